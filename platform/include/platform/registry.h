@@ -1,0 +1,69 @@
+#pragma once
+// The per-user registry store: key paths like "Software\ORLEK\...\Settings",
+// typed values (DWORD, string, binary), key and value names compared without
+// regard to case. Backed by one file under $XDG_CONFIG_HOME/korvex/ (or
+// ~/.config), or the file named by $KORVEX_REGISTRY; every change is saved
+// atomically.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RegType : uint32_t { dword = 4, string = 1, binary = 3 };
+
+struct RegValue {
+    RegType type = RegType::dword;
+    uint32_t dword = 0;
+    std::string string;          // UTF-8
+    std::vector<uint8_t> binary;
+};
+
+class Registry {
+public:
+    // The process-wide store at the default location.
+    static Registry& instance();
+    explicit Registry(std::string file_path);
+
+    std::optional<RegValue> get(const std::string& key, const std::string& name);
+    std::optional<uint32_t> get_dword(const std::string& key, const std::string& name);
+    std::optional<std::string> get_string(const std::string& key, const std::string& name);
+    std::optional<std::vector<uint8_t>> get_binary(const std::string& key, const std::string& name);
+
+    // Each returns false when the store could not be saved.
+    bool set(const std::string& key, const std::string& name, const RegValue& value);
+    bool set_dword(const std::string& key, const std::string& name, uint32_t value);
+    bool set_string(const std::string& key, const std::string& name, const std::string& value);
+    bool set_binary(const std::string& key, const std::string& name, const void* data, size_t size);
+    bool delete_value(const std::string& key, const std::string& name);
+    bool delete_key(const std::string& key);  // with its subkeys
+    bool key_exists(const std::string& key);
+    std::vector<std::string> value_names(const std::string& key);
+
+    // Re-reads the file (tests; another process changed it).
+    void reload();
+    const std::string& file_path() const { return path_; }
+
+private:
+    struct NoCase {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    using Key = std::map<std::string, RegValue, NoCase>;
+    bool save_locked();
+    void load_locked();
+    void refresh_locked();  // re-reads when another module or process saved
+
+
+    std::mutex m_;
+    std::string path_;
+    std::map<std::string, Key, NoCase> keys_;
+    struct Stamp {
+        int64_t mtime_ns = -1, size = -1, inode = -1;
+        bool operator==(const Stamp&) const = default;
+    } stamp_;
+};
+
+}  // namespace platform

@@ -1,0 +1,312 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/file.h"
+
+namespace platform {
+
+// Store file: a text file people can read.
+//   KORVEX-REGISTRY 1
+//   [key path]
+//   name=dword:0000001f | name=str:text | name=bin:0a0b...
+// Names and strings are percent-encoded where they hold '%', '=', '[', ']'
+// or control characters.
+
+namespace {
+
+constexpr const char* kMagic = "KORVEX-REGISTRY 1";
+
+std::string encode(const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == '%' || c == '=' || c == '[' || c == ']' || c == 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+int hexval(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool decode(const std::string& s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        int hi = hexval(s[i + 1]), lo = hexval(s[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+std::string default_path() {
+    const char* env = std::getenv("KORVEX_REGISTRY");
+    if (env && *env) return env;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base = (xdg && *xdg) ? std::string(xdg) : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
+    std::string dir = base + "/korvex";
+    mkdir(base.c_str(), 0755);
+    mkdir(dir.c_str(), 0755);
+    return dir + "/registry.txt";
+}
+
+// Serialises writers across modules and processes that share the store.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~FileLock() {
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+bool Registry::NoCase::operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+Registry& Registry::instance() {
+    static Registry store(default_path());
+    return store;
+}
+
+Registry::Registry(std::string file_path) : path_(std::move(file_path)) {
+    std::lock_guard lk(m_);
+    load_locked();
+}
+
+void Registry::load_locked() {
+    keys_.clear();
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) {
+        stamp_ = Stamp{};
+        return;
+    }
+    stamp_ = Stamp{int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size), int64_t(st.st_ino)};
+    std::string text;
+    if (!read_whole_file(path_, text)) return;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kMagic) return;  // not ours: start empty, never half-read
+    Key* current = nullptr;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            std::string key;
+            if (decode(line.substr(1, line.size() - 2), key)) current = &keys_[key];
+            else current = nullptr;
+            continue;
+        }
+        auto eq = line.find('=');
+        if (!current || eq == std::string::npos) continue;
+        std::string name;
+        if (!decode(line.substr(0, eq), name)) continue;
+        std::string rest = line.substr(eq + 1);
+        RegValue v;
+        if (rest.rfind("dword:", 0) == 0) {
+            v.type = RegType::dword;
+            v.dword = uint32_t(std::strtoul(rest.c_str() + 6, nullptr, 16));
+        } else if (rest.rfind("str:", 0) == 0) {
+            v.type = RegType::string;
+            if (!decode(rest.substr(4), v.string)) continue;
+        } else if (rest.rfind("bin:", 0) == 0) {
+            v.type = RegType::binary;
+            std::string hex = rest.substr(4);
+            if (hex.size() % 2) continue;
+            bool ok = true;
+            for (size_t i = 0; i < hex.size(); i += 2) {
+                int hi = hexval(hex[i]), lo = hexval(hex[i + 1]);
+                if (hi < 0 || lo < 0) {
+                    ok = false;
+                    break;
+                }
+                v.binary.push_back(uint8_t(hi * 16 + lo));
+            }
+            if (!ok) continue;
+        } else {
+            continue;
+        }
+        (*current)[name] = std::move(v);
+    }
+}
+
+void Registry::refresh_locked() {
+    struct stat st;
+    Stamp now{};
+    if (::stat(path_.c_str(), &st) == 0)
+        now = Stamp{int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size), int64_t(st.st_ino)};
+    if (!(now == stamp_)) load_locked();
+}
+
+bool Registry::save_locked() {
+    static const char* hex = "0123456789abcdef";
+    std::string out = std::string(kMagic) + "\n";
+    for (const auto& [key, values] : keys_) {
+        out += "[" + encode(key) + "]\n";
+        for (const auto& [name, v] : values) {
+            out += encode(name) + "=";
+            switch (v.type) {
+                case RegType::dword: {
+                    char buf[16];
+                    snprintf(buf, sizeof buf, "%08x", v.dword);
+                    out += std::string("dword:") + buf;
+                    break;
+                }
+                case RegType::string: out += "str:" + encode(v.string); break;
+                case RegType::binary:
+                    out += "bin:";
+                    for (uint8_t b : v.binary) {
+                        out += hex[b >> 4];
+                        out += hex[b & 15];
+                    }
+                    break;
+            }
+            out += "\n";
+        }
+    }
+    bool ok = write_file_atomic(path_, out.data(), out.size());
+    struct stat st;
+    if (ok && ::stat(path_.c_str(), &st) == 0)
+        stamp_ = Stamp{int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size), int64_t(st.st_ino)};
+    return ok;
+}
+
+std::optional<RegValue> Registry::get(const std::string& key, const std::string& name) {
+    std::lock_guard lk(m_);
+    refresh_locked();
+    auto k = keys_.find(key);
+    if (k == keys_.end()) return std::nullopt;
+    auto v = k->second.find(name);
+    if (v == k->second.end()) return std::nullopt;
+    return v->second;
+}
+
+std::optional<uint32_t> Registry::get_dword(const std::string& key, const std::string& name) {
+    auto v = get(key, name);
+    if (!v || v->type != RegType::dword) return std::nullopt;
+    return v->dword;
+}
+
+std::optional<std::string> Registry::get_string(const std::string& key, const std::string& name) {
+    auto v = get(key, name);
+    if (!v || v->type != RegType::string) return std::nullopt;
+    return v->string;
+}
+
+std::optional<std::vector<uint8_t>> Registry::get_binary(const std::string& key, const std::string& name) {
+    auto v = get(key, name);
+    if (!v || v->type != RegType::binary) return std::nullopt;
+    return v->binary;
+}
+
+bool Registry::set(const std::string& key, const std::string& name, const RegValue& value) {
+    std::lock_guard lk(m_);
+    FileLock fl(path_);
+    refresh_locked();
+    keys_[key][name] = value;
+    return save_locked();
+}
+
+bool Registry::set_dword(const std::string& key, const std::string& name, uint32_t value) {
+    RegValue v;
+    v.type = RegType::dword;
+    v.dword = value;
+    return set(key, name, v);
+}
+
+bool Registry::set_string(const std::string& key, const std::string& name, const std::string& value) {
+    RegValue v;
+    v.type = RegType::string;
+    v.string = value;
+    return set(key, name, v);
+}
+
+bool Registry::set_binary(const std::string& key, const std::string& name, const void* data, size_t size) {
+    RegValue v;
+    v.type = RegType::binary;
+    const auto* p = static_cast<const uint8_t*>(data);
+    v.binary.assign(p, p + size);
+    return set(key, name, v);
+}
+
+bool Registry::delete_value(const std::string& key, const std::string& name) {
+    std::lock_guard lk(m_);
+    FileLock fl(path_);
+    refresh_locked();
+    auto k = keys_.find(key);
+    if (k == keys_.end() || k->second.erase(name) == 0) return false;
+    return save_locked();
+}
+
+bool Registry::delete_key(const std::string& key) {
+    std::lock_guard lk(m_);
+    FileLock fl(path_);
+    refresh_locked();
+    std::string prefix = key + "\\";
+    bool any = false;
+    for (auto it = keys_.begin(); it != keys_.end();) {
+        if (strcasecmp(it->first.c_str(), key.c_str()) == 0 ||
+            (it->first.size() > prefix.size() && strncasecmp(it->first.c_str(), prefix.c_str(), prefix.size()) == 0)) {
+            it = keys_.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    return any ? save_locked() : false;
+}
+
+bool Registry::key_exists(const std::string& key) {
+    std::lock_guard lk(m_);
+    refresh_locked();
+    return keys_.count(key) != 0;
+}
+
+std::vector<std::string> Registry::value_names(const std::string& key) {
+    std::lock_guard lk(m_);
+    refresh_locked();
+    std::vector<std::string> names;
+    auto k = keys_.find(key);
+    if (k != keys_.end())
+        for (const auto& [name, v] : k->second) names.push_back(name);
+    return names;
+}
+
+void Registry::reload() {
+    std::lock_guard lk(m_);
+    load_locked();
+}
+
+}  // namespace platform

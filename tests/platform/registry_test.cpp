@@ -1,0 +1,111 @@
+#include "platform/registry.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "test_tmp.h"
+
+using platform::Registry;
+
+namespace {
+const char* kKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings";
+}
+
+TEST(Registry, TypedValuesSurviveAReloadFromTheFile) {
+    std::string path = make_test_dir() + "reg.txt";
+    const uint8_t blob[] = {0, 1, 0xFF, '=', '[', '\n'};
+    {
+        Registry r(path);
+        EXPECT_TRUE(r.set_dword(kKey, "ReserveSize", 0xDEADBEEF));
+        EXPECT_TRUE(r.set_string(kKey, "Path", "C:\\data\\x=1 [a]\n%zwei äöü"));
+        EXPECT_TRUE(r.set_binary("Software\\ORLEK\\X\\Driver", "Driver", blob, sizeof blob));
+    }
+    Registry r(path);
+    EXPECT_EQ(r.get_dword(kKey, "ReserveSize"), 0xDEADBEEFu);
+    EXPECT_EQ(r.get_string(kKey, "Path"), "C:\\data\\x=1 [a]\n%zwei äöü");
+    auto b = r.get_binary("Software\\ORLEK\\X\\Driver", "Driver");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(*b, std::vector<uint8_t>(blob, blob + sizeof blob));
+    // A value read with the wrong type is absent, as a typed query fails.
+    EXPECT_FALSE(r.get_string(kKey, "ReserveSize"));
+    EXPECT_FALSE(r.get_dword(kKey, "Missing"));
+}
+
+TEST(Registry, KeyAndValueNamesIgnoreCase) {
+    Registry r(make_test_dir() + "reg.txt");
+    r.set_dword("Software\\ORLEK\\A\\settings", "OpenWithSameBase", 1);
+    EXPECT_EQ(r.get_dword("software\\orlek\\a\\SETTINGS", "openwithsamebase"), 1u);
+    r.set_dword("SOFTWARE\\ORLEK\\A\\Settings", "OPENWITHSAMEBASE", 2);
+    EXPECT_EQ(r.value_names("Software\\ORLEK\\A\\Settings").size(), 1u);
+    EXPECT_EQ(r.get_dword("Software\\ORLEK\\A\\Settings", "OpenWithSameBase"), 2u);
+}
+
+TEST(Registry, DeleteKeyTakesItsSubkeysAlong) {
+    Registry r(make_test_dir() + "reg.txt");
+    r.set_dword("A\\Driver", "Driversize", 1);
+    r.set_dword("A\\Driver\\symbols", "x", 1);
+    r.set_dword("A\\DriverOther", "y", 1);
+    EXPECT_TRUE(r.delete_key("a\\driver"));
+    EXPECT_FALSE(r.key_exists("A\\Driver\\symbols"));
+    EXPECT_TRUE(r.key_exists("A\\DriverOther"));
+    EXPECT_TRUE(r.delete_value("A\\DriverOther", "Y"));
+    EXPECT_FALSE(r.delete_value("A\\DriverOther", "y"));
+}
+
+TEST(Registry, TwoStoresOnOneFileDoNotLoseEachOthersWrites) {
+    // Each module of the process has its own store object on the same file.
+    std::string path = make_test_dir() + "reg.txt";
+    Registry a(path), b(path);
+    a.set_dword("K", "from_a", 1);
+    b.set_dword("K", "from_b", 2);
+    a.set_dword("K", "again_a", 3);
+    Registry c(path);
+    EXPECT_EQ(c.get_dword("K", "from_a"), 1u);
+    EXPECT_EQ(c.get_dword("K", "from_b"), 2u);
+    EXPECT_EQ(c.get_dword("K", "again_a"), 3u);
+    EXPECT_EQ(b.get_dword("K", "again_a"), 3u);
+}
+
+TEST(Registry, ForeignOrDamagedFileGivesAnEmptyStoreNotACrash) {
+    std::string path = make_test_dir() + "reg.txt";
+    std::ofstream(path) << "garbage\n[K]\nx=dword:1\n";
+    Registry r(path);
+    EXPECT_FALSE(r.key_exists("K"));
+    std::ofstream(path) << "KORVEX-REGISTRY 1\n[K]\nbad=bin:abc\nok=dword:10\nnoeq\nx=str:%zz\n";
+    r.reload();
+    EXPECT_EQ(r.get_dword("K", "ok"), 16u);
+    EXPECT_FALSE(r.get("K", "bad"));
+    EXPECT_FALSE(r.get("K", "x"));
+}
+
+TEST(Registry, AKillDuringSaveLeavesTheOldOrTheNewContent) {
+    std::string path = make_test_dir() + "reg.txt";
+    const std::string big(256 * 1024, 'A');
+    {
+        Registry r(path);
+        ASSERT_TRUE(r.set_string("K", "v", big + "0"));
+    }
+    for (int round = 0; round < 12; ++round) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Registry r(path);
+            for (int i = 1;; ++i) r.set_string("K", "v", big + std::to_string(i));
+        }
+        usleep(useconds_t(1000 + round * 1700));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Registry check(path);
+        auto v = check.get_string("K", "v");
+        ASSERT_TRUE(v) << "store unreadable after a kill in round " << round;
+        ASSERT_GT(v->size(), big.size());
+        EXPECT_EQ(v->compare(0, big.size(), big), 0);
+        EXPECT_NE(v->back(), 'A') << "value cut short";
+    }
+}

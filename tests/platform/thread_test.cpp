@@ -1,0 +1,51 @@
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+TEST(Thread, CooperativeStopEndsAPollingLoop) {
+    platform::Thread t;
+    platform::Event started(true, false);
+    std::atomic<int> rounds{0};
+    ASSERT_TRUE(t.start(
+        [&](const platform::StopFlag& stop) {
+            started.set();
+            while (!stop.requested()) {
+                ++rounds;
+                platform::sleep_ms(1);
+            }
+        },
+        platform::ThreadPriority::time_critical));
+    ASSERT_TRUE(started.wait(5000));
+    EXPECT_TRUE(t.running());
+    t.request_stop();
+    EXPECT_TRUE(t.join(5000));
+    EXPECT_FALSE(t.running());
+    EXPECT_GT(rounds.load(), 0);
+}
+
+TEST(Thread, JoinTimesOutOnAThreadThatIgnoresTheStopAndKeepsItsState) {
+    platform::Event release(true, false);
+    {
+        platform::Thread t;
+        ASSERT_TRUE(t.start([&](const platform::StopFlag&) { release.wait(); }));
+        t.request_stop();
+        EXPECT_FALSE(t.join(20));
+        EXPECT_TRUE(t.running());
+        release.set();
+        EXPECT_TRUE(t.join(5000));
+    }
+}
+
+TEST(Thread, CannotStartTwiceWhileRunning) {
+    platform::Thread t;
+    platform::Event release(true, false);
+    ASSERT_TRUE(t.start([&](const platform::StopFlag&) { release.wait(); }));
+    EXPECT_FALSE(t.start([](const platform::StopFlag&) {}));
+    release.set();
+    EXPECT_TRUE(t.join(5000));
+}
