@@ -1,0 +1,95 @@
+#include "core/services.h"
+
+namespace korvex::core {
+
+std::atomic<int> g_window_layout_busy{0};
+std::atomic<int> g_window_fit_busy{0};
+std::atomic<int> g_use_stored_view{0};
+std::atomic<int> g_creating_windows{0};
+uint8_t g_window_display_mode[kWindowCount] = {};
+platform::Semaphore g_draw_semaphore{1, 1};
+
+namespace {
+
+// No windows exist: nothing to draw, nothing to print.
+class HeadlessSignalWindows final : public SignalWindowServices {
+public:
+    SignalWindowState* Window(int) override { return nullptr; }
+    void StartLiveDisplay(int) override {}
+    void FinishLiveDisplay(int) override {}
+    void SetNewEvents(int, const std::vector<FiredTrigger>&) override {}
+    void DrawNewSamples(int, int64_t) override {}
+    void SetDisplayMode(int window, int mode) override {
+        if (window >= 0 && window < kWindowCount) g_window_display_mode[window] = uint8_t(mode);
+    }
+    void FitTimeAxis(int, bool) override {}
+    void RelayoutAndRedraw(int) override {}
+    void DrawCursor(int, int, int) override {}
+    void Paint(int) override {}
+    void SwitchFile(int, int) override {}
+    void DeleteMarker(int, int, bool) override {}
+    int GetPrintPageCount(int) override { return 0; }
+    std::string Print(int, void*, const std::string&, int, int, int) override { return "no signal window"; }
+    void ExportHtml(int, const std::string&) override {}
+    void ExportPicture(int, const std::string&) override {}
+    int GetCycleMode(int, bool) override { return 0; }
+    bool IsAbsoluteTime(int) override { return true; }
+    int64_t FormatTime(int, int, std::string* text) override {
+        if (text) text->clear();
+        return 0;
+    }
+    void Reattach(int) override {}
+    void RecreateFonts() override {}
+};
+
+class HeadlessConfigDialogs final : public ConfigDialogServices {
+public:
+    int RunSettingsSheet(const SettingsSheetRequest&) override { return kIdCancel; }
+    int RunDriverDialog() override { return kIdCancel; }
+    int RunSymbolFileDialog(bool* changed) override {
+        if (changed) *changed = false;
+        return kIdCancel;
+    }
+    int RunProjectFileDialog(ProjectFileDialogResult*) override { return kIdCancel; }
+    int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return kIdCancel; }
+    bool ProjectFileExists(const std::string&) override { return false; }
+    bool HasSignalFiles(const std::string&) override { return false; }
+};
+
+class HeadlessAnalysis final : public AnalysisServices {
+public:
+    int RunProjectStatusReport(const std::string&) override { return kIdCancel; }
+    void AppendRecordingIndex(const std::string&, const std::string&, const SystemTime&, int64_t, int64_t) override {}
+    int RunFileCommentDialog(bool, const std::string&, const std::string&, std::string*, std::string*) override {
+        return kIdCancel;
+    }
+    int RunExportDialog(bool, bool) override { return kIdCancel; }
+    void ExportText(int64_t, int64_t, int, int64_t) override {}
+    void WriteHtmlIndexPage(const std::string&) override {}
+    int RunTextImport(std::string*) override { return -11; }
+    int RunSearchDialog(SearchDialog, int, bool) override { return kIdCancel; }
+    int RunMarkerList(int, int, std::vector<int>* selected) override {
+        if (selected) selected->clear();
+        return kIdCancel;
+    }
+};
+
+HeadlessSignalWindows g_headless_windows;
+HeadlessConfigDialogs g_headless_dialogs;
+HeadlessAnalysis g_headless_analysis;
+
+std::atomic<SignalWindowServices*> g_windows{&g_headless_windows};
+std::atomic<ConfigDialogServices*> g_dialogs{&g_headless_dialogs};
+std::atomic<AnalysisServices*> g_analysis{&g_headless_analysis};
+
+}  // namespace
+
+void set_signal_window_services(SignalWindowServices* s) { g_windows.store(s ? s : &g_headless_windows); }
+void set_config_dialog_services(ConfigDialogServices* s) { g_dialogs.store(s ? s : &g_headless_dialogs); }
+void set_analysis_services(AnalysisServices* s) { g_analysis.store(s ? s : &g_headless_analysis); }
+
+SignalWindowServices& signal_window_services() { return *g_windows.load(); }
+ConfigDialogServices& config_dialog_services() { return *g_dialogs.load(); }
+AnalysisServices& analysis_services() { return *g_analysis.load(); }
+
+}  // namespace korvex::core

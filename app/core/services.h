@@ -1,0 +1,170 @@
+#pragma once
+// What the recording core and the shell use of the signal window, the
+// configuration dialogs and the analysis tools. Those live above the core
+// (with Qt); they install their implementations at start-up. Until then, and
+// in headless runs, each service answers as a user who cancels.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sync.h"
+
+namespace korvex::core {
+
+// ---- Signal window ---------------------------------------------------------
+
+inline constexpr int kWindowCount = 50;
+
+// 1 while a signal window re-lays out and redraws; the start command does
+// nothing then.
+extern std::atomic<int> g_window_layout_busy;
+// 1 while a signal window fits its time axis; the dialog commands do nothing then.
+extern std::atomic<int> g_window_fit_busy;
+// Read and set by FitTimeAxis, cleared by the stop command.
+extern std::atomic<int> g_use_stored_view;
+// Set by the frame while it creates signal windows.
+extern std::atomic<int> g_creating_windows;
+// Display mode per window index: 1 graphic, 2 text table.
+extern uint8_t g_window_display_mode[kWindowCount];
+// One count; value drawing waits at most 50 ms for it and skips drawing
+// when it is taken.
+extern platform::Semaphore g_draw_semaphore;
+
+// Fields of a signal window that the frame and the dialogs read or write.
+struct SignalWindowState {
+    int ready_for_live = 0;
+    int16_t window_index = -1;     // = index of its online set
+    int32_t displayed_slot = -1;   // -1 none, 0..19 a signal file, 20 the project's recording
+    int updating = 0;
+    int closing = 0;
+    int switching_file = 0;
+};
+
+struct FiredTrigger {
+    int32_t trigger;
+    int64_t time;
+};
+
+// Window commands the frame forwards or offers.
+enum SignalWindowCommand {
+    kCmdGrid = 32905,
+    kCmdStatistics = 32914,
+    kCmdNewMarker = 33101,
+    kCmdOtherFileOfSeries = 33103,
+    kCmdNewSignalFile = 32900,
+    kCmdSignalFileNinth = 33106,
+    kCmdRelativeTime = 32923,
+};
+
+class SignalWindowServices {
+public:
+    virtual ~SignalWindowServices() = default;
+    // The window showing online set `window` (0..49), or null.
+    virtual SignalWindowState* Window(int window) = 0;
+    virtual void StartLiveDisplay(int window) = 0;
+    virtual void FinishLiveDisplay(int window) = 0;
+    virtual void SetNewEvents(int window, const std::vector<FiredTrigger>& fired) = 0;
+    virtual void DrawNewSamples(int window, int64_t now_ms) = 0;
+    virtual void SetDisplayMode(int window, int mode) = 0;  // 1 graphic, 2 text
+    virtual void FitTimeAxis(int window, bool fit_whole) = 0;
+    virtual void RelayoutAndRedraw(int window) = 0;
+    virtual void DrawCursor(int window, int x, int y) = 0;
+    virtual void Paint(int window) = 0;
+    virtual void SwitchFile(int window, int slot) = 0;  // -1: back to the first
+    virtual void DeleteMarker(int window, int index, bool redraw) = 0;
+    virtual int GetPrintPageCount(int window) = 0;
+    // Pages from..to (from -1: the marked range); empty or an error text.
+    virtual std::string Print(int window, void* printer, const std::string& title, int from_page, int to_page,
+                              int flags) = 0;
+    virtual void ExportHtml(int window, const std::string& export_path) = 0;
+    virtual void ExportPicture(int window, const std::string& export_path) = 0;
+    // 0 time-stamped, 1 other, 2 status 240, 3 status 224.
+    virtual int GetCycleMode(int window, bool refresh) = 0;
+    virtual bool IsAbsoluteTime(int window) = 0;
+    // The time under pixel x and its text.
+    virtual int64_t FormatTime(int window, int x, std::string* text) = 0;
+    // Re-points the window's measurement bars after a configuration edit.
+    virtual void Reattach(int window) = 0;
+    virtual void RecreateFonts() = 0;
+};
+
+// ---- Configuration dialogs -------------------------------------------------
+
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdWizardFinish = 12325;
+
+enum class ConfigPage { AdrInput50, AdrOnline50, AdrScale50, AdrTrigger50, AdrRecordMode50, AdrProjectName, AdrDriver50 };
+
+struct SettingsSheetRequest {
+    int caption_string_id = 0;
+    int first_page = 0;
+    bool wizard = false;
+    int first_online_set = 0;  // for AdrOnline50
+    std::vector<ConfigPage> pages;
+};
+
+struct ProjectFileDialogResult {
+    std::string project_file;
+    std::string project_folder;
+    std::string signal_file;
+    std::string comment;
+};
+
+class ConfigDialogServices {
+public:
+    virtual ~ConfigDialogServices() = default;
+    // The property sheet over the store's working copy; IDOK, ID_WIZFINISH or IDCANCEL.
+    virtual int RunSettingsSheet(const SettingsSheetRequest& request) = 0;
+    virtual int RunDriverDialog() = 0;
+    virtual int RunSymbolFileDialog(bool* changed) = 0;
+    virtual int RunProjectFileDialog(ProjectFileDialogResult* result) = 0;
+    // mode 1 open, 0 save.
+    virtual int RunProjectDialog(int mode, const std::string& current_project, std::string* selected_path,
+                                 std::string* selected_comment) = 0;
+    virtual bool ProjectFileExists(const std::string& path) = 0;
+    virtual bool HasSignalFiles(const std::string& folder) = 0;
+};
+
+// ---- Analysis, reports and data exchange -----------------------------------
+
+struct SystemTime {
+    int year, month, day, hour, minute, second, milliseconds;
+};
+
+enum class SearchDialog { BitPattern, Edge, Trigger, Time, Analog, Marker };
+
+class AnalysisServices {
+public:
+    virtual ~AnalysisServices() = default;
+    virtual int RunProjectStatusReport(const std::string& project_file) = 0;
+    // Appends the finished signal file to the project's recording index;
+    // the writer goes on whatever happens.
+    virtual void AppendRecordingIndex(const std::string& project_file, const std::string& signal_file,
+                                      const SystemTime& start_date, int64_t start_time, int64_t end_time) = 0;
+    virtual int RunFileCommentDialog(bool open, const std::string& initial_name, const std::string& filter,
+                                     std::string* path, std::string* comment) = 0;
+    virtual int RunExportDialog(bool marked_range, bool cycle_mode) = 0;
+    virtual void ExportText(int64_t from_time, int64_t to_time, int header_flags, int64_t interval) = 0;
+    virtual void WriteHtmlIndexPage(const std::string& export_path) = 0;
+    // 0 done (path of the new signal file in *signal_file), -11 cancelled,
+    // or a message code to show with the driver's name.
+    virtual int RunTextImport(std::string* signal_file) = 0;
+    virtual int RunSearchDialog(SearchDialog kind, int window, bool absolute_time) = 0;
+    // Mode 2 delete; the selected marker indexes in descending order.
+    virtual int RunMarkerList(int window, int mode, std::vector<int>* selected) = 0;
+};
+
+// ---- Installation ------------------------------------------------------------
+
+// Null restores the headless answer.
+void set_signal_window_services(SignalWindowServices* services);
+void set_config_dialog_services(ConfigDialogServices* services);
+void set_analysis_services(AnalysisServices* services);
+
+SignalWindowServices& signal_window_services();
+ConfigDialogServices& config_dialog_services();
+AnalysisServices& analysis_services();
+
+}  // namespace korvex::core

@@ -1,0 +1,252 @@
+#pragma once
+// The main program's message texts in all three languages, one row per
+// code, so a code cannot exist in one language and be missing in another.
+// `args` names what the two inserted values are, in order: 's' a pointer to
+// a text, 'd' a number. Every text uses exactly these conversions in this
+// order (a test checks it), so a value is never read as the wrong kind.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace talmuna {
+
+enum Language { kGerman = 0, kEnglish = 1, kFrench = 2 };  // column index
+
+struct MessageEntry {
+    uint32_t code;
+    const char* args;
+    const char* text[3];  // de, en, fr
+};
+
+// clang-format off
+inline constexpr MessageEntry kMessages[] = {
+    // Acquisition system start-up.
+    {0x2010020Cu, "", {
+        "Die Treiber-Laufzeitbibliothek \"quellix\" fehlt, ist bereits gebunden oder unvollständig. Ohne sie kann keine Aufzeichnung laufen.",
+        "The soft-driver runtime library \"quellix\" is missing, already bound or incomplete. No recording can run without it.",
+        "La bibliothèque d'exécution des pilotes \"quellix\" est absente, déjà liée ou incomplète. Aucun enregistrement n'est possible sans elle."}},
+    {0x2010FF06u, "", {
+        "Die Paket-Warteschlange der Treiber-Laufzeit kann nicht angelegt werden.",
+        "The packet queue of the soft-driver runtime cannot be created.",
+        "La file de paquets de l'environnement d'exécution des pilotes ne peut pas être créée."}},
+    {0x2010FF08u, "", {
+        "Die Objekte der Zeitgeber-Warteschlange können nicht angelegt werden.",
+        "The objects of the timer queue cannot be created.",
+        "Les objets de la file des temporisations ne peuvent pas être créés."}},
+    {0x2010FF09u, "", {
+        "Dieser Rechner hat keinen verwendbaren hochauflösenden Zeitgeber.",
+        "This computer has no usable high-resolution timer.",
+        "Cet ordinateur ne dispose d'aucune horloge haute résolution utilisable."}},
+
+    // Recording start and stop.
+    {0x00210111u, "", {
+        "Ein Treiber mit Signalen ist auf Aufzeichnung in der SPS eingestellt. In dieser Betriebsart darf nur ein Treiber geladen sein; entfernen Sie die übrigen Treiber, bevor Sie die Aufzeichnung starten.",
+        "A driver with signals is set to record inside the PLC. In this mode only one driver may be loaded; remove the other drivers before you start the recording.",
+        "Un pilote avec des signaux est réglé sur l'enregistrement dans l'automate. Dans ce mode, un seul pilote peut être chargé ; retirez les autres pilotes avant de démarrer l'enregistrement."}},
+    {0x2010FF12u, "ss", {
+        "Der Treiber %s meldet einen Fehler:\n%s",
+        "The driver %s reports an error:\n%s",
+        "Le pilote %s signale une erreur :\n%s"}},
+    {0x2010020Fu, "sd", {
+        "Verbindungsaufbau oder Adressübergabe ist fehlgeschlagen.\nTreiber: %s\nFehlercode: %d",
+        "Connecting or handing over the addresses failed.\nDriver: %s\nError code: %d",
+        "L'établissement de la liaison ou la transmission des adresses a échoué.\nPilote : %s\nCode d'erreur : %d"}},
+    {0x0241011Eu, "", {
+        "Nicht alle Treiber konnten eine Verbindung aufbauen.\nSoll die Aufzeichnung trotzdem gestartet werden?",
+        "Not all drivers could connect.\nStart the recording anyway?",
+        "Tous les pilotes n'ont pas pu établir la liaison.\nDémarrer l'enregistrement malgré tout ?"}},
+    {0x2010FF01u, "", {
+        "Die Aufzeichnungsdatei kann nicht angelegt werden. Prüfen Sie das Verzeichnis der Signaldatei und den freien Speicherplatz.",
+        "The recording file cannot be created. Check the signal file's folder and the free disk space.",
+        "Le fichier d'enregistrement ne peut pas être créé. Vérifiez le dossier du fichier de signaux et l'espace disque disponible."}},
+    {0x20100401u, "sd", {
+        "Der Zugriffstest des Treibers %s ist fehlgeschlagen (Ergebnis %d).",
+        "The access test of the driver %s failed (result %d).",
+        "Le test d'accès du pilote %s a échoué (résultat %d)."}},
+    {0x2010020Du, "s", {
+        "Beim Beenden der Aufzeichnung haben Treiber Fehler gemeldet:\n%s",
+        "Drivers reported errors while the recording was stopped:\n%s",
+        "Des pilotes ont signalé des erreurs à l'arrêt de l'enregistrement :\n%s"}},
+
+    // Timed recording.
+    {0x2010FF04u, "", {
+        "Datum oder Uhrzeit kann nicht in eine Kalenderzeit umgerechnet werden.",
+        "The date or time cannot be converted into a calendar time.",
+        "La date ou l'heure ne peut pas être convertie en temps calendaire."}},
+    {0x2010FF05u, "", {
+        "Die Stoppzeit liegt nicht nach der Startzeit (oder nicht in der Zukunft). Es wird nicht aufgezeichnet.",
+        "The stop time does not lie after the start time (or in the future). Nothing is recorded.",
+        "L'heure d'arrêt n'est pas postérieure à l'heure de démarrage (ou n'est pas dans le futur). Rien n'est enregistré."}},
+
+    // Configuration store.
+    {0x4020010Bu, "s", {
+        "Der Treiber %s kann keine weiteren Adressen aufnehmen. Die Adresse wurde nicht hinzugefügt.",
+        "The driver %s cannot take any more addresses. The address was not added.",
+        "Le pilote %s ne peut plus accepter d'adresses. L'adresse n'a pas été ajoutée."}},
+    {0x00810107u, "s", {
+        "Bei dieser Anzahl Adressen liest der Treiber %s intern eine zusätzliche Adresse. Die Adresse wurde hinzugefügt.",
+        "With this number of addresses the driver %s reads one additional address internally. The address was added.",
+        "Avec ce nombre d'adresses, le pilote %s lit une adresse supplémentaire en interne. L'adresse a été ajoutée."}},
+    {0x2010010Cu, "", {
+        "Die Aufzeichnung in der SPS braucht einen aktivierten Trigger mit einer Bedingung in Zeile 1 oder 2 für ein Signal dieses Treibers.",
+        "Recording inside the PLC needs an enabled trigger with a condition in row 1 or 2 on a signal of this driver.",
+        "L'enregistrement dans l'automate nécessite un trigger activé avec une condition en ligne 1 ou 2 sur un signal de ce pilote."}},
+    {0x00810108u, "", {
+        "Bei der Aufzeichnung in der SPS werden nur die Bedingungszeilen 1 und 2 des Triggers ausgewertet; die weiteren Zeilen werden nicht beachtet.",
+        "When recording inside the PLC only condition rows 1 and 2 of the trigger are evaluated; the further rows are ignored.",
+        "Lors de l'enregistrement dans l'automate, seules les lignes de condition 1 et 2 du trigger sont évaluées ; les autres lignes sont ignorées."}},
+
+    // Driver configuration and project files.
+    {0x20100203u, "s", {
+        "Die gespeicherten Einstellungen des Treibers %s konnten nicht übernommen werden.",
+        "The stored settings of the driver %s could not be applied.",
+        "Les paramètres enregistrés du pilote %s n'ont pas pu être appliqués."}},
+    {0x20100207u, "", {
+        "Die im Projekt gespeicherten Treiber konnten nicht geladen werden.",
+        "The drivers stored in the project could not be loaded.",
+        "Les pilotes enregistrés dans le projet n'ont pas pu être chargés."}},
+    {0x2010FF02u, "", {
+        "Die Datei kann nicht gelesen werden; sie ist beschädigt oder unvollständig.",
+        "The file cannot be read; it is damaged or incomplete.",
+        "Le fichier ne peut pas être lu ; il est endommagé ou incomplet."}},
+    {0x0181011Au, "ss", {
+        "Die Projektdatei %s stammt von einer älteren Programmversion.\nSoll sie umgewandelt werden? Die bisherige Datei wird als %s gesichert.",
+        "The project file %s was written by an older version of the program.\nConvert it? The original file is kept as %s.",
+        "Le fichier de projet %s provient d'une version antérieure du programme.\nLe convertir ? Le fichier d'origine est conservé sous %s."}},
+    {0x20100701u, "s", {
+        "Die Projektdatei %s kann nicht geöffnet werden.",
+        "The project file %s cannot be opened.",
+        "Le fichier de projet %s ne peut pas être ouvert."}},
+    {0x20100707u, "", {
+        "Diese Projektdatei hat ein veraltetes Format, das nicht mehr gelesen werden kann.",
+        "This project file has an obsolete format that can no longer be read.",
+        "Ce fichier de projet a un format obsolète qui ne peut plus être lu."}},
+
+    // Signal files.
+    {0x2010020Bu, "", {
+        "Die Treiberkonfiguration der Signaldatei konnte nicht aktiviert werden. Die bisherige Datei bleibt aktiv.",
+        "The driver configuration of the signal file could not be activated. The previous file stays active.",
+        "La configuration des pilotes du fichier de signaux n'a pas pu être activée. Le fichier précédent reste actif."}},
+    {0x00200706u, "s", {
+        "Die Signaldatei %s des Projekts wurde nicht gefunden und wird übersprungen.",
+        "The project's signal file %s was not found and is skipped.",
+        "Le fichier de signaux %s du projet est introuvable et sera ignoré."}},
+    {0x01810119u, "ss", {
+        "Die Signaldatei %s hat ein älteres Format.\nSoll sie umgewandelt werden? Die bisherige Datei wird als %s gesichert.",
+        "The signal file %s has an older format.\nConvert it? The original file is kept as %s.",
+        "Le fichier de signaux %s a un format antérieur.\nLe convertir ? Le fichier d'origine est conservé sous %s."}},
+    {0x20100604u, "", {
+        "Die Signaldatei enthält keine Daten.",
+        "The signal file holds no data.",
+        "Le fichier de signaux ne contient aucune donnée."}},
+    {0x20100605u, "", {
+        "Diese Signaldatei hat ein veraltetes Format, das nicht mehr geöffnet werden kann.",
+        "This signal file has an obsolete format that can no longer be opened.",
+        "Ce fichier de signaux a un format obsolète qui ne peut plus être ouvert."}},
+    {0x20100606u, "", {
+        "Die Datei ist keine Signaldatei eines bekannten Formats.",
+        "The file is not a signal file of any known format.",
+        "Le fichier n'est pas un fichier de signaux d'un format connu."}},
+    {0x2010FF03u, "", {
+        "Für die Umwandlung kann keine neue Aufzeichnung gestartet werden; die Signaldatei kann nicht angelegt werden.",
+        "No new recording can be started for the conversion; the signal file cannot be created.",
+        "Aucun nouvel enregistrement ne peut être démarré pour la conversion ; le fichier de signaux ne peut pas être créé."}},
+    {0x20100802u, "s", {
+        "Die Datei %s konnte nicht umgewandelt werden, weil keine neue Aufzeichnung gestartet werden kann.",
+        "The file %s could not be converted because no new recording can be started.",
+        "Le fichier %s n'a pas pu être converti car aucun nouvel enregistrement ne peut être démarré."}},
+    {0x20100209u, "s", {
+        "Die Datei %s konnte nicht umgewandelt werden: Für ihre SPS-Familie ist kein Treiber installiert.",
+        "The file %s could not be converted: no driver is installed for its PLC family.",
+        "Le fichier %s n'a pas pu être converti : aucun pilote n'est installé pour sa famille d'automates."}},
+};
+// clang-format on
+
+inline constexpr const char* kUnknownMessage[3] = {
+    "Meldung 0x%08X (Werte: 0x%llX, 0x%llX)",
+    "Message 0x%08X (values: 0x%llX, 0x%llX)",
+    "Message 0x%08X (valeurs : 0x%llX, 0x%llX)",
+};
+
+inline constexpr const char* kCaptionError[3] = {"Fehler", "Error", "Erreur"};
+inline constexpr const char* kCaptionQuestion[3] = {"Frage", "Question", "Question"};
+inline constexpr const char* kCaptionWarning[3] = {"Warnung", "Warning", "Avertissement"};
+inline constexpr const char* kCaptionNote[3] = {"Hinweis", "Note", "Remarque"};
+
+inline const MessageEntry* find_message(uint32_t code) {
+    for (const MessageEntry& e : kMessages)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+// Button set and icon as the platform's message box numbers them.
+// Low nibble of the top byte: 0 OK, 1 OK+Cancel, 2 Yes+No, 4 Yes+No+Cancel.
+inline int buttons_of(uint32_t code) {
+    switch ((code >> 24) & 0x0F) {
+        case 1: return 1;  // OK, Cancel
+        case 2: return 4;  // Yes, No
+        case 4: return 3;  // Yes, No, Cancel
+        default: return 0; // OK
+    }
+}
+
+// Bit 29 marks an error (top bytes 0x20 and 0x24); 0x40 is taken as a
+// warning; a message that asks gets the question icon.
+inline int icon_of(uint32_t code) {
+    if (code & 0x20000000u) return 0x10;           // stop
+    if ((code >> 24) == 0x40) return 0x30;         // warning
+    if (buttons_of(code) != 0) return 0x20;        // question
+    return 0x40;                                   // information
+}
+
+inline const char* caption_of(uint32_t code, int lang) {
+    switch (icon_of(code)) {
+        case 0x10: return kCaptionError[lang];
+        case 0x30: return kCaptionWarning[lang];
+        case 0x20: return kCaptionQuestion[lang];
+        default: return kCaptionNote[lang];
+    }
+}
+
+// Inserts a and b for the conversions %s and %d (in that order of use);
+// "%%" is a percent sign. A null text pointer inserts nothing.
+inline std::string format_message(const char* text, intptr_t a, intptr_t b) {
+    std::string out;
+    const intptr_t values[2] = {a, b};
+    int next = 0;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] != '%' || p[1] == '\0') {
+            out += *p;
+            continue;
+        }
+        char conv = *++p;
+        if (conv == '%') {
+            out += '%';
+        } else if ((conv == 's' || conv == 'd') && next < 2) {
+            intptr_t v = values[next++];
+            if (conv == 's') {
+                if (v) out += reinterpret_cast<const char*>(v);
+            } else {
+                // snprintf, not std::to_string: the latter brings a
+                // process-wide (GNU unique) symbol into the library.
+                char num[24];
+                std::snprintf(num, sizeof num, "%lld", static_cast<long long>(v));
+                out += num;
+            }
+        } else {
+            out += '%';
+            out += conv;
+        }
+    }
+    return out;
+}
+
+inline std::string format_unknown(uint32_t code, intptr_t a, intptr_t b, int lang) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, kUnknownMessage[lang], static_cast<unsigned>(code),
+                  static_cast<unsigned long long>(static_cast<uintptr_t>(a)),
+                  static_cast<unsigned long long>(static_cast<uintptr_t>(b)));
+    return buf;
+}
+
+}  // namespace talmuna
