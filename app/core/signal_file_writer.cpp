@@ -1,0 +1,836 @@
+#include "core/signal_file_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "core/signal_file_reader.h"
+
+namespace korvex::core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records are gathered and leave in large writes; the file still learns of a
+// full disk at the write that failed, and we know exactly which records made it.
+constexpr size_t kFlushAt = 64 * 1024;
+constexpr size_t kMergeChunk = 1024 * 1024;
+
+size_t fault_write(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
+    size_t allowed = size;
+    if (fault) allowed = std::min(size, fault(f.path(), offset, size));
+    return allowed == 0 ? 0 : f.pwrite(data, allowed, offset);
+}
+
+void remove_if_exists(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+SignalFileDate date_from(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {0, uint16_t(tm.tm_sec), uint16_t(tm.tm_min), uint16_t(tm.tm_hour), uint16_t(tm.tm_mday),
+            uint16_t(tm.tm_mon + 1), uint16_t(tm.tm_year + 1900)};
+}
+
+bool is_data_area_type(uint8_t type) {
+    switch (type) {
+        case kRecData: case kRecFullState: case kRecTriggerEvent: case kRecSampleClock:
+        case kRecEndOfChannel: case kRecAddressTable: case kRecScanBlock: case kRecTimeSync:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool notes_start(uint8_t type) {
+    return type == kRecData || type == kRecFullState || type == kRecTriggerEvent || type == kRecSampleClock ||
+           type == kRecScanBlock;
+}
+
+}  // namespace
+
+std::string reserve_file_name(const std::string& signal_file) { return signal_file + ".tmp"; }
+
+// ---- writer: life cycle -----------------------------------------------------------------
+
+SignalFileWriter::SignalFileWriter(SignalFileWriterHooks hooks) : hooks_(std::move(hooks)) {
+    buf_.reserve(kFlushAt + kMaxEncodedHeaderSize + 65535 + kSignalFileDirectorySize);
+}
+
+SignalFileWriter::~SignalFileWriter() {
+    // Whatever was recorded reaches the file; without a closing it is left
+    // for the repair on opening, as after a crash.
+    if (rec_.is_open()) flush_buffer();
+}
+
+void SignalFileWriter::reset_state() {
+    rec_.close();
+    reserve_.close();
+    file_state_ = 0;
+    switched_ = false;
+    damaged_ = false;
+    dir_ = SignalFileDirectory{};
+    pos_ = buf_pos_ = kSignalFileDataStart;
+    stream_base_ = 0;
+    buf_.clear();
+    bounds_.clear();
+    last_data_pos_ = 0;
+    records_written_ = 0;
+    last_record_indexed_ = false;
+    channel_records_.fill(0);
+    states_.fill(ChannelState{});
+    active_.clear();
+    highest_channel_ = -1;
+    noted_ = false;
+    start_time_ = 0;
+    ti_list_.clear();
+    ti_entries_.clear();
+    ti_count_ = 0;
+    trg_entries_.clear();
+    trg_prev_ = 0;
+    for (auto& b : blk_) b = BlockIndexState{};
+    closing_fixed_part_ = -1;
+}
+
+size_t SignalFileWriter::io_write(platform::File& f, const void* data, size_t size, int64_t offset) {
+    return fault_write(f, data, size, offset, hooks_.write_fault);
+}
+
+void SignalFileWriter::report(int string_id, const char* text) {
+    if (hooks_.show_error) hooks_.show_error(string_id, text);
+}
+
+bool SignalFileWriter::signal_file_create() {
+    path_ = hooks_.signal_file_path ? hooks_.signal_file_path() : std::string();
+    reserve_path_ = reserve_file_name(path_);
+    if (path_.empty() || !rec_.open(path_, platform::File::kCreate)) return false;
+    const auto header = build_file_header();
+    if (io_write(rec_, header.data(), header.size(), 0) != header.size()) {
+        rec_.close();
+        remove_if_exists(path_);
+        return false;
+    }
+    dir_ = SignalFileDirectory{};
+    const int64_t reserve = hooks_.reserve_size ? hooks_.reserve_size() : 0;
+    bool ok = reserve_.open(reserve_path_, platform::File::kCreate);
+    // Real blocks, not a sparse file: the space must be there when the disk fills.
+    if (ok && reserve >= 1) ok = reserve_.allocate(0, reserve) && reserve_.size() == reserve;
+    if (!ok) {
+        rec_.close();
+        reserve_.close();
+        remove_if_exists(path_);
+        remove_if_exists(reserve_path_);
+        return false;
+    }
+    return true;
+}
+
+int SignalFileWriter::recording_open(int kind) {
+    if (rec_.is_open()) return 0;
+    reset_state();
+    if (hooks_.active_channels) {
+        for (int c : hooks_.active_channels())
+            if (c >= 0 && c < kFileLevelChannel && std::find(active_.begin(), active_.end(), c) == active_.end())
+                active_.push_back(c);
+    }
+    for (int c : active_) highest_channel_ = std::max(highest_channel_, c);
+    if (!signal_file_create()) return 0;
+    file_state_ = kind;
+    if (hooks_.restart_time_base) hooks_.restart_time_base();
+    dir_.start_date = hooks_.local_date ? hooks_.local_date() : date_from(std::time(nullptr));
+    if (hooks_.recording_opened) hooks_.recording_opened(kind);
+    return 1;
+}
+
+void SignalFileWriter::recording_note_first_time(int64_t time) {
+    if (noted_) return;
+    noted_ = true;
+    start_time_ = time;
+}
+
+// ---- writer: staging and the switch to the reserve file ------------------------------------
+
+bool SignalFileWriter::stage(const uint8_t* head, size_t head_size, const uint8_t* payload, size_t payload_size,
+                             Message msg, int64_t* position) {
+    if (!rec_.is_open() || damaged_) return false;
+    const size_t total = head_size + payload_size;
+    if (!switched_ && buf_.size() + total > kFlushAt) {
+        if (!flush_buffer() && damaged_) return false;
+    }
+    const int64_t p = pos_;
+    buf_.insert(buf_.end(), head, head + head_size);
+    if (payload_size) buf_.insert(buf_.end(), payload, payload + payload_size);
+    bounds_.push_back({uint32_t(buf_.size()), msg});
+    pos_ += int64_t(total);
+    // Once on the reserve file every record goes out at once, so a record
+    // that does not fit is the only one lost and no position points at it.
+    if (switched_ && !flush_buffer()) return false;
+    if (position) *position = p;
+    return true;
+}
+
+bool SignalFileWriter::flush_buffer() {
+    if (buf_.empty()) return true;
+    const int64_t off = buf_pos_ - stream_base_;
+    const size_t n = io_write(rec_, buf_.data(), buf_.size(), off);
+    if (n == buf_.size()) {
+        buf_pos_ += int64_t(n);
+        buf_.clear();
+        bounds_.clear();
+        return true;
+    }
+    // Keep the complete records that reached the file, cut the rest off.
+    size_t good = 0;
+    Message msg = kMsgNoMemory;
+    for (const Bound& b : bounds_) {
+        if (b.end > n) {
+            msg = Message(b.message);
+            break;
+        }
+        good = b.end;
+    }
+    rec_.truncate(off + int64_t(good));
+    buf_pos_ += int64_t(good);
+    buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(good));
+    bounds_.erase(std::remove_if(bounds_.begin(), bounds_.end(), [&](const Bound& b) { return b.end <= good; }),
+                  bounds_.end());
+    for (Bound& b : bounds_) b.end -= uint32_t(good);
+
+    if (!switched_ && reserve_.is_open()) {
+        switch_streams();
+        if (msg == kMsgDiskFull)
+            report(0, kTextDiskFull);
+        else
+            report(kStringNoMemory, kTextNoMemory);
+        const size_t m = io_write(rec_, buf_.data(), buf_.size(), 0);
+        if (m == buf_.size()) {
+            buf_pos_ += int64_t(m);
+            buf_.clear();
+            bounds_.clear();
+            return true;
+        }
+        // Even the reserve cannot take the records gathered so far. Positions
+        // of lost records were already handed out to the indexes, so the
+        // closing is left to the rebuild when the file is next opened.
+        size_t good2 = 0;
+        for (const Bound& b : bounds_) {
+            if (b.end > m) break;
+            good2 = b.end;
+        }
+        rec_.truncate(int64_t(good2));
+        buf_pos_ += int64_t(good2);
+        damaged_ = true;
+    }
+    buf_.clear();
+    bounds_.clear();
+    pos_ = buf_pos_;
+    return false;
+}
+
+void SignalFileWriter::switch_streams() {
+    switched_ = true;
+    rec_.close();
+    rec_ = std::move(reserve_);
+    stream_base_ = buf_pos_;
+}
+
+void SignalFileWriter::recording_switch_to_reserve() {
+    if (switched_ || !reserve_.is_open()) return;
+    flush_buffer();
+    if (!switched_) switch_streams();
+}
+
+bool SignalFileWriter::recording_flush() { return rec_.is_open() && flush_buffer(); }
+
+bool SignalFileWriter::write_encoded(uint8_t type, uint8_t channel, int64_t time, const std::vector<uint8_t>& payload,
+                                     int64_t* position) {
+    if (payload.size() > 0xFFFF) return false;
+    uint8_t head[kMaxEncodedHeaderSize];
+    const size_t hs = encode_record_header(time, uint16_t(payload.size()), type, channel, head);
+    return stage(head, hs, payload.data(), payload.size(), kMsgDiskFull, position);
+}
+
+bool SignalFileWriter::write_raw(uint8_t type, const std::vector<uint8_t>& payload, int64_t* stream_position) {
+    uint8_t head[kRawHeaderSize];
+    encode_raw_closing_header(type, uint32_t(payload.size()), head);
+    int64_t p = 0;
+    if (!stage(head, sizeof head, payload.data(), payload.size(), kMsgNoMemory, &p)) return false;
+    if (stream_position) *stream_position = p;
+    return true;
+}
+
+// ---- writer: data records and their indexes -------------------------------------------------
+
+int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* payload) {
+    if (!is_data_area_type(h.type) || h.channel >= kFileLevelChannel) return 0;
+    if (h.length > 0 && payload == nullptr) return 0;
+    uint8_t head[kMaxEncodedHeaderSize];
+    const size_t hs = encode_record_header(h.time, h.length, h.type, h.channel, head);
+    int64_t p = 0;
+    if (!stage(head, hs, payload, h.length, kMsgNoMemory, &p)) return 0;
+    account_record(h, payload, p);
+    return 1;
+}
+
+void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payload, int64_t position) {
+    ChannelState& s = states_[h.channel];
+    switch (h.type) {
+        case kRecData:
+        case kRecFullState:
+            s.last_data = position;
+            s.table_for_data = s.latest_table;
+            s.ended = 0;
+            break;
+        case kRecAddressTable: s.latest_table = position; break;
+        case kRecEndOfChannel: s.ended = 1; break;
+        case kRecTriggerEvent:
+        case kRecSampleClock:
+        case kRecScanBlock: s.ended = 0; break;
+        default: break;
+    }
+    last_data_pos_ = position;
+    dir_.end_time = h.time;
+    if (h.type == kRecTriggerEvent) add_trigger_event(h.time, position, h.length >= 4 ? sf_get_i32(payload) : 0);
+    if (h.type == kRecScanBlock) add_block_index_entry(h.channel, h.time, position);
+    last_record_indexed_ = (records_written_ & 127) == 0;
+    if (last_record_indexed_) add_time_index_entry(h.time, position);
+    ++records_written_;
+    ++channel_records_[h.channel];
+}
+
+void SignalFileWriter::add_time_index_entry(int64_t time, int64_t position) {
+    if (ti_count_ == kTimeIndexEntriesPerBlock) write_time_index_block(time, time);
+    if (ti_count_ == kTimeIndexEntriesPerBlock) return;  // the list is full; the entry is dropped
+    if (ti_count_ == 0) ti_entries_.clear();
+    const size_t at = ti_entries_.size();
+    ti_entries_.resize(at + time_index_entry_size(active_.size()));
+    uint8_t* p = ti_entries_.data() + at;
+    sf_put_i64(p, time);
+    sf_put_i64(p + 8, position);
+    p += 16;
+    for (int c : active_) {
+        encode_channel_state(states_[size_t(c)], p);
+        p += kChannelStateSize;
+    }
+    ++ti_count_;
+}
+
+bool SignalFileWriter::write_time_index_block(int64_t follow_up, int64_t record_time) {
+    if (ti_count_ == 0) return true;
+    if (ti_list_.size() >= size_t(kMaxTimeIndexBlocks)) return false;
+    std::vector<uint8_t> payload(4 + ti_entries_.size() + 8);
+    sf_put_i32(payload.data(), ti_count_);
+    std::memcpy(payload.data() + 4, ti_entries_.data(), ti_entries_.size());
+    sf_put_i64(payload.data() + 4 + ti_entries_.size(), follow_up);
+    ti_count_ = 0;
+    ti_entries_.clear();
+    int64_t p = 0;
+    if (!write_encoded(kRecTimeIndex, kFileLevelChannel, record_time, payload, &p)) return false;
+    ti_list_.push_back(p);
+    if (ti_list_.size() == size_t(ti_block_stop_) && !switched_ && reserve_.is_open()) {
+        recording_switch_to_reserve();
+        report(kStringMaxFileSize, kTextMaxFileSize);
+    }
+    return true;
+}
+
+void SignalFileWriter::add_trigger_event(int64_t time, int64_t position, int32_t trigger) {
+    if (trg_entries_.size() == size_t(kTriggerEventsPerBlock)) write_trigger_block(time, time);
+    trg_entries_.push_back({time, position, trigger});
+    ++dir_.trigger_event_count;
+}
+
+bool SignalFileWriter::write_trigger_block(int64_t follow_up, int64_t record_time) {
+    if (trg_entries_.empty()) return true;
+    TriggerEventBlock b;
+    b.prev = trg_prev_;
+    b.entries = std::move(trg_entries_);
+    b.follow_up = follow_up;
+    trg_entries_.clear();
+    int64_t p = 0;
+    if (!write_encoded(kRecTriggerIndex, kFileLevelChannel, record_time, encode_trigger_index_payload(b), &p))
+        return false;
+    trg_prev_ = p;
+    return true;
+}
+
+void SignalFileWriter::add_block_index_entry(int channel, int64_t time, int64_t position) {
+    BlockIndexState& s = blk_[size_t(channel)];
+    if (s.positions.size() == size_t(kBlockIndexEntriesPerBlock)) write_block_index_block(channel, time);
+    s.positions.push_back(position);
+    ++s.total;
+}
+
+bool SignalFileWriter::write_block_index_block(int channel, int64_t record_time) {
+    BlockIndexState& s = blk_[size_t(channel)];
+    if (s.positions.empty()) return true;
+    BlockIndexBlock b;
+    b.prev = s.prev;
+    b.positions = std::move(s.positions);
+    s.positions.clear();
+    int64_t p = 0;
+    if (!write_encoded(kRecBlockIndex, uint8_t(channel), record_time, encode_block_index_payload(b), &p))
+        return false;
+    s.prev = p;
+    return true;
+}
+
+// ---- closing ------------------------------------------------------------------------------
+
+int SignalFileWriter::closing_sequence(bool without_index_entry, bool in_place) {
+    if (!rec_.is_open()) return -1;
+    bool ok = !damaged_;
+    dir_.start_time = start_time_;
+    const int64_t end = dir_.end_time;
+    if (ok && records_written_ > 0 && !last_record_indexed_) add_time_index_entry(end, last_data_pos_);
+    ok = ok && write_time_index_block(-1, end);
+    ok = ok && write_trigger_block(-1, end);
+    dir_.first_trigger_block = trg_prev_;
+    for (int c = 0; ok && c <= highest_channel_; ++c) {
+        ok = write_block_index_block(c, end);
+        dir_.block_index[size_t(c)] = blk_[size_t(c)].prev;
+    }
+    std::vector<ChannelListEntry> list;
+    for (int c : active_) {
+        const int status = hooks_.cycle_status ? hooks_.cycle_status(c) : 255;
+        const bool counts_records = status == 255 || status == 224 || status == 240;
+        list.push_back({uint8_t(c), int32_t(counts_records ? channel_records_[size_t(c)] : blk_[size_t(c)].total)});
+    }
+    ok = ok && write_encoded(kRecChannelList, kFileLevelChannel, end, encode_channel_list(list), &dir_.channel_list_pos);
+    dir_.channel_count = uint32_t(list.size());
+    dir_.time_index_list_length = uint32_t(8 * ti_list_.size());
+    ok = ok && write_raw(kRecTimeIndexList, encode_position_list(ti_list_), &dir_.time_index_list_pos);
+    const std::vector<uint8_t> chunk = hooks_.config_chunk ? hooks_.config_chunk() : std::vector<uint8_t>{};
+    const std::vector<uint8_t> drivers = hooks_.driver_config ? hooks_.driver_config() : std::vector<uint8_t>{};
+    int64_t p = 0;
+    // These two are located by the stream's own offset; the merge rebases them.
+    ok = ok && write_raw(kRecConfigChunk, chunk, &p);
+    dir_.config_pos = p - stream_base_;
+    dir_.config_length = uint32_t(chunk.size());
+    ok = ok && write_raw(kRecDriverConfig, drivers, &p);
+    dir_.driver_config_pos = p - stream_base_;
+    dir_.driver_config_length = uint32_t(drivers.size());
+    dir_.directory_length = uint32_t(kSignalFileDirectorySize);
+    ok = ok && flush_buffer();
+    if (ok && in_place) ok = reverse_index_chains(rec_, pos_, dir_, hooks_.write_fault);
+    // Without every closing record a directory would only hide the damage;
+    // the file is left without trailer so that opening rebuilds it.
+    int result = -1;
+    if (ok) {
+        uint8_t d[kSignalFileDirectorySize];
+        encode_directory(dir_, d);
+        if (stage(d, sizeof d, nullptr, 0, kMsgDiskFull, nullptr) && flush_buffer()) result = 0;
+    }
+    if (result == 0) rec_.truncate(pos_ - stream_base_);
+    rec_.close();
+    reserve_.close();
+
+    if (!noted_) {
+        remove_if_exists(path_);
+        remove_if_exists(reserve_path_);
+    }
+    if (!without_index_entry && hooks_.project_open && hooks_.project_open() && hooks_.append_recording_index)
+        hooks_.append_recording_index({path_, dir_.start_date, dir_.start_time, dir_.end_time});
+    return result;
+}
+
+int SignalFileWriter::signal_file_write_directory(bool without_index_entry) {
+    return closing_sequence(without_index_entry, !switched_);
+}
+
+void SignalFileWriter::recording_finish_and_stop(int64_t time) {
+    if (!switched_) return;
+    for (int c : active_) {
+        RecordHeader h;
+        h.time = time;
+        h.channel = uint8_t(c);
+        h.type = kRecEndOfChannel;
+        write_data_record(h, nullptr);
+    }
+    const int r = closing_sequence(false, false);
+    if (r == 0 && exists(path_))
+        merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault);
+    else if (!exists(path_))
+        remove_if_exists(reserve_path_);
+    last_finished_ = path_;
+    if (hooks_.request_stop) hooks_.request_stop();
+    switched_ = false;
+    file_state_ = 0;
+}
+
+void SignalFileWriter::recording_close(int64_t time) {
+    if (hooks_.close_windows_and_drain) hooks_.close_windows_and_drain(time);
+    if (rec_.is_open()) {
+        recording_switch_to_reserve();
+        const int r = closing_sequence(false, !switched_);
+        if (r == 0 && switched_ && exists(path_)) merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault);
+        switched_ = false;
+        last_finished_ = path_;
+    }
+    const std::string keep_path = path_, keep_last = last_finished_;
+    reset_state();
+    path_ = keep_path;
+    last_finished_ = keep_last;
+}
+
+int64_t SignalFileWriter::closing_size_estimate(bool recompute) {
+    if (closing_fixed_part_ < 0 || recompute) {
+        const int64_t chunk = hooks_.config_chunk ? int64_t(hooks_.config_chunk().size()) : 0;
+        const int64_t drivers = hooks_.driver_config ? int64_t(hooks_.driver_config().size()) : 0;
+        closing_fixed_part_ = 5 * int64_t(active_.size()) + chunk + 13 + drivers + 13;
+    }
+    const int64_t ti_block = int64_t(kMaxEncodedHeaderSize) + 4 + int64_t(ti_entries_.size()) +
+                             int64_t(time_index_entry_size(active_.size())) + 8;
+    const int64_t trg_block = trg_entries_.empty() ? 52 : int64_t(trg_entries_.size() * kTriggerEventEntrySize) + 47;
+    return ti_block + trg_block + 8 * int64_t(ti_list_.size() + 1) + 3615 + closing_fixed_part_ +
+           int64_t(buf_.size());
+}
+
+// ---- chains -----------------------------------------------------------------------------
+
+namespace {
+
+// Walks a backward-linked chain from its last block, writing each block's
+// successor into it; positions must fall strictly, which ends any cycle.
+bool reverse_chain(platform::File& f, int64_t limit, int64_t& head, uint8_t type, const WriteFault& fault) {
+    if (head == 0) return true;
+    int64_t cur = head;
+    int64_t succ = 0;
+    for (;;) {
+        SignalRecord rec;
+        if (read_encoded_record(f, limit, cur, rec) != SfResult::kOk) return false;
+        if (rec.header.type != type || rec.payload.size() < 16) return false;
+        if (succ != 0) {
+            uint8_t b[8];
+            sf_put_i64(b, succ);
+            if (fault_write(f, b, 8, cur + int64_t(rec.header_size) + 8, fault) != 8) return false;
+        }
+        const int64_t prev = sf_get_i64(rec.payload.data());
+        if (prev == 0) {
+            head = cur;
+            return true;
+        }
+        if (prev >= cur || prev < kSignalFileDataStart) return false;
+        succ = cur;
+        cur = prev;
+    }
+}
+
+}  // namespace
+
+bool reverse_index_chains(platform::File& f, int64_t limit, SignalFileDirectory& dir, const WriteFault& fault) {
+    bool ok = reverse_chain(f, limit, dir.first_trigger_block, kRecTriggerIndex, fault);
+    for (int c = 0; c < kMaxChannels; ++c) ok = reverse_chain(f, limit, dir.block_index[size_t(c)], kRecBlockIndex, fault) && ok;
+    return ok;
+}
+
+// ---- merging ------------------------------------------------------------------------------
+
+namespace {
+
+bool punch_hole(platform::File& f, int64_t offset, int64_t length) {
+#ifdef FALLOC_FL_PUNCH_HOLE
+    return ::fallocate(f.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length)) == 0;
+#else
+    (void)f, (void)offset, (void)length;
+    return false;
+#endif
+}
+
+// Where the reserve's data begins: an interrupted merge leaves the copied
+// part punched out (a hole) in front of the rest.
+int64_t first_data(platform::File& f) {
+#ifdef SEEK_DATA
+    const off_t at = ::lseek(f.fd(), 0, SEEK_DATA);
+    if (at > 0) return int64_t(at);
+#endif
+    (void)f;
+    return 0;
+}
+
+// Appends `reserve` to `sig` so that the reserve gives back its space while
+// the signal file grows: every copied chunk is punched out of the reserve, so
+// a full disk never has to hold both copies. Where holes are not supported,
+// the rest is moved to the front and the reserve cut instead.
+bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& reserve, const WriteFault& fault) {
+    std::vector<uint8_t> buf(kMergeChunk);
+    std::vector<uint8_t> mv;
+    int64_t src = first_data(reserve);
+    int64_t dst = sig_len;
+    size_t chunk = kMergeChunk;
+    bool holes = true;
+    for (;;) {
+        const int64_t rsize = reserve.size();
+        if (rsize < 0) return false;
+        if (src >= rsize) return true;
+        const size_t want = size_t(std::min<int64_t>(int64_t(chunk), rsize - src));
+        if (reserve.pread(buf.data(), want, src) != want) return false;
+        if (fault_write(sig, buf.data(), want, dst, fault) != want) {
+            // Take nothing of a chunk that did not fit whole; try smaller ones.
+            sig.truncate(dst);
+            if (chunk <= 4096) return false;  // not even one page: give up, keep the reserve
+            chunk /= 2;
+            continue;
+        }
+        dst += int64_t(want);
+        if (holes && want % 4096 == 0 && punch_hole(reserve, src, int64_t(want))) {
+            src += int64_t(want);
+            continue;
+        }
+        holes = false;
+        int64_t from = src + int64_t(want), to = 0;
+        mv.resize(kMergeChunk);
+        while (from < rsize) {
+            const size_t k = size_t(std::min<int64_t>(int64_t(mv.size()), rsize - from));
+            if (reserve.pread(mv.data(), k, from) != k || reserve.pwrite(mv.data(), k, to) != k) return false;
+            from += int64_t(k);
+            to += int64_t(k);
+        }
+        if (!reserve.truncate(to)) return false;
+        src = 0;
+    }
+}
+
+}  // namespace
+
+int merge_reserve_into_signal_file(const std::string& signal_file, const std::string& reserve_file,
+                                   const WriteFault& fault) {
+    std::error_code ec;
+    const fs::path a = fs::absolute(signal_file, ec);
+    if (ec) return 0;
+    const fs::path b = fs::absolute(reserve_file, ec);
+    if (ec || a.string().size() > 260 || b.string().size() > 260) return 0;
+    if (fs::equivalent(a, b, ec) || a == b) return 0;
+
+    platform::File sig, reserve;
+    if (!sig.open(a.string(), platform::File::kReadWrite)) return 0;
+    const int64_t len = sig.size();
+    if (len < 0 || !reserve.open(b.string(), platform::File::kReadWrite)) return 0;
+    // A reserve without a trailer holds no closing records (a crash, or a
+    // recording that never switched): appending it would only bury the data
+    // under the reserved zeros, so both files stay as they are.
+    if (probe_trailer(reserve) == TrailerKind::kMissing || probe_trailer(reserve) == TrailerKind::kNone) return 0;
+    if (!append_shrinking(sig, len, reserve, fault)) return 0;
+    reserve.close();
+
+    const int64_t size = sig.size();
+    uint8_t d[kSignalFileDirectorySize];
+    if (size >= int64_t(sizeof d) && sig.pread(d, sizeof d, size - int64_t(sizeof d)) == sizeof d) {
+        SignalFileDirectory dir = decode_directory(d);
+        if (!is_known_magic(dir.magic)) return 0;
+        reverse_index_chains(sig, size - int64_t(sizeof d), dir, fault);
+        dir.config_pos += len;
+        dir.driver_config_pos += len;
+        uint8_t out[2 * kSignalFileDirectorySize] = {};
+        encode_directory(dir, out + kSignalFileDirectorySize);
+        if (fault_write(sig, out, sizeof out, size, fault) != sizeof out) {
+            sig.truncate(size);
+            return 0;
+        }
+    }
+    sig.close();
+    remove_if_exists(b.string());
+    return 1;
+}
+
+// ---- repair -------------------------------------------------------------------------------
+
+namespace {
+
+// Walks complete records from `offset`, stopping where the written data ends:
+// a record that does not fit, cannot be decoded, belongs to the closing, or
+// three zero bytes (never written; the unused part of a pre-sized reserve).
+template <class Fn>
+int64_t scan_records(const platform::File& f, int64_t offset, int64_t limit, Fn&& fn) {
+    while (limit - offset >= int64_t(kMinEncodedHeaderSize)) {
+        uint8_t buf[kMaxEncodedHeaderSize];
+        const size_t want = size_t(std::min<int64_t>(int64_t(sizeof buf), limit - offset));
+        if (f.pread(buf, want, offset) != want) break;
+        if (buf[0] == 0 && buf[1] == 0 && buf[2] == 0) break;
+        DecodedHeader d;
+        if (decode_record_header(buf, want, d) != HeaderDecode::kOk) break;
+        const RecordHeader& h = d.header;
+        const bool file_level = h.type == kRecTimeIndex || h.type == kRecTriggerIndex;
+        if (file_level ? h.channel != kFileLevelChannel
+                       : (h.channel >= kFileLevelChannel || !(is_data_area_type(h.type) || h.type == kRecBlockIndex)))
+            break;
+        const int64_t next = offset + int64_t(d.header_size) + h.length;
+        if (next > limit) break;
+        fn(h, offset, d.header_size);
+        offset = next;
+    }
+    return offset;
+}
+
+}  // namespace
+
+int SignalFileWriter::rebuild_closing(const std::string& signal) {
+    if (rec_.is_open()) return 0;
+    reset_state();
+    path_ = signal;
+    reserve_path_ = reserve_file_name(signal);
+    platform::File f;
+    if (!f.open(signal, platform::File::kReadWrite)) return 0;
+    const int64_t size = f.size();
+    uint8_t head[kSignalFileHeaderTextSize];
+    if (size < kSignalFileDataStart || f.pread(head, sizeof head, 0) != sizeof head ||
+        std::memcmp(head, kSignalFileHeaderText, sizeof head) != 0)
+        return 0;
+
+    bool seen[kMaxChannels] = {};
+    auto collect = [&](const RecordHeader& h, int64_t, size_t) {
+        if (h.channel < kFileLevelChannel) seen[h.channel] = true;
+    };
+    int64_t end = scan_records(f, kSignalFileDataStart, size, collect);
+
+    // The reserve continues the data only when the signal file ends on a
+    // record boundary; that is where the switch left it.
+    platform::File reserve;
+    bool take_reserve = end == size && reserve.open(reserve_path_, platform::File::kRead);
+    int64_t reserve_used = 0;
+    if (take_reserve) reserve_used = scan_records(reserve, 0, reserve.size(), collect);
+    if (end < size && !f.truncate(end)) return 0;
+    if (take_reserve && reserve_used > 0) {
+        std::vector<uint8_t> buf(kMergeChunk);
+        for (int64_t off = 0; off < reserve_used;) {
+            const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), reserve_used - off));
+            if (reserve.pread(buf.data(), k, off) != k || io_write(f, buf.data(), k, end + off) != k) {
+                f.truncate(end);
+                return 0;
+            }
+            off += int64_t(k);
+        }
+        end += reserve_used;
+    }
+    reserve.close();
+
+    for (int c = 0; c < kFileLevelChannel; ++c)
+        if (seen[c]) {
+            active_.push_back(c);
+            highest_channel_ = c;
+        }
+    // Replay the bookkeeping over the kept records; new index blocks go behind them.
+    rec_ = std::move(f);
+    switched_ = true;  // every write goes straight out; there is no reserve to fall back on
+    stream_base_ = 0;
+    pos_ = buf_pos_ = end;
+    scan_records(rec_, kSignalFileDataStart, end, [&](const RecordHeader& h0, int64_t at, size_t hs) {
+        if (!is_data_area_type(h0.type)) return;  // old index blocks stay orphaned
+        RecordHeader h = h0;
+        uint8_t payload[4] = {};
+        if (h.type == kRecTriggerEvent && h.length >= 4) rec_.pread(payload, 4, at + int64_t(hs));
+        if (h.type == kRecTriggerEvent && h.length > 4) h.length = 4;
+        if (notes_start(h.type)) recording_note_first_time(h.time);
+        account_record(h, payload, at);
+    });
+    // The start date is not known any more; the file's last change less the
+    // recorded span is the best estimate.
+    std::error_code ec;
+    const auto mtime = fs::last_write_time(path_, ec);
+    std::time_t t = std::time(nullptr);
+    if (!ec) t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(mtime));
+    t -= std::time_t((dir_.end_time - start_time_) / 10000);
+    dir_.start_date = date_from(t);
+    noted_ = true;  // never delete what is being repaired
+    const int r = closing_sequence(true, true);
+    switched_ = false;
+    const std::string p = path_;
+    reset_state();
+    path_ = p;
+    if (r != 0) return 0;
+    remove_if_exists(reserve_file_name(signal));
+    return 1;
+}
+
+int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks) {
+    {
+        platform::File f;
+        if (!f.open(signal_file, platform::File::kRead)) return 0;
+        const TrailerKind k = probe_trailer(f);
+        if (k == TrailerKind::kCurrent || k == TrailerKind::kOld) return 1;
+    }
+    const std::string reserve = reserve_file_name(signal_file);
+    {
+        platform::File r;
+        if (r.open(reserve, platform::File::kRead)) {
+            const TrailerKind k = probe_trailer(r);
+            r.close();
+            if (k == TrailerKind::kCurrent || k == TrailerKind::kOld)
+                return merge_reserve_into_signal_file(signal_file, reserve, hooks.write_fault);
+        }
+    }
+    SignalFileWriter w(hooks);
+    return w.rebuild_closing(signal_file);
+}
+
+// ---- file-level services ------------------------------------------------------------------
+
+namespace {
+
+// Reads the header area of a signal file of either kind; false when the
+// file is no signal file or its directory does not fit.
+bool read_header_area(platform::File& f, std::vector<uint8_t>& area) {
+    SignalFileTrailer t;
+    const TrailerKind k = probe_trailer(f, &t);
+    if (k != TrailerKind::kCurrent && k != TrailerKind::kOld) return false;
+    const int64_t size = f.size();
+    if (t.directory_length < kSignalFileTrailerSize + 4 || int64_t(t.directory_length) > size) return false;
+    uint8_t ds[4];
+    if (f.pread(ds, 4, size - int64_t(t.directory_length)) != 4) return false;
+    const uint32_t data_start = sf_get_u32(ds);
+    if (data_start > uint32_t(size - int64_t(t.directory_length)) || data_start > 64 * 1024) return false;
+    area.resize(data_start);
+    return f.pread(area.data(), area.size(), 0) == area.size();
+}
+
+}  // namespace
+
+int signal_file_read_comment(const std::string& name, std::string& out) {
+    out.clear();
+    platform::File f;
+    std::vector<uint8_t> area;
+    if (!f.open(name, platform::File::kRead) || !read_header_area(f, area)) return 0;
+    return parse_file_comment(area.data(), area.size(), out) ? 1 : 0;
+}
+
+int signal_file_write_comment(const std::string& name, const std::string& text) {
+    platform::File f;
+    std::vector<uint8_t> area;
+    if (!f.open(name, platform::File::kReadWrite) || !read_header_area(f, area)) return 0;
+    if (!place_file_comment(area.data(), area.size(), text)) return 0;
+    return f.pwrite(area.data(), area.size(), 0) == area.size() ? 1 : 0;
+}
+
+int file_exists_check(const std::string& name) {
+    if (name.empty()) return 0;
+    const size_t slash = name.find_last_of("/\\");
+    const std::string part = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (part.find_first_of("*?:") != std::string::npos) return -18;
+    return exists(name) ? -19 : 0;
+}
+
+int64_t get_file_size(const std::string& name) {
+    std::error_code ec;
+    const auto n = fs::file_size(name, ec);
+    return ec ? 0 : int64_t(n);
+}
+
+bool truncate_file_here(platform::File& f, int64_t position) { return f.truncate(position); }
+
+}  // namespace korvex::core

@@ -1,0 +1,206 @@
+#pragma once
+// The signal-file writer: owns the recording file while a recording runs,
+// keeps the indexes, moves to the pre-sized reserve file when the disk fills,
+// writes the closing records and the directory and merges the reserve file
+// back. Also the file-level services used on finished files.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/signal_file_format.h"
+#include "platform/file.h"
+
+namespace korvex::core {
+
+enum RecordingKind { kRecordingNone = 0, kRecordingPermanent = 1, kRecordingTriggered = 2, kRecordingTimed = 3 };
+
+// String resources shown when the writer moves to its reserve file.
+inline constexpr int kStringNoMemory = 34;          // "Kein Speicher"
+inline constexpr int kStringMaxFileSize = 50;       // "Achtung, die maximale Dateigröße wurde erreicht!"
+inline constexpr char kTextNoMemory[] = "Kein Speicher";
+inline constexpr char kTextDiskFull[] = "Nicht genug Festplattenspeicher vorhanden";
+inline constexpr char kTextMaxFileSize[] = "Achtung, die maximale Dateigr\xC3\xB6\xC3\x9F" "e wurde erreicht!";
+
+// Test seam for a full disk: given the file, offset and size of a write,
+// returns how many bytes may reach the file (the rest is refused as if the
+// disk were full). Empty: no limit.
+using WriteFault = std::function<size_t(const std::string& path, int64_t offset, size_t size)>;
+
+struct RecordingIndexEntry {
+    std::string signal_file;
+    SignalFileDate start_date{};
+    int64_t start_time = 0;
+    int64_t end_time = 0;
+};
+
+// What the writer needs from other parts of the program. Every member may be
+// left empty; the default is noted beside it.
+struct SignalFileWriterHooks {
+    std::function<std::string()> signal_file_path;            // current signal-file name (required)
+    std::function<int64_t()> reserve_size;                    // bytes; 0
+    std::function<std::vector<int>()> active_channels;        // in active order; none
+    std::function<std::vector<uint8_t>()> config_chunk;       // type-7 payload; empty
+    std::function<std::vector<uint8_t>()> driver_config;      // type-8 payload; empty
+    std::function<int(int channel)> cycle_status;             // driver's get_cycle_status; 255
+    std::function<void()> restart_time_base;                  // none
+    std::function<SignalFileDate()> local_date;               // the system clock
+    std::function<void(int kind)> recording_opened;           // cache reset, timed main window
+    std::function<void(int64_t time)> close_windows_and_drain;
+    std::function<void(int string_id, const std::string& text)> show_error;  // must not block
+    std::function<void()> request_stop;                       // the main frame's stop; must not block
+    std::function<bool()> project_open;                       // false
+    std::function<void(const RecordingIndexEntry&)> append_recording_index;
+    WriteFault write_fault;
+};
+
+class SignalFileWriter {
+public:
+    explicit SignalFileWriter(SignalFileWriterHooks hooks = {});
+    ~SignalFileWriter();
+    SignalFileWriter(const SignalFileWriter&) = delete;
+    SignalFileWriter& operator=(const SignalFileWriter&) = delete;
+
+    SignalFileWriterHooks& hooks() { return hooks_; }
+
+    // Creates the signal file and its reserve file; false leaves no file.
+    bool signal_file_create();
+    int recording_open(int kind);  // 1 or 0
+    // Data-area record (types 0, 1, 2, 3, 4, 9, 12, 14): 1 written, 0 lost.
+    int write_data_record(const RecordHeader& header, const uint8_t* payload);
+    void recording_note_first_time(int64_t time);
+    void recording_set_start_date(const SignalFileDate& date) { dir_.start_date = date; }
+    void recording_switch_to_reserve();
+    int recording_reserve_in_use() const { return switched_ ? 1 : 0; }
+    void recording_reset_reserve_flag() { switched_ = false; }
+    void recording_finish_and_stop(int64_t time);
+    // The closing sequence into the recording stream, which is then closed.
+    int signal_file_write_directory(bool without_index_entry);
+    void recording_close(int64_t time);
+    int64_t closing_size_estimate(bool recompute);
+    // Pushes buffered records to the file (periodic housekeeping).
+    bool recording_flush();
+    // Tests lower the block count at which the recording stops (a real one
+    // needs some 245 million records to reach it).
+    void set_time_index_block_stop(int blocks) { ti_block_stop_ = blocks; }
+
+    bool is_recording() const { return rec_.is_open(); }
+    int file_state() const { return file_state_; }
+    int64_t position() const { return pos_; }
+    int64_t last_data_position() const { return last_data_pos_; }
+    uint64_t records_written() const { return records_written_; }
+    uint32_t channel_records(int channel) const { return channel_records_[size_t(channel & 127)]; }
+    const ChannelState& channel_state(int channel) const { return states_[size_t(channel & 127)]; }
+    bool channel_ended(int channel) const { return channel_state(channel).ended != 0; }
+    bool record_noted() const { return noted_; }
+    const SignalFileDirectory& directory() const { return dir_; }
+    const std::string& current_file() const { return path_; }
+    const std::string& last_finished_file() const { return last_finished_; }
+
+    // Rebuilds the closing records of a recording that ended without them
+    // (crash, or the reserve ran out): the complete records of `signal` and
+    // of its reserve file are kept, indexed afresh and closed with the chunk
+    // and driver configuration the hooks give. 1 done, 0 failed.
+    int rebuild_closing(const std::string& signal);
+
+private:
+    struct Bound {
+        uint32_t end;
+        uint8_t message;
+    };
+    enum Message : uint8_t { kMsgNoMemory, kMsgDiskFull };
+
+    void reset_state();
+    bool stage(const uint8_t* head, size_t head_size, const uint8_t* payload, size_t payload_size,
+               Message msg, int64_t* position);
+    bool write_encoded(uint8_t type, uint8_t channel, int64_t time, const std::vector<uint8_t>& payload,
+                       int64_t* position);
+    bool write_raw(uint8_t type, const std::vector<uint8_t>& payload, int64_t* stream_position);
+    bool flush_buffer();
+    void switch_streams();
+    void report(int string_id, const char* text);
+
+    void account_record(const RecordHeader& h, const uint8_t* payload, int64_t position);
+    void add_time_index_entry(int64_t time, int64_t position);
+    bool write_time_index_block(int64_t follow_up, int64_t record_time);
+    void add_trigger_event(int64_t time, int64_t position, int32_t trigger);
+    bool write_trigger_block(int64_t follow_up, int64_t record_time);
+    void add_block_index_entry(int channel, int64_t time, int64_t position);
+    bool write_block_index_block(int channel, int64_t record_time);
+    int closing_sequence(bool without_index_entry, bool in_place);
+    size_t io_write(platform::File& f, const void* data, size_t size, int64_t offset);
+
+    SignalFileWriterHooks hooks_;
+    platform::File rec_;
+    platform::File reserve_;
+    std::string path_;
+    std::string reserve_path_;
+    std::string last_finished_;
+    int file_state_ = 0;
+    bool switched_ = false;
+    bool damaged_ = false;  // records were lost after the positions were handed out
+    SignalFileDirectory dir_;
+
+    int64_t pos_ = kSignalFileDataStart;   // next logical write position
+    int64_t stream_base_ = 0;              // logical position of the stream's offset 0
+    std::vector<uint8_t> buf_;
+    std::vector<Bound> bounds_;
+    int64_t buf_pos_ = kSignalFileDataStart;
+
+    int64_t last_data_pos_ = 0;
+    uint64_t records_written_ = 0;
+    bool last_record_indexed_ = false;
+    std::array<uint32_t, kMaxChannels> channel_records_{};
+    std::array<ChannelState, kMaxChannels> states_{};
+    std::vector<int> active_;
+    int highest_channel_ = -1;
+    bool noted_ = false;
+    int64_t start_time_ = 0;
+
+    std::vector<int64_t> ti_list_;
+    std::vector<uint8_t> ti_entries_;  // encoded entries of the current block
+    int ti_count_ = 0;
+    int ti_block_stop_ = kTimeIndexBlockStopCount;
+
+    std::vector<TriggerEventEntry> trg_entries_;
+    int64_t trg_prev_ = 0;
+
+    struct BlockIndexState {
+        std::vector<int64_t> positions;
+        int64_t prev = 0;
+        uint32_t total = 0;
+    };
+    std::array<BlockIndexState, kMaxChannels> blk_{};
+
+    int64_t closing_fixed_part_ = -1;
+};
+
+std::string reserve_file_name(const std::string& signal_file);
+
+// Appends a reserve file to its signal file (shrinking the reserve as the
+// signal file grows), turns the index chains forward and writes the updated
+// directory. 1 done, 0 failed (the reserve file then stays).
+int merge_reserve_into_signal_file(const std::string& signal_file, const std::string& reserve_file,
+                                   const WriteFault& fault = {});
+
+// Opens the way for a signal file without a valid trailer: merges its
+// reserve file when that holds the closing records, else rebuilds the closing
+// from the complete records (using the writer's hooks for the configuration).
+// 1 the file now has a trailer, 0 not repaired.
+int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks);
+
+// Turns the backward-linked trigger-event and block-index chains of a file
+// forward and points the directory at their first blocks.
+bool reverse_index_chains(platform::File& f, int64_t limit, SignalFileDirectory& dir,
+                          const WriteFault& fault = {});
+
+int signal_file_read_comment(const std::string& name, std::string& out);
+int signal_file_write_comment(const std::string& name, const std::string& text);
+// 0 no such file (or empty name), -19 exists, -18 the name part holds '*', '?' or ':'.
+int file_exists_check(const std::string& name);
+// Size of a file, 0 when it is missing.
+int64_t get_file_size(const std::string& name);
+bool truncate_file_here(platform::File& f, int64_t position);
+
+}  // namespace korvex::core

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+#include "signal_file_test_util.h"
+
+using namespace sftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SignalFileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratch_dir("writer");
+        path = dir + "/rec.sps";
+    }
+
+    SignalFileWriterHooks hooks() {
+        SignalFileWriterHooks h;
+        h.signal_file_path = [this] { return path; };
+        h.reserve_size = [this] { return reserve; };
+        h.active_channels = [this] { return channels; };
+        h.config_chunk = [this] { return chunk; };
+        h.driver_config = [] { return std::vector<uint8_t>{1, 2, 3}; };
+        h.local_date = [] { return SignalFileDate{0, 1, 2, 3, 4, 5, 2025}; };
+        h.restart_time_base = [this] { ++restarts; };
+        h.show_error = [this](int id, const std::string& text) { errors.push_back({id, text}); };
+        h.request_stop = [this] { ++stops; };
+        h.project_open = [this] { return project_open; };
+        h.append_recording_index = [this](const RecordingIndexEntry& e) { index.push_back(e); };
+        h.write_fault = [this](const std::string& p, int64_t off, size_t size) -> size_t {
+            if (p != fault_file || fault_limit < 0 || (fault_once && fault_fired)) return size;
+            if (off + int64_t(size) <= fault_limit) return size;
+            fault_fired = true;
+            return off >= fault_limit ? 0 : size_t(fault_limit - off);
+        };
+        return h;
+    }
+
+    // Plays the recording cache: writes, and ends the recording in order
+    // once the writer has moved to its reserve file.
+    bool put(SignalFileWriter& w, const Rec& r) {
+        if (r.h.type != kRecAddressTable && r.h.type != kRecEndOfChannel) w.recording_note_first_time(r.h.time);
+        const int ok = w.write_data_record(r.h, r.payload.data());
+        if (ok) written.push_back(r);
+        if (w.recording_reserve_in_use()) {
+            w.recording_finish_and_stop(r.h.time);
+            for (int c : channels) written.push_back(make(kRecEndOfChannel, uint8_t(c), r.h.time));
+            return false;
+        }
+        return true;
+    }
+
+    // A recording on `channels`: tables first, then data with the odd trigger,
+    // clock and block of scans.
+    void record(SignalFileWriter& w, int n, int trigger_every = 0, int block_every = 0) {
+        int64_t t = 1;
+        for (int c : channels)
+            if (!put(w, make(kRecAddressTable, uint8_t(c), t, bytes(12 + 4 * 2, uint8_t(c))))) return;
+        for (int i = 0; int(written.size()) < n; ++i, t += 7) {
+            const uint8_t c = uint8_t(channels[size_t(i) % channels.size()]);
+            Rec r = make(kRecData, c, t, bytes(16, uint8_t(i)));
+            if (trigger_every && i % trigger_every == trigger_every - 1) r = make(kRecTriggerEvent, c, t, trigger_payload(i % 15));
+            else if (block_every && i % block_every == block_every - 1) r = make(kRecScanBlock, c, t, bytes(40, uint8_t(i)));
+            else if (i % 10 == 9) r = make(kRecSampleClock, c, t);
+            if (!put(w, r)) return;
+        }
+    }
+
+    std::string dir, path;
+    int64_t reserve = 64 * 1024;
+    std::vector<int> channels{0, 3};
+    std::vector<uint8_t> chunk{0x55, 0x55, 0x55, 0x55, 9};
+    int restarts = 0, stops = 0;
+    bool project_open = false;
+    std::vector<std::pair<int, std::string>> errors;
+    std::vector<RecordingIndexEntry> index;
+    std::vector<Rec> written;
+    std::string fault_file;
+    int64_t fault_limit = -1;
+    bool fault_once = true, fault_fired = false;
+};
+
+TEST_F(SignalFileWriterTest, RecordingReadsBackRecordForRecord) {
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(fs::file_size(path + ".tmp"), uint64_t(reserve));
+    record(w, 5000, 37, 11);
+    w.recording_close(written.back().h.time);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    verify_file(path, written, channels.size());
+
+    SignalFileReader r;
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    EXPECT_EQ(r.directory().start_time, 1);
+    EXPECT_EQ(r.directory().start_date, (SignalFileDate{0, 1, 2, 3, 4, 5, 2025}));
+    std::vector<uint8_t> c, d;
+    ASSERT_EQ(r.read_config_chunk(c), SfResult::kOk);
+    ASSERT_EQ(r.read_driver_config(d), SfResult::kOk);
+    EXPECT_EQ(c, chunk);
+    EXPECT_EQ(d, (std::vector<uint8_t>{1, 2, 3}));
+    std::vector<ChannelListEntry> cl;
+    ASSERT_EQ(r.read_channel_list(cl), SfResult::kOk);
+    std::map<int, int> per_channel;
+    for (const auto& x : written) ++per_channel[x.h.channel];
+    ASSERT_EQ(cl.size(), 2u);
+    EXPECT_EQ(cl[0].channel, 0);
+    EXPECT_EQ(cl[0].count, per_channel[0]);
+    EXPECT_EQ(cl[1].count, per_channel[3]);
+}
+
+// Counting edges of the three indexes: 129/130 records, the 501st trigger
+// event and block, no trigger events at all.
+TEST_F(SignalFileWriterTest, IndexBoundaries) {
+    struct Case {
+        int records, trigger_every, block_every;
+    };
+    for (const Case& c : {Case{129, 0, 0}, Case{130, 0, 0}, Case{128, 0, 0}, Case{3, 0, 0},
+                          Case{600 + 2, 1, 0}, Case{1200, 0, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, triggers " << c.trigger_every);
+        written.clear();
+        fs::remove(path);
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, c.records, c.trigger_every, c.block_every);
+        w.recording_close(written.back().h.time);
+        verify_file(path, written, channels.size());
+    }
+}
+
+TEST_F(SignalFileWriterTest, FiveHundredFirstTriggerEventStartsSecondBlockLinkedForward) {
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingTriggered), 1);
+    record(w, 502, 1);  // two tables, then 500 trigger events... and the 501st is below
+    for (int i = 0; i < 2; ++i) put(w, make(kRecTriggerEvent, 0, 100000 + i, trigger_payload(7)));
+    w.recording_close(written.back().h.time);
+
+    SignalFileReader r;
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    EXPECT_EQ(r.directory().trigger_event_count, 502);
+    TriggerEventBlock first, second;
+    ASSERT_EQ(r.read_trigger_block(r.directory().first_trigger_block, first), SfResult::kOk);
+    EXPECT_EQ(first.prev, 0);
+    EXPECT_EQ(first.entries.size(), 500u);
+    ASSERT_NE(first.next, 0);
+    ASSERT_EQ(r.read_trigger_block(first.next, second), SfResult::kOk);
+    EXPECT_EQ(second.prev, r.directory().first_trigger_block);
+    EXPECT_EQ(second.next, 0);
+    EXPECT_EQ(second.entries.size(), 2u);
+    EXPECT_EQ(first.follow_up, second.entries[0].time);
+    EXPECT_EQ(second.follow_up, -1);
+    verify_file(path, written, channels.size());
+}
+
+TEST_F(SignalFileWriterTest, NothingRecordedLeavesNoFilesButStillIndexes) {
+    project_open = true;
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingTriggered), 1);
+    w.write_data_record(make(kRecAddressTable, 0, 1, bytes(20, 1)).h, bytes(20, 1).data());
+    w.recording_close(10);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].signal_file, path);
+}
+
+TEST_F(SignalFileWriterTest, ReserveTheDiskCannotProvideLeavesNoFile) {
+    reserve = int64_t(1) << 52;
+    SignalFileWriter w(hooks());
+    EXPECT_EQ(w.recording_open(kRecordingPermanent), 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+// The disk fills at some point of the recording (at the first data record,
+// or later) and frees space again once the reserve is cut at the close.
+TEST_F(SignalFileWriterTest, FullDiskMovesRestToReserveAndMerges) {
+    for (int64_t limit : {int64_t(kSignalFileDataStart), int64_t(70000), int64_t(150001)}) {
+        SCOPED_TRACE(limit);
+        written.clear();
+        errors.clear();
+        stops = 0;
+        fault_file = path;
+        fault_limit = limit;
+        fault_fired = false;
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 20000, 41, 13);
+        ASSERT_TRUE(fault_fired);
+        ASSERT_EQ(stops, 1);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, kStringNoMemory);
+        w.recording_close(written.back().h.time);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        verify_file(path, written, channels.size());
+    }
+}
+
+// The disk stays full: the merge cannot grow the signal file, the reserve
+// file stays with the closing records, and opening repairs the file later.
+TEST_F(SignalFileWriterTest, MergeThatFailsIsRepairedOnOpening) {
+    fault_file = path;
+    fault_limit = 100000;
+    fault_once = false;
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    record(w, 50000, 23, 0);
+    ASSERT_EQ(stops, 1);
+    w.recording_close(0);
+    ASSERT_TRUE(fs::exists(path + ".tmp"));
+    SignalFileReader r;
+    EXPECT_EQ(r.open(path), SfResult::kNotSignalFile);
+
+    fault_limit = -1;  // space again
+    EXPECT_EQ(signal_file_repair(path, hooks()), 1);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    verify_file(path, written, channels.size());
+}
+
+// The reserve fills up as well: the records that fit are kept, the rest is
+// refused, and the recording still ends with a readable file.
+TEST_F(SignalFileWriterTest, SecondFailureOnReserveLosesOnlyThatRecord) {
+    reserve = 8192;
+    fault_file = path + ".tmp";
+    fault_limit = 2000;
+    fault_once = false;
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    record(w, 500, 0, 0);
+    w.recording_switch_to_reserve();
+    ASSERT_TRUE(w.recording_reserve_in_use());
+    int lost = 0;
+    for (int i = 0; i < 200; ++i) {
+        Rec r = make(kRecData, 0, 100000 + i, bytes(16, 3));
+        if (w.write_data_record(r.h, r.payload.data()))
+            written.push_back(r);
+        else
+            ++lost;
+    }
+    EXPECT_GT(lost, 0);
+    fault_limit = -1;
+    w.recording_finish_and_stop(200000);
+    for (int c : channels) written.push_back(make(kRecEndOfChannel, uint8_t(c), 200000));
+    verify_file(path, written, channels.size());
+}
+
+// Crash: the process ends without a close. Opening rebuilds the closing
+// from what reached the disk, before and after a switch to the reserve.
+TEST_F(SignalFileWriterTest, CrashLeavesFileThatRepairOpens) {
+    for (bool after_switch : {false, true}) {
+        SCOPED_TRACE(after_switch);
+        written.clear();
+        fs::remove(path);
+        {
+            SignalFileWriter w(hooks());
+            ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+            record(w, 3000, 17, 9);
+            if (after_switch) {
+                w.recording_switch_to_reserve();
+                for (int i = 0; i < 300; ++i) {
+                    Rec r = make(kRecData, 3, 900000 + i, bytes(16, 9));
+                    ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+                    written.push_back(r);
+                }
+            }
+            // Destroyed without a close, as a killed process leaves it.
+        }
+        ASSERT_TRUE(fs::exists(path + ".tmp"));
+        EXPECT_EQ(signal_file_repair(path, hooks()), 1);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        verify_file(path, written, channels.size());
+        SignalFileReader r;
+        ASSERT_EQ(r.open(path), SfResult::kOk);
+        std::vector<uint8_t> c;
+        ASSERT_EQ(r.read_config_chunk(c), SfResult::kOk);
+        EXPECT_EQ(c, chunk);
+    }
+}
+
+TEST_F(SignalFileWriterTest, CrashWithCutLastRecordKeepsCompleteOnes) {
+    {
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 1000);
+    }
+    fs::resize_file(path, fs::file_size(path) - 5);  // the last record is cut in half
+    written.pop_back();
+    EXPECT_EQ(signal_file_repair(path, hooks()), 1);
+    verify_file(path, written, channels.size());
+}
+
+// A real file-size limit in a child process: the kernel refuses the writes
+// (EFBIG) exactly as on a full disk; the parent then opens what is left.
+TEST_F(SignalFileWriterTest, FileSizeLimitInChildProcess) {
+    reserve = 256 * 1024;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{512 * 1024, 512 * 1024};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        SignalFileWriter w(hooks());
+        if (w.recording_open(kRecordingPermanent) != 1) _exit(2);
+        record(w, 100000, 31, 0);
+        w.recording_close(0);
+        _exit(stops == 1 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The parent replays the same recording (deterministic) to know what the
+    // child wrote: everything up to the stop.
+    EXPECT_EQ(signal_file_repair(path, hooks()), 1);
+    SignalFileReader r;
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    std::vector<Rec> got;
+    ASSERT_EQ(read_data_records(r, got), SfResult::kOk);
+    EXPECT_GT(got.size(), 10000u);
+    EXPECT_EQ(got.back().h.type, kRecEndOfChannel);
+    for (size_t i = 1; i + channels.size() < got.size(); ++i) EXPECT_GE(got[i].h.time, got[i - 1].h.time);
+}
+
+TEST_F(SignalFileWriterTest, MaximumTimeIndexEndsRecording) {
+    channels = {5};
+    SignalFileWriter w(hooks());
+    w.set_time_index_block_stop(3);
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    const std::vector<uint8_t> payload(2, 7);
+    Rec r = make(kRecData, 5, 0, payload);
+    int64_t n = 0;
+    for (; n < 128LL * 128 * 10; ++n) {
+        r.h.time = n;
+        w.recording_note_first_time(n);
+        ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+        if (w.recording_reserve_in_use()) break;
+    }
+    // One entry per 128 records, 128 entries per block: the third block is
+    // written when record 3 x 128 x 128 arrives.
+    EXPECT_EQ(n, 3LL * 128 * 128);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, kStringMaxFileSize);
+    EXPECT_EQ(errors[0].second, "Achtung, die maximale Dateigr\xC3\xB6\xC3\x9F" "e wurde erreicht!");
+    w.recording_finish_and_stop(n);
+    EXPECT_EQ(stops, 1);
+    SignalFileReader rd;
+    ASSERT_EQ(rd.open(path), SfResult::kOk);
+    std::vector<int64_t> list;
+    ASSERT_EQ(rd.read_time_index_list(list), SfResult::kOk);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(rd.directory().end_time, n);
+}
+
+TEST_F(SignalFileWriterTest, CommentOnWrittenFile) {
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    record(w, 10);
+    w.recording_close(100);
+    std::string c;
+    ASSERT_EQ(signal_file_read_comment(path, c), 1);
+    EXPECT_EQ(c, "");
+    ASSERT_EQ(signal_file_write_comment(path, std::string(520, 'k')), 1);
+    ASSERT_EQ(signal_file_read_comment(path, c), 1);
+    EXPECT_EQ(c, std::string(500, 'k'));
+    verify_file(path, written, channels.size());  // the data is untouched
+    EXPECT_EQ(signal_file_read_comment(dir + "/missing.sps", c), 0);
+}
+
+TEST_F(SignalFileWriterTest, FileLevelServices) {
+    EXPECT_EQ(file_exists_check(""), 0);
+    EXPECT_EQ(file_exists_check(dir + "/nope.sps"), 0);
+    EXPECT_EQ(file_exists_check(dir + "/a*.sps"), -18);
+    EXPECT_EQ(file_exists_check(dir + "/c:x.sps"), -18);
+    platform::File f;
+    ASSERT_TRUE(f.open(dir + "/x.sps", platform::File::kCreate));
+    ASSERT_EQ(f.pwrite("12345", 5, 0), 5u);
+    EXPECT_EQ(file_exists_check(dir + "/x.sps"), -19);
+    EXPECT_EQ(get_file_size(dir + "/x.sps"), 5);
+    EXPECT_EQ(get_file_size(dir + "/nope.sps"), 0);
+    EXPECT_TRUE(truncate_file_here(f, 2));
+    EXPECT_EQ(get_file_size(dir + "/x.sps"), 2);
+}
+
+TEST_F(SignalFileWriterTest, MergeRefusesReserveWithoutTrailer) {
+    {
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 100);
+    }
+    const auto before = fs::file_size(path);
+    EXPECT_EQ(merge_reserve_into_signal_file(path, path + ".tmp"), 0);
+    EXPECT_EQ(fs::file_size(path), before);  // no reserved zeros appended
+    EXPECT_TRUE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(merge_reserve_into_signal_file(path, path), 0);
+}
+
+}  // namespace
