@@ -1,0 +1,175 @@
+// Throughput of the runtime's packet queue (producers -> one consumer) and of
+// its pools, each beside a plain standard-library baseline in the same run.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "binding/quellix_api.h"
+
+namespace {
+
+constexpr int kPacketSize = 64;
+constexpr int kPacketsPerRound = 32000;
+constexpr int kPoolElements = 256;
+
+QuellixApi g_rt;
+
+void fill(uint8_t* p, int producer, int seq) {
+    p[0] = uint8_t(32 + producer);
+    std::memcpy(p + SB_PACKET_HEADER_SIZE, &seq, sizeof seq);
+}
+
+// Drivers' road: pool packet, append, drop the hold; the consumer takes,
+// releases and marks processed.
+void BM_RuntimeQueue(benchmark::State& state) {
+    const int producers = int(state.range(0));
+    const int per_producer = kPacketsPerRound / producers;
+    g_rt.sb_init();
+    std::vector<XmemPool*> pools;
+    for (int t = 0; t < producers; ++t) pools.push_back(g_rt.xmem_pool_create_intern(kPoolElements, kPacketSize));
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < producers; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < per_producer; ++i) {
+                    SbNode* node;
+                    while (!(node = g_rt.sb_make_new_intern(pools[t], 0))) std::this_thread::yield();
+                    fill(static_cast<uint8_t*>(node->packet), t, i);
+                    g_rt.sb_append(node);
+                    g_rt.sb_unused(node, SB_HOLD_PRODUCER);
+                }
+            });
+        }
+        int64_t sum = 0;
+        for (int n = 0; n < per_producer * producers; ++n) {
+            void* p = g_rt.sb_get_next_top();
+            sum += static_cast<uint8_t*>(p)[0];
+            g_rt.xfree_intern(&p);
+            g_rt.sb_packet_processed();
+        }
+        benchmark::DoNotOptimize(sum);
+        for (auto& th : threads) th.join();
+    }
+    state.SetItemsProcessed(state.iterations() * per_producer * producers);
+    g_rt.sb_deinit();
+    for (XmemPool* pool : pools) g_rt.xmem_pool_destroy_intern(&pool);
+}
+
+// What a program without the runtime would write: malloc'd packets through a
+// mutex-guarded deque with a condition variable.
+void BM_MutexDeque(benchmark::State& state) {
+    const int producers = int(state.range(0));
+    const int per_producer = kPacketsPerRound / producers;
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<void*> queue;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < producers; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < per_producer; ++i) {
+                    auto* p = static_cast<uint8_t*>(std::malloc(kPacketSize));
+                    fill(p, t, i);
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        queue.push_back(p);
+                    }
+                    ready.notify_one();
+                }
+            });
+        }
+        int64_t sum = 0;
+        for (int n = 0; n < per_producer * producers; ++n) {
+            void* p;
+            {
+                std::unique_lock<std::mutex> lk(lock);
+                ready.wait(lk, [&] { return !queue.empty(); });
+                p = queue.front();
+                queue.pop_front();
+            }
+            sum += static_cast<uint8_t*>(p)[0];
+            std::free(p);
+        }
+        benchmark::DoNotOptimize(sum);
+        for (auto& th : threads) th.join();
+    }
+    state.SetItemsProcessed(state.iterations() * per_producer * producers);
+}
+
+void BM_PoolAllocFree(benchmark::State& state) {
+    XmemPool* pool = g_rt.xmem_pool_create_intern(kPoolElements, kPacketSize);
+    for (auto _ : state) {
+        void* e = g_rt.xmem_pool_malloc_intern(pool);
+        benchmark::DoNotOptimize(e);
+        g_rt.xmem_pool_free_intern(pool, &e);
+    }
+    state.SetItemsProcessed(state.iterations());
+    g_rt.xmem_pool_destroy_intern(&pool);
+}
+
+void BM_MallocFree(benchmark::State& state) {
+    for (auto _ : state) {
+        void* p = std::malloc(kPacketSize);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_RuntimeQueue)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_MutexDeque)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PoolAllocFree);
+BENCHMARK(BM_MallocFree);
+
+// Keeps ns per item of every run so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            auto items = run.counters.find("items_per_second");
+            if (items == run.counters.end() || items->second.value <= 0) continue;
+            ns_per_item[run.benchmark_name()] = 1e9 / items->second.value;
+        }
+    }
+    std::map<std::string, double> ns_per_item;
+};
+
+void print_ratio(const RatioReporter& r, const std::string& ours, const std::string& base, const char* what) {
+    auto a = r.ns_per_item.find(ours), b = r.ns_per_item.find(base);
+    if (a == r.ns_per_item.end() || b == r.ns_per_item.end()) return;
+    std::printf("%-28s %10.1f ns (%6.2f M/s)  vs baseline %10.1f ns (%6.2f M/s)  ratio baseline/runtime %.2f\n", what,
+                a->second, 1e3 / a->second, b->second, 1e3 / b->second, b->second / a->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (bind_quellix(&g_rt, QUELLIX_PATH) != 0) {
+        std::fprintf(stderr, "cannot bind %s\n", QUELLIX_PATH);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nper packet / per allocate-free pair:\n");
+    for (const char* n : {"1", "4", "16"}) {
+        print_ratio(reporter, std::string("BM_RuntimeQueue/") + n + "/min_time:1.000/real_time",
+                    std::string("BM_MutexDeque/") + n + "/min_time:1.000/real_time",
+                    (std::string("queue, ") + n + " producer(s)").c_str());
+    }
+    print_ratio(reporter, "BM_PoolAllocFree", "BM_MallocFree", "pool vs malloc (64 bytes)");
+    benchmark::Shutdown();
+    unbind_quellix(&g_rt);
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <filesystem>
+#include <string>
+
+#include "runtime_test_support.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+TEST(RuntimeLibrary, ExportsExactlyTheBoundNames) {
+    std::set<std::string> exported;
+    std::istringstream lines(run(std::string("nm -D --defined-only ") + QUELLIX_PATH));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name) exported.insert(name);
+    }
+    std::set<std::string> expected;
+    for (const char* const* n = quellix_export_names(); *n; ++n) expected.insert(*n);
+    EXPECT_EQ(expected.size(), size_t(kQuellixExportCount));
+    EXPECT_EQ(exported, expected);
+}
+
+// Process-wide unique symbols would be shared by every copy of a plug-in.
+TEST(RuntimeLibrary, NoModuleCarriesUniqueSymbolsAndTheSonameIsTheFileName) {
+    for (const char* path : {QUELLIX_PATH, FIXDRV_PATH}) {
+        const std::string symbols = run(std::string("readelf -sW ") + path);
+        ASSERT_FALSE(symbols.empty()) << path;
+        EXPECT_EQ(symbols.find("UNIQUE"), std::string::npos) << path;
+    }
+    EXPECT_NE(run(std::string("readelf -d ") + QUELLIX_PATH).find("Library soname: [quellix.so]"), std::string::npos);
+}
+
+TEST(Binding, EveryBinderGetsTheInstanceAlreadyLoaded) {
+    QuellixApi by_path, by_name;
+    ASSERT_EQ(bind_quellix(&by_path, QUELLIX_PATH), 0);
+    ASSERT_EQ(bind_quellix(&by_name, nullptr), 0);
+    EXPECT_EQ(by_path.module_handle, rt().module_handle);
+    EXPECT_EQ(by_name.module_handle, rt().module_handle);
+    EXPECT_EQ(by_name.get_drv_crit_sec_ptr(), rt().get_drv_crit_sec_ptr());
+    unbind_quellix(&by_path);
+    unbind_quellix(&by_name);
+}
+
+TEST(Binding, SecondBindIsRefusedAndUnbindClears) {
+    QuellixApi api;
+    ASSERT_EQ(bind_quellix(&api, QUELLIX_PATH), 0);
+    const QuellixApi before = api;
+    EXPECT_EQ(bind_quellix(&api, QUELLIX_PATH), -1);
+    EXPECT_EQ(api.module_handle, before.module_handle);
+    EXPECT_EQ(api.sb_init, before.sb_init);
+    unbind_quellix(&api);
+    EXPECT_EQ(api.module_handle, nullptr);
+    EXPECT_EQ(api.xexit, nullptr);
+    unbind_quellix(&api);
+    EXPECT_EQ(bind_quellix(nullptr, QUELLIX_PATH), -1);
+}
+
+TEST(Binding, LibraryWithoutTheExportsIsFreedAgain) {
+    TempDir dir;
+    const std::string other = dir.file("other.so");
+    std::filesystem::copy_file(FIXDRV_PATH, other);
+    QuellixApi api;
+    EXPECT_EQ(bind_quellix(&api, other.c_str()), -2);
+    EXPECT_EQ(api.module_handle, nullptr);
+    EXPECT_EQ(api.sb_init, nullptr);
+    EXPECT_EQ(dlopen(other.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+
+    const std::string text = dir.file("text.so");
+    write_file(text, "no library");
+    EXPECT_EQ(bind_quellix(&api, text.c_str()), -1);
+    EXPECT_EQ(bind_quellix(&api, dir.file("missing.so").c_str()), -1);
+    EXPECT_EQ(api.module_handle, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "runtime_test_support.h"
+
+namespace {
+
+using PacketQueue = QueueTest;
+
+std::vector<uint8_t> bytes_of(void* packet, size_t n) {
+    auto* p = static_cast<uint8_t*>(packet);
+    return std::vector<uint8_t>(p, p + n);
+}
+
+void consume_one() {
+    void* p = rt().sb_get_next_top();
+    rt().xfree_intern(&p);
+    rt().sb_packet_processed();
+}
+
+TEST_F(PacketQueue, InternalPacketHasTheDocumentedBytes) {
+    const uint8_t payload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    rt().send_ip_packet(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, 8, payload);
+    EXPECT_EQ(rt().sb_waiting_packets(), 1);
+    void* p = rt().sb_get_next_top();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rt().x_msize_intern(p), 17u);
+    EXPECT_EQ(bytes_of(p, 17),
+              (std::vector<uint8_t>{0x7F, 0x08, 0x00, 0x1A, 0x7F, 0x00, 0x00, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}));
+    rt().xfree_intern(&p);
+    rt().sb_packet_processed();
+}
+
+TEST_F(PacketQueue, HeaderWordIsSignExtendedForHighSub) {
+    rt().send_ip_packet(3, 0x80, 0, nullptr);
+    void* p = rt().sb_get_next_top();
+    EXPECT_EQ(bytes_of(p, 9), (std::vector<uint8_t>{0x7F, 0, 0, 3, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}));
+    rt().xfree_intern(&p);
+}
+
+TEST_F(PacketQueue, LargestInternalPayloadIsQueued) {
+    std::vector<uint8_t> payload(SB_MAX_IP_PAYLOAD, 0xAB);
+    rt().send_ip_packet(IP_SCAN_STRUC, 40, unsigned(payload.size()), payload.data());
+    void* p = rt().sb_get_next_top();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rt().x_msize_intern(p), 0xFFFFu);
+    auto* b = static_cast<uint8_t*>(p);
+    EXPECT_EQ(b[1] | (b[2] << 8), SB_MAX_IP_PAYLOAD);
+    EXPECT_EQ(b[0xFFFF - 1], 0xAB);
+    rt().xfree_intern(&p);
+}
+
+TEST_F(PacketQueue, WaitUntilEmptyReturnsOnlyAfterTheLastPacketIsProcessed) {
+    EXPECT_EQ(rt().sb_waiting_packets(), 0);
+    rt().sb_wait_until_empty();  // nothing queued: at once
+    for (int i = 0; i < 3; ++i) rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    std::atomic<bool> drained{false};
+    std::thread waiter([&] {
+        rt().sb_wait_until_empty();
+        drained = true;
+    });
+    for (int i = 0; i < 2; ++i) consume_one();
+    void* last = rt().sb_get_next_top();
+    EXPECT_EQ(rt().sb_waiting_packets(), 0);
+    EXPECT_FALSE(drained.load());  // taken, not yet processed
+    rt().xfree_intern(&last);
+    rt().sb_packet_processed();
+    waiter.join();
+    EXPECT_TRUE(drained.load());
+}
+
+// The head keeps the newest packet alive after the consumer dropped its
+// reference; the next take releases it once the producer let go too.
+TEST_F(PacketQueue, HeadPacketLivesUntilTheNextTakeAndTheProducerLetsGo) {
+    XmemPool* pool = rt().xmem_pool_create_intern(2, 16);
+    SbNode* node = rt().sb_make_new_intern(pool, 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->holder_bits, SB_HOLD_PRODUCER);
+    rt().sb_append(node);
+    void* p = rt().sb_get_next_top();
+    EXPECT_EQ(p, node->packet);
+    EXPECT_EQ(refcount_of(p), 2);
+    rt().xfree_intern(&p);
+    rt().sb_packet_processed();
+    EXPECT_EQ(pool->used, 1);
+    rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    consume_one();
+    EXPECT_EQ(pool->used, 1);  // the producer still holds its node
+    rt().sb_unused(node, SB_HOLD_PRODUCER);
+    EXPECT_EQ(pool->used, 0);
+    rt().xmem_pool_destroy_intern(&pool);
+}
+
+TEST_F(PacketQueue, NodeFromExhaustedPacketPoolIsRefusedAndNodesStayAvailable) {
+    XmemPool* pool = rt().xmem_pool_create_intern(0, 16);
+    EXPECT_EQ(rt().sb_make_new_intern(pool, 0), nullptr);
+    // The sentinel holds one of the 2000 nodes.
+    std::vector<SbNode*> nodes;
+    while (SbNode* n = rt().sb_make_new_intern(nullptr, 0)) {
+        EXPECT_EQ(n->packet, nullptr);
+        nodes.push_back(n);
+        if (nodes.size() > SB_NODE_COUNT) break;
+    }
+    EXPECT_EQ(nodes.size(), size_t(SB_NODE_COUNT - 1));
+    for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
+    EXPECT_EQ(rt().sb_make_new_intern(nullptr, -5), nullptr);
+    rt().xmem_pool_destroy_intern(&pool);
+}
+
+TEST_F(PacketQueue, SendWaitsForAFreeNodeInsteadOfUsingNone) {
+    std::vector<SbNode*> nodes;
+    while (SbNode* n = rt().sb_make_new_intern(nullptr, 0)) nodes.push_back(n);
+    const uint8_t payload[2] = {0x12, 0x34};
+    std::thread sender([&] { rt().send_ip_packet(IP_RENEW_POOL, 45, 2, payload); });
+    rt().sb_unused(nodes.back(), SB_HOLD_PRODUCER);
+    nodes.pop_back();
+    void* p = rt().sb_get_next_top();
+    sender.join();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(bytes_of(p, 11), (std::vector<uint8_t>{0x7F, 2, 0, IP_RENEW_POOL, 45, 0, 0, 0, 0, 0x12, 0x34}));
+    rt().xfree_intern(&p);
+    for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
+}
+
+// Several producers, one consumer: nothing lost, each producer's packets in
+// the order it appended them.
+TEST_F(PacketQueue, ManyProducersOneConsumerKeepEachProducersOrder) {
+    constexpr int kProducers = 4;
+    constexpr int kPackets = 3000;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kProducers; ++t) {
+        producers.emplace_back([t] {
+            XmemPool* pool = rt().xmem_pool_create_intern(64, 16);
+            for (int i = 0; i < kPackets; ++i) {
+                SbNode* node;
+                while (!(node = rt().sb_make_new_intern(pool, 0))) std::this_thread::yield();
+                auto* p = static_cast<uint8_t*>(node->packet);
+                p[0] = uint8_t(32 + t);
+                std::memcpy(p + SB_PACKET_HEADER_SIZE, &i, 4);
+                rt().sb_append(node);
+                rt().sb_unused(node, SB_HOLD_PRODUCER);
+            }
+            // The consumer may still hold the last element: destroy waits for it.
+            rt().xmem_pool_destroy_intern(&pool);
+        });
+    }
+    std::vector<int> next(kProducers, 0);
+    int disorder = 0;
+    for (int n = 0; n < kProducers * kPackets; ++n) {
+        void* p = rt().sb_get_next_top();
+        ASSERT_NE(p, nullptr);
+        auto* b = static_cast<uint8_t*>(p);
+        int seq;
+        std::memcpy(&seq, b + SB_PACKET_HEADER_SIZE, 4);
+        if (seq != next[b[0] - 32]++) ++disorder;
+        rt().xfree_intern(&p);
+        rt().sb_packet_processed();
+    }
+    for (auto& th : producers) th.join();
+    EXPECT_EQ(disorder, 0);
+    EXPECT_EQ(rt().sb_waiting_packets(), 0);
+    rt().sb_wait_until_empty();
+}
+
+TEST_F(PacketQueue, DeinitWakesABlockedConsumerAndLaterCallsAreSafe) {
+    std::atomic<void*> result{reinterpret_cast<void*>(1)};
+    std::thread consumer([&] { result = rt().sb_get_next_top(); });
+    EXPECT_EQ(rt().sb_deinit(), 1);
+    consumer.join();
+    EXPECT_EQ(result.load(), nullptr);
+    EXPECT_EQ(rt().sb_get_next_top(), nullptr);
+    EXPECT_EQ(rt().sb_make_new_intern(nullptr, 8), nullptr);
+    rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);  // no queue: dropped
+    rt().sb_wait_until_empty();
+    rt().sb_packet_processed();
+    EXPECT_EQ(rt().sb_deinit(), 0);
+}
+
+TEST_F(PacketQueue, DeinitLeavesANodeTheProducerStillHolds) {
+    XmemPool* pool = rt().xmem_pool_create_intern(1, 16);
+    SbNode* held = rt().sb_make_new_intern(pool, 0);
+    rt().sb_append(held);
+    rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    EXPECT_EQ(rt().sb_deinit(), 1);
+    EXPECT_EQ(held->holder_bits, SB_HOLD_PRODUCER);
+    EXPECT_EQ(pool->used, 1);
+    rt().sb_unused(held, SB_HOLD_PRODUCER);
+    EXPECT_EQ(pool->used, 0);
+    rt().xmem_pool_destroy_intern(&pool);
+    ASSERT_EQ(rt().sb_init(), 1);  // and the queue starts afresh
+    EXPECT_EQ(rt().sb_waiting_packets(), 0);
+}
+
+TEST_F(PacketQueue, DriverLockIsOneReentrantLockForEveryone) {
+    SdrvCritSec* lock = rt().get_drv_crit_sec_ptr();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock, rt().get_drv_crit_sec_ptr());
+    lock->enter(lock);
+    lock->enter(lock);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        lock->enter(lock);
+        entered = true;
+        lock->leave(lock);
+    });
+    lock->leave(lock);
+    EXPECT_FALSE(entered.load());
+    lock->leave(lock);
+    other.join();
+    EXPECT_TRUE(entered.load());
+}
+
+}  // namespace

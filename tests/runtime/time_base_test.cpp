@@ -1,0 +1,129 @@
+#include "platform/clock.h"
+#include "runtime_test_support.h"
+
+namespace {
+
+class TimeBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(rt().init_highres_timer(), 0);
+        rt().timer_restart(1, 0);
+        freq_ = rt().timer_ms_to_ticks(1000, nullptr);
+    }
+    int64_t base() { return rt().timer_sdrv_timestamp_to_ticks(0, nullptr, 1); }
+    int64_t freq_ = 0;
+};
+
+TEST_F(TimeBase, SecondInitKeepsTheFirstBase) {
+    const int64_t first = base();
+    EXPECT_EQ(rt().init_highres_timer(), 0);
+    EXPECT_EQ(base(), first);
+    EXPECT_EQ(freq_, platform::perf_frequency());
+}
+
+TEST_F(TimeBase, RealStampsStrictlyIncrease) {
+    int64_t last = -1;
+    int repeats = 0;
+    for (int i = 0; i < 2000; ++i) {
+        int64_t out = -7;
+        const int64_t stamp = rt().get_sdrv_timestamp(&out, i % 2 ? 0 : 17);
+        EXPECT_EQ(out, stamp);
+        if (stamp <= last) ++repeats;
+        last = stamp;
+    }
+    EXPECT_EQ(repeats, 0);
+}
+
+TEST_F(TimeBase, WithoutBaseEveryRealStampIsZero) {
+    rt().timer_restart(0, 0);
+    EXPECT_EQ(base(), 0);
+    EXPECT_EQ(rt().get_sdrv_timestamp(nullptr, 0), 0);
+    EXPECT_EQ(rt().get_sdrv_timestamp(nullptr, 17), 0);
+    rt().timer_restart(1, 0);
+    EXPECT_NE(base(), 0);
+}
+
+TEST_F(TimeBase, SimulatedLineStepsBy100AndRestartsWhereTold) {
+    struct Case {
+        int mode;
+        int64_t expected;
+    };
+    for (const Case c : {Case{1, 200}, Case{16, 300}, Case{-1, 400}, Case{1, 500}}) {
+        int64_t out = 0;
+        rt().get_sdrv_timestamp(&out, c.mode);
+        EXPECT_EQ(out, c.expected) << "mode " << c.mode;
+    }
+    const int64_t kept = base();
+    rt().timer_restart(0, 12345);
+    EXPECT_EQ(base(), kept);
+    EXPECT_EQ(rt().get_sdrv_timestamp(nullptr, 1), 12345);
+    EXPECT_EQ(rt().get_sdrv_timestamp(nullptr, 1), 12445);
+    rt().timer_restart(1, 0);
+    EXPECT_EQ(rt().get_sdrv_timestamp(nullptr, 1), 200);
+}
+
+// A year of uptime in counter ticks times 10,000 does not fit 64 bits; the
+// conversions must still be exact.
+TEST_F(TimeBase, ConversionsStayExactOverAYear) {
+    const int64_t year_stamps = int64_t(365) * 24 * 3600 * SDRV_TICKS_PER_SECOND;
+    const int64_t year_ticks = int64_t(365) * 24 * 3600 * freq_;
+    int64_t out = 0;
+    rt().timer_ticks_to_sdrv_timestamp(base() + year_ticks, &out);
+    EXPECT_EQ(out, year_stamps);
+    rt().timer_sdrv_timestamp_to_ticks(year_stamps, &out, 0);
+    EXPECT_EQ(out, year_ticks);
+    rt().timer_sdrv_timestamp_to_ticks(year_stamps, &out, 1);
+    EXPECT_EQ(out, year_ticks + base());
+    rt().timer_ms_to_ticks(0xFFFFFFFFu, &out);
+    EXPECT_EQ(out, platform::mul_div(0xFFFFFFFFll, freq_, 1000));
+    int64_t ms = 0;
+    const int64_t before = platform::mul_div(platform::perf_counter(), 1000, freq_);
+    EXPECT_EQ(rt().get_time_ms(&ms), ms);
+    EXPECT_GE(ms, before);
+}
+
+class ScanPoint : public TimeBase {
+protected:
+    ScanpointTimer timer_{};
+    volatile int run_ = 1;
+};
+
+TEST_F(ScanPoint, IntervalZeroNeverWaitsOrAdvances) {
+    timer_.interval_ms = 0;
+    const int64_t due = platform::perf_counter() - freq_;
+    timer_.due_ticks = due;
+    EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(&timer_, &run_), 1);
+    EXPECT_EQ(timer_.due_ticks, due);
+}
+
+TEST_F(ScanPoint, LateScanPointAdvancesByExactlyOneInterval) {
+    timer_.interval_ms = 20;
+    const int64_t late = platform::perf_counter() - 5 * rt().timer_ms_to_ticks(20, nullptr);
+    timer_.due_ticks = late;
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(&timer_, &run_), 1);
+        EXPECT_EQ(timer_.due_ticks, late + i * rt().timer_ms_to_ticks(20, nullptr));
+    }
+}
+
+TEST_F(ScanPoint, ReturnsNoEarlierThanTheDueTime) {
+    timer_.interval_ms = 10;
+    const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(30, nullptr);
+    timer_.due_ticks = due;
+    EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(&timer_, &run_), 1);
+    EXPECT_GE(platform::perf_counter(), due);
+    EXPECT_EQ(timer_.due_ticks, due + rt().timer_ms_to_ticks(10, nullptr));
+}
+
+TEST_F(ScanPoint, RunStateChangeGivesUpTheLongWaitAndKeepsTheDueTime) {
+    timer_.interval_ms = 100;
+    const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(60000, nullptr);
+    timer_.due_ticks = due;
+    run_ = 0;
+    EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(&timer_, &run_), 0);
+    EXPECT_EQ(timer_.due_ticks, due);
+    EXPECT_LT(platform::perf_counter(), due);
+    EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(nullptr, &run_), 0);
+}
+
+}  // namespace
