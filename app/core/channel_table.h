@@ -1,0 +1,96 @@
+#pragma once
+// The packet consumer's table of channel rows and channel groups, and the
+// acquisition fields of the address records: how a channel's scan data are
+// turned into current values, and how a current value becomes a scaled one.
+// Everything here is guarded by g_acq_values_lock (values, rows, groups) and
+// g_acq_transfer_lock (transfer lists, use counters).
+#include <cstdint>
+
+#include "korvex/abi.h"
+#include "korvex/address_record.h"
+
+namespace korvex::core {
+
+inline constexpr int kChannelCount = SOFTDRV_CHANNEL_COUNT;  // 128
+inline constexpr int kChannelGroupCount = 50;
+inline constexpr int kSearchScratchGroup = 49;
+
+// Data types of a bound address record: the low byte of its type word.
+enum AcqDataType : uint8_t {
+    kAcqUnbound = 0,
+    kAcqBit = 2,
+    kAcqSignedBit = 3,
+    kAcqByte = 4,
+    kAcqSignedByte = 5,
+    kAcqWord = 8,
+    kAcqSignedWord = 9,
+    kAcqDword = 16,
+    kAcqSignedDword = 17,
+    kAcqFloat = 32,
+};
+
+// One entry of a channel's address table.
+struct AddressTableEntry {
+    AddressRecord* record;
+    int32_t bit_offset;  // of the value in the scan data
+};
+
+// One entry of a channel's transfer list: what a recorder record packs.
+struct TransferEntry {
+    uint8_t data_type;
+    int32_t byte_offset;
+};
+
+struct ChannelTableRow {
+    int32_t bound_count;               // entries in the address table
+    AddressTableEntry* address_table;  // runtime block, or null
+    int32_t transfer_count;
+    int32_t record_size;               // bytes of one recorder record
+    TransferEntry* transfer_list;      // runtime block, or null
+    int32_t packet_size;               // scan data size, from the scan structure
+    int32_t held_size;                 // bytes of the held packet
+    void* held_packet;                 // the newest data packet, one reference
+    int32_t packet_counter;            // data packets and same-data packets
+};
+
+// Group i belongs to signal window i; the last one is the search dialogs'
+// one-address scratch group.
+struct ChannelGroup {
+    int32_t count;
+    AddressRecord** records;  // a reference to the caller's runtime block
+};
+
+// Bytes a value of `data_type` takes in the scan data (a bit is read from
+// the byte that holds it); 0 for a type that is not decoded.
+int acq_value_width(int data_type);
+
+// Bytes a transfer entry of `data_type` packs into a recorder record.
+int acq_transfer_width(int data_type);
+
+// True when a driver of `driver_type_id` records bit addresses on their own
+// (eight to a byte entry) rather than in the byte that holds them.
+bool acq_driver_packs_bits(int32_t driver_type_id, uint16_t record_type);
+
+// Decodes one record's value from scan data of `length` bytes; a value that
+// would lie outside the data leaves the record unchanged. Caller holds the
+// values lock.
+void acq_decode_value(AddressRecord& record, const uint8_t* data, int32_t length);
+
+// Decodes every address of the row's table. Caller holds the values lock.
+void channel_decode_raw(const ChannelTableRow& row, const uint8_t* data, int32_t length);
+
+// Every bound record of the row: new-value flag 0, last count = counter.
+// Caller holds the values lock.
+void channel_reset(const ChannelTableRow& row);
+
+// Unbinds the record and sets its running range to the opposite extremes
+// (0 and 1 for a bit address). Takes the values lock.
+void address_reset_runtime(AddressRecord* record);
+
+// Sets or clears bit 0 of the record's type. Takes the values lock.
+void set_address_signedness(AddressRecord* record, int is_signed);
+
+// A raw value as a number: unsigned, signed or float by the data type.
+double acq_raw_as_double(uint8_t data_type, uint32_t raw);
+
+}  // namespace korvex::core

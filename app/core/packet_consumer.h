@@ -1,0 +1,147 @@
+#pragma once
+// The packet consumer: the one thread that takes every packet of the
+// runtime's queue, keeps each channel's newest packet, decodes scan data into
+// the address records, carries out the internal packets of the drivers and of
+// the main program, and, while a recording runs, hands packed records to the
+// recorder and lets the triggers evaluate.
+//
+// Its neighbours plug in through the seams below, handed over at start: the
+// runtime binding, the live configuration record (whose address records are
+// the only ones a packet may name), the recorder and the trigger engine.
+// Lock order: values lock -> trigger lock -> cache lock / timer list ->
+// runtime queue locks. The consumer never takes the acquisition lock and
+// calls no driver except mem_pool_freed.
+#include <cstdint>
+#include <functional>
+
+#include "binding/quellix_api.h"
+#include "core/acq_locks.h"
+#include "core/channel_table.h"
+#include "core/project_config_record.h"
+#include "korvex/abi.h"
+
+namespace korvex::core {
+
+// Internal packet the consumer sends itself to wake and end its thread.
+inline constexpr int kIpConsumerEnd = 19;
+
+// Recording-cache entry types the consumer produces.
+enum CacheEntryType : int {
+    kCacheData = 0,
+    kCacheTimeMark = 3,
+    kCacheAddressTable = 9,
+    kCacheScanBlock = 12,
+    kCacheTimeSync = 14,
+    kCacheReadError = 19,
+    kCacheDataWithTime = 20,
+    kCacheTimer = 26,
+};
+
+// Where recorded packets go: the recording cache and its windows. Every
+// member defaults to doing nothing, which is a consumer without recorder.
+class AcqRecorder {
+public:
+    virtual ~AcqRecorder() = default;
+    // An entry of `type` whose payload is part1 followed by part2.
+    virtual void add_entry(int /*type*/, int /*channel*/, SdrvTimestamp /*time*/, const uint8_t* /*part1*/,
+                           int /*length1*/, const uint8_t* /*part2*/, int /*length2*/, int /*window_count*/) {}
+    // A channel's new address table (the cache stores record indexes).
+    virtual void add_address_table(int /*channel*/, int32_t /*scan_data_size*/, SdrvTimestamp /*time*/,
+                                   const AddressTableEntry* /*entries*/, int /*count*/) {}
+    // An entry without payload put behind the tail (read errors).
+    virtual void add_event(int /*channel*/, SdrvTimestamp /*time*/, int /*type*/) {}
+    virtual void advance(SdrvTimestamp /*now*/) {}
+    // Opens the main window of the recording at `start` for `duration`.
+    virtual void open_main_window(SdrvTimestamp /*start*/, SdrvTimestamp /*duration*/) {}
+};
+
+struct AcqBlockFiring {
+    uint8_t trigger;
+    int16_t scan;
+};
+
+// What the consumer asks of the trigger engine. Defaults: no triggers.
+class AcqTriggers {
+public:
+    virtual ~AcqTriggers() = default;
+    virtual void init() {}
+    virtual void free() {}
+    virtual void reset_fired() {}
+    virtual void evaluate_all() {}
+    virtual void record_event(int /*index*/) {}
+    virtual void mark_fired(int /*index*/, SdrvTimestamp /*time*/) {}
+    virtual void set_block_mode(int /*on*/) {}
+    virtual void set_block_scan(int /*scan*/) {}
+    virtual void set_availability_mask(int /*on*/) {}
+    // Firings of the block just evaluated, at most `capacity` of them.
+    virtual int take_block_fired(AcqBlockFiring* /*out*/, int /*capacity*/) { return 0; }
+};
+
+struct AcqSetup {
+    const QuellixApi* api = nullptr;          // bound runtime; required
+    ProjectConfigRecord* config = nullptr;    // live record; required
+    AcqRecorder* recorder = nullptr;          // null: nothing is recorded
+    AcqTriggers* triggers = nullptr;          // null: no triggers
+    // The cycle status a channel's driver reported (255 normal, 240/224
+    // recording inside the PLC). The consumer does not call drivers itself;
+    // empty: every driver counts as normal.
+    std::function<int(SoftDriverSlot* driver)> cycle_status;
+    // Sets the configuration store's stable event after an address-active
+    // packet has been applied. May be empty.
+    std::function<void()> config_stable;
+};
+
+// Starts the consumer thread over zeroed state: current channel -1, not
+// recording. 0 started; -1 bad setup or already running.
+int acq_runtime_start(const AcqSetup& setup);
+
+// Ends the consumer thread after it has processed every packet queued
+// before this call, then frees the rows' tables, held packets and transfer
+// lists and the groups' references. Call it while the runtime queue is still
+// up and no producer is left. 0 ended; -1 the thread did not end within
+// timeout_ms (its state is kept, nothing is freed under it); 1 not running.
+int acq_runtime_shutdown(uint32_t timeout_ms = 10000);
+
+// At a recording start: kind 1 permanent, 2 trigger, 3 timed.
+void acq_runtime_reset(int kind);
+// Values are still decoded for display but no longer recorded.
+void acq_stop_forwarding();
+
+void acq_lock_values();
+void acq_unlock_values();
+
+// Mode flags of the copy of a marked section of stored data.
+void acq_set_section_copy(int on);
+void acq_set_time_clamp(int on);
+void acq_set_transfer_all(int on);
+
+// Sample context, read by the trigger engine and the recording writer.
+SdrvTimestamp get_current_sample_time();
+int get_current_channel();
+
+// The active channel list.
+int channel_list_add(int channel);     // 1 added, 0 already there or invalid
+int channel_list_remove(int channel);  // 1 removed (the last entry moves in), 0 not found
+const int32_t* get_active_channels(int* count);
+int get_max_active_channel();
+
+// Recomputes the scaled value when the record's channel has seen a packet
+// since the last scaling. Takes the values lock.
+void address_update_scaled_value(AddressRecord* record);
+
+// -1 for a group outside 0..49. Otherwise the group drops its old array
+// reference, takes one to `records` (a runtime block of `count` pointers)
+// and binds each address to its channel; 0.
+int set_channel_group(int group, int count, AddressRecord** records);
+// Scales every address of the group; returns the group.
+int channel_group_update_values(int group);
+
+// A channel's row, null outside 0..127. Read it under the values lock.
+const ChannelTableRow* acq_channel_row(int channel);
+// A group, null outside 0..49. Read it under the values lock.
+const ChannelGroup* acq_channel_group(int group);
+
+// Packets and table entries refused as bad input since the start.
+int64_t acq_dropped_count();
+
+}  // namespace korvex::core

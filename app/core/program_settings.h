@@ -1,0 +1,154 @@
+#pragma once
+// Program-wide settings and state of the recording core in one block: read
+// from the registry store once at start-up, written back by the options and
+// at exit, and copied aside and restored whole around a project save and a
+// switch of signal-file slots, so that reading a stored configuration never
+// changes the program's own folders and options for good.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "core/project_config_record.h"  // WindowPlacement
+#include "core/services.h"               // g_window_display_mode
+
+namespace platform {
+class Registry;
+}
+
+namespace korvex::core {
+
+inline constexpr const char* kSettingsKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings";
+inline constexpr size_t kSettingsPathSize = 260;
+inline constexpr size_t kAddressFontSize = 200;
+inline constexpr const char* kPlaceholderDriverBase = "nulvane";
+
+// One plain record: copied with a single byte copy. Text fields are
+// zero-terminated UTF-8. Folder fields end with '/'.
+struct SettingsBlock {
+    char driver_path[kSettingsPathSize]{};
+    char placeholder_driver_path[kSettingsPathSize]{};  // driver folder + "nulvane.so"
+    // The signal-file folder, and while a recording runs the full name of
+    // its signal file.
+    char signal_file_path[kSettingsPathSize]{};
+    char signal_dialog_folder[kSettingsPathSize]{};
+    int32_t locked_drive_block = 0x300000;  // disk reserve of a recording, bytes
+    char project_file[kSettingsPathSize + 1]{};
+    char project_path[kSettingsPathSize]{};
+    char project_dialog_folder[kSettingsPathSize]{};
+    char export_file[kSettingsPathSize]{};
+
+    // 0 idle, 1 permanent, 2 trigger-controlled, 3 timed recording, 4 a
+    // stored file is shown.
+    uint8_t recording_state = 0;
+    uint8_t recording_mode = 1;
+    int64_t file_split_interval = 0;
+    int32_t file_split_size = 0;
+    uint8_t file_split_mode = 0;
+    int16_t keep_days = 1;
+
+    // Options.
+    int32_t show_tooltip_comment = 1;
+    int32_t show_tooltip_driver = 1;
+    int32_t show_tooltip_time = 1;
+    int32_t show_tooltip_value = 1;
+    int32_t show_tooltip_difference = 0;
+    int32_t print_adjust_height = 1;
+    int32_t online_adjust_height = 0;
+    int32_t open_with_same_cursorpos = 0;
+    int32_t open_with_same_base = 0;
+    uint8_t default_signal_color = 1;  // 1: new signals are black in every online set
+    int32_t show_symbols = 1;
+    uint8_t address_display = 1;       // 0 address, 1 symbol, 2 comment
+    char address_font[kAddressFontSize] = "Arial";
+    uint8_t address_font_size = 12;
+    uint8_t signal_width = 1;
+    int16_t signal_bin_default = 15;   // row height of a bit signal
+    int16_t signal_reg_default = 100;  // row height of a register signal
+    int32_t language = 0;              // 0 German, 1 English, 3 French
+};
+static_assert(std::is_trivially_copyable_v<SettingsBlock>);
+
+extern SettingsBlock g_settings_block;
+
+// The block's members under the names the rest of the program uses.
+inline char (&g_driver_path)[kSettingsPathSize] = g_settings_block.driver_path;
+inline char (&g_placeholder_driver_path)[kSettingsPathSize] = g_settings_block.placeholder_driver_path;
+inline char (&g_signal_file_path)[kSettingsPathSize] = g_settings_block.signal_file_path;
+inline char (&g_signal_dialog_folder)[kSettingsPathSize] = g_settings_block.signal_dialog_folder;
+inline int32_t& g_locked_drive_block = g_settings_block.locked_drive_block;
+inline char (&g_project_file)[kSettingsPathSize + 1] = g_settings_block.project_file;
+inline char (&g_project_path)[kSettingsPathSize] = g_settings_block.project_path;
+inline char (&g_project_dialog_folder)[kSettingsPathSize] = g_settings_block.project_dialog_folder;
+inline char (&g_export_file)[kSettingsPathSize] = g_settings_block.export_file;
+inline uint8_t& g_recording_state = g_settings_block.recording_state;
+inline uint8_t& g_recording_mode = g_settings_block.recording_mode;
+inline int64_t& g_file_split_interval = g_settings_block.file_split_interval;
+inline int32_t& g_file_split_size = g_settings_block.file_split_size;
+inline uint8_t& g_file_split_mode = g_settings_block.file_split_mode;
+inline int16_t& g_keep_days = g_settings_block.keep_days;
+inline int32_t& g_show_tooltip_comment = g_settings_block.show_tooltip_comment;
+inline int32_t& g_show_tooltip_driver = g_settings_block.show_tooltip_driver;
+inline int32_t& g_show_tooltip_time = g_settings_block.show_tooltip_time;
+inline int32_t& g_show_tooltip_value = g_settings_block.show_tooltip_value;
+inline int32_t& g_show_tooltip_difference = g_settings_block.show_tooltip_difference;
+inline int32_t& g_print_adjust_height = g_settings_block.print_adjust_height;
+inline int32_t& g_online_adjust_height = g_settings_block.online_adjust_height;
+inline int32_t& g_open_with_same_cursorpos = g_settings_block.open_with_same_cursorpos;
+inline int32_t& g_open_with_same_base = g_settings_block.open_with_same_base;
+inline uint8_t& g_default_signal_color = g_settings_block.default_signal_color;
+inline int32_t& g_show_symbols = g_settings_block.show_symbols;
+inline uint8_t& g_address_display = g_settings_block.address_display;
+inline char (&g_address_font)[kAddressFontSize] = g_settings_block.address_font;
+inline uint8_t& g_address_font_size = g_settings_block.address_font_size;
+inline uint8_t& g_signal_width = g_settings_block.signal_width;
+inline int16_t& g_signal_bin_default = g_settings_block.signal_bin_default;
+inline int16_t& g_signal_reg_default = g_settings_block.signal_reg_default;
+inline int32_t& g_language = g_settings_block.language;
+
+// A copy of everything the block holds, with the window display modes that
+// live beside it.
+struct SettingsBlockCopy {
+    SettingsBlock block;
+    uint8_t window_display_mode[kWindowCount];
+};
+SettingsBlockCopy copy_settings_block();
+void restore_settings_block(const SettingsBlockCopy& copy);
+
+// How the settings reach the main frame; the shell implements it. Null in
+// headless runs.
+class MainFramePlacement {
+public:
+    virtual ~MainFramePlacement() = default;
+    virtual void ShowMaximized() = 0;
+    // Places the frame and shows it with placement.show_command.
+    virtual void ApplyPlacement(const WindowPlacement& placement) = 0;
+    virtual void Update() = 0;
+    // False when the frame has no placement to give.
+    virtual bool GetPlacement(WindowPlacement* placement) = 0;
+};
+
+// Reads the settings at start-up (and places and shows the main frame).
+// Values of the wrong type or length count as missing. `program_folder`
+// empty means the folder of the running program. Returns 0.
+int load_program_settings(MainFramePlacement* frame, platform::Registry& registry,
+                          const std::string& program_folder = {});
+int load_program_settings(MainFramePlacement* frame);
+
+// Writes the values the options and the exit store: the options, both
+// folders, the driver folder, the reserve size, the language and, when the
+// frame gives one, its placement. False when the store could not be saved.
+bool save_program_settings(MainFramePlacement* frame, platform::Registry& registry);
+bool save_program_settings(MainFramePlacement* frame);
+
+// "Language" as the start-up reads it: 0 when missing or malformed.
+int32_t load_language_setting(platform::Registry& registry);
+
+// The 44-byte stored form of a window placement.
+void encode_window_placement(const WindowPlacement& placement, uint8_t out[44]);
+WindowPlacement decode_window_placement(const uint8_t in[44]);
+
+// Copies text into a fixed field, cut at a character boundary.
+void copy_text_field(char* field, size_t size, const std::string& text);
+
+}  // namespace korvex::core

@@ -1,0 +1,142 @@
+// Signal-file writer timing: data records through the writer against a plain
+// pwrite of the same bytes, and the close time as the reserve grows.
+//   signal_file_bench [folder] [records]
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/signal_file_format.h"
+#include "core/signal_file_writer.h"
+#include "platform/file.h"
+
+using namespace korvex::core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+SignalFileWriterHooks make_hooks(const std::string& path, int64_t reserve, int channels) {
+    SignalFileWriterHooks h;
+    h.signal_file_path = [path] { return path; };
+    h.reserve_size = [reserve] { return reserve; };
+    h.active_channels = [channels] {
+        std::vector<int> v;
+        for (int c = 0; c < channels; ++c) v.push_back(c);
+        return v;
+    };
+    return h;
+}
+
+RecordHeader data_header(int64_t i, int channels) {
+    RecordHeader h;
+    h.time = i / channels + 1;
+    h.length = 16;
+    h.channel = uint8_t(i % channels);
+    h.type = kRecData;
+    return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : "/tmp";
+    const int64_t records = argc > 2 ? std::atoll(argv[2]) : 10'000'000;
+    const int channels = 8;
+    const std::string sps = dir + "/bench_" + std::to_string(::getpid()) + ".sps";
+    uint8_t payload[16];
+    for (int i = 0; i < 16; ++i) payload[i] = uint8_t(i * 13);
+
+    // 1. Through the writer: encoding, time index, channel states, closing.
+    int64_t file_bytes = 0;
+    double t_writer = 0;
+    {
+        SignalFileWriter w(make_hooks(sps, 16 << 20, channels));
+        const auto t0 = Clock::now();
+        if (w.recording_open(kRecordingPermanent) != 1) {
+            std::fprintf(stderr, "cannot create %s\n", sps.c_str());
+            return 1;
+        }
+        w.recording_note_first_time(1);
+        for (int64_t i = 0; i < records; ++i) {
+            const RecordHeader h = data_header(i, channels);
+            if (!w.write_data_record(h, payload)) {
+                std::fprintf(stderr, "write failed at %lld\n", (long long)i);
+                return 1;
+            }
+        }
+        w.recording_close(records / channels + 1);
+        t_writer = seconds_since(t0);
+        file_bytes = int64_t(std::filesystem::file_size(sps));
+    }
+    std::filesystem::remove(sps);
+
+    // 2. The same record bytes with plain pwrite calls of the same size.
+    double t_plain = 0;
+    int64_t plain_bytes = 0;
+    {
+        platform::File f;
+        const auto t0 = Clock::now();
+        if (!f.open(sps, platform::File::kCreate)) return 1;
+        std::vector<uint8_t> buf;
+        buf.reserve(80 * 1024);
+        int64_t off = 0;
+        for (int64_t i = 0; i < records; ++i) {
+            const RecordHeader h = data_header(i, channels);
+            uint8_t head[kMaxEncodedHeaderSize];
+            const size_t hs = encode_record_header(h.time, h.length, h.type, h.channel, head);
+            buf.insert(buf.end(), head, head + hs);
+            buf.insert(buf.end(), payload, payload + 16);
+            if (buf.size() >= 64 * 1024) {
+                off += int64_t(f.pwrite(buf.data(), buf.size(), off));
+                buf.clear();
+            }
+        }
+        off += int64_t(f.pwrite(buf.data(), buf.size(), off));
+        f.close();
+        t_plain = seconds_since(t0);
+        plain_bytes = off;
+    }
+    std::filesystem::remove(sps);
+
+    const double mb = 1024.0 * 1024.0;
+    std::printf("records %lld, 8 channels, 16-byte payload\n", (long long)records);
+    std::printf("writer : %.3f s  %.2f M records/s  %.1f MB/s  (file %.1f MB incl. indexes)\n", t_writer,
+                double(records) / t_writer / 1e6, double(file_bytes) / mb / t_writer, double(file_bytes) / mb);
+    std::printf("pwrite : %.3f s  %.2f M records/s  %.1f MB/s  (%.1f MB)\n", t_plain,
+                double(records) / t_plain / 1e6, double(plain_bytes) / mb / t_plain, double(plain_bytes) / mb);
+    std::printf("writer / pwrite time ratio: %.2f\n", t_writer / t_plain);
+
+    // 3. Open and close as the reserve grows: an ordinary close (the reserve
+    // only takes the closing records) and a close after a full disk moved
+    // the whole reserve's worth of records there.
+    std::printf("\nreserve MB | open ms | close ms | close after full disk ms (reserve used MB)\n");
+    for (int64_t reserve_mb : {1, 16, 64, 256}) {
+        const int64_t reserve = reserve_mb << 20;
+        double open_ms = 0, close_ms = 0, full_ms = 0, used_mb = 0;
+        for (int full = 0; full < 2; ++full) {
+            SignalFileWriter w(make_hooks(sps, reserve, channels));
+            auto t0 = Clock::now();
+            if (w.recording_open(kRecordingPermanent) != 1) return 1;
+            if (!full) open_ms = seconds_since(t0) * 1e3;
+            w.recording_note_first_time(1);
+            if (full) w.recording_switch_to_reserve();
+            // Fill 90 % of the reserve on the full-disk run, 1000 records otherwise.
+            const int64_t n = full ? reserve * 9 / 10 / 21 : 1000;
+            for (int64_t i = 0; i < n; ++i) w.write_data_record(data_header(i, channels), payload);
+            if (full) used_mb = double(w.position() - kSignalFileDataStart) / mb;
+            t0 = Clock::now();
+            w.recording_close(n / channels + 1);
+            (full ? full_ms : close_ms) = seconds_since(t0) * 1e3;
+            std::filesystem::remove(sps);
+        }
+        std::printf("%10lld | %7.2f | %8.2f | %8.2f (%.1f)\n", (long long)reserve_mb, open_ms, close_ms, full_ms,
+                    used_mb);
+    }
+    return 0;
+}
