@@ -48,7 +48,7 @@ struct ChannelTableRow {
     int32_t record_size;               // bytes of one recorder record
     TransferEntry* transfer_list;      // runtime block, or null
     int32_t packet_size;               // scan data size, from the scan structure
-    int32_t held_size;                 // bytes of the held packet
+    int32_t held_size;                 // bytes of the held packet, header included
     void* held_packet;                 // the newest data packet, one reference
     int32_t packet_counter;            // data packets and same-data packets
 };
