@@ -162,13 +162,23 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
     channel_decode_raw(row, static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE, length);
 }
 
+void copy_value(uint8_t* to, const uint8_t* from, int width) {
+    // Fixed sizes, so that each copy is one move and not a library call.
+    switch (width) {
+        case 1: *to = *from; break;
+        case 2: std::memcpy(to, from, 2); break;
+        default: std::memcpy(to, from, 4); break;
+    }
+}
+
 // Builds the record a recording stores: the values the transfer list names,
 // packed in list order.
 void forward_packet_to_recorder(int channel, SdrvTimestamp time, const uint8_t* data, int64_t length) {
     AcqRuntime& a = acq();
     const ChannelTableRow& row = a.rows[channel];
     if (row.record_size == 0 || !recorder()) return;
-    a.record_buffer.assign(size_t(row.record_size), 0);
+    if (a.record_buffer.size() < size_t(row.record_size)) a.record_buffer.resize(size_t(row.record_size));
+    uint8_t* out = a.record_buffer.data();
     int at = 0;
     {
         std::lock_guard lock(g_acq_transfer_lock);
@@ -177,13 +187,17 @@ void forward_packet_to_recorder(int channel, SdrvTimestamp time, const uint8_t* 
             const bool bit = e.data_type == kAcqBit || e.data_type == kAcqSignedBit;
             if (bit && !a.packs_bits[channel]) continue;
             const int width = bit ? 1 : acq_transfer_width(e.data_type);
-            // Entries lie inside the data by construction of the table; a
-            // shorter packet leaves their bytes zero rather than reading past it.
-            if (e.byte_offset + width <= length) std::memcpy(&a.record_buffer[size_t(at)], data + e.byte_offset, size_t(width));
+            // A packet shorter than its table leaves the value zero rather
+            // than reading past its end.
+            if (e.byte_offset + width <= length) copy_value(out + at, data + e.byte_offset, width);
+            else std::memset(out + at, 0, size_t(width));
             at += width;
         }
     }
-    recorder()->add_entry(kCacheData, channel, time, a.record_buffer.data(), row.record_size, nullptr, 0, 0);
+    // Bit entries passed over leave the record short of its size: no stale
+    // bytes of an earlier record go with it.
+    if (at < row.record_size) std::memset(out + at, 0, size_t(row.record_size - at));
+    recorder()->add_entry(kCacheData, channel, time, out, row.record_size, nullptr, 0, 0);
 }
 
 void build_transfer_list(int channel) {
