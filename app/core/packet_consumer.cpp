@@ -144,6 +144,7 @@ void free_row(ChannelTableRow& row) {
     runtime_release(row.address_table);
     row.bound_count = 0;
     release_held(row);
+    std::lock_guard lock(g_acq_transfer_lock);
     runtime_release(row.transfer_list);
     row.transfer_count = 0;
     row.record_size = 0;
@@ -386,6 +387,7 @@ void on_scan_struc(const Internal& ip) {
         if (AcqRecorder* rec = recorder()) rec->add_address_table(ip.channel, scan_size, time, row.address_table, row.bound_count);
     build_transfer_list(ip.channel);
     channel_renew_pool(ip.channel);
+    std::lock_guard lock(g_acq_values_lock);
     a.last_table_time = time;
 }
 
@@ -508,14 +510,12 @@ void on_read_error(const Internal& ip) {
     if (!payload_at_least(ip, 8)) return;
     const auto time = load<int64_t>(ip.payload);
     AcqRuntime& a = acq();
-    {
-        std::lock_guard lock(g_acq_values_lock);
-        channel_reset(a.rows[ip.channel]);
-    }
     // Only a running recording drains the cache; an entry made outside one
     // would wait there and land in the next recording.
     if (recording())
         if (AcqRecorder* rec = recorder()) rec->add_event(ip.channel, time, kCacheReadError);
+    std::lock_guard lock(g_acq_values_lock);
+    channel_reset(a.rows[ip.channel]);
     a.last_read_error_time = time;
 }
 

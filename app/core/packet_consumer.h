@@ -6,15 +6,16 @@
 // recorder and lets the triggers evaluate.
 //
 // Its neighbours plug in through the seams below, handed over at start: the
-// runtime binding, the live configuration record (whose address records are
-// the only ones a packet may name), the recorder and the trigger engine.
+// live configuration record (whose address records are the only ones a
+// packet may name), the recorder and the trigger engine. Every call of the
+// recorder and the triggers comes from the consumer thread. The runtime is
+// reached through g_quellix_api (runtime_api.h).
 // Lock order: values lock -> trigger lock -> cache lock / timer list ->
 // runtime queue locks. The consumer never takes the acquisition lock and
 // calls no driver except mem_pool_freed.
 #include <cstdint>
 #include <functional>
 
-#include "binding/quellix_api.h"
 #include "core/acq_locks.h"
 #include "core/channel_table.h"
 #include "core/project_config_record.h"
@@ -85,9 +86,9 @@ struct AcqSetup {
     ProjectConfigRecord* config = nullptr;    // live record; required
     AcqRecorder* recorder = nullptr;          // null: nothing is recorded
     AcqTriggers* triggers = nullptr;          // null: no triggers
-    // The cycle status a channel's driver reported (255 normal, 240/224
-    // recording inside the PLC). The consumer does not call drivers itself;
-    // empty: every driver counts as normal.
+    // The cycle status a channel's driver last reported (255 normal, 240/224
+    // recording inside the PLC), as the acquisition keeps it: the answer must
+    // not call into the driver. Empty: every driver counts as normal.
     std::function<int(SoftDriverSlot* driver)> cycle_status;
     // Sets the configuration store's stable event after an address-active
     // packet has been applied. May be empty.
