@@ -23,6 +23,10 @@ inline constexpr size_t kSettingsPathSize = 260;
 inline constexpr size_t kAddressFontSize = 200;
 inline constexpr const char* kPlaceholderDriverBase = "nulvane";
 
+// Values of g_recording_state.
+inline constexpr uint8_t kStateIdle = 0;
+inline constexpr uint8_t kStateShowingStoredFile = 4;
+
 // One plain record: copied with a single byte copy. Text fields are
 // zero-terminated UTF-8. Folder fields end with '/'.
 struct SettingsBlock {
