@@ -291,6 +291,9 @@ int CProjectConfig::BeginEdit() {
         std::lock_guard lock(g_acq_values_lock);
         edit_ = std::make_unique<ProjectConfigRecord>(*record_);
     }
+    // "Edited" counts from here; a record added to the live record outside
+    // an edit must not pass as edited in this one.
+    for (AddressRecord& r : edit_->address_records) r.flags &= uint8_t(~kAddrFlagEdited);
     build_online_map();
     return 1;
 }
