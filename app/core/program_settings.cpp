@@ -79,7 +79,7 @@ void apply_reserve_size(platform::Registry& reg) {
 
 void set_placeholder_path() {
     copy_text_field(g_placeholder_driver_path, sizeof g_placeholder_driver_path,
-                    std::string(g_driver_path) + kPlaceholderDriverBase + platform::kLibrarySuffix);
+                    std::string(g_driver_path) + kPlaceholderDriverFile + platform::kLibrarySuffix);
 }
 
 }  // namespace
