@@ -8,6 +8,7 @@
 #include "core/driver_types.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
+#include "core/signal_file_format.h"
 #include "core/project_config.h"
 #include "core/runtime_api.h"
 #include "platform/registry.h"
@@ -16,12 +17,6 @@ namespace korvex::core {
 
 namespace {
 
-void store_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // A fixed text field of a stored entry, which need not be terminated.
 std::string stored_text(const uint8_t* field, size_t size) {
@@ -42,16 +37,16 @@ struct StoredEntry {
 // accepted.
 template <class F>
 void for_each_entry(const uint8_t* block, F&& f) {
-    const int32_t n = int32_t(load_le32(block));
+    const int32_t n = int32_t(sf_get_u32(block));
     size_t offset = 4;
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* h = block + offset;
         StoredEntry e{stored_text(h + kDriverEntryNameOffset, kDriverEntryPathOffset),
                       stored_text(h + kDriverEntryPathOffset, SOFTDRV_PATH_SIZE),
-                      int32_t(load_le32(h + kDriverEntryVersionOffset)),
-                      int32_t(load_le32(h + kDriverEntryTypeOffset)),
+                      int32_t(sf_get_u32(h + kDriverEntryVersionOffset)),
+                      int32_t(sf_get_u32(h + kDriverEntryTypeOffset)),
                       h + kDriverEntryHeaderSize,
-                      load_le32(h + kDriverEntrySizeOffset)};
+                      sf_get_u32(h + kDriverEntrySizeOffset)};
         offset += kDriverEntryHeaderSize + e.size;
         if (!f(e)) return;
     }
@@ -160,7 +155,7 @@ uint8_t* collect_driver_configuration(uint32_t* length) {
         return nullptr;
     }
     std::memset(block, 0, total);
-    store_le32(block, uint32_t(slots.size()));
+    sf_put_u32(block, uint32_t(slots.size()));
     uint8_t* p = block + 4;
     for (size_t i = 0; i < slots.size(); ++i) {
         SoftDriverSlot* slot = slots[i];
@@ -172,9 +167,9 @@ uint8_t* collect_driver_configuration(uint32_t* length) {
         std::memcpy(p + kDriverEntryNameOffset, name, strnlen(name, kDriverEntryPathOffset - 1));
         std::memcpy(p + kDriverEntryPathOffset, slot->symbol_file_path,
                     strnlen(slot->symbol_file_path, SOFTDRV_PATH_SIZE - 1));
-        store_le32(p + kDriverEntryVersionOffset, uint32_t(slot->version));
-        store_le32(p + kDriverEntryTypeOffset, uint32_t(slot->type_id));
-        store_le32(p + kDriverEntrySizeOffset, uint32_t(blobs[i].size));
+        sf_put_u32(p + kDriverEntryVersionOffset, uint32_t(slot->version));
+        sf_put_u32(p + kDriverEntryTypeOffset, uint32_t(slot->type_id));
+        sf_put_u32(p + kDriverEntrySizeOffset, uint32_t(blobs[i].size));
         if (blobs[i].size) std::memcpy(p + kDriverEntryHeaderSize, blobs[i].blob, size_t(blobs[i].size));
         p += kDriverEntryHeaderSize + size_t(blobs[i].size);
     }
@@ -185,12 +180,12 @@ uint8_t* collect_driver_configuration(uint32_t* length) {
 
 bool driver_configuration_is_valid(const uint8_t* block, size_t length) {
     if (!block || length < 4) return false;
-    const int32_t n = int32_t(load_le32(block));
+    const int32_t n = int32_t(sf_get_u32(block));
     if (n < 0 || n > SOFTDRV_SLOT_COUNT * SOFTDRV_MAX_INSTANCES) return false;
     size_t offset = 4;
     for (int32_t i = 0; i < n; ++i) {
         if (length - offset < kDriverEntryHeaderSize) return false;
-        const uint32_t size = load_le32(block + offset + kDriverEntrySizeOffset);
+        const uint32_t size = sf_get_u32(block + offset + kDriverEntrySizeOffset);
         offset += kDriverEntryHeaderSize;
         if (size > length - offset) return false;
         offset += size;

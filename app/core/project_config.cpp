@@ -11,6 +11,7 @@
 #include "core/channel_table.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
+#include "core/signal_file_format.h"
 #include "core/runtime_api.h"
 #include "platform/registry.h"
 
@@ -207,9 +208,6 @@ void shift_per_set_arrays(AddressRecord& r, int from, int count) {
     close_up(r.row_bottom);
 }
 
-uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -267,14 +265,14 @@ void CProjectConfig::reload_remote_access() {
     auto stored = reg.get_binary(kSettingsKey, "RemoteAccess");
     if (!stored || stored->size() != 76) return;
     const uint8_t* p = stored->data();
-    ra.unused0 = int32_t(load_le32(p));
-    ra.enabled = int32_t(load_le32(p + 4));
+    ra.unused0 = int32_t(sf_get_u32(p));
+    ra.enabled = int32_t(sf_get_u32(p + 4));
     std::memcpy(ra.connection, p + 8, sizeof ra.connection);
     ra.connection[sizeof ra.connection - 1] = '\0';
     std::memcpy(ra.unused58, p + 58, sizeof ra.unused58);
-    ra.driver_type = int32_t(load_le32(p + 60));
-    ra.serial_word = uint16_t(p[68] | p[69] << 8);
-    ra.modem_record_length = uint16_t(p[70] | p[71] << 8);
+    ra.driver_type = int32_t(sf_get_u32(p + 60));
+    ra.serial_word = sf_get_u16(p + 68);
+    ra.modem_record_length = sf_get_u16(p + 70);
     ra.modem_record.assign(ra.modem_record_length, 0);
     if (auto modem = reg.get_binary(kSettingsKey, "RemoteAccessModem"))
         std::copy_n(modem->begin(), std::min(modem->size(), ra.modem_record.size()), ra.modem_record.begin());
@@ -535,6 +533,7 @@ int CProjectConfig::InsertSignal(AddressRecord* record, bool take_texts) {
         };
         slot = free_slot(true);
         if (!slot) slot = free_slot(false);
+        if (!slot) return kErrTooManySignals;
         address_record_assign(*slot, *record);
         slot->reference_count = slot->use_counter = slot->active_counter = 0;
         ++r.signal_count;

@@ -547,6 +547,77 @@ TEST_F(ProjectConfigTest, SetAddressSetActiveCountsInCopyAndLive) {
     store_.EndEdit(false);
 }
 
+TEST_F(ProjectConfigTest, ConditionSummaryAndMaskedEqualConditions) {
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    ProjectConfigRecord& r = *store_.live();
+    r.trigger_count = 2;
+    r.current_trigger = 1;
+    AddressRecord* rec = live("MW4");
+    rec->value_mask = 0xFFFFFFF0u;
+    auto cell = [&](int trigger, int row, char op, int32_t value, int32_t tolerance) {
+        rec->cells[trigger][row] = TriggerCell{op, {}, value, tolerance, 0, {}};
+    };
+    cell(1, 2, kTriggerOpEqual, 0x0F, 2);   // masked 0: below 13 and 17, counted
+    cell(1, 7, kTriggerOpBelow, 5, 0);
+    cell(0, 0, kTriggerOpEqual, 0x10, 2);   // masked 16: not below 14
+    cell(0, 1, kTriggerOpEqual, 0x21, 1);   // masked 32: below 32? no
+
+    const SignalConditions s = store_.GetSignalConditions(rec);
+    EXPECT_EQ(s.trigger, 1);
+    EXPECT_EQ(s.operators[0], kTriggerOpEqual);
+    EXPECT_EQ(s.rows[0], 2);
+    EXPECT_EQ(s.operators[1], kTriggerOpBelow);
+    EXPECT_EQ(s.compare_values[1], 5);
+    EXPECT_EQ(s.rows[1], 7);
+    EXPECT_EQ(s.rows[2], -1);
+
+    EXPECT_EQ(store_.CountMaskedEqualConditions(rec), 1);
+    EXPECT_EQ(store_.CountMaskedEqualConditions(nullptr), 1);
+    r.trigger_count = 1;  // cells of triggers that do not exist are not counted
+    EXPECT_EQ(store_.CountMaskedEqualConditions(nullptr), 0);
+}
+
+TEST_F(ProjectConfigTest, FindingSignalsAndOnlineSetsOfSlots) {
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    ASSERT_EQ(add("MW8"), kSignalAdded);
+    AddressRecord probe{};
+    set_address(&probe, "MW8");
+    probe.driver = &driver_;
+    EXPECT_EQ(store_.FindSignal(&probe), store_.live()->index_of(live("MW8")));
+    set_address(&probe, "MW6");
+    EXPECT_EQ(store_.FindSignal(&probe), -1);
+    probe.driver = &other_driver_;
+    set_address(&probe, "MW8");
+    EXPECT_EQ(store_.FindSignal(&probe), -1) << "same address, other driver";
+
+    EXPECT_EQ(store_.FindInCurrentAddressSet("MW8", "Fake PLC"), 1);
+    EXPECT_EQ(store_.FindInCurrentAddressSet("MW8", "Other PLC"), -1);
+
+    ProjectConfigRecord& r = *store_.live();
+    r.online_sets[4].second_key = 7;
+    EXPECT_EQ(store_.FindOnlineSetOfSlot(7), std::make_pair(0, kMaxOnlineSets)) << "second key not enabled";
+    r.online_sets[4].second_key_enabled = 1;
+    EXPECT_EQ(store_.FindOnlineSetOfSlot(7), std::make_pair(1, 4));
+    r.online_sets[2].owner_key = 7;
+    EXPECT_EQ(store_.FindOnlineSetOfSlot(7), std::make_pair(1, 2));
+}
+
+TEST_F(ProjectConfigTest, ResetEmptiesTheProjectAndItsComputedSignals) {
+    int cleared = 0;
+    store_.hooks().clear_computed_signals = [&cleared] { ++cleared; };
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    store_.live()->trigger_count = 3;
+    store_.live()->online_set_count = 4;
+    store_.Reset(false, true);
+    const ProjectConfigRecord& r = *store_.live();
+    EXPECT_EQ(r.signal_count, 0);
+    EXPECT_EQ(r.trigger_count, 0);
+    EXPECT_EQ(r.online_set_count, 1);
+    EXPECT_STREQ(r.online_sets[0].name, "Default Onlineset");
+    EXPECT_EQ(r.address_sets[0].member_count, -1);
+    EXPECT_EQ(cleared, 1);
+}
+
 TEST(RepairOnlineSetPositions, DuplicatesMoveToTheLowestFreePositions) {
     std::vector<AddressRecord> records(kMaxSignals);
     for (int i : {0, 2, 5}) records[size_t(i)].reference_count = 1;
