@@ -293,6 +293,32 @@ KORVEX_STATIC_ASSERT(offsetof(SoftDriverSlot, init) == 8 + 128 + 7 * 4 + 4 + 8 +
 KORVEX_STATIC_ASSERT(sizeof(SoftDriverSlot) == offsetof(SoftDriverSlot, init) + 42 * 8, "SoftDriverSlot");
 KORVEX_STATIC_ASSERT(sizeof(DriverTypeRecord) == 16 + 8 + 128 + 260, "DriverTypeRecord");
 
+/* ---- recording cache ---------------------------------------------------- */
+
+/* One entry of the main program's recording cache, a runtime heap block of
+ * RECORDING_CACHE_ENTRY_HEAD + payload bytes (at least the struct's size).
+ * time .. window_count carry the fields of a signal file's 13-byte record
+ * header; the payload follows window_count directly, at byte 21. Entries are
+ * shared by reference count (cache, windows, pending tables), never copied
+ * as a whole. */
+typedef struct RecordingCacheEntry {
+    struct RecordingCacheEntry* next;  /* following entry, null at the tail */
+    SdrvTimestamp time;
+    uint16_t length;                   /* payload bytes */
+    uint8_t channel;                   /* 0..127, 127 for file-level entries */
+    uint8_t type;
+    uint8_t window_count;              /* windows that contained the entry */
+} RecordingCacheEntry;
+#define RECORDING_CACHE_ENTRY_HEAD 21
+
+static inline uint8_t* recording_cache_payload(RecordingCacheEntry* e) {
+    return (uint8_t*)e + RECORDING_CACHE_ENTRY_HEAD;
+}
+
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, time) == 8, "RecordingCacheEntry time");
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, window_count) + 1 == RECORDING_CACHE_ENTRY_HEAD,
+                     "RecordingCacheEntry payload follows the header fields");
+
 #ifdef __cplusplus
 }
 #endif
