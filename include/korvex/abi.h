@@ -275,6 +275,43 @@ typedef struct DriverTypeRecord {
 /* Type id of the placeholder driver type. */
 #define DRIVER_TYPE_PLACEHOLDER 1
 
+
+/* ---- driver plug-ins: scan list, read function, format entries -------- */
+
+/* One entry of the scan list a driver hands to its read function (6 bytes,
+ * 2-byte aligned, so an array of them has no padding). Bit addresses have
+ * none: they travel in the byte that holds them. An area byte 0 ends the
+ * list. */
+typedef struct ScanListEntry {
+    char area;         /* 'A' 'E' 'M' 'T' 'Z' 'D' 'P' (S5 also 'S' 'X'); 0 ends the list */
+    char width;        /* 'B' 'W' 'D' (S5 also 'A', and 4/5 for a right/left DB byte) */
+    uint16_t db;       /* data-block number, 0 outside data blocks */
+    uint16_t number;   /* byte address, or timer or counter number */
+} ScanListEntry;
+
+/* The read function of a driver's cycle: the S7 bottom layer's, or the S5
+ * simulator's. Writes one scan of data_size bytes into out. */
+typedef int32_t (*BlReadFn)(int32_t connection, int32_t count, ScanListEntry* list, int32_t data_size,
+                            uint8_t* out);
+/* Its results besides 0 (data); any other value is a read error. */
+#define BL_READ_BLOCK ((int32_t)0x70000000)       /* a block of recorded scans */
+#define BL_READ_STOP ((int32_t)0x70000001)        /* end the cycle quietly */
+#define BL_READ_NO_RECONNECT ((int32_t)0x70000002) /* error, do not reconnect */
+#define BL_READ_TIME_SYNC ((int32_t)0x70000003)   /* time synchronisation */
+
+/* One display format a driver offers for an address. */
+typedef struct AdrFormatEntry {
+    uint16_t id;       /* stored by the host in the record's format field */
+    uint8_t category;  /* 0 bit patterns and text, 3 numbers, 4 times and dates, 8 counter */
+    char name[51];     /* UTF-8, in the driver's current language */
+} AdrFormatEntry;
+
+/* Layout of an IP_SCAN_STRUC packet: marker, header word, then the payload
+ * (int32 scan data size, int64 time stamp, the ScanStrucEntry table). */
+#define SCAN_STRUC_SIZE_OFFSET 9
+#define SCAN_STRUC_TIME_OFFSET 13
+#define SCAN_STRUC_TABLE_OFFSET 21
+
 /* ---- layout checks ---------------------------------------------------- */
 
 KORVEX_STATIC_ASSERT(sizeof(void*) == 8, "the shared layouts are fixed for 64-bit");
@@ -292,6 +329,10 @@ KORVEX_STATIC_ASSERT(offsetof(SoftDriverSlot, init) == 8 + 128 + 7 * 4 + 4 + 8 +
                      "SoftDriverSlot: 42 functions follow the symbol-file path");
 KORVEX_STATIC_ASSERT(sizeof(SoftDriverSlot) == offsetof(SoftDriverSlot, init) + 42 * 8, "SoftDriverSlot");
 KORVEX_STATIC_ASSERT(sizeof(DriverTypeRecord) == 16 + 8 + 128 + 260, "DriverTypeRecord");
+
+KORVEX_STATIC_ASSERT(sizeof(ScanListEntry) == 6, "ScanListEntry");
+KORVEX_STATIC_ASSERT(sizeof(AdrFormatEntry) == 54, "AdrFormatEntry");
+KORVEX_STATIC_ASSERT(SCAN_STRUC_TABLE_OFFSET == SB_PACKET_HEADER_SIZE + SCAN_STRUC_PAYLOAD_HEAD, "scan table");
 
 /* ---- recording cache ---------------------------------------------------- */
 
