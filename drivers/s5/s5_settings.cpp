@@ -49,6 +49,11 @@ uint16_t with_serial_port(uint16_t serial_flags, int port) {
     return static_cast<uint16_t>((port & 0xF) << 12 | (serial_flags & 0x0FFF));
 }
 
+void set_display_name(char (&field)[kDisplayNameSize], const char* name) {
+    memset(field, 0, sizeof field);
+    if (name) memcpy(field, name, utf8_fit(name, kDisplayNameSize - 1));
+}
+
 uint8_t clamp_cycle_divider(int divider) {
     if (divider < 1) return 1;
     return static_cast<uint8_t>(divider > 10 ? 10 : divider);

@@ -37,6 +37,10 @@ int serial_port(uint16_t serial_flags);
 // The flag word with the port number set; the other bits are kept.
 uint16_t with_serial_port(uint16_t serial_flags, int port);
 
+// Copies a UTF-8 name into the terminated display-name field, cut at a
+// character boundary.
+void set_display_name(char (&field)[kDisplayNameSize], const char* name);
+
 // 1..10; 0 and values beyond 10 (a damaged blob) read as the nearest.
 uint8_t clamp_cycle_divider(int divider);
 
