@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kPacketSize = 64;
 constexpr int kPacketsPerRound = 32000;
-constexpr int kPoolElements = 256;
+// Sized as a driver sizes its packet pool: 64 KiB worth of packets.
+constexpr int kPoolElements = 65536 / kPacketSize;
 
 QuellixApi g_rt;
 
