@@ -184,7 +184,8 @@ void sb_append(SbNode* node) {
 // sb_deinit every call answers null after 10 ms.
 void* sb_get_next_top(void) {
     Queue& q = queue();
-    q.consumer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const std::thread::id self = std::this_thread::get_id();
+    if (q.consumer.load(std::memory_order_relaxed) != self) q.consumer.store(self, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lk(q.lock);
     while (q.running && q.waiting.load(std::memory_order_relaxed) == 0) {
         ++q.sleepers;
