@@ -156,7 +156,9 @@ void sb_unused(SbNode* node, unsigned bits) {
 void sb_append(SbNode* node) {
     if (!node) return;
     Queue& q = queue();
-    bits_of(node).fetch_or(SB_HOLD_QUEUE);
+    // A node still in the queue appended again would close the list into a
+    // ring that the consumer never leaves.
+    if (bits_of(node).fetch_or(SB_HOLD_QUEUE) & SB_HOLD_QUEUE) return;
     node->next = nullptr;
     bool wake;
     {
