@@ -139,6 +139,7 @@ private:
     void mark_driver_changed(const SoftDriverSlot* driver, int signal_delta);
     int query_capacity(SoftDriverSlot* driver);
     void build_online_map();
+    bool commit_copy(ProjectConfigRecord& live, ProjectConfigRecord& copy);
     bool commit_records(ProjectConfigRecord& live, ProjectConfigRecord& copy);
     bool commit_address_sets(ProjectConfigRecord& live, ProjectConfigRecord& copy);
     void fill_from_table(AddressRecord& record, SoftDriverSlot* driver, const char* kept_symbol,
@@ -147,6 +148,11 @@ private:
 
     std::unique_ptr<ProjectConfigRecord> record_;
     std::unique_ptr<ProjectConfigRecord> edit_;
+    // Orders SetAddressSetActive (consumer thread, trigger fired) against
+    // the creation, commit and release of the working copy. A leaf lock:
+    // nothing is waited for while it is held, so it fits in anywhere after
+    // the values lock.
+    platform::CriticalSection edit_lock_;
     platform::Event stable_{true, true};
     DriverChange* change_table_ = nullptr;
     int change_count_ = 0;
