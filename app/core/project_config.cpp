@@ -231,6 +231,8 @@ CProjectConfig::~CProjectConfig() {
 void CProjectConfig::FreeHeapParts() {
     if (record_) record_->free_heap_parts();
     g_remote_access.modem_record.clear();
+    relation_text.clear();
+    relations.clear();
 }
 
 void CProjectConfig::Reset(bool drivers, bool full) {
@@ -257,7 +259,7 @@ void CProjectConfig::Reset(bool drivers, bool full) {
 }
 
 void CProjectConfig::reload_remote_access() {
-    platform::Registry& reg = platform::Registry::instance();
+    platform::Registry& reg = hooks_.registry ? *hooks_.registry : platform::Registry::instance();
     RemoteAccessSettings& ra = g_remote_access;
     ra.enabled = 0;
     ra.driver = nullptr;

@@ -1,5 +1,8 @@
 #include "core/project_config.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,6 +14,7 @@
 #include "core/acq_locks.h"
 #include "core/program_settings.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 
 using namespace korvex::core;
 
@@ -608,7 +612,11 @@ TEST_F(ProjectConfigTest, ResetEmptiesTheProjectAndItsComputedSignals) {
     ASSERT_EQ(add("MW4"), kSignalAdded);
     store_.live()->trigger_count = 3;
     store_.live()->online_set_count = 4;
+    store_.relation_text = "relations";
+    store_.relations.push_back(RelationRecord{});
     store_.Reset(false, true);
+    EXPECT_TRUE(store_.relation_text.empty());
+    EXPECT_TRUE(store_.relations.empty());
     const ProjectConfigRecord& r = *store_.live();
     EXPECT_EQ(r.signal_count, 0);
     EXPECT_EQ(r.trigger_count, 0);
@@ -616,6 +624,42 @@ TEST_F(ProjectConfigTest, ResetEmptiesTheProjectAndItsComputedSignals) {
     EXPECT_STREQ(r.online_sets[0].name, "Default Onlineset");
     EXPECT_EQ(r.address_sets[0].member_count, -1);
     EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(ProjectConfigTest, ResetWithDriversReloadsTheRemoteAccessSettings) {
+    const std::string path = std::string(CORE_TEST_TMP_ROOT) + "remote_access." + std::to_string(getpid());
+    std::remove(path.c_str());
+    platform::Registry reg(path);
+    store_.hooks().registry = &reg;
+
+    store_.Reset(true, false);  // nothing stored: off, no modem record
+    EXPECT_EQ(g_remote_access.enabled, 0);
+    EXPECT_TRUE(g_remote_access.modem_record.empty());
+
+    uint8_t stored[76] = {};
+    stored[4] = 1;
+    std::memcpy(stored + 8, "0711 4711", 9);
+    stored[60] = 0x50;  // 592
+    stored[61] = 0x02;
+    std::memset(stored + 64, 0xEE, 4);  // pointers of the writer: ignored
+    std::memset(stored + 72, 0xEE, 4);
+    stored[68] = 0x34;
+    stored[69] = 0x12;
+    stored[70] = 5;
+    reg.set_binary(kSettingsKey, "RemoteAccess", stored, sizeof stored);
+    reg.set_binary(kSettingsKey, "RemoteAccessModem", "ABCDEFG", 7);
+    store_.Reset(true, false);
+    EXPECT_EQ(g_remote_access.enabled, 1);
+    EXPECT_STREQ(g_remote_access.connection, "0711 4711");
+    EXPECT_EQ(g_remote_access.driver_type, 592);
+    EXPECT_EQ(g_remote_access.driver, nullptr);
+    EXPECT_EQ(g_remote_access.serial_word, 0x1234);
+    EXPECT_EQ(g_remote_access.modem_record, (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E'}));
+
+    reg.delete_value(kSettingsKey, "RemoteAccess");
+    store_.Reset(true, false);
+    EXPECT_EQ(g_remote_access.enabled, 0);
+    std::remove(path.c_str());
 }
 
 TEST(RepairOnlineSetPositions, DuplicatesMoveToTheLowestFreePositions) {
