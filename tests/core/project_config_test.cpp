@@ -408,6 +408,72 @@ TEST_F(ProjectConfigTest, RemoveSignalLowersReferencesAndFreesTheLastOne) {
     EXPECT_EQ(store_.FindSignal(&probe), -1);
 }
 
+TEST_F(ProjectConfigTest, MembersAreSortedByDriverOrderThenAddress) {
+    ASSERT_EQ(add("MW8"), kSignalAdded);
+    store_.live()->selected_driver = &other_driver_;
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    store_.live()->selected_driver = &driver_;
+    ASSERT_EQ(add("MW2"), kSignalAdded);
+    ASSERT_EQ(add("MW9"), kSignalAdded);
+    std::vector<std::string> order;
+    for (const AddressRecord* m : store_.live()->address_sets[0].members)
+        order.push_back(std::string(m->driver->name) + ":" + m->address);
+    EXPECT_EQ(order, (std::vector<std::string>{"Fake PLC:MW2", "Fake PLC:MW8", "Fake PLC:MW9", "Other PLC:MW4"}));
+    EXPECT_EQ(store_.live()->address_sets[0].member_count, 4);
+}
+
+TEST_F(ProjectConfigTest, RemovingAByteRemovesItsBitsAndDeletingASetItsSignals) {
+    ASSERT_EQ(add("M1.3"), kSignalAdded);
+    AddressRecord probe = *live("MB1");
+    probe.comment = nullptr;
+    EXPECT_EQ(store_.RemoveSignalWithParts(&probe), 1);
+    EXPECT_EQ(store_.live()->signal_count, 0);
+    EXPECT_TRUE(store_.live()->address_sets[0].members.empty());
+
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    ASSERT_EQ(add("MW6"), kSignalAdded);
+    store_.live()->current_address_set = 1;
+    std::strcpy(store_.live()->address_sets[1].name, "Second");
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    ASSERT_EQ(store_.BeginEdit(), 1);
+    store_.DeleteAddressSetWithSignals(0);
+    const ProjectConfigRecord& copy = *store_.working();
+    EXPECT_EQ(copy.address_set_count, 1);
+    EXPECT_STREQ(copy.address_sets[0].name, "Second");
+    ASSERT_EQ(copy.address_sets[0].members.size(), 1u);
+    EXPECT_STREQ(copy.address_sets[0].members[0]->address, "MW4");
+    EXPECT_EQ(copy.address_sets[0].members[0]->reference_count, 1);
+    EXPECT_EQ(copy.signal_count, 1);
+    EXPECT_EQ(copy.current_address_set, 0);
+    store_.EndEdit(true);
+    EXPECT_EQ(store_.live()->signal_count, 1);
+    EXPECT_EQ(live("MW6"), nullptr);
+    EXPECT_EQ(store_.live()->address_sets[1].member_count, -1);
+}
+
+TEST_F(ProjectConfigTest, SignalOperationsKeepTheDriverChangeTable) {
+    DriverChange table[2] = {{0, 0}, {0, 0}};
+    store_.SetDriverChangeTable(table, 2);
+    ASSERT_EQ(store_.BeginEdit(), 1);
+    ASSERT_EQ(add("M1.3"), kSignalAdded);
+    EXPECT_EQ(table[0].changed, 1);
+    EXPECT_EQ(table[0].signal_count, 9);
+    EXPECT_EQ(table[1].changed, 0);
+
+    store_.MoveSignalToDriver(edited("M1.3"), &driver_, &other_driver_);
+    EXPECT_EQ(table[0].signal_count, 8);
+    EXPECT_EQ(table[1].signal_count, 1);
+    EXPECT_EQ(table[1].changed, 1);
+    EXPECT_STREQ(edited("M1.3")->symbol, "Valve") << "looked up again in the new driver's table";
+
+    AddressRecord probe = *edited("MB1");
+    probe.comment = nullptr;
+    EXPECT_EQ(store_.RemoveSignal(&probe), 1);
+    EXPECT_EQ(table[0].signal_count, 7);
+    store_.EndEdit(false);
+    store_.SetDriverChangeTable(nullptr, 0);
+}
+
 TEST_F(ProjectConfigTest, PlaceInOnlineSetStacksRowsWithTheGapOfTheBitHeight) {
     struct Case {
         int16_t bin;
