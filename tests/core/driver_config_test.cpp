@@ -103,6 +103,22 @@ TEST_F(DriverConfiguration, AppliedBlockIsCollectedAgainUnchanged) {
     EXPECT_EQ(collect(), block);
 }
 
+// Two missing drivers take two copies of the placeholder; each copy keeps
+// its own settings in its own globals.
+TEST_F(DriverConfiguration, EachPlaceholderCopyKeepsItsOwnSettings) {
+    discover();
+    const std::vector<uint8_t> block = encode({
+        {"Tavrin A", "", 0x10000, 777, "alpha"},
+        {"Tavrin B", "/b.seq", 0x20000, 778, "beta-beta"},
+    });
+    ASSERT_EQ(apply_driver_configuration(block.data(), block.size()), 1);
+    const auto slots = loaded();
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_NE(slots[0]->hmodule, slots[1]->hmodule);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "nulvane_2.so"));
+    EXPECT_EQ(collect(), block);
+}
+
 TEST_F(DriverConfiguration, OlderTypeIdsLoadTheCurrentDriver) {
     discover();
     // The fixture file stands in for the installed S7 and S5 types.
