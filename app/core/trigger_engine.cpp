@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "core/language_library.h"
+#include "core/runtime_api.h"
+#include "core/timer_queue.h"
 
 namespace korvex::core {
 
@@ -242,6 +244,7 @@ void request_wakeup(int t, int64_t deadline) {
     if (pending != kNoWakeup && pending > g.now && pending <= deadline) return;
     pending = deadline;
     if (g.hooks.schedule_wakeup) g.hooks.schedule_wakeup(t, deadline);
+    else trigger_schedule_on_timer_queue(t, deadline);
 }
 
 // After the pending wake-up of a trigger has come, ask for the next one its
@@ -269,6 +272,13 @@ bool leaf_true(ConditionNode* leaf) {
 void trigger_engine_set_hooks(TriggerEngineHooks hooks) {
     std::lock_guard lock(g_trigger_lock);
     g.hooks = std::move(hooks);
+}
+
+void trigger_schedule_on_timer_queue(int slot, int64_t deadline) {
+    if (!runtime_bound()) return;
+    int64_t ticks = 0;
+    g_quellix_api.timer_sdrv_timestamp_to_ticks(deadline, &ticks, 1);
+    timer_queue_schedule(kTimerSlotTriggerBase, slot, ticks, deadline);
 }
 
 void trigger_engine_set_record(ProjectConfigRecord* record) {

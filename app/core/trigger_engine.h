@@ -67,8 +67,7 @@ struct TriggerEngineHooks {
     // Time of the sample being processed (the consumer's current time). 0.
     std::function<int64_t()> current_sample_time;
     // Wake the consumer at `deadline` (0.1 ms) for timer slot `slot` (the
-    // trigger index): the wiring converts it to counter ticks and calls the
-    // timer queue's schedule with slot base 0. Nothing.
+    // trigger index). Default: trigger_schedule_on_timer_queue.
     std::function<void(int slot, int64_t deadline)> schedule_wakeup;
     // The fire actions of a trigger, after the engine's gates (block mode,
     // one action per pass): event, marks, sets, arming, windows,
@@ -83,6 +82,9 @@ struct TriggerEngineHooks {
 };
 
 void trigger_engine_set_hooks(TriggerEngineHooks hooks);
+// The timer queue's wake-up for the trigger's slot, the deadline converted
+// to counter ticks by the bound runtime; nothing while it is not bound.
+void trigger_schedule_on_timer_queue(int slot, int64_t deadline);
 // The live record whose cells, triggers and runtime triggers the engine uses.
 void trigger_engine_set_record(ProjectConfigRecord* record);
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "consumer_test_support.h"
 #include "core/language_library.h"
+#include "core/timer_queue.h"
 
 using namespace korvex::core;
 
@@ -502,6 +504,46 @@ TEST_F(TriggerEngineTest, SharedTimerSlotKeepsTheEarliestWakeup) {
     scan(50, b, 20);  // b due at 150
     expire_timers_up_to(1000);
     EXPECT_EQ(fire_times(0), (std::vector<int64_t>{100, 150}));
+}
+
+// Without a schedule hook a delay asks the real timer queue, in the
+// trigger's slot, at the deadline converted by the runtime.
+class TriggerTimerQueueTest : public RuntimeQueueTest {};
+
+TEST_F(TriggerTimerQueueTest, DelayIsScheduledInTheTriggersSlot) {
+    ASSERT_EQ(timer_queue_create_events(), 1);
+    ASSERT_EQ(timer_queue_start(), 1);
+    auto rec = std::make_unique<ProjectConfigRecord>();
+    AddressRecord& r = rec->address_records[0];
+    r.type = kTypeWord;
+    address_record_set_new_defaults(r, 1, false);
+    r.driver = kDriver;
+    r.reference_count = 1;
+    r.data_type = 8;
+    r.current_raw = 20;
+    rec->signal_count = 1;
+    r.cells[6][0] = {'>', {}, 10, 0, 0, {}};
+    rec->trigger_count = 7;
+    const int64_t hour = 3600LL * 10000;
+    rec->triggers[6].on_delay = hour;
+    const int64_t now = now_stamp();
+    trigger_engine_set_record(rec.get());
+    TriggerEngineHooks hooks;
+    hooks.current_sample_time = [now] { return now; };
+    trigger_engine_set_hooks(std::move(hooks));
+    trigger_engine_init();
+    trigger_build_trees(0);
+    trigger_evaluate_all();
+    TimerQueueEntry pending[kTimerEntryCount];
+    ASSERT_EQ(timer_queue_pending(pending, kTimerEntryCount), 1);
+    EXPECT_EQ(pending[0].slot, kTimerSlotTriggerBase + 6);
+    EXPECT_EQ(pending[0].deadline, now + hour);
+    EXPECT_EQ(pending[0].wake_ticks, g_quellix_api.timer_sdrv_timestamp_to_ticks(now + hour, nullptr, 1));
+    EXPECT_EQ(timer_queue_stop(), 1);
+    timer_queue_close_events();
+    trigger_engine_free();
+    trigger_engine_set_hooks({});
+    trigger_engine_set_record(nullptr);
 }
 
 }  // namespace
