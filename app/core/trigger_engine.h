@@ -54,8 +54,6 @@ namespace korvex::core {
 inline constexpr int kTriggerStepBudget = 4;
 inline constexpr int kTriggerStepListSize = 75;
 inline constexpr int32_t kTriggerAvailabilityMask = 8;
-// The recording state in which a stored file is shown.
-inline constexpr int kRecordingStateShowingFile = 4;
 
 // Guards the trees, budgets, armed flags, step list, fired table and block
 // list. Lock order: acquisition -> values -> trigger -> cache / timer list.
@@ -73,7 +71,8 @@ struct TriggerEngineHooks {
     // one action per pass): event, marks, sets, arming, windows,
     // notifications. Default: trigger_mark_fired(id, current time).
     std::function<void(ConditionNode* root)> fire;
-    // The program's recording state (4 while a stored file is shown). 0.
+    // The program's recording state (4 while a stored file is shown).
+    // Default: g_recording_state.
     std::function<int()> recording_state;
     // Recording windows of the cache: drop them all; allocate one with the
     // given history and flag, returning its index. Nothing; -1.

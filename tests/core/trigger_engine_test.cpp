@@ -13,7 +13,9 @@
 
 #include "consumer_test_support.h"
 #include "core/language_library.h"
+#include "core/program_settings.h"
 #include "core/timer_queue.h"
+#include "core/trigger_engine_consumer.h"
 
 using namespace korvex::core;
 
@@ -439,6 +441,35 @@ TEST_F(TriggerEngineTest, BlockModeListsTheScanInsteadOfFiring) {
     trigger_set_block_mode(0);
 }
 
+// The consumer's view: a block of scans through its trigger interface,
+// the firings cut to the room it offers.
+TEST_F(TriggerEngineTest, ConsumerLinkEvaluatesABlockOfScans) {
+    AddressRecord& a = watch(0, 0, 0);
+    AddressRecord& b = watch(1, 1, 0);
+    TriggerEngineConsumerLink link;
+    trigger_build_trees(0);
+    a.flags |= kAddrFlagUncertainCycle;  // recording inside the PLC
+    b.flags |= kAddrFlagUncertainCycle;
+    link.set_block_mode(1);
+    link.set_availability_mask(0);
+    for (int i = 0; i < 5; ++i) {
+        link.set_block_scan(i);
+        a.current_raw = i >= 1 ? 20 : 0;
+        b.current_raw = i >= 3 ? 20 : 0;
+        link.evaluate_all();
+    }
+    link.set_availability_mask(1);
+    link.set_block_mode(0);
+    AcqBlockFiring out[2] = {};
+    ASSERT_EQ(link.take_block_fired(out, 1), 1);
+    EXPECT_EQ(out[0].trigger, 0);
+    EXPECT_EQ(out[0].scan, 1);
+    EXPECT_EQ(link.take_block_fired(out, 2), 2);
+    EXPECT_EQ(out[1].scan, 3);
+    link.mark_fired(5, 99);
+    EXPECT_EQ(trigger_take_fired().size(), 1u);
+}
+
 TEST_F(TriggerEngineTest, ArmingDuringAPassStepsTheArmedTriggerOnceAndTheFirerActsOnce) {
     AddressRecord& a = watch(0, 0, 0);
     set_cell(a, 1, 0, '>', 10, 0);
@@ -468,7 +499,7 @@ TEST_F(TriggerEngineTest, ConditionTrueFollowsLeafOutputsOrTestsWhileAFileIsShow
     trigger_build_trees(0);
     scan(0, a, 20);  // timing, not yet on
     EXPECT_EQ(trigger_condition_true(3), 0);
-    recording_state = kRecordingStateShowingFile;
+    recording_state = kStateShowingStoredFile;
     EXPECT_EQ(trigger_condition_true(3), 1);
     recording_state = 0;
     scan(1000, a, 20);
