@@ -499,8 +499,14 @@ int64_t SignalFileWriter::closing_size_estimate(bool recompute) {
     const int64_t ti_block = int64_t(kMaxEncodedHeaderSize) + 4 + int64_t(ti_entries_.size()) +
                              int64_t(time_index_entry_size(active_.size())) + 8;
     const int64_t trg_block = trg_entries_.empty() ? 52 : int64_t(trg_entries_.size() * kTriggerEventEntrySize) + 47;
-    return ti_block + trg_block + 8 * int64_t(ti_list_.size() + 1) + 3615 + closing_fixed_part_ +
-           int64_t(buf_.size());
+    // The channels' open block-index blocks are closing records as well;
+    // without them a file of recorded blocks would outgrow its split size.
+    int64_t blk_blocks = 0;
+    for (int c = 0; c <= highest_channel_; ++c)
+        if (!blk_[size_t(c)].positions.empty())
+            blk_blocks += int64_t(kMaxEncodedHeaderSize + block_index_payload_size(blk_[size_t(c)].positions.size()));
+    // Records still buffered are already in the position counter.
+    return ti_block + trg_block + blk_blocks + 8 * int64_t(ti_list_.size() + 1) + 3615 + closing_fixed_part_;
 }
 
 // ---- chains -----------------------------------------------------------------------------
