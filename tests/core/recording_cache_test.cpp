@@ -8,6 +8,7 @@
 #include "core/channel_table.h"
 #include "core/project_config_record.h"
 #include "core/recording_cache.h"
+#include "core/recording_cache_recorder.h"
 #include "core/recording_window.h"
 #include "core/runtime_api.h"
 #include "signal_file_test_util.h"
@@ -349,6 +350,36 @@ TEST_F(RecordingCacheTest, AddressTableEntryCarriesRecordIndexes) {
     EXPECT_EQ(sf_get_u16(p + 16), 0);
     EXPECT_EQ(sf_get_u16(p + 18), 8);
     EXPECT_EQ(sf_get_u16(p + 20), 0xFFFF);
+}
+
+// The packet consumer's seam: a timed recording whose main window the
+// consumer opens, with a record in two parts and a read error.
+TEST_F(RecordingCacheTest, ConsumerSeamFeedsCacheAndWindows) {
+    auto config = std::make_unique<ProjectConfigRecord>();
+    CacheRecorder rec(*config);
+    AcqRecorder& seam = rec;
+    ASSERT_EQ(writer->recording_open(kRecordingTimed), 1);
+    const AddressTableEntry entries[] = {{&config->address_records[2], 16}};
+    seam.add_address_table(0, 4, 5, entries, 1);
+    const uint8_t a[] = {1, 2}, b[] = {3};
+    seam.add_entry(kEntryData, 0, 10, a, 2, b, 1, 0);
+    seam.advance(10);
+    seam.advance(20);  // the window-start packet advances to its start first
+    seam.open_main_window(20, 100);
+    seam.add_entry(kEntryData, 0, 20, b, 1, a, 2, 0);
+    seam.advance(20);
+    seam.add_event(0, 30, kEntryReadError);
+    seam.add_entry(kEntryData, 0, 200, a, 2, nullptr, 0, 0);
+    seam.advance(200);
+    writer->recording_close(300);
+
+    const auto got = read_back();
+    EXPECT_EQ(shape(got), (Shape{{9, 0, 5}, {1, 0, 20}, {0, 0, 20}, {4, 0, 30}, {4, 0, 120}, {4, 3, 120}}));
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].payload.size(), 16u);
+    EXPECT_EQ(sf_get_u16(got[0].payload.data() + 12), 2);
+    EXPECT_EQ(got[1].payload, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(got[2].payload, (std::vector<uint8_t>{3, 1, 2}));
 }
 
 TEST_F(RecordingCacheTest, UnknownEntryTypeEndsTheProgram) {
