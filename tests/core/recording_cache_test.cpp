@@ -51,7 +51,7 @@ protected:
         ch.timer_wakeup = [this](int slot, SdrvTimestamp t) { wakeups[slot] = t; };
         ch.current_time = [this] { return now; };
         ch.new_file_after_window = [this](SdrvTimestamp t) { new_files.push_back(t); };
-        cache_init(writer.get(), ch);
+        ASSERT_TRUE(cache_init(writer.get(), ch));
         cache_attach_to_writer(*writer);
     }
     void TearDown() override {
@@ -282,7 +282,7 @@ TEST_F(RecordingCacheTest, ContinuationFileOpensWithTablesAndLastValues) {
     h.active_channels = [this] { return channels; };
     h.storage_mode = [this] { return storage_mode; };
     h.split_file = [&](const RecordingCacheEntry* e) { return e->time == 40 ? ++splits, 1 : 0; };
-    cache_init(writer.get(), h);
+    ASSERT_TRUE(cache_init(writer.get(), h));
     cache_attach_to_writer(*writer);
     ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
     add(kEntryAddressTable, 0, 1, table(1, 1));
@@ -380,6 +380,19 @@ TEST_F(RecordingCacheTest, ConsumerSeamFeedsCacheAndWindows) {
     EXPECT_EQ(sf_get_u16(got[0].payload.data() + 12), 2);
     EXPECT_EQ(got[1].payload, (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(got[2].payload, (std::vector<uint8_t>{3, 1, 2}));
+}
+
+TEST_F(RecordingCacheTest, WithoutCacheNothingIsAdded) {
+    cache_free();
+    const uint8_t v[] = {1};
+    EXPECT_EQ(cache_add_entry(kEntryData, 0, 1, 1, v), nullptr);
+    EXPECT_EQ(cache_add_event(0, 1, kEntryReadError), nullptr);
+    EXPECT_EQ(cache_add_end_records(nullptr, 1, kEntryEnd), nullptr);
+    EXPECT_EQ(recording_add_window(0, 0), 0);  // a window over no cache stays inert
+    recording_open_window(0, 1, 10);
+    recording_advance(5);
+    EXPECT_EQ(process_top_of_cache(), 0);
+    EXPECT_TRUE(cache_empty());
 }
 
 TEST_F(RecordingCacheTest, UnknownEntryTypeEndsTheProgram) {
