@@ -23,6 +23,9 @@ namespace {
 // Records are gathered and leave in large writes; the file still learns of a
 // full disk at the write that failed, and we know exactly which records made it.
 constexpr size_t kFlushAt = 64 * 1024;
+// A slow recording would otherwise keep minutes of records in memory, lost
+// when the process dies: no record waits longer than 1 s of recording time.
+constexpr int64_t kFlushAfterTime = 10000;
 constexpr size_t kMergeChunk = 1024 * 1024;
 
 size_t fault_write(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
@@ -285,6 +288,10 @@ int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* pa
     int64_t p = 0;
     if (!stage(head, hs, payload, h.length, kMsgNoMemory, &p)) return 0;
     account_record(h, payload, p);
+    if (buf_.size() == hs + h.length)
+        buf_first_time_ = h.time;
+    else if (!buf_.empty() && __int128(h.time) - buf_first_time_ >= kFlushAfterTime)
+        flush_buffer();
     return 1;
 }
 

@@ -319,6 +319,18 @@ TEST_F(SignalFileWriterTest, CrashWithCutLastRecordKeepsCompleteOnes) {
     verify_file(path, written, channels.size());
 }
 
+// A slow recording: a crash must not take more than the last second of
+// recording time with it, so older records are already in the file.
+TEST_F(SignalFileWriterTest, SlowRecordingReachesTheFileWithinASecond) {
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    for (int64_t t = 0; t <= 10000; t += 2500) {
+        const Rec r = make(kRecData, 0, t, bytes(16, uint8_t(t)));
+        ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+    }
+    EXPECT_EQ(int64_t(fs::file_size(path)), w.position());
+}
+
 // A real file-size limit in a child process: the kernel refuses the writes
 // (EFBIG) exactly as on a full disk; the parent then opens what is left.
 TEST_F(SignalFileWriterTest, FileSizeLimitInChildProcess) {
