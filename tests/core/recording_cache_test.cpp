@@ -123,6 +123,7 @@ TEST_F(RecordingCacheTest, PermanentRecordingWritesEveryEntryInArrivalOrder) {
     add(kEntryAddressTable, 0, 19, table(1, 5));
     add(kEntryData, 3, 20, value(20));
     recording_advance(20);
+    EXPECT_TRUE(cache_empty());  // without windows nothing waits, not even entries without an advance
     writer->recording_close(30);
 
     const auto got = read_back();
