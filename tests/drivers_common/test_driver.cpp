@@ -11,6 +11,7 @@
 #include "common/driver_engine.h"
 #include "common/driver_flavour.h"
 #include "common/s7_address.h"
+#include "plain_own_ops.h"
 
 #define TD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -105,22 +106,6 @@ int link_count_query(int n) { return n > 1000 ? -1 : 0; }
 int link_settings_size(int) { return 0; }
 
 const char* load_string(int id) { return id == 5 ? "Test description" : nullptr; }
-const char* error_text(int) { return nullptr; }
-void appendix(char* out) { std::strcpy(out, "TEST"); }
-void comport(int* port, int* baud, int* data_bits, char* parity, int* stop_bits) {
-    *port = -1;
-    *baud = -1;
-    *data_bits = 8;
-    *parity = 'O';
-    *stop_bits = 2;
-}
-DriverSetupBlob* no_blob(int, int* size) {
-    if (size) *size = 0;
-    return nullptr;
-}
-int no_update(int, SoftDriverSlot*, const uint8_t*, int, unsigned) { return 0; }
-int no_dialog() { return -2; }
-SymbolEntry* no_symbols(char*, int*) { return nullptr; }
 
 }  // namespace
 
@@ -132,7 +117,7 @@ extern const DriverFlavour kDriverFlavour = {
      link_read_function, link_new_scan_struc, link_update_mask, link_start_cycle, link_stop_cycle, link_status,
      link_count_query, link_settings_size},
     s7::address_flavour(),
-    {load_string, error_text, appendix, comport, no_blob, no_update, no_dialog, no_symbols},
+    plain_own::ops(load_string),
 };
 }  // namespace drv
 
