@@ -517,7 +517,7 @@ int init(SdrvCritSec* driver_lock, const char* driver_folder) {
         tear_down_state();
         unbind_quellix(&g_rt);
         free_events_unless_stuck();
-        return opened == -6 ? -6 : -8;
+        return (opened == -6 || opened == -7) ? opened : -8;
     }
     g_state.read_function = fl().link.read_function(1);
     g_rt.try_register_all_connections();
@@ -526,8 +526,9 @@ int init(SdrvCritSec* driver_lock, const char* driver_folder) {
 
 int deinit(void) {
     if (!engine::initialised()) return 0;
+    // Also a thread that an earlier kill gave up on still runs.
     int result = kill();
-    result = result == DRV_ERR_TIMEOUT ? DRV_ERR_TIMEOUT : 0;
+    result = (result == DRV_ERR_TIMEOUT || g_thread_stuck.load()) ? DRV_ERR_TIMEOUT : 0;
     g_rt.sb_wait_until_empty();
     if (!g_thread_stuck.load()) {
         void* list = g_state.scan_list;

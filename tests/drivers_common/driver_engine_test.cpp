@@ -451,6 +451,30 @@ TEST_F(DriverEngine, KillEndsTheThreadAfterAPauseTimedOut) {
     EXPECT_GE(c.get("td_stop_calls"), 1);
 }
 
+TEST_F(DriverEngine, AThreadThatDoesNotEndKeepsItsModuleAndState) {
+    Copy c = connected();
+    Records recs(c, {"MB 1"});
+    ASSERT_NO_FATAL_FAILURE(install_and_start(c, recs));
+    c.set("td_set_stuck", 1);
+    ASSERT_TRUE(c.idle());
+    c.set("td_set_timeout", 10);
+    EXPECT_EQ(c.slot->kill(), -99);
+    EXPECT_EQ(c.slot->deinit(), -99);
+    // The module stays mapped although the runtime lets go of it, so the
+    // thread still has its code, events and pool when it finally ends.
+    auto release = c.fn<void (*)(int)>("td_set_stuck");
+    auto cycle_state = c.fn<int (*)()>("td_cycle_state");
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(release), &info), 0);
+    const std::string path = info.dli_fname;
+    rt().unload_softdriver(1, &type_, -1, c.slot, 0, 1);
+    void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(still, nullptr);
+    dlclose(still);
+    release(0);
+    EXPECT_TRUE(eventually([&] { return cycle_state() == 0; }));
+}
+
 // ---- the cycle thread -------------------------------------------------------------
 
 class SameData : public DriverEngine, public ::testing::WithParamInterface<bool> {};

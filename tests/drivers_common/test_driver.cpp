@@ -28,7 +28,8 @@ struct Script {
     std::deque<Step> steps;
     bool stopped = false;  // stop_cycle releases a blocked read
     bool waiting = false;  // a read waits for a step
-    bool hold = false;     // a waiting read ignores a pause or stop request
+    bool hold = false;     // a waiting read ignores a pause request
+    bool stuck = false;    // a waiting read ignores every request
     uint8_t last_fill = 0;
     int reads = 0;
     int open_result = 0;
@@ -49,6 +50,7 @@ int32_t scripted_read(int32_t, int32_t count, ScanListEntry*, int32_t data_size,
     // The engine's pause and stop requests reach a read that waits for a
     // step: it then repeats the last scan, as an unchanged PLC would.
     auto wake = [] {
+        if (g_script.stuck) return false;
         return !g_script.steps.empty() || g_script.stopped ||
                (!g_script.hold && drv::cycle_state() != drv::kCycleRunning);
     };
@@ -155,6 +157,11 @@ TD_EXPORT int td_stop_calls(void) { return locked(g_script.stop_calls); }
 TD_EXPORT void td_set_hold(int on) {
     std::lock_guard<std::mutex> lk(g_script.m);
     g_script.hold = on != 0;
+}
+TD_EXPORT void td_set_stuck(int on) {
+    std::lock_guard<std::mutex> lk(g_script.m);
+    g_script.stuck = on != 0;
+    g_script.cv.notify_all();
 }
 TD_EXPORT void td_set_open_result(int r) { g_script.open_result = r; }
 TD_EXPORT void td_set_reconnect_answer(int r) { g_script.reconnect_answer = r; }
