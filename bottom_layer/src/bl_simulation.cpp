@@ -122,17 +122,17 @@ uint32_t call_counter() {
 
 int32_t get_next_scan(int32_t connection, int32_t, ScanListEntry* list, int32_t data_size, uint8_t* out) {
     if (const uint32_t delay = g_sim.read_delay_ms.load()) platform::sleep_ms(delay);
-    if (!item_at(connection) || !list || !out) return BL_READ_ERROR_NO_RECONNECT;
+    if (!item_at(connection) || !list || !out) return BL_READ_NO_RECONNECT;
     char bad = 0;
     const int o = simulated_scan_size(list, &bad);
     if (o < 0) {
         QuellixApi& rt = runtime();
         if (rt.xexit) rt.xexit("marvot: get_next_scan: wrong type size: (%c)\n", bad);
-        return BL_READ_ERROR_NO_RECONNECT;
+        return BL_READ_NO_RECONNECT;
     }
     // The store holds one scan of 500 bytes, and the caller's buffer one of
     // data_size bytes: a longer list is refused, not read past either end.
-    if (o > kSimStoreSize || o > data_size) return BL_READ_ERROR_NO_RECONNECT;
+    if (o > kSimStoreSize || o > data_size) return BL_READ_NO_RECONNECT;
     {
         std::lock_guard<std::mutex> hold(g_sim.m);
         simulate_scan(g_sim.store, list, g_sim.calls, g_sim.rnd);
@@ -148,7 +148,7 @@ int32_t get_next_scan(int32_t connection, int32_t, ScanListEntry* list, int32_t 
 
 int32_t mix_read(int32_t connection, int32_t count, ScanListEntry* list, int32_t data_size, uint8_t* out) {
     ConnectionItem* it = item_at(connection);
-    if (!it || !list || !out) return BL_READ_ERROR_NO_RECONNECT;
+    if (!it || !list || !out) return BL_READ_NO_RECONNECT;
     std::lock_guard<platform::CriticalSection> hold(bl_lock());
     // The group reads must not convert: the whole buffer is converted once.
     const ConnectionItem saved = *it;

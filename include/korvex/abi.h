@@ -275,16 +275,44 @@ typedef struct DriverTypeRecord {
 /* Type id of the placeholder driver type. */
 #define DRIVER_TYPE_PLACEHOLDER 1
 
-/* ---- S7 bottom layer (dunmere) ----------------------------------------- */
 
-/* One entry of a driver's scan list (what the read function reads); a list
- * ends with an entry whose area is 0. Bit addresses have no entry. */
+/* ---- driver plug-ins: scan list, read function, format entries -------- */
+
+/* One entry of the scan list a driver hands to its read function (6 bytes,
+ * 2-byte aligned, so an array of them has no padding). Bit addresses have
+ * none: they travel in the byte that holds them. An area byte 0 ends the
+ * list. */
 typedef struct ScanListEntry {
-    char area;           /* 'A' 'E' 'M' 'T' 'Z' 'D' 'P'; 0 ends the list */
-    char width;          /* 'B' 'W' 'D' */
-    uint16_t db_number;  /* 0 outside data blocks */
-    uint16_t number;     /* byte address, timer or counter number */
+    char area;         /* 'A' 'E' 'M' 'T' 'Z' 'D' 'P' (S5 also 'S' 'X'); 0 ends the list */
+    char width;        /* 'B' 'W' 'D' (S5 also 'A', and 4/5 for a right/left DB byte) */
+    uint16_t db;       /* data-block number, 0 outside data blocks */
+    uint16_t number;   /* byte address, or timer or counter number */
 } ScanListEntry;
+
+/* The read function of a driver's cycle: the S7 bottom layer's, or the S5
+ * simulator's. Writes one scan of data_size bytes into out. */
+typedef int32_t (*BlReadFn)(int32_t connection, int32_t count, ScanListEntry* list, int32_t data_size,
+                            uint8_t* out);
+/* Its results besides 0 (data); any other value is a read error. */
+#define BL_READ_BLOCK ((int32_t)0x70000000)       /* a block of recorded scans */
+#define BL_READ_STOP ((int32_t)0x70000001)        /* end the cycle quietly */
+#define BL_READ_NO_RECONNECT ((int32_t)0x70000002) /* error, do not reconnect */
+#define BL_READ_TIME_SYNC ((int32_t)0x70000003)   /* time synchronisation */
+
+/* One display format a driver offers for an address. */
+typedef struct AdrFormatEntry {
+    uint16_t id;       /* stored by the host in the record's format field */
+    uint8_t category;  /* 0 bit patterns and text, 3 numbers, 4 times and dates, 8 counter */
+    char name[51];     /* UTF-8, in the driver's current language */
+} AdrFormatEntry;
+
+/* Layout of an IP_SCAN_STRUC packet: marker, header word, then the payload
+ * (int32 scan data size, int64 time stamp, the ScanStrucEntry table). */
+#define SCAN_STRUC_SIZE_OFFSET 9
+#define SCAN_STRUC_TIME_OFFSET 13
+#define SCAN_STRUC_TABLE_OFFSET 21
+
+/* ---- S7 bottom layer (dunmere) ----------------------------------------- */
 
 /* The connection record an S7 driver registers; two registrations are the
  * same connection when all 63 bytes are equal. */
@@ -307,12 +335,8 @@ typedef struct BlConversionEntry {
     const uint32_t* mask_source;  /* the address record's bit-pass mask */
 } BlConversionEntry;
 
-/* Read function results. */
+/* Read function result besides those of the driver section above. */
 #define BL_READ_OK 0
-#define BL_READ_BLOCK 0x70000000
-#define BL_READ_STOP 0x70000001
-#define BL_READ_ERROR_NO_RECONNECT 0x70000002
-#define BL_READ_TIME_SYNC 0x70000003
 
 /* bl_get_cycle_status commands (tested in this order after -1). */
 #define BL_CMD_MODE_PLC 0x10000000
@@ -331,9 +355,6 @@ typedef struct BlConversionEntry {
 /* The registry's capacity and the first reconnect tag. */
 #define BL_MAX_CONNECTIONS 16
 #define BL_RECONNECT_TAG_MIN 4096
-
-typedef int32_t (*BlReadFn)(int32_t connection, int32_t count, ScanListEntry* list, int32_t data_size,
-                            uint8_t* out);
 
 /* The 17 exports of the bottom layer. */
 typedef int32_t (*bl_init_fn)(const char* driver_folder);
@@ -388,6 +409,35 @@ KORVEX_STATIC_ASSERT(sizeof(SoftDriverSlot) == offsetof(SoftDriverSlot, init) + 
 KORVEX_STATIC_ASSERT(sizeof(DriverTypeRecord) == 16 + 8 + 128 + 260, "DriverTypeRecord");
 
 KORVEX_STATIC_ASSERT(sizeof(ScanListEntry) == 6, "ScanListEntry");
+KORVEX_STATIC_ASSERT(sizeof(AdrFormatEntry) == 54, "AdrFormatEntry");
+KORVEX_STATIC_ASSERT(SCAN_STRUC_TABLE_OFFSET == SB_PACKET_HEADER_SIZE + SCAN_STRUC_PAYLOAD_HEAD, "scan table");
+
+/* ---- recording cache ---------------------------------------------------- */
+
+/* One entry of the main program's recording cache, a runtime heap block of
+ * RECORDING_CACHE_ENTRY_HEAD + payload bytes (at least the struct's size).
+ * time .. window_count carry the fields of a signal file's 13-byte record
+ * header; the payload follows window_count directly, at byte 21. Entries are
+ * shared by reference count (cache, windows, pending tables), never copied
+ * as a whole. */
+typedef struct RecordingCacheEntry {
+    struct RecordingCacheEntry* next;  /* following entry, null at the tail */
+    SdrvTimestamp time;
+    uint16_t length;                   /* payload bytes */
+    uint8_t channel;                   /* 0..127, 127 for file-level entries */
+    uint8_t type;
+    uint8_t window_count;              /* windows that contained the entry */
+} RecordingCacheEntry;
+#define RECORDING_CACHE_ENTRY_HEAD 21
+
+static inline uint8_t* recording_cache_payload(RecordingCacheEntry* e) {
+    return (uint8_t*)e + RECORDING_CACHE_ENTRY_HEAD;
+}
+
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, time) == 8, "RecordingCacheEntry time");
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, window_count) + 1 == RECORDING_CACHE_ENTRY_HEAD,
+                     "RecordingCacheEntry payload follows the header fields");
+
 KORVEX_STATIC_ASSERT(sizeof(BlConnection) == 63, "BlConnection");
 KORVEX_STATIC_ASSERT(sizeof(BlConversionEntry) == 24, "BlConversionEntry");
 KORVEX_STATIC_ASSERT(offsetof(BlConversionEntry, mask_source) == 16, "BlConversionEntry mask source");

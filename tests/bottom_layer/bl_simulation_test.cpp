@@ -99,11 +99,11 @@ TEST_F(ReadFunctions, SameSeedSameValues) {
 TEST_F(ReadFunctions, RefusesWhatDoesNotFit) {
     std::vector<ScanListEntry> big = list_of(126, 'M', 'D');  // 504 bytes
     std::vector<uint8_t> out(600, 0xAA);
-    EXPECT_EQ(get_next_scan(0, 126, big.data(), 600, out.data()), BL_READ_ERROR_NO_RECONNECT);
+    EXPECT_EQ(get_next_scan(0, 126, big.data(), 600, out.data()), BL_READ_NO_RECONNECT);
     EXPECT_EQ(call_counter(), 0u);
     std::vector<ScanListEntry> small = list_of(4, 'M', 'W');
-    EXPECT_EQ(get_next_scan(0, 4, small.data(), 7, out.data()), BL_READ_ERROR_NO_RECONNECT) << "8 bytes into 7";
-    EXPECT_EQ(get_next_scan(16, 4, small.data(), 8, out.data()), BL_READ_ERROR_NO_RECONNECT) << "no connection 16";
+    EXPECT_EQ(get_next_scan(0, 4, small.data(), 7, out.data()), BL_READ_NO_RECONNECT) << "8 bytes into 7";
+    EXPECT_EQ(get_next_scan(16, 4, small.data(), 8, out.data()), BL_READ_NO_RECONNECT) << "no connection 16";
     EXPECT_EQ(get_next_scan(0, 4, small.data(), 10, out.data()), 0);
     EXPECT_EQ(out[8], 0);
     EXPECT_EQ(out[9], 0) << "bytes behind the scan are cleared";
