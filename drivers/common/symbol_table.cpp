@@ -157,6 +157,11 @@ private:
 
 // ---- paths -----------------------------------------------------------------
 
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 bool ends_with_nocase(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
@@ -207,6 +212,9 @@ std::string resolve_path(const std::string& path) {
 bool read_file(const std::string& path, std::string& bytes) {
     return platform::read_whole_file(resolve_path(path), bytes);
 }
+
+// Position of the "ydbs" folder part of an upper-cased, '/'-separated path.
+size_t ydbs_part(const std::string& upper_path) { return upper_path.find("/YDBS/"); }
 
 }  // namespace
 
@@ -291,6 +299,63 @@ SymbolReadResult read_step7_symbol_list(const std::string& path, OperandFilter a
     SymbolReadResult r = parse_step7_symbol_list(bytes, accept);
     if (r.error != SymbolFileError::kNone) r.message = path + ": " + r.message;
     return r;
+}
+
+std::vector<SymbolSet> parse_symbol_sets(std::string_view bytes, std::string* error) {
+    std::vector<SymbolSet> sets;
+    DbaseTable t;
+    std::string why;
+    if (!t.parse(bytes, why)) {
+        if (error) *error = why;
+        return sets;
+    }
+    const DbaseField* name = t.field("_UNAME");
+    const DbaseField* path = t.field("_DBPATH");
+    if (!name || !path) {
+        if (error) *error = "the table has no fields _UNAME and _DBPATH";
+        return sets;
+    }
+    for (uint32_t i = 0; i < t.present_records(); ++i)
+        if (!t.deleted(i)) sets.push_back({i, to_utf8(t.value(i, *name)), to_utf8(t.value(i, *path))});
+    return sets;
+}
+
+std::vector<SymbolSet> read_symbol_sets(const std::string& project_folder, std::string* error) {
+    std::string bytes;
+    const std::string path = resolve_below(project_folder, "ydbs/symlists.dbf");
+    if (!platform::read_whole_file(path, bytes)) {
+        if (error) *error = "cannot read " + path;
+        return {};
+    }
+    return parse_symbol_sets(bytes, error);
+}
+
+std::string symbol_list_path(const std::string& project_folder, const SymbolSet& set) {
+    return resolve_below(project_folder, "ydbs/" + set.db_path + "/symlist.dbf");
+}
+
+std::string symbol_set_of_path(const std::string& path) {
+    const std::string p = platform::normalize_separators(path);
+    const std::string u = upper(p);
+    if (ends_with_nocase(u, ".SEQ")) return p.substr(p.rfind('/') + 1);
+    const size_t y = ydbs_part(u);
+    if (!ends_with_nocase(u, ".DBF") || y == std::string::npos) return {};
+    const std::string below = u.substr(y + 6);
+    for (const SymbolSet& s : read_symbol_sets(p.substr(0, y)))
+        if (!s.db_path.empty() && below.compare(0, s.db_path.size(), upper(platform::normalize_separators(s.db_path))) == 0)
+            return s.name;
+    return {};
+}
+
+std::string project_of_path(const std::string& path) {
+    const std::string p = platform::normalize_separators(path);
+    const std::string u = upper(p);
+    if (ends_with_nocase(u, ".SEQ")) {
+        const size_t slash = p.rfind('/');
+        return slash == std::string::npos ? std::string() : p.substr(0, slash);
+    }
+    const size_t y = ydbs_part(u);
+    return (ends_with_nocase(u, ".DBF") && y != std::string::npos) ? p.substr(0, y) : std::string();
 }
 
 bool is_seq_path(const std::string& path) { return ends_with_nocase(path, ".seq"); }

@@ -65,6 +65,21 @@ SymbolReadResult read_seq_symbol_file(const std::string& path, OperandNormaliser
 SymbolReadResult parse_step7_symbol_list(std::string_view bytes, OperandFilter accept);
 SymbolReadResult read_step7_symbol_list(const std::string& path, OperandFilter accept);
 
+// The symbol sets of a STEP 7 project ("ydbs/symlists.dbf": _UNAME, _DBPATH).
+struct SymbolSet {
+    uint32_t record;  // index in symlists.dbf
+    std::string name;
+    std::string db_path;  // folder below "ydbs"
+};
+std::vector<SymbolSet> parse_symbol_sets(std::string_view bytes, std::string* error = nullptr);
+std::vector<SymbolSet> read_symbol_sets(const std::string& project_folder, std::string* error = nullptr);
+// The path of a set's "symlist.dbf", found whatever the case of its folders.
+std::string symbol_list_path(const std::string& project_folder, const SymbolSet& set);
+
+// What the S7 settings dialog shows for a symbol-file path ('\' or '/').
+std::string symbol_set_of_path(const std::string& path);
+std::string project_of_path(const std::string& path);
+
 // True for a path whose name ends in ".seq" (any case).
 bool is_seq_path(const std::string& path);
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "common/find_symbol.h"
+#include "common/symbol_table.h"
 #include "s7/s7_strings.h"
 
 namespace drv::s7 {

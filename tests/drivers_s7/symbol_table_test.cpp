@@ -126,16 +126,31 @@ TEST(SymbolTable, Windows1252TextBecomesUtf8) {
     EXPECT_STREQ(r.rows[0].comment, "Stra\xc3\x9f" "e");
 }
 
-TEST_F(TempProject, StoredPathsAreFoundWhateverTheCaseOnDisk) {
+TEST_F(TempProject, Step7ProjectFoldersAreFoundWhateverTheirCase) {
+    write(root_ / "YDBS" / "SymLists.DBF",
+          dbase_table({{"_UNAME", 32}, {"_DBPATH", 16}},
+                      {{'*', {"Gone", "00000009"}}, {' ', {"S7 program(1)", "00000001"}}}));
     write(root_ / "YDBS" / "00000001" / "SYMLIST.DBF", step7_symbol_list(kStep7Rows));
     write(root_ / "lists" / "Plant.SEQ", "x\tM 2.0\tMotor\ton\n");
+
+    std::string error;
+    const std::vector<SymbolSet> sets = read_symbol_sets(root_.string(), &error);
+    ASSERT_EQ(sets.size(), 1u) << error;
+    EXPECT_EQ(sets[0].name, "S7 program(1)");
+    EXPECT_EQ(sets[0].record, 1u);
+    const std::string list = symbol_list_path(root_.string(), sets[0]);
+    const SymbolReadResult r = read_step7_symbol_list(list, s7_operand_accepted);
+    EXPECT_EQ(r.rows.size(), 5u) << r.message;
+
     // A path stored on the original platform, in its own case.
     const std::string stored = root_.string() + "\\ydbs\\00000001\\symlist.dbf";
-    const SymbolReadResult list = read_step7_symbol_list(stored, s7_operand_accepted);
-    EXPECT_EQ(list.error, SymbolFileError::kNone) << list.message;
-    EXPECT_EQ(list.rows.size(), 5u);
-    const std::string seq = (root_ / "LISTS" / "plant.seq").string();
+    EXPECT_EQ(read_step7_symbol_list(stored, s7_operand_accepted).rows.size(), 5u);
+    EXPECT_EQ(symbol_set_of_path(stored), "S7 program(1)");
+    EXPECT_EQ(project_of_path(stored), root_.string());
+    const std::string seq = (root_ / "lists" / "Plant.SEQ").string();
+    EXPECT_EQ(symbol_set_of_path(seq), "Plant.SEQ");
+    EXPECT_EQ(project_of_path(seq), (root_ / "lists").string());
     EXPECT_EQ(read_seq_symbol_file(seq, s7::normalize_address_text, s7_operand_accepted).rows.size(), 1u);
-    EXPECT_TRUE(is_seq_path(seq));
+    EXPECT_EQ(symbol_set_of_path(root_.string() + "/other.txt"), "");
     EXPECT_EQ(read_step7_symbol_list((root_ / "missing.dbf").string(), nullptr).error, SymbolFileError::kOpen);
 }
