@@ -11,6 +11,8 @@
 
 #include <platform/file.h>
 
+#include "common/symbol_table.h"
+
 namespace drv {
 
 // A dBase III table: 32-byte header (uint32 record count at 4, uint16
@@ -91,14 +93,6 @@ private:
     int selected_ = -1;
     std::string chosen_;
 };
-
-// The symbol set a stored path names: the set's "_UNAME" in the project's
-// "symlists.dbf" for a STEP 7 list, the file name for a ".SEQ" file, else
-// empty. Paths written on Windows (backslashes) are read as well.
-std::string symbol_set_of_path(const std::string& path);
-// The project folder of a stored path (the part before "/ydbs/" or the
-// ".SEQ" file's folder), else empty.
-std::string project_of_path(const std::string& path);
 
 // The STEP 7 file names, found in whatever case they are stored.
 inline constexpr const char* kSymbolSetsFile = "symlists.dbf";
