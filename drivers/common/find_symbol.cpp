@@ -20,12 +20,6 @@ constexpr uint8_t kDescriptorEnd = 0x0D;
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool ends_with_nocase(const std::string& s, const char* suffix) {
     const size_t n = strlen(suffix);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
@@ -188,39 +182,6 @@ std::optional<std::string> FindSymbolLogic::choose() {
     if (set_folder.empty()) return std::nullopt;
     chosen_ = entry_nocase(entry_nocase(entry_nocase(folder_, "ydbs"), set_folder), kSymbolListFile);
     return chosen_;
-}
-
-// --- texts of a stored path --------------------------------------------------
-
-std::string symbol_set_of_path(const std::string& stored) {
-    const std::string path = platform::normalize_separators(stored);
-    const std::string up = upper(path);
-    if (ends_with_nocase(path, ".seq")) {
-        const size_t slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
-    const size_t ydbs = up.find("/YDBS/");
-    if (!ends_with_nocase(path, ".dbf") || ydbs == std::string::npos) return {};
-    const std::string rest = up.substr(ydbs + 6);
-    DbaseTable sets;
-    if (!sets.open(symbol_sets_file(path.substr(0, ydbs)))) return {};
-    const int folder = sets.field_index("_DBPATH"), name = sets.field_index("_UNAME");
-    for (uint32_t i = 0; i < sets.record_count() && sets.read_record(i); ++i) {
-        if (sets.deleted()) continue;
-        const std::string set_folder = upper(platform::normalize_separators(sets.field(folder)));
-        if (!set_folder.empty() && rest.compare(0, set_folder.size(), set_folder) == 0 &&
-            (rest.size() == set_folder.size() || rest[set_folder.size()] == '/'))
-            return sets.field(name);
-    }
-    return {};
-}
-
-std::string project_of_path(const std::string& stored) {
-    const std::string path = platform::normalize_separators(stored);
-    if (ends_with_nocase(path, ".seq")) return parent_of(path);
-    if (!ends_with_nocase(path, ".dbf")) return {};
-    const size_t ydbs = upper(path).find("/YDBS/");
-    return ydbs == std::string::npos ? std::string() : path.substr(0, ydbs);
 }
 
 }  // namespace drv

@@ -3,7 +3,7 @@
 // STEP 7 project or which ".SEQ" files a folder offers, and which file the
 // user's choice names. CFindSymbol (find_symbol_dialog.h) shows it; tests
 // drive it directly. Also the dBase III table reader of STEP 7 symbol
-// lists, and the texts the settings dialogs show for a chosen path.
+// lists.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,14 +91,6 @@ private:
     int selected_ = -1;
     std::string chosen_;
 };
-
-// The symbol set a stored path names: the set's "_UNAME" in the project's
-// "symlists.dbf" for a STEP 7 list, the file name for a ".SEQ" file, else
-// empty. Paths written on Windows (backslashes) are read as well.
-std::string symbol_set_of_path(const std::string& path);
-// The project folder of a stored path (the part before "/ydbs/" or the
-// ".SEQ" file's folder), else empty.
-std::string project_of_path(const std::string& path);
 
 // The STEP 7 file names, found in whatever case they are stored.
 inline constexpr const char* kSymbolSetsFile = "symlists.dbf";

@@ -37,10 +37,6 @@ TEST(FindSymbolLogic, ListsTheProjectsSymbolSetsAndChoosesTheirList) {
     ASSERT_TRUE(logic.choose());
     EXPECT_EQ(logic.chosen_path(), project + "/YDBS/00000003/symlist.dbf");  // not there: named as stored
 
-    EXPECT_EQ(drv::symbol_set_of_path(project + "\\YDBS\\00000001\\SYMLIST.DBF"), "Anlage Nord");
-    EXPECT_EQ(drv::project_of_path(project + "\\ydbs\\00000001\\symlist.dbf"), project);
-    EXPECT_EQ(drv::symbol_set_of_path(project + "/ydbs/0000000/symlist.dbf"), "");  // a prefix is no match
-    EXPECT_EQ(drv::symbol_set_of_path(project + "/ydbs/00000002/symlist.dbf"), "");  // deleted set
 }
 
 TEST(FindSymbolLogic, SeqKindListsSeqFilesOfTheFolder) {
@@ -58,9 +54,6 @@ TEST(FindSymbolLogic, SeqKindListsSeqFilesOfTheFolder) {
     logic.select(1);
     ASSERT_TRUE(logic.choose());
     EXPECT_EQ(logic.chosen_path(), dir.str() + "/b.seq");
-    EXPECT_EQ(drv::symbol_set_of_path("C:\\S5\\PROJ\\ANLAGE.SEQ"), "ANLAGE.SEQ");
-    EXPECT_EQ(drv::project_of_path("C:\\S5\\PROJ\\ANLAGE.SEQ"), "C:/S5/PROJ");
-    EXPECT_EQ(drv::symbol_set_of_path("C:\\S5\\notes.txt"), "");
 
     // Switching the type lists again; an empty list offers nothing to load.
     logic.set_type(FindSymbolLogic::kStep7);
