@@ -33,6 +33,7 @@ public:
     std::vector<int64_t> advances;
     std::vector<std::pair<int64_t, int64_t>> windows;
     int tables = 0;
+    std::vector<int64_t> table_times;
 
     void add_entry(int type, int channel, SdrvTimestamp time, const uint8_t* a, int la, const uint8_t* b, int lb,
                    int window_count) override {
@@ -40,7 +41,10 @@ public:
         if (lb) e.payload.insert(e.payload.end(), b, b + lb);
         entries.push_back(std::move(e));
     }
-    void add_address_table(int, int32_t, SdrvTimestamp, const AddressTableEntry*, int) override { ++tables; }
+    void add_address_table(int, int32_t, SdrvTimestamp time, const AddressTableEntry*, int) override {
+        ++tables;
+        table_times.push_back(time);
+    }
     void add_event(int channel, SdrvTimestamp time, int type) override {
         entries.push_back(Entry{type, channel, time, {}, 0});
     }
@@ -422,6 +426,32 @@ TEST_F(ConsumerTest, InternalPacketsOfDriversAndMainProgram) {
     EXPECT_EQ(acq_channel_row(35)->bound_count, 0);
     EXPECT_EQ(acq_channel_row(35)->held_packet, nullptr);
     EXPECT_EQ(acq_dropped_count(), 0);
+}
+
+// The copy of a marked section replays stored data with three mode flags.
+TEST_F(ConsumerTest, SectionCopyFlagsClampTimesAndTransferEverything) {
+    start();
+    AddressRecord* unused = add(0, kAddrTypeByte, 0);
+    acq_runtime_reset(1);
+    acq_set_section_copy(1);
+    acq_set_time_clamp(1);
+    acq_set_transfer_all(1);
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(500), int32_t(3));
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(400), int32_t(5));  // time never goes back
+    send_data(45, 600, {1});  // takes the clamp into its second copy
+    send_scan_struc(45, 1, 550, {{unused, 0}});
+    send_ip(IP_SECTION_START, SB_MAIN_PROGRAM_CHANNEL, int64_t(600), int64_t(900));
+    drain();
+    EXPECT_EQ(trg.calls, (std::vector<std::string>{"record3", "record5", "evaluate"}));
+    EXPECT_EQ(recorder.table_times, (std::vector<int64_t>{600}));  // raised to the current time
+    EXPECT_EQ(acq_channel_row(45)->record_size, 1);                // use counter 0, yet transferred
+    EXPECT_EQ(recorder.windows, (std::vector<std::pair<int64_t, int64_t>>{{600, 900}}));
+    acq_set_section_copy(0);
+    acq_set_time_clamp(0);
+    acq_set_transfer_all(0);
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(700), int32_t(1));
+    drain();
+    EXPECT_EQ(trg.calls.back(), "fired1@700");
 }
 
 TEST_F(ConsumerTest, ScanBlockIsDecodedScanByScanWithTheTriggers) {
