@@ -8,7 +8,7 @@
 #include "core/channel_table.h"
 #include "core/project_config_record.h"
 #include "core/recording_cache.h"
-#include "core/recording_cache_recorder.h"
+#include "core/packet_consumer_cache.h"
 #include "core/recording_window.h"
 #include "core/runtime_api.h"
 #include "signal_file_test_util.h"
