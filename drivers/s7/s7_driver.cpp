@@ -103,6 +103,7 @@ SymbolEntry* read_symbol_table(const std::string& path, int* count) {
                                    ? read_seq_symbol_file(path, normalize_address_text, s7_operand_accepted)
                                    : read_step7_symbol_list(path, s7_operand_accepted);
     if (r.error != SymbolFileError::kNone) driver_message(r.message, s7_text(state().language_offset, 8));
+    if (r.error != SymbolFileError::kOpen) *count = 0;  // the file was opened
     if (r.error != SymbolFileError::kNone && r.error != SymbolFileError::kTruncated) return nullptr;
     const size_t bytes = (r.rows.size() + 1) * sizeof(SymbolEntry);
     auto* table = static_cast<SymbolEntry*>(runtime().xmalloc_intern(int(bytes)));

@@ -228,3 +228,57 @@ TEST_F(BriselRecording, CopyWithoutItsBottomLayerFailsInit) {
     EXPECT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), folder.c_str()), -6);
     EXPECT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), folder.c_str()), -6) << "nothing was left initialised";
 }
+
+TEST_F(BriselRecording, SettingsTextsAndSymbolsThroughTheExports) {
+    SoftDriverSlot* slot = load_copy();
+    ASSERT_NE(slot, nullptr);
+    int size = 0;
+    void* blob = slot->setup_get_actual(0, &size);
+    EXPECT_EQ(size, 240);
+    EXPECT_EQ(static_cast<uint8_t*>(blob)[0], 0) << "no channel held yet";
+    rt().xfree_intern(&blob);
+    ASSERT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
+    blob = slot->setup_get_actual(1, &size);
+    EXPECT_EQ(size, 238);
+    EXPECT_EQ(slot->setup_update(1, slot, static_cast<uint8_t*>(blob), size, 0x60000), -7);
+    EXPECT_EQ(slot->setup_update(1, slot, static_cast<uint8_t*>(blob), 17, kS7DriverVersion), 0)
+        << "a short blob falls back to the defaults";
+    rt().xfree_intern(&blob);
+    int channel = -1;
+    slot->get_channel_numbers(&channel);
+    EXPECT_EQ(channel, -1) << "without a channel block the channel is given back";
+
+    EXPECT_EQ(slot->setup_win(), -2) << "no QApplication: no dialog";
+    char appendix[80] = {};
+    slot->create_drvname_appendix(appendix);
+    EXPECT_STREQ(appendix, "MPI   2");
+    char text[80] = "x";
+    slot->get_error_text(-2146022, text);
+    EXPECT_STREQ(text, "Online : Illegal address");
+    slot->get_error_text(-99, text);
+    EXPECT_STREQ(text, "TIMEOUT-Error");
+    EXPECT_STREQ(slot->get_comment_string(), "Siemens SIMATIC S7\n\nDEMO - Treiber\nDie Erfassung mit diesem Treiber wird simuliert!");
+    slot->change_language(1);
+    EXPECT_STREQ(slot->get_comment_string(), "Siemens SIMATIC S7\n\nDemo - Driver\nSimulates a acquisition.");
+
+    const std::string seq = (folder_ / "Plant.SEQ").string();
+    std::FILE* f = std::fopen(seq.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x\tE 1.3\tStart\tStart button\nx\tP 4\tPeri\tnot S7\n", f);
+    std::fclose(f);
+    char path[SOFTDRV_PATH_SIZE];
+    std::snprintf(path, sizeof path, "%s", (folder_ / "plant.seq").c_str());
+    int count = -1;
+    SymbolEntry* table = slot->translate_symbol_file(path, &count);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(table), "E      1.3");
+    EXPECT_EQ(reinterpret_cast<const char*>(table)[402], 0) << "the terminating row";
+    void* t = table;
+    rt().xfree_intern(&t);
+    std::snprintf(path, sizeof path, "%s", (folder_ / "missing.seq").c_str());
+    count = -1;
+    EXPECT_EQ(slot->translate_symbol_file(path, &count), nullptr);
+    count = 0;
+    EXPECT_EQ(slot->translate_symbol_file(path, &count), nullptr) << "no chooser without a QApplication";
+}
