@@ -328,4 +328,109 @@ int compare_adr_records(const void* pa, const void* pb) {
     return compare_address_fields(a->address, a->type, b->address, b->type);
 }
 
+int check_record(AddressRecord* record) { return adr_check(record, 0); }
+
+int classify_text(const char* text) { return classify_operand_area(text); }
+
+// --- scan structure ---------------------------------------------------------
+
+namespace {
+
+constexpr size_t kDbFormLength = 15;  // "DB%5uDB%c%5u"
+
+// Normalises a text and puts back the bit suffix it had (".n"); a
+// data-block bit keeps its 'X', which the data-block normaliser would read
+// as 'B'.
+void normalize_keeping_bit(char* text) {
+    const size_t len = text_length(text);
+    if (len < 2 || len >= kAddressTextSize) return normalize_address_text(text);
+    const char suffix[3] = {text[len - 2], text[len - 1], 0};
+    normalize_address_text(text);
+    const size_t n = text_length(text);
+    if (n + 2 >= kAddressTextSize) return;
+    if (n == kDbFormLength && text[0] == 'D' && text[8] == 'B') text[9] = 'X';
+    memcpy(text + n, suffix, 3);
+}
+
+// Older spellings of a data-block bit ("DB 10 DX ...") are brought to the
+// data-block form with an 'X' width letter before the final normalisation.
+void convert_older_db_bit(char* text) {
+    size_t len = text_length(text);
+    if (len < 4 || len + 1 >= kAddressTextSize || text[3] != 'D') return;
+    memmove(text + 4, text + 3, len - 3 + 1);
+    text[3] = ' ';
+    ++len;
+    if (text_at(text, 4) != 'D' || len < 12) return;
+    const char kept[3] = {text[10], text[11], 0};
+    normalize_address_text(text);
+    const size_t n = text_length(text);
+    if (n < 9 || n + 2 >= kAddressTextSize) return;
+    text[8] = 'X';
+    memcpy(text + n, kept, 3);
+}
+
+uint16_t number_from(const char* text, size_t pos) {
+    const uint32_t n = number_at(text, pos);
+    return static_cast<uint16_t>(n > kMaxNumber ? kMaxNumber : n);
+}
+
+}  // namespace
+
+void normalize_for_scan(AddressRecord* record) {
+    char* text = record->address;
+    if (!text_terminated(text)) return;
+    if (record->type & kAddrTypeBit) {
+        convert_older_db_bit(text);
+        normalize_keeping_bit(text);
+    } else {
+        normalize_address_text(text);
+    }
+}
+
+int scan_entries(const AddressRecord* record, int code, ScanListEntry* out, int room, int* extra_bits) {
+    if (room < 1) return -1;
+    const char* t = record->address;
+    ScanListEntry e{};
+    switch (code) {
+    case kAreaOutputByte: case kAreaOutputWord: case kAreaOutputDword:
+        e = {'A', text_at(t, 1), 0, number_from(t, 2)};
+        break;
+    case kAreaInputByte: case kAreaInputWord: case kAreaInputDword:
+        e = {'E', text_at(t, 1), 0, number_from(t, 2)};
+        break;
+    case kAreaFlagByte: case kAreaFlagWord: case kAreaFlagDword: case kAreaFlagReal:
+        e = {'M', text_at(t, 1), 0, number_from(t, 2)};
+        break;
+    case kAreaFlagWordA:
+        // The scan list has no form of its own for "MWA": read as a flag word.
+        e = {'M', 'W', 0, number_from(t, 3)};
+        break;
+    case kAreaSByte: case kAreaSWord: case kAreaSDword: case kAreaSReal:
+        // S-area addresses are read as what they are rather than left as a
+        // hole, which the read function would take for the end of the list.
+        e = {'S', text_at(t, 1) == 'Y' ? 'B' : text_at(t, 1), 0, number_from(t, 2)};
+        break;
+    case kAreaTimer:
+        e = {'T', 'W', 0, number_from(t, 3)};
+        break;
+    case kAreaCounter:
+        e = {'Z', 'W', 0, number_from(t, 3)};
+        break;
+    case kAreaDbByte:
+        e = {'D', 'B', number_from(t, 2), number_from(t, 10)};
+        *extra_bits += 8;
+        break;
+    case kAreaDbWord: case kAreaDbDword: case kAreaDbReal:
+        e = {'D', text_at(t, 9), number_from(t, 2), number_from(t, 10)};
+        break;
+    case kAreaPeriByte: case kAreaPeriWord: case kAreaPeriDword:
+        e = {'P', text_at(t, 2), 0, number_from(t, 3)};
+        break;
+    default:
+        return -1;  // not an S7 address: the list cannot be read
+    }
+    *out = e;
+    return 1;
+}
+
 }  // namespace drv::s7

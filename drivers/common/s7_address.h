@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/address_text.h"
+#include "common/driver_flavour.h"
 
 struct AddressRecord;
 
@@ -57,5 +58,21 @@ int addr_query_size_add(const AddressRecord* record);
 int classify_operand_area(const AddressRecord* record);
 // qsort comparator: pa and pb point to AddressRecord pointers.
 int compare_adr_records(const void* pa, const void* pb);
+
+// --- scan structure ---------------------------------------------------------
+
+// Brings a record's text into the normal form the scan list is built from;
+// a bit address keeps its ".n" (a data-block bit its "X").
+void normalize_for_scan(AddressRecord* record);
+// The one scan-list entry of a non-bit address (see AddressFlavour).
+int scan_entries(const AddressRecord* record, int code, ScanListEntry* out, int room, int* extra_bits);
+
+// The S7 address flavour for a DriverFlavour.
+int check_record(AddressRecord* record);
+int classify_text(const char* text);
+constexpr AddressFlavour address_flavour() {
+    return AddressFlavour{classify_text,       check_record,       adr_compare,       adr_get_split,
+                          addr_query_size_add, compare_adr_records, normalize_for_scan, scan_entries};
+}
 
 }  // namespace drv::s7

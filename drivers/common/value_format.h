@@ -6,17 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "korvex/abi.h"
+
 struct AddressRecord;
 
 namespace drv {
 
 // One entry of a format list (54 bytes, handed to the host as an array).
-struct AdrFormatEntry {
-    uint16_t id;       // stored by the host in the record's format field
-    uint8_t category;  // 0 bit patterns and text, 3 numbers, 4 times and dates, 8 counter
-    char name[51];     // UTF-8, in the driver's current language
-};
-static_assert(sizeof(AdrFormatEntry) == 54, "format entries are handed over as a packed array");
+using AdrFormatEntry = ::AdrFormatEntry;
 
 // Longest format list (the full list for a null record).
 inline constexpr int kAdrFormatListMax = 11;

@@ -275,6 +275,121 @@ typedef struct DriverTypeRecord {
 /* Type id of the placeholder driver type. */
 #define DRIVER_TYPE_PLACEHOLDER 1
 
+
+/* ---- driver plug-ins: scan list, read function, format entries -------- */
+
+/* One entry of the scan list a driver hands to its read function (6 bytes,
+ * 2-byte aligned, so an array of them has no padding). Bit addresses have
+ * none: they travel in the byte that holds them. An area byte 0 ends the
+ * list. */
+typedef struct ScanListEntry {
+    char area;         /* 'A' 'E' 'M' 'T' 'Z' 'D' 'P' (S5 also 'S' 'X'); 0 ends the list */
+    char width;        /* 'B' 'W' 'D' (S5 also 'A', and 4/5 for a right/left DB byte) */
+    uint16_t db;       /* data-block number, 0 outside data blocks */
+    uint16_t number;   /* byte address, or timer or counter number */
+} ScanListEntry;
+
+/* The read function of a driver's cycle: the S7 bottom layer's, or the S5
+ * simulator's. Writes one scan of data_size bytes into out. */
+typedef int32_t (*BlReadFn)(int32_t connection, int32_t count, ScanListEntry* list, int32_t data_size,
+                            uint8_t* out);
+/* Its results besides 0 (data); any other value is a read error. */
+#define BL_READ_BLOCK ((int32_t)0x70000000)       /* a block of recorded scans */
+#define BL_READ_STOP ((int32_t)0x70000001)        /* end the cycle quietly */
+#define BL_READ_NO_RECONNECT ((int32_t)0x70000002) /* error, do not reconnect */
+#define BL_READ_TIME_SYNC ((int32_t)0x70000003)   /* time synchronisation */
+
+/* One display format a driver offers for an address. */
+typedef struct AdrFormatEntry {
+    uint16_t id;       /* stored by the host in the record's format field */
+    uint8_t category;  /* 0 bit patterns and text, 3 numbers, 4 times and dates, 8 counter */
+    char name[51];     /* UTF-8, in the driver's current language */
+} AdrFormatEntry;
+
+/* Layout of an IP_SCAN_STRUC packet: marker, header word, then the payload
+ * (int32 scan data size, int64 time stamp, the ScanStrucEntry table). */
+#define SCAN_STRUC_SIZE_OFFSET 9
+#define SCAN_STRUC_TIME_OFFSET 13
+#define SCAN_STRUC_TABLE_OFFSET 21
+
+/* ---- S7 bottom layer (dunmere) ----------------------------------------- */
+
+/* The connection record an S7 driver registers; two registrations are the
+ * same connection when all 63 bytes are equal. */
+#define BL_STATION_SIZE 60
+typedef struct BlConnection {
+    char station[BL_STATION_SIZE];  /* MPI, TCP/IP or MAC address text */
+    uint8_t segment_id;
+    uint8_t slot;
+    uint8_t rack;
+} BlConnection;
+
+/* One value conversion of a connection's table: raw big-endian PLC bytes at
+ * source_offset become the driver's value at target_offset. */
+typedef struct BlConversionEntry {
+    uint8_t kind;
+    uint8_t reserved[3];
+    int32_t source_offset;
+    int32_t target_offset;
+    uint32_t mask;                /* copy of *mask_source */
+    const uint32_t* mask_source;  /* the address record's bit-pass mask */
+} BlConversionEntry;
+
+/* Read function result besides those of the driver section above. */
+#define BL_READ_OK 0
+
+/* bl_get_cycle_status commands (tested in this order after -1). */
+#define BL_CMD_MODE_PLC 0x10000000
+#define BL_CMD_MODE_CYCLIC 0x20000000
+#define BL_CMD_OPTIONS 0x40000000
+#define BL_CMD_RECORD_FORMAT 0x80000000u
+#define BL_CMD_MESSAGE_BOX 0x01000000
+/* Cycle status answers. */
+#define BL_STATUS_NORMAL 255
+#define BL_STATUS_PLC 240
+#define BL_STATUS_PLC_STAMPS 224
+/* bl_reconnect: every registered copy arrived, start the reconnect thread. */
+#define BL_RECONNECT_GO 12
+/* bl_loose_connection: no S7 driver module to take the texts from. */
+#define BL_ERR_NO_DRIVER_TEXTS 0x20100205
+/* The registry's capacity and the first reconnect tag. */
+#define BL_MAX_CONNECTIONS 16
+#define BL_RECONNECT_TAG_MIN 4096
+
+/* The 17 exports of the bottom layer. */
+typedef int32_t (*bl_init_fn)(const char* driver_folder);
+typedef int32_t (*bl_deinit_fn)(void);
+typedef int32_t (*bl_register_connection_fn)(const BlConnection* record, int32_t mode);
+typedef int32_t (*bl_delete_registered_connections_fn)(void);
+typedef int32_t (*bl_establish_connection_fn)(int32_t string_id_base);
+typedef int32_t (*bl_loose_connection_fn)(void);
+typedef int32_t (*bl_reconnect_fn)(void);
+typedef BlReadFn (*bl_get_mix_read_ptr_fn)(int32_t n);
+typedef int32_t (*bl_addr_count_query_fn)(int32_t n);
+typedef int32_t (*bl_new_scan_struc_fn)(int32_t connection, int32_t n, ScanListEntry* list, int32_t nsrc,
+                                        const void* scan_struc_table);
+typedef int32_t (*bl_update_bit_pass_mask_fn)(int32_t connection);
+typedef int32_t (*bl_get_cycle_status_fn)(int32_t command);
+typedef int32_t (*bl_start_cycle_fn)(struct AddressRecord** list, int32_t n);
+typedef int32_t (*bl_stop_cycle_thread_fn)(int32_t connection);
+typedef int32_t (*bl_update_from_packet_fn)(int32_t no_channel_block, int32_t size, const uint8_t* bytes);
+typedef int32_t (*bl_get_settings_size_fn)(int32_t no_channel_block);
+typedef int32_t (*bl_get_settings_fn)(int32_t no_channel_block, uint8_t* out);
+
+#define BL_FUNCTIONS(X)                                                                                 \
+    X(bl_init) X(bl_deinit) X(bl_register_connection) X(bl_delete_registered_connections)              \
+    X(bl_establish_connection) X(bl_loose_connection) X(bl_reconnect) X(bl_get_mix_read_ptr)           \
+    X(bl_addr_count_query) X(bl_new_scan_struc) X(bl_update_bit_pass_mask) X(bl_get_cycle_status)      \
+    X(bl_start_cycle) X(bl_stop_cycle_thread) X(bl_update_from_packet) X(bl_get_settings_size)         \
+    X(bl_get_settings)
+#define BL_FUNCTION_COUNT 17
+
+/* The extra export of an S7 driver through which the bottom layer takes its
+ * texts: writes string `id` of the driver's table (terminated, cut to size)
+ * and returns its length, or -1 when the table has no such string. */
+#define BL_DRIVER_STRING_EXPORT "drv_load_string"
+typedef int32_t (*drv_load_string_fn)(int32_t id, char* out, int32_t size);
+
 /* ---- layout checks ---------------------------------------------------- */
 
 KORVEX_STATIC_ASSERT(sizeof(void*) == 8, "the shared layouts are fixed for 64-bit");
@@ -292,6 +407,40 @@ KORVEX_STATIC_ASSERT(offsetof(SoftDriverSlot, init) == 8 + 128 + 7 * 4 + 4 + 8 +
                      "SoftDriverSlot: 42 functions follow the symbol-file path");
 KORVEX_STATIC_ASSERT(sizeof(SoftDriverSlot) == offsetof(SoftDriverSlot, init) + 42 * 8, "SoftDriverSlot");
 KORVEX_STATIC_ASSERT(sizeof(DriverTypeRecord) == 16 + 8 + 128 + 260, "DriverTypeRecord");
+
+KORVEX_STATIC_ASSERT(sizeof(ScanListEntry) == 6, "ScanListEntry");
+KORVEX_STATIC_ASSERT(sizeof(AdrFormatEntry) == 54, "AdrFormatEntry");
+KORVEX_STATIC_ASSERT(SCAN_STRUC_TABLE_OFFSET == SB_PACKET_HEADER_SIZE + SCAN_STRUC_PAYLOAD_HEAD, "scan table");
+
+/* ---- recording cache ---------------------------------------------------- */
+
+/* One entry of the main program's recording cache, a runtime heap block of
+ * RECORDING_CACHE_ENTRY_HEAD + payload bytes (at least the struct's size).
+ * time .. window_count carry the fields of a signal file's 13-byte record
+ * header; the payload follows window_count directly, at byte 21. Entries are
+ * shared by reference count (cache, windows, pending tables), never copied
+ * as a whole. */
+typedef struct RecordingCacheEntry {
+    struct RecordingCacheEntry* next;  /* following entry, null at the tail */
+    SdrvTimestamp time;
+    uint16_t length;                   /* payload bytes */
+    uint8_t channel;                   /* 0..127, 127 for file-level entries */
+    uint8_t type;
+    uint8_t window_count;              /* windows that contained the entry */
+} RecordingCacheEntry;
+#define RECORDING_CACHE_ENTRY_HEAD 21
+
+static inline uint8_t* recording_cache_payload(RecordingCacheEntry* e) {
+    return (uint8_t*)e + RECORDING_CACHE_ENTRY_HEAD;
+}
+
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, time) == 8, "RecordingCacheEntry time");
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, window_count) + 1 == RECORDING_CACHE_ENTRY_HEAD,
+                     "RecordingCacheEntry payload follows the header fields");
+
+KORVEX_STATIC_ASSERT(sizeof(BlConnection) == 63, "BlConnection");
+KORVEX_STATIC_ASSERT(sizeof(BlConversionEntry) == 24, "BlConversionEntry");
+KORVEX_STATIC_ASSERT(offsetof(BlConversionEntry, mask_source) == 16, "BlConversionEntry mask source");
 
 #ifdef __cplusplus
 }

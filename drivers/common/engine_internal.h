@@ -1,0 +1,33 @@
+#pragma once
+// Pieces of the engine shared between its own files (not for the plug-ins'
+// code; they use common/driver_engine.h).
+#include "common/driver_engine.h"
+#include "common/driver_flavour.h"
+
+namespace drv::engine {
+
+inline const DriverFlavour& flavour() { return kDriverFlavour; }
+
+bool initialised();
+
+// Cycle control (the host-facing waits honour the time-out).
+int pause_cycle();
+int resume_cycle();
+
+// The pool-ready event: reset before every change of the packet size.
+void reset_pool_ready();
+
+// Sends an internal packet on this copy's channel.
+void send_ip(int ip_num, unsigned size, const void* payload);
+
+// Takes the driver lock of the runtime (held while a packet is stamped and
+// queued, so packets of all drivers enter the queue in time order).
+class DriverLockGuard {
+public:
+    DriverLockGuard();
+    ~DriverLockGuard();
+    DriverLockGuard(const DriverLockGuard&) = delete;
+    DriverLockGuard& operator=(const DriverLockGuard&) = delete;
+};
+
+}  // namespace drv::engine
