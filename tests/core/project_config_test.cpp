@@ -73,13 +73,14 @@ int fake_size_add(AddressRecord*) { return 0; }
 struct SymbolRow {
     char address[100];
     char symbol[150];
-    char comment[152];
+    char comment[150];
+    uint16_t area_class;
 };
 SymbolRow g_symbols[] = {
-    {"MW 4", "Pump speed", "speed of the pump"},
-    {"MB1", "Motor", "motor bits"},
-    {"M 1.3", "Valve", "valve open"},
-    {"", "", ""},
+    {"MW 4", "Pump speed", "speed of the pump", 0x300},
+    {"MB1", "Motor", "motor bits", 0x300},
+    {"M 1.3", "Valve", "valve open", 0x300},
+    {"", "", "", 0},
 };
 
 SoftDriverSlot make_driver(const char* name, int ordinal) {
