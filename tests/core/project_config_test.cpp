@@ -729,6 +729,23 @@ TEST_F(ProjectConfigTest, ResetWithDriversReloadsTheRemoteAccessSettings) {
     std::remove(path.c_str());
 }
 
+// A trigger switches sets on the consumer thread while the GUI thread opens
+// and commits edits: the counters of live record and copy stay in step.
+TEST_F(ProjectConfigTest, SetSwitchingFromAnotherThreadDuringEdits) {
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    std::thread consumer([this] {
+        for (int i = 0; i < 2000; ++i) store_.SetAddressSetActive(0, i % 2 != 0);
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(store_.BeginEdit(), 1);
+        store_.EndEdit(i % 2 == 0);
+    }
+    consumer.join();
+    EXPECT_EQ(store_.live()->address_sets[0].flags & AddressSet::kActive, AddressSet::kActive);
+    EXPECT_EQ(live("MW4")->use_counter, 1);
+    EXPECT_EQ(live("MW4")->active_counter, 1);
+}
+
 TEST(RepairOnlineSetPositions, DuplicatesMoveToTheLowestFreePositions) {
     std::vector<AddressRecord> records(kMaxSignals);
     for (int i : {0, 2, 5}) records[size_t(i)].reference_count = 1;
