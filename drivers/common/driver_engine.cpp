@@ -19,7 +19,7 @@
 #include "common/engine_internal.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "platform/thread.h"
+#include "common/worker_thread.h"
 
 namespace drv {
 
@@ -40,8 +40,8 @@ Events* g_events = nullptr;
 // Thread objects are swapped under this lock and joined outside it, so two
 // callers never delete one object.
 std::mutex g_thread_lock;
-platform::Thread* g_cycle_thread = nullptr;
-platform::Thread* g_reconnect_thread = nullptr;
+WorkerThread* g_cycle_thread = nullptr;
+WorkerThread* g_reconnect_thread = nullptr;
 std::atomic<int> g_reconnect_flag{0};
 // Set once a thread did not end in time: from then on nothing that thread
 // may touch is freed.
@@ -82,8 +82,8 @@ uint32_t kill_timeout_ms() {
 
 // Waits for a thread object and deletes it; a thread that does not end is
 // kept (never deleted under its body) and the module pinned.
-bool join_and_forget(platform::Thread*& slot, uint32_t wait_ms) {
-    platform::Thread* t;
+bool join_and_forget(WorkerThread*& slot, uint32_t wait_ms) {
+    WorkerThread* t;
     {
         std::lock_guard<std::mutex> lk(g_thread_lock);
         t = slot;
@@ -259,32 +259,32 @@ bool one_scan(CycleRun& run) {
     return true;
 }
 
-void wait_paused(CycleRun& run, const platform::StopFlag& stop) {
+void wait_paused(CycleRun& run) {
     release(run.prev);
     if (!cycle_cas(kCyclePauseRequested, kCyclePaused)) return;  // killed meanwhile
     g_events->paused.set();
     while (!g_events->resume.wait(kPausePollMs))
-        if (stop.requested() || cycle_state() != kCyclePaused) break;
+        if (cycle_state() != kCyclePaused) break;
     g_events->resumed.set();
     cycle_cas(kCyclePaused, kCycleRunning);
     run.prev = try_take_packet();
     run.first = true;
 }
 
-void cycle_thread(const platform::StopFlag& stop) {
+void cycle_thread() {
     DriverState& s = g_state;
     s.pacing.due_ticks = platform::perf_counter();
     CycleRun run;
     run.prev = try_take_packet();
     for (;;) {
         const int st = cycle_state();
-        if (st == kCycleStopped || stop.requested()) break;
+        if (st == kCycleStopped) break;
         if (st == kCycleRunning) {
             if (!one_scan(run)) return;
         } else if (st == kCyclePauseRequested) {
-            wait_paused(run, stop);
+            wait_paused(run);
         } else {
-            for (int i = 0; i < 100 && cycle_state() == st && !stop.requested(); ++i) platform::sleep_ms(10);
+            for (int i = 0; i < 100 && cycle_state() == st; ++i) platform::sleep_ms(10);
         }
     }
     release(run.prev);
@@ -517,7 +517,7 @@ int init(SdrvCritSec* driver_lock, const char* driver_folder) {
         tear_down_state();
         unbind_quellix(&g_rt);
         free_events_unless_stuck();
-        return opened == -6 ? -6 : -8;
+        return (opened == -6 || opened == -7) ? opened : -8;
     }
     g_state.read_function = fl().link.read_function(1);
     g_rt.try_register_all_connections();
@@ -526,8 +526,9 @@ int init(SdrvCritSec* driver_lock, const char* driver_folder) {
 
 int deinit(void) {
     if (!engine::initialised()) return 0;
+    // Also a thread that an earlier kill gave up on still runs.
     int result = kill();
-    result = result == DRV_ERR_TIMEOUT ? DRV_ERR_TIMEOUT : 0;
+    result = (result == DRV_ERR_TIMEOUT || g_thread_stuck.load()) ? DRV_ERR_TIMEOUT : 0;
     g_rt.sb_wait_until_empty();
     if (!g_thread_stuck.load()) {
         void* list = g_state.scan_list;
@@ -639,12 +640,12 @@ int start(void) {
         set_cycle_state(kCycleRunning);
     }
     if (fl().traits.restart_timer_in_mode1 && s.mode == 1) g_rt.timer_restart(1, 0);
-    auto* t = new platform::Thread;
+    auto* t = new WorkerThread;
     {
         std::lock_guard<std::mutex> lk(g_thread_lock);
         g_cycle_thread = t;
     }
-    t->start(cycle_thread, platform::ThreadPriority::highest);
+    t->start(cycle_thread, WorkerPriority::highest);
     if (idle) engine::pause_cycle();
     return 0;
 }
@@ -717,17 +718,17 @@ int reconnect(void) {
     if (g_reconnect_flag.exchange(1)) return 1;
     join_and_forget(g_reconnect_thread, kill_timeout_ms());  // the last one has cleared its flag: it is ending
     g_events->reconnect_stop.reset();
-    auto* t = new platform::Thread;
+    auto* t = new WorkerThread;
     {
         std::lock_guard<std::mutex> lk(g_thread_lock);
         g_reconnect_thread = t;
     }
     t->start(
-        [](const platform::StopFlag&) {
+        [] {
             reconnect_body();
             g_reconnect_flag.store(0);
         },
-        platform::ThreadPriority::time_critical);
+        WorkerPriority::time_critical);
     platform::sleep_ms(10);
     return 1;
 }

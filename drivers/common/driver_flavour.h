@@ -38,9 +38,10 @@ struct DriverIdentity {
 // bottom layer; the layer keeps its own state (per process for the S7
 // bottom layer, per copy for the simulator).
 struct LinkOps {
-    // Loads and initialises the layer for this copy (driver_folder ends
-    // with '/'). 0 ok; -6 the layer is missing or lacks a function; -8 its
-    // init failed. On failure the layer is left unloaded.
+    // Loads and initialises the layer for this copy (driver_folder as the
+    // host gave it, ending with '/'). 0 ok; -6 the layer is missing or lacks
+    // a function; -7 the host program is too old for it; -8 its init
+    // failed. On failure the layer is left unloaded.
     int (*open)(const char* driver_folder);
     // Deinitialises and unloads the layer: 0, or non-zero when its deinit
     // failed (deinit then answers -8).

@@ -8,7 +8,9 @@
 
 #include "common/address_text.h"
 #include "common/s7_address.h"
+#include "common/scan_structure.h"
 #include "common/value_format.h"
+#include "korvex/address_record.h"
 
 namespace {
 
@@ -92,6 +94,35 @@ void fuzz_address(const uint8_t* data, size_t size) {
     require(drv::s7::compare_address_texts(a.text, a.text) == 0);
 }
 
+// The scan-structure builder over the raw text as a byte and as a bit
+// record, and over its checked form with the bit split off: it stays inside
+// the record's text, refuses rather than overflows the scan list, and places
+// every record inside the scan data.
+void fuzz_scan(const uint8_t* data, size_t size) {
+    static AddressRecord recs[3];
+    memset(recs, 0, sizeof recs);
+    const size_t n = size < drv::kAddressTextSize ? size : drv::kAddressTextSize;
+    for (AddressRecord& r : recs) memcpy(r.address, data, n);
+    recs[0].type = 0x104;
+    recs[1].type = 0x102;
+    const int checked = drv::s7::adr_check(&recs[2], 0);
+    if (checked > 0) {
+        const AddressRecord byte = recs[2];
+        drv::s7::adr_get_split(&byte, checked - 1, &recs[1]);
+        recs[0] = byte;
+    }
+    for (const AddressRecord& r : recs) require(r.symbol[0] == 0);
+    AddressRecord* list[3] = {&recs[0], &recs[1], &recs[2]};
+    int extra = 0;
+    for (AddressRecord* r : list) extra += drv::s7::addr_query_size_add(r);
+    drv::ScanLayout out;
+    if (!drv::build_scan_structure(drv::s7::address_flavour(), list, 3, extra, &out)) return;
+    for (AddressRecord& r : recs) require(drv::text_terminated(r.address) || n == drv::kAddressTextSize);
+    require(out.list.size() == size_t(3 + extra) + 1 && out.table.size() == 3);
+    require(out.payload_data_size >= 0 && out.driver_data_size >= out.payload_data_size);
+    for (const ScanStrucEntry& e : out.table) require(e.bit_offset >= 0 && e.bit_offset < 8 * out.payload_data_size + 8);
+}
+
 void fuzz_formats(const uint8_t* data, size_t size) {
     char text[301];
     const size_t n = size < 300 ? size : 300;
@@ -135,6 +166,7 @@ void fuzz_formats(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_address(data, size);
+    fuzz_scan(data, size);
     fuzz_formats(data, size);
     return 0;
 }
