@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/signal_file_format.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -62,12 +63,6 @@ bool enter_folder(const std::string& path) {
     return ::chdir(path.c_str()) == 0;
 }
 
-void store_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void apply_reserve_size(platform::Registry& reg) {
     int64_t kb = read_dword_option(reg, "LockedDriveBlock", 3072);
@@ -79,7 +74,7 @@ void apply_reserve_size(platform::Registry& reg) {
 
 void set_placeholder_path() {
     copy_text_field(g_placeholder_driver_path, sizeof g_placeholder_driver_path,
-                    std::string(g_driver_path) + kPlaceholderDriverBase + platform::kLibrarySuffix);
+                    std::string(g_driver_path) + kPlaceholderDriverFile + platform::kLibrarySuffix);
 }
 
 }  // namespace
@@ -109,12 +104,12 @@ void encode_window_placement(const WindowPlacement& w, uint8_t out[44]) {
     const uint32_t fields[11] = {w.length, w.flags, w.show_command, uint32_t(w.min_x), uint32_t(w.min_y),
                                  uint32_t(w.max_x), uint32_t(w.max_y), uint32_t(w.left), uint32_t(w.top),
                                  uint32_t(w.right), uint32_t(w.bottom)};
-    for (int i = 0; i < 11; ++i) store_le32(out + 4 * i, fields[i]);
+    for (int i = 0; i < 11; ++i) sf_put_u32(out + 4 * i, fields[i]);
 }
 
 WindowPlacement decode_window_placement(const uint8_t in[44]) {
     uint32_t f[11];
-    for (int i = 0; i < 11; ++i) f[i] = load_le32(in + 4 * i);
+    for (int i = 0; i < 11; ++i) f[i] = sf_get_u32(in + 4 * i);
     return WindowPlacement{f[0],         f[1],         f[2],         int32_t(f[3]), int32_t(f[4]),  int32_t(f[5]),
                            int32_t(f[6]), int32_t(f[7]), int32_t(f[8]), int32_t(f[9]), int32_t(f[10])};
 }
@@ -256,7 +251,7 @@ bool save_program_settings(MainFramePlacement* frame, platform::Registry& reg) {
     bytes("SignalRegDefault", reg_height, 2);
     dword("LockedDriveBlock", g_locked_drive_block / 1024);
     uint8_t language[4];
-    store_le32(language, uint32_t(g_language));
+    sf_put_u32(language, uint32_t(g_language));
     bytes("Language", language, 4);
     return ok;
 }
@@ -264,7 +259,7 @@ bool save_program_settings(MainFramePlacement* frame, platform::Registry& reg) {
 int32_t load_language_setting(platform::Registry& reg) {
     auto v = reg.get(kSettingsKey, "Language");
     if (!v) return 0;
-    if (v->type == platform::RegType::binary && v->binary.size() == 4) return int32_t(load_le32(v->binary.data()));
+    if (v->type == platform::RegType::binary && v->binary.size() == 4) return int32_t(sf_get_u32(v->binary.data()));
     if (v->type == platform::RegType::dword) return int32_t(v->dword);
     return 0;
 }

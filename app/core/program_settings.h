@@ -21,13 +21,19 @@ namespace korvex::core {
 inline constexpr const char* kSettingsKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings";
 inline constexpr size_t kSettingsPathSize = 260;
 inline constexpr size_t kAddressFontSize = 200;
-inline constexpr const char* kPlaceholderDriverBase = "nulvane";
+// The placeholder driver's file: installed, like every driver, as the first
+// instance file that the runtime loads instances from.
+inline constexpr const char* kPlaceholderDriverFile = "nulvane_1";
+
+// Values of g_recording_state.
+inline constexpr uint8_t kStateIdle = 0;
+inline constexpr uint8_t kStateShowingStoredFile = 4;
 
 // One plain record: copied with a single byte copy. Text fields are
 // zero-terminated UTF-8. Folder fields end with '/'.
 struct SettingsBlock {
     char driver_path[kSettingsPathSize]{};
-    char placeholder_driver_path[kSettingsPathSize]{};  // driver folder + "nulvane.so"
+    char placeholder_driver_path[kSettingsPathSize]{};  // driver folder + "nulvane_1.so"
     // The signal-file folder, and while a recording runs the full name of
     // its signal file.
     char signal_file_path[kSettingsPathSize]{};

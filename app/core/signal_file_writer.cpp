@@ -487,6 +487,7 @@ void SignalFileWriter::recording_close(int64_t time) {
     reset_state();
     path_ = keep_path;
     last_finished_ = keep_last;
+    if (hooks_.recording_closed) hooks_.recording_closed();
 }
 
 int64_t SignalFileWriter::closing_size_estimate(bool recompute) {

@@ -48,6 +48,7 @@ struct SignalFileWriterHooks {
     std::function<SignalFileDate()> local_date;               // the system clock
     std::function<void(int kind)> recording_opened;           // cache reset, timed main window
     std::function<void(int64_t time)> close_windows_and_drain;
+    std::function<void()> recording_closed;                   // windows freed
     std::function<void(int string_id, const std::string& text)> show_error;  // must not block
     std::function<void()> request_stop;                       // the main frame's stop; must not block
     std::function<bool()> project_open;                       // false
@@ -93,6 +94,7 @@ public:
     uint32_t channel_records(int channel) const { return channel_records_[size_t(channel & 127)]; }
     const ChannelState& channel_state(int channel) const { return states_[size_t(channel & 127)]; }
     bool channel_ended(int channel) const { return channel_state(channel).ended != 0; }
+    void set_channel_ended(int channel, bool ended) { states_[size_t(channel & 127)].ended = ended ? 1 : 0; }
     bool record_noted() const { return noted_; }
     const SignalFileDirectory& directory() const { return dir_; }
     const std::string& current_file() const { return path_; }

@@ -312,6 +312,84 @@ typedef struct AdrFormatEntry {
 #define SCAN_STRUC_TIME_OFFSET 13
 #define SCAN_STRUC_TABLE_OFFSET 21
 
+/* ---- S7 bottom layer (dunmere) ----------------------------------------- */
+
+/* The connection record an S7 driver registers; two registrations are the
+ * same connection when all 63 bytes are equal. */
+#define BL_STATION_SIZE 60
+typedef struct BlConnection {
+    char station[BL_STATION_SIZE];  /* MPI, TCP/IP or MAC address text */
+    uint8_t segment_id;
+    uint8_t slot;
+    uint8_t rack;
+} BlConnection;
+
+/* One value conversion of a connection's table: raw big-endian PLC bytes at
+ * source_offset become the driver's value at target_offset. */
+typedef struct BlConversionEntry {
+    uint8_t kind;
+    uint8_t reserved[3];
+    int32_t source_offset;
+    int32_t target_offset;
+    uint32_t mask;                /* copy of *mask_source */
+    const uint32_t* mask_source;  /* the address record's bit-pass mask */
+} BlConversionEntry;
+
+/* Read function result besides those of the driver section above. */
+#define BL_READ_OK 0
+
+/* bl_get_cycle_status commands (tested in this order after -1). */
+#define BL_CMD_MODE_PLC 0x10000000
+#define BL_CMD_MODE_CYCLIC 0x20000000
+#define BL_CMD_OPTIONS 0x40000000
+#define BL_CMD_RECORD_FORMAT 0x80000000u
+#define BL_CMD_MESSAGE_BOX 0x01000000
+/* Cycle status answers. */
+#define BL_STATUS_NORMAL 255
+#define BL_STATUS_PLC 240
+#define BL_STATUS_PLC_STAMPS 224
+/* bl_reconnect: every registered copy arrived, start the reconnect thread. */
+#define BL_RECONNECT_GO 12
+/* bl_loose_connection: no S7 driver module to take the texts from. */
+#define BL_ERR_NO_DRIVER_TEXTS 0x20100205
+/* The registry's capacity and the first reconnect tag. */
+#define BL_MAX_CONNECTIONS 16
+#define BL_RECONNECT_TAG_MIN 4096
+
+/* The 17 exports of the bottom layer. */
+typedef int32_t (*bl_init_fn)(const char* driver_folder);
+typedef int32_t (*bl_deinit_fn)(void);
+typedef int32_t (*bl_register_connection_fn)(const BlConnection* record, int32_t mode);
+typedef int32_t (*bl_delete_registered_connections_fn)(void);
+typedef int32_t (*bl_establish_connection_fn)(int32_t string_id_base);
+typedef int32_t (*bl_loose_connection_fn)(void);
+typedef int32_t (*bl_reconnect_fn)(void);
+typedef BlReadFn (*bl_get_mix_read_ptr_fn)(int32_t n);
+typedef int32_t (*bl_addr_count_query_fn)(int32_t n);
+typedef int32_t (*bl_new_scan_struc_fn)(int32_t connection, int32_t n, ScanListEntry* list, int32_t nsrc,
+                                        const void* scan_struc_table);
+typedef int32_t (*bl_update_bit_pass_mask_fn)(int32_t connection);
+typedef int32_t (*bl_get_cycle_status_fn)(int32_t command);
+typedef int32_t (*bl_start_cycle_fn)(struct AddressRecord** list, int32_t n);
+typedef int32_t (*bl_stop_cycle_thread_fn)(int32_t connection);
+typedef int32_t (*bl_update_from_packet_fn)(int32_t no_channel_block, int32_t size, const uint8_t* bytes);
+typedef int32_t (*bl_get_settings_size_fn)(int32_t no_channel_block);
+typedef int32_t (*bl_get_settings_fn)(int32_t no_channel_block, uint8_t* out);
+
+#define BL_FUNCTIONS(X)                                                                                 \
+    X(bl_init) X(bl_deinit) X(bl_register_connection) X(bl_delete_registered_connections)              \
+    X(bl_establish_connection) X(bl_loose_connection) X(bl_reconnect) X(bl_get_mix_read_ptr)           \
+    X(bl_addr_count_query) X(bl_new_scan_struc) X(bl_update_bit_pass_mask) X(bl_get_cycle_status)      \
+    X(bl_start_cycle) X(bl_stop_cycle_thread) X(bl_update_from_packet) X(bl_get_settings_size)         \
+    X(bl_get_settings)
+#define BL_FUNCTION_COUNT 17
+
+/* The extra export of an S7 driver through which the bottom layer takes its
+ * texts: writes string `id` of the driver's table (terminated, cut to size)
+ * and returns its length, or -1 when the table has no such string. */
+#define BL_DRIVER_STRING_EXPORT "drv_load_string"
+typedef int32_t (*drv_load_string_fn)(int32_t id, char* out, int32_t size);
+
 /* ---- layout checks ---------------------------------------------------- */
 
 KORVEX_STATIC_ASSERT(sizeof(void*) == 8, "the shared layouts are fixed for 64-bit");
@@ -333,6 +411,36 @@ KORVEX_STATIC_ASSERT(sizeof(DriverTypeRecord) == 16 + 8 + 128 + 260, "DriverType
 KORVEX_STATIC_ASSERT(sizeof(ScanListEntry) == 6, "ScanListEntry");
 KORVEX_STATIC_ASSERT(sizeof(AdrFormatEntry) == 54, "AdrFormatEntry");
 KORVEX_STATIC_ASSERT(SCAN_STRUC_TABLE_OFFSET == SB_PACKET_HEADER_SIZE + SCAN_STRUC_PAYLOAD_HEAD, "scan table");
+
+/* ---- recording cache ---------------------------------------------------- */
+
+/* One entry of the main program's recording cache, a runtime heap block of
+ * RECORDING_CACHE_ENTRY_HEAD + payload bytes (at least the struct's size).
+ * time .. window_count carry the fields of a signal file's 13-byte record
+ * header; the payload follows window_count directly, at byte 21. Entries are
+ * shared by reference count (cache, windows, pending tables), never copied
+ * as a whole. */
+typedef struct RecordingCacheEntry {
+    struct RecordingCacheEntry* next;  /* following entry, null at the tail */
+    SdrvTimestamp time;
+    uint16_t length;                   /* payload bytes */
+    uint8_t channel;                   /* 0..127, 127 for file-level entries */
+    uint8_t type;
+    uint8_t window_count;              /* windows that contained the entry */
+} RecordingCacheEntry;
+#define RECORDING_CACHE_ENTRY_HEAD 21
+
+static inline uint8_t* recording_cache_payload(RecordingCacheEntry* e) {
+    return (uint8_t*)e + RECORDING_CACHE_ENTRY_HEAD;
+}
+
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, time) == 8, "RecordingCacheEntry time");
+KORVEX_STATIC_ASSERT(offsetof(RecordingCacheEntry, window_count) + 1 == RECORDING_CACHE_ENTRY_HEAD,
+                     "RecordingCacheEntry payload follows the header fields");
+
+KORVEX_STATIC_ASSERT(sizeof(BlConnection) == 63, "BlConnection");
+KORVEX_STATIC_ASSERT(sizeof(BlConversionEntry) == 24, "BlConversionEntry");
+KORVEX_STATIC_ASSERT(offsetof(BlConversionEntry, mask_source) == 16, "BlConversionEntry mask source");
 
 #ifdef __cplusplus
 }

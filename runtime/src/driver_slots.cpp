@@ -1,6 +1,9 @@
 // The table of 16 driver slots, driver loading with per-instance file copies,
 // channel numbers and serial-port use counts. The main program works these
 // from its GUI thread only, so the tables carry no lock.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,10 +49,22 @@ void copy_name(char* dst, size_t cap, const char* src) {
     dst[n] = '\0';
 }
 
+// dlsym also searches the module's dependencies: a driver lacking `kill`
+// would otherwise be bound to the C library's kill(pid, sig).
+void* own_symbol(void* module, const char* name) {
+    void* sym = platform::dynlib_symbol(module, name, nullptr);
+    link_map* own = nullptr;
+    if (!sym || dlinfo(module, RTLD_DI_LINKMAP, &own) != 0) return nullptr;
+    Dl_info info;
+    link_map* where = nullptr;
+    if (!dladdr1(sym, &info, reinterpret_cast<void**>(&where), RTLD_DL_LINKMAP) || where != own) return nullptr;
+    return sym;
+}
+
 bool bind_driver_functions(SoftDriverSlot* slot) {
     bool complete = true;
-#define BIND_DRIVER_FUNCTION(name)                                                                        \
-    slot->name = reinterpret_cast<decltype(slot->name)>(platform::dynlib_symbol(slot->hmodule, #name, nullptr)); \
+#define BIND_DRIVER_FUNCTION(name)                                                         \
+    slot->name = reinterpret_cast<decltype(slot->name)>(own_symbol(slot->hmodule, #name)); \
     complete = complete && slot->name != nullptr;
     SOFTDRV_FUNCTIONS(BIND_DRIVER_FUNCTION)
 #undef BIND_DRIVER_FUNCTION
@@ -63,7 +78,9 @@ std::string absolute_path(const char* path) {
 }
 
 std::string instance_file(const DriverTypeRecord* type, int number) {
-    return std::string(type->base_path) + "_" + std::to_string(number) + platform::kLibrarySuffix;
+    // The record is the main program's; a full field need not end in a NUL.
+    const std::string base(type->base_path, strnlen(type->base_path, sizeof type->base_path));
+    return base + "_" + std::to_string(number) + platform::kLibrarySuffix;
 }
 
 DriverTypeRecord* find_type(int type_count, DriverTypeRecord* types, int type_index, SoftDriverSlot* slot) {

@@ -54,6 +54,10 @@ void out_of_memory(int64_t bytes) { xexit("Out of memory error! (Can't get %" PR
 
 extern "C" void xexit(const char* format, ...) {
     static std::atomic<bool> exiting{false};
+    // A fatal error inside the exit itself (the message-box hook) ends at once.
+    static thread_local bool in_exit = false;
+    if (in_exit) _exit(1);
+    in_exit = true;
     va_list args;
     va_start(args, format);
     std::string text = format_message(format, args);

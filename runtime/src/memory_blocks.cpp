@@ -34,10 +34,11 @@ constexpr uint64_t kPoolImplSize = round16(sizeof(PoolImpl));
 
 PoolImpl* impl_of(XmemPool* pool) { return reinterpret_cast<PoolImpl*>(pool); }
 
-void* new_heap_block(uint64_t size) {
-    if (size > UINT32_MAX - XMEM_HEADER_SIZE) quellix::out_of_memory(int64_t(size));
+// `reported` is the size the out-of-memory message names.
+void* new_heap_block(uint64_t size, int64_t reported) {
+    if (size > UINT32_MAX - XMEM_HEADER_SIZE) quellix::out_of_memory(reported);
     auto* h = static_cast<XmemBlockHeader*>(std::malloc(size + XMEM_HEADER_SIZE));
-    if (!h) quellix::out_of_memory(int64_t(size));
+    if (!h) quellix::out_of_memory(reported);
     h->refcount = 1;
     h->size = uint32_t(size);
     h->owner = nullptr;
@@ -61,7 +62,7 @@ extern "C" {
 
 void* xmalloc_intern(int size) {
     if (size < 0) quellix::out_of_memory(size);
-    return new_heap_block(uint64_t(size));
+    return new_heap_block(uint64_t(size), size);
 }
 
 void* xlink_intern(void* block) {
@@ -83,7 +84,7 @@ void xfree_intern(void** holder) {
 
 void* xrealloc_intern(void** holder, unsigned size) {
     void* block = holder ? *holder : nullptr;
-    if (!block) return size == 0 ? nullptr : new_heap_block(size);
+    if (!block) return size == 0 ? nullptr : new_heap_block(size, size);
     XmemBlockHeader* h = header_of(block);
     const int32_t count = refs(h).load();
     if (count > 1) xexit("xrealloc: can't realloc a linked block! %p (%i)\n", block, count);
@@ -92,7 +93,7 @@ void* xrealloc_intern(void** holder, unsigned size) {
         return nullptr;
     }
     if (h->owner) {
-        void* fresh = new_heap_block(size);
+        void* fresh = new_heap_block(size, size);
         std::memcpy(fresh, block, size < h->size ? size : h->size);
         xmem_pool_free_intern(static_cast<XmemPool*>(h->owner), holder);
         return fresh;
@@ -112,7 +113,10 @@ XmemPool* xmem_pool_create_intern(int count, int element_size) {
     const uint64_t stride = XMEM_HEADER_SIZE + round16(uint64_t(element_size));
     const uint64_t stack = round16(uint64_t(count) * sizeof(void*));
     const uint64_t total = kPoolImplSize + stack + uint64_t(count) * stride;
-    auto* impl = static_cast<PoolImpl*>(new_heap_block(total));
+    // The message names the size of the pool's classic 32-bit layout, which
+    // is what callers size their pools by.
+    const int64_t classic = int64_t(count) * (int64_t(element_size) + 12) + 36;
+    auto* impl = static_cast<PoolImpl*>(new_heap_block(total, classic));
     impl->head.element_count = count;
     impl->head.element_size = element_size;
     impl->head.used = 0;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "exports.h"
 #include "platform/clock.h"
@@ -27,6 +28,9 @@ struct Queue {
     std::condition_variable drained;
     int drain_waiters = 0;
     std::atomic<XmemPool*> node_pool{nullptr};
+    // The thread that takes packets: it frees nodes only by taking, so it
+    // must never wait for one.
+    std::atomic<std::thread::id> consumer{};
 };
 
 // Never destroyed: a consumer may still wait in it while the process exits.
@@ -44,6 +48,17 @@ void release_node(SbNode* node) {
     xfree_intern(&packet);
     void* element = node;
     xfree_intern(&element);  // back to the node pool it came from
+}
+
+// A node beyond the node pool, for the one caller that cannot wait for the
+// pool; released to the heap like any heap block.
+SbNode* heap_node(int packet_size) {
+    auto* node = static_cast<SbNode*>(xmalloc_intern(int(sizeof(SbNode))));
+    node->packet = xmalloc_intern(packet_size);
+    node->holder_bits = SB_HOLD_PRODUCER;
+    node->reserved = 0;
+    node->next = nullptr;
+    return node;
 }
 
 std::recursive_mutex& driver_mutex() {
@@ -169,6 +184,7 @@ void sb_append(SbNode* node) {
 // sb_deinit every call answers null after 10 ms.
 void* sb_get_next_top(void) {
     Queue& q = queue();
+    q.consumer.store(std::this_thread::get_id(), std::memory_order_relaxed);
     std::unique_lock<std::mutex> lk(q.lock);
     while (q.running && q.waiting.load(std::memory_order_relaxed) == 0) {
         ++q.sleepers;
@@ -222,10 +238,16 @@ int sb_waiting_packets(void) { return queue().waiting.load(std::memory_order_rel
 
 void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload) {
     if (size > SB_MAX_IP_PAYLOAD) xexit("Internal package too big! (ip_num: %i, size: %i)", ip_num, int(size));
+    const int packet_size = int(size) + SB_PACKET_HEADER_SIZE;
+    Queue& q = queue();
     SbNode* node;
     // All nodes in use: the consumer frees one with every packet it takes.
-    while (!(node = sb_make_new_intern(nullptr, int(size) + SB_PACKET_HEADER_SIZE))) {
-        if (!queue().node_pool.load()) return;  // no queue: nobody would take it
+    while (!(node = sb_make_new_intern(nullptr, packet_size))) {
+        if (!q.node_pool.load()) return;  // no queue: nobody would take it
+        if (q.consumer.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+            node = heap_node(packet_size);
+            break;
+        }
         platform::sleep_ms(1);
     }
     auto* p = static_cast<uint8_t*>(node->packet);

@@ -31,11 +31,15 @@ int64_t real_stamp() {
     // never see a new value.
     if (freq == 0) return 0;
     const int64_t base = g_base.load();
-    int64_t stamp;
+    // The drivers stamp under their lock, the timer-queue thread without it:
+    // the exchange keeps two threads from handing out the same stamp. The
+    // last stamp is read before the counter, so a stamp computed earlier
+    // can never replace a newer one.
+    int64_t last, stamp;
     do {
+        last = g_last_stamp.load();
         stamp = platform::mul_div(platform::perf_counter() - base, SDRV_TICKS_PER_SECOND, freq);
-    } while (stamp == g_last_stamp.load());
-    g_last_stamp.store(stamp);
+    } while (stamp == last || !g_last_stamp.compare_exchange_weak(last, stamp));
     return base == 0 ? 0 : stamp;
 }
 
@@ -94,6 +98,9 @@ int64_t timer_ms_to_ticks(unsigned ms, int64_t* out) {
 int check_to_wait_for_next_scanpoint(ScanpointTimer* timer, volatile int* run_state) {
     if (!timer) return 0;
     const int64_t freq = g_frequency.load();
+    // Without a time base there is nothing to pace by; a due time in counter
+    // ticks could otherwise keep the spin below going for ever.
+    if (freq == 0) return 1;
     const int64_t due = timer->due_ticks;
     const int64_t now = platform::perf_counter();
     if (due > now) {

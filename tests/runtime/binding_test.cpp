@@ -47,6 +47,38 @@ TEST(RuntimeLibrary, NoModuleCarriesUniqueSymbolsAndTheSonameIsTheFileName) {
     EXPECT_NE(run(std::string("readelf -d ") + QUELLIX_PATH).find("Library soname: [quellix.so]"), std::string::npos);
 }
 
+// Bad input from any module must never bring the process down.
+TEST(RuntimeLibrary, NullArgumentsAreHarmless) {
+    QuellixApi& r = rt();
+    EXPECT_EQ(r.xlink_intern(nullptr), nullptr);
+    EXPECT_EQ(r.x_msize_intern(nullptr), 0u);
+    XmemPool* pool = r.xmem_pool_create_intern(1, 8);
+    r.xmem_pool_free_intern(pool, nullptr);
+    void* none = nullptr;
+    r.xmem_pool_free_intern(pool, &none);
+    r.xmem_pool_free_intern(nullptr, &none);
+    EXPECT_EQ(pool->used, 0);
+    r.xmem_pool_destroy_intern(&pool);
+    r.sb_append(nullptr);
+    r.sb_unused(nullptr, SB_HOLD_PRODUCER);
+    EXPECT_EQ(r.sb_make_new_intern(nullptr, 8), nullptr);  // no queue yet
+    EXPECT_EQ(r.get_sdrv_timestamp(nullptr, 1) % 100, 0);
+    r.get_time_ms(nullptr);
+    r.timer_ms_to_ticks(5, nullptr);
+    r.timer_sdrv_timestamp_to_ticks(5, nullptr, 1);
+    r.timer_ticks_to_sdrv_timestamp(5, nullptr);
+    EXPECT_EQ(r.check_to_wait_for_next_scanpoint(nullptr, nullptr), 0);
+    EXPECT_EQ(r.get_all_loaded_softdrivers(nullptr), nullptr);
+    EXPECT_EQ(r.load_softdriver(nullptr), nullptr);
+    EXPECT_EQ(r.load_softdriver_from_path(nullptr), nullptr);
+    DriverTypeRecord type{};
+    type.loaded = 1;
+    r.unload_softdriver(1, &type, -1, nullptr, 1, 1);
+    EXPECT_EQ(type.loaded, 1);
+    r.unload_softdriver(0, nullptr, 3, nullptr, 1, 1);
+    r.unload_all_softdriver(0, nullptr);
+}
+
 TEST(Binding, EveryBinderGetsTheInstanceAlreadyLoaded) {
     QuellixApi by_path, by_name;
     ASSERT_EQ(bind_quellix(&by_path, QUELLIX_PATH), 0);

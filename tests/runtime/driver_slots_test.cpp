@@ -228,9 +228,12 @@ TEST_F(DriverSlots, SixteenSlotsFillTheTableAndAFreedSlotIsReused) {
 TEST_F(DriverSlots, FilesThatAreNotCompleteDriversAreRefused) {
     const std::string lacking = dir_.file("lacking_1.so");
     std::filesystem::copy_file(FIXDRV_LACKING_PATH, lacking);
+    // Its kill must not be found in the C library the module depends on.
+    const std::string without_kill = dir_.file("nokill_1.so");
+    std::filesystem::copy_file(FIXDRV_WITHOUT_KILL_PATH, without_kill);
     const std::string text = dir_.file("text_1.so");
     write_file(text, "not a library\n");
-    for (const std::string& path : {lacking, text, dir_.file("missing_1.so"), std::string()}) {
+    for (const std::string& path : {lacking, without_kill, text, dir_.file("missing_1.so"), std::string()}) {
         EXPECT_EQ(rt().load_softdriver_from_path(path.c_str()), nullptr) << path;
     }
     EXPECT_EQ(rt().load_softdriver_from_path(nullptr), nullptr);
@@ -239,6 +242,7 @@ TEST_F(DriverSlots, FilesThatAreNotCompleteDriversAreRefused) {
     EXPECT_EQ(count, 0);
     // The refused module was unloaded again.
     EXPECT_EQ(dlopen(lacking.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(dlopen(without_kill.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     // A refused instance leaves the counters as the copy step made them.
     DriverTypeRecord bad = make_type(dir_.file("lacking"));
     EXPECT_EQ(rt().load_softdriver(&bad), nullptr);

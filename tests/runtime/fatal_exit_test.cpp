@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -55,11 +56,27 @@ TEST_F(FatalExit, ReallocOfALinkedBlockEndsTheProcess) {
                 ::testing::MatchesRegex("xrealloc: can't realloc a linked block! 0x[0-9a-f]+ \\(2\\)\r\n" + kTail));
 }
 
-TEST_F(FatalExit, ImpossibleAllocationsEndTheProcess) {
-    EXPECT_EXIT(rt().xmalloc_intern(-1), ::testing::ExitedWithCode(1), "Out of memory");
-    EXPECT_EQ(read_file(error_file_), "Out of memory error! (Can't get -1 bytes.)\r\n" + kTail);
-    EXPECT_EXIT(rt().xmem_pool_create_intern(0x7FFFFFFF, 0x7FFFFFFF), ::testing::ExitedWithCode(1),
-                "Out of memory");
+TEST_F(FatalExit, ImpossibleAllocationsEndTheProcessNamingTheSize) {
+    struct Case {
+        void (*allocate)();
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {[] { rt().xmalloc_intern(-1); }, "-1"},
+        {[] {
+             void* p = rt().xmalloc_intern(8);
+             rt().xrealloc_intern(&p, 0xFFFFFFFFu);
+         },
+         "4294967295"},
+        // A pool names count x (element size + 12) + 36.
+        {[] { rt().xmem_pool_create_intern(0x40000000, 0x40000000); }, "1152921517491748900"},
+    };
+    for (const Case& c : cases) {
+        std::remove(error_file_.c_str());
+        EXPECT_EXIT(c.allocate(), ::testing::ExitedWithCode(1), "Out of memory");
+        EXPECT_EQ(read_file(error_file_), std::string("Out of memory error! (Can't get ") + c.bytes +
+                                              " bytes.)\r\n" + kTail);
+    }
 }
 
 }  // namespace

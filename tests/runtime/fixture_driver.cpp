@@ -47,7 +47,10 @@ FX_EXPORT int deinit(void) {
     unbind_quellix(&g_api);
     return 0;
 }
+// The C library has a kill of its own, which must not be bound in its place.
+#ifndef FIXTURE_WITHOUT_KILL
 FX_EXPORT int kill(void) { return -1; }
+#endif
 FX_EXPORT int start(void) { return -2; }
 FX_EXPORT int start_cycle(int, AddressRecord**, int, int) { return 0; }
 FX_EXPORT int get_cycle_status(void) { return 255; }

@@ -124,6 +124,24 @@ TEST_F(PacketQueue, SendWaitsForAFreeNodeInsteadOfUsingNone) {
     for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
 }
 
+// The consumer frees nodes only by taking packets: a packet it sends itself
+// while every node is in use must not wait for one.
+TEST_F(PacketQueue, ConsumerSendingWithEveryNodeInUseDoesNotWait) {
+    rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    consume_one();  // this thread is now the consumer
+    std::vector<SbNode*> nodes;
+    while (SbNode* n = rt().sb_make_new_intern(nullptr, 0)) nodes.push_back(n);
+    const uint8_t payload[1] = {0x5C};
+    rt().send_ip_packet(IP_TRIGGER_INDEX, SB_MAIN_PROGRAM_CHANNEL, 1, payload);
+    EXPECT_EQ(rt().sb_waiting_packets(), 1);
+    void* p = rt().sb_get_next_top();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(bytes_of(p, 10), (std::vector<uint8_t>{0x7F, 1, 0, IP_TRIGGER_INDEX, 0x7F, 0, 0, 0, 0, 0x5C}));
+    rt().xfree_intern(&p);
+    rt().sb_packet_processed();
+    for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
+}
+
 // Several producers, one consumer: nothing lost, each producer's packets in
 // the order it appended them.
 TEST_F(PacketQueue, ManyProducersOneConsumerKeepEachProducersOrder) {

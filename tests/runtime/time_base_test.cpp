@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "platform/clock.h"
 #include "runtime_test_support.h"
 
@@ -32,6 +37,25 @@ TEST_F(TimeBase, RealStampsStrictlyIncrease) {
         last = stamp;
     }
     EXPECT_EQ(repeats, 0);
+}
+
+// The timer-queue thread stamps without the driver lock the drivers hold.
+TEST_F(TimeBase, ConcurrentRealStampsAreNeverHandedOutTwice) {
+    constexpr int kThreads = 4;
+    constexpr int kStamps = 250;
+    std::vector<std::vector<int64_t>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&got, t] {
+            for (int i = 0; i < kStamps; ++i) got[t].push_back(rt().get_sdrv_timestamp(nullptr, 0));
+        });
+    for (auto& th : threads) th.join();
+    std::set<int64_t> all;
+    for (const auto& stamps : got) {
+        EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
+        all.insert(stamps.begin(), stamps.end());
+    }
+    EXPECT_EQ(all.size(), size_t(kThreads * kStamps));
 }
 
 TEST_F(TimeBase, WithoutBaseEveryRealStampIsZero) {

@@ -1,0 +1,68 @@
+#pragma once
+// State shared by the recording cache and the recording windows; private to
+// recording_cache.cpp and recording_window.cpp.
+#include <array>
+#include <vector>
+
+#include "core/recording_cache.h"
+#include "core/recording_window.h"
+#include "platform/sync.h"
+
+namespace korvex::core::cache_detail {
+
+inline constexpr int kChannels = 128;
+inline constexpr int kPendingEnd = 129;  // end marker of the pending list
+
+struct PendingSlot {
+    RecordingCacheEntry* entry = nullptr;
+    int prev = kPendingEnd;
+    int next = kPendingEnd;
+};
+
+struct RecordingWindow {
+    int32_t open = 0;
+    SdrvTimestamp pre_time = 0;
+    SdrvTimestamp start = 0;
+    SdrvTimestamp length = 0;
+    RecordingCacheEntry* cursor = nullptr;  // the last entry this window has passed
+    std::array<RecordingCacheEntry*, kChannels> last{};  // one reference each
+    int32_t new_file = 0;
+};
+
+struct CacheState {
+    platform::CriticalSection lock;
+    SignalFileWriter* writer = nullptr;
+    RecordingCacheHooks hooks;
+    RecordingCacheEntry* head = nullptr;  // sentinel: the entry processed last
+    RecordingCacheEntry* tail = nullptr;
+    std::array<RecordingCacheEntry*, kChannels> last_data{};  // kept in the rotating modes
+    int nesting = 0;  // window starts written minus window ends written
+
+    // Pending address tables: slot 0 heads the list in arrival order,
+    // slots 1..128 are handed out from the free list.
+    std::array<PendingSlot, kChannels + 1> slots{};
+    int free_slot = 1;
+    std::array<int, kChannels> channel_slot{};
+    bool write_now = true;
+    SdrvTimestamp restamp_time = 0;
+    bool keep = false;
+
+    std::array<RecordingWindow, kMaxRecordingWindows> windows{};
+    int window_count = 0;
+    int lagging = 0;
+    int open_count = 0;
+    int main_window = -1;
+};
+
+extern CacheState g_cache;
+
+void entry_link(RecordingCacheEntry* e);
+void entry_release(RecordingCacheEntry*& e);
+// Puts e behind `after` (which must be in the cache), moving the tail.
+void insert_after(RecordingCacheEntry* after, RecordingCacheEntry* e);
+std::vector<int> active_channels();
+// Points the entry reference at `e`, releasing the old one.
+void hold(RecordingCacheEntry*& slot, RecordingCacheEntry* e);
+void drain();
+
+}  // namespace korvex::core::cache_detail

@@ -1,0 +1,218 @@
+#include "core/recording_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "core/recording_cache_state.h"
+#include "core/signal_file_writer.h"
+
+namespace korvex::core {
+
+using namespace cache_detail;
+
+namespace {
+
+// Times come from drivers; compare them without overflowing.
+bool past_end(const RecordingWindow& w, SdrvTimestamp t) {
+    return __int128(t) - w.start > __int128(w.length);
+}
+
+bool older_than_pre_time(SdrvTimestamp now, SdrvTimestamp t, SdrvTimestamp pre) {
+    return __int128(now) - t > __int128(pre);
+}
+
+SdrvTimestamp saturate(__int128 v) {
+    if (v > INT64_MAX) return INT64_MAX;
+    if (v < INT64_MIN) return INT64_MIN;
+    return SdrvTimestamp(v);
+}
+
+SdrvTimestamp window_end(const RecordingWindow& w) { return saturate(__int128(w.start) + w.length); }
+
+void close_window(RecordingWindow& w, RecordingCacheEntry* after, SdrvTimestamp end_time) {
+    w.open = 0;
+    if (--g_cache.open_count <= 0) {
+        g_cache.open_count = 0;
+        cache_add_end_records(after, end_time, kEntryEnd);
+    }
+}
+
+void take_last(RecordingWindow& w, const RecordingCacheEntry* e) {
+    if (e->channel >= kChannels) return;
+    if (e->type == kEntryData)
+        hold(w.last[e->channel], const_cast<RecordingCacheEntry*>(e));
+    else if (e->type == kEntryAddressTable)
+        entry_release(w.last[e->channel]);
+}
+
+// Walks one window past the entries older than its pre-time; true when it
+// closed at an entry still inside the pre-time and asks for a new file.
+bool walk_window(RecordingWindow& w, SdrvTimestamp now) {
+    RecordingCacheEntry* e = w.cursor ? w.cursor->next : nullptr;
+    while (e) {
+        if (!older_than_pre_time(now, e->time, w.pre_time)) {
+            if (w.open && past_end(w, e->time)) {
+                close_window(w, w.cursor, window_end(w));
+                return w.new_file != 0;
+            }
+            return false;
+        }
+        if (w.open) {
+            if (past_end(w, e->time))
+                close_window(w, w.cursor, window_end(w));
+            else if (e->window_count < 255)
+                ++e->window_count;
+        }
+        take_last(w, e);
+        w.cursor = e;
+        e = e->next;
+    }
+    return false;
+}
+
+RecordingWindow* window_at(int index) {
+    if (index < 0 || index >= g_cache.window_count) return nullptr;
+    return &g_cache.windows[size_t(index)];
+}
+
+}  // namespace
+
+int recording_add_window(SdrvTimestamp pre_time, int new_file) {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    if (c.window_count >= kMaxRecordingWindows) return -1;
+    const int index = c.window_count++;
+    RecordingWindow& w = c.windows[size_t(index)];
+    for (auto& e : w.last) entry_release(e);
+    w = RecordingWindow{};
+    w.pre_time = std::max<SdrvTimestamp>(pre_time, 0);
+    w.new_file = new_file;
+    w.cursor = c.tail;
+    c.keep = c.keep || new_file != 0;
+    if (w.pre_time > c.windows[size_t(c.lagging)].pre_time) c.lagging = index;
+    return index;
+}
+
+void recording_open_window(int index, SdrvTimestamp time, SdrvTimestamp duration) {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    RecordingWindow* w = window_at(index);
+    if (!w || !w->cursor) return;
+    SdrvTimestamp start = w->cursor->next ? w->cursor->next->time : time;
+    if (!w->open) {
+        ++c.open_count;
+        w->open = 1;
+        const int state = c.writer ? c.writer->file_state() : 0;
+        if (time > w->pre_time && state != kRecordingPermanent) start = time - w->pre_time;
+        // Every channel's state at the window start: its last value, or an
+        // empty record that ends the channel when it has nothing to show.
+        RecordingCacheEntry* at = w->cursor;
+        for (int ch : active_channels()) {
+            const RecordingCacheEntry* last = w->last[size_t(ch)];
+            RecordingCacheEntry* e = cache_entry_alloc(last ? last->length : 0);
+            if (last) std::memcpy(recording_cache_payload(e), recording_cache_payload(const_cast<RecordingCacheEntry*>(last)), last->length);
+            e->type = kEntryFullState;
+            e->channel = uint8_t(ch);
+            e->time = start;
+            insert_after(at, e);
+            at = e;
+        }
+    }
+    w->start = start;
+    w->length = duration == kWindowOpenEnded ? INT64_MAX - start : saturate(__int128(time) + duration - start);
+    if (c.hooks.timer_wakeup) c.hooks.timer_wakeup(kWindowTimerSlotBase + index, window_end(*w));
+}
+
+int recording_window_is_open(int index) {
+    std::lock_guard g(g_cache.lock);
+    const RecordingWindow* w = window_at(index);
+    return w && w->open ? 1 : 0;
+}
+
+void recording_shift_windows(SdrvTimestamp extra, int keep) {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    SdrvTimestamp now = c.tail ? c.tail->time : 0;
+    if (c.hooks.current_time) now = c.hooks.current_time();
+    for (int i = 0; i < c.window_count; ++i) {
+        RecordingWindow& w = c.windows[size_t(i)];
+        if (!w.open) continue;
+        const __int128 end = (keep < 0 || i == keep) ? __int128(now) + extra : __int128(now);
+        w.length = saturate(end - w.start);
+    }
+}
+
+int recording_main_window_get() {
+    std::lock_guard g(g_cache.lock);
+    return g_cache.main_window;
+}
+
+void recording_reset_window_cursors() {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    for (int i = 0; i < c.window_count; ++i) c.windows[size_t(i)].cursor = c.tail;
+}
+
+void recording_free_windows() {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    for (auto& w : c.windows) {
+        for (auto& e : w.last) entry_release(e);
+        w = RecordingWindow{};
+    }
+    c.window_count = 0;
+    c.lagging = 0;
+    c.open_count = 0;
+    c.main_window = -1;
+    c.keep = false;
+}
+
+int recording_window_count() {
+    std::lock_guard g(g_cache.lock);
+    return g_cache.window_count;
+}
+
+void recording_advance(SdrvTimestamp now) {
+    auto& c = g_cache;
+    if (!c.head) return;
+    if (recording_window_count() == 0) {
+        process_top_of_cache();
+        return;
+    }
+    std::lock_guard g(c.lock);
+    int new_file_window = -1;
+    for (int i = 0; i < c.window_count; ++i)
+        if (walk_window(c.windows[size_t(i)], now)) new_file_window = i;
+    while (c.head != c.windows[size_t(c.lagging)].cursor && process_top_of_cache()) {
+    }
+    if (new_file_window >= 0 && c.open_count == 0) {
+        drain();
+        if (c.hooks.new_file_after_window) c.hooks.new_file_after_window(window_end(c.windows[size_t(new_file_window)]));
+    }
+}
+
+void recording_close_windows(SdrvTimestamp stop_time) {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    if (!c.head) return;
+    for (int i = 0; i < c.window_count; ++i) {
+        RecordingWindow& w = c.windows[size_t(i)];
+        for (RecordingCacheEntry* e = w.cursor ? w.cursor->next : nullptr; w.open && e; e = e->next) {
+            if (past_end(w, e->time)) {
+                close_window(w, w.cursor, window_end(w));
+                break;
+            }
+            if (e->window_count < 255) ++e->window_count;
+            w.cursor = e;
+        }
+        if (w.open) close_window(w, c.tail, std::min(stop_time, window_end(w)));
+    }
+    for (int i = 0; i < c.window_count; ++i) c.windows[size_t(i)].cursor = c.tail;
+    c.open_count = 0;
+    if (c.writer && c.writer->file_state() == kRecordingPermanent)
+        for (int ch : active_channels()) cache_add_event(ch, stop_time, kEntryReadError);
+    drain();
+}
+
+}  // namespace korvex::core

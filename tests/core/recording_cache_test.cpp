@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "binding/quellix_api.h"
+#include "core/channel_table.h"
+#include "core/project_config_record.h"
+#include "core/recording_cache.h"
+#include "core/recording_window.h"
+#include "core/runtime_api.h"
+#include "signal_file_test_util.h"
+
+using namespace sftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cache's entries are runtime blocks: bind the real runtime once.
+void bind_runtime() {
+    static const int bound = runtime_bound() ? 0 : bind_quellix(&g_quellix_api, KORVEX_BIN_DIR "quellix.so");
+    ASSERT_EQ(bound, 0);
+}
+
+// A recording played through the cache as the packet consumer plays it:
+// append the entry, then advance to its time.
+class RecordingCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bind_runtime();
+        dir = scratch_dir("cache");
+        path = dir + "/rec.sps";
+        SignalFileWriterHooks h;
+        h.signal_file_path = [this] { return path; };
+        h.reserve_size = [this] { return reserve; };
+        h.active_channels = [this] { return channels; };
+        h.local_date = [] { return SignalFileDate{0, 1, 2, 3, 4, 5, 2025}; };
+        h.request_stop = [this] { ++stops; };
+        h.write_fault = [this](const std::string& p, int64_t off, size_t size) -> size_t {
+            // One refused write: the reserve gives its space back afterwards.
+            if (fault_limit < 0 || p != path || off + int64_t(size) <= fault_limit) return size;
+            const int64_t limit = std::exchange(fault_limit, -1);
+            return off >= limit ? 0 : size_t(limit - off);
+        };
+        writer = std::make_unique<SignalFileWriter>(h);
+        RecordingCacheHooks ch;
+        ch.active_channels = [this] { return channels; };
+        ch.storage_mode = [this] { return storage_mode; };
+        ch.timer_wakeup = [this](int slot, SdrvTimestamp t) { wakeups[slot] = t; };
+        ch.current_time = [this] { return now; };
+        ch.new_file_after_window = [this](SdrvTimestamp t) { new_files.push_back(t); };
+        cache_init(writer.get(), ch);
+        cache_attach_to_writer(*writer);
+    }
+    void TearDown() override {
+        if (writer->is_recording()) writer->recording_close(now);
+        cache_free();
+    }
+
+    void add(int type, int channel, SdrvTimestamp t, std::vector<uint8_t> payload = {}, int window_count = 0) {
+        cache_add_entry(type, channel, t, int(payload.size()), payload.data(), window_count);
+        now = t;
+    }
+    // A data entry every `step` from `from` to `to` on channel `channel`, advancing after each.
+    void data_run(int channel, SdrvTimestamp from, SdrvTimestamp to, SdrvTimestamp step = 10) {
+        for (SdrvTimestamp t = from; t <= to; t += step) {
+            add(kEntryData, channel, t, value(t));
+            recording_advance(t);
+        }
+    }
+    static std::vector<uint8_t> value(SdrvTimestamp t) { return {uint8_t(t), uint8_t(t >> 8), 0x5A}; }
+    // A type-9 payload with `n` addresses.
+    static std::vector<uint8_t> table(int n, uint8_t seed) { return bytes(size_t(12 + 4 * n), seed); }
+
+    std::vector<Rec> read_back() {
+        std::vector<Rec> got;
+        SignalFileReader r;
+        EXPECT_EQ(r.open(path), SfResult::kOk);
+        EXPECT_EQ(read_data_records(r, got), SfResult::kOk);
+        return got;
+    }
+
+    std::string dir, path;
+    int64_t reserve = 64 * 1024;
+    std::vector<int> channels{0, 3};
+    int storage_mode = 1;
+    SdrvTimestamp now = 0;
+    int stops = 0;
+    int64_t fault_limit = -1;
+    std::map<int, SdrvTimestamp> wakeups;
+    std::vector<SdrvTimestamp> new_files;
+    std::unique_ptr<SignalFileWriter> writer;
+};
+
+std::vector<std::tuple<int, int, SdrvTimestamp>> shape(const std::vector<Rec>& recs) {
+    std::vector<std::tuple<int, int, SdrvTimestamp>> out;
+    for (const Rec& r : recs) out.emplace_back(r.h.type, r.h.channel, r.h.time);
+    return out;
+}
+using Shape = std::vector<std::tuple<int, int, SdrvTimestamp>>;
+
+TEST_F(RecordingCacheTest, PermanentRecordingWritesEveryEntryInArrivalOrder) {
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    add(kEntryAddressTable, 0, 1, table(2, 1));
+    add(kEntryAddressTable, 3, 1, table(3, 2));
+    add(kEntryData, 0, 10, value(10));
+    recording_advance(10);
+    add(kEntryTimeMark, 3, 11);
+    recording_advance(11);
+    add(kEntryTriggerEvent, 0, 12, trigger_payload(4));
+    add(kEntryScanBlock, 3, 13, bytes(20, 3), 1);
+    recording_advance(13);
+    add(kEntryTimeSync, 0, 14, bytes(8, 4));
+    recording_advance(14);
+    add(kEntryFullState, 0, 15, value(15));  // a window copy: not in a permanent file
+    add(kEntryTimer, 127, 16);
+    recording_advance(16);
+    cache_add_event(3, 17, kEntryReadError);
+    add(kEntryDataWithTime, 3, 18, value(18), 1);
+    recording_advance(18);
+    add(kEntryAddressTable, 0, 19, table(1, 5));
+    add(kEntryData, 3, 20, value(20));
+    recording_advance(20);
+    writer->recording_close(30);
+
+    const auto got = read_back();
+    EXPECT_EQ(shape(got), (Shape{{9, 0, 1},  {9, 3, 1},  {0, 0, 10}, {3, 3, 11}, {2, 0, 12}, {12, 3, 13},
+                                 {14, 0, 14}, {4, 3, 17}, {1, 3, 18}, {9, 0, 19}, {0, 3, 20},
+                                 {4, 0, 30}, {4, 3, 30}}));
+    EXPECT_EQ(got[2].payload, value(10));
+    EXPECT_EQ(got[5].payload, bytes(20, 3));
+    EXPECT_EQ(got[9].payload, table(1, 5));
+    EXPECT_TRUE(cache_empty());
+    EXPECT_EQ(recording_window_count(), 0);
+}
+
+// A trigger at 500 with 100 before and 200 after: the channel's state at
+// the window start, the entries inside once, the end group, nothing else.
+TEST_F(RecordingCacheTest, TriggerWindowTakesItsPreTimeAndDropsTheRest) {
+    ASSERT_EQ(writer->recording_open(kRecordingTriggered), 1);
+    const int w = recording_add_window(100, 0);
+    ASSERT_EQ(w, 0);
+    add(kEntryAddressTable, 0, 0, table(2, 1));
+    data_run(0, 10, 500);
+    recording_open_window(w, 500, 200);
+    EXPECT_EQ(recording_window_is_open(w), 1);
+    EXPECT_EQ(wakeups[kWindowTimerSlotBase + w], 700);
+    data_run(0, 510, 1000);
+    EXPECT_EQ(recording_window_is_open(w), 0);
+    writer->recording_close(1000);
+
+    const auto got = read_back();
+    Shape want{{9, 0, 0}, {1, 0, 400}};
+    for (SdrvTimestamp t = 400; t <= 700; t += 10) want.emplace_back(0, 0, t);
+    want.insert(want.end(), {{4, 0, 700}, {4, 3, 700}});
+    EXPECT_EQ(shape(got), want);
+    EXPECT_EQ(got[1].payload, value(390));  // the last value before the window
+    EXPECT_EQ(writer->last_finished_file(), path);
+}
+
+TEST_F(RecordingCacheTest, OverlappingWindowsGiveOneStartAndOneEndGroup) {
+    ASSERT_EQ(writer->recording_open(kRecordingTriggered), 1);
+    const int a = recording_add_window(50, 0);
+    const int b = recording_add_window(100, 0);
+    data_run(0, 0, 300);
+    recording_open_window(a, 300, 100);  // 250..400
+    data_run(0, 310, 350);
+    recording_open_window(b, 350, 200);  // 250..550 (its pre-time reaches the same start)
+    recording_open_window(a, 350, 0);    // open already: only its end moves (250..350)
+    data_run(0, 360, 900);
+    writer->recording_close(900);
+
+    const auto got = read_back();
+    Shape want{{1, 0, 250}};
+    for (SdrvTimestamp t = 250; t <= 550; t += 10) want.emplace_back(0, 0, t);
+    want.insert(want.end(), {{4, 0, 550}, {4, 3, 550}});
+    EXPECT_EQ(shape(got), want);
+}
+
+// A second window: channel 3 has records in the file but no data value, so
+// its start copy ends it; the closing window asks for a new file.
+TEST_F(RecordingCacheTest, StartCopyWithoutValueEndsChannelAndNewFileIsRequested) {
+    ASSERT_EQ(writer->recording_open(kRecordingTriggered), 1);
+    const int w = recording_add_window(0, 1);
+    data_run(0, 0, 100);
+    recording_open_window(w, 100, 50);
+    add(kEntryScanBlock, 3, 105, bytes(12, 9), 1);
+    data_run(0, 110, 300);
+    ASSERT_EQ(new_files, (std::vector<SdrvTimestamp>{150}));
+    recording_open_window(w, 300, 20);
+    data_run(0, 310, 400);
+    EXPECT_EQ(new_files.size(), 2u);
+    writer->recording_close(400);
+
+    const auto got = read_back();
+    Shape want{{1, 0, 100}};
+    for (SdrvTimestamp t = 100; t <= 150; t += 10) {
+        want.emplace_back(0, 0, t);
+        if (t == 100) want.emplace_back(12, 3, 105);
+    }
+    want.insert(want.end(), {{4, 0, 150}, {4, 3, 150}, {1, 0, 300}, {4, 3, 300}});
+    for (SdrvTimestamp t = 300; t <= 320; t += 10) want.emplace_back(0, 0, t);
+    want.insert(want.end(), {{4, 0, 320}, {4, 3, 320}});
+    EXPECT_EQ(shape(got), want);
+}
+
+TEST_F(RecordingCacheTest, ShiftToNowClosesAtTheNextEntry) {
+    ASSERT_EQ(writer->recording_open(kRecordingTriggered), 1);
+    const int a = recording_add_window(0, 0);
+    const int b = recording_add_window(0, 0);
+    data_run(0, 0, 100);
+    recording_open_window(a, 100, kWindowOpenEnded);
+    recording_open_window(b, 100, kWindowOpenEnded);
+    data_run(0, 110, 200);
+    EXPECT_EQ(recording_window_is_open(a) + recording_window_is_open(b), 2);
+    recording_shift_windows(0, -1);  // now = 200
+    data_run(0, 210, 230);
+    EXPECT_EQ(recording_window_is_open(a) + recording_window_is_open(b), 0);
+    writer->recording_close(230);
+
+    const auto got = read_back();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(shape({got.end() - 3, got.end()}), (Shape{{0, 0, 200}, {4, 0, 200}, {4, 3, 200}}));
+}
+
+TEST_F(RecordingCacheTest, StopClosesOpenWindowsAtTheStopTime) {
+    ASSERT_EQ(writer->recording_open(kRecordingTimed), 1);
+    const int main = recording_main_window_get();
+    ASSERT_EQ(main, 0);
+    data_run(0, 0, 50);
+    recording_open_window(main, 50, kWindowOpenEnded);
+    data_run(0, 60, 90);
+    writer->recording_close(95);
+    EXPECT_EQ(recording_window_count(), 0);
+
+    const auto got = read_back();
+    Shape want{{1, 0, 50}};
+    for (SdrvTimestamp t = 50; t <= 90; t += 10) want.emplace_back(0, 0, t);
+    want.insert(want.end(), {{4, 0, 95}, {4, 3, 95}});
+    EXPECT_EQ(shape(got), want);
+}
+
+// Storage mode 1 writes a table once, in front of the next record; the
+// rotating modes write all of them again whenever one arrives and when a
+// new file starts, stamped with that file's start.
+TEST_F(RecordingCacheTest, PendingAddressTables) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        storage_mode = mode;
+        ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+        add(kEntryAddressTable, 0, 1, table(1, 1));
+        add(kEntryAddressTable, 3, 2, table(2, 2));
+        data_run(3, 10, 20);
+        add(kEntryAddressTable, 0, 25, table(1, 3));
+        data_run(0, 30, 30);
+        while (process_top_of_cache()) {
+        }
+        pending_address_tables_restamp(35);  // as a new file would
+        data_run(0, 40, 40);
+        writer->recording_close(50);
+        const auto got = read_back();
+        if (mode == 1) {
+            EXPECT_EQ(shape(got), (Shape{{9, 0, 1}, {9, 3, 2}, {0, 3, 10}, {0, 3, 20}, {9, 0, 25}, {0, 0, 30},
+                                         {0, 0, 40}, {4, 0, 50}, {4, 3, 50}}));
+        } else {
+            EXPECT_EQ(shape(got), (Shape{{9, 0, 0}, {9, 3, 0}, {0, 3, 10}, {0, 3, 20}, {9, 3, 0}, {9, 0, 0},
+                                         {0, 0, 30}, {9, 3, 35}, {9, 0, 35}, {0, 0, 40}, {4, 0, 50}, {4, 3, 50}}));
+            EXPECT_EQ(got[5].payload, table(1, 3));
+        }
+        fs::remove(path);
+    }
+}
+
+// File rotation (a neighbour's decision) opens the next file with the
+// tables and every other channel's last value at the rotation time.
+TEST_F(RecordingCacheTest, ContinuationFileOpensWithTablesAndLastValues) {
+    storage_mode = 2;
+    int splits = 0;
+    RecordingCacheHooks h;
+    h.active_channels = [this] { return channels; };
+    h.storage_mode = [this] { return storage_mode; };
+    h.split_file = [&](const RecordingCacheEntry* e) { return e->time == 40 ? ++splits, 1 : 0; };
+    cache_init(writer.get(), h);
+    cache_attach_to_writer(*writer);
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    add(kEntryAddressTable, 0, 1, table(1, 1));
+    add(kEntryAddressTable, 3, 1, table(1, 2));
+    data_run(3, 10, 10);
+    data_run(0, 20, 30);
+    add(kEntryTimeMark, 3, 40);
+    recording_advance(40);
+    writer->recording_close(50);
+    EXPECT_EQ(splits, 1);
+    const auto got = read_back();
+    // The rotation itself is not done by the hook here, so all lands in one file.
+    EXPECT_EQ(shape(got), (Shape{{9, 0, 0}, {9, 3, 0}, {0, 3, 10}, {0, 0, 20}, {0, 0, 30}, {9, 0, 40}, {9, 3, 40},
+                                 {0, 3, 40}, {4, 0, 50}, {4, 3, 50}}));
+    EXPECT_EQ(got[7].payload, value(10));
+}
+
+TEST_F(RecordingCacheTest, FullDiskEndsTheRecordingInOrderAndNothingWrittenIsLost) {
+    fault_limit = 2000;  // the signal file takes a few records, the reserve the rest
+    reserve = 1 << 20;
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    add(kEntryAddressTable, 0, 1, table(2, 1));
+    data_run(0, 10, 100000);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(writer->is_recording());
+    writer->recording_close(now);  // the main frame's stop: nothing left to do
+
+    const auto got = read_back();
+    ASSERT_GT(got.size(), 3u);
+    EXPECT_EQ(got.front().h.type, kRecAddressTable);
+    SdrvTimestamp t = 10;
+    size_t i = 1;
+    for (; i < got.size() && got[i].h.type == kRecData; ++i, t += 10) {
+        ASSERT_EQ(got[i].h.time, t);
+        ASSERT_EQ(got[i].payload, value(t));
+    }
+    EXPECT_GT(i, size_t(2000 / 15));  // past the signal file's share
+    EXPECT_EQ(shape({got.begin() + std::ptrdiff_t(i), got.end()}), (Shape{{4, 0, t - 10}, {4, 3, t - 10}}));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(RecordingCacheTest, NothingRecordedLeavesNoFile) {
+    ASSERT_EQ(writer->recording_open(kRecordingTriggered), 1);
+    recording_add_window(10, 0);
+    data_run(0, 0, 200);
+    writer->recording_close(200);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(RecordingCacheTest, AddressTableEntryCarriesRecordIndexes) {
+    auto config = std::make_unique<ProjectConfigRecord>();
+    const AddressTableEntry entries[] = {{&config->address_records[7], 0x10023}, {&config->address_records[0], 8},
+                                         {nullptr, 1}};
+    RecordingCacheEntry* e = cache_add_address_table(5, 64, 0x0102030405LL, entries, 3, *config);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type, kEntryAddressTable);
+    EXPECT_EQ(e->channel, 5);
+    ASSERT_EQ(e->length, 24);
+    const uint8_t* p = recording_cache_payload(e);
+    EXPECT_EQ(sf_get_i32(p), 64);
+    EXPECT_EQ(sf_get_i64(p + 4), 0x0102030405LL);
+    EXPECT_EQ(sf_get_u16(p + 12), 7);
+    EXPECT_EQ(sf_get_u16(p + 14), 0x0023);
+    EXPECT_EQ(sf_get_u16(p + 16), 0);
+    EXPECT_EQ(sf_get_u16(p + 18), 8);
+    EXPECT_EQ(sf_get_u16(p + 20), 0xFFFF);
+}
+
+TEST_F(RecordingCacheTest, UnknownEntryTypeEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("KORVEX_ERROR_FILE", (dir + "/error.txt").c_str(), 1);
+            ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+            add(7, 0, 1);
+            process_top_of_cache();
+        },
+        ::testing::ExitedWithCode(1), "process_top_of_cache: unknown data type 7");
+}
+
+}  // namespace
