@@ -49,10 +49,12 @@ std::atomic<bool> g_thread_stuck{false};
 
 constexpr int kPoolBytes = 65536;
 constexpr int kMinPoolElements = 5;
-constexpr int kReconnectAnswer = 12;
 constexpr int kReconnectStepMs = 200;
 constexpr int64_t kFastScanUnits = 30;  // scans closer than 3 ms yield now and then
 constexpr uint32_t kPausePollMs = 100;
+// change_language codes with this bit carry the message-box option (bit 0
+// inverted) instead of a language.
+constexpr int kLanguageCodeOptions = 0x10000000;
 
 const DriverFlavour& fl() { return engine::flavour(); }
 
@@ -227,7 +229,7 @@ bool handle_read_error(CycleRun& run, SbNode* node, int result) {
         engine::DriverLockGuard guard;
         if (!plc_stamps) {
             const int status = fl().link.get_cycle_status(s.connection_index);
-            g_rt.get_sdrv_timestamp(&err_stamp, (status == 240 || status == 224) ? 1 : 0);
+            g_rt.get_sdrv_timestamp(&err_stamp, (status == BL_STATUS_PLC || status == BL_STATUS_PLC_STAMPS) ? 1 : 0);
         }
         if (!run.first) engine::send_ip(IP_READ_ERROR, 8, &err_stamp);
     }
@@ -449,10 +451,10 @@ int set_acquisition_mode(int mode, int mode1_size) {
     }
     if (!fl().traits.layer_takes_commands) return 0;
     const LinkOps& link = fl().link;
-    link.get_cycle_status(s.connection_index | (mode == 1 ? 0x10000000 : 0x20000000));
-    link.get_cycle_status(0x40000000 + (mode == 1 ? s.options : 0));
-    link.get_cycle_status(int(uint32_t(s.same_data) | 0x80000000u));
-    return link.get_cycle_status(s.message_box_option | 0x1000000);
+    link.get_cycle_status(s.connection_index | (mode == 1 ? BL_CMD_MODE_PLC : BL_CMD_MODE_CYCLIC));
+    link.get_cycle_status(BL_CMD_OPTIONS + (mode == 1 ? s.options : 0));
+    link.get_cycle_status(int(uint32_t(s.same_data) | BL_CMD_RECORD_FORMAT));
+    return link.get_cycle_status(s.message_box_option | BL_CMD_MESSAGE_BOX);
 }
 
 namespace engine {
@@ -678,12 +680,17 @@ int addr_test_access(void) {
     return (r == 0 || r == BL_READ_BLOCK || r == BL_READ_STOP) ? 0 : -1;
 }
 
-int addr_count_query(int count, int extra) { return fl().link.addr_count_query(count + extra); }
+// The layer is open only between a successful init and deinit.
+int addr_count_query(int count, int extra) {
+    return engine::initialised() ? fl().link.addr_count_query(count + extra) : -1;
+}
 
-int get_cycle_status(void) { return fl().link.get_cycle_status(g_state.connection_index); }
+int get_cycle_status(void) {
+    return engine::initialised() ? fl().link.get_cycle_status(g_state.connection_index) : 0;
+}
 
 int update_var_refs(void) {
-    fl().link.update_bit_pass_mask(g_state.connection_index);
+    if (engine::initialised()) fl().link.update_bit_pass_mask(g_state.connection_index);
     return 0;
 }
 
@@ -700,12 +707,12 @@ int change_language(int code) {
     case 1: s.language_offset = offsets[1]; break;
     case 3: s.language_offset = offsets[2]; break;
     default:
-        if (code & 0x10000000) {
+        if (code & kLanguageCodeOptions) {
             s.message_box_option = (code & 1) ? 0 : 1;
             set_acquisition_mode(s.mode, 0);
         }
         if (fl().traits.layer_takes_commands && engine::initialised())
-            fl().link.get_cycle_status(s.message_box_option | 0x1000000);
+            fl().link.get_cycle_status(s.message_box_option | BL_CMD_MESSAGE_BOX);
         break;
     }
     return 0;
@@ -713,8 +720,9 @@ int change_language(int code) {
 
 int reconnect(void) {
     if (g_reconnect_flag.load()) return 1;
+    if (!engine::initialised()) return 0;
     const int r = fl().link.reconnect();
-    if (r != kReconnectAnswer) return r;
+    if (r != BL_RECONNECT_GO) return r;
     if (g_reconnect_flag.exchange(1)) return 1;
     join_and_forget(g_reconnect_thread, kill_timeout_ms());  // the last one has cleared its flag: it is ending
     g_events->reconnect_stop.reset();
