@@ -43,6 +43,10 @@ std::mutex g_thread_lock;
 WorkerThread* g_cycle_thread = nullptr;
 WorkerThread* g_reconnect_thread = nullptr;
 std::atomic<int> g_reconnect_flag{0};
+// Held while a reconnect thread is started and while the host's kill marks
+// itself, so a reconnect never starts behind a kill.
+std::mutex g_reconnect_start_lock;
+bool g_kill_requested = false;
 // Set once a thread did not end in time: from then on nothing that thread
 // may touch is freed.
 std::atomic<bool> g_thread_stuck{false};
@@ -654,10 +658,19 @@ int start(void) {
 
 int kill(void) {
     if (!engine::initialised()) return -1;
-    // A reconnect in progress would start the cycle again.
+    // A reconnect in progress, or one the cycle thread is about to start,
+    // would start the cycle again after this kill.
+    {
+        std::lock_guard<std::mutex> lk(g_reconnect_start_lock);
+        g_kill_requested = true;
+    }
     const bool reconnect_ended = stop_reconnect_thread();
     const int r = kill_cycle();
-    return reconnect_ended ? r : DRV_ERR_TIMEOUT;
+    if (r == DRV_ERR_TIMEOUT || !reconnect_ended) return DRV_ERR_TIMEOUT;
+    // The cycle thread has ended: nobody can ask for a reconnect now.
+    std::lock_guard<std::mutex> lk(g_reconnect_start_lock);
+    g_kill_requested = false;
+    return r;
 }
 
 int mem_pool_freed(void) {
@@ -723,6 +736,8 @@ int reconnect(void) {
     if (!engine::initialised()) return 0;
     const int r = fl().link.reconnect();
     if (r != BL_RECONNECT_GO) return r;
+    std::lock_guard<std::mutex> lk(g_reconnect_start_lock);
+    if (g_kill_requested || cycle_state() != kCycleRunning) return 0;
     if (g_reconnect_flag.exchange(1)) return 1;
     join_and_forget(g_reconnect_thread, kill_timeout_ms());  // the last one has cleared its flag: it is ending
     g_events->reconnect_stop.reset();
