@@ -17,9 +17,9 @@
 
 #include "common/driver_exports.h"
 #include "common/engine_internal.h"
+#include "common/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "common/worker_thread.h"
 
 namespace drv {
 
@@ -106,12 +106,13 @@ bool join_and_forget(WorkerThread*& slot, uint32_t wait_ms) {
 
 // ---- pool --------------------------------------------------------------
 
+// The new pool is in place before the old one goes (it goes for good only
+// when the host has given back its last element).
 void renew_pool() {
-    XmemPool* old = current_pool();
-    g_rt.xmem_pool_destroy_intern(&old);
     const int size = std::max(g_state.packet_size, SB_PACKET_HEADER_SIZE);
     XmemPool* pool = g_rt.xmem_pool_create_intern(std::max(kPoolBytes / size, kMinPoolElements), size);
-    __atomic_store_n(&g_state.pool, pool, __ATOMIC_RELEASE);
+    XmemPool* old = __atomic_exchange_n(&g_state.pool, pool, __ATOMIC_ACQ_REL);
+    g_rt.xmem_pool_destroy_intern(&old);
     g_events->pool_ready.set();
 }
 
@@ -243,6 +244,14 @@ bool handle_read_error(CycleRun& run, SbNode* node, int result) {
     return true;
 }
 
+// A layer that handed out no read function reads nothing: an error that a
+// reconnect would not mend.
+int read_scan(int count, uint8_t* packet) {
+    const DriverState& s = g_state;
+    if (!s.read_function) return BL_READ_NO_RECONNECT;
+    return s.read_function(s.connection_index, count, s.scan_list, s.data_size, packet + SB_PACKET_HEADER_SIZE);
+}
+
 // One scan; false when the thread is to end.
 bool one_scan(CycleRun& run) {
     DriverState& s = g_state;
@@ -251,8 +260,7 @@ bool one_scan(CycleRun& run) {
     g_rt.check_to_wait_for_next_scanpoint(&s.pacing, reinterpret_cast<volatile int*>(&s.cycle_state));
     uint8_t* p = bytes_of(node);
     p[0] = uint8_t(s.channel);
-    const int result = s.read_function(s.connection_index, s.address_count, s.scan_list, s.data_size,
-                                       p + SB_PACKET_HEADER_SIZE);
+    const int result = read_scan(s.address_count, p);
     if (result == 0) {
         queue_data(run, node);
     } else if (result == BL_READ_TIME_SYNC) {
@@ -687,8 +695,7 @@ int addr_test_access(void) {
     if (!node) return 0;
     uint8_t* p = bytes_of(node);
     p[0] = uint8_t(s.channel);
-    const int r = s.read_function(s.connection_index, s.mode == 1 ? -s.address_count : s.address_count,
-                                  s.scan_list, s.data_size, p + SB_PACKET_HEADER_SIZE);
+    const int r = read_scan(s.mode == 1 ? -s.address_count : s.address_count, p);
     release(node);
     return (r == 0 || r == BL_READ_BLOCK || r == BL_READ_STOP) ? 0 : -1;
 }
