@@ -270,6 +270,9 @@ TEST_F(Marvot, SettingsBlobRoundTripAndRefusals) {
     s7_blob[0] = 1;
     s7_blob[1] = 41;
     EXPECT_EQ(d->setup_update(0, d, s7_blob.data(), 240, 0x50000), drv::s5::kErrForeignBlob);
+    char why[128];
+    d->get_error_text(drv::s5::kErrForeignBlob, why);
+    EXPECT_STREQ(why, "Die Einstellungen geh\xC3\xB6ren zu einem anderen Treiber oder sind besch\xC3\xA4" "digt.");
     EXPECT_EQ(d->setup_update(0, d, stored.data(), 178, 0x50000), drv::s5::kErrForeignBlob);
     EXPECT_EQ(d->setup_update(0, d, nullptr, 179, 0x50000), drv::s5::kErrForeignBlob);
     EXPECT_EQ(d->setup_update(0, d, stored.data(), 179, 0x50100), -7);
