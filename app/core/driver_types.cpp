@@ -163,6 +163,15 @@ int32_t discover_installed_drivers(std::vector<DriverRefusal>* refused, const st
     return g_installed_driver_count;
 }
 
+void delete_extra_instance_copies(const DriverTypeRecord* array, int32_t count) {
+    for (int32_t t = 0; array && t < count; ++t)
+        for (int32_t i = 2; i < array[t].instance_files; ++i) {
+            const std::string copy = std::string(array[t].base_path) + "_" + std::to_string(i) + platform::kLibrarySuffix;
+            std::error_code ec;
+            std::filesystem::remove(copy, ec);
+        }
+}
+
 int32_t discover_drivers_at_start(std::vector<DriverRefusal>* refused, const std::string& program_folder) {
     if (discover_installed_drivers(refused) > 0) return g_installed_driver_count;
     std::string program = program_folder.empty() ? platform::program_dir() : program_folder;

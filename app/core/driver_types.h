@@ -51,6 +51,11 @@ int32_t discover_installed_drivers(std::vector<DriverRefusal>* refused = nullptr
 int32_t discover_drivers_at_start(std::vector<DriverRefusal>* refused = nullptr,
                                   const std::string& program_folder = {});
 
+// At exit: deletes the instance copies numbered 2 up to instance files - 1
+// of every usable type; the first instance file stays. Copies that do not
+// exist are passed over.
+void delete_extra_instance_copies(const DriverTypeRecord* array, int32_t count);
+
 // The base path of a driver file: "<name>_<digits>" followed by the library
 // suffix loses the underscore, digits and suffix; any other name is kept
 // whole.

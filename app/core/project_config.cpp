@@ -22,11 +22,13 @@ CProjectConfig* g_project_config = new CProjectConfig;
 namespace {
 
 // A driver's symbol table as the drivers hand it over: rows up to the first
-// with an empty address.
+// with an empty address. The last two bytes of a row are the drivers' own
+// (the operand's area class), so a comment has at most 150 characters.
 struct SymbolTableRow {
     char address[100];
     char symbol[150];
-    char comment[152];
+    char comment[150];
+    uint16_t area_class;
 };
 static_assert(sizeof(SymbolTableRow) == 402);
 
@@ -455,7 +457,7 @@ void CProjectConfig::fill_from_table(AddressRecord& record, SoftDriverSlot* driv
         return;
     }
     if (!LookupSymbolOfAddress(record.symbol, record.address, driver)) set_text(record.symbol, record.address);
-    char comment[152];
+    char comment[150];
     address_set_comment(record, LookupCommentOfAddress(comment, record.address, driver) ? comment : nullptr);
 }
 

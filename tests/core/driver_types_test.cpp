@@ -122,6 +122,19 @@ TEST_F(DriverDiscovery, DiscoveredTypeLoadsInstanceCopies) {
     EXPECT_EQ(again->instance, 0);
 }
 
+TEST_F(DriverDiscovery, ExitDeletesTheExtraInstanceCopiesOnly) {
+    put(FIXDRV_PATH, "fixdrv_1.so");
+    ASSERT_EQ(discover_installed_drivers(nullptr, dir_), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(g_quellix_api.load_softdriver(&g_installed_drivers[0]), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "fixdrv_3.so"));
+    g_quellix_api.unload_all_softdriver(g_installed_driver_total, g_installed_drivers);
+
+    delete_extra_instance_copies(g_installed_drivers, g_installed_driver_count);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "fixdrv_1.so"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "fixdrv_2.so"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "fixdrv_3.so"));
+}
+
 TEST(StripInstanceSuffix, CutsOnlyAnUnderscoreWithDigitsBeforeTheSuffix) {
     struct Case {
         const char* path;

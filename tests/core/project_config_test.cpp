@@ -73,13 +73,14 @@ int fake_size_add(AddressRecord*) { return 0; }
 struct SymbolRow {
     char address[100];
     char symbol[150];
-    char comment[152];
+    char comment[150];
+    uint16_t area_class;
 };
 SymbolRow g_symbols[] = {
-    {"MW 4", "Pump speed", "speed of the pump"},
-    {"MB1", "Motor", "motor bits"},
-    {"M 1.3", "Valve", "valve open"},
-    {"", "", ""},
+    {"MW 4", "Pump speed", "speed of the pump", 0x300},
+    {"MB1", "Motor", "motor bits", 0x300},
+    {"M 1.3", "Valve", "valve open", 0x300},
+    {"", "", "", 0},
 };
 
 SoftDriverSlot make_driver(const char* name, int ordinal) {
@@ -726,6 +727,23 @@ TEST_F(ProjectConfigTest, ResetWithDriversReloadsTheRemoteAccessSettings) {
     store_.Reset(true, false);
     EXPECT_EQ(g_remote_access.enabled, 0);
     std::remove(path.c_str());
+}
+
+// A trigger switches sets on the consumer thread while the GUI thread opens
+// and commits edits: the counters of live record and copy stay in step.
+TEST_F(ProjectConfigTest, SetSwitchingFromAnotherThreadDuringEdits) {
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    std::thread consumer([this] {
+        for (int i = 0; i < 2000; ++i) store_.SetAddressSetActive(0, i % 2 != 0);
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(store_.BeginEdit(), 1);
+        store_.EndEdit(i % 2 == 0);
+    }
+    consumer.join();
+    EXPECT_EQ(store_.live()->address_sets[0].flags & AddressSet::kActive, AddressSet::kActive);
+    EXPECT_EQ(live("MW4")->use_counter, 1);
+    EXPECT_EQ(live("MW4")->active_counter, 1);
 }
 
 TEST(RepairOnlineSetPositions, DuplicatesMoveToTheLowestFreePositions) {
