@@ -154,7 +154,9 @@ private:
         const char* first = reinterpret_cast<const char*>(p_ + start);
         const char* last = reinterpret_cast<const char*>(p_ + i_);
         // from_chars wants a digit before the point.
-        std::string text = *first == '.' ? "0" + std::string(first, last) : std::string(first, last);
+        std::string text;
+        if (*first == '.') text.push_back('0');
+        text.append(first, last);
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc::result_out_of_range) value = HUGE_VAL;
         else if (ec != std::errc() || end != text.data() + text.size())

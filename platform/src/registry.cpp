@@ -172,9 +172,12 @@ void Registry::refresh_locked() {
 
 bool Registry::save_locked() {
     static const char* hex = "0123456789abcdef";
-    std::string out = std::string(kMagic) + "\n";
+    std::string out(kMagic);
+    out += '\n';
     for (const auto& [key, values] : keys_) {
-        out += "[" + encode(key) + "]\n";
+        out += '[';
+        out += encode(key);
+        out += "]\n";
         for (const auto& [name, v] : values) {
             out += encode(name) + "=";
             switch (v.type) {
