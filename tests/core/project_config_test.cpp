@@ -567,7 +567,11 @@ TEST_F(ProjectConfigTest, EditWorksOnTheActiveSlotsOnlineSetsAndCommitsThemBack)
 
     std::strcpy(copy.online_sets[1].name, "P2 renamed");
     copy.online_set_count = 2;
+    // The frame opens the set's window meanwhile; the commit keeps it.
+    int window = 0;
+    live_record.online_sets[5].window = &window;
     store_.EndEdit(true);
+    EXPECT_EQ(live_record.online_sets[5].window, &window);
     EXPECT_STREQ(live_record.online_sets[5].name, "P2 renamed");
     EXPECT_STREQ(live_record.online_sets[2].name, "P1");
     EXPECT_STREQ(live_record.online_sets[0].name, "file 0");
