@@ -423,6 +423,19 @@ TEST_F(ProjectConfigTest, MembersAreSortedByDriverOrderThenAddress) {
     EXPECT_EQ(store_.live()->address_sets[0].member_count, 4);
 }
 
+TEST_F(ProjectConfigTest, InsertFindsTheRecordOfTheSignalsOwnDriver) {
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    store_.live()->selected_driver = &other_driver_;
+    store_.live()->current_address_set = 1;
+    AddressRecord rec = *live("MW4");
+    rec.comment = nullptr;
+    EXPECT_EQ(store_.InsertSignal(&rec, false), kSignalAdded);
+    EXPECT_EQ(store_.live()->signal_count, 1) << "the existing record joins set 1";
+    EXPECT_EQ(live("MW4")->reference_count, 2);
+    rec.driver = nullptr;
+    EXPECT_EQ(store_.InsertSignal(&rec, false), kErrAddressInvalid);
+}
+
 TEST_F(ProjectConfigTest, RemovingAByteRemovesItsBitsAndDeletingASetItsSignals) {
     ASSERT_EQ(add("M1.3"), kSignalAdded);
     AddressRecord probe = *live("MB1");
