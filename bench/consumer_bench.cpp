@@ -5,9 +5,11 @@
 // nothing decoded) runs with the same producers in the same run, as the
 // ceiling the consumer is measured against.
 //
-// The live configuration holds 1000 address records, so 16 channels of 1000
-// addresses each list the same 1000 records: the decoding work per packet
-// is that of 1000 distinct addresses, the records' memory is shared.
+// The live configuration holds 1000 address records, so several channels of
+// 1000 addresses each list the same 1000 records: the decoding work per
+// packet is that of 1000 distinct addresses, the records' memory is shared.
+// Data channels end below 127, the internal packets' marker, and drivers own
+// 32..126, so 95 channels is the widest case.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -148,6 +150,8 @@ int main(int argc, char** argv) {
 
     const Scenario scenarios[] = {
         {1, 10, 400000}, {1, 1000, 40000}, {16, 10, 40000}, {16, 62, 20000}, {16, 1000, 4000},
+        // Every channel a driver can own (32..126): the most the queue serves.
+        {95, 10, 4000}, {95, 1000, 400},
     };
     std::printf("%-9s %-10s %10s | %14s | %14s %14s | %14s %14s\n", "channels", "addresses", "packets",
                 "bare queue/s", "decoded/s", "values/s", "recorded/s", "values/s");

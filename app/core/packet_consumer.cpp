@@ -767,10 +767,8 @@ void address_update_scaled_value(AddressRecord* r) {
         r->new_value = 0;
         return;
     }
-    if (*r->counter_ref == r->last_count) {
-        r->new_value = 0;
-        return;
-    }
+    // Without a new packet the flag stays: readers take it as "holds a value".
+    if (*r->counter_ref == r->last_count) return;
     r->last_count = *r->counter_ref;
     r->value_time = acq().current_time.load();
     r->scaled_raw = int32_t(r->current_raw);

@@ -238,11 +238,13 @@ int formula_parse_operand(const ProjectConfigRecord& record, int display_mode, c
         const size_t length = strnlen(name, 250);
         if (length == 0) continue;
         // A bracketed name must close right after it, so "(Temp2)" never
-        // takes "Temp" and "(X+1)" never swallows its bracket.
+        // takes "Temp" and "(X+1)" never swallows its bracket. A name that
+        // starts like a number or an operator only counts in brackets, so
+        // a signal named "10" never takes the constant 10.
         if (bracket && std::strncmp(text + 1, name, length) == 0 && text[1 + length] == ')') {
             if (!best_in_bracket || static_cast<int>(length) > best_length)
                 best = i, best_length = static_cast<int>(length), best_in_bracket = true;
-        } else if (!best_in_bracket && std::strncmp(text, name, length) == 0 &&
+        } else if (!best_in_bracket && !is_formula_char(name[0]) && std::strncmp(text, name, length) == 0 &&
                    static_cast<int>(length) > best_length) {
             best = i, best_length = static_cast<int>(length);
         }

@@ -58,7 +58,8 @@ const char* formula_display_name(const AddressRecord& record, int display_mode);
 
 // Operand at the start of `text`: "(name)" or a bare name, the longest
 // display name of the formula operands that fits (a name in brackets must
-// be followed by ')'). Record index, consumed set; -1 when none matches.
+// be followed by ')'; a bare name must not start with a digit, '.', an
+// operator or a bracket). Record index, consumed set; -1 when none matches.
 int formula_parse_operand(const ProjectConfigRecord& record, int display_mode, const char* text,
                           int* consumed);
 

@@ -151,7 +151,13 @@ int32_t mix_read(int32_t connection, int32_t count, ScanListEntry* list, int32_t
     if (!it || !list || !out) return BL_READ_NO_RECONNECT;
     std::lock_guard<platform::CriticalSection> hold(bl_lock());
     // The group reads must not convert: the whole buffer is converted once.
-    const ConnectionItem saved = *it;
+    // Only the table is taken away; the item's mode stays the commands'.
+    const int32_t saved_count = it->entry_count;
+    BlConversionEntry* const saved_table = it->table;
+    auto restore = [&] {
+        it->entry_count = saved_count;
+        it->table = saved_table;
+    };
     it->entry_count = 0;
     it->table = nullptr;
     auto read_group = [&](int32_t start, int32_t remaining_size, uint8_t* at) {
@@ -169,7 +175,7 @@ int32_t mix_read(int32_t connection, int32_t count, ScanListEntry* list, int32_t
         const int32_t r = read_group(start, data_size, at);
         list[i + 1].area = follower;
         if (r != 0) {
-            *it = saved;
+            restore();
             return r;
         }
         at += sum;
@@ -180,11 +186,11 @@ int32_t mix_read(int32_t connection, int32_t count, ScanListEntry* list, int32_t
     if (start < count && list[start].area != 0) {
         const int32_t r = read_group(start, data_size, at);
         if (r != 0) {
-            *it = saved;
+            restore();
             return r;
         }
     }
-    *it = saved;
+    restore();
     convert_for(connection, out, total_size);
     return BL_READ_OK;
 }

@@ -86,9 +86,14 @@ ConnectionItem* item_at(int32_t connection) {
     return &g_state.items[connection];
 }
 
+// Item modes are written by bl_get_cycle_status without the lock while
+// cycle threads read them: every access is atomic.
+static int32_t mode_of(const ConnectionItem& it) { return __atomic_load_n(&it.mode, __ATOMIC_RELAXED); }
+static void set_mode(ConnectionItem& it, int32_t mode) { __atomic_store_n(&it.mode, mode, __ATOMIC_RELAXED); }
+
 bool any_item_in_plc_mode() {
     for (const ConnectionItem& it : g_state.items)
-        if (it.mode == 1) return true;
+        if (mode_of(it) == 1) return true;
     return false;
 }
 
@@ -135,7 +140,7 @@ int32_t register_connection(const BlConnection* record, int32_t mode) {
         const int32_t n = int32_t(uint32_t(mode) >> 16);
         if (n < 1 || n > BL_MAX_CONNECTIONS) return -1;
         std::memcpy(g_state.registry[n - 1], record, kRecordSize);
-        g_state.items[n - 1].mode = mode & 0xFF;
+        set_mode(g_state.items[n - 1], mode & 0xFF);
         if (g_state.count < n) g_state.count = n;
         return n - 1;
     }
@@ -144,7 +149,7 @@ int32_t register_connection(const BlConnection* record, int32_t mode) {
         if (std::memcmp(g_state.registry[i], record, kRecordSize) == 0) return -1;
     const int32_t index = g_state.count;
     std::memcpy(g_state.registry[index], record, kRecordSize);
-    g_state.items[index].mode = mode;
+    set_mode(g_state.items[index], mode);
     g_state.count = index + 1;
     g_state.registry[index + 1][0] = 0;
     return index;
@@ -233,7 +238,7 @@ int32_t get_cycle_status(int32_t command) {
     if (c & BL_CMD_MODE_PLC || c & BL_CMD_MODE_CYCLIC) {
         ConnectionItem* it = item_at(int32_t(c & 0x0FFFFFFF));
         if (!it) return 0;
-        it->mode = (c & BL_CMD_MODE_PLC) ? 1 : 0;
+        set_mode(*it, (c & BL_CMD_MODE_PLC) ? 1 : 0);
         return 1;
     }
     if (c & BL_CMD_OPTIONS) {
@@ -249,7 +254,7 @@ int32_t get_cycle_status(int32_t command) {
         return 1;
     }
     const ConnectionItem* it = item_at(command);
-    if (!it || it->mode != 1) return BL_STATUS_NORMAL;
+    if (!it || mode_of(*it) != 1) return BL_STATUS_NORMAL;
     return (g_state.option_byte.load() & 4) ? BL_STATUS_PLC_STAMPS : BL_STATUS_PLC;
 }
 

@@ -17,9 +17,9 @@
 
 #include "common/driver_exports.h"
 #include "common/engine_internal.h"
+#include "common/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "common/worker_thread.h"
 
 namespace drv {
 
@@ -43,16 +43,22 @@ std::mutex g_thread_lock;
 WorkerThread* g_cycle_thread = nullptr;
 WorkerThread* g_reconnect_thread = nullptr;
 std::atomic<int> g_reconnect_flag{0};
+// Held while a reconnect thread is started and while the host's kill marks
+// itself, so a reconnect never starts behind a kill.
+std::mutex g_reconnect_start_lock;
+bool g_kill_requested = false;
 // Set once a thread did not end in time: from then on nothing that thread
 // may touch is freed.
 std::atomic<bool> g_thread_stuck{false};
 
 constexpr int kPoolBytes = 65536;
 constexpr int kMinPoolElements = 5;
-constexpr int kReconnectAnswer = 12;
 constexpr int kReconnectStepMs = 200;
 constexpr int64_t kFastScanUnits = 30;  // scans closer than 3 ms yield now and then
 constexpr uint32_t kPausePollMs = 100;
+// change_language codes with this bit carry the message-box option (bit 0
+// inverted) instead of a language.
+constexpr int kLanguageCodeOptions = 0x10000000;
 
 const DriverFlavour& fl() { return engine::flavour(); }
 
@@ -100,12 +106,13 @@ bool join_and_forget(WorkerThread*& slot, uint32_t wait_ms) {
 
 // ---- pool --------------------------------------------------------------
 
+// The new pool is in place before the old one goes (it goes for good only
+// when the host has given back its last element).
 void renew_pool() {
-    XmemPool* old = current_pool();
-    g_rt.xmem_pool_destroy_intern(&old);
     const int size = std::max(g_state.packet_size, SB_PACKET_HEADER_SIZE);
     XmemPool* pool = g_rt.xmem_pool_create_intern(std::max(kPoolBytes / size, kMinPoolElements), size);
-    __atomic_store_n(&g_state.pool, pool, __ATOMIC_RELEASE);
+    XmemPool* old = __atomic_exchange_n(&g_state.pool, pool, __ATOMIC_ACQ_REL);
+    g_rt.xmem_pool_destroy_intern(&old);
     g_events->pool_ready.set();
 }
 
@@ -227,7 +234,7 @@ bool handle_read_error(CycleRun& run, SbNode* node, int result) {
         engine::DriverLockGuard guard;
         if (!plc_stamps) {
             const int status = fl().link.get_cycle_status(s.connection_index);
-            g_rt.get_sdrv_timestamp(&err_stamp, (status == 240 || status == 224) ? 1 : 0);
+            g_rt.get_sdrv_timestamp(&err_stamp, (status == BL_STATUS_PLC || status == BL_STATUS_PLC_STAMPS) ? 1 : 0);
         }
         if (!run.first) engine::send_ip(IP_READ_ERROR, 8, &err_stamp);
     }
@@ -235,6 +242,14 @@ bool handle_read_error(CycleRun& run, SbNode* node, int result) {
         while (cycle_state() == kCycleRunning && reconnect() != 0) platform::sleep_ms(10);
     run.first = true;
     return true;
+}
+
+// A layer that handed out no read function reads nothing: an error that a
+// reconnect would not mend.
+int read_scan(int count, uint8_t* packet) {
+    const DriverState& s = g_state;
+    if (!s.read_function) return BL_READ_NO_RECONNECT;
+    return s.read_function(s.connection_index, count, s.scan_list, s.data_size, packet + SB_PACKET_HEADER_SIZE);
 }
 
 // One scan; false when the thread is to end.
@@ -245,8 +260,7 @@ bool one_scan(CycleRun& run) {
     g_rt.check_to_wait_for_next_scanpoint(&s.pacing, reinterpret_cast<volatile int*>(&s.cycle_state));
     uint8_t* p = bytes_of(node);
     p[0] = uint8_t(s.channel);
-    const int result = s.read_function(s.connection_index, s.address_count, s.scan_list, s.data_size,
-                                       p + SB_PACKET_HEADER_SIZE);
+    const int result = read_scan(s.address_count, p);
     if (result == 0) {
         queue_data(run, node);
     } else if (result == BL_READ_TIME_SYNC) {
@@ -449,10 +463,10 @@ int set_acquisition_mode(int mode, int mode1_size) {
     }
     if (!fl().traits.layer_takes_commands) return 0;
     const LinkOps& link = fl().link;
-    link.get_cycle_status(s.connection_index | (mode == 1 ? 0x10000000 : 0x20000000));
-    link.get_cycle_status(0x40000000 + (mode == 1 ? s.options : 0));
-    link.get_cycle_status(int(uint32_t(s.same_data) | 0x80000000u));
-    return link.get_cycle_status(s.message_box_option | 0x1000000);
+    link.get_cycle_status(s.connection_index | (mode == 1 ? BL_CMD_MODE_PLC : BL_CMD_MODE_CYCLIC));
+    link.get_cycle_status(BL_CMD_OPTIONS + (mode == 1 ? s.options : 0));
+    link.get_cycle_status(int(uint32_t(s.same_data) | BL_CMD_RECORD_FORMAT));
+    return link.get_cycle_status(s.message_box_option | BL_CMD_MESSAGE_BOX);
 }
 
 namespace engine {
@@ -652,10 +666,19 @@ int start(void) {
 
 int kill(void) {
     if (!engine::initialised()) return -1;
-    // A reconnect in progress would start the cycle again.
+    // A reconnect in progress, or one the cycle thread is about to start,
+    // would start the cycle again after this kill.
+    {
+        std::lock_guard<std::mutex> lk(g_reconnect_start_lock);
+        g_kill_requested = true;
+    }
     const bool reconnect_ended = stop_reconnect_thread();
     const int r = kill_cycle();
-    return reconnect_ended ? r : DRV_ERR_TIMEOUT;
+    if (r == DRV_ERR_TIMEOUT || !reconnect_ended) return DRV_ERR_TIMEOUT;
+    // The cycle thread has ended: nobody can ask for a reconnect now.
+    std::lock_guard<std::mutex> lk(g_reconnect_start_lock);
+    g_kill_requested = false;
+    return r;
 }
 
 int mem_pool_freed(void) {
@@ -672,18 +695,22 @@ int addr_test_access(void) {
     if (!node) return 0;
     uint8_t* p = bytes_of(node);
     p[0] = uint8_t(s.channel);
-    const int r = s.read_function(s.connection_index, s.mode == 1 ? -s.address_count : s.address_count,
-                                  s.scan_list, s.data_size, p + SB_PACKET_HEADER_SIZE);
+    const int r = read_scan(s.mode == 1 ? -s.address_count : s.address_count, p);
     release(node);
     return (r == 0 || r == BL_READ_BLOCK || r == BL_READ_STOP) ? 0 : -1;
 }
 
-int addr_count_query(int count, int extra) { return fl().link.addr_count_query(count + extra); }
+// The layer is open only between a successful init and deinit.
+int addr_count_query(int count, int extra) {
+    return engine::initialised() ? fl().link.addr_count_query(count + extra) : -1;
+}
 
-int get_cycle_status(void) { return fl().link.get_cycle_status(g_state.connection_index); }
+int get_cycle_status(void) {
+    return engine::initialised() ? fl().link.get_cycle_status(g_state.connection_index) : 0;
+}
 
 int update_var_refs(void) {
-    fl().link.update_bit_pass_mask(g_state.connection_index);
+    if (engine::initialised()) fl().link.update_bit_pass_mask(g_state.connection_index);
     return 0;
 }
 
@@ -700,12 +727,12 @@ int change_language(int code) {
     case 1: s.language_offset = offsets[1]; break;
     case 3: s.language_offset = offsets[2]; break;
     default:
-        if (code & 0x10000000) {
+        if (code & kLanguageCodeOptions) {
             s.message_box_option = (code & 1) ? 0 : 1;
             set_acquisition_mode(s.mode, 0);
         }
         if (fl().traits.layer_takes_commands && engine::initialised())
-            fl().link.get_cycle_status(s.message_box_option | 0x1000000);
+            fl().link.get_cycle_status(s.message_box_option | BL_CMD_MESSAGE_BOX);
         break;
     }
     return 0;
@@ -713,8 +740,11 @@ int change_language(int code) {
 
 int reconnect(void) {
     if (g_reconnect_flag.load()) return 1;
+    if (!engine::initialised()) return 0;
     const int r = fl().link.reconnect();
-    if (r != kReconnectAnswer) return r;
+    if (r != BL_RECONNECT_GO) return r;
+    std::lock_guard<std::mutex> lk(g_reconnect_start_lock);
+    if (g_kill_requested || cycle_state() != kCycleRunning) return 0;
     if (g_reconnect_flag.exchange(1)) return 1;
     join_and_forget(g_reconnect_thread, kill_timeout_ms());  // the last one has cleared its flag: it is ending
     g_events->reconnect_stop.reset();

@@ -21,9 +21,6 @@ const DriverFlavour& fl() { return engine::flavour(); }
 constexpr size_t kCommentSize = 512;
 char g_comment[kCommentSize];
 
-constexpr int kStatusPlcRecording = 240;
-constexpr int kStatusPlcStamped = 224;
-
 // The IP_SCAN_STRUC packet of a layout, not yet stamped.
 SbNode* make_scan_struc_packet(const ScanLayout& layout) {
     QuellixApi& rt = runtime();
@@ -185,7 +182,7 @@ int modify_scan_struc(int count, AddressRecord** list, int extra) {
     auto* p = static_cast<uint8_t*>(node->packet);
     const int status = fl().link.get_cycle_status(s.connection_index);
     int64_t stamp = 0;
-    rt.get_sdrv_timestamp(&stamp, (status == kStatusPlcRecording || status == kStatusPlcStamped) ? 1 : 0);
+    rt.get_sdrv_timestamp(&stamp, (status == BL_STATUS_PLC || status == BL_STATUS_PLC_STAMPS) ? 1 : 0);
     std::memcpy(p + SCAN_STRUC_TIME_OFFSET, &stamp, 8);
 
     void* old = s.scan_list;
@@ -209,7 +206,7 @@ int modify_scan_struc(int count, AddressRecord** list, int extra) {
 }
 
 int start_cycle(int, AddressRecord** list, int count, int) {
-    if (!normalize_and_sort(fl().address, list, count)) return -1;
+    if (!engine::initialised() || !normalize_and_sort(fl().address, list, count)) return -1;
     return fl().link.start_cycle(list, count > 0 ? count : 0);
 }
 

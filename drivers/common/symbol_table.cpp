@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "common/address_text.h"
@@ -287,8 +288,12 @@ SymbolReadResult parse_step7_symbol_list(std::string_view bytes, OperandFilter a
         if (!t.deleted(i)) add_row(r, t.value(i, *op), t.value(i, *sym), t.value(i, *com), accept);
     if (present < t.declared_records()) {
         r.error = SymbolFileError::kTruncated;
-        r.message = "the symbol list is truncated: " + std::to_string(present) + " of " +
-                    std::to_string(t.declared_records()) + " records read";
+        // snprintf, not std::to_string: its digit table would be a
+        // process-wide (UNIQUE) symbol shared by every driver copy.
+        char text[96];
+        std::snprintf(text, sizeof text, "the symbol list is truncated: %u of %u records read", unsigned(present),
+                      unsigned(t.declared_records()));
+        r.message = text;
     }
     return r;
 }

@@ -43,8 +43,16 @@ const char* load_string(int id) {
     return *text ? text : nullptr;
 }
 
-// Only the time-out has a text, and the engine knows it.
-const char* error_text(int) { return nullptr; }
+// The engine knows the time-out's text; the driver adds the refusal of a
+// settings blob that is not its own.
+const char* error_text(int code) {
+    if (code != kErrForeignBlob) return nullptr;
+    static constexpr const char* kTexts[] = {
+        "Die Einstellungen geh\xC3\xB6ren zu einem anderen Treiber oder sind besch\xC3\xA4" "digt.",
+        "The settings belong to another driver or are damaged.",
+        "Les param\xC3\xA8tres appartiennent \xC3\xA0 un autre driver ou sont endommag\xC3\xA9s."};
+    return kTexts[language_index()];
+}
 
 void create_drvname_appendix(char* out) { sprintf(out, "COM %i", serial_port(instance().serial_flags)); }
 

@@ -21,6 +21,11 @@ int32_t get_next_scan(int32_t, int32_t, ScanListEntry* list, int32_t data_size, 
     platform::sleep_ms(kScanSleepMs);
     S5Instance& s = instance();
     if (s.refused) return BL_READ_NO_RECONNECT;
+    // out lies in a packet of the runtime's pool. Right after a new scan
+    // structure a trial read may still get a packet of the old, smaller pool:
+    // never write past it.
+    const int room = int(runtime().x_msize_intern(out - SB_PACKET_HEADER_SIZE)) - SB_PACKET_HEADER_SIZE;
+    if (room < data_size) data_size = room < 0 ? 0 : room;
     char bad = 0;
     if (s.sim.read(list, data_size, out, &bad) == kReadWrongWidth) {
         runtime().xexit("marvot: get_next_scan: wrong type size: (%c)\n", bad);

@@ -126,8 +126,10 @@ int decode_setup_blob(const uint8_t* blob, int size, bool channel_block, unsigne
     d.settings.same_data = part[kOffSameData];
     d.has_display_name = ((version >> 16) & 0xFF) >= 5;
     if (d.has_display_name) {
-        const char* name = reinterpret_cast<const char*>(part + kOffName);
-        memcpy(d.settings.display_name, name, strnlen(name, kDisplayNameSize - 1));
+        // A stored name may fill its field without a terminator.
+        char name[kDisplayNameSize + 1] = {};
+        memcpy(name, part + kOffName, kDisplayNameSize);
+        set_display_name(d.settings.display_name, name);
     }
     *out = d;
     return 0;

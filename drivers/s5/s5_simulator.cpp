@@ -118,14 +118,16 @@ int S5Simulator::read(const ScanListEntry* list, int data_size, uint8_t* data, c
 
 void S5Simulator::convert(uint8_t* data, int data_size) {
     for (const Conversion& c : table_) {
+        // The host refreshes masks while the cycle runs.
+        const uint32_t mask = __atomic_load_n(&c.mask, __ATOMIC_RELAXED);
         switch (c.kind) {
         case 4:
             if (in_data(c.source, 1, data_size) && in_data(c.target, 1, data_size))
-                data[c.target] = static_cast<uint8_t>(data[c.source] & c.mask);
+                data[c.target] = static_cast<uint8_t>(data[c.source] & mask);
             break;
         case 8:
             if (in_data(c.source, 2, data_size) && in_data(c.target, 2, data_size))
-                put16(data + c.target, static_cast<uint16_t>(get16(data + c.source) & c.mask));
+                put16(data + c.target, static_cast<uint16_t>(get16(data + c.source) & mask));
             break;
         case 16:
             ++sine_;
@@ -151,7 +153,7 @@ void S5Simulator::convert(uint8_t* data, int data_size) {
 
 void S5Simulator::refresh_masks() {
     for (Conversion& c : table_)
-        if (c.mask_ref) c.mask = *c.mask_ref;
+        if (c.mask_ref) __atomic_store_n(&c.mask, __atomic_load_n(c.mask_ref, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
 }
 
 }  // namespace drv::s5

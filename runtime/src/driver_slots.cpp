@@ -168,14 +168,21 @@ void unload_softdriver(int type_count, DriverTypeRecord* types, int type_index, 
         if (type->loaded > 0) --type->loaded;
     }
     if (!is_loaded(slot)) return;
+    bool threads_left = false;
     if (shutdown) {
         slot->disconnect();
-        slot->deinit();
+        threads_left = slot->deinit() == DRV_ERR_TIMEOUT;
         void* table = slot->symbol_table;
         slot->symbol_table = nullptr;
         xfree_intern(&table);
     }
-    platform::dynlib_close(slot->hmodule);
+    // A driver whose threads did not end in time would have them run on
+    // unmapped code: its module stays in the process, the slot is free.
+    if (threads_left)
+        std::fprintf(stderr, "quellix: driver \"%s\" did not end its threads in time; its module stays loaded\n",
+                     slot->name);
+    else
+        platform::dynlib_close(slot->hmodule);
     slot->hmodule = nullptr;
     --g_loaded_count;
     renumber();

@@ -3,12 +3,13 @@
 // KORVEX_FUZZ defined, so the core test executable that globs this folder
 // gets an empty unit. Build by hand from the repository root (one line):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DKORVEX_FUZZ
-//     -Iapp -Iinclude -Iplatform/include tests/core/fuzz_formula_compiler.cpp
-//     app/core/pseudo_signals.cpp app/core/trigger_engine.cpp app/core/project_config_record.cpp
-//     app/core/program_settings.cpp app/core/signal_file_format.cpp app/core/language_library.cpp
-//     app/core/shared_helpers.cpp platform/src/*.cpp -ldl -o fuzz_formula_compiler
-// (add whatever else the linker asks for). The first input byte picks what
-// the rest is: formula text, a compiled expression, or stored entries.
+//     -Iapp -Iinclude -Iruntime -Iplatform/include tests/core/fuzz_formula_compiler.cpp
+//     app/core/pseudo_signals.cpp app/core/trigger_engine.cpp app/core/timer_queue.cpp
+//     app/core/runtime_api.cpp app/core/project_config_record.cpp app/core/program_settings.cpp
+//     app/core/signal_file_format.cpp app/core/language_library.cpp app/core/shared_helpers.cpp
+//     app/core/services.cpp platform/src/*.cpp runtime/binding/*.cpp -ldl -o fuzz_formula_compiler
+// The first input byte picks what the rest is: formula text, a compiled
+// expression, or stored entries.
 #ifdef KORVEX_FUZZ
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +30,8 @@ ProjectConfigRecord& operands() {
         const struct {
             int slot;
             const char* name;
-        } names[] = {{0, "Temp"}, {1, "Temp2"}, {2, "T"}, {7, "Motor(1)"}, {40, "Open"}, {43, "Press"}, {255, "Level"}};
+        } names[] = {{0, "Temp"},   {1, "Temp2"},   {2, "T"},     {7, "Motor(1)"}, {40, "Open"},
+                     {43, "Press"}, {255, "Level"}, {300, "10"}, {301, "a-b"}};
         for (const auto& n : names) {
             AddressRecord& a = r->address_records[n.slot];
             a.type = 0x108;

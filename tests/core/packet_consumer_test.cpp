@@ -295,13 +295,21 @@ TEST_F(ConsumerTest, ValuesFollowTheirTypeAndTheRunningRange) {
     EXPECT_EQ(fixed->running_minimum, fixed_min);
     EXPECT_EQ(fixed->running_maximum, fixed_max);
 
-    // Scaling: only a new packet sets the new-value flag.
+    // Scaling: only a new packet sets the new-value flag (a reader that
+    // cleared it sees it set again only after the next packet).
     address_update_scaled_value(sb);
     EXPECT_EQ(sb->new_value, 1);
     EXPECT_DOUBLE_EQ(sb->scaled_value, 10.0 + 0.5 * 9);
     EXPECT_EQ(sb->value_time, 30);
+    sb->new_value = 0;
     address_update_scaled_value(sb);
     EXPECT_EQ(sb->new_value, 0);
+    send_data(33, 35, scan(1, 200, 3, 2.25f, 9));
+    drain();
+    address_update_scaled_value(sb);
+    EXPECT_EQ(sb->new_value, 1);
+    EXPECT_DOUBLE_EQ(sb->scaled_value, 10.5);
+    EXPECT_EQ(sb->value_time, 35);
     address_update_scaled_value(sw);
     EXPECT_DOUBLE_EQ(sw->scaled_value, 200.0);
 

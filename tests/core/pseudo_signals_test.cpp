@@ -39,6 +39,7 @@ const Operand kOperands[] = {
     {43, "Press", 3, 0x108},   // 0x2B '+'
     {45, "Minus", 5, 0x108},   // 0x2D '-'
     {255, "Level", 2, 0x108},  // 0xFF, the operand mark itself
+    {300, "10", 42, 0x108},    // a name that reads like a number
 };
 
 class PseudoSignalTest : public ::testing::Test {
@@ -114,6 +115,7 @@ TEST_F(PseudoSignalTest, FormulasEvaluateToTheirValues) {
         // A bracket around an expression is not taken for an operand's.
         {"(Temp+1)*2", 22},
         {"(Motor(1))*2", 14},
+        {"(10)+10", 52},
         // Operand index bytes that look like '(' ')' '+' '-' 0xFF and 0.
         {"(Open)*((Close)+1)", 8},
         {"(Press)+(Press)*2", 9},

@@ -8,7 +8,7 @@
 #include "core/channel_table.h"
 #include "core/project_config_record.h"
 #include "core/recording_cache.h"
-#include "core/recording_cache_recorder.h"
+#include "core/packet_consumer_cache.h"
 #include "core/recording_window.h"
 #include "core/runtime_api.h"
 #include "signal_file_test_util.h"
@@ -282,7 +282,7 @@ TEST_F(RecordingCacheTest, ContinuationFileOpensWithTablesAndLastValues) {
     RecordingCacheHooks h;
     h.active_channels = [this] { return channels; };
     h.storage_mode = [this] { return storage_mode; };
-    h.split_file = [&](const RecordingCacheEntry* e) { return e->time == 40 ? ++splits, 1 : 0; };
+    h.split_file = [&](const RecordingCacheEntry* e) { return e->time == 40 || e->time == 60 ? ++splits, 1 : 0; };
     ASSERT_TRUE(cache_init(writer.get(), h));
     cache_attach_to_writer(*writer);
     ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
@@ -290,15 +290,18 @@ TEST_F(RecordingCacheTest, ContinuationFileOpensWithTablesAndLastValues) {
     add(kEntryAddressTable, 3, 1, table(1, 2));
     data_run(3, 10, 10);
     data_run(0, 20, 30);
-    add(kEntryTimeMark, 3, 40);
+    add(kEntryTimeMark, 3, 40);  // a clock: the channel's last value takes its place
     recording_advance(40);
-    writer->recording_close(50);
-    EXPECT_EQ(splits, 1);
+    data_run(0, 60, 60);  // data: the other channels' last values go in front of it
+    writer->recording_close(70);
+    EXPECT_EQ(splits, 2);
     const auto got = read_back();
     // The rotation itself is not done by the hook here, so all lands in one file.
     EXPECT_EQ(shape(got), (Shape{{9, 0, 0}, {9, 3, 0}, {0, 3, 10}, {0, 0, 20}, {0, 0, 30}, {9, 0, 40}, {9, 3, 40},
-                                 {0, 3, 40}, {4, 0, 50}, {4, 3, 50}}));
+                                 {0, 3, 40}, {9, 0, 60}, {9, 3, 60}, {0, 3, 60}, {0, 0, 60}, {4, 0, 70}, {4, 3, 70}}));
     EXPECT_EQ(got[7].payload, value(10));
+    EXPECT_EQ(got[10].payload, value(10));
+    EXPECT_EQ(got[11].payload, value(60));
 }
 
 TEST_F(RecordingCacheTest, FullDiskEndsTheRecordingInOrderAndNothingWrittenIsLost) {

@@ -295,6 +295,30 @@ TEST_F(DriverEngine, FailedInitLeavesTheCopyAbleToInitAgain) {
     EXPECT_EQ(c.slot->init(rt().get_drv_crit_sec_ptr(), "/"), DRV_INIT_OK);
 }
 
+TEST_F(DriverEngine, ServicesOutsideInitLeaveTheLayerAlone) {
+    Copy c = load();
+    auto services = [&] {
+        EXPECT_EQ(c.slot->addr_count_query(1, 0), -1);
+        EXPECT_EQ(c.slot->get_cycle_status(), 0);
+        EXPECT_EQ(c.slot->update_var_refs(), 0);
+        EXPECT_EQ(c.slot->start_cycle(1, nullptr, 0, 0), -1);
+        EXPECT_EQ(c.fn<int (*)()>("reconnect")(), 0);
+        EXPECT_EQ(c.slot->kill(), -1);
+        EXPECT_EQ(c.slot->start(), -2);
+        EXPECT_EQ(c.slot->modify_scan_struc(0, nullptr, 0), -1);
+        EXPECT_EQ(c.slot->mem_pool_freed(), 0);
+        EXPECT_EQ(c.slot->register_connection(), 0);
+        EXPECT_EQ(c.slot->establish_connection(), -3);
+        EXPECT_EQ(c.slot->addr_test_access(), 1);
+        EXPECT_EQ(c.slot->change_language(0x10000001), 0);
+    };
+    services();
+    ASSERT_EQ(c.slot->init(rt().get_drv_crit_sec_ptr(), "/"), DRV_INIT_OK);
+    EXPECT_EQ(c.slot->deinit(), 0);
+    services();
+    EXPECT_EQ(c.get("td_closed_layer_calls"), 0);
+}
+
 // ---- identity and texts -----------------------------------------------------
 
 TEST_F(DriverEngine, IdentityAndTexts) {

@@ -155,6 +155,42 @@ TEST(AdrCheckBounds, ClassifierDoesNotReadBehindTheTerminator) {
     EXPECT_EQ(drv::s7::adr_check(&r, 0), -1);
 }
 
+// Every operand-area code the S7 syntax accepts, from a typed text to the
+// class of its normal form.
+TEST(AdrCheck, EveryAreaCodeFromItsText) {
+    struct Case {
+        const char* input;
+        const char* normal;
+        int code;
+    } cases[] = {
+        {"a 1", "AB     1", drv::kAreaOutputByte},     {"QW 2", "QW     2", drv::kAreaOutputWord},
+        {"AD 4", "AD     4", drv::kAreaOutputDword},   {"I 1", "IB     1", drv::kAreaInputByte},
+        {"EW 2", "EW     2", drv::kAreaInputWord},     {"ED 4", "ED     4", drv::kAreaInputDword},
+        {"FB 1", "FB     1", drv::kAreaFlagByte},      {"MW 2", "MW     2", drv::kAreaFlagWord},
+        {"MD 4", "MD     4", drv::kAreaFlagDword},     {"MWA 6", "MWA    6", drv::kAreaFlagWordA},
+        {"S 3", "SY     3", drv::kAreaSByte},          {"SW 2", "SW     2", drv::kAreaSWord},
+        {"SD 4", "SD     4", drv::kAreaSDword},        {"T 7", "T      7", drv::kAreaTimer},
+        {"C 8", "C      8", drv::kAreaCounter},        {"DB1.DBX2.3", "DB    1DBB    2", drv::kAreaDbByte},
+        {"DB1.DBW2", "DB    1DBW    2", drv::kAreaDbWord}, {"DB1.DBD4", "DB    1DBD    4", drv::kAreaDbDword},
+        {"PIB 9", "PIB    9", drv::kAreaPeriByte},     {"PEW 2", "PEW    2", drv::kAreaPeriWord},
+        {"PED 4", "PED    4", drv::kAreaPeriDword},
+    };
+    for (const Case& c : cases) {
+        AddressRecord r = make_record(c.input);
+        EXPECT_GE(drv::s7::adr_check(&r, 0), 0) << c.input;
+        EXPECT_STREQ(r.address, c.normal) << c.input;
+        EXPECT_EQ(drv::s7::classify_operand_area(&r), c.code) << c.input;
+        EXPECT_EQ(r.type, drv::area_type_word(c.code)) << c.input;
+    }
+    // G forms are rewritten to D; their own codes are those of the raw text.
+    struct Raw {
+        const char* text;
+        int code;
+    } raws[] = {{"MG     4", drv::kAreaFlagReal}, {"SG     4", drv::kAreaSReal}, {"DB    1DBG    4", drv::kAreaDbReal},
+                {"10 DBW 2", drv::kAreaDbWord}, {"XB     1", drv::kAreaInvalid}, {"PAW    2", drv::kAreaInvalid}};
+    for (const Raw& r : raws) EXPECT_EQ(drv::s7::classify_operand_area(r.text), r.code) << r.text;
+}
+
 TEST(AdrCheck, NullRecordIsInvalid) { EXPECT_EQ(drv::s7::adr_check(nullptr, 0), -1); }
 
 // --- split -------------------------------------------------------------------

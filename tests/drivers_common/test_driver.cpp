@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -40,6 +41,8 @@ struct Script {
     int stop_calls = 0;
     int new_scan_struc_calls = 0;
     int last_read_count = 0;
+    std::atomic<bool> opened{false};
+    std::atomic<int> closed_calls{0};  // layer calls while it was not open
 };
 Script g_script;
 
@@ -73,39 +76,80 @@ int32_t scripted_read(int32_t, int32_t count, ScanListEntry*, int32_t data_size,
     return step.result;
 }
 
-int link_open(const char*) { return g_script.open_result; }
-int link_close() { return 0; }
+int link_open(const char*) {
+    g_script.opened = g_script.open_result == 0;
+    return g_script.open_result;
+}
+int link_close() {
+    g_script.opened = false;
+    return 0;
+}
+// Every other layer call notes whether the layer was open.
+void layer_call() {
+    if (!g_script.opened) ++g_script.closed_calls;
+}
 int link_register(int arg) {
+    layer_call();
     std::lock_guard<std::mutex> lk(g_script.m);
     ++g_script.registrations;
     g_script.last_register_arg = arg;
     return 3;
 }
-int link_delete() { return 0; }
+int link_delete() {
+    layer_call();
+    return 0;
+}
 int link_establish(int) {
+    layer_call();
     std::lock_guard<std::mutex> lk(g_script.m);
     g_script.stopped = false;
     return 0;
 }
-int link_loose() { return 0; }
-int link_reconnect() { return g_script.reconnect_answer; }
-BlReadFn link_read_function(int) { return scripted_read; }
+int link_loose() {
+    layer_call();
+    return 0;
+}
+int link_reconnect() {
+    layer_call();
+    return g_script.reconnect_answer;
+}
+BlReadFn link_read_function(int) {
+    layer_call();
+    return scripted_read;
+}
 int link_new_scan_struc(int, int, ScanListEntry*, int, const uint8_t*) {
+    layer_call();
     ++g_script.new_scan_struc_calls;
     return 0;
 }
-int link_update_mask(int) { return 0; }
-int link_start_cycle(AddressRecord**, int) { return 0; }
+int link_update_mask(int) {
+    layer_call();
+    return 0;
+}
+int link_start_cycle(AddressRecord**, int) {
+    layer_call();
+    return 0;
+}
 int link_stop_cycle(int) {
+    layer_call();
     std::lock_guard<std::mutex> lk(g_script.m);
     g_script.stopped = true;
     ++g_script.stop_calls;
     g_script.cv.notify_all();
     return 0;
 }
-int link_status(int) { return g_script.status; }
-int link_count_query(int n) { return n > 1000 ? -1 : 0; }
-int link_settings_size(int) { return 0; }
+int link_status(int) {
+    layer_call();
+    return g_script.status;
+}
+int link_count_query(int n) {
+    layer_call();
+    return n > 1000 ? -1 : 0;
+}
+int link_settings_size(int) {
+    layer_call();
+    return 0;
+}
 
 const char* load_string(int id) { return id == 5 ? "Test description" : nullptr; }
 
@@ -166,6 +210,7 @@ TD_EXPORT void td_set_stuck(int on) {
 TD_EXPORT void td_set_open_result(int r) { g_script.open_result = r; }
 TD_EXPORT void td_set_reconnect_answer(int r) { g_script.reconnect_answer = r; }
 
+TD_EXPORT int td_closed_layer_calls(void) { return g_script.closed_calls.load(); }
 TD_EXPORT int td_cycle_state(void) { return drv::cycle_state(); }
 TD_EXPORT int td_connection_state(void) { return drv::state().connection_state; }
 TD_EXPORT int td_message_box_option(void) { return drv::state().message_box_option; }

@@ -160,6 +160,10 @@ public:
         snprintf(t.base_path, sizeof t.base_path, "%s", (path_ / name).c_str());
         return t;
     }
+    // A file the drivers load from their folder (the S7 bottom layer).
+    void add_file(const std::string& built_file, const std::string& name) {
+        std::filesystem::copy_file(built_file, path_ / name);
+    }
     std::string folder() const { return path_.string() + "/"; }
 
 private:

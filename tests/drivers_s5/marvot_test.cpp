@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,53 @@ TEST_F(Marvot, TwoCopiesScanOnTheirOwnChannelsIntoTheOneQueue) {
     EXPECT_GT(consumer_->queue_order_stamps.front(), 0);
 }
 
+#ifdef BRISEL_PATH
+// The S5 driver beside two copies of the S7 driver: every copy scans on its
+// own channel, and all their scans enter the one queue in stamp order.
+TEST_F(Marvot, OneS5CopyBesideTwoS7CopiesEachOnItsOwnChannel) {
+    folder_.add_file(DUNMERE_PATH, "dunmere.so");
+    types_.push_back(folder_.add(BRISEL_PATH, "brisel", 592));
+    SoftDriverSlot* s7a = load_copy(1);
+    SoftDriverSlot* s5 = load_copy(0);
+    SoftDriverSlot* s7b = load_copy(1);
+    ASSERT_TRUE(s7a && s5 && s7b);
+    std::vector<SoftDriverSlot*> copies = {s7a, s5, s7b};
+    std::vector<std::vector<AddressRecord>> records;
+    for (SoftDriverSlot* slot : copies) {
+        ASSERT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
+        records.push_back({checked_record(slot, "MW 10"), checked_record(slot, "MB 3")});
+    }
+    std::vector<int> channels;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        channels.push_back(channel_of(copies[i]));
+        start_recording(copies[i], records[i]);
+    }
+    EXPECT_EQ(std::set<int>(channels.begin(), channels.end()).size(), 3u);
+    ASSERT_TRUE(consumer_->wait_for([&] {
+        for (int ch : channels)
+            if (consumer_->count_on(ch) < 3) return false;
+        return true;
+    }));
+    for (SoftDriverSlot* slot : copies) EXPECT_EQ(slot->kill(), 0);
+
+    int id = 0;
+    s5->get_name_id(&id, 1);
+    EXPECT_EQ(id, kS5TypeId);
+    s7a->get_name_id(&id, 1);
+    EXPECT_EQ(id, 592);
+    for (int ch : channels) {
+        SCOPED_TRACE(ch);
+        const s5test::ScanStruc* st = structure_of(ch);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->data_size, 3);  // MB, MW
+        const std::vector<DataPacket> got = packets_on(ch);
+        for (size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i].stamp, got[i - 1].stamp);
+    }
+    std::lock_guard<std::mutex> lk(consumer_->lock());
+    EXPECT_TRUE(std::is_sorted(consumer_->queue_order_stamps.begin(), consumer_->queue_order_stamps.end()));
+}
+#endif
+
 TEST_F(Marvot, IdentityTextsAndSerialPort) {
     SoftDriverSlot* d = load_copy();
     ASSERT_NE(d, nullptr);
@@ -222,6 +270,9 @@ TEST_F(Marvot, SettingsBlobRoundTripAndRefusals) {
     s7_blob[0] = 1;
     s7_blob[1] = 41;
     EXPECT_EQ(d->setup_update(0, d, s7_blob.data(), 240, 0x50000), drv::s5::kErrForeignBlob);
+    char why[128];
+    d->get_error_text(drv::s5::kErrForeignBlob, why);
+    EXPECT_STREQ(why, "Die Einstellungen geh\xC3\xB6ren zu einem anderen Treiber oder sind besch\xC3\xA4" "digt.");
     EXPECT_EQ(d->setup_update(0, d, stored.data(), 178, 0x50000), drv::s5::kErrForeignBlob);
     EXPECT_EQ(d->setup_update(0, d, nullptr, 179, 0x50000), drv::s5::kErrForeignBlob);
     EXPECT_EQ(d->setup_update(0, d, stored.data(), 179, 0x50100), -7);

@@ -111,6 +111,17 @@ TEST(S5SetupBlob, ForeignAndDamagedBlobsAreRefused) {
     }
 }
 
+TEST(S5SetupBlob, AnUnterminatedStoredNameIsCutAtACharacter) {
+    std::vector<uint8_t> b = encode_setup_blob(false, -1, sample());
+    for (size_t i = 0; i < 128; i += 2) {
+        b[6 + 43 + i] = 0xC3;  // 64 times "ä", no room left for a terminator
+        b[6 + 43 + i + 1] = 0xA4;
+    }
+    DecodedBlob d;
+    ASSERT_EQ(decode_setup_blob(b.data(), 177, false, 0x50000, &d), 0);
+    EXPECT_EQ(strlen(d.settings.display_name), 126u);
+}
+
 TEST(S5SetupBlob, VersionsDecideWhatIsRead) {
     const std::vector<uint8_t> b = encode_setup_blob(false, -1, sample());
     DecodedBlob d;

@@ -118,3 +118,25 @@ TEST(CS7SetupDlg, ConnectedDisablesTheConnectionAndHelpNamesTheContext) {
     EXPECT_EQ(shown, 0x10130u);
     EXPECT_EQ(file, "vexeng.hlp");
 }
+
+TEST(CS7SetupDlg, SymbolFileIsChosenAndRemoved) {
+    app();
+    S7SetupModel model(S7Settings(), false, kLanguageOffsetGerman, "");
+    std::string asked_from = "unset";
+    CS7SetupDlg dlg(model, [](const BlConnection&) { return 1; }, [&](const std::string& from) {
+        asked_from = from;
+        return std::string("/plant/lists/Line4.SEQ");
+    });
+    auto* add = control<QPushButton>(dlg, kCtlAddSymbols);
+    EXPECT_EQ(add->text(), "Hinzufügen...");
+    add->click();
+    EXPECT_EQ(asked_from, "");
+    EXPECT_EQ(control<QLineEdit>(dlg, kCtlProjectPath)->text(), "/plant/lists");
+    EXPECT_EQ(control<QLineEdit>(dlg, kCtlSymbolSet)->text(), "Line4.SEQ");
+    EXPECT_EQ(add->text(), "Ändern...");
+    EXPECT_EQ(model.symbol_path, "/plant/lists/Line4.SEQ");
+    control<QPushButton>(dlg, kCtlRemoveSymbols)->click();
+    EXPECT_EQ(model.symbol_path, "");
+    EXPECT_EQ(control<QLineEdit>(dlg, kCtlProjectPath)->text(), "");
+    EXPECT_EQ(add->text(), "Hinzufügen...");
+}

@@ -154,3 +154,21 @@ TEST_F(TempProject, Step7ProjectFoldersAreFoundWhateverTheirCase) {
     EXPECT_EQ(symbol_set_of_path(root_.string() + "/other.txt"), "");
     EXPECT_EQ(read_step7_symbol_list((root_ / "missing.dbf").string(), nullptr).error, SymbolFileError::kOpen);
 }
+
+// A STEP 7 project as it comes from Windows: upper-case folders and files,
+// Windows-1252 text, a deleted record.
+TEST(SymbolTable, Step7ProjectFixture) {
+    const std::string project = std::string(S7_FIXTURE_DIR) + "step7_project";
+    const std::string stored = project + "\\ydbs\\00000001\\symlist.dbf";
+    const SymbolReadResult r = read_step7_symbol_list(stored, s7_operand_accepted);
+    ASSERT_EQ(r.error, SymbolFileError::kNone) << r.message;
+    const std::vector<Row> want = {
+        {"E       0.0", "Not-Aus", "Not-Aus-Taster, \xc3\xb6" "ffner", kSymbolAreaInput},
+        {"A       4.1", "Band_ein", "", kSymbolAreaOutput},
+        {"MW     20", "Stueckzahl", "Zaehler der Teile", kSymbolAreaFlag},
+        {"T      3", "Verz", "", kSymbolAreaTimer},
+    };
+    EXPECT_EQ(rows_of(r), want);
+    EXPECT_EQ(symbol_set_of_path(stored), "S7-Programm(1)");
+    EXPECT_EQ(project_of_path(stored), project);
+}

@@ -270,6 +270,22 @@ TEST_F(DriverSlots, ShutdownUnloadDisconnectsDeinitsAndFreesTheSymbolTable) {
     EXPECT_EQ(type_.loaded, 0);
 }
 
+// A time-out of deinit means the driver's threads may still run its code.
+TEST_F(DriverSlots, DriverWhoseThreadsOutlivedDeinitStaysMapped) {
+    SoftDriverSlot* slot = load(1);
+    ASSERT_NE(slot, nullptr);
+    void* module = slot->hmodule;
+    auto bump = fx<int (*)()>(slot, "fx_bump");
+    fx<void (*)(int)>(slot, "fx_set_deinit_result")(DRV_ERR_TIMEOUT);
+    rt().unload_softdriver(1, &type_, -1, slot, 1, 1);
+    EXPECT_EQ(slot->hmodule, nullptr);
+    EXPECT_EQ(type_.loaded, 0);
+    EXPECT_EQ(bump(), 1);  // its code is still there
+    void* again = dlopen(dir_.file("fixdrv_1.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(again, module);
+    if (again) dlclose(again);
+}
+
 TEST_F(DriverSlots, UnloadOfAnUnknownTypeIdChangesNoRecord) {
     SoftDriverSlot* slot = load(1);
     ASSERT_NE(slot, nullptr);

@@ -18,6 +18,7 @@ Observer g_observer = nullptr;
 int g_counter = 0;
 int g_type_id = 4242;
 int g_register_result = 1;
+int g_deinit_result = 0;
 int g_channel = -1;
 SdrvCritSec* g_lock = nullptr;
 QuellixApi g_api;
@@ -45,7 +46,7 @@ FX_EXPORT int init(SdrvCritSec* lock, const char*) {
 FX_EXPORT int deinit(void) {
     note("deinit");
     unbind_quellix(&g_api);
-    return 0;
+    return g_deinit_result;
 }
 // The C library has a kill of its own, which must not be bound in its place.
 #ifndef FIXTURE_WITHOUT_KILL
@@ -147,6 +148,7 @@ FX_EXPORT void fx_set_identity(int copy_id, Observer observer) {
     g_observer = observer;
 }
 FX_EXPORT void fx_set_register_result(int result) { g_register_result = result; }
+FX_EXPORT void fx_set_deinit_result(int result) { g_deinit_result = result; }
 FX_EXPORT void fx_set_type_id(int id) { g_type_id = id; }
 FX_EXPORT int fx_bump(void) { return ++g_counter; }
 FX_EXPORT void* fx_runtime_module(void) { return g_api.module_handle; }

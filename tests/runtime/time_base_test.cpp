@@ -139,14 +139,27 @@ TEST_F(ScanPoint, ReturnsNoEarlierThanTheDueTime) {
     EXPECT_EQ(timer_.due_ticks, due + rt().timer_ms_to_ticks(10, nullptr));
 }
 
-TEST_F(ScanPoint, RunStateChangeGivesUpTheLongWaitAndKeepsTheDueTime) {
-    timer_.interval_ms = 100;
-    const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(60000, nullptr);
-    timer_.due_ticks = due;
-    run_ = 0;
-    EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(&timer_, &run_), 0);
-    EXPECT_EQ(timer_.due_ticks, due);
-    EXPECT_LT(platform::perf_counter(), due);
+// Only the coarse 55 ms sleeps of a long wait look at the run state; a
+// short wait (below 110 ms) always runs to its due time.
+TEST_F(ScanPoint, RunStateEndsOnlyALongWaitAndThenKeepsTheDueTime) {
+    struct Case {
+        int64_t ahead_ms;
+        int expected;
+    };
+    for (const Case c : {Case{60000, 0}, Case{30, 1}}) {
+        timer_.interval_ms = 100;
+        const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(uint32_t(c.ahead_ms), nullptr);
+        timer_.due_ticks = due;
+        run_ = 0;
+        EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(&timer_, &run_), c.expected) << c.ahead_ms;
+        if (c.expected == 0) {
+            EXPECT_EQ(timer_.due_ticks, due);
+            EXPECT_LT(platform::perf_counter(), due);
+        } else {
+            EXPECT_GE(platform::perf_counter(), due);
+            EXPECT_EQ(timer_.due_ticks, due + rt().timer_ms_to_ticks(100, nullptr));
+        }
+    }
     EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(nullptr, &run_), 0);
 }
 
