@@ -186,13 +186,17 @@ bool copy_signal_settings(AddressRecord& live, const AddressRecord& copy) {
     return changed;
 }
 
-// Index of the first used record of `driver` that the driver reports equal.
-int find_equal_record(ProjectConfigRecord& r, const AddressRecord* probe, SoftDriverSlot* driver) {
-    if (!driver || !driver->adr_compare) return -1;
+// Index of the first used record of the probe's driver that `comparer`'s
+// adr_compare reports equal; the probe's own driver compares when none is
+// given.
+int find_equal_record(ProjectConfigRecord& r, const AddressRecord* probe, SoftDriverSlot* comparer = nullptr) {
+    SoftDriverSlot* driver = probe->driver;
+    if (!comparer) comparer = driver;
+    if (!driver || !comparer || !comparer->adr_compare) return -1;
     int found = -1;
     auto* key = const_cast<AddressRecord*>(probe);
     r.for_each_used([&](int i, AddressRecord& rec) {
-        if (found < 0 && rec.driver == driver && driver->adr_compare(key, &rec) == 0) found = i;
+        if (found < 0 && rec.driver == driver && comparer->adr_compare(key, &rec) == 0) found = i;
     });
     return found;
 }
@@ -527,7 +531,7 @@ int CProjectConfig::InsertSignal(AddressRecord* record, bool take_texts) {
     ProjectConfigRecord& r = *edited();
     if (!record || r.current_address_set < 0 || r.current_address_set >= kMaxAddressSets) return kErrAddressInvalid;
     SoftDriverSlot* compare_driver = r.selected_driver ? r.selected_driver : record->driver;
-    if (!compare_driver || !compare_driver->adr_compare) return kErrAddressInvalid;
+    if (!record->driver || !compare_driver || !compare_driver->adr_compare) return kErrAddressInvalid;
     int index = find_equal_record(r, record, compare_driver);
     if (index < 0 && r.signal_count >= kMaxSignals) return kErrTooManySignals;
     AddressRecord* slot;
@@ -584,7 +588,7 @@ int CProjectConfig::InsertSignal(AddressRecord* record, bool take_texts) {
 int CProjectConfig::RemoveSignal(AddressRecord* record) {
     ProjectConfigRecord& r = *edited();
     if (!record || r.current_address_set < 0 || r.current_address_set >= kMaxAddressSets) return kErrAddressInvalid;
-    const int index = find_equal_record(r, record, record->driver);
+    const int index = find_equal_record(r, record);
     if (index < 0) return kErrAddressInvalid;
     AddressRecord* target = &r.address_records[index];
     AddressSet& set = r.address_sets[r.current_address_set];
@@ -668,7 +672,7 @@ void CProjectConfig::RemovePosition(int old_position, int set) {
 }
 
 int CProjectConfig::FindSignal(const AddressRecord* record) {
-    return record ? find_equal_record(*edited(), record, record->driver) : -1;
+    return record ? find_equal_record(*edited(), record) : -1;
 }
 
 int CProjectConfig::FindInCurrentAddressSet(const char* address, const char* driver_name) {

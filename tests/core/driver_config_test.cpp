@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/program_settings.h"
+#include "korvex/address_record.h"
 #include "core/project_config.h"
 #include "driver_test_support.h"
 #include "platform/message_box.h"
@@ -213,10 +214,42 @@ TEST_F(DriverConfiguration, RegistryFormRestoresDriversAndSymbolPaths) {
     EXPECT_STREQ(slots[0]->symbol_file_path, "/symbols/a.seq");
     EXPECT_STREQ(slots[1]->name, "*Tavrin");
 
-    // A size of 0 applies nothing and leaves the loaded drivers alone.
-    reg.set_dword(kDriverKey, "Driversize", 0);
-    EXPECT_EQ(load_driver_registry_settings(reg), -1);
-    EXPECT_EQ(loaded().size(), 2u);
+    // A size of 0, or one the stored block does not hold, applies nothing
+    // and leaves the loaded drivers alone.
+    for (uint32_t size : {0u, uint32_t(block.size() + 1)}) {
+        reg.set_dword(kDriverKey, "Driversize", size);
+        EXPECT_EQ(load_driver_registry_settings(reg), -1) << size;
+        EXPECT_EQ(loaded().size(), 2u) << size;
+    }
+}
+
+// The placeholder has no PLC: it refuses addresses and connections, but its
+// registration never spoils the other drivers' dry run of the connections.
+TEST_F(DriverConfiguration, PlaceholderAnswersAsADriverWithoutPlc) {
+    discover();
+    const std::vector<uint8_t> block = encode({
+        {"Fixture driver - ", "", 0x50000, kFixtureTypeId, ""},
+        {"Tavrin", "", 0x40100, 777, ""},
+    });
+    ASSERT_EQ(apply_driver_configuration(block.data(), block.size()), 1);
+    SoftDriverSlot* placeholder = loaded()[1];
+    int id = 0;
+    placeholder->get_name_id(&id, 1);
+    EXPECT_EQ(id, DRIVER_TYPE_PLACEHOLDER);
+    EXPECT_EQ(g_quellix_api.try_register_all_connections(), 1);
+    EXPECT_EQ(placeholder->establish_connection(), -3) << "not registered";
+    EXPECT_EQ(placeholder->register_connection(), 1);
+    EXPECT_LT(placeholder->establish_connection(), 0);
+    EXPECT_EQ(placeholder->start(), -2);
+    AddressRecord rec{};
+    std::strcpy(rec.address, "MW4");
+    EXPECT_EQ(placeholder->adr_check(&rec, 0), -1);
+    char text[64] = "x";
+    placeholder->get_error_text(DRV_ERR_TIMEOUT, text);
+    EXPECT_STREQ(text, "TIMEOUT-Error");
+    int size = -1;
+    EXPECT_EQ(placeholder->setup_get_actual(0, &size), nullptr) << "no settings were stored";
+    EXPECT_EQ(size, 0);
 }
 
 TEST_F(DriverConfiguration, NoLoadedDriverCollectsNothing) {

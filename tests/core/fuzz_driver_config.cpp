@@ -4,7 +4,9 @@
 // line):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
 //     -Iapp -Iinclude -Iplatform/include -Iruntime tests/core/fuzz_driver_config.cpp
-//     app/core/*.cpp platform/src/*.cpp runtime/binding/quellix_api.cpp -ldl -o fuzz_driver_config
+//     app/core/{driver_config,driver_types,program_settings,project_config,project_config_record,
+//     channel_table,acq_locks,language_library,runtime_api,shared_helpers,services}.cpp
+//     platform/src/*.cpp runtime/binding/quellix_api.cpp -ldl -lpthread -o fuzz_driver_config
 // Without the runtime bound, a block the check accepts is walked but no
 // driver is loaded; the sanitizer catches every read outside the input.
 #ifdef KORVEX_FUZZ

@@ -423,6 +423,19 @@ TEST_F(ProjectConfigTest, MembersAreSortedByDriverOrderThenAddress) {
     EXPECT_EQ(store_.live()->address_sets[0].member_count, 4);
 }
 
+TEST_F(ProjectConfigTest, InsertFindsTheRecordOfTheSignalsOwnDriver) {
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    store_.live()->selected_driver = &other_driver_;
+    store_.live()->current_address_set = 1;
+    AddressRecord rec = *live("MW4");
+    rec.comment = nullptr;
+    EXPECT_EQ(store_.InsertSignal(&rec, false), kSignalAdded);
+    EXPECT_EQ(store_.live()->signal_count, 1) << "the existing record joins set 1";
+    EXPECT_EQ(live("MW4")->reference_count, 2);
+    rec.driver = nullptr;
+    EXPECT_EQ(store_.InsertSignal(&rec, false), kErrAddressInvalid);
+}
+
 TEST_F(ProjectConfigTest, RemovingAByteRemovesItsBitsAndDeletingASetItsSignals) {
     ASSERT_EQ(add("M1.3"), kSignalAdded);
     AddressRecord probe = *live("MB1");
@@ -567,7 +580,11 @@ TEST_F(ProjectConfigTest, EditWorksOnTheActiveSlotsOnlineSetsAndCommitsThemBack)
 
     std::strcpy(copy.online_sets[1].name, "P2 renamed");
     copy.online_set_count = 2;
+    // The frame opens the set's window meanwhile; the commit keeps it.
+    int window = 0;
+    live_record.online_sets[5].window = &window;
     store_.EndEdit(true);
+    EXPECT_EQ(live_record.online_sets[5].window, &window);
     EXPECT_STREQ(live_record.online_sets[5].name, "P2 renamed");
     EXPECT_STREQ(live_record.online_sets[2].name, "P1");
     EXPECT_STREQ(live_record.online_sets[0].name, "file 0");
