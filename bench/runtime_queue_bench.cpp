@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,8 @@ namespace {
 
 constexpr int kPacketSize = 64;
 constexpr int kPacketsPerRound = 32000;
-constexpr int kPoolElements = 256;
+// Sized as a driver sizes its packet pool: 64 KiB worth of packets.
+constexpr int kPoolElements = 65536 / kPacketSize;
 
 QuellixApi g_rt;
 
@@ -130,19 +132,24 @@ BENCHMARK(BM_MutexDeque)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PoolAllocFree);
 BENCHMARK(BM_MallocFree);
 
-// Keeps ns per item of every run so the ratios can be printed at the end.
+// Keeps ns per item of every benchmark so the ratios can be printed at the
+// end; with --benchmark_repetitions the median stands for the benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
             auto items = run.counters.find("items_per_second");
             if (items == run.counters.end() || items->second.value <= 0) continue;
-            ns_per_item[run.benchmark_name()] = 1e9 / items->second.value;
+            const std::string name = run.run_name.str();
+            if (median || !from_median.count(name)) ns_per_item[name] = 1e9 / items->second.value;
+            if (median) from_median.insert(name);
         }
     }
     std::map<std::string, double> ns_per_item;
+    std::set<std::string> from_median;
 };
 
 void print_ratio(const RatioReporter& r, const std::string& ours, const std::string& base, const char* what) {

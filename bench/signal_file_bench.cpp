@@ -1,6 +1,8 @@
 // Signal-file writer timing: data records through the writer against a plain
-// pwrite of the same bytes, and the close time as the reserve grows.
-//   signal_file_bench [folder] [records]
+// pwrite of the same bytes, the close time as the reserve grows, and whole
+// scans of 16 channels of 1000 addresses through the recording cache and the
+// writer, as the packet consumer hands them over.
+//   signal_file_bench [folder] [records] [scans per channel]
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "binding/quellix_api.h"
+#include "core/recording_cache.h"
+#include "core/recording_window.h"
+#include "core/runtime_api.h"
 #include "core/signal_file_format.h"
 #include "core/signal_file_writer.h"
 #include "platform/file.h"
@@ -42,11 +48,51 @@ RecordHeader data_header(int64_t i, int channels) {
     return h;
 }
 
+// Scans of `channels` channels, each with `payload` bytes of values, through
+// cache and writer: the consumer appends one entry per scan and advances.
+// With `window` a trigger-controlled recording with one window of 1 s
+// pre-time that stays open, so every entry waits for its pre-time to pass.
+void cache_run(const std::string& sps, int channels, int payload_size, int64_t scans, bool window) {
+    SignalFileWriter w(make_hooks(sps, 16 << 20, channels));
+    RecordingCacheHooks ch;
+    ch.active_channels = w.hooks().active_channels;
+    cache_init(&w, ch);
+    cache_attach_to_writer(w);
+    std::vector<uint8_t> values(static_cast<size_t>(payload_size));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = uint8_t(i * 7);
+    const auto t0 = Clock::now();
+    if (w.recording_open(window ? kRecordingTriggered : kRecordingPermanent) != 1) {
+        std::fprintf(stderr, "cannot create %s\n", sps.c_str());
+        std::exit(1);
+    }
+    const int win = window ? recording_add_window(10000, 0) : -1;
+    SdrvTimestamp t = 1;
+    for (int64_t i = 0; i < scans; ++i, t += 10) {  // 1 kHz per channel
+        for (int c = 0; c < channels; ++c) {
+            values[0] = uint8_t(i + c);  // a changing value
+            cache_add_entry(kEntryData, c, t, payload_size, values.data());
+            recording_advance(t);
+        }
+        if (win >= 0 && i == 0) recording_open_window(win, t, kWindowOpenEnded);
+    }
+    w.recording_close(t);
+    const double secs = seconds_since(t0);
+    const double mb = double(std::filesystem::file_size(sps)) / (1024.0 * 1024.0);
+    const double records = double(scans) * channels;
+    std::printf("%-9s: %lld records in %.3f s  %.0f records/s  %.1f MB/s  (file %.1f MB; %.1f s of recording "
+                "at 1 kHz, %.1fx real time)\n",
+                window ? "window" : "permanent", (long long)(scans * channels), secs, records / secs, mb / secs, mb,
+                double(scans) / 1000.0, double(scans) / 1000.0 / secs);
+    cache_free();
+    std::filesystem::remove(sps);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int64_t records = argc > 2 ? std::atoll(argv[2]) : 10'000'000;
+    const int64_t cache_scans = argc > 3 ? std::atoll(argv[3]) : 20'000;
     const int channels = 8;
     const std::string sps = dir + "/bench_" + std::to_string(::getpid()) + ".sps";
     uint8_t payload[16];
@@ -138,5 +184,15 @@ int main(int argc, char** argv) {
         std::printf("%10lld | %7.2f | %8.2f | %8.2f (%.1f)\n", (long long)reserve_mb, open_ms, close_ms, full_ms,
                     used_mb);
     }
+
+    // 4. Through cache and writer: 16 channels of 1000 two-byte values.
+    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) {
+        std::fprintf(stderr, "cannot bind %s\n", QUELLIX_PATH);
+        return 1;
+    }
+    std::printf("\n16 channels x 1000 addresses (2000-byte records), %lld scans per channel:\n",
+                (long long)cache_scans);
+    cache_run(sps, 16, 2000, cache_scans, false);
+    cache_run(sps, 16, 2000, cache_scans, true);
     return 0;
 }

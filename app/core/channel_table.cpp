@@ -59,35 +59,6 @@ double acq_raw_as_double(uint8_t data_type, uint32_t raw) {
     }
 }
 
-int acq_value_width(int data_type) {
-    switch (data_type) {
-        case kAcqBit:
-        case kAcqSignedBit:
-        case kAcqByte:
-        case kAcqSignedByte:
-            return 1;
-        case kAcqWord:
-        case kAcqSignedWord:
-            return 2;
-        case kAcqDword:
-        case kAcqSignedDword:
-        case kAcqFloat:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-int acq_transfer_width(int data_type) {
-    switch (data_type) {
-        case kAcqBit:
-        case kAcqSignedBit:
-            return 0;  // packed eight to a byte, or carried in their byte
-        default:
-            return acq_value_width(data_type);
-    }
-}
-
 bool acq_driver_packs_bits(int32_t id, uint16_t record_type) {
     switch (id) {
         case 0x900:

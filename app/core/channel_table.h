@@ -48,7 +48,7 @@ struct ChannelTableRow {
     int32_t record_size;               // bytes of one recorder record
     TransferEntry* transfer_list;      // runtime block, or null
     int32_t packet_size;               // scan data size, from the scan structure
-    int32_t held_size;                 // bytes of the held packet
+    int32_t held_size;                 // bytes of the held packet, header included
     void* held_packet;                 // the newest data packet, one reference
     int32_t packet_counter;            // data packets and same-data packets
 };
@@ -61,11 +61,32 @@ struct ChannelGroup {
 };
 
 // Bytes a value of `data_type` takes in the scan data (a bit is read from
-// the byte that holds it); 0 for a type that is not decoded.
-int acq_value_width(int data_type);
+// the byte that holds it); 0 for a type that is not decoded. Inline: it runs
+// once per address and packet.
+inline int acq_value_width(int data_type) {
+    switch (data_type) {
+        case kAcqBit:
+        case kAcqSignedBit:
+        case kAcqByte:
+        case kAcqSignedByte:
+            return 1;
+        case kAcqWord:
+        case kAcqSignedWord:
+            return 2;
+        case kAcqDword:
+        case kAcqSignedDword:
+        case kAcqFloat:
+            return 4;
+        default:
+            return 0;
+    }
+}
 
-// Bytes a transfer entry of `data_type` packs into a recorder record.
-int acq_transfer_width(int data_type);
+// Bytes a transfer entry of `data_type` packs into a recorder record; bits
+// pack eight to a byte, or travel in their byte, so they have none here.
+inline int acq_transfer_width(int data_type) {
+    return data_type == kAcqBit || data_type == kAcqSignedBit ? 0 : acq_value_width(data_type);
+}
 
 // True when a driver of `driver_type_id` records bit addresses on their own
 // (eight to a byte entry) rather than in the byte that holds them.

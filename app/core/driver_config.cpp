@@ -106,6 +106,8 @@ bool take_by_placeholder(const StoredEntry& e) {
     if (!slot) return false;
     slot->init(g_quellix_api.get_drv_crit_sec_ptr(), g_driver_path);
     slot->setup_update(0, slot, e.data, int(e.size), unsigned(e.version));
+    // The symbol-file path is part of what the next save must write back.
+    copy_text_field(slot->symbol_file_path, sizeof slot->symbol_file_path, e.symbol_path);
     return true;
 }
 

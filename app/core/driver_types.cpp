@@ -8,6 +8,7 @@
 #include "core/program_settings.h"
 #include "core/runtime_api.h"
 #include "platform/dynlib.h"
+#include "platform/paths.h"
 
 namespace korvex::core {
 
@@ -160,6 +161,14 @@ int32_t discover_installed_drivers(std::vector<DriverRefusal>* refused, const st
     g_installed_driver_total = 0;
     g_installed_drivers = enumerate_driver_dlls(&g_installed_driver_count, &g_installed_driver_total, refused, folder);
     return g_installed_driver_count;
+}
+
+int32_t discover_drivers_at_start(std::vector<DriverRefusal>* refused, const std::string& program_folder) {
+    if (discover_installed_drivers(refused) > 0) return g_installed_driver_count;
+    std::string program = program_folder.empty() ? platform::program_dir() : program_folder;
+    while (program.size() > 1 && program.back() == '/') program.pop_back();
+    set_driver_folder(program + "/driver/");
+    return discover_installed_drivers(refused);
 }
 
 }  // namespace korvex::core

@@ -43,6 +43,14 @@ void free_installed_drivers(int32_t* count, DriverTypeRecord** array);
 // usable count.
 int32_t discover_installed_drivers(std::vector<DriverRefusal>* refused = nullptr, const std::string& folder = {});
 
+// The start-up's discovery: in the driver folder of the settings and, when
+// that holds no usable driver, in the folder "driver" below the program
+// folder (empty: the running program's), where the placeholder driver is
+// installed; the driver folder then names that folder. Returns the usable
+// count.
+int32_t discover_drivers_at_start(std::vector<DriverRefusal>* refused = nullptr,
+                                  const std::string& program_folder = {});
+
 // The base path of a driver file: "<name>_<digits>" followed by the library
 // suffix loses the underscore, digits and suffix; any other name is kept
 // whole.

@@ -6,15 +6,16 @@
 // recorder and lets the triggers evaluate.
 //
 // Its neighbours plug in through the seams below, handed over at start: the
-// runtime binding, the live configuration record (whose address records are
-// the only ones a packet may name), the recorder and the trigger engine.
+// live configuration record (whose address records are the only ones a
+// packet may name), the recorder and the trigger engine. Every call of the
+// recorder and the triggers comes from the consumer thread. The runtime is
+// reached through g_quellix_api (runtime_api.h).
 // Lock order: values lock -> trigger lock -> cache lock / timer list ->
 // runtime queue locks. The consumer never takes the acquisition lock and
 // calls no driver except mem_pool_freed.
 #include <cstdint>
 #include <functional>
 
-#include "binding/quellix_api.h"
 #include "core/acq_locks.h"
 #include "core/channel_table.h"
 #include "core/project_config_record.h"
@@ -22,7 +23,9 @@
 
 namespace korvex::core {
 
-// Internal packet the consumer sends itself to wake and end its thread.
+// The ip_num that the table leaves unused; the consumer's shutdown queues
+// one, carrying a token of its own start, behind the last packet it must
+// still process.
 inline constexpr int kIpConsumerEnd = 19;
 
 // Recording-cache entry types the consumer produces.
@@ -77,14 +80,15 @@ public:
     virtual int take_block_fired(AcqBlockFiring* /*out*/, int /*capacity*/) { return 0; }
 };
 
+// The runtime must be bound in g_quellix_api (runtime_api.h) and its queue
+// initialised before the start.
 struct AcqSetup {
-    const QuellixApi* api = nullptr;          // bound runtime; required
     ProjectConfigRecord* config = nullptr;    // live record; required
     AcqRecorder* recorder = nullptr;          // null: nothing is recorded
     AcqTriggers* triggers = nullptr;          // null: no triggers
-    // The cycle status a channel's driver reported (255 normal, 240/224
-    // recording inside the PLC). The consumer does not call drivers itself;
-    // empty: every driver counts as normal.
+    // The cycle status a channel's driver last reported (255 normal, 240/224
+    // recording inside the PLC), as the acquisition keeps it: the answer must
+    // not call into the driver. Empty: every driver counts as normal.
     std::function<int(SoftDriverSlot* driver)> cycle_status;
     // Sets the configuration store's stable event after an address-active
     // packet has been applied. May be empty.
@@ -92,7 +96,8 @@ struct AcqSetup {
 };
 
 // Starts the consumer thread over zeroed state: current channel -1, not
-// recording. 0 started; -1 bad setup or already running.
+// recording; initialises the triggers. 0 started; -1 no configuration, the
+// runtime not bound, or already running.
 int acq_runtime_start(const AcqSetup& setup);
 
 // Ends the consumer thread after it has processed every packet queued
@@ -119,7 +124,7 @@ void acq_set_transfer_all(int on);
 SdrvTimestamp get_current_sample_time();
 int get_current_channel();
 
-// The active channel list.
+// The active channel list (consumer thread, or while it is stopped).
 int channel_list_add(int channel);     // 1 added, 0 already there or invalid
 int channel_list_remove(int channel);  // 1 removed (the last entry moves in), 0 not found
 const int32_t* get_active_channels(int* count);

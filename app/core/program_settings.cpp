@@ -77,6 +77,12 @@ void set_placeholder_path() {
                     std::string(g_driver_path) + kPlaceholderDriverFile + platform::kLibrarySuffix);
 }
 
+// File names are appended to the driver folder, so it ends with '/'.
+std::string as_folder(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
 }  // namespace
 
 void copy_text_field(char* field, size_t size, const std::string& text) {
@@ -86,6 +92,11 @@ void copy_text_field(char* field, size_t size, const std::string& text) {
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), n);
+}
+
+void set_driver_folder(const std::string& folder) {
+    copy_text_field(g_driver_path, sizeof g_driver_path, as_folder(folder));
+    set_placeholder_path();
 }
 
 SettingsBlockCopy copy_settings_block() {
@@ -158,9 +169,7 @@ int load_program_settings(MainFramePlacement* frame, platform::Registry& reg, co
     copy_text_field(g_signal_dialog_folder, sizeof g_signal_dialog_folder, g_signal_file_path);
 
     if (auto path = read_string(reg, "DriverPath", kSettingsPathSize); path && !path->empty()) {
-        // File names are appended to it, so it must end with a separator.
-        std::string folder = *path;
-        if (folder.back() != '/') folder += '/';
+        const std::string folder = as_folder(*path);
         if (folder.size() < kSettingsPathSize) copy_text_field(g_driver_path, sizeof g_driver_path, folder);
     }
 

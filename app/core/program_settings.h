@@ -134,6 +134,10 @@ public:
     virtual bool GetPlacement(WindowPlacement* placement) = 0;
 };
 
+// Sets the driver folder (a '/' is added when missing) and the placeholder
+// driver's path in it.
+void set_driver_folder(const std::string& folder);
+
 // Reads the settings at start-up (and places and shows the main frame).
 // Values of the wrong type or length count as missing. `program_folder`
 // empty means the folder of the running program. Returns 0.

@@ -231,6 +231,8 @@ CProjectConfig::~CProjectConfig() {
 void CProjectConfig::FreeHeapParts() {
     if (record_) record_->free_heap_parts();
     g_remote_access.modem_record.clear();
+    relation_text.clear();
+    relations.clear();
 }
 
 void CProjectConfig::Reset(bool drivers, bool full) {
@@ -257,7 +259,7 @@ void CProjectConfig::Reset(bool drivers, bool full) {
 }
 
 void CProjectConfig::reload_remote_access() {
-    platform::Registry& reg = platform::Registry::instance();
+    platform::Registry& reg = hooks_.registry ? *hooks_.registry : platform::Registry::instance();
     RemoteAccessSettings& ra = g_remote_access;
     ra.enabled = 0;
     ra.driver = nullptr;
@@ -286,7 +288,8 @@ int CProjectConfig::BeginEdit() {
     {
         // The consumer writes current values meanwhile; a copy under the
         // values lock never holds a torn one.
-        std::lock_guard lock(g_acq_values_lock);
+        std::lock_guard values(g_acq_values_lock);
+        std::lock_guard guard(edit_lock_);
         edit_ = std::make_unique<ProjectConfigRecord>(*record_);
     }
     // "Edited" counts from here; a record added to the live record outside
@@ -322,45 +325,54 @@ void CProjectConfig::build_online_map() {
 int CProjectConfig::EndEdit(bool commit) {
     if (!edit_) return 1;
     bool changed = false;
-    if (commit && record_) {
-        std::lock_guard lock(g_acq_values_lock);
-        ProjectConfigRecord& live = *record_;
-        ProjectConfigRecord& copy = *edit_;
-
-        live.signal_count = copy.signal_count;
-        live.address_set_count = copy.address_set_count;
-        changed |= live.trigger_count != copy.trigger_count;
-        live.trigger_count = copy.trigger_count;
-        live.current_trigger = copy.current_trigger;
-        for (int t = 0; t < kMaxTriggers; ++t) {
-            if (t < copy.trigger_count && !same_trigger(live.triggers[t], copy.triggers[t])) changed = true;
-            live.triggers[t] = copy.triggers[t];
-        }
-
-        changed |= live.online_set_count != copy.online_set_count;
-        live.online_set_count = copy.online_set_count;
-        live.current_online_set = copy.current_online_set;
-        for (int i = 0; i < copy.online_set_count && i < kMaxOnlineSets; ++i) {
-            const int target = online_map_[i];
-            if (target < 0) continue;
-            OnlineSet& to = live.online_sets[target];
-            if (!same_online_set(to, copy.online_sets[i])) changed = true;
-            void* window = to.window;
-            SignalRow* rows = to.rows;
-            const int32_t row_count = to.row_count;
-            to = copy.online_sets[i];
-            to.window = window;
-            to.rows = rows;
-            to.row_count = row_count;
-        }
-
-        changed |= commit_records(live, copy);
-        changed |= commit_address_sets(live, copy);
+    std::unique_ptr<ProjectConfigRecord> released;
+    {
+        std::unique_lock values(g_acq_values_lock, std::defer_lock);
+        if (commit && record_) values.lock();
+        std::lock_guard guard(edit_lock_);
+        if (commit && record_) changed = commit_copy(*record_, *edit_);
+        released = std::move(edit_);
     }
-    edit_.reset();
+    released.reset();  // freed outside the locks
     last_commit_changed_ = changed;
     if (changed && hooks_.mark_modified) hooks_.mark_modified();
     return 1;
+}
+
+bool CProjectConfig::commit_copy(ProjectConfigRecord& live, ProjectConfigRecord& copy) {
+    bool changed = false;
+    live.signal_count = copy.signal_count;
+    live.address_set_count = copy.address_set_count;
+    changed |= live.trigger_count != copy.trigger_count;
+    live.trigger_count = copy.trigger_count;
+    live.current_trigger = copy.current_trigger;
+    for (int t = 0; t < kMaxTriggers; ++t) {
+        if (t < copy.trigger_count && !same_trigger(live.triggers[t], copy.triggers[t])) changed = true;
+        live.triggers[t] = copy.triggers[t];
+    }
+
+    changed |= live.online_set_count != copy.online_set_count;
+    live.online_set_count = copy.online_set_count;
+    live.current_online_set = copy.current_online_set;
+    for (int i = 0; i < copy.online_set_count && i < kMaxOnlineSets; ++i) {
+        const int target = online_map_[i];
+        if (target < 0) continue;
+        OnlineSet& to = live.online_sets[target];
+        if (!same_online_set(to, copy.online_sets[i])) changed = true;
+        // The window and its rows belong to the main frame, which may have
+        // rebuilt them during the edit.
+        void* window = to.window;
+        SignalRow* rows = to.rows;
+        const int32_t row_count = to.row_count;
+        to = copy.online_sets[i];
+        to.window = window;
+        to.rows = rows;
+        to.row_count = row_count;
+    }
+
+    changed |= commit_records(live, copy);
+    changed |= commit_address_sets(live, copy);
+    return changed;
 }
 
 bool CProjectConfig::commit_records(ProjectConfigRecord& live, ProjectConfigRecord& copy) {
@@ -770,6 +782,7 @@ void CProjectConfig::DeleteAddressSetWithSignals(int set) {
 
 void CProjectConfig::SetAddressSetActive(int set, bool on) {
     if (set < 0 || set >= kMaxAddressSets) return;
+    std::lock_guard guard(edit_lock_);
     for (ProjectConfigRecord* r : {edit_.get(), record_.get()}) {
         if (!r) continue;
         AddressSet& s = r->address_sets[set];

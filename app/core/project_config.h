@@ -11,10 +11,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/project_config_record.h"
 #include "korvex/abi.h"
 #include "platform/sync.h"
+
+namespace platform {
+class Registry;
+}
 
 namespace korvex::core {
 
@@ -49,6 +55,16 @@ struct SignalConditions {
     int16_t rows[kTriggerRows];  // -1 after the last used one
 };
 
+// A relation between signals, kept with the project: two texts and three
+// address-record references (null for none) with a byte each. The store only
+// resets and holds them; the stored configuration saves and loads them.
+struct RelationRecord {
+    char second_text[150];
+    char first_text[150];
+    AddressRecord* records[3];
+    uint8_t bytes[3];
+};
+
 // Neighbours the store reaches; each may be left empty.
 struct ProjectConfigHooks {
     // Key of the active signal-file slot; -1 (none) when empty.
@@ -62,6 +78,8 @@ struct ProjectConfigHooks {
     std::function<int(SoftDriverSlot* driver)> address_capacity;
     // Removes every computed signal (done by a reset).
     std::function<void()> clear_computed_signals;
+    // Where a reset reloads the remote-access settings; null: the user's store.
+    platform::Registry* registry = nullptr;
 };
 
 class CProjectConfig {
@@ -135,10 +153,15 @@ public:
     int32_t OnlineSetMap(int i) const { return online_map_[i]; }
     int32_t highest_loaded_online_set = 0;
 
+    // Relation records and their common text; a reset empties them.
+    std::string relation_text;
+    std::vector<RelationRecord> relations;
+
 private:
     void mark_driver_changed(const SoftDriverSlot* driver, int signal_delta);
     int query_capacity(SoftDriverSlot* driver);
     void build_online_map();
+    bool commit_copy(ProjectConfigRecord& live, ProjectConfigRecord& copy);
     bool commit_records(ProjectConfigRecord& live, ProjectConfigRecord& copy);
     bool commit_address_sets(ProjectConfigRecord& live, ProjectConfigRecord& copy);
     void fill_from_table(AddressRecord& record, SoftDriverSlot* driver, const char* kept_symbol,
@@ -147,6 +170,11 @@ private:
 
     std::unique_ptr<ProjectConfigRecord> record_;
     std::unique_ptr<ProjectConfigRecord> edit_;
+    // Orders SetAddressSetActive (consumer thread, trigger fired) against
+    // the creation, commit and release of the working copy. A leaf lock:
+    // nothing is waited for while it is held, so it fits in anywhere after
+    // the values lock.
+    platform::CriticalSection edit_lock_;
     platform::Event stable_{true, true};
     DriverChange* change_table_ = nullptr;
     int change_count_ = 0;

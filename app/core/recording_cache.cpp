@@ -270,20 +270,22 @@ void release_list(RecordingCacheEntry* from) {
 
 // ---- interface ------------------------------------------------------------------------------
 
-void cache_init(SignalFileWriter* writer, RecordingCacheHooks hooks) {
+bool cache_init(SignalFileWriter* writer, RecordingCacheHooks hooks) {
     cache_free();
+    if (!runtime_bound()) return false;
     std::lock_guard g(g_cache.lock);
     g_cache.writer = writer;
     g_cache.hooks = std::move(hooks);
     g_cache.head = g_cache.tail = cache_entry_alloc(0);
     g_cache.nesting = 0;
     pending_reset();
+    return true;
 }
 
 void cache_free() {
     std::lock_guard g(g_cache.lock);
-    if (!g_cache.head) return;
     recording_free_windows();
+    if (!g_cache.head) return;
     release_list(g_cache.head);
     g_cache.head = g_cache.tail = nullptr;
     for (auto& e : g_cache.last_data) entry_release(e);
@@ -314,6 +316,10 @@ RecordingCacheEntry* cache_entry_alloc(int payload_length) {
 
 void cache_append(RecordingCacheEntry* entry) {
     std::lock_guard g(g_cache.lock);
+    if (!g_cache.tail) {  // no cache: nothing is recorded
+        entry_release(entry);
+        return;
+    }
     entry->next = nullptr;
     g_cache.tail->next = entry;
     g_cache.tail = entry;
@@ -328,7 +334,7 @@ RecordingCacheEntry* cache_add_entry2(int type, int channel, SdrvTimestamp time,
                                       int length2, const void* data2, int window_count) {
     length = std::max(length, 0);
     length2 = std::max(length2, 0);
-    if (length + length2 > 0xFFFF) return nullptr;  // cannot be stored as one record
+    if (length + length2 > 0xFFFF || !g_cache.head) return nullptr;  // too long for one record, or no cache
     RecordingCacheEntry* e = new_entry(type, channel, time, length + length2);
     e->window_count = uint8_t(window_count);
     uint8_t* p = recording_cache_payload(e);
@@ -345,6 +351,7 @@ RecordingCacheEntry* cache_add_time_mark(int channel, SdrvTimestamp time) {
 RecordingCacheEntry* cache_add_address_table(int channel, int32_t scan_data_size, SdrvTimestamp time,
                                              const AddressTableEntry* entries, int count,
                                              const ProjectConfigRecord& config) {
+    if (!g_cache.head) return nullptr;
     count = std::clamp(count, 0, (0xFFFF - 12) / 4);
     RecordingCacheEntry* e = new_entry(kEntryAddressTable, channel, time, 12 + 4 * count);
     uint8_t* p = recording_cache_payload(e);
@@ -361,6 +368,7 @@ RecordingCacheEntry* cache_add_address_table(int channel, int32_t scan_data_size
 
 RecordingCacheEntry* cache_add_event(int channel, SdrvTimestamp time, int type) {
     std::lock_guard g(g_cache.lock);
+    if (!g_cache.head) return nullptr;
     RecordingCacheEntry* e = new_entry(type, channel, time, 0);
     insert_after(g_cache.tail, e);
     return e;
@@ -368,6 +376,7 @@ RecordingCacheEntry* cache_add_event(int channel, SdrvTimestamp time, int type) 
 
 RecordingCacheEntry* cache_insert_after(int channel, RecordingCacheEntry* after, SdrvTimestamp time, int type) {
     std::lock_guard g(g_cache.lock);
+    if (!g_cache.head) return nullptr;
     RecordingCacheEntry* e = new_entry(type, channel, time, 0);
     insert_after(after ? after : g_cache.tail, e);
     return e;
@@ -375,6 +384,7 @@ RecordingCacheEntry* cache_insert_after(int channel, RecordingCacheEntry* after,
 
 RecordingCacheEntry* cache_add_end_records(RecordingCacheEntry* after, SdrvTimestamp time, int type) {
     std::lock_guard g(g_cache.lock);
+    if (!g_cache.head) return nullptr;
     if (!after) after = g_cache.tail;
     for (int ch : active_channels()) {
         RecordingCacheEntry* e = new_entry(type, ch, time, 0);

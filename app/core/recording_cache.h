@@ -52,8 +52,10 @@ struct RecordingCacheHooks {
     std::function<int()> storage_mode;
 };
 
-// Creates the sentinel; the writer takes every written entry.
-void cache_init(SignalFileWriter* writer, RecordingCacheHooks hooks = {});
+// Creates the sentinel; the writer takes every written entry. False when
+// the runtime is not bound; the cache_add_* functions then add nothing and
+// answer null.
+bool cache_init(SignalFileWriter* writer, RecordingCacheHooks hooks = {});
 // Frees every entry (sentinel included), the pending tables and the windows.
 void cache_free();
 // Points the writer's hooks at the cache: cache reset (and the timed

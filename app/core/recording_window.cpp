@@ -177,7 +177,10 @@ void recording_advance(SdrvTimestamp now) {
     auto& c = g_cache;
     if (!c.head) return;
     if (recording_window_count() == 0) {
-        process_top_of_cache();
+        // Nothing waits for a window: entries that came without an advance
+        // of their own (tables, trigger events, read errors) go out too,
+        // instead of piling up in memory for the whole recording.
+        drain();
         return;
     }
     std::lock_guard g(c.lock);

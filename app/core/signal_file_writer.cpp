@@ -23,6 +23,9 @@ namespace {
 // Records are gathered and leave in large writes; the file still learns of a
 // full disk at the write that failed, and we know exactly which records made it.
 constexpr size_t kFlushAt = 64 * 1024;
+// A slow recording would otherwise keep minutes of records in memory, lost
+// when the process dies: no record waits longer than 1 s of recording time.
+constexpr int64_t kFlushAfterTime = 10000;
 constexpr size_t kMergeChunk = 1024 * 1024;
 
 size_t fault_write(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
@@ -285,6 +288,10 @@ int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* pa
     int64_t p = 0;
     if (!stage(head, hs, payload, h.length, kMsgNoMemory, &p)) return 0;
     account_record(h, payload, p);
+    if (buf_.size() == hs + h.length)
+        buf_first_time_ = h.time;
+    else if (!buf_.empty() && __int128(h.time) - buf_first_time_ >= kFlushAfterTime)
+        flush_buffer();
     return 1;
 }
 
@@ -499,8 +506,14 @@ int64_t SignalFileWriter::closing_size_estimate(bool recompute) {
     const int64_t ti_block = int64_t(kMaxEncodedHeaderSize) + 4 + int64_t(ti_entries_.size()) +
                              int64_t(time_index_entry_size(active_.size())) + 8;
     const int64_t trg_block = trg_entries_.empty() ? 52 : int64_t(trg_entries_.size() * kTriggerEventEntrySize) + 47;
-    return ti_block + trg_block + 8 * int64_t(ti_list_.size() + 1) + 3615 + closing_fixed_part_ +
-           int64_t(buf_.size());
+    // The channels' open block-index blocks are closing records as well;
+    // without them a file of recorded blocks would outgrow its split size.
+    int64_t blk_blocks = 0;
+    for (int c = 0; c <= highest_channel_; ++c)
+        if (!blk_[size_t(c)].positions.empty())
+            blk_blocks += int64_t(kMaxEncodedHeaderSize + block_index_payload_size(blk_[size_t(c)].positions.size()));
+    // Records still buffered are already in the position counter.
+    return ti_block + trg_block + blk_blocks + 8 * int64_t(ti_list_.size() + 1) + 3615 + closing_fixed_part_;
 }
 
 // ---- chains -----------------------------------------------------------------------------

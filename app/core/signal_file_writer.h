@@ -149,6 +149,7 @@ private:
     std::vector<uint8_t> buf_;
     std::vector<Bound> bounds_;
     int64_t buf_pos_ = kSignalFileDataStart;
+    int64_t buf_first_time_ = 0;           // time of the oldest buffered data record
 
     int64_t last_data_pos_ = 0;
     uint64_t records_written_ = 0;

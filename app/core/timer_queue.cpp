@@ -199,6 +199,11 @@ void timer_queue_schedule(int slot_base, int slot_offset, int64_t wake_ticks, Sd
     q.changed.notify_all();
 }
 
+void timer_queue_wake_at(int slot, SdrvTimestamp deadline) {
+    if (!runtime_bound()) return;
+    timer_queue_schedule(0, slot, g_quellix_api.timer_sdrv_timestamp_to_ticks(deadline, nullptr, 1), deadline);
+}
+
 int timer_queue_stop() {
     TimerQueue& q = tq();
     if (!q.thread) return 1;

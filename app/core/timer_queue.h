@@ -37,6 +37,10 @@ int timer_queue_start();
 // time with timer_sdrv_timestamp_to_ticks(deadline, absolute). Nothing while
 // disabled.
 void timer_queue_schedule(int slot_base, int slot_offset, int64_t wake_ticks, SdrvTimestamp deadline);
+// The same for slot 0..30 with the wake time computed from the deadline on
+// the runtime's time line: the form the trigger engine's and the recording
+// windows' wake-up hooks take.
+void timer_queue_wake_at(int slot, SdrvTimestamp deadline);
 // Ends the thread, waiting at most 2000 ms. 1 ended (or was not running);
 // 0 it did not end in time: it is told to stop and left to finish alone.
 int timer_queue_stop();

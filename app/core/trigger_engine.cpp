@@ -9,6 +9,9 @@
 #include <mutex>
 
 #include "core/language_library.h"
+#include "core/program_settings.h"
+#include "core/runtime_api.h"
+#include "core/timer_queue.h"
 
 namespace korvex::core {
 
@@ -242,6 +245,7 @@ void request_wakeup(int t, int64_t deadline) {
     if (pending != kNoWakeup && pending > g.now && pending <= deadline) return;
     pending = deadline;
     if (g.hooks.schedule_wakeup) g.hooks.schedule_wakeup(t, deadline);
+    else trigger_schedule_on_timer_queue(t, deadline);
 }
 
 // After the pending wake-up of a trigger has come, ask for the next one its
@@ -256,10 +260,11 @@ void renew_wakeup(int t) {
     if (next != kNoWakeup) request_wakeup(t, next);
 }
 
-bool leaf_true(ConditionNode* leaf) {
+int recording_state() { return g.hooks.recording_state ? g.hooks.recording_state() : g_recording_state; }
+
+bool leaf_true(ConditionNode* leaf, bool showing_file) {
     if (leaf->output == 1) return true;
-    return g.hooks.recording_state && g.hooks.recording_state() == kRecordingStateShowingFile &&
-           leaf->current_test && leaf->current_test(leaf) == 1;
+    return showing_file && leaf->current_test && leaf->current_test(leaf) == 1;
 }
 
 }  // namespace
@@ -269,6 +274,13 @@ bool leaf_true(ConditionNode* leaf) {
 void trigger_engine_set_hooks(TriggerEngineHooks hooks) {
     std::lock_guard lock(g_trigger_lock);
     g.hooks = std::move(hooks);
+}
+
+void trigger_schedule_on_timer_queue(int slot, int64_t deadline) {
+    if (!runtime_bound()) return;
+    int64_t ticks = 0;
+    g_quellix_api.timer_sdrv_timestamp_to_ticks(deadline, &ticks, 1);
+    timer_queue_schedule(kTimerSlotTriggerBase, slot, ticks, deadline);
 }
 
 void trigger_engine_set_record(ProjectConfigRecord* record) {
@@ -378,10 +390,12 @@ int trigger_node_step(ConditionNode* node, int pulse) {
 
 void trigger_evaluate_all() {
     if (g_suspended.load(std::memory_order_relaxed)) return;
+    // Read before the trigger lock: the time belongs to the consumer.
+    const int64_t now = sample_time();
     std::lock_guard lock(g_trigger_lock);
     if (!g.record) return;
     auto& runtime = g.record->runtime_triggers;
-    g.now = sample_time();
+    g.now = now;
     g.step_count = 0;
     for (int i = 0; i < g.used_count; ++i) {
         const int t = g.used[i];
@@ -487,10 +501,11 @@ int trigger_condition_true(int t) {
     if (!g.record || t < 0 || t >= kMaxRuntimeTriggers) return 0;
     ConditionNode* root = g.record->runtime_triggers[t].root;
     if (!root) return 0;
+    const bool showing_file = recording_state() == kStateShowingStoredFile;
     for (ConditionNode* row : root->children) {
         bool all = true;
         for (ConditionNode* leaf : row->children) {
-            if (!leaf_true(leaf)) {
+            if (!leaf_true(leaf, showing_file)) {
                 all = false;
                 break;
             }

@@ -54,8 +54,6 @@ namespace korvex::core {
 inline constexpr int kTriggerStepBudget = 4;
 inline constexpr int kTriggerStepListSize = 75;
 inline constexpr int32_t kTriggerAvailabilityMask = 8;
-// The recording state in which a stored file is shown.
-inline constexpr int kRecordingStateShowingFile = 4;
 
 // Guards the trees, budgets, armed flags, step list, fired table and block
 // list. Lock order: acquisition -> values -> trigger -> cache / timer list.
@@ -67,14 +65,14 @@ struct TriggerEngineHooks {
     // Time of the sample being processed (the consumer's current time). 0.
     std::function<int64_t()> current_sample_time;
     // Wake the consumer at `deadline` (0.1 ms) for timer slot `slot` (the
-    // trigger index): the wiring converts it to counter ticks and calls the
-    // timer queue's schedule with slot base 0. Nothing.
+    // trigger index). Default: trigger_schedule_on_timer_queue.
     std::function<void(int slot, int64_t deadline)> schedule_wakeup;
     // The fire actions of a trigger, after the engine's gates (block mode,
     // one action per pass): event, marks, sets, arming, windows,
     // notifications. Default: trigger_mark_fired(id, current time).
     std::function<void(ConditionNode* root)> fire;
-    // The program's recording state (4 while a stored file is shown). 0.
+    // The program's recording state (4 while a stored file is shown).
+    // Default: g_recording_state.
     std::function<int()> recording_state;
     // Recording windows of the cache: drop them all; allocate one with the
     // given history and flag, returning its index. Nothing; -1.
@@ -83,6 +81,9 @@ struct TriggerEngineHooks {
 };
 
 void trigger_engine_set_hooks(TriggerEngineHooks hooks);
+// The timer queue's wake-up for the trigger's slot, the deadline converted
+// to counter ticks by the bound runtime; nothing while it is not bound.
+void trigger_schedule_on_timer_queue(int slot, int64_t deadline);
 // The live record whose cells, triggers and runtime triggers the engine uses.
 void trigger_engine_set_record(ProjectConfigRecord* record);
 

@@ -1,6 +1,7 @@
 #include "s5/s5_scan_list.h"
 
 #include "common/address_text.h"
+#include "korvex/address_record.h"
 
 namespace drv::s5 {
 
@@ -9,15 +10,13 @@ namespace {
 uint16_t num(uint32_t v) { return static_cast<uint16_t>(v > 0xFFFF ? 0xFFFF : v); }
 
 // Parts of a value, highest address first.
-int parts(ScanEntry* out, char area, char width, uint16_t block, uint32_t g, int count, uint32_t step) {
+int parts(ScanListEntry* out, char area, char width, uint16_t block, uint32_t g, int count, uint32_t step) {
     for (int i = 0; i < count; ++i)
-        out[i] = ScanEntry{area, width, block, num(g + step * static_cast<uint32_t>(count - 1 - i))};
+        out[i] = ScanListEntry{area, width, block, num(g + step * static_cast<uint32_t>(count - 1 - i))};
     return count;
 }
 
-}  // namespace
-
-int scan_entries(const char* text, int code, ScanEntry out[kMaxUnitsPerAddress], int* extra_bits) {
+int units_of(const char* text, int code, ScanListEntry* out, int* extra_bits) {
     switch (code) {
     case kAreaOutputByte: case kAreaOutputWord: case kAreaOutputDword:
     case kAreaInputByte: case kAreaInputWord: case kAreaInputDword: {
@@ -56,10 +55,22 @@ int scan_entries(const char* text, int code, ScanEntry out[kMaxUnitsPerAddress],
     }
 }
 
-int raw_bytes(const ScanEntry* list, int max_entries) {
+}  // namespace
+
+int scan_entries(const AddressRecord* record, int code, ScanListEntry* out, int room, int* extra_bits) {
+    ScanListEntry units[kMaxUnitsPerAddress];
+    int bits = 0;
+    const int n = units_of(record->address, code, units, &bits);
+    if (n > room) return -1;
+    for (int i = 0; i < n; ++i) out[i] = units[i];
+    *extra_bits += bits;
+    return n;
+}
+
+int raw_bytes(const ScanListEntry* list, int max_entries) {
     int total = 0;
     for (int i = 0; i < max_entries && list[i].area != 0; ++i) {
-        const ScanEntry& e = list[i];
+        const ScanListEntry& e = list[i];
         if (e.area == 'T' || e.area == 'Z') {
             total += 2;
             continue;

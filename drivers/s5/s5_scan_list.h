@@ -5,19 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "korvex/abi.h"
+
+struct AddressRecord;
+
 namespace drv::s5 {
 
-// One read unit (6 bytes, the layout of a scan-list entry). Width 4 or 5
-// marks a data-block byte (5: the left byte of its data word) until the
-// simulator takes the list over.
-struct ScanEntry {
-    char area;        // 'A', 'E', 'M', 'S', 'T', 'Z', 'D', 'X', 'P'; 0 ends a list
-    char width;       // 'B', 'W', 'A', 4, 5
-    uint16_t block;   // data-block number, 0 elsewhere
-    uint16_t number;  // byte, word, timer or counter number
-};
-static_assert(sizeof(ScanEntry) == 6, "a scan-list entry is 6 bytes");
-
+// Width 4 or 5 of a scan-list entry marks a data-block byte (5: the left
+// byte of its data word) until the simulator takes the list over.
 inline constexpr char kDbRightByte = 4;
 inline constexpr char kDbLeftByte = 5;
 
@@ -25,15 +20,16 @@ inline constexpr char kDbLeftByte = 5;
 inline constexpr int kMaxUnitsPerAddress = 4;
 
 // Writes the read units of one address that is not a bit (normal form,
-// operand-area code from the S5 classifier) into out. Returns the number
-// written (0 for a code without read units); *extra_bits grows by the
-// driver data that the value needs beyond its width (8 for a data-block
-// byte, read as its whole data word).
-int scan_entries(const char* text, int code, ScanEntry out[kMaxUnitsPerAddress], int* extra_bits);
+// operand-area code from the S5 classifier) into out, which has room for
+// `room` entries. Returns the number written (0 for a code without read
+// units), -1 when they do not fit; *extra_bits grows by the driver data the
+// value needs beyond its width (8 for a data-block byte, read as its whole
+// data word).
+int scan_entries(const AddressRecord* record, int code, ScanListEntry* out, int room, int* extra_bits);
 
 // Raw bytes the simulator walks for a list ended by an area byte 0 (or
 // after max_entries entries): 2 per timer, counter, word and data-block
 // byte, 1 per other byte, 4 per dword; -1 for an entry of unknown width.
-int raw_bytes(const ScanEntry* list, int max_entries);
+int raw_bytes(const ScanListEntry* list, int max_entries);
 
 }  // namespace drv::s5

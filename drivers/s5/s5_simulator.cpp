@@ -38,7 +38,7 @@ void S5Simulator::clear() {
 
 int S5Simulator::random_below(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
-int S5Simulator::new_scan_struc(int units, ScanEntry* list, int count, const uint8_t* table) {
+int S5Simulator::new_scan_struc(int units, ScanListEntry* list, int count, const uint8_t* table) {
     if (!list || units < 0 || count < 0 || (count > 0 && !table)) return -1;
     const int raw = raw_bytes(list, units + 1);
     if (raw < 0 || static_cast<size_t>(raw) > kRawSize) return -1;
@@ -72,10 +72,10 @@ int S5Simulator::new_scan_struc(int units, ScanEntry* list, int count, const uin
     return 0;
 }
 
-int S5Simulator::read(const ScanEntry* list, int data_size, uint8_t* data, char* bad_width) {
+int S5Simulator::read(const ScanListEntry* list, int data_size, uint8_t* data, char* bad_width) {
     static constexpr int kTimerStep[4] = {1, -1, 3, -3};
     size_t off = 0;
-    for (const ScanEntry* e = list; e && e->area != 0; ++e) {
+    for (const ScanListEntry* e = list; e && e->area != 0; ++e) {
         size_t advance;
         if (e->area == 'T' || e->area == 'Z') {
             advance = 2;

@@ -30,11 +30,11 @@ public:
     // become 'B'. Returns 0, or -1 with nothing changed when the list does
     // not fit the raw area, names a width the walk does not know, or the
     // table does not match the list.
-    int new_scan_struc(int units, ScanEntry* list, int count, const uint8_t* table);
+    int new_scan_struc(int units, ScanListEntry* list, int count, const uint8_t* table);
 
     // One scan into data (data_size bytes). kReadOk, or kReadWrongWidth with
     // *bad_width set.
-    int read(const ScanEntry* list, int data_size, uint8_t* data, char* bad_width = nullptr);
+    int read(const ScanListEntry* list, int data_size, uint8_t* data, char* bad_width = nullptr);
 
     // Takes over the value masks the host changed in the records.
     void refresh_masks();

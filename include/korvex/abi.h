@@ -55,7 +55,7 @@ typedef struct XmemPool {
     int32_t element_count;
     int32_t element_size;
     int32_t used;       /* elements handed out */
-    int32_t reserved;
+    int32_t reserved;   /* runtime-private: 1 until the pool is destroyed */
 } XmemPool;
 
 /* ---- packet queue ----------------------------------------------------- */

@@ -1,13 +1,12 @@
 // Reference-counted heap blocks and fixed-size element pools, shared by every
 // module through the runtime's exports.
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "exports.h"
-#include "spin_lock.h"
 #include "xmem_internal.h"
 
 namespace {
@@ -18,21 +17,70 @@ std::atomic_ref<int32_t> refs(XmemBlockHeader* h) { return std::atomic_ref<int32
 
 constexpr uint64_t round16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
 
-// The pool's user area: the public head first (the handle points at it),
-// then what only the runtime touches.
+// The pool's user area, laid out as the public XmemPool head (the handle
+// points at it) followed by what only the runtime touches. The free stack
+// is a lock-free LIFO of element numbers: a producer polling its exhausted
+// pool and the consumer giving elements back never wait for each other.
 struct PoolImpl {
-    XmemPool head;
-    quellix::SpinLock lock;
-    void** free_stack;
-    // Set by a destroy while elements are still handed out: the pool then
-    // goes when the last of them comes back, so no holder is left with
-    // freed memory.
-    bool doomed;
+    int32_t element_count;
+    int32_t element_size;
+    // Over the head's `used` and the word after it: the low half counts
+    // the elements handed out, the high half is 1 until the pool is
+    // destroyed. A destroy while elements are still out leaves the pool to
+    // go with the last of them, so no holder keeps freed memory; whoever
+    // brings the whole word to 0 frees it, and one change does both jobs.
+    std::atomic<int64_t> state;
+    // Low half: 1 + number of the top free element (0: none free); high
+    // half: a tag that changes with every push and pop, so that a pop
+    // racing with a pop-push of the same element fails its exchange.
+    std::atomic<uint64_t> top;
+    // Per element: 1 + number of the free element below it.
+    uint32_t* below;
+    char* elements;
+    uint64_t stride;
 };
+static_assert(offsetof(PoolImpl, element_size) == offsetof(XmemPool, element_size));
+static_assert(offsetof(PoolImpl, state) == offsetof(XmemPool, used) && offsetof(XmemPool, used) % 8 == 0,
+              "the head's used count is the low half of the state word");
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
+constexpr int64_t kPoolAlive = int64_t(1) << 32;
 constexpr uint64_t kPoolImplSize = round16(sizeof(PoolImpl));
 
 PoolImpl* impl_of(XmemPool* pool) { return reinterpret_cast<PoolImpl*>(pool); }
+XmemPool* handle_of(PoolImpl* impl) { return reinterpret_cast<XmemPool*>(impl); }
+
+std::atomic_ref<uint32_t> below_of(PoolImpl* impl, uint32_t number) {
+    return std::atomic_ref<uint32_t>(impl->below[number]);
+}
+
+constexpr uint64_t next_top(uint64_t top, uint32_t slot) { return (((top >> 32) + 1) << 32) | slot; }
+
+XmemBlockHeader* element_header(PoolImpl* impl, uint32_t number) {
+    return reinterpret_cast<XmemBlockHeader*>(impl->elements + uint64_t(number) * impl->stride);
+}
+
+void* pop_free(PoolImpl* impl) {
+    uint64_t top = impl->top.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t slot = uint32_t(top);
+        if (slot == 0) return nullptr;
+        const uint32_t below = below_of(impl, slot - 1).load(std::memory_order_relaxed);
+        if (impl->top.compare_exchange_weak(top, next_top(top, below), std::memory_order_acquire,
+                                            std::memory_order_acquire))
+            return element_header(impl, slot - 1) + 1;
+    }
+}
+
+void push_free(PoolImpl* impl, void* element) {
+    const auto offset = uint64_t(static_cast<char*>(element) - XMEM_HEADER_SIZE - impl->elements);
+    const uint32_t slot = uint32_t(offset / impl->stride) + 1;
+    uint64_t top = impl->top.load(std::memory_order_relaxed);
+    do {
+        below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_release,
+                                              std::memory_order_relaxed));
+}
 
 // `reported` is the size the out-of-memory message names.
 void* new_heap_block(uint64_t size, int64_t reported) {
@@ -50,8 +98,9 @@ void release_heap_block(void* user) {
     if (refs(h).fetch_sub(1) == 1) std::free(h);
 }
 
-void destroy_pool_now(PoolImpl* impl) {
-    impl->lock.~SpinLock();
+void drop_state(PoolImpl* impl, int64_t amount) {
+    if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) != amount) return;
+    impl->~PoolImpl();
     void* block = impl;
     release_heap_block(block);
 }
@@ -111,43 +160,39 @@ unsigned x_msize_intern(void* block) { return block ? header_of(block)->size : 0
 XmemPool* xmem_pool_create_intern(int count, int element_size) {
     if (count < 0 || element_size < 0) return nullptr;
     const uint64_t stride = XMEM_HEADER_SIZE + round16(uint64_t(element_size));
-    const uint64_t stack = round16(uint64_t(count) * sizeof(void*));
+    const uint64_t stack = round16(uint64_t(count) * sizeof(uint32_t));
     const uint64_t total = kPoolImplSize + stack + uint64_t(count) * stride;
     // The message names the size of the pool's classic 32-bit layout, which
     // is what callers size their pools by.
     const int64_t classic = int64_t(count) * (int64_t(element_size) + 12) + 36;
-    auto* impl = static_cast<PoolImpl*>(new_heap_block(total, classic));
-    impl->head.element_count = count;
-    impl->head.element_size = element_size;
-    impl->head.used = 0;
-    impl->head.reserved = 0;
-    new (&impl->lock) quellix::SpinLock();
-    impl->doomed = false;
-    char* base = reinterpret_cast<char*>(impl);
-    impl->free_stack = reinterpret_cast<void**>(base + kPoolImplSize);
-    char* elements = base + kPoolImplSize + stack;
+    char* base = static_cast<char*>(new_heap_block(total, classic));
+    auto* impl = new (base) PoolImpl{};
+    impl->element_count = count;
+    impl->element_size = element_size;
+    impl->below = reinterpret_cast<uint32_t*>(base + kPoolImplSize);
+    impl->elements = base + kPoolImplSize + stack;
+    impl->stride = stride;
+    // Element 0 on top, so elements are handed out in order at first.
     for (int i = 0; i < count; ++i) {
-        auto* eh = reinterpret_cast<XmemBlockHeader*>(elements + uint64_t(i) * stride);
+        XmemBlockHeader* eh = element_header(impl, uint32_t(i));
         eh->refcount = 0;
         eh->size = uint32_t(element_size);
-        eh->owner = &impl->head;
-        impl->free_stack[i] = eh + 1;
+        eh->owner = handle_of(impl);
+        impl->below[i] = i + 1 < count ? uint32_t(i + 2) : 0;
     }
-    return &impl->head;
+    impl->top.store(count > 0 ? 1 : 0);
+    impl->state.store(kPoolAlive);
+    return handle_of(impl);
 }
 
 void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (!pool) return nullptr;
     PoolImpl* impl = impl_of(pool);
-    // A producer polling an exhausted pool must not contend with the
-    // consumer that is giving elements back.
-    if (std::atomic_ref<int32_t>(impl->head.used).load(std::memory_order_relaxed) >= impl->head.element_count)
-        return nullptr;
-    std::lock_guard<quellix::SpinLock> guard(impl->lock);
-    if (impl->doomed || impl->head.used >= impl->head.element_count) return nullptr;
-    void* element = impl->free_stack[impl->head.used];
-    std::atomic_ref<int32_t>(impl->head.used).store(impl->head.used + 1, std::memory_order_relaxed);
-    refs(header_of(element)).store(1);
+    if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
+    void* element = pop_free(impl);
+    if (!element) return nullptr;
+    impl->state.fetch_add(1, std::memory_order_relaxed);
+    refs(header_of(element)).store(1, std::memory_order_relaxed);
     return element;
 }
 
@@ -165,9 +210,8 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
     }
     (void)pool;
     PoolImpl* impl = impl_of(static_cast<XmemPool*>(h->owner));
-    // Dropping one of several references needs no lock: only the last
-    // release touches the free stack.
-    const int32_t before = refs(h).fetch_sub(1);
+    // Only the release of the last reference touches the free stack.
+    const int32_t before = refs(h).fetch_sub(1, std::memory_order_acq_rel);
     if (before > 1) return;
     if (before <= 0) {
         // Released once too often: a second push would hand the element
@@ -175,31 +219,15 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
         refs(h).fetch_add(1);
         return;
     }
-    bool finished = false;
-    {
-        std::lock_guard<quellix::SpinLock> guard(impl->lock);
-        if (impl->head.used > 0) {
-            const int32_t used = impl->head.used - 1;
-            impl->free_stack[used] = element;
-            std::atomic_ref<int32_t>(impl->head.used).store(used, std::memory_order_relaxed);
-        }
-        finished = impl->doomed && impl->head.used == 0;
-    }
-    if (finished) destroy_pool_now(impl);
+    push_free(impl, element);
+    drop_state(impl, 1);
 }
 
 void xmem_pool_destroy_intern(XmemPool** holder) {
     if (!holder || !*holder) return;
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
-    {
-        std::lock_guard<quellix::SpinLock> guard(impl->lock);
-        if (impl->head.used > 0) {
-            impl->doomed = true;
-            return;
-        }
-    }
-    destroy_pool_now(impl);
+    drop_state(impl, kPoolAlive);
 }
 
 }  // extern "C"

@@ -156,7 +156,9 @@ void sb_unused(SbNode* node, unsigned bits) {
 void sb_append(SbNode* node) {
     if (!node) return;
     Queue& q = queue();
-    bits_of(node).fetch_or(SB_HOLD_QUEUE);
+    // A node still in the queue appended again would close the list into a
+    // ring that the consumer never leaves.
+    if (bits_of(node).fetch_or(SB_HOLD_QUEUE) & SB_HOLD_QUEUE) return;
     node->next = nullptr;
     bool wake;
     {
@@ -184,7 +186,8 @@ void sb_append(SbNode* node) {
 // sb_deinit every call answers null after 10 ms.
 void* sb_get_next_top(void) {
     Queue& q = queue();
-    q.consumer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const std::thread::id self = std::this_thread::get_id();
+    if (q.consumer.load(std::memory_order_relaxed) != self) q.consumer.store(self, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lk(q.lock);
     while (q.running && q.waiting.load(std::memory_order_relaxed) == 0) {
         ++q.sleepers;

@@ -4,9 +4,9 @@
 
 using korvex::core::g_quellix_api;
 
-bool bind_test_runtime() {
+bool bind_consumer_runtime() {
     static const bool bound = [] {
-        if (!korvex::core::runtime_bound() && bind_quellix(&g_quellix_api, KORVEX_BIN_DIR "quellix.so") != 0)
+        if (!korvex::core::runtime_bound() && bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0)
             return false;
         g_quellix_api.init_highres_timer();
         return true;
@@ -32,7 +32,7 @@ void release_packet(void* packet) {
 int64_t now_stamp() { return g_quellix_api.get_sdrv_timestamp(nullptr, 0); }
 
 void RuntimeQueueTest::SetUp() {
-    ASSERT_TRUE(bind_test_runtime());
+    ASSERT_TRUE(bind_consumer_runtime());
     g_quellix_api.timer_restart(1, 0);
     ASSERT_EQ(g_quellix_api.sb_init(), 1);
 }

@@ -10,7 +10,7 @@
 
 // Binds the runtime of the build tree (once per process) and starts its
 // time line. True when bound.
-bool bind_test_runtime();
+bool bind_consumer_runtime();
 
 // The next packet of the queue, waiting at most `timeout_ms`; null when none
 // came. The caller releases it with release_packet.

@@ -103,6 +103,22 @@ TEST_F(DriverConfiguration, AppliedBlockIsCollectedAgainUnchanged) {
     EXPECT_EQ(collect(), block);
 }
 
+// Two missing drivers take two copies of the placeholder; each copy keeps
+// its own settings in its own globals.
+TEST_F(DriverConfiguration, EachPlaceholderCopyKeepsItsOwnSettings) {
+    discover();
+    const std::vector<uint8_t> block = encode({
+        {"Tavrin A", "", 0x10000, 777, "alpha"},
+        {"Tavrin B", "/b.seq", 0x20000, 778, "beta-beta"},
+    });
+    ASSERT_EQ(apply_driver_configuration(block.data(), block.size()), 1);
+    const auto slots = loaded();
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_NE(slots[0]->hmodule, slots[1]->hmodule);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "nulvane_2.so"));
+    EXPECT_EQ(collect(), block);
+}
+
 TEST_F(DriverConfiguration, OlderTypeIdsLoadTheCurrentDriver) {
     discover();
     // The fixture file stands in for the installed S7 and S5 types.
@@ -145,6 +161,34 @@ TEST_F(DriverConfiguration, MalformedBlockChangesNothing) {
     EXPECT_FALSE(driver_configuration_is_valid(good.data(), good.size() - 1));
     EXPECT_EQ(apply_driver_configuration(nullptr, 0), 1);
     EXPECT_EQ(loaded().size(), 1u);
+}
+
+// Every block the check accepts can be walked entry by entry inside its
+// length; damaged copies of a good block never pass with an overrun.
+TEST(DriverConfigurationBlock, DamagedBlocksNeverPassWithAnOverrun) {
+    const std::vector<uint8_t> good = encode({
+        {"a", "", 1, 592, "0123456789"},
+        {"b", "/s", 2, 1024, ""},
+        {"c", "", 3, 777, std::string(300, 'x')},
+    });
+    ASSERT_TRUE(driver_configuration_is_valid(good.data(), good.size()));
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> block = good;
+        for (int flips = 1 + int(next() % 4); flips > 0; --flips) block[next() % block.size()] = uint8_t(next() >> 16);
+        if (next() % 3 == 0) block.resize(next() % (block.size() + 1));
+        if (!driver_configuration_is_valid(block.data(), block.size())) continue;
+        size_t offset = 4;
+        const uint32_t n = uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 |
+                           uint32_t(block[3]) << 24;
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_LE(offset + 468, block.size()) << "round " << round;
+            const uint8_t* s = &block[offset + 396];
+            offset += 468 + (uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24);
+            ASSERT_LE(offset, block.size()) << "round " << round;
+        }
+    }
 }
 
 TEST_F(DriverConfiguration, RegistryFormRestoresDriversAndSymbolPaths) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_settings.h"
 #include "driver_test_support.h"
 
 using namespace korvex::core;
@@ -73,6 +74,27 @@ TEST_F(DriverDiscovery, MissingFolderIsReported) {
     EXPECT_EQ(g_installed_drivers, nullptr);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].reason, "the driver folder does not exist");
+}
+
+TEST_F(DriverDiscovery, StartUpFallsBackToTheProgramsDriverFolder) {
+    std::filesystem::create_directories(dir_ + "settings_folder");
+    std::filesystem::create_directories(dir_ + "program/driver");
+    put(FIXDRV_PATH, "program/driver/fixdrv_1.so");
+    put(NULVANE_PATH, "program/driver/nulvane_1.so");
+    write_text(dir_ + "settings_folder/broken.so", "no driver");
+    set_driver_folder(dir_ + "settings_folder");
+
+    std::vector<DriverRefusal> refused;
+    EXPECT_EQ(discover_drivers_at_start(&refused, dir_ + "program/"), 1);
+    EXPECT_EQ(g_installed_driver_total, 2);
+    EXPECT_STREQ(g_driver_path, (dir_ + "program/driver/").c_str());
+    EXPECT_STREQ(g_placeholder_driver_path, (dir_ + "program/driver/nulvane_1.so").c_str());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].path, dir_ + "settings_folder/broken.so");
+
+    // A folder with a usable driver is kept.
+    EXPECT_EQ(discover_drivers_at_start(nullptr, dir_ + "elsewhere/"), 1);
+    EXPECT_STREQ(g_driver_path, (dir_ + "program/driver/").c_str());
 }
 
 // The discovered record drives the runtime's instance copies: each instance

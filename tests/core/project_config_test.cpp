@@ -1,5 +1,8 @@
 #include "core/project_config.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,6 +14,7 @@
 #include "core/acq_locks.h"
 #include "core/program_settings.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 
 using namespace korvex::core;
 
@@ -404,6 +408,72 @@ TEST_F(ProjectConfigTest, RemoveSignalLowersReferencesAndFreesTheLastOne) {
     EXPECT_EQ(store_.FindSignal(&probe), -1);
 }
 
+TEST_F(ProjectConfigTest, MembersAreSortedByDriverOrderThenAddress) {
+    ASSERT_EQ(add("MW8"), kSignalAdded);
+    store_.live()->selected_driver = &other_driver_;
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    store_.live()->selected_driver = &driver_;
+    ASSERT_EQ(add("MW2"), kSignalAdded);
+    ASSERT_EQ(add("MW9"), kSignalAdded);
+    std::vector<std::string> order;
+    for (const AddressRecord* m : store_.live()->address_sets[0].members)
+        order.push_back(std::string(m->driver->name) + ":" + m->address);
+    EXPECT_EQ(order, (std::vector<std::string>{"Fake PLC:MW2", "Fake PLC:MW8", "Fake PLC:MW9", "Other PLC:MW4"}));
+    EXPECT_EQ(store_.live()->address_sets[0].member_count, 4);
+}
+
+TEST_F(ProjectConfigTest, RemovingAByteRemovesItsBitsAndDeletingASetItsSignals) {
+    ASSERT_EQ(add("M1.3"), kSignalAdded);
+    AddressRecord probe = *live("MB1");
+    probe.comment = nullptr;
+    EXPECT_EQ(store_.RemoveSignalWithParts(&probe), 1);
+    EXPECT_EQ(store_.live()->signal_count, 0);
+    EXPECT_TRUE(store_.live()->address_sets[0].members.empty());
+
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    ASSERT_EQ(add("MW6"), kSignalAdded);
+    store_.live()->current_address_set = 1;
+    std::strcpy(store_.live()->address_sets[1].name, "Second");
+    ASSERT_EQ(add("MW4"), kSignalAdded);
+    ASSERT_EQ(store_.BeginEdit(), 1);
+    store_.DeleteAddressSetWithSignals(0);
+    const ProjectConfigRecord& copy = *store_.working();
+    EXPECT_EQ(copy.address_set_count, 1);
+    EXPECT_STREQ(copy.address_sets[0].name, "Second");
+    ASSERT_EQ(copy.address_sets[0].members.size(), 1u);
+    EXPECT_STREQ(copy.address_sets[0].members[0]->address, "MW4");
+    EXPECT_EQ(copy.address_sets[0].members[0]->reference_count, 1);
+    EXPECT_EQ(copy.signal_count, 1);
+    EXPECT_EQ(copy.current_address_set, 0);
+    store_.EndEdit(true);
+    EXPECT_EQ(store_.live()->signal_count, 1);
+    EXPECT_EQ(live("MW6"), nullptr);
+    EXPECT_EQ(store_.live()->address_sets[1].member_count, -1);
+}
+
+TEST_F(ProjectConfigTest, SignalOperationsKeepTheDriverChangeTable) {
+    DriverChange table[2] = {{0, 0}, {0, 0}};
+    store_.SetDriverChangeTable(table, 2);
+    ASSERT_EQ(store_.BeginEdit(), 1);
+    ASSERT_EQ(add("M1.3"), kSignalAdded);
+    EXPECT_EQ(table[0].changed, 1);
+    EXPECT_EQ(table[0].signal_count, 9);
+    EXPECT_EQ(table[1].changed, 0);
+
+    store_.MoveSignalToDriver(edited("M1.3"), &driver_, &other_driver_);
+    EXPECT_EQ(table[0].signal_count, 8);
+    EXPECT_EQ(table[1].signal_count, 1);
+    EXPECT_EQ(table[1].changed, 1);
+    EXPECT_STREQ(edited("M1.3")->symbol, "Valve") << "looked up again in the new driver's table";
+
+    AddressRecord probe = *edited("MB1");
+    probe.comment = nullptr;
+    EXPECT_EQ(store_.RemoveSignal(&probe), 1);
+    EXPECT_EQ(table[0].signal_count, 7);
+    store_.EndEdit(false);
+    store_.SetDriverChangeTable(nullptr, 0);
+}
+
 TEST_F(ProjectConfigTest, PlaceInOnlineSetStacksRowsWithTheGapOfTheBitHeight) {
     struct Case {
         int16_t bin;
@@ -608,7 +678,11 @@ TEST_F(ProjectConfigTest, ResetEmptiesTheProjectAndItsComputedSignals) {
     ASSERT_EQ(add("MW4"), kSignalAdded);
     store_.live()->trigger_count = 3;
     store_.live()->online_set_count = 4;
+    store_.relation_text = "relations";
+    store_.relations.push_back(RelationRecord{});
     store_.Reset(false, true);
+    EXPECT_TRUE(store_.relation_text.empty());
+    EXPECT_TRUE(store_.relations.empty());
     const ProjectConfigRecord& r = *store_.live();
     EXPECT_EQ(r.signal_count, 0);
     EXPECT_EQ(r.trigger_count, 0);
@@ -616,6 +690,42 @@ TEST_F(ProjectConfigTest, ResetEmptiesTheProjectAndItsComputedSignals) {
     EXPECT_STREQ(r.online_sets[0].name, "Default Onlineset");
     EXPECT_EQ(r.address_sets[0].member_count, -1);
     EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(ProjectConfigTest, ResetWithDriversReloadsTheRemoteAccessSettings) {
+    const std::string path = std::string(CORE_TEST_TMP_ROOT) + "remote_access." + std::to_string(getpid());
+    std::remove(path.c_str());
+    platform::Registry reg(path);
+    store_.hooks().registry = &reg;
+
+    store_.Reset(true, false);  // nothing stored: off, no modem record
+    EXPECT_EQ(g_remote_access.enabled, 0);
+    EXPECT_TRUE(g_remote_access.modem_record.empty());
+
+    uint8_t stored[76] = {};
+    stored[4] = 1;
+    std::memcpy(stored + 8, "0711 4711", 9);
+    stored[60] = 0x50;  // 592
+    stored[61] = 0x02;
+    std::memset(stored + 64, 0xEE, 4);  // pointers of the writer: ignored
+    std::memset(stored + 72, 0xEE, 4);
+    stored[68] = 0x34;
+    stored[69] = 0x12;
+    stored[70] = 5;
+    reg.set_binary(kSettingsKey, "RemoteAccess", stored, sizeof stored);
+    reg.set_binary(kSettingsKey, "RemoteAccessModem", "ABCDEFG", 7);
+    store_.Reset(true, false);
+    EXPECT_EQ(g_remote_access.enabled, 1);
+    EXPECT_STREQ(g_remote_access.connection, "0711 4711");
+    EXPECT_EQ(g_remote_access.driver_type, 592);
+    EXPECT_EQ(g_remote_access.driver, nullptr);
+    EXPECT_EQ(g_remote_access.serial_word, 0x1234);
+    EXPECT_EQ(g_remote_access.modem_record, (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E'}));
+
+    reg.delete_value(kSettingsKey, "RemoteAccess");
+    store_.Reset(true, false);
+    EXPECT_EQ(g_remote_access.enabled, 0);
+    std::remove(path.c_str());
 }
 
 TEST(RepairOnlineSetPositions, DuplicatesMoveToTheLowestFreePositions) {

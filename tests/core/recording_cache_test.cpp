@@ -8,6 +8,7 @@
 #include "core/channel_table.h"
 #include "core/project_config_record.h"
 #include "core/recording_cache.h"
+#include "core/recording_cache_recorder.h"
 #include "core/recording_window.h"
 #include "core/runtime_api.h"
 #include "signal_file_test_util.h"
@@ -50,7 +51,7 @@ protected:
         ch.timer_wakeup = [this](int slot, SdrvTimestamp t) { wakeups[slot] = t; };
         ch.current_time = [this] { return now; };
         ch.new_file_after_window = [this](SdrvTimestamp t) { new_files.push_back(t); };
-        cache_init(writer.get(), ch);
+        ASSERT_TRUE(cache_init(writer.get(), ch));
         cache_attach_to_writer(*writer);
     }
     void TearDown() override {
@@ -122,6 +123,7 @@ TEST_F(RecordingCacheTest, PermanentRecordingWritesEveryEntryInArrivalOrder) {
     add(kEntryAddressTable, 0, 19, table(1, 5));
     add(kEntryData, 3, 20, value(20));
     recording_advance(20);
+    EXPECT_TRUE(cache_empty());  // without windows nothing waits, not even entries without an advance
     writer->recording_close(30);
 
     const auto got = read_back();
@@ -281,7 +283,7 @@ TEST_F(RecordingCacheTest, ContinuationFileOpensWithTablesAndLastValues) {
     h.active_channels = [this] { return channels; };
     h.storage_mode = [this] { return storage_mode; };
     h.split_file = [&](const RecordingCacheEntry* e) { return e->time == 40 ? ++splits, 1 : 0; };
-    cache_init(writer.get(), h);
+    ASSERT_TRUE(cache_init(writer.get(), h));
     cache_attach_to_writer(*writer);
     ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
     add(kEntryAddressTable, 0, 1, table(1, 1));
@@ -349,6 +351,49 @@ TEST_F(RecordingCacheTest, AddressTableEntryCarriesRecordIndexes) {
     EXPECT_EQ(sf_get_u16(p + 16), 0);
     EXPECT_EQ(sf_get_u16(p + 18), 8);
     EXPECT_EQ(sf_get_u16(p + 20), 0xFFFF);
+}
+
+// The packet consumer's seam: a timed recording whose main window the
+// consumer opens, with a record in two parts and a read error.
+TEST_F(RecordingCacheTest, ConsumerSeamFeedsCacheAndWindows) {
+    auto config = std::make_unique<ProjectConfigRecord>();
+    CacheRecorder rec(*config);
+    AcqRecorder& seam = rec;
+    ASSERT_EQ(writer->recording_open(kRecordingTimed), 1);
+    const AddressTableEntry entries[] = {{&config->address_records[2], 16}};
+    seam.add_address_table(0, 4, 5, entries, 1);
+    const uint8_t a[] = {1, 2}, b[] = {3};
+    seam.add_entry(kEntryData, 0, 10, a, 2, b, 1, 0);
+    seam.advance(10);
+    seam.advance(20);  // the window-start packet advances to its start first
+    seam.open_main_window(20, 100);
+    seam.add_entry(kEntryData, 0, 20, b, 1, a, 2, 0);
+    seam.advance(20);
+    seam.add_event(0, 30, kEntryReadError);
+    seam.add_entry(kEntryData, 0, 200, a, 2, nullptr, 0, 0);
+    seam.advance(200);
+    writer->recording_close(300);
+
+    const auto got = read_back();
+    EXPECT_EQ(shape(got), (Shape{{9, 0, 5}, {1, 0, 20}, {0, 0, 20}, {4, 0, 30}, {4, 0, 120}, {4, 3, 120}}));
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].payload.size(), 16u);
+    EXPECT_EQ(sf_get_u16(got[0].payload.data() + 12), 2);
+    EXPECT_EQ(got[1].payload, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(got[2].payload, (std::vector<uint8_t>{3, 1, 2}));
+}
+
+TEST_F(RecordingCacheTest, WithoutCacheNothingIsAdded) {
+    cache_free();
+    const uint8_t v[] = {1};
+    EXPECT_EQ(cache_add_entry(kEntryData, 0, 1, 1, v), nullptr);
+    EXPECT_EQ(cache_add_event(0, 1, kEntryReadError), nullptr);
+    EXPECT_EQ(cache_add_end_records(nullptr, 1, kEntryEnd), nullptr);
+    EXPECT_EQ(recording_add_window(0, 0), 0);  // a window over no cache stays inert
+    recording_open_window(0, 1, 10);
+    recording_advance(5);
+    EXPECT_EQ(process_top_of_cache(), 0);
+    EXPECT_TRUE(cache_empty());
 }
 
 TEST_F(RecordingCacheTest, UnknownEntryTypeEndsTheProgram) {

@@ -160,6 +160,28 @@ TEST_F(SignalFileWriterTest, FiveHundredFirstTriggerEventStartsSecondBlockLinked
     verify_file(path, written, channels.size());
 }
 
+// File rotation relies on the estimate: the closing records must never
+// need more than it says, whatever the indexes hold at the moment.
+TEST_F(SignalFileWriterTest, ClosingNeverNeedsMoreThanItsEstimate) {
+    struct Case {
+        int records, trigger_every, block_every;
+    };
+    for (const Case& c : {Case{3, 0, 0}, Case{129, 0, 0}, Case{5000, 0, 0}, Case{1300, 2, 0}, Case{3000, 0, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.records << " records");
+        written.clear();
+        fs::remove(path);
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, c.records, c.trigger_every, c.block_every);
+        const int64_t estimate = w.closing_size_estimate(true);
+        const int64_t data_end = w.position();
+        w.recording_close(written.back().h.time);
+        const int64_t closing = int64_t(fs::file_size(path)) - data_end;
+        EXPECT_LE(closing, estimate);
+        EXPECT_GT(closing, int64_t(kSignalFileDirectorySize));
+    }
+}
+
 TEST_F(SignalFileWriterTest, NothingRecordedLeavesNoFilesButStillIndexes) {
     project_open = true;
     SignalFileWriter w(hooks());
@@ -295,6 +317,18 @@ TEST_F(SignalFileWriterTest, CrashWithCutLastRecordKeepsCompleteOnes) {
     written.pop_back();
     EXPECT_EQ(signal_file_repair(path, hooks()), 1);
     verify_file(path, written, channels.size());
+}
+
+// A slow recording: a crash must not take more than the last second of
+// recording time with it, so older records are already in the file.
+TEST_F(SignalFileWriterTest, SlowRecordingReachesTheFileWithinASecond) {
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    for (int64_t t = 0; t <= 10000; t += 2500) {
+        const Rec r = make(kRecData, 0, t, bytes(16, uint8_t(t)));
+        ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+    }
+    EXPECT_EQ(int64_t(fs::file_size(path)), w.position());
 }
 
 // A real file-size limit in a child process: the kernel refuses the writes

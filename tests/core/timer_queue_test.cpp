@@ -86,7 +86,7 @@ TEST_F(TimerQueueTest, ExpiriesArriveInOrderAndNotEarly) {
         int64_t offset;  // from t0
     };
     const Case cases[] = {{15, 60 * kMs}, {2, 20 * kMs}, {20, 40 * kMs}, {4, -5 * kMs}, {2, 30 * kMs}};
-    for (const Case& c : cases) timer_queue_schedule(0, c.slot, ticks_of(t0 + c.offset), t0 + c.offset);
+    for (const Case& c : cases) timer_queue_wake_at(c.slot, t0 + c.offset);
     // Slot 2 was scheduled twice; only its second wake-up counts.
     const int64_t expected[] = {t0 - 5 * kMs, t0 + 30 * kMs, t0 + 40 * kMs, t0 + 60 * kMs};
 

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "consumer_test_support.h"
 #include "core/language_library.h"
+#include "core/program_settings.h"
+#include "core/timer_queue.h"
+#include "core/trigger_engine_consumer.h"
 
 using namespace korvex::core;
 
@@ -437,6 +441,35 @@ TEST_F(TriggerEngineTest, BlockModeListsTheScanInsteadOfFiring) {
     trigger_set_block_mode(0);
 }
 
+// The consumer's view: a block of scans through its trigger interface,
+// the firings cut to the room it offers.
+TEST_F(TriggerEngineTest, ConsumerLinkEvaluatesABlockOfScans) {
+    AddressRecord& a = watch(0, 0, 0);
+    AddressRecord& b = watch(1, 1, 0);
+    TriggerEngineConsumerLink link;
+    trigger_build_trees(0);
+    a.flags |= kAddrFlagUncertainCycle;  // recording inside the PLC
+    b.flags |= kAddrFlagUncertainCycle;
+    link.set_block_mode(1);
+    link.set_availability_mask(0);
+    for (int i = 0; i < 5; ++i) {
+        link.set_block_scan(i);
+        a.current_raw = i >= 1 ? 20 : 0;
+        b.current_raw = i >= 3 ? 20 : 0;
+        link.evaluate_all();
+    }
+    link.set_availability_mask(1);
+    link.set_block_mode(0);
+    AcqBlockFiring out[2] = {};
+    ASSERT_EQ(link.take_block_fired(out, 1), 1);
+    EXPECT_EQ(out[0].trigger, 0);
+    EXPECT_EQ(out[0].scan, 1);
+    EXPECT_EQ(link.take_block_fired(out, 2), 2);
+    EXPECT_EQ(out[1].scan, 3);
+    link.mark_fired(5, 99);
+    EXPECT_EQ(trigger_take_fired().size(), 1u);
+}
+
 TEST_F(TriggerEngineTest, ArmingDuringAPassStepsTheArmedTriggerOnceAndTheFirerActsOnce) {
     AddressRecord& a = watch(0, 0, 0);
     set_cell(a, 1, 0, '>', 10, 0);
@@ -466,7 +499,7 @@ TEST_F(TriggerEngineTest, ConditionTrueFollowsLeafOutputsOrTestsWhileAFileIsShow
     trigger_build_trees(0);
     scan(0, a, 20);  // timing, not yet on
     EXPECT_EQ(trigger_condition_true(3), 0);
-    recording_state = kRecordingStateShowingFile;
+    recording_state = kStateShowingStoredFile;
     EXPECT_EQ(trigger_condition_true(3), 1);
     recording_state = 0;
     scan(1000, a, 20);
@@ -502,6 +535,46 @@ TEST_F(TriggerEngineTest, SharedTimerSlotKeepsTheEarliestWakeup) {
     scan(50, b, 20);  // b due at 150
     expire_timers_up_to(1000);
     EXPECT_EQ(fire_times(0), (std::vector<int64_t>{100, 150}));
+}
+
+// Without a schedule hook a delay asks the real timer queue, in the
+// trigger's slot, at the deadline converted by the runtime.
+class TriggerTimerQueueTest : public RuntimeQueueTest {};
+
+TEST_F(TriggerTimerQueueTest, DelayIsScheduledInTheTriggersSlot) {
+    ASSERT_EQ(timer_queue_create_events(), 1);
+    ASSERT_EQ(timer_queue_start(), 1);
+    auto rec = std::make_unique<ProjectConfigRecord>();
+    AddressRecord& r = rec->address_records[0];
+    r.type = kTypeWord;
+    address_record_set_new_defaults(r, 1, false);
+    r.driver = kDriver;
+    r.reference_count = 1;
+    r.data_type = 8;
+    r.current_raw = 20;
+    rec->signal_count = 1;
+    r.cells[6][0] = {'>', {}, 10, 0, 0, {}};
+    rec->trigger_count = 7;
+    const int64_t hour = 3600LL * 10000;
+    rec->triggers[6].on_delay = hour;
+    const int64_t now = now_stamp();
+    trigger_engine_set_record(rec.get());
+    TriggerEngineHooks hooks;
+    hooks.current_sample_time = [now] { return now; };
+    trigger_engine_set_hooks(std::move(hooks));
+    trigger_engine_init();
+    trigger_build_trees(0);
+    trigger_evaluate_all();
+    TimerQueueEntry pending[kTimerEntryCount];
+    ASSERT_EQ(timer_queue_pending(pending, kTimerEntryCount), 1);
+    EXPECT_EQ(pending[0].slot, kTimerSlotTriggerBase + 6);
+    EXPECT_EQ(pending[0].deadline, now + hour);
+    EXPECT_EQ(pending[0].wake_ticks, g_quellix_api.timer_sdrv_timestamp_to_ticks(now + hour, nullptr, 1));
+    EXPECT_EQ(timer_queue_stop(), 1);
+    timer_queue_close_events();
+    trigger_engine_free();
+    trigger_engine_set_hooks({});
+    trigger_engine_set_record(nullptr);
 }
 
 }  // namespace

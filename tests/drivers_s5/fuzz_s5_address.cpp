@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/address_text.h"
+#include "korvex/address_record.h"
 #include "s5/s5_address.h"
 #include "s5/s5_scan_list.h"
 
@@ -59,9 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(drv::s5::check_address(again.text, t2, m2) == 0);
         require(strcmp(again.text, a.text) == 0 && t2 == type_word);
 
-        drv::s5::ScanEntry units[drv::s5::kMaxUnitsPerAddress];
+        ScanListEntry units[drv::s5::kMaxUnitsPerAddress];
         int extra_bits = 0;
-        const int count = drv::s5::scan_entries(a.text, code, units, &extra_bits);
+        AddressRecord record{};
+        memcpy(record.address, a.text, sizeof record.address);
+        record.type = type_word;
+        const int count = drv::s5::scan_entries(&record, code, units, drv::s5::kMaxUnitsPerAddress, &extra_bits);
         require(count == 1 + drv::s5::query_size_add(type_word));
         require(drv::s5::raw_bytes(units, count) >= 0);
     }

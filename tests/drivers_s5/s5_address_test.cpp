@@ -244,16 +244,16 @@ TEST(S5QuerySizeAdd, CountsTheExtraReadUnits) {
 
 struct EntryCase {
     const char* text;
-    std::vector<drv::s5::ScanEntry> entries;
+    std::vector<ScanListEntry> entries;
     int extra_bits;
 };
 
-bool same(const drv::s5::ScanEntry& a, const drv::s5::ScanEntry& b) {
-    return a.area == b.area && a.width == b.width && a.block == b.block && a.number == b.number;
+bool same(const ScanListEntry& a, const ScanListEntry& b) {
+    return a.area == b.area && a.width == b.width && a.db == b.db && a.number == b.number;
 }
 
 TEST(S5ScanEntries, ReadUnitsPerAddressHighestFirst) {
-    using E = drv::s5::ScanEntry;
+    using E = ScanListEntry;
     const EntryCase cases[] = {
         {"EB 3", {E{'E', 'B', 0, 3}}, 0},
         {"EW 4", {E{'E', 'B', 0, 5}, E{'E', 'B', 0, 4}}, 0},
@@ -284,14 +284,21 @@ TEST(S5ScanEntries, ReadUnitsPerAddressHighestFirst) {
         ASSERT_EQ(drv::s5::adr_check(&r, 0), 0);
         E out[drv::s5::kMaxUnitsPerAddress] = {};
         int extra_bits = 0;
-        const int n = drv::s5::scan_entries(r.address, drv::s5::classify_operand_area(r.address), out, &extra_bits);
+        const int n = drv::s5::scan_entries(&r, drv::s5::classify_operand_area(r.address), out,
+                                            drv::s5::kMaxUnitsPerAddress, &extra_bits);
         ASSERT_EQ(n, static_cast<int>(c.entries.size()));
         // The host sizes the scan list from the extra units it queried.
         EXPECT_EQ(n, 1 + drv::s5::addr_query_size_add(&r));
         for (int i = 0; i < n; ++i)
             EXPECT_TRUE(same(out[i], c.entries[static_cast<size_t>(i)]))
-                << i << ": " << out[i].area << int(out[i].width) << ' ' << out[i].block << ' ' << out[i].number;
+                << i << ": " << out[i].area << int(out[i].width) << ' ' << out[i].db << ' ' << out[i].number;
         EXPECT_EQ(extra_bits, c.extra_bits);
+        // Fewer free entries than units: nothing written, nothing counted.
+        E untouched[drv::s5::kMaxUnitsPerAddress] = {};
+        int no_bits = 0;
+        EXPECT_EQ(drv::s5::scan_entries(&r, drv::s5::classify_operand_area(r.address), untouched, n - 1, &no_bits), -1);
+        EXPECT_EQ(untouched[0].area, 0);
+        EXPECT_EQ(no_bits, 0);
     }
 }
 

@@ -19,7 +19,7 @@ namespace s5test {
 struct ScanLayout {
     std::deque<AddressRecord> records;  // stable addresses: the table points at them
     std::vector<AddressRecord*> sorted;
-    std::vector<drv::s5::ScanEntry> list;
+    std::vector<ScanListEntry> list;
     std::vector<uint8_t> table;  // ScanStrucEntry images
     int units = 0;
     int data_size = 0;
@@ -62,16 +62,17 @@ inline ScanLayout layout_scan(const std::vector<std::string>& texts, uint32_t ma
             e.bit_offset = off;
             const int width = r->type & 0xFE;
             size = width == 4 ? 8 : width == 8 ? 16 : 32;
-            drv::s5::ScanEntry units[drv::s5::kMaxUnitsPerAddress];
+            ScanListEntry units[drv::s5::kMaxUnitsPerAddress];
             const int n =
-                drv::s5::scan_entries(r->address, drv::s5::classify_operand_area(r->address), units, &extra_bits);
+                drv::s5::scan_entries(r, drv::s5::classify_operand_area(r->address), units,
+                                      drv::s5::kMaxUnitsPerAddress, &extra_bits);
             s.list.insert(s.list.end(), units, units + n);
         }
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&e);
         s.table.insert(s.table.end(), p, p + sizeof e);
     }
     s.units = static_cast<int>(s.list.size());
-    s.list.push_back(drv::s5::ScanEntry{0, 0, 0, 0});
+    s.list.push_back(ScanListEntry{0, 0, 0, 0});
     s.data_size = (off + size + extra_bits) / 8;
     return s;
 }

@@ -158,9 +158,9 @@ TEST(S5Simulator, ValueMasksApplyAndEveryEntryIsRefreshed) {
     }
 }
 
-std::vector<drv::s5::ScanEntry> words(int n) {
-    std::vector<drv::s5::ScanEntry> list(static_cast<size_t>(n), drv::s5::ScanEntry{'M', 'W', 0, 0});
-    list.push_back(drv::s5::ScanEntry{0, 0, 0, 0});
+std::vector<ScanListEntry> words(int n) {
+    std::vector<ScanListEntry> list(static_cast<size_t>(n), ScanListEntry{'M', 'W', 0, 0});
+    list.push_back(ScanListEntry{0, 0, 0, 0});
     return list;
 }
 
@@ -169,12 +169,12 @@ TEST(S5Simulator, RawStoreIsBoundedAndRefusesWhatDoesNotFit) {
     Sim fitted({"MW 0", "MW 2"}, 1);
     ASSERT_EQ(fitted.sim.conversion_count(), 2u);
 
-    std::vector<drv::s5::ScanEntry> full = words(250);  // 500 raw bytes
+    std::vector<ScanListEntry> full = words(250);  // 500 raw bytes
     EXPECT_EQ(sim.new_scan_struc(250, full.data(), 0, nullptr), 0);
     std::vector<uint8_t> data(500);
     EXPECT_EQ(sim.read(full.data(), 500, data.data()), drv::s5::kReadOk);
 
-    std::vector<drv::s5::ScanEntry> over = words(251);
+    std::vector<ScanListEntry> over = words(251);
     EXPECT_EQ(fitted.sim.new_scan_struc(251, over.data(), 0, nullptr), -1);
     EXPECT_EQ(fitted.sim.conversion_count(), 2u);  // the old structure stays
     // A list that bypassed the check is refused by the read, not walked past the store.
@@ -185,7 +185,7 @@ TEST(S5Simulator, RawStoreIsBoundedAndRefusesWhatDoesNotFit) {
 
 TEST(S5Simulator, RefusesListsItCannotWalkOrThatDoNotMatchTheTable) {
     S5Simulator sim(1);
-    std::vector<drv::s5::ScanEntry> odd = {{'M', 'Q', 0, 0}, {0, 0, 0, 0}};
+    std::vector<ScanListEntry> odd = {{'M', 'Q', 0, 0}, {0, 0, 0, 0}};
     EXPECT_EQ(sim.new_scan_struc(1, odd.data(), 0, nullptr), -1);
     char bad = 0;
     std::vector<uint8_t> data(2);

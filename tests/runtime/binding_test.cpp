@@ -105,6 +105,12 @@ TEST(Binding, SecondBindIsRefusedAndUnbindClears) {
 }
 
 TEST(Binding, LibraryWithoutTheExportsIsFreedAgain) {
+    QuellixApi lacking;
+    EXPECT_EQ(bind_quellix(&lacking, QUELLIX_LACKING_PATH), -2);
+    EXPECT_EQ(lacking.module_handle, nullptr);
+    EXPECT_EQ(lacking.comport_mark_used, nullptr);
+    EXPECT_EQ(dlopen(QUELLIX_LACKING_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+
     TempDir dir;
     const std::string other = dir.file("other.so");
     std::filesystem::copy_file(FIXDRV_PATH, other);

@@ -93,6 +93,24 @@ TEST_F(PacketQueue, HeadPacketLivesUntilTheNextTakeAndTheProducerLetsGo) {
     rt().xmem_pool_destroy_intern(&pool);
 }
 
+TEST_F(PacketQueue, NodeAppendedTwiceIsQueuedOnce) {
+    SbNode* node = rt().sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE);
+    ASSERT_NE(node, nullptr);
+    rt().sb_append(node);
+    rt().sb_append(node);
+    EXPECT_EQ(rt().sb_waiting_packets(), 1);
+    rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    void* first = rt().sb_get_next_top();
+    EXPECT_EQ(first, node->packet);
+    rt().xfree_intern(&first);
+    void* second = rt().sb_get_next_top();
+    EXPECT_EQ(static_cast<uint8_t*>(second)[0], SB_INTERNAL_MARKER);
+    rt().xfree_intern(&second);
+    rt().sb_packet_processed();
+    EXPECT_EQ(rt().sb_waiting_packets(), 0);
+    rt().sb_unused(node, SB_HOLD_PRODUCER);
+}
+
 TEST_F(PacketQueue, NodeFromExhaustedPacketPoolIsRefusedAndNodesStayAvailable) {
     XmemPool* pool = rt().xmem_pool_create_intern(0, 16);
     EXPECT_EQ(rt().sb_make_new_intern(pool, 0), nullptr);

@@ -1,0 +1,824 @@
+#include "core/packet_consumer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "core/runtime_api.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
+
+namespace korvex::core {
+
+namespace {
+
+constexpr int kCycleStatusNormal = 255;
+constexpr int kCycleStatusInPlc1 = 240;
+constexpr int kCycleStatusInPlc2 = 224;
+constexpr uint8_t kWindowOpenWhenAllowed = 1;
+constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
+
+struct AcqRuntime {
+    AcqSetup setup;
+    std::unique_ptr<platform::Thread> thread;
+    uint64_t end_token = 0;
+
+    std::atomic<int64_t> current_time{0};
+    std::atomic<int> current_channel{-1};
+    int64_t last_table_time = 0;
+    int64_t last_read_error_time = 0;
+
+    ChannelTableRow rows[kChannelCount]{};
+    // Whether the channel's first bound address lets its bit entries pack.
+    bool packs_bits[kChannelCount]{};
+    ChannelGroup groups[kChannelGroupCount]{};
+    int32_t active_count = 0;
+    int32_t active[kChannelCount]{};
+
+    std::atomic<int> not_recording{1};
+    std::atomic<int> window_open{0};
+    std::atomic<int> section_copy{0};
+    std::atomic<int> time_clamp{0};
+    int time_clamp_copy = 0;
+    std::atomic<int> transfer_all{0};
+    std::atomic<int64_t> dropped{0};
+
+    std::vector<uint8_t> record_buffer;  // one packed recorder record
+};
+
+AcqRuntime& acq() {
+    // Never destroyed: a consumer that did not end in time may still use it.
+    static AcqRuntime* a = new AcqRuntime;
+    return *a;
+}
+
+const QuellixApi& api() { return g_quellix_api; }
+
+AcqTriggers& triggers() {
+    static AcqTriggers none;
+    AcqTriggers* t = acq().setup.triggers;
+    return t ? *t : none;
+}
+
+AcqRecorder* recorder() { return acq().setup.recorder; }
+bool recording() { return acq().not_recording.load(std::memory_order_relaxed) == 0; }
+
+// Bad input is counted; the first lines and then every 4096th are logged,
+// so a flood of them cannot flood the log too.
+void drop(const char* what, int a, int b) {
+    const int64_t n = acq().dropped.fetch_add(1) + 1;
+    if (n <= 16 || n % 4096 == 0)
+        std::fprintf(stderr, "packet consumer: dropped %s (%d, %d); %lld dropped so far\n", what, a, b,
+                     static_cast<long long>(n));
+}
+
+template <class T>
+T load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+int64_t packet_size_of(const void* p) { return int64_t(api().x_msize_intern(const_cast<void*>(p))); }
+
+template <class T>
+T* runtime_array(int count) {
+    return count > 0 ? static_cast<T*>(api().xmalloc_intern(int(sizeof(T)) * count)) : nullptr;
+}
+
+template <class T>
+void runtime_release(T*& block) {
+    void* b = block;
+    block = nullptr;
+    if (b) api().xfree_intern(&b);
+}
+
+bool valid_record(const AddressRecord* r) {
+    const ProjectConfigRecord* cfg = acq().setup.config;
+    return r && cfg && cfg->index_of(r) >= 0;
+}
+
+SoftDriverSlot* channel_owner(int channel) {
+    return static_cast<SoftDriverSlot*>(api().find_channel_owner(channel));
+}
+
+int32_t owner_type_id(int channel) {
+    const SoftDriverSlot* owner = channel_owner(channel);
+    return owner ? owner->type_id : 0;
+}
+
+void bind_record(AddressRecord& r, ChannelTableRow& row, int channel, int index, int32_t bit_offset) {
+    r.channel = uint8_t(channel);
+    r.table_index = index;
+    r.data_type = uint8_t(r.type & 0xFF);
+    r.byte_offset = bit_offset / 8;
+    r.bit_mask = uint8_t(1u << (bit_offset % 8));
+    r.held_packet_ref = &row.held_packet;
+    r.counter_ref = &row.packet_counter;
+}
+
+void unbind_record(AddressRecord& r) {
+    r.table_index = -1;
+    r.data_type = kAcqUnbound;
+}
+
+// ---- channel rows ---------------------------------------------------------
+
+void release_held(ChannelTableRow& row) {
+    runtime_release(row.held_packet);
+    row.held_size = 0;
+}
+
+void hold_packet(ChannelTableRow& row, void* p) {
+    release_held(row);
+    row.held_packet = api().xlink_intern(p);
+    row.held_size = int32_t(packet_size_of(p));
+}
+
+void free_row(ChannelTableRow& row) {
+    runtime_release(row.address_table);
+    row.bound_count = 0;
+    release_held(row);
+    std::lock_guard lock(g_acq_transfer_lock);
+    runtime_release(row.transfer_list);
+    row.transfer_count = 0;
+    row.record_size = 0;
+}
+
+// Caller holds the values lock.
+void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length) {
+    AcqRuntime& a = acq();
+    ChannelTableRow& row = a.rows[channel];
+    a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
+    row.packet_counter++;
+    a.current_time.store(time, std::memory_order_relaxed);
+    a.current_channel.store(channel, std::memory_order_relaxed);
+    hold_packet(row, p);
+    const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
+    channel_decode_raw(row, static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE, length);
+}
+
+void copy_value(uint8_t* to, const uint8_t* from, int width) {
+    // Fixed sizes, so that each copy is one move and not a library call.
+    switch (width) {
+        case 1: *to = *from; break;
+        case 2: std::memcpy(to, from, 2); break;
+        default: std::memcpy(to, from, 4); break;
+    }
+}
+
+// Builds the record a recording stores: the values the transfer list names,
+// packed in list order.
+void forward_packet_to_recorder(int channel, SdrvTimestamp time, const uint8_t* data, int64_t length) {
+    AcqRuntime& a = acq();
+    const ChannelTableRow& row = a.rows[channel];
+    if (row.record_size == 0 || !recorder()) return;
+    if (a.record_buffer.size() < size_t(row.record_size)) a.record_buffer.resize(size_t(row.record_size));
+    uint8_t* out = a.record_buffer.data();
+    int at = 0;
+    {
+        std::lock_guard lock(g_acq_transfer_lock);
+        for (int i = 0; i < row.transfer_count; ++i) {
+            const TransferEntry& e = row.transfer_list[i];
+            const bool bit = e.data_type == kAcqBit || e.data_type == kAcqSignedBit;
+            if (bit && !a.packs_bits[channel]) continue;
+            const int width = bit ? 1 : acq_transfer_width(e.data_type);
+            // A packet shorter than its table leaves the value zero rather
+            // than reading past its end.
+            if (e.byte_offset + width <= length) copy_value(out + at, data + e.byte_offset, width);
+            else std::memset(out + at, 0, size_t(width));
+            at += width;
+        }
+    }
+    // Bit entries passed over leave the record short of its size: no stale
+    // bytes of an earlier record go with it.
+    if (at < row.record_size) std::memset(out + at, 0, size_t(row.record_size - at));
+    recorder()->add_entry(kCacheData, channel, time, out, row.record_size, nullptr, 0, 0);
+}
+
+void build_transfer_list(int channel) {
+    AcqRuntime& a = acq();
+    ChannelTableRow& row = a.rows[channel];
+    const int32_t type_id = owner_type_id(channel);
+    const bool all = a.transfer_all.load(std::memory_order_relaxed) != 0;
+    std::lock_guard lock(g_acq_transfer_lock);
+    runtime_release(row.transfer_list);
+    row.transfer_count = 0;
+    row.record_size = 0;
+    row.transfer_list = runtime_array<TransferEntry>(row.bound_count);
+    int bits_seen = 0;
+    for (int i = 0; i < row.bound_count; ++i) {
+        const AddressRecord& r = *row.address_table[i].record;
+        if (r.use_counter == 0 && !all) continue;
+        int width = acq_transfer_width(r.data_type);
+        if (r.data_type == kAcqBit || r.data_type == kAcqSignedBit) {
+            // Drivers that do not pack bits carry them in the byte that holds
+            // them, which has an entry of its own.
+            if (!acq_driver_packs_bits(type_id, r.type)) continue;
+            width = (bits_seen++ % 8 == 0) ? 1 : 0;
+        }
+        if (width == 0) continue;
+        row.transfer_list[row.transfer_count++] = TransferEntry{r.data_type, r.byte_offset};
+        row.record_size += width;
+    }
+    a.packs_bits[channel] = row.bound_count > 0 && acq_driver_packs_bits(type_id, row.address_table[0].record->type);
+}
+
+void channel_renew_pool(int channel) {
+    ChannelTableRow& row = acq().rows[channel];
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        if (row.held_packet) {
+            // The held packet may be an element of the pool the driver is
+            // about to destroy: keep a heap copy of all of it instead.
+            void* copy = api().xmalloc_intern(row.held_size);
+            std::memcpy(copy, row.held_packet, size_t(row.held_size));
+            const int32_t size = row.held_size;
+            release_held(row);
+            row.held_packet = copy;
+            row.held_size = size;
+        }
+    }
+    SoftDriverSlot* owner = channel_owner(channel);
+    if (owner && owner->mem_pool_freed) owner->mem_pool_freed();
+}
+
+int cycle_status(int channel) {
+    const AcqSetup& s = acq().setup;
+    SoftDriverSlot* owner = channel_owner(channel);
+    return (s.cycle_status && owner) ? s.cycle_status(owner) : kCycleStatusNormal;
+}
+
+// Installs the channel's new address table. Entries that name no record of
+// the live configuration, or a value outside the scan data, are dropped.
+void set_channel_address_table(int channel, int32_t scan_size, const uint8_t* entries, int n) {
+    AcqRuntime& a = acq();
+    ChannelTableRow& row = a.rows[channel];
+    std::lock_guard lock(g_acq_values_lock);
+    AddressTableEntry* table = runtime_array<AddressTableEntry>(n);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto e = load<ScanStrucEntry>(entries + size_t(i) * sizeof(ScanStrucEntry));
+        const int width = valid_record(e.record) ? acq_value_width(e.record->type & 0xFF) : -1;
+        if (width < 0 || e.bit_offset < 0 || e.bit_offset / 8 + width > scan_size) {
+            drop("scan-structure entry", channel, i);
+            continue;
+        }
+        table[count++] = AddressTableEntry{e.record, e.bit_offset};
+    }
+    const int status = cycle_status(channel);
+    const uint8_t uncertain = (a.not_recording.load() != 0 || status == kCycleStatusNormal ||
+                               status == kCycleStatusInPlc1 || status == kCycleStatusInPlc2)
+                                  ? 0
+                                  : kAddrFlagUncertainCycle;
+    for (int i = 0; i < count; ++i) {
+        AddressRecord& r = *table[i].record;
+        r.flags = uint8_t((r.flags & ~kAddrFlagUncertainCycle) | uncertain | kAddrFlagInstalling);
+        r.table_index = i;
+        r.channel = uint8_t(channel);
+        r.last_count = row.packet_counter;
+    }
+    for (int i = 0; i < row.bound_count; ++i) {
+        AddressRecord& r = *row.address_table[i].record;
+        // A record that moved to another channel's table meanwhile is that
+        // channel's now.
+        if ((r.flags & kAddrFlagInstalling) || r.channel != channel) continue;
+        r.flags &= uint8_t(~(kAddrFlagHandedToDriver | kAddrFlagUncertainCycle));
+        unbind_record(r);
+    }
+    runtime_release(row.address_table);
+    row.address_table = table;
+    row.bound_count = count;
+    row.packet_size = scan_size;
+    for (int i = 0; i < count; ++i) {
+        AddressRecord& r = *table[i].record;
+        bind_record(r, row, channel, i, table[i].bit_offset);
+        r.flags &= uint8_t(~kAddrFlagInstalling);
+    }
+}
+
+int channel_list_index(int channel) {
+    const AcqRuntime& a = acq();
+    for (int i = 0; i < a.active_count; ++i)
+        if (a.active[i] == channel) return i;
+    return -1;
+}
+
+// ---- internal packets -----------------------------------------------------
+
+struct Internal {
+    void* packet;
+    int ip_num;
+    int channel;
+    int size;               // payload bytes the header names
+    const uint8_t* payload;
+    int64_t block_size;     // bytes really allocated behind the packet
+};
+
+bool payload_at_least(const Internal& ip, int64_t need) {
+    if (ip.size >= need) return true;
+    drop("short internal packet", ip.ip_num, ip.size);
+    return false;
+}
+
+void advance_and_evaluate(SdrvTimestamp time) {
+    if (AcqRecorder* rec = recorder()) rec->advance(time);
+    triggers().evaluate_all();
+}
+
+void on_trigger_event(const Internal& ip) {
+    if (!payload_at_least(ip, 12)) return;
+    const auto time = load<int64_t>(ip.payload);
+    const auto index = load<int32_t>(ip.payload + 8);
+    AcqRuntime& a = acq();
+    if (a.section_copy.load()) {
+        {
+            std::lock_guard lock(g_acq_values_lock);
+            if (time > a.current_time.load()) a.current_time.store(time);
+        }
+        triggers().record_event(index);
+    } else {
+        triggers().mark_fired(index, time);
+    }
+}
+
+void on_same_data(const Internal& ip) {
+    if (!payload_at_least(ip, 8)) return;
+    const auto time = load<int64_t>(ip.payload);
+    AcqRuntime& a = acq();
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        a.rows[ip.channel].packet_counter++;
+        a.current_time.store(time);
+    }
+    if (!recording()) return;
+    if (AcqRecorder* rec = recorder()) rec->add_entry(kCacheTimeMark, ip.channel, time, nullptr, 0, nullptr, 0, 0);
+    advance_and_evaluate(a.current_time.load());
+}
+
+void on_channel_reset(const Internal& ip) {
+    std::lock_guard lock(g_acq_values_lock);
+    channel_reset(acq().rows[ip.channel]);
+}
+
+void on_scan_struc(const Internal& ip) {
+    if (!payload_at_least(ip, SCAN_STRUC_PAYLOAD_HEAD)) return;
+    if ((ip.size - SCAN_STRUC_PAYLOAD_HEAD) % int(sizeof(ScanStrucEntry)) != 0) {
+        drop("scan structure of odd size", ip.channel, ip.size);
+        return;
+    }
+    AcqRuntime& a = acq();
+    const auto scan_size = load<int32_t>(ip.payload);
+    auto time = load<int64_t>(ip.payload + 4);
+    if (scan_size < 0 || scan_size > SB_MAX_IP_PAYLOAD) {
+        drop("scan structure with a bad data size", ip.channel, scan_size);
+        return;
+    }
+    if (a.time_clamp_copy && time < a.current_time.load()) time = a.current_time.load();
+    const int n = (ip.size - SCAN_STRUC_PAYLOAD_HEAD) / int(sizeof(ScanStrucEntry));
+    set_channel_address_table(ip.channel, scan_size, ip.payload + SCAN_STRUC_PAYLOAD_HEAD, n);
+    const ChannelTableRow& row = a.rows[ip.channel];
+    if (recording())
+        if (AcqRecorder* rec = recorder()) rec->add_address_table(ip.channel, scan_size, time, row.address_table, row.bound_count);
+    build_transfer_list(ip.channel);
+    channel_renew_pool(ip.channel);
+    std::lock_guard lock(g_acq_values_lock);
+    a.last_table_time = time;
+}
+
+void on_scan_block(const Internal& ip) {
+    if (!payload_at_least(ip, 12)) return;
+    AcqRuntime& a = acq();
+    const auto time = load<int64_t>(ip.payload);
+    const auto scans = load<uint16_t>(ip.payload + 8);
+    const ChannelTableRow& row = a.rows[ip.channel];
+    const int64_t scan_bytes = int64_t(row.packet_size) * scans;
+    if (12 + scan_bytes > ip.size) {
+        drop("scan block longer than its packet", ip.channel, scans);
+        return;
+    }
+    a.current_time.store(time);
+    if (!recording()) return;
+    AcqTriggers& trg = triggers();
+    AcqBlockFiring fired[kMaxRuntimeTriggers];
+    int n_fired;
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        trg.set_block_mode(1);
+        trg.set_availability_mask(0);
+        const uint8_t* scan = ip.payload + 12;
+        for (int i = 0; i < scans; ++i, scan += row.packet_size) {
+            channel_decode_raw(row, scan, row.packet_size);
+            trg.set_block_scan(i);
+            trg.evaluate_all();
+        }
+        trg.set_availability_mask(1);
+        trg.set_block_mode(0);
+        n_fired = std::clamp(trg.take_block_fired(fired, kMaxRuntimeTriggers), 0, kMaxRuntimeTriggers);
+    }
+    const auto fired_count = uint16_t(n_fired);
+    std::memcpy(const_cast<uint8_t*>(ip.payload) + 10, &fired_count, 2);
+    if (AcqRecorder* rec = recorder()) {
+        uint8_t list[kMaxRuntimeTriggers * kFiringBytes];
+        for (int i = 0; i < n_fired; ++i) {
+            list[i * kFiringBytes] = fired[i].trigger;
+            std::memcpy(&list[i * kFiringBytes + 1], &fired[i].scan, 2);
+        }
+        rec->add_entry(kCacheScanBlock, ip.channel, time, ip.payload + 8, int(scan_bytes + 4), list,
+                       n_fired * kFiringBytes, a.window_open.load() ? kWindowOpenWhenAllowed : 0);
+    }
+    advance_and_evaluate(a.current_time.load());
+}
+
+void on_time_sync(const Internal& ip) {
+    if (!payload_at_least(ip, 16) || !recording()) return;
+    const auto simulated = load<int64_t>(ip.payload);
+    if (AcqRecorder* rec = recorder()) {
+        rec->add_entry(kCacheTimeSync, ip.channel, simulated, ip.payload + 8, 8, nullptr, 0, 0);
+        rec->advance(acq().current_time.load());
+    }
+}
+
+void on_channel_freed(const Internal& ip) {
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        ChannelTableRow& row = acq().rows[ip.channel];
+        channel_reset(row);
+        free_row(row);
+    }
+    channel_list_remove(ip.channel);
+}
+
+void on_address_active(const Internal& ip) {
+    if (ip.size % int(sizeof(AddressActiveEntry)) != 0) {
+        drop("address-active list of odd size", ip.channel, ip.size);
+        return;
+    }
+    {
+        std::lock_guard lock(g_acq_transfer_lock);
+        for (int i = 0; i < ip.size / int(sizeof(AddressActiveEntry)); ++i) {
+            const auto e = load<AddressActiveEntry>(ip.payload + size_t(i) * sizeof(AddressActiveEntry));
+            if (!valid_record(e.record)) {
+                drop("address-active entry", ip.channel, i);
+                continue;
+            }
+            e.record->use_counter = int16_t(e.use_counter & 0xFFFF);
+        }
+    }
+    const AcqRuntime& a = acq();
+    for (int i = 0; i < a.active_count; ++i) build_transfer_list(a.active[i]);
+    if (a.setup.config_stable) a.setup.config_stable();
+}
+
+void on_data_with_time(const Internal& ip) {
+    if (ip.block_size < SB_PACKET_HEADER_SIZE + int64_t(ip.size) + 8) {
+        drop("values packet without its time", ip.channel, ip.size);
+        return;
+    }
+    const auto time = load<int64_t>(ip.payload + ip.size);
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        store_and_decode(ip.channel, ip.packet, time, ip.size);
+    }
+    if (!recording()) return;
+    if (AcqRecorder* rec = recorder())
+        rec->add_entry(kCacheDataWithTime, ip.channel, time, ip.payload, ip.size, nullptr, 0, 1);
+    advance_and_evaluate(time);
+}
+
+void on_window_start(const Internal& ip) {
+    if (!payload_at_least(ip, 16)) return;
+    const auto start = load<int64_t>(ip.payload);
+    const auto duration = load<int64_t>(ip.payload + 8);
+    if (AcqRecorder* rec = recorder()) {
+        rec->advance(start);
+        rec->open_main_window(start, duration);
+    }
+    acq().window_open.store(1);
+}
+
+void on_trigger_index(const Internal& ip) {
+    if (payload_at_least(ip, 1)) triggers().record_event(ip.payload[0]);
+}
+
+void on_read_error(const Internal& ip) {
+    if (!payload_at_least(ip, 8)) return;
+    const auto time = load<int64_t>(ip.payload);
+    AcqRuntime& a = acq();
+    // Only a running recording drains the cache; an entry made outside one
+    // would wait there and land in the next recording.
+    if (recording())
+        if (AcqRecorder* rec = recorder()) rec->add_event(ip.channel, time, kCacheReadError);
+    std::lock_guard lock(g_acq_values_lock);
+    channel_reset(a.rows[ip.channel]);
+    a.last_read_error_time = time;
+}
+
+void on_timer_expired(const Internal& ip) {
+    if (!payload_at_least(ip, 8)) return;
+    const auto deadline = load<int64_t>(ip.payload);
+    AcqRuntime& a = acq();
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        // An expiry that data have overtaken has nothing left to do.
+        if (deadline <= a.current_time.load() || deadline <= a.last_table_time || deadline <= a.last_read_error_time)
+            return;
+        a.current_time.store(deadline);
+    }
+    if (!recording()) return;
+    if (AcqRecorder* rec = recorder())
+        rec->add_entry(kCacheTimer, SB_MAIN_PROGRAM_CHANNEL, deadline, nullptr, 0, nullptr, 0, 0);
+    advance_and_evaluate(deadline);
+}
+
+// Result -1 for an ip_num the consumer does not know, 0 otherwise.
+int dispatch_internal_packet(const Internal& ip) {
+    switch (ip.ip_num) {
+        case IP_TRIGGER_EVENT: on_trigger_event(ip); break;
+        case IP_SAME_DATA: on_same_data(ip); break;
+        case IP_CHANNEL_RESET: on_channel_reset(ip); break;
+        case IP_SCAN_STRUC: on_scan_struc(ip); break;
+        case IP_SCAN_BLOCK: on_scan_block(ip); break;
+        case IP_TIME_SYNC: on_time_sync(ip); break;
+        case IP_CHANNEL_ALLOCATED: channel_list_add(ip.channel); break;
+        case IP_CHANNEL_FREED: on_channel_freed(ip); break;
+        case IP_ADDRESS_ACTIVE: on_address_active(ip); break;
+        case kIpConsumerEnd: break;
+        case IP_DATA_WITH_TIME: on_data_with_time(ip); break;
+        case IP_WINDOW_START:
+        case IP_SECTION_START: on_window_start(ip); break;
+        case IP_RENEW_POOL: channel_renew_pool(ip.channel); break;
+        case IP_TRIGGER_INDEX: on_trigger_index(ip); break;
+        case IP_READ_ERROR: on_read_error(ip); break;
+        case IP_TIMER_EXPIRED: on_timer_expired(ip); break;
+        default: drop("internal packet of unknown ip_num", ip.ip_num, ip.channel); return -1;
+    }
+    return 0;
+}
+
+void on_data_packet(void* p, int channel, int64_t block_size) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    const auto time = load<int64_t>(b + 1);
+    const int64_t length = block_size - SB_PACKET_HEADER_SIZE;
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        store_and_decode(channel, p, time, length);
+    }
+    if (!recording()) return;
+    forward_packet_to_recorder(channel, time, b + SB_PACKET_HEADER_SIZE, length);
+    advance_and_evaluate(time);
+}
+
+// True for the end packet of this consumer's own shutdown.
+bool process_packet(void* p) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    const int64_t block_size = packet_size_of(p);
+    if (block_size < SB_PACKET_HEADER_SIZE) {
+        drop("packet shorter than its header", int(block_size), 0);
+        return false;
+    }
+    if (b[0] != SB_INTERNAL_MARKER) {
+        if (b[0] >= kChannelCount) drop("data packet of a channel outside the table", b[0], 0);
+        else on_data_packet(p, b[0], block_size);
+        return false;
+    }
+    Internal ip{p, b[3], b[4], b[1] | (b[2] << 8), b + SB_PACKET_HEADER_SIZE, block_size};
+    if (ip.ip_num == kIpConsumerEnd && ip.size == 8)
+        return load<uint64_t>(ip.payload) == acq().end_token;
+    if (SB_PACKET_HEADER_SIZE + int64_t(ip.size) > block_size) {
+        drop("internal packet longer than its block", ip.ip_num, ip.size);
+        return false;
+    }
+    if (ip.channel >= kChannelCount) {
+        drop("internal packet of a channel outside the table", ip.ip_num, ip.channel);
+        return false;
+    }
+    dispatch_internal_packet(ip);
+    return false;
+}
+
+void packet_consumer_thread(const platform::StopFlag& stop) {
+    for (;;) {
+        void* p = api().sb_get_next_top();
+        if (!p) {
+            // Only a torn-down queue answers null; without a stop request
+            // the queue may come back.
+            if (stop.requested()) return;
+            continue;
+        }
+        const bool end = process_packet(p);
+        api().xfree_intern(&p);
+        api().sb_packet_processed();
+        if (end) return;
+    }
+}
+
+// Queues the end packet by hand: send_ip_packet would wait without limit
+// for a node of a full queue. False when no node came in time; true also
+// when the thread ended meanwhile (a torn-down queue ends it through the
+// stop request).
+bool queue_end_packet(const platform::Thread& thread, uint64_t token, int64_t until) {
+    constexpr int kSize = 8;
+    SbNode* node;
+    while (!(node = api().sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + kSize))) {
+        if (!thread.running()) return true;
+        if (platform::perf_counter() > until) return false;
+        platform::sleep_ms(1);
+    }
+    auto* b = static_cast<uint8_t*>(node->packet);
+    const int64_t header = int32_t((uint32_t(SB_MAIN_PROGRAM_CHANNEL) << 24) | (uint32_t(kIpConsumerEnd) << 16) | kSize);
+    b[0] = SB_INTERNAL_MARKER;
+    std::memcpy(b + 1, &header, 8);
+    std::memcpy(b + SB_PACKET_HEADER_SIZE, &token, kSize);
+    api().sb_append(node);
+    api().sb_unused(node, SB_HOLD_PRODUCER);
+    return true;
+}
+
+void reset_state(AcqRuntime& a) {
+    for (auto& row : a.rows) row = ChannelTableRow{};
+    for (auto& g : a.groups) g = ChannelGroup{};
+    std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
+    a.active_count = 0;
+    a.current_channel = -1;
+    a.current_time = 0;
+    a.last_table_time = 0;
+    a.last_read_error_time = 0;
+    a.not_recording = 1;
+    a.window_open = 0;
+    a.section_copy = 0;
+    a.time_clamp = 0;
+    a.time_clamp_copy = 0;
+    a.transfer_all = 0;
+    a.dropped = 0;
+}
+
+}  // namespace
+
+// ---- life cycle -------------------------------------------------------------
+
+int acq_runtime_start(const AcqSetup& setup) {
+    AcqRuntime& a = acq();
+    if (!setup.config || !runtime_bound() || a.thread) return -1;
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        reset_state(a);
+        a.setup = setup;
+        a.end_token = std::random_device{}() | (uint64_t(std::random_device{}()) << 32);
+    }
+    triggers().init();
+    auto thread = std::make_unique<platform::Thread>();
+    if (!thread->start(packet_consumer_thread, platform::ThreadPriority::above_normal)) return -1;
+    a.thread = std::move(thread);
+    return 0;
+}
+
+int acq_runtime_shutdown(uint32_t timeout_ms) {
+    AcqRuntime& a = acq();
+    if (!a.thread) return 1;
+    a.thread->request_stop();
+    // The thread ends on its end packet, after every packet queued before it.
+    const int64_t freq = platform::perf_frequency();
+    const int64_t until = platform::perf_counter() + platform::mul_div(timeout_ms, freq, 1000);
+    const bool queued = !a.thread->running() || queue_end_packet(*a.thread, a.end_token, until);
+    const int64_t left_ms = platform::mul_div(until - platform::perf_counter(), 1000, freq);
+    if (!queued || !a.thread->join(uint32_t(std::max<int64_t>(0, left_ms)))) {
+        std::fprintf(stderr, "packet consumer: thread did not end within %u ms; its state is kept\n", timeout_ms);
+        return -1;
+    }
+    a.thread.reset();
+    triggers().free();
+    std::lock_guard lock(g_acq_values_lock);
+    for (auto& row : a.rows) free_row(row);
+    for (auto& g : a.groups) {
+        runtime_release(g.records);
+        g.count = 0;
+    }
+    return 0;
+}
+
+void acq_runtime_reset(int kind) {
+    AcqRuntime& a = acq();
+    a.not_recording = 0;
+    triggers().reset_fired();
+    a.window_open = kind != 3;
+    if (ProjectConfigRecord* cfg = a.setup.config) {
+        std::lock_guard lock(g_acq_values_lock);
+        cfg->for_each_used([](int, AddressRecord& r) {
+            if (r.driver) address_reset_runtime(&r);
+        });
+    }
+    std::lock_guard lock(g_acq_values_lock);
+    a.current_time = 0;
+    a.last_table_time = 0;
+    a.last_read_error_time = 0;
+}
+
+void acq_stop_forwarding() { acq().not_recording = 1; }
+
+void acq_lock_values() { g_acq_values_lock.enter(); }
+void acq_unlock_values() { g_acq_values_lock.leave(); }
+
+void acq_set_section_copy(int on) { acq().section_copy = on != 0; }
+void acq_set_time_clamp(int on) { acq().time_clamp = on != 0; }
+void acq_set_transfer_all(int on) { acq().transfer_all = on != 0; }
+
+SdrvTimestamp get_current_sample_time() { return acq().current_time.load(std::memory_order_relaxed); }
+int get_current_channel() { return acq().current_channel.load(std::memory_order_relaxed); }
+
+int channel_list_add(int channel) {
+    AcqRuntime& a = acq();
+    if (channel < 0 || channel >= kChannelCount || channel_list_index(channel) >= 0) return 0;
+    a.active[a.active_count++] = channel;
+    return 1;
+}
+
+int channel_list_remove(int channel) {
+    AcqRuntime& a = acq();
+    const int i = channel_list_index(channel);
+    if (i < 0) return 0;
+    a.active[i] = a.active[--a.active_count];
+    return 1;
+}
+
+const int32_t* get_active_channels(int* count) {
+    if (count) *count = acq().active_count;
+    return acq().active;
+}
+
+int get_max_active_channel() {
+    const AcqRuntime& a = acq();
+    int highest = 0;
+    for (int i = 0; i < a.active_count; ++i) highest = std::max(highest, int(a.active[i]));
+    return highest;
+}
+
+// ---- values for the GUI -----------------------------------------------------
+
+void address_update_scaled_value(AddressRecord* r) {
+    if (!r) return;
+    std::lock_guard lock(g_acq_values_lock);
+    if (r->data_type == kAcqUnbound || !r->counter_ref) {
+        r->new_value = 0;
+        return;
+    }
+    if (*r->counter_ref == r->last_count) {
+        r->new_value = 0;
+        return;
+    }
+    r->last_count = *r->counter_ref;
+    r->value_time = acq().current_time.load();
+    r->scaled_raw = int32_t(r->current_raw);
+    r->new_value = 1;
+    r->scaled_value = double(r->offset) + r->factor * acq_raw_as_double(r->data_type, r->current_raw);
+}
+
+int set_channel_group(int group, int count, AddressRecord** records) {
+    if (group < 0 || group >= kChannelGroupCount || count < 0 || (count > 0 && !records)) return -1;
+    AcqRuntime& a = acq();
+    std::lock_guard lock(g_acq_values_lock);
+    ChannelGroup& g = a.groups[group];
+    runtime_release(g.records);
+    g.count = 0;
+    if (count == 0) return 0;
+    g.records = static_cast<AddressRecord**>(api().xlink_intern(records));
+    g.count = count;
+    for (int i = 0; i < count; ++i) {
+        AddressRecord* r = records[i];
+        if (!valid_record(r)) continue;
+        ChannelTableRow& row = a.rows[r->channel < kChannelCount ? r->channel : 0];
+        const int t = r->table_index;
+        if (t < 0 || t >= row.bound_count || row.address_table[t].record != r) {
+            unbind_record(*r);
+            continue;
+        }
+        bind_record(*r, row, r->channel, t, row.address_table[t].bit_offset);
+    }
+    return 0;
+}
+
+int channel_group_update_values(int group) {
+    if (group < 0 || group >= kChannelGroupCount) return group;
+    std::lock_guard lock(g_acq_values_lock);
+    const ChannelGroup& g = acq().groups[group];
+    for (int i = 0; i < g.count; ++i)
+        if (valid_record(g.records[i])) address_update_scaled_value(g.records[i]);
+    return group;
+}
+
+const ChannelTableRow* acq_channel_row(int channel) {
+    return channel >= 0 && channel < kChannelCount ? &acq().rows[channel] : nullptr;
+}
+
+const ChannelGroup* acq_channel_group(int group) {
+    return group >= 0 && group < kChannelGroupCount ? &acq().groups[group] : nullptr;
+}
+
+int64_t acq_dropped_count() { return acq().dropped.load(); }
+
+}  // namespace korvex::core

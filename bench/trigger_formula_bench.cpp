@@ -1,0 +1,93 @@
+// Trigger passes and formula evaluations on the consumer's and the signal
+// windows' hot paths.
+//   TriggerPass/N: 15 armed triggers over 1000 bound signals, each trigger
+//     with conditions on N of them spread over its 15 rows, the values
+//     alternating so that leaves switch every pass.
+//   FormulaEvaluate: a formula of 20 operators over 10 signals.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "core/pseudo_signals.h"
+#include "core/trigger_engine.h"
+
+using namespace korvex::core;
+
+namespace {
+
+int g_driver_stand_in;
+
+std::unique_ptr<ProjectConfigRecord> bound_record() {
+    auto rec = std::make_unique<ProjectConfigRecord>();
+    for (int i = 0; i < kMaxSignals; ++i) {
+        AddressRecord& r = rec->address_records[i];
+        r.type = 0x108;
+        address_record_set_new_defaults(r, 1, false);
+        std::snprintf(r.symbol, sizeof r.symbol, "S%d", i);
+        r.driver = reinterpret_cast<SoftDriverSlot*>(&g_driver_stand_in);
+        r.reference_count = 1;
+        r.option_word = kAddrOptionFormulaOperand;
+        r.data_type = 8;
+        r.scaled_value = i + 1;
+        ++rec->signal_count;
+    }
+    return rec;
+}
+
+void TriggerPass(benchmark::State& state) {
+    auto rec = bound_record();
+    for (int t = 0; t < kMaxTriggers; ++t) {
+        rec->triggers[t].enabled = 1;
+        for (int k = 0; k < state.range(0); ++k)
+            rec->address_records[(t * 67 + k) % kMaxSignals].cells[t][k % kTriggerRows] = {'>', {}, 100, 5, 0, {}};
+    }
+    rec->trigger_count = kMaxTriggers;
+    int64_t now = 0;
+    trigger_engine_set_record(rec.get());
+    TriggerEngineHooks hooks;
+    hooks.current_sample_time = [&now] { return now; };
+    trigger_engine_set_hooks(hooks);
+    trigger_engine_init();
+    trigger_build_trees(0);
+    for (auto _ : state) {
+        ++now;
+        const uint32_t v = (now & 1) ? 200 : 50;
+        for (AddressRecord& r : rec->address_records) r.current_raw = v;
+        trigger_evaluate_all();
+        benchmark::DoNotOptimize(trigger_take_fired());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["leaf_steps_per_s"] =
+        benchmark::Counter(double(state.iterations()) * kMaxTriggers * double(state.range(0)), benchmark::Counter::kIsRate);
+    trigger_engine_free();
+    trigger_engine_set_hooks({});
+    trigger_engine_set_record(nullptr);
+}
+BENCHMARK(TriggerPass)->Arg(4)->Arg(67)->Arg(1000);
+
+void FormulaEvaluate(benchmark::State& state) {
+    auto rec = bound_record();
+    // 20 operators: (S0)*2+(S1)/(S2)-(S3)*1.5+ ... over S0..S9.
+    std::string text = "(S0)";
+    const char ops[] = {'*', '+', '/', '-'};
+    for (int i = 1; i <= 20; ++i) text += ops[i % 4] + std::string("(S") + std::to_string(i % 10) + ")";
+    uint8_t compiled[kFormulaCompiledSize];
+    FormulaError error;
+    const int n = formula_compile(compiled, text.c_str(), *rec, 1, &error);
+    if (n < 0) {
+        state.SkipWithError(error.message.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        double v;
+        formula_evaluate(compiled, static_cast<size_t>(n), *rec, FormulaMode::kCurrent, &v);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FormulaEvaluate);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+#include "s7/s7_strings.h"
+
+namespace drv::s7 {
+
+namespace {
+
+struct Text {
+    int id;
+    const char* text;
+};
+
+// German, then the English and French texts the product carries.
+constexpr Text kTexts[] = {
+    {2, "Direkthilfe"},
+    {5, "DEMO - Treiber\nDie Erfassung mit diesem Treiber wird simuliert!"},
+    {8, "Fehler"},
+    {10, "Modifikation: OB 1\n\nHalten Sie Ihre Anlage (Prozeß) nun an!\nDer VEXALOMITRON pro wird das AG "
+         "kurzzeitig in den\nSTOP-Zustand setzen!\n\n             IST DIE ANLAGE ANGEHALTEN?\n"},
+    {12, "\tModifikation: OB 1\n\nDas Prozeßverhalten kann dadurch beeinträchtigt werden!\nBringen Sie die Anlage in "
+         "einen sicheren Zustand!\n\nSOLLEN DIE MODIFIKATIONEN IM AG JETZT VORGENOMMEN WERDEN?"},
+    {13, "Hinweis"},
+    {14, "Folgende Modifikationen werden im AG durchgeführt:\n\nLöschen:"},
+    {15, "Folgende Modifikationen werden nun während des\nlaufenden Betriebs im AG durchgeführt:\n\nLöschen:"},
+    {16, "Zeitstempel"},
+    {17, "nur bei &Signaländerung"},
+    {18, "&kontinuierlich"},
+    {19, "&Abtastintervall:"},
+    {20, "&Zyklusgenaue Erfassung"},
+    {21, "&Mit AG-Sicherheitsstop"},
+    {22, "&Bedingtes Bausteinende abprüfen"},
+    {23, "Abbrechen"},
+    {24, "Eigenschaften"},
+    {25, "S&tationsadresse:"},
+    {26, "Se&gment ID:"},
+    {27, "St&eckplatz der CPU:"},
+    {28, "&Rack-Nummer"},
+    {29, "Adresse wird bereits benutzt!"},
+    {30, "Adresse darf nicht 0 sein!"},
+    {32, "Ungültige Stationsadresse"},
+    {33, "Ze&itstempel generieren"},
+    {37, "Zeitverhalten"},
+    {38, "Symbolik"},
+    {39, "Hinzufügen..."},
+    {40, "Entfernen"},
+    {41, "Ändern..."},
+    {44, "Projektpfad:"},
+    {45, "Symbolsatz:"},
+    {53, "Demo - Driver\nSimulates a acquisition."},
+    {58, "Modification: OB 1\n\nFor safety resons: stop the connected process(machine)!\nThe VEXALOMITRON sets PLC "
+         "into stop state for a few seconds!\n\n\tPROCESS STOPPED NOW?"},
+    {60, "Modification: OB 1\n\nProcess behaviour may be affected!\nPut the system into a safe state!\n\nMAKE "
+         "MODIFICATIONS IN THE AD NOW?"},
+    {61, "Information"},
+    {62, "The following modifications will now be made in AD:\n\nDelete:"},
+    {63, "The following modifications will now be made during\noperation of AD:\n\nDelete:"},
+    {97, "\nDriver - DEMO\nL´acquisition avec ce driver est simulée!"},
+    {102, "Modification: OB 1\n\nArrêtez votre machine (Process)!\nVEXALOMITRON pro va brièvement placer l´AG "
+          "dans\nl´état STOP !\n\n             EST CE QUE LE PROCESSUS EST ARRETE?\n"},
+    {104, "\tModification: OB 1\n\nLe déroulement du processus peut être endommagé par cela!\nPlacez votre système "
+          "dans un état sûr!\n\nEST CE QUE LES MODIFICATIONS PEUVENT ETRE APPLIQUEES DANS L´AG?"},
+    {105, "Note"},
+    {106, "Les modifications suivantes vont être appliquées dans l´AG:\n\nSupprimer:"},
+    {107, "Les modifications suivantes seront appliquées seulement pendant le fonctionement\ndu processus dans "
+          "l´AG:\n\nSupprimer:"},
+};
+
+const char* find(int id) {
+    for (const Text& t : kTexts)
+        if (t.id == id) return t.text;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* s7_string(int id) {
+    if (const char* t = find(id)) return t;
+    const int base = id >= kLanguageOffsetFrench ? id - kLanguageOffsetFrench
+                     : id >= kLanguageOffsetEnglish ? id - kLanguageOffsetEnglish
+                                                    : -1;
+    return base >= 0 ? find(base) : nullptr;
+}
+
+std::string s7_text(int offset, int k) {
+    const char* t = s7_string(offset + k);
+    return t ? t : "";
+}
+
+}  // namespace drv::s7

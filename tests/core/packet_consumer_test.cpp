@@ -1,0 +1,644 @@
+#include "core/packet_consumer.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "consumer_test_support.h"
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+using namespace korvex::core;
+
+namespace {
+
+constexpr int kS7TypeId = 592;
+constexpr int kPackingTypeId = 0x900;
+
+struct Entry {
+    int type;
+    int channel;
+    int64_t time;
+    std::vector<uint8_t> payload;
+    int window_count;
+};
+
+// Collects what the consumer hands to the recording cache. Runs on the
+// consumer thread; the test reads it after the queue has drained.
+class FakeRecorder : public AcqRecorder {
+public:
+    std::vector<Entry> entries;
+    std::vector<int64_t> advances;
+    std::vector<std::pair<int64_t, int64_t>> windows;
+    int tables = 0;
+
+    void add_entry(int type, int channel, SdrvTimestamp time, const uint8_t* a, int la, const uint8_t* b, int lb,
+                   int window_count) override {
+        Entry e{type, channel, time, std::vector<uint8_t>(a, a + la), window_count};
+        if (lb) e.payload.insert(e.payload.end(), b, b + lb);
+        entries.push_back(std::move(e));
+    }
+    void add_address_table(int, int32_t, SdrvTimestamp, const AddressTableEntry*, int) override { ++tables; }
+    void add_event(int channel, SdrvTimestamp time, int type) override {
+        entries.push_back(Entry{type, channel, time, {}, 0});
+    }
+    void advance(SdrvTimestamp now) override { advances.push_back(now); }
+    void open_main_window(SdrvTimestamp start, SdrvTimestamp duration) override { windows.emplace_back(start, duration); }
+
+    std::vector<Entry> of_type(int type) const {
+        std::vector<Entry> out;
+        for (const auto& e : entries)
+            if (e.type == type) out.push_back(e);
+        return out;
+    }
+};
+
+class FakeTriggers : public AcqTriggers {
+public:
+    std::vector<std::string> calls;
+    std::vector<uint32_t> values_seen;  // current raw of `watched` at each evaluation
+    const AddressRecord* watched = nullptr;
+    std::vector<AcqBlockFiring> block_fired;
+
+    void evaluate_all() override {
+        calls.push_back("evaluate");
+        if (watched) values_seen.push_back(watched->current_raw);
+    }
+    void record_event(int index) override { calls.push_back("record" + std::to_string(index)); }
+    void mark_fired(int index, SdrvTimestamp time) override {
+        calls.push_back("fired" + std::to_string(index) + "@" + std::to_string(time));
+    }
+    void set_block_mode(int on) override { calls.push_back("block" + std::to_string(on)); }
+    void set_block_scan(int scan) override { calls.push_back("scan" + std::to_string(scan)); }
+    void set_availability_mask(int on) override { calls.push_back("mask" + std::to_string(on)); }
+    int take_block_fired(AcqBlockFiring* out, int capacity) override {
+        int n = 0;
+        for (const auto& f : block_fired)
+            if (n < capacity) out[n++] = f;
+        return n;
+    }
+};
+
+// A driver slot the runtime knows as a channel's owner; the consumer reads
+// its type id and calls nothing but its mem_pool_freed.
+struct FakeDriver {
+    SoftDriverSlot slot{};
+    int channel = -1;
+    bool registered = false;
+
+    FakeDriver(int type_id, int ch) : channel(ch) {
+        slot.type_id = type_id;
+        registered = g_quellix_api.softdrv_use_ch_num(&slot, ch) == 1;
+    }
+    ~FakeDriver() {
+        if (registered) g_quellix_api.softdriver_free_ch_num(channel);
+    }
+};
+
+using Layout = std::vector<std::pair<AddressRecord*, int32_t>>;  // record, bit offset
+
+void send_scan_struc(int channel, int32_t scan_size, int64_t time, const Layout& layout) {
+    std::vector<uint8_t> payload(SCAN_STRUC_PAYLOAD_HEAD + layout.size() * sizeof(ScanStrucEntry));
+    std::memcpy(&payload[0], &scan_size, 4);
+    std::memcpy(&payload[4], &time, 8);
+    for (size_t i = 0; i < layout.size(); ++i) {
+        ScanStrucEntry e{layout[i].first, layout[i].second, 0};
+        std::memcpy(&payload[SCAN_STRUC_PAYLOAD_HEAD + i * sizeof e], &e, sizeof e);
+    }
+    g_quellix_api.send_ip_packet(IP_SCAN_STRUC, channel, unsigned(payload.size()), payload.data());
+}
+
+// Fills a queue node's packet as a driver does and queues it.
+void append_data(SbNode* node, int channel, int64_t time, const uint8_t* data, size_t n) {
+    auto* p = static_cast<uint8_t*>(node->packet);
+    p[0] = uint8_t(channel);
+    std::memcpy(p + 1, &time, 8);
+    std::memcpy(p + SB_PACKET_HEADER_SIZE, data, n);
+    g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+}
+
+void send_data(int channel, int64_t time, const std::vector<uint8_t>& data) {
+    SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, int(SB_PACKET_HEADER_SIZE + data.size()));
+    ASSERT_NE(node, nullptr);
+    append_data(node, channel, time, data.data(), data.size());
+}
+
+template <class... T>
+void send_ip(int ip_num, int channel, const T&... fields) {
+    std::vector<uint8_t> payload;
+    (payload.insert(payload.end(), reinterpret_cast<const uint8_t*>(&fields),
+                    reinterpret_cast<const uint8_t*>(&fields) + sizeof fields),
+     ...);
+    g_quellix_api.send_ip_packet(ip_num, channel, unsigned(payload.size()), payload.data());
+}
+
+// IP_DATA_WITH_TIME carries its time behind the payload the header counts,
+// so it is built as the replay builds it, not through send_ip_packet.
+void send_values_with_time(int channel, const std::vector<uint8_t>& data, int64_t time) {
+    SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, int(SB_PACKET_HEADER_SIZE + data.size() + 8));
+    ASSERT_NE(node, nullptr);
+    auto* p = static_cast<uint8_t*>(node->packet);
+    const int64_t header = int32_t((uint32_t(channel) << 24) | (IP_DATA_WITH_TIME << 16) | uint32_t(data.size()));
+    p[0] = SB_INTERNAL_MARKER;
+    std::memcpy(p + 1, &header, 8);
+    std::memcpy(p + SB_PACKET_HEADER_SIZE, data.data(), data.size());
+    std::memcpy(p + SB_PACKET_HEADER_SIZE + data.size(), &time, 8);
+    g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+}
+
+void drain() { g_quellix_api.sb_wait_until_empty(); }
+
+class ConsumerTest : public RuntimeQueueTest {
+protected:
+    std::unique_ptr<ProjectConfigRecord> cfg = std::make_unique<ProjectConfigRecord>();
+    FakeRecorder recorder;
+    FakeTriggers trg;
+    int stable_calls = 0;
+
+    void SetUp() override {
+        RuntimeQueueTest::SetUp();
+        cfg->signal_count = 0;
+    }
+    AcqSetup setup(AcqRecorder* rec = nullptr) {
+        AcqSetup s;
+        s.config = cfg.get();
+        s.recorder = rec ? rec : &recorder;
+        s.triggers = &trg;
+        s.config_stable = [this] { ++stable_calls; };
+        return s;
+    }
+    void start(AcqRecorder* rec = nullptr) { ASSERT_EQ(acq_runtime_start(setup(rec)), 0); }
+    void TearDown() override {
+        EXPECT_GE(acq_runtime_shutdown(), 0);
+        RuntimeQueueTest::TearDown();
+    }
+
+    // A used record of the live configuration.
+    AddressRecord* add(int index, uint16_t type, int16_t use_counter = 1) {
+        AddressRecord& r = cfg->address_records[size_t(index)];
+        r.type = type;
+        r.reference_count = 1;
+        r.use_counter = use_counter;
+        r.factor = 1.0;
+        r.table_index = -1;
+        ++cfg->signal_count;
+        address_reset_runtime(&r);
+        return &r;
+    }
+};
+
+// S7 addresses «EB 0», «E 0.3», «MW 10»: the bit has no scan-list entry; it
+// is carried in byte 0 and decoded from it. Drivers that pack bits record
+// every eighth bit address as a byte entry of its own.
+TEST_F(ConsumerTest, BitsAreDecodedFromTheByteThatCarriesThem) {
+    struct Case {
+        int type_id;
+        std::vector<uint8_t> record;  // expected recorder record of the second scan
+    };
+    const Case cases[] = {
+        {kS7TypeId, {0xF7, 0x34, 0x12}},         // byte, word; the bit travels in the byte
+        {kPackingTypeId, {0xF7, 0xF7, 0x34, 0x12}},  // byte, the bit's byte entry, word
+    };
+    start();
+    AddressRecord* eb0 = add(0, kAddrTypeByte);
+    AddressRecord* e03 = add(1, kAddrTypeBit);
+    AddressRecord* mw10 = add(2, kAddrTypeWord);
+    int channel = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type_id);
+        recorder.entries.clear();
+        FakeDriver drv(c.type_id, ++channel);
+        ASSERT_TRUE(drv.registered);
+        acq_runtime_reset(1);
+        send_scan_struc(channel, 3, 100, {{eb0, 0}, {e03, 3}, {mw10, 8}});
+        send_data(channel, 110, {0x08, 0x34, 0x12});
+        drain();
+        EXPECT_EQ(e03->current_raw, 1u);
+        EXPECT_EQ(eb0->current_raw, 0x08u);
+        EXPECT_EQ(mw10->current_raw, 0x1234u);
+        EXPECT_EQ(e03->byte_offset, 0);
+        EXPECT_EQ(e03->bit_mask, 0x08);
+
+        send_data(channel, 120, {0xF7, 0x34, 0x12});
+        drain();
+        EXPECT_EQ(e03->current_raw, 0u);
+        EXPECT_EQ(e03->running_minimum, 0u);  // a bit keeps its fixed range
+        EXPECT_EQ(e03->running_maximum, 1u);
+        const auto data = recorder.of_type(kCacheData);
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(data[1].payload, c.record);
+        EXPECT_EQ(data[1].channel, channel);
+        EXPECT_EQ(data[1].time, 120);
+        EXPECT_EQ(acq_channel_row(channel)->record_size, int(c.record.size()));
+    }
+
+    // Only the bit of an S7 driver bound: nothing of it is recorded.
+    FakeDriver s7(kS7TypeId, 50);
+    recorder.entries.clear();
+    send_scan_struc(50, 1, 200, {{e03, 5}});
+    send_data(50, 210, {0x20});
+    drain();
+    EXPECT_EQ(e03->current_raw, 1u);
+    EXPECT_EQ(acq_channel_row(50)->record_size, 0);
+    EXPECT_TRUE(recorder.of_type(kCacheData).empty());
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
+TEST_F(ConsumerTest, ValuesFollowTheirTypeAndTheRunningRange) {
+    start();
+    AddressRecord* sb = add(0, kAddrTypeByte | kAddrTypeSigned);
+    AddressRecord* sw = add(1, kAddrTypeWord | kAddrTypeSigned);
+    AddressRecord* ud = add(2, kAddrTypeDword);
+    AddressRecord* fl = add(3, kAddrTypeFloat);
+    AddressRecord* fixed = add(4, kAddrTypeByte);
+    fixed->option_word = kAddrOptionFixedRange;
+    const uint32_t fixed_min = fixed->running_minimum, fixed_max = fixed->running_maximum;
+    sb->factor = 0.5;
+    sb->offset = 10.0f;
+
+    // A packet before the channel's table is counted and held, decodes nothing.
+    send_data(33, 5, std::vector<uint8_t>(12, 0xFF));
+    drain();
+    EXPECT_EQ(acq_channel_row(33)->packet_counter, 1);
+    EXPECT_NE(acq_channel_row(33)->held_packet, nullptr);
+    EXPECT_EQ(sb->data_type, kAcqUnbound);
+
+    send_scan_struc(33, 12, 10, {{sb, 0}, {sw, 8}, {ud, 24}, {fl, 56}, {fixed, 88}});
+    auto scan = [](int8_t b, int16_t w, uint32_t d, float f, uint8_t fx) {
+        std::vector<uint8_t> v(12);
+        v[0] = uint8_t(b);
+        std::memcpy(&v[1], &w, 2);
+        std::memcpy(&v[3], &d, 4);
+        std::memcpy(&v[7], &f, 4);
+        v[11] = fx;
+        return v;
+    };
+    send_data(33, 20, scan(-5, -300, 0xFFFFFFF0u, -1.5f, 7));
+    send_data(33, 30, scan(9, 200, 3, 2.25f, 9));
+    drain();
+    EXPECT_EQ(int32_t(sb->current_raw), 9);
+    EXPECT_EQ(int32_t(sb->running_minimum), -5);
+    EXPECT_EQ(int32_t(sb->running_maximum), 9);
+    EXPECT_EQ(int32_t(sw->running_minimum), -300);
+    EXPECT_EQ(ud->running_minimum, 3u);
+    EXPECT_EQ(ud->running_maximum, 0xFFFFFFF0u);
+    float lo, hi;
+    std::memcpy(&lo, &fl->running_minimum, 4);
+    std::memcpy(&hi, &fl->running_maximum, 4);
+    EXPECT_EQ(lo, -1.5f);
+    EXPECT_EQ(hi, 2.25f);
+    EXPECT_EQ(fixed->current_raw, 9u);
+    EXPECT_EQ(fixed->running_minimum, fixed_min);
+    EXPECT_EQ(fixed->running_maximum, fixed_max);
+
+    // Scaling: only a new packet sets the new-value flag.
+    address_update_scaled_value(sb);
+    EXPECT_EQ(sb->new_value, 1);
+    EXPECT_DOUBLE_EQ(sb->scaled_value, 10.0 + 0.5 * 9);
+    EXPECT_EQ(sb->value_time, 30);
+    address_update_scaled_value(sb);
+    EXPECT_EQ(sb->new_value, 0);
+    address_update_scaled_value(sw);
+    EXPECT_DOUBLE_EQ(sw->scaled_value, 200.0);
+
+    // A new table without sw leaves it unbound.
+    send_scan_struc(33, 12, 40, {{sb, 0}, {ud, 24}});
+    drain();
+    EXPECT_EQ(sw->data_type, kAcqUnbound);
+    EXPECT_EQ(sw->table_index, -1);
+    EXPECT_EQ(ud->table_index, 1);
+    address_update_scaled_value(sw);
+    EXPECT_EQ(sw->new_value, 0);
+}
+
+TEST_F(ConsumerTest, ChannelGroupsBindTheirAddresses) {
+    start();
+    AddressRecord* a = add(0, kAddrTypeByte);
+    AddressRecord* b = add(1, kAddrTypeByte);
+    send_scan_struc(34, 2, 10, {{a, 8}});
+    send_data(34, 20, {1, 42});
+    drain();
+    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(2 * sizeof(AddressRecord*)));
+    list[0] = a;
+    list[1] = b;
+    for (int bad : {-1, kChannelGroupCount}) EXPECT_EQ(set_channel_group(bad, 2, list), -1);
+    for (int g = 0; g < kChannelGroupCount; ++g) EXPECT_EQ(acq_channel_group(g)->count, 0);
+    ASSERT_EQ(set_channel_group(kSearchScratchGroup, 2, list), 0);
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);  // the group keeps its own reference
+    EXPECT_EQ(channel_group_update_values(kSearchScratchGroup), kSearchScratchGroup);
+    EXPECT_EQ(a->new_value, 1);
+    EXPECT_DOUBLE_EQ(a->scaled_value, 42.0);
+    EXPECT_EQ(b->data_type, kAcqUnbound);
+    EXPECT_EQ(b->new_value, 0);
+    EXPECT_EQ(acq_channel_group(kSearchScratchGroup)->records[0], a);
+}
+
+TEST_F(ConsumerTest, InternalPacketsOfDriversAndMainProgram) {
+    start();
+    AddressRecord* a = add(0, kAddrTypeByte, 0);
+    AddressRecord* w = add(1, kAddrTypeWord, 0);
+    trg.watched = a;
+    send_ip(IP_CHANNEL_ALLOCATED, 35);
+    send_ip(IP_CHANNEL_ALLOCATED, 36);
+    send_scan_struc(35, 3, 10, {{a, 0}, {w, 8}});
+    drain();
+    EXPECT_EQ(acq_channel_row(35)->record_size, 0);  // nothing in use yet
+    acq_runtime_reset(1);
+    send_scan_struc(35, 3, 10, {{a, 0}, {w, 8}});
+
+    // The configuration commit switches both on: the transfer list follows.
+    AddressActiveEntry active[2] = {{a, 0x10001, 0}, {w, 1, 0}};
+    g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL, sizeof active, active);
+    send_data(35, 100, {7, 1, 2});
+    send_ip(IP_SAME_DATA, 35, int64_t(110));
+    send_ip(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, int64_t(105));  // overtaken by data: dropped
+    send_ip(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, int64_t(150));
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(155), int32_t(3));
+    send_ip(IP_TIME_SYNC, 35, int64_t(160), int64_t(99999));
+    send_ip(IP_READ_ERROR, 35, int64_t(170));
+    send_ip(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, int64_t(165));  // before the read error: dropped
+    send_ip(IP_WINDOW_START, SB_MAIN_PROGRAM_CHANNEL, int64_t(180), int64_t(500));
+    send_ip(IP_TRIGGER_INDEX, 35, uint8_t(4));
+    send_values_with_time(35, {9, 3, 4}, 190);
+    drain();
+
+    EXPECT_EQ(a->use_counter, 1);  // low 16 bits
+    EXPECT_EQ(stable_calls, 1);
+    EXPECT_EQ(acq_channel_row(35)->record_size, 3);
+    EXPECT_EQ(recorder.tables, 1);
+    struct Want {
+        int type;
+        int channel;
+        int64_t time;
+        std::vector<uint8_t> payload;
+    };
+    const Want want[] = {
+        {kCacheData, 35, 100, {7, 1, 2}},
+        {kCacheTimeMark, 35, 110, {}},
+        {kCacheTimer, SB_MAIN_PROGRAM_CHANNEL, 150, {}},
+        {kCacheTimeSync, 35, 160, {0x9F, 0x86, 0x01, 0, 0, 0, 0, 0}},
+        {kCacheReadError, 35, 170, {}},
+        {kCacheDataWithTime, 35, 190, {9, 3, 4}},
+    };
+    ASSERT_EQ(recorder.entries.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.entries[i].type, want[i].type);
+        EXPECT_EQ(recorder.entries[i].channel, want[i].channel);
+        EXPECT_EQ(recorder.entries[i].time, want[i].time);
+        EXPECT_EQ(recorder.entries[i].payload, want[i].payload);
+    }
+    EXPECT_EQ(recorder.windows, (std::vector<std::pair<int64_t, int64_t>>{{180, 500}}));
+    EXPECT_EQ(a->current_raw, 9u);
+    EXPECT_EQ(w->current_raw, 0x0403u);
+    EXPECT_EQ(get_current_sample_time(), 190);
+    EXPECT_EQ(get_current_channel(), 35);
+    EXPECT_EQ(trg.values_seen, (std::vector<uint32_t>{7, 7, 7, 9}));
+    EXPECT_EQ(trg.calls, (std::vector<std::string>{"evaluate", "evaluate", "evaluate", "fired3@155", "record4",
+                                                   "evaluate"}));
+    EXPECT_EQ(acq_channel_row(35)->packet_counter, 3);  // data, same data, values with time
+
+    int count = 0;
+    const int32_t* channels = get_active_channels(&count);
+    EXPECT_EQ(std::vector<int32_t>(channels, channels + count), (std::vector<int32_t>{35, 36}));
+    EXPECT_EQ(get_max_active_channel(), 36);
+    send_ip(IP_CHANNEL_FREED, 35);
+    drain();
+    channels = get_active_channels(&count);
+    EXPECT_EQ(std::vector<int32_t>(channels, channels + count), (std::vector<int32_t>{36}));
+    EXPECT_EQ(acq_channel_row(35)->bound_count, 0);
+    EXPECT_EQ(acq_channel_row(35)->held_packet, nullptr);
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
+TEST_F(ConsumerTest, ScanBlockIsDecodedScanByScanWithTheTriggers) {
+    start();
+    AddressRecord* a = add(0, kAddrTypeWord);
+    trg.watched = a;
+    trg.block_fired = {{2, 1}};
+    acq_runtime_reset(3);  // timed: the window is not open yet
+    send_scan_struc(37, 2, 10, {{a, 0}});
+    std::vector<uint8_t> block(12);
+    const int64_t t = 500;
+    const uint16_t scans = 3;
+    std::memcpy(&block[0], &t, 8);
+    std::memcpy(&block[8], &scans, 2);
+    for (uint16_t v : {uint16_t(11), uint16_t(22), uint16_t(33)}) {
+        block.push_back(uint8_t(v));
+        block.push_back(uint8_t(v >> 8));
+    }
+    g_quellix_api.send_ip_packet(IP_SCAN_BLOCK, 37, unsigned(block.size()), block.data());
+    drain();
+    EXPECT_EQ(trg.values_seen, (std::vector<uint32_t>{11, 22, 33, 33}));
+    EXPECT_EQ(trg.calls, (std::vector<std::string>{"block1", "mask0", "scan0", "evaluate", "scan1", "evaluate",
+                                                   "scan2", "evaluate", "mask1", "block0", "evaluate"}));
+    const auto entries = recorder.of_type(kCacheScanBlock);
+    ASSERT_EQ(entries.size(), 1u);
+    // From the scan count on, with the fired count filled in, then the firings.
+    EXPECT_EQ(entries[0].payload, (std::vector<uint8_t>{3, 0, 1, 0, 11, 0, 22, 0, 33, 0, 2, 1, 0}));
+    EXPECT_EQ(entries[0].window_count, 0);
+}
+
+TEST_F(ConsumerTest, BadPacketsAreCountedAndDroppedWithoutTouchingMemory) {
+    start();
+    AddressRecord* a = add(0, kAddrTypeDword);
+    AddressRecord outside{};  // not a record of the live configuration
+    outside.type = kAddrTypeByte;
+    send_scan_struc(38, 4, 10, {{a, 0}, {&outside, 0}, {a, 8}, {a, -8}});  // foreign, beyond, negative
+    send_ip(IP_SCAN_STRUC, 38, int32_t(4), int64_t(0), uint8_t(1));        // odd size
+    send_ip(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, int32_t(1));        // short
+    send_ip(99, SB_MAIN_PROGRAM_CHANNEL);                                   // unknown ip_num
+    send_ip(IP_CHANNEL_RESET, 200);                                         // channel outside the table
+    AddressActiveEntry foreign{&outside, 5, 0};
+    g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL, sizeof foreign, &foreign);
+    send_data(0xC8, 20, {1, 2, 3, 4});                                      // data of channel 200
+    // Too short for the four bytes the table names: the value stays.
+    send_data(38, 30, {1, 2});
+    send_data(38, 40, {0x78, 0x56, 0x34, 0x12});
+    drain();
+    EXPECT_EQ(acq_dropped_count(), 9);
+    EXPECT_EQ(acq_channel_row(38)->bound_count, 1);
+    EXPECT_EQ(outside.data_type, kAcqUnbound);
+    EXPECT_EQ(outside.use_counter, 0);
+    EXPECT_EQ(a->current_raw, 0x12345678u);
+    EXPECT_EQ(acq_channel_row(38)->packet_counter, 2);
+}
+
+// ---- pool renewal under load ----------------------------------------------
+
+constexpr int kProducers = 4;
+constexpr int kPacketsEach = 3000;
+constexpr int kRenewEvery = 250;
+
+// A producer that behaves like a driver's cycle thread: pool packets, and a
+// pool renewal or a new scan structure every so often, after which it waits
+// until the consumer has let go of the old pool (mem_pool_freed).
+struct PoolDriver {
+    FakeDriver drv;
+    AddressRecord* seq_record;
+    AddressRecord* id_record;
+    XmemPool* pool = nullptr;
+    int packet_size = 0;  // scan data bytes
+    int layout = 0;
+    platform::Event pool_ready{true, false};
+    std::atomic<int> freed_calls{0};
+    std::vector<XmemPool*> old_pools;
+
+    PoolDriver(int channel, AddressRecord* seq, AddressRecord* id, int (*freed)())
+        : drv(kS7TypeId, channel), seq_record(seq), id_record(id) {
+        drv.slot.mem_pool_freed = freed;
+    }
+
+    // Layout 0: sequence dword at 0, id byte at 4 (5 bytes); layout 1: id
+    // byte at 0, sequence at 4 (8 bytes).
+    void send_layout() {
+        packet_size = layout == 0 ? 5 : 8;
+        send_scan_struc(drv.channel, packet_size, 0,
+                        layout == 0 ? Layout{{seq_record, 0}, {id_record, 32}} : Layout{{id_record, 0}, {seq_record, 32}});
+    }
+    int on_freed() {
+        old_pools.push_back(pool);
+        g_quellix_api.xmem_pool_destroy_intern(&old_pools.back());
+        pool = g_quellix_api.xmem_pool_create_intern(8, SB_PACKET_HEADER_SIZE + packet_size);
+        freed_calls++;
+        pool_ready.set();
+        return 0;
+    }
+    // False when the consumer never gave the pool back (the test then
+    // fails on the missing packets instead of hanging).
+    bool renew(int round) {
+        pool_ready.reset();
+        if (round % 2) {
+            layout ^= 1;
+            send_layout();
+        } else {
+            g_quellix_api.send_ip_packet(IP_RENEW_POOL, drv.channel, 0, nullptr);
+        }
+        return pool_ready.wait(10000);
+    }
+    void run() {
+        pool_ready.reset();
+        send_layout();  // its end renews the pool for the first packets
+        if (!pool_ready.wait(10000)) return;
+        for (uint32_t seq = 0; seq < kPacketsEach; ++seq) {
+            if (seq > 0 && seq % kRenewEvery == 0 && !renew(int(seq / kRenewEvery))) return;
+            SbNode* node;
+            while (!(node = g_quellix_api.sb_make_new_intern(pool, 0))) platform::sleep_ms(0);
+            uint8_t data[8] = {};
+            const int seq_at = layout == 0 ? 0 : 4;
+            std::memcpy(&data[seq_at], &seq, 4);
+            data[layout == 0 ? 4 : 0] = uint8_t(drv.channel);
+            append_data(node, drv.channel, int64_t(seq) + 1000, data, size_t(packet_size));
+        }
+    }
+};
+
+PoolDriver* g_pool_drivers[kProducers];
+template <int N>
+int pool_freed() {
+    return g_pool_drivers[N]->on_freed();
+}
+int (*const kPoolFreed[kProducers])() = {pool_freed<0>, pool_freed<1>, pool_freed<2>, pool_freed<3>};
+
+// Sequence numbers of every data packet as the consumer decoded them.
+class SequenceRecorder : public AcqRecorder {
+public:
+    std::vector<uint32_t> seen[kChannelCount];
+    AddressRecord* seq_of[kChannelCount] = {};
+    void add_entry(int type, int channel, SdrvTimestamp, const uint8_t*, int, const uint8_t*, int, int) override {
+        if (type == kCacheData && seq_of[channel]) seen[channel].push_back(seq_of[channel]->current_raw);
+    }
+};
+
+TEST_F(ConsumerTest, PoolRenewalUnderLoadLosesNoPacket) {
+    SequenceRecorder seq;
+    start(&seq);
+    acq_runtime_reset(1);
+    std::vector<std::unique_ptr<PoolDriver>> drivers;
+    for (int i = 0; i < kProducers; ++i) {
+        AddressRecord* sr = add(2 * i, kAddrTypeDword);
+        AddressRecord* ir = add(2 * i + 1, kAddrTypeByte);
+        drivers.push_back(std::make_unique<PoolDriver>(60 + i, sr, ir, kPoolFreed[i]));
+        ASSERT_TRUE(drivers.back()->drv.registered);
+        g_pool_drivers[i] = drivers.back().get();
+        seq.seq_of[60 + i] = sr;
+    }
+    std::vector<std::thread> threads;
+    for (auto& d : drivers) threads.emplace_back([&d] { d->run(); });
+    for (auto& t : threads) t.join();
+    drain();
+
+    for (auto& d : drivers) {
+        const int ch = d->drv.channel;
+        SCOPED_TRACE(ch);
+        ASSERT_EQ(seq.seen[ch].size(), size_t(kPacketsEach));
+        for (uint32_t i = 0; i < kPacketsEach; ++i) ASSERT_EQ(seq.seen[ch][i], i);
+        EXPECT_EQ(d->freed_calls.load(), 1 + (kPacketsEach - 1) / kRenewEvery);
+        EXPECT_EQ(d->id_record->current_raw, uint32_t(ch));
+        // The held packet is a pool element of the newest pool.
+        EXPECT_EQ(acq_channel_row(ch)->packet_counter, kPacketsEach);
+    }
+    ASSERT_EQ(acq_runtime_shutdown(), 0);
+    for (auto& d : drivers) {
+        EXPECT_EQ(d->pool->used, 0);  // the consumer gave every element back
+        g_quellix_api.xmem_pool_destroy_intern(&d->pool);
+    }
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
+// ---- shutdown ---------------------------------------------------------------
+
+TEST_F(ConsumerTest, ShutdownWithAFullQueueProcessesEveryPacketAndEndsCleanly) {
+    AddressRecord* a = add(0, kAddrTypeDword);
+    send_scan_struc(39, 4, 0, {{a, 0}});
+    XmemPool* pool = g_quellix_api.xmem_pool_create_intern(SB_NODE_COUNT, SB_PACKET_HEADER_SIZE + 4);
+    uint32_t queued = 0;
+    for (;;) {
+        SbNode* node = g_quellix_api.sb_make_new_intern(pool, 0);
+        if (!node) break;
+        append_data(node, 39, queued, reinterpret_cast<const uint8_t*>(&queued), 4);
+        ++queued;
+    }
+    EXPECT_EQ(g_quellix_api.sb_waiting_packets(), SB_NODE_COUNT - 1);  // every node but the head
+    start();
+    EXPECT_EQ(acq_runtime_shutdown(), 0);
+    EXPECT_EQ(g_quellix_api.sb_waiting_packets(), 0);
+    EXPECT_EQ(acq_channel_row(39)->packet_counter, int(queued));
+    EXPECT_EQ(a->current_raw, queued - 1);
+    EXPECT_EQ(acq_channel_row(39)->held_packet, nullptr);
+    EXPECT_EQ(acq_runtime_shutdown(), 1);  // not running any more
+    g_quellix_api.sb_deinit();             // lets go of the head node's packet
+    EXPECT_EQ(pool->used, 0);
+    g_quellix_api.xmem_pool_destroy_intern(&pool);
+    ASSERT_EQ(g_quellix_api.sb_init(), 1);
+}
+
+// A consumer held up in the recorder is reported, not abandoned on freed
+// state; once it moves on, the next shutdown ends it.
+class BlockingRecorder : public AcqRecorder {
+public:
+    platform::Event entered{true, false};
+    platform::Event release{true, false};
+    void advance(SdrvTimestamp) override {
+        entered.set();
+        release.wait();
+    }
+};
+
+TEST_F(ConsumerTest, ShutdownOfAStuckConsumerIsBoundedAndRepeatable) {
+    BlockingRecorder blocking;
+    start(&blocking);
+    send_ip(IP_WINDOW_START, SB_MAIN_PROGRAM_CHANNEL, int64_t(1), int64_t(2));
+    ASSERT_TRUE(blocking.entered.wait(10000));
+    EXPECT_EQ(acq_runtime_shutdown(50), -1);
+    EXPECT_EQ(acq_runtime_start(setup(&blocking)), -1);  // still running
+    blocking.release.set();
+    EXPECT_EQ(acq_runtime_shutdown(10000), 0);
+}
+
+}  // namespace
