@@ -172,10 +172,25 @@ int main() {
                 f.scans_per_second, f.cpu_us_per_scan, 100 * f.cpu_share);
     std::vector<Copy> idle(1);
     std::swap(idle[0], copies[0]);
+    f = run(idle, 1, 2.0);
+    std::printf("  1 copy,  1 ms interval:    %9.0f scans/s  %7.2f us CPU/scan  %5.1f%% of a core\n",
+                f.scans_per_second, f.cpu_us_per_scan, 100 * f.cpu_share);
     f = run(idle, 1000, 4.0);
     std::printf("  1 copy, 1000 ms interval:  %9.2f scans/s  scan-point wait burns %5.1f%% of a core\n",
                 f.scans_per_second, 100 * f.cpu_share);
     std::printf("data packets consumed: %lld\n", static_cast<long long>(g_data_packets.load()));
+
+    // Every data packet takes a real stamp, and real stamps never repeat:
+    // back to back they come at the time base's 0.1 ms, which bounds the
+    // scans of all copies together.
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t stamp = 0;
+    int stamps = 0;
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(500)) {
+        g_rt.get_sdrv_timestamp(&stamp, 0);
+        ++stamps;
+    }
+    std::printf("real stamps back to back: %d per second\n", stamps * 2);
 
     g_rt.unload_all_softdriver(2, types);
     g_end = true;

@@ -47,6 +47,7 @@ std::atomic<int> g_reconnect_flag{0};
 // itself, so a reconnect never starts behind a kill.
 std::mutex g_reconnect_start_lock;
 bool g_kill_requested = false;
+std::mutex g_structure_lock;
 // Set once a thread did not end in time: from then on nothing that thread
 // may touch is freed.
 std::atomic<bool> g_thread_stuck{false};
@@ -493,6 +494,8 @@ int resume_cycle() {
 
 void reset_pool_ready() { g_events->pool_ready.reset(); }
 
+std::mutex& structure_lock() { return g_structure_lock; }
+
 void send_ip(int ip_num, unsigned size, const void* payload) {
     g_rt.send_ip_packet(ip_num, g_state.channel, size, payload);
 }
@@ -683,6 +686,7 @@ int kill(void) {
 
 int mem_pool_freed(void) {
     if (!engine::initialised()) return 0;
+    std::lock_guard<std::mutex> installing(engine::structure_lock());
     renew_pool();
     return g_state.address_count != 0 ? engine::resume_cycle() : 0;
 }

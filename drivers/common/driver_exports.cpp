@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "common/address_text.h"
 #include "common/engine_internal.h"
@@ -172,7 +173,11 @@ int modify_scan_struc(int count, AddressRecord** list, int extra) {
         rt.sb_unused(node, SB_HOLD_PRODUCER);
         return -1;
     }
+    // A renewal of the pool for an earlier structure must not resume the
+    // cycle while this one is half installed.
+    std::unique_lock<std::mutex> installing(engine::structure_lock());
     if (engine::pause_cycle() == DRV_ERR_TIMEOUT) {
+        installing.unlock();
         void* block = new_list;
         rt.xfree_intern(&block);
         rt.sb_unused(node, SB_HOLD_PRODUCER);
@@ -197,10 +202,12 @@ int modify_scan_struc(int count, AddressRecord** list, int extra) {
                              p + SCAN_STRUC_TABLE_OFFSET);
     s.read_function = fl().link.read_function(s.address_count);
 
+    const bool paused = cycle_state() == kCyclePaused;
     rt.sb_append(node);
+    installing.unlock();
     // A stopped cycle: the host takes the structure (and renews the pool)
     // before this returns. A paused one is resumed by that renewal.
-    if (cycle_state() != kCyclePaused) rt.sb_wait_until_empty();
+    if (!paused) rt.sb_wait_until_empty();
     rt.sb_unused(node, SB_HOLD_PRODUCER);
     return 0;
 }

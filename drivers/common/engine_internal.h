@@ -1,6 +1,8 @@
 #pragma once
 // Pieces of the engine shared between its own files (not for the plug-ins'
 // code; they use common/driver_engine.h).
+#include <mutex>
+
 #include "common/driver_engine.h"
 #include "common/driver_flavour.h"
 
@@ -13,6 +15,10 @@ bool initialised();
 // Cycle control (the host-facing waits honour the time-out).
 int pause_cycle();
 int resume_cycle();
+
+// Held while a scan structure is installed and while a renewed pool
+// resumes the cycle.
+std::mutex& structure_lock();
 
 // The pool-ready event: reset before every change of the packet size.
 void reset_pool_ready();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ struct Packet {
 // The host's packet consumer, reduced to what the engine relies on.
 class Consumer {
 public:
+    // Off: the host has not yet let go of the old pool.
+    std::atomic<bool> renew_pools{true};
     void start() {
         thread_ = std::thread([this] { run(); });
     }
@@ -89,7 +92,7 @@ private:
                 pk.stamp = word;
             }
             pk.body.assign(p + SB_PACKET_HEADER_SIZE, p + size);
-            if (pk.internal && (pk.ip == IP_SCAN_STRUC || pk.ip == IP_RENEW_POOL)) {
+            if (renew_pools && pk.internal && (pk.ip == IP_SCAN_STRUC || pk.ip == IP_RENEW_POOL)) {
                 if (auto* owner = static_cast<SoftDriverSlot*>(rt().find_channel_owner(pk.channel)))
                     owner->mem_pool_freed();
             }
@@ -168,10 +171,8 @@ protected:
         char templ[] = "/tmp/korvex-drv-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir_ = templ;
-        std::filesystem::copy_file(TESTDRV_PATH, dir_ + "/testdrv_1.so");
-        type_.type_id = 4711;
-        type_.instance_files = 1;
-        std::snprintf(type_.base_path, sizeof type_.base_path, "%s/testdrv", dir_.c_str());
+        make_type(&type_, TESTDRV_PATH, "testdrv");
+        make_type(&cmd_type_, TESTDRV_CMD_PATH, "testcmd");
     }
     void TearDown() override {
         rt().unload_all_softdriver(1, &type_);
@@ -181,20 +182,28 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    Copy load() {
+    void make_type(DriverTypeRecord* type, const char* file, const char* base) {
+        std::filesystem::copy_file(file, dir_ + "/" + base + "_1.so");
+        type->type_id = 4711;
+        type->instance_files = 1;
+        std::snprintf(type->base_path, sizeof type->base_path, "%s/%s", dir_.c_str(), base);
+    }
+    // A copy of the test driver; with_commands: the build whose layer takes
+    // commands (the S7 driver's switches), else the S5 driver's.
+    Copy load(bool with_commands = false) {
         Copy c;
-        c.slot = rt().load_softdriver(&type_);
+        c.slot = rt().load_softdriver(with_commands ? &cmd_type_ : &type_);
         EXPECT_NE(c.slot, nullptr);
         return c;
     }
-    Copy load_and_init() {
-        Copy c = load();
+    Copy load_and_init(bool with_commands = false) {
+        Copy c = load(with_commands);
         EXPECT_EQ(c.slot->init(rt().get_drv_crit_sec_ptr(), (dir_ + "/").c_str()), DRV_INIT_OK);
         return c;
     }
     // A copy with a channel, connected.
-    Copy connected() {
-        Copy c = load_and_init();
+    Copy connected(bool with_commands = false) {
+        Copy c = load_and_init(with_commands);
         c.set("td_set_reconnect_step", 1);
         EXPECT_EQ(c.slot->allocate_channels(c.slot, -1, nullptr), 0);
         EXPECT_EQ(c.slot->register_connection(), 1);
@@ -223,6 +232,7 @@ protected:
     Consumer consumer_;
     std::string dir_;
     DriverTypeRecord type_{};
+    DriverTypeRecord cmd_type_{};
 };
 
 // ---- instances ------------------------------------------------------------------
@@ -624,6 +634,26 @@ TEST_F(DriverEngine, KillStopsAReconnectInProgress) {
     EXPECT_EQ(c.slot->deinit(), 0);
 }
 
+TEST_F(DriverEngine, ANewStructureKeepsTheCycleWaitingForTheHost) {
+    Copy c = connected();
+    Records recs(c, {"MB 1"});
+    ASSERT_NO_FATAL_FAILURE(install_and_start(c, recs));
+    c.push(0, 1);
+    settle(c);
+    consumer_.renew_pools = false;
+    ASSERT_EQ(c.slot->modify_scan_struc(recs.count(), recs.list(), recs.extra()), 0);
+    rt().sb_wait_until_empty();
+    EXPECT_EQ(c.get("td_cycle_state"), 3);
+    c.push(0, 2);
+    EXPECT_EQ(c.get("td_reads"), 1);
+    consumer_.renew_pools = true;
+    EXPECT_EQ(c.slot->mem_pool_freed(), 0);
+    EXPECT_EQ(c.get("td_cycle_state"), 1);
+    ASSERT_TRUE(c.idle());
+    EXPECT_EQ(c.get("td_reads"), 2);
+    EXPECT_EQ(c.slot->kill(), 0);
+}
+
 // ---- pools, modes, trial reads ------------------------------------------------------
 
 TEST_F(DriverEngine, PoolIsRenewedForThePacketSize) {
@@ -639,6 +669,35 @@ TEST_F(DriverEngine, PoolIsRenewedForThePacketSize) {
         rt().sb_wait_until_empty();
         EXPECT_EQ(c.get("td_pool_elements"), k.elements) << k.size1;
         EXPECT_EQ(c.get("td_pool_element_size"), k.element_size) << k.size1;
+    }
+}
+
+TEST_F(DriverEngine, ModeChangesSendTheLayerItsCommands) {
+    Copy c = connected(true);
+    c.set("td_set_options", 5);
+    c.fn<int (*)(int, int)>("td_set_acquisition_mode")(1, 100);
+    c.fn<int (*)(int, int)>("td_set_acquisition_mode")(0, -1);
+    c.slot->change_language(0x10000001);
+    const int index = 3;  // the test layer's registry index
+    const int expected[] = {index | 0x10000000, 0x40000005, int(0x80000001u), 0x1000001,
+                            index | 0x20000000, 0x40000000, int(0x80000001u), 0x1000001,
+                            index | 0x20000000, 0x40000000, int(0x80000001u), 0x1000000, 0x1000000};
+    auto command = c.fn<int (*)(int)>("td_command");
+    ASSERT_EQ(c.get("td_command_count"), int(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(command(int(i)), expected[i]) << i;
+}
+
+// The S7 driver's scan structure sets the data size of both modes; the S5
+// driver keeps mode 1's from its settings.
+TEST_F(DriverEngine, ScanStructureSizesPerMode) {
+    for (bool s7_switches : {true, false}) {
+        Copy c = connected(s7_switches);
+        c.fn<int (*)(int, int)>("td_set_acquisition_mode")(1, 100);
+        EXPECT_EQ(c.get("td_data_size"), 100);
+        Records recs(c, {"MW 2"});
+        ASSERT_EQ(c.slot->modify_scan_struc(recs.count(), recs.list(), recs.extra()), 0);
+        EXPECT_EQ(c.get("td_data_size"), s7_switches ? 2 : 100);
+        EXPECT_EQ(c.get("td_command_count") > 0, s7_switches);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "common/driver_engine.h"
 #include "common/driver_flavour.h"
@@ -41,6 +42,7 @@ struct Script {
     int stop_calls = 0;
     int new_scan_struc_calls = 0;
     int last_read_count = 0;
+    std::vector<int> commands;  // get_cycle_status calls with a command word
     std::atomic<bool> opened{false};
     std::atomic<int> closed_calls{0};  // layer calls while it was not open
 };
@@ -138,8 +140,10 @@ int link_stop_cycle(int) {
     g_script.cv.notify_all();
     return 0;
 }
-int link_status(int) {
+int link_status(int arg) {
     layer_call();
+    std::lock_guard<std::mutex> lk(g_script.m);
+    if (arg < 0 || arg >= 0x1000000) g_script.commands.push_back(arg);
     return g_script.status;
 }
 int link_count_query(int n) {
@@ -158,7 +162,13 @@ const char* load_string(int id) { return id == 5 ? "Test description" : nullptr;
 namespace drv {
 extern const DriverFlavour kDriverFlavour = {
     {4711, "Test driver", {0, 48, 92}, 5, "Test\n%s"},
-    {true, false, true},
+#ifdef TESTDRV_LAYER_COMMANDS
+    // The S7 driver's switches: the layer takes commands.
+    {true, true, true},
+#else
+    // The S5 driver's switches.
+    {false, false, false},
+#endif
     {link_open, link_close, link_register, link_delete, link_establish, link_loose, link_reconnect,
      link_read_function, link_new_scan_struc, link_update_mask, link_start_cycle, link_stop_cycle, link_status,
      link_count_query, link_settings_size},
@@ -210,6 +220,15 @@ TD_EXPORT void td_set_stuck(int on) {
 TD_EXPORT void td_set_open_result(int r) { g_script.open_result = r; }
 TD_EXPORT void td_set_reconnect_answer(int r) { g_script.reconnect_answer = r; }
 
+// The n-th command word the layer received, -1 past the end.
+TD_EXPORT int td_command(int n) {
+    std::lock_guard<std::mutex> lk(g_script.m);
+    return n < int(g_script.commands.size()) ? g_script.commands[size_t(n)] : -1;
+}
+TD_EXPORT int td_command_count(void) {
+    std::lock_guard<std::mutex> lk(g_script.m);
+    return int(g_script.commands.size());
+}
 TD_EXPORT int td_closed_layer_calls(void) { return g_script.closed_calls.load(); }
 TD_EXPORT int td_cycle_state(void) { return drv::cycle_state(); }
 TD_EXPORT int td_connection_state(void) { return drv::state().connection_state; }
