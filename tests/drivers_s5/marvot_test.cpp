@@ -4,6 +4,9 @@
 
 #include "common/symbol_table.h"
 #include "s5/s5_settings.h"
+#ifdef BRISEL_PATH
+#include "s7/s7_settings.h"
+#endif
 
 #include <QApplication>
 #include <QPushButton>
@@ -160,6 +163,13 @@ TEST_F(Marvot, OneS5CopyBesideTwoS7CopiesEachOnItsOwnChannel) {
     SoftDriverSlot* s5 = load_copy(0);
     SoftDriverSlot* s7b = load_copy(1);
     ASSERT_TRUE(s7a && s5 && s7b);
+    // Two S7 copies on one station would be one connection of the bottom
+    // layer; the second copy talks to a station of its own.
+    using namespace drv::s7;
+    S7Settings station3;
+    copy_text_field(station3.connection.station, sizeof station3.connection.station, "3");
+    const std::vector<uint8_t> blob = encode_s7_setup_blob(station3, -1, true);
+    ASSERT_EQ(s7b->setup_update(1, s7b, blob.data(), int(blob.size()), kS7DriverVersion), 0);
     std::vector<SoftDriverSlot*> copies = {s7a, s5, s7b};
     std::vector<std::vector<AddressRecord>> records;
     for (SoftDriverSlot* slot : copies) {
