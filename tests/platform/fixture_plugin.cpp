@@ -7,14 +7,18 @@ namespace {
 int g_instance_value = 0;
 using AddFn = int (*)(int);
 AddFn g_runtime_add = nullptr;
+}  // namespace
 
-// An inline function with a static local: with default visibility this would
-// become one process-wide symbol shared by all copies.
+// An inline function with a static local and external linkage, as in any
+// header: without the project's module flags its local becomes one
+// process-wide symbol shared by all copies.
+namespace fixture {
 inline int& call_count() {
     static int count = 0;
     return count;
 }
-}  // namespace
+}  // namespace fixture
+using fixture::call_count;
 
 extern "C" __attribute__((visibility("default"))) void fixture_set(int v) {
     g_instance_value = v;

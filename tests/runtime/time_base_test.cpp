@@ -1,3 +1,6 @@
+#include <dlfcn.h>
+#include <time.h>
+
 #include <algorithm>
 #include <set>
 #include <thread>
@@ -5,6 +8,26 @@
 
 #include "platform/clock.h"
 #include "runtime_test_support.h"
+
+// The runtime's sleeps, seen from here: this executable exports nanosleep, so
+// the runtime's calls land in it first. It records the sleeps of the calling
+// thread while asked to, can stop a wait from inside one, and then sleeps for
+// real.
+namespace {
+thread_local std::vector<int64_t>* t_sleeps = nullptr;
+thread_local volatile int* t_stop_run_state = nullptr;
+thread_local size_t t_stop_after = 0;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int nanosleep(const timespec* req, timespec* rem) {
+    using Fn = int (*)(const timespec*, timespec*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "nanosleep"));
+    if (t_sleeps && req) {
+        t_sleeps->push_back(int64_t(req->tv_sec) * 1000 + req->tv_nsec / 1000000);
+        if (t_stop_run_state && t_sleeps->size() == t_stop_after) *t_stop_run_state = 0;
+    }
+    return real(req, rem);
+}
 
 namespace {
 
@@ -161,6 +184,57 @@ TEST_F(ScanPoint, RunStateEndsOnlyALongWaitAndThenKeepsTheDueTime) {
         }
     }
     EXPECT_EQ(rt().check_to_wait_for_next_scanpoint(nullptr, &run_), 0);
+}
+
+// A wait below 110 ms is one sleep of ms - 10; a longer one sleeps 55 ms
+// (n - 1) times for n = ms / 55, and the spin on the counter does the rest.
+TEST_F(ScanPoint, SleepsCoarselyThenSpinsToTheDueTime) {
+    struct Case {
+        uint32_t ahead_ms;
+        // ms loses one to truncation, more when this thread is preempted
+        std::vector<int64_t> sleeps_low, sleeps_high;
+    };
+    const Case cases[] = {
+        {30, {10}, {20}},
+        {100, {80}, {90}},
+        {300, {55, 55, 55, 55}, {55, 55, 55, 55}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int64_t> sleeps;
+        timer_.interval_ms = 10;
+        const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(c.ahead_ms, nullptr);
+        timer_.due_ticks = due;
+        t_sleeps = &sleeps;
+        const int result = rt().check_to_wait_for_next_scanpoint(&timer_, &run_);
+        t_sleeps = nullptr;
+        EXPECT_EQ(result, 1) << c.ahead_ms;
+        EXPECT_GE(platform::perf_counter(), due) << c.ahead_ms;
+        EXPECT_EQ(timer_.due_ticks, due + rt().timer_ms_to_ticks(10, nullptr)) << c.ahead_ms;
+        ASSERT_EQ(sleeps.size(), c.sleeps_low.size()) << c.ahead_ms;
+        for (size_t i = 0; i < sleeps.size(); ++i) {
+            EXPECT_GE(sleeps[i], c.sleeps_low[i]) << c.ahead_ms;
+            EXPECT_LE(sleeps[i], c.sleeps_high[i]) << c.ahead_ms;
+        }
+    }
+}
+
+// A stop request that arrives during the second coarse sleep ends the wait
+// right after that sleep.
+TEST_F(ScanPoint, StopDuringALongWaitEndsAfterTheCurrentSleep) {
+    std::vector<int64_t> sleeps;
+    timer_.interval_ms = 10;
+    const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(60000, nullptr);
+    timer_.due_ticks = due;
+    run_ = 1;
+    t_sleeps = &sleeps;
+    t_stop_run_state = &run_;
+    t_stop_after = 2;
+    const int result = rt().check_to_wait_for_next_scanpoint(&timer_, &run_);
+    t_sleeps = nullptr;
+    t_stop_run_state = nullptr;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(sleeps, (std::vector<int64_t>{55, 55}));
+    EXPECT_EQ(timer_.due_ticks, due);
 }
 
 }  // namespace
