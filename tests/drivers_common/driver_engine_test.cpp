@@ -21,6 +21,7 @@
 #include "binding/quellix_api.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -363,6 +364,13 @@ TEST_F(DriverEngine, IdentityAndTexts) {
     std::string long_name(500, 'n');
     c.slot->transfer_vex_data(1, long_name.data());
     EXPECT_EQ(std::strlen(c.slot->get_name_id(nullptr, 0)), size_t(SOFTDRV_NAME_SIZE - 1));
+    // So is a symbol-file path, and handing it back writes no more than it holds.
+    std::string long_path(500, 'p');
+    c.slot->transfer_vex_data(2, long_path.data());
+    std::string back(600, 'x');
+    c.slot->transfer_vex_data(3, back.data());
+    EXPECT_EQ(std::strlen(back.c_str()), size_t(SOFTDRV_PATH_SIZE - 1));
+    EXPECT_EQ(back[SOFTDRV_PATH_SIZE], 'x');
 }
 
 TEST_F(DriverEngine, ChangeLanguageAndMessageBoxOption) {
@@ -510,6 +518,33 @@ TEST_F(DriverEngine, AThreadThatDoesNotEndKeepsItsModuleAndState) {
 }
 
 // ---- the cycle thread -------------------------------------------------------------
+
+// Every scan waits for its scan point, and each scan point lies one
+// interval after the one before; without an interval scans are not paced.
+TEST_F(DriverEngine, ScansWaitForTheirScanPoints) {
+    for (int interval_ms : {20, 0}) {
+        SCOPED_TRACE(interval_ms);
+        Copy c = connected();
+        Records recs(c, {"MB 1"});
+        c.set("td_set_interval", interval_ms);
+        ASSERT_NO_FATAL_FAILURE(install_and_start(c, recs));
+        for (int fill = 1; fill <= 4; ++fill) c.push(0, fill);
+        settle(c);
+        EXPECT_EQ(c.slot->kill(), 0);
+        auto tick = c.fn<int64_t (*)(int)>("td_read_tick");
+        auto due = c.fn<int64_t (*)(int)>("td_read_due");
+        const int64_t step = platform::mul_div(interval_ms, platform::perf_frequency(), 1000);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_GE(due(i), 0);
+            // due(i) is the point after scan i's own.
+            EXPECT_GE(tick(i), due(i) - step);
+            if (i > 0) {
+                EXPECT_EQ(due(i) - due(i - 1), step);
+            }
+        }
+    }
+}
 
 class SameData : public DriverEngine, public ::testing::WithParamInterface<bool> {};
 

@@ -14,6 +14,7 @@
 #include "common/driver_flavour.h"
 #include "common/s7_address.h"
 #include "plain_own_ops.h"
+#include "platform/clock.h"
 
 #define TD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -43,6 +44,9 @@ struct Script {
     int new_scan_struc_calls = 0;
     int last_read_count = 0;
     std::vector<int> commands;  // get_cycle_status calls with a command word
+    // Per scripted scan: when it was read, and the next scan point then due.
+    std::vector<int64_t> read_ticks;
+    std::vector<int64_t> due_ticks;
     std::atomic<bool> opened{false};
     std::atomic<int> closed_calls{0};  // layer calls while it was not open
 };
@@ -70,6 +74,8 @@ int32_t scripted_read(int32_t, int32_t count, ScanListEntry*, int32_t data_size,
     const Step step = g_script.steps.front();
     g_script.steps.pop_front();
     ++g_script.reads;
+    g_script.read_ticks.push_back(platform::perf_counter());
+    g_script.due_ticks.push_back(drv::state().pacing.due_ticks);
     g_script.last_read_count = count;
     g_script.last_fill = step.fill;
     g_script.cv.notify_all();
@@ -228,6 +234,16 @@ TD_EXPORT int td_command(int n) {
 TD_EXPORT int td_command_count(void) {
     std::lock_guard<std::mutex> lk(g_script.m);
     return int(g_script.commands.size());
+}
+// When the n-th scripted scan was read, and the scan point due after it
+// (counter ticks; -1 past the end).
+TD_EXPORT int64_t td_read_tick(int n) {
+    std::lock_guard<std::mutex> lk(g_script.m);
+    return n < int(g_script.read_ticks.size()) ? g_script.read_ticks[size_t(n)] : -1;
+}
+TD_EXPORT int64_t td_read_due(int n) {
+    std::lock_guard<std::mutex> lk(g_script.m);
+    return n < int(g_script.due_ticks.size()) ? g_script.due_ticks[size_t(n)] : -1;
 }
 TD_EXPORT int td_closed_layer_calls(void) { return g_script.closed_calls.load(); }
 TD_EXPORT int td_cycle_state(void) { return drv::cycle_state(); }

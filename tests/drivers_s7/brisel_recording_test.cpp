@@ -1,5 +1,6 @@
 // Two copies of the S7 driver, loaded by the real runtime, record through
 // the one bottom layer of the process.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -227,6 +228,12 @@ TEST_F(BriselRecording, CopyWithoutItsBottomLayerFailsInit) {
     const std::string folder = folder_.string() + "/";
     EXPECT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), folder.c_str()), -6);
     EXPECT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), folder.c_str()), -6) << "nothing was left initialised";
+    // A bottom layer that lacks one of its functions is refused as a whole.
+    fs::copy_file(DUNMERE_LACKING_ONE_PATH, folder_ / "dunmere.so");
+    EXPECT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), folder.c_str()), -6);
+    fs::remove(folder_ / "dunmere.so");
+    fs::copy_file(DUNMERE_PATH, folder_ / "dunmere.so");
+    EXPECT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), folder.c_str()), DRV_INIT_OK);
 }
 
 TEST_F(BriselRecording, SettingsTextsAndSymbolsThroughTheExports) {
@@ -260,6 +267,15 @@ TEST_F(BriselRecording, SettingsTextsAndSymbolsThroughTheExports) {
     EXPECT_STREQ(slot->get_comment_string(), "Siemens SIMATIC S7\n\nDEMO - Treiber\nDie Erfassung mit diesem Treiber wird simuliert!");
     slot->change_language(1);
     EXPECT_STREQ(slot->get_comment_string(), "Siemens SIMATIC S7\n\nDemo - Driver\nSimulates a acquisition.");
+    // The one export beside the 44 through which the bottom layer takes its
+    // texts from the driver module.
+    auto load_string = reinterpret_cast<drv_load_string_fn>(dlsym(slot->hmodule, BL_DRIVER_STRING_EXPORT));
+    ASSERT_NE(load_string, nullptr);
+    char description[128] = {};
+    const int32_t length = load_string(53, description, int32_t(sizeof description));
+    EXPECT_EQ(length, int32_t(std::strlen(description)));
+    EXPECT_STREQ(description, "Demo - Driver\nSimulates a acquisition.");
+    EXPECT_EQ(load_string(4711, description, int32_t(sizeof description)), -1);
 
     const std::string seq = (folder_ / "Plant.SEQ").string();
     std::FILE* f = std::fopen(seq.c_str(), "wb");
