@@ -1,28 +1,44 @@
-// Start-up of korvex. Until the application shell exists, the program only
-// brings the platform layer up and down and says what it found.
+// Start-up of korvex. Until the application shell exists, the program brings
+// the acquisition system up headless, says which drivers it found in the
+// driver folder and which files it refused, and shuts everything down again.
 #include <cstdio>
 
+#include "core/acquisition.h"
 #include "core/core_version.h"
+#include "core/driver_types.h"
+#include "core/language_library.h"
+#include "core/program_settings.h"
 #include "platform/clock.h"
-#include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
+namespace kc = korvex::core;
+
 int main(int argc, char** argv) {
-    std::string dir = platform::program_dir();
-    std::printf("%s: platform layer started\n", core::program_title());
-    std::printf("  program folder:  %s\n", dir.c_str());
+    const char* title = ::core::program_title();
+    std::printf("%s: starting\n", title);
+    std::printf("  program folder:  %s\n", platform::program_dir().c_str());
     std::printf("  registry store:  %s\n", platform::Registry::instance().file_path().c_str());
     std::printf("  counter:         %lld ticks/s\n", static_cast<long long>(platform::perf_frequency()));
-
-    platform::DynLib runtime;
-    std::string runtime_path = dir + "quellix" + platform::kLibrarySuffix;
-    if (runtime.open(runtime_path))
-        std::printf("  runtime:         %s loaded\n", runtime_path.c_str());
-    else
-        std::printf("  runtime:         %s\n", runtime.error().c_str());
     for (int i = 1; i < argc; ++i) std::printf("  argument %d:      %s\n", i, argv[i]);
 
-    std::printf("%s: the application shell is not built yet; platform layer stopped\n", core::program_title());
+    const int started = kc::acq_system_start();
+    if (started != kc::kAcqStartOk) {
+        std::printf("%s: the acquisition system did not start (%d)\n", title, started);
+        return 1;
+    }
+    kc::bind_language_library(kc::g_language);
+    std::printf("  driver folder:   %s\n", kc::g_driver_path);
+    std::printf("  drivers found:   %d\n", kc::g_installed_driver_count);
+    for (int i = 0; i < kc::g_installed_driver_total; ++i) {
+        const DriverTypeRecord& t = kc::g_installed_drivers[i];
+        std::printf("    %-28s type %5d  version %d.%d  %s%s\n", t.display_name, t.type_id, (t.version >> 16) & 0xFF,
+                    (t.version >> 8) & 0xFF, t.base_path, i >= kc::g_installed_driver_count ? "  (placeholder)" : "");
+    }
+    for (const kc::DriverRefusal& r : kc::acq_refused_drivers())
+        std::printf("  refused:         %s: %s\n", r.path.c_str(), r.reason.c_str());
+
+    kc::acq_system_stop();
+    std::printf("%s: the application shell is not built yet; acquisition system stopped\n", title);
     return 0;
 }

@@ -1,0 +1,84 @@
+#include "core/signal_store.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/driver_config.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/recording_cache.h"
+#include "core/recording_window.h"
+#include "core/runtime_api.h"
+#include "core/signal_file_writer.h"
+#include "core/timer_queue.h"
+
+namespace korvex::core {
+
+SignalFileWriter* g_signal_writer = nullptr;
+
+namespace {
+
+std::vector<int> active_channel_list() {
+    int count = 0;
+    const int32_t* channels = get_active_channels(&count);
+    return std::vector<int>(channels, channels + count);
+}
+
+std::vector<uint8_t> driver_configuration_payload() {
+    uint32_t length = 0;
+    uint8_t* block = collect_driver_configuration(&length);
+    std::vector<uint8_t> out(block, block + length);
+    runtime_free(block);
+    return out;
+}
+
+SignalFileWriterHooks writer_hooks() {
+    SignalFileWriterHooks h;
+    h.signal_file_path = [] { return std::string(g_signal_file_path); };
+    h.reserve_size = [] { return int64_t(g_locked_drive_block); };
+    h.active_channels = active_channel_list;
+    h.driver_config = driver_configuration_payload;
+    h.restart_time_base = [] {
+        if (runtime_bound()) g_quellix_api.timer_restart(1, 0);
+    };
+    // A message box on another thread must never hold up the consumer; the
+    // shell replaces this with its own window.
+    h.show_error = [](int string_id, const std::string& text) {
+        std::fprintf(stderr, "ERROR (%d): %s\n", string_id, text.c_str());
+    };
+    return h;
+}
+
+}  // namespace
+
+bool signal_store_init() {
+    signal_store_deinit();
+    if (!runtime_bound()) return false;
+    g_signal_writer = new SignalFileWriter(writer_hooks());
+    RecordingCacheHooks ch;
+    ch.active_channels = active_channel_list;
+    ch.current_time = [] { return get_current_sample_time(); };
+    ch.timer_wakeup = [](int slot, SdrvTimestamp time) { timer_queue_wake_at(slot, time); };
+    if (!cache_init(g_signal_writer, ch)) {
+        signal_store_deinit();
+        return false;
+    }
+    cache_attach_to_writer(*g_signal_writer);
+    return true;
+}
+
+void signal_store_deinit() {
+    cache_free();
+    recording_free_windows();
+    delete g_signal_writer;
+    g_signal_writer = nullptr;
+}
+
+int recording_open(int kind) { return g_signal_writer ? g_signal_writer->recording_open(kind) : 0; }
+
+void recording_close(int64_t time) {
+    if (g_signal_writer) g_signal_writer->recording_close(time);
+}
+
+}  // namespace korvex::core

@@ -1,0 +1,336 @@
+// The recording road end to end, as the program runs it: the acquisition
+// system binds the real runtime, discovers the real drivers in a driver
+// folder of the test's own, one S5 copy and two S7 copies record under a
+// trigger that opens a recording window and sends an e-mail, and the stop
+// leaves a closed signal file whose records are the simulators' values.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/acquisition.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/recording_cache.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/shared_helpers.h"
+#include "core/signal_file_reader.h"
+#include "core/signal_store.h"
+#include "core/trigger_actions.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "s5/s5_simulator.h"
+#include "s5_scan_fixture.h"
+#include "s7/s7_settings.h"
+#include "signal_file_test_util.h"
+
+namespace fs = std::filesystem;
+using namespace korvex::core;
+
+namespace {
+
+constexpr int kS7TypeId = 592;
+constexpr int kS5TypeId = 1024;
+constexpr uint32_t kS5Seed = 77;
+
+// Open file descriptors and threads of this process, for leak checks.
+size_t count_entries(const char* dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool wait_until(const std::function<bool()>& done, int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class RecordingRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(ROAD_OUTPUT_DIR) / (std::string("road_") + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "driver");
+        for (auto [from, to] : {std::pair{BRISEL_PATH, "brisel_1.so"}, std::pair{MARVOT_PATH, "marvot_1.so"},
+                                std::pair{DUNMERE_PATH, "dunmere.so"}, std::pair{NULVANE_PATH, "nulvane_1.so"}})
+            fs::copy_file(from, dir_ / "driver" / to);
+        fs::create_directories(dir_ / "spool");
+        setenv("KORVEX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
+        setenv("KORVEX_NOTIFY_SPOOL", (dir_ / "spool").c_str(), 1);
+        setenv("KORVEX_S5_SIM_SEED", std::to_string(kS5Seed).c_str(), 1);
+        // A quick simulated S7 read keeps the run short.
+        platform::Registry::instance().set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation",
+                                                 "ReadDelay", 2);
+        platform::set_message_box_hook([this](const std::string& text, const std::string&, int, int) {
+            messages_.push_back(text);
+            return 1;
+        });
+        acq_hooks().program_folder = dir_.string();
+        acq_hooks().runtime_path = QUELLIX_PATH;
+        TriggerActionsHooks th;
+        th.library_dir = KORVEX_BIN_DIR;
+        trigger_actions_set_hooks(th);
+    }
+    void TearDown() override {
+        acq_system_stop();
+        platform::set_message_box_hook(nullptr);
+    }
+
+    const DriverTypeRecord* type_of(int type_id) {
+        for (int i = 0; i < g_installed_driver_count; ++i)
+            if (g_installed_drivers[i].type_id == type_id) return &g_installed_drivers[i];
+        return nullptr;
+    }
+
+    // A new instance as a project creates it: loaded, initialised, given its
+    // channel.
+    SoftDriverSlot* load_copy(int type_id) {
+        const DriverTypeRecord* t = type_of(type_id);
+        if (!t) return nullptr;
+        SoftDriverSlot* slot = g_quellix_api.load_softdriver(const_cast<DriverTypeRecord*>(t));
+        if (!slot) return nullptr;
+        EXPECT_EQ(slot->init(g_quellix_api.get_drv_crit_sec_ptr(), g_driver_path), DRV_INIT_OK);
+        EXPECT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
+        return slot;
+    }
+
+    static void set_station(SoftDriverSlot* slot, const char* station) {
+        using namespace drv::s7;
+        S7Settings s;
+        copy_text_field(s.connection.station, sizeof s.connection.station, station);
+        const std::vector<uint8_t> blob = encode_s7_setup_blob(s, -1, true);
+        ASSERT_EQ(slot->setup_update(1, slot, blob.data(), int(blob.size()), kS7DriverVersion), 0);
+    }
+
+    static int channel_of(SoftDriverSlot* slot) {
+        int ch = -1;
+        slot->get_channel_numbers(&ch);
+        return ch;
+    }
+
+    // Adds the signals to the one active address set, as the settings sheet
+    // does, and commits.
+    void add_signals(const std::vector<std::pair<SoftDriverSlot*, std::vector<const char*>>>& signals) {
+        ProjectConfigRecord& live = *g_project_config->live();
+        live.address_set_count = 1;
+        live.current_address_set = 0;
+        live.address_sets[0].flags = AddressSet::kActive;
+        std::strcpy(live.address_sets[0].name, "Main");
+        live.address_sets[0].linked_online_set = -1;
+        ASSERT_EQ(g_project_config->BeginEdit(), 1);
+        for (const auto& [driver, texts] : signals) {
+            g_project_config->edited()->selected_driver = driver;
+            for (const char* text : texts) {
+                AddressRecord rec{};
+                std::strncpy(rec.address, text, sizeof rec.address - 1);
+                ASSERT_EQ(g_project_config->AddSignal(&rec, 0, false), kSignalAdded) << text;
+            }
+        }
+        ASSERT_EQ(g_project_config->EndEdit(true), 1);
+        acq_count_driver_signals();
+    }
+
+    AddressRecord* record(SoftDriverSlot* driver, const char* text) {
+        AddressRecord normal{};
+        std::strncpy(normal.address, text, sizeof normal.address - 1);
+        if (driver->adr_check(&normal, 0) < 0) return nullptr;
+        text = normal.address;
+        AddressRecord* found = nullptr;
+        g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
+            if (!found && r.driver == driver && std::strcmp(r.address, text) == 0) found = &r;
+        });
+        return found;
+    }
+
+    void choose_signal_file() {
+        std::string name = (dir_ / "").string();
+        ASSERT_EQ(make_unique_signal_file_name(name), 1);
+        copy_text_field(g_signal_file_path, sizeof g_signal_file_path, name);
+    }
+
+    fs::path dir_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    ASSERT_NE(type_of(kS7TypeId), nullptr);
+    ASSERT_NE(type_of(kS5TypeId), nullptr);
+    SoftDriverSlot* s7a = load_copy(kS7TypeId);
+    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    SoftDriverSlot* s7b = load_copy(kS7TypeId);
+    ASSERT_TRUE(s7a && s5 && s7b);
+    // Two S7 copies on one station would be one connection.
+    set_station(s7b, "3");
+    ASSERT_EQ(s7b->allocate_channels(s7b, -1, nullptr), 0);
+    add_signals({{s7a, {"MW 10", "MB 3"}}, {s5, {"MW 10", "MB 3"}}, {s7b, {"MD 4"}}});
+    const std::vector<int> channels = {channel_of(s7a), channel_of(s5), channel_of(s7b)};
+    ASSERT_EQ(std::set<int>(channels.begin(), channels.end()).size(), 3u);
+
+    // Trigger 0 fires once the S5 simulator's flag byte leaves zero: it opens
+    // its recording window (with all of the run as history) and sends mail.
+    ProjectConfigRecord& live = *g_project_config->live();
+    AddressRecord* s5_byte = record(s5, "MB 3");
+    ASSERT_NE(s5_byte, nullptr);
+    s5_byte->cells[0][0] = TriggerCell{kTriggerOpAbove, {}, 0, 0, 0, {}};
+    live.trigger_count = 1;
+    TriggerConfig& trigger = live.triggers[0];
+    std::strcpy(trigger.name, "Flag set");
+    trigger.enabled = 1;
+    trigger.actions.action_flags = kTriggerActWindow | kTriggerActEmail;
+    trigger.actions.pre_trigger_time = 600000;   // 60 s
+    trigger.actions.post_trigger_time = 600000;
+    trigger.actions.email_settings.fill(0);
+    std::strcpy(reinterpret_cast<char*>(&trigger.actions.email_settings[TriggerActions::kEmailRecipientsOffset]),
+                "shift@plant.example;");
+    std::strcpy(reinterpret_cast<char*>(&trigger.actions.email_settings[TriggerActions::kEmailSubjectOffset]),
+                "Press flag set");
+    trigger.actions.email_text = "The flag byte of the press left zero.";
+    trigger.actions.attach_signal_file = 1;
+
+    choose_signal_file();
+    const std::string signal_file = g_signal_file_path;
+    ASSERT_EQ(start_acquisition(kRecordingTriggered), 1) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(g_recording_state, kRecordingTriggered);
+    // Record until every channel delivered a good number of scans.
+    ASSERT_TRUE(wait_until([&] {
+        acq_lock_values();
+        bool enough = true;
+        for (int ch : channels) {
+            const ChannelTableRow* row = acq_channel_row(ch);
+            enough = enough && row && row->packet_counter >= 40;
+        }
+        acq_unlock_values();
+        return enough;
+    }));
+    stop_acquisition(1);
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    trigger_notifications_wait(false);
+
+    SignalFileReader reader;
+    ASSERT_EQ(reader.open(signal_file), SfResult::kOk) << signal_file;
+    std::vector<sftest::Rec> recs;
+    ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+
+    // Every channel's scans are in the file in time order.
+    for (int ch : channels) {
+        SCOPED_TRACE(ch);
+        std::vector<sftest::Rec> data;
+        for (const auto& r : recs)
+            if (r.h.channel == ch && r.h.type == kEntryData) data.push_back(r);
+        ASSERT_GE(data.size(), 10u);
+        for (size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i].h.time, data[i - 1].h.time);
+    }
+
+    // The S5 copy's records are the seeded simulator's scans, one by one
+    // (a scan equal to the one before travels as a time mark, not as data).
+    s5test::ScanLayout layout = s5test::layout_scan({"MW 10", "MB 3"});
+    drv::s5::S5Simulator sim(kS5Seed);
+    ASSERT_EQ(sim.new_scan_struc(layout.units, layout.list.data(), int(layout.sorted.size()), layout.table.data()), 0);
+    std::vector<std::vector<uint8_t>> expected;
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<uint8_t> scan(size_t(layout.data_size));
+        ASSERT_EQ(sim.read(layout.list.data(), layout.data_size, scan.data()), drv::s5::kReadOk);
+        if (expected.empty() || expected.back() != scan) expected.push_back(scan);
+    }
+    std::vector<std::vector<uint8_t>> got;
+    for (const auto& r : recs)
+        if (r.h.channel == channels[1] && r.h.type == kEntryData) got.push_back(r.payload);
+    ASSERT_FALSE(got.empty());
+    const auto first = std::find(expected.begin(), expected.end(), got.front());
+    ASSERT_NE(first, expected.end()) << "the first recorded S5 scan is no scan of the simulator";
+    ASSERT_LE(size_t(expected.end() - first), expected.size());
+    ASSERT_GE(size_t(expected.end() - first), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), first));
+
+    // The trigger's event is in the data and in the trigger-event index.
+    const auto event = std::find_if(recs.begin(), recs.end(), [](const sftest::Rec& r) {
+        return r.h.type == kEntryTriggerEvent;
+    });
+    ASSERT_NE(event, recs.end());
+    EXPECT_EQ(event->payload, sftest::trigger_payload(0));
+    std::vector<TriggerEventEntry> index;
+    ASSERT_EQ(reader.read_trigger_events(index), SfResult::kOk);
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].trigger, 0);
+    EXPECT_EQ(index[0].time, event->h.time);
+
+    // The e-mail went to the spool once the recording was complete.
+    const std::string mail = read_text(dir_ / "spool" / "email.txt");
+    EXPECT_NE(mail.find("shift@plant.example;"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("Press flag set"), std::string::npos) << mail;
+    EXPECT_NE(mail.find(signal_file), std::string::npos) << mail;
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(RecordingRoad, FiftyStartsAndStopsLeakNoThreadPoolElementOrDescriptor) {
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    SoftDriverSlot* s7 = load_copy(kS7TypeId);
+    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    ASSERT_TRUE(s7 && s5);
+    add_signals({{s7, {"MW 10"}}, {s5, {"MB 3", "MW 10"}}});
+    const int channel = channel_of(s5);
+
+    auto one_run = [&] {
+        choose_signal_file();
+        ASSERT_EQ(start_acquisition(kRecordingPermanent), 1);
+        ASSERT_TRUE(wait_until([&] {
+            acq_lock_values();
+            const ChannelTableRow* row = acq_channel_row(channel);
+            const bool seen = row && row->packet_counter >= 2;
+            acq_unlock_values();
+            return seen;
+        }));
+        stop_acquisition(1);
+        EXPECT_EQ(g_quellix_api.sb_waiting_packets(), 0);
+        fs::remove(g_signal_writer->last_finished_file());
+    };
+    // The first run brings up what lives for the whole program.
+    one_run();
+    const size_t threads = count_entries("/proc/self/task");
+    const size_t fds = count_entries("/proc/self/fd");
+    const size_t heap = mallinfo2().uordblks;
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        one_run();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(count_entries("/proc/self/task"), threads);
+    EXPECT_EQ(count_entries("/proc/self/fd"), fds);
+    // Pools, packets and cache entries are runtime blocks on the C heap: a
+    // block lost per run would add up to far more than this slack.
+    EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+}  // namespace
