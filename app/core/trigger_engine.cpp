@@ -276,6 +276,11 @@ void trigger_engine_set_hooks(TriggerEngineHooks hooks) {
     g.hooks = std::move(hooks);
 }
 
+void trigger_engine_set_fire_hook(std::function<void(ConditionNode* root)> fire) {
+    std::lock_guard lock(g_trigger_lock);
+    g.hooks.fire = std::move(fire);
+}
+
 void trigger_schedule_on_timer_queue(int slot, int64_t deadline) {
     if (!runtime_bound()) return;
     int64_t ticks = 0;
@@ -286,6 +291,11 @@ void trigger_schedule_on_timer_queue(int slot, int64_t deadline) {
 void trigger_engine_set_record(ProjectConfigRecord* record) {
     std::lock_guard lock(g_trigger_lock);
     g.record = record;
+}
+
+ProjectConfigRecord* trigger_engine_record() {
+    std::lock_guard lock(g_trigger_lock);
+    return g.record;
 }
 
 void trigger_engine_init() {
@@ -460,6 +470,12 @@ void trigger_mark_fired(int index, int64_t time) {
     if (index < 0 || index >= kMaxRuntimeTriggers || g.fired[index].fired) return;
     g.fired[index] = {1, 0, time};
     ++g.fired_count;
+}
+
+int trigger_fired_at(int index, int64_t time) {
+    std::lock_guard lock(g_trigger_lock);
+    if (index < 0 || index >= kMaxRuntimeTriggers) return 0;
+    return g.fired[index].fired && g.fired[index].time == time ? 1 : 0;
 }
 
 void trigger_action_mark(ConditionNode* node) { trigger_mark_fired(node->id, g.in_pass ? g.now : sample_time()); }

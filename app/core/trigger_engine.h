@@ -81,11 +81,14 @@ struct TriggerEngineHooks {
 };
 
 void trigger_engine_set_hooks(TriggerEngineHooks hooks);
+// Replaces only the fire action, keeping the other hooks as they were set.
+void trigger_engine_set_fire_hook(std::function<void(ConditionNode* root)> fire);
 // The timer queue's wake-up for the trigger's slot, the deadline converted
 // to counter ticks by the bound runtime; nothing while it is not bound.
 void trigger_schedule_on_timer_queue(int slot, int64_t deadline);
 // The live record whose cells, triggers and runtime triggers the engine uses.
 void trigger_engine_set_record(ProjectConfigRecord* record);
+ProjectConfigRecord* trigger_engine_record();
 
 // Clears all 15 runtime records, the fired table and the used list; frees
 // trees left from before.
@@ -121,6 +124,8 @@ std::vector<TriggerFired> trigger_take_fired();
 void trigger_mark_fired(int index, int64_t time);
 void trigger_action_mark(ConditionNode* node);
 void trigger_reset_fired();
+// 1 when the fired table holds trigger `index` with exactly `time`.
+int trigger_fired_at(int index, int64_t time);
 
 struct TriggerBlockFired {
     uint8_t trigger;
