@@ -640,6 +640,10 @@ int merge_reserve_into_signal_file(const std::string& signal_file, const std::st
     // recording that never switched): appending it would only bury the data
     // under the reserved zeros, so both files stay as they are.
     if (probe_trailer(reserve) == TrailerKind::kMissing || probe_trailer(reserve) == TrailerKind::kNone) return 0;
+    // An earlier merge that the full disk stopped has already moved the
+    // reserve's front into the signal file: the reserve's offset 0 lies that
+    // much before the signal file's end.
+    const int64_t base = len - first_data(reserve);
     if (!append_shrinking(sig, len, reserve, fault)) return 0;
     reserve.close();
 
@@ -649,8 +653,8 @@ int merge_reserve_into_signal_file(const std::string& signal_file, const std::st
         SignalFileDirectory dir = decode_directory(d);
         if (!is_known_magic(dir.magic)) return 0;
         reverse_index_chains(sig, size - int64_t(sizeof d), dir, fault);
-        dir.config_pos += len;
-        dir.driver_config_pos += len;
+        dir.config_pos += base;
+        dir.driver_config_pos += base;
         uint8_t out[2 * kSignalFileDirectorySize] = {};
         encode_directory(dir, out + kSignalFileDirectorySize);
         if (fault_write(sig, out, sizeof out, size, fault) != sizeof out) {

@@ -137,6 +137,19 @@ inline void verify_file(const std::string& path, const std::vector<Rec>& expecte
         EXPECT_EQ(rec.header.time, ev.time);
         EXPECT_EQ(sf_get_i32(rec.payload.data()), ev.trigger);
     }
+    // Index blocks in the file: one per 500 entries, none without entries.
+    size_t trigger_blocks = 0, block_index_blocks = 0, expected_block_index_blocks = 0;
+    for (int64_t pos = kSignalFileDataStart; pos < r.records_end();) {
+        SignalRecord rec;
+        ASSERT_EQ(r.read_record(pos, rec, false), SfResult::kOk) << pos;
+        if (rec.header.type == kRecChannelList) break;
+        if (rec.header.type == kRecTriggerIndex) ++trigger_blocks;
+        if (rec.header.type == kRecBlockIndex) ++block_index_blocks;
+        pos = rec.next();
+    }
+    for (size_t n : expected_blocks) expected_block_index_blocks += (n + 499) / 500;
+    EXPECT_EQ(trigger_blocks, (expected_events + 499) / 500);
+    EXPECT_EQ(block_index_blocks, expected_block_index_blocks);
     for (int c = 0; c < kFileLevelChannel; ++c) {
         std::vector<int64_t> blocks;
         ASSERT_EQ(r.read_block_index(c, blocks), SfResult::kOk);

@@ -247,6 +247,34 @@ TEST_F(SignalFileWriterTest, MergeThatFailsIsRepairedOnOpening) {
     verify_file(path, written, channels.size());
 }
 
+// The disk fills in the middle of the merge: part of the reserve is already
+// in the signal file. Finishing the merge on opening must still find the
+// configuration chunk and the driver configuration where they landed.
+TEST_F(SignalFileWriterTest, MergeStoppedHalfwayIsFinishedOnOpening) {
+    chunk = bytes(30000, 0x5A);
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    record(w, 2000, 37, 11);
+    fault_file = path;
+    fault_limit = w.position() + 8192;  // room for the first pieces only
+    fault_once = false;
+    w.recording_close(written.back().h.time);
+    ASSERT_TRUE(fs::exists(path + ".tmp"));
+    ASSERT_GT(int64_t(fs::file_size(path)), w.position());  // some of the reserve made it
+
+    fault_limit = -1;
+    EXPECT_EQ(signal_file_repair(path, hooks()), 1);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    verify_file(path, written, channels.size());
+    SignalFileReader r;
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    std::vector<uint8_t> c, d;
+    ASSERT_EQ(r.read_config_chunk(c), SfResult::kOk);
+    ASSERT_EQ(r.read_driver_config(d), SfResult::kOk);
+    EXPECT_EQ(c, chunk);
+    EXPECT_EQ(d, (std::vector<uint8_t>{1, 2, 3}));
+}
+
 // The reserve fills up as well: the records that fit are kept, the rest is
 // refused, and the recording still ends with a readable file.
 TEST_F(SignalFileWriterTest, SecondFailureOnReserveLosesOnlyThatRecord) {
