@@ -8,8 +8,10 @@
 // The live configuration holds 1000 address records, so several channels of
 // 1000 addresses each list the same 1000 records: the decoding work per
 // packet is that of 1000 distinct addresses, the records' memory is shared.
-// Data channels end below 127, the internal packets' marker, and drivers own
-// 32..126, so 95 channels is the widest case.
+// The channel table has 128 rows, but 127 (0x7F) marks internal packets, so
+// data packets can use rows 0..126: 127 channels is the widest case. Drivers
+// only claim 32 and up; the consumer does not care who owns a channel, so the
+// widest case takes every row that can carry data.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,7 +40,7 @@ struct Scenario {
     int packets;    // per channel
 };
 
-constexpr int kFirstChannel = 32;
+constexpr int kFirstChannel = 0;
 
 void produce(int channel, int data_size, int packets) {
     const int pool_count = std::max(65536 / (data_size + SB_PACKET_HEADER_SIZE), 5);
@@ -150,8 +152,8 @@ int main(int argc, char** argv) {
 
     const Scenario scenarios[] = {
         {1, 10, 400000}, {1, 1000, 40000}, {16, 10, 40000}, {16, 62, 20000}, {16, 1000, 4000},
-        // Every channel a driver can own (32..126): the most the queue serves.
-        {95, 10, 4000}, {95, 1000, 400},
+        // Every row that can carry data (0..126).
+        {127, 10, 4000}, {127, 1000, 400},
     };
     std::printf("%-9s %-10s %10s | %14s | %14s %14s | %14s %14s\n", "channels", "addresses", "packets",
                 "bare queue/s", "decoded/s", "values/s", "recorded/s", "values/s");

@@ -588,12 +588,11 @@ bool process_packet(void* p) {
         return false;
     }
     Internal ip{p, b[3], b[4], b[1] | (b[2] << 8), b + SB_PACKET_HEADER_SIZE, block_size};
-    if (ip.ip_num == kIpConsumerEnd && ip.size == 8)
-        return load<uint64_t>(ip.payload) == acq().end_token;
     if (SB_PACKET_HEADER_SIZE + int64_t(ip.size) > block_size) {
         drop("internal packet longer than its block", ip.ip_num, ip.size);
         return false;
     }
+    if (ip.ip_num == kIpConsumerEnd && ip.size == 8) return load<uint64_t>(ip.payload) == acq().end_token;
     if (ip.channel >= kChannelCount) {
         drop("internal packet of a channel outside the table", ip.ip_num, ip.channel);
         return false;

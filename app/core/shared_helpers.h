@@ -16,10 +16,11 @@ uint32_t colour_code_to_rgb(int family);
 inline constexpr int kReadTextLineEnd = -201;
 int read_text_line(std::FILE* file, char* buffer);
 
-// The value column's text: at most 7 characters, right-aligned in out[0..6],
-// out[7] = 0, out[8..9] blanks. `out` must hold at least 10 bytes.
+// The value column's text: at most 7 characters, right-aligned so that it
+// ends at out[7]; out[8] = 0, the rest of out[0..9] blanks. `out` must hold
+// at least 10 bytes.
 void format_value_8(double value, char* out);
-std::string format_value_8(double value);  // the 7 characters, blanks included
+std::string format_value_8(double value);  // out[0..7], leading blanks included
 
 template <class T>
 int sign_of(T n) {

@@ -139,6 +139,18 @@ void send_ip(int ip_num, int channel, const T&... fields) {
     g_quellix_api.send_ip_packet(ip_num, channel, unsigned(payload.size()), payload.data());
 }
 
+// An internal packet whose header names a payload that its block lacks.
+void send_header_only(int ip_num, int channel, int named_size) {
+    SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE);
+    ASSERT_NE(node, nullptr);
+    auto* p = static_cast<uint8_t*>(node->packet);
+    const int64_t header = int32_t((uint32_t(channel) << 24) | (uint32_t(ip_num) << 16) | uint32_t(named_size));
+    p[0] = SB_INTERNAL_MARKER;
+    std::memcpy(p + 1, &header, 8);
+    g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+}
+
 // IP_DATA_WITH_TIME carries its time behind the payload the header counts,
 // so it is built as the replay builds it, not through send_ip_packet.
 void send_values_with_time(int channel, const std::vector<uint8_t>& data, int64_t time) {
@@ -495,11 +507,12 @@ TEST_F(ConsumerTest, BadPacketsAreCountedAndDroppedWithoutTouchingMemory) {
     AddressActiveEntry foreign{&outside, 5, 0};
     g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL, sizeof foreign, &foreign);
     send_data(0xC8, 20, {1, 2, 3, 4});                                      // data of channel 200
+    send_header_only(19, SB_MAIN_PROGRAM_CHANNEL, 8);  // names 8 payload bytes it does not have
     // Too short for the four bytes the table names: the value stays.
     send_data(38, 30, {1, 2});
     send_data(38, 40, {0x78, 0x56, 0x34, 0x12});
     drain();
-    EXPECT_EQ(acq_dropped_count(), 9);
+    EXPECT_EQ(acq_dropped_count(), 10);
     EXPECT_EQ(acq_channel_row(38)->bound_count, 1);
     EXPECT_EQ(outside.data_type, kAcqUnbound);
     EXPECT_EQ(outside.use_counter, 0);
