@@ -546,6 +546,20 @@ TEST_F(DriverEngine, ScansWaitForTheirScanPoints) {
     }
 }
 
+// Stamps of different copies may share a 0.1 ms step, but one copy's own
+// scans, read back to back, never do.
+TEST_F(DriverEngine, BackToBackScansOfOneCopyNeverShareAStamp) {
+    Copy c = connected();
+    Records recs(c, {"MB 1"});
+    c.set("td_set_interval", 0);
+    ASSERT_NO_FATAL_FAILURE(install_and_start(c, recs));
+    for (int fill = 1; fill <= 60; ++fill) c.push(0, fill);
+    const auto data = of_channel(settle(c), c.channel(), false);
+    EXPECT_EQ(c.slot->kill(), 0);
+    ASSERT_EQ(data.size(), 60u);
+    for (size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i].stamp, data[i - 1].stamp) << i;
+}
+
 class SameData : public DriverEngine, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SameData, RepeatedScansAreNotQueued) {
