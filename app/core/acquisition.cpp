@@ -20,6 +20,7 @@
 #include "core/runtime_api.h"
 #include "core/signal_file_writer.h"
 #include "core/signal_store.h"
+#include "core/timed_recording.h"
 #include "core/timer_queue.h"
 #include "core/trigger_actions.h"
 #include "core/trigger_engine.h"
@@ -301,6 +302,7 @@ int acq_system_start() {
     s.refused.clear();
     discover_drivers_at_start(&s.refused, h.program_folder);
     load_driver_registry_settings();
+    timed_recording_install();
     s.started = true;
     return kAcqStartOk;
 }
