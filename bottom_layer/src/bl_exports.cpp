@@ -23,7 +23,7 @@ BL_EXPORT int32_t bl_new_scan_struc(int32_t connection, int32_t n, ScanListEntry
 }
 BL_EXPORT int32_t bl_update_bit_pass_mask(int32_t connection) { return dunmere::update_bit_pass_mask(connection); }
 BL_EXPORT int32_t bl_get_cycle_status(int32_t command) { return dunmere::get_cycle_status(command); }
-BL_EXPORT int32_t bl_start_cycle(AddressRecord**, int32_t n) { return dunmere::start_cycle(n); }
+BL_EXPORT int32_t bl_start_cycle(AddressRecord** list, int32_t n) { return dunmere::start_cycle(list, n); }
 BL_EXPORT int32_t bl_stop_cycle_thread(int32_t) { return dunmere::stop_cycle_thread(); }
 BL_EXPORT int32_t bl_update_from_packet(int32_t, int32_t, const uint8_t*) {
     std::lock_guard<platform::CriticalSection> hold(dunmere::bl_lock());

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "bl_conversion.h"
+#include "bl_recorder.h"
 #include "bl_state.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -120,7 +121,11 @@ uint32_t call_counter() {
     return g_sim.calls;
 }
 
-int32_t get_next_scan(int32_t connection, int32_t, ScanListEntry* list, int32_t data_size, uint8_t* out) {
+int32_t get_next_scan(int32_t connection, int32_t count, ScanListEntry* list, int32_t data_size, uint8_t* out) {
+    // Recording inside the PLC: the scans come as blocks from the recorder.
+    if (const ConnectionItem* it = item_at(connection); it && __atomic_load_n(&it->mode, __ATOMIC_RELAXED) == 1 &&
+                                                        recorder_installed())
+        return read_recorded_block(count, list, data_size, out);
     if (const uint32_t delay = g_sim.read_delay_ms.load()) platform::sleep_ms(delay);
     if (!item_at(connection) || !list || !out) return BL_READ_NO_RECONNECT;
     char bad = 0;

@@ -8,6 +8,7 @@
 
 #include "bl_conversion.h"
 #include "bl_driver_texts.h"
+#include "bl_recorder.h"
 #include "bl_simulation.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -34,8 +35,6 @@ struct State {
     // Raised by bl_stop_cycle_thread and bl_deinit: a driver copy waiting in
     // the reconnect barrier gives up instead of blocking its kill.
     std::atomic<uint32_t> barrier_aborts;
-    // Recorder configuration; assigned by nothing in the system.
-    int32_t fc_number, db1_number, db2_number;
 };
 
 State g_state;
@@ -61,17 +60,21 @@ void drop_registration_locked() {
 }
 
 // The recording case of a disconnect: tell the user what is removed from
-// the PLC. No recorder is ever installed while the vendor library is not
-// bound, so there is nothing to remove beyond the registration.
+// the PLC, then remove the recorder and give the OB back its old code.
 int32_t loose_recording_connection_locked() {
+    recorder_wait_stopped();
     if (!driver_module_loaded()) return BL_ERR_NO_DRIVER_TEXTS;
     const bool stop_plc = (g_state.option_byte.load() & 2) != 0;
+    const RecorderSettings rs = recorder_settings();
+    RecorderLayout l = recorder_layout();
+    if (!recorder_installed()) l.fc = rs.fc, l.db1 = rs.db1, l.db2 = rs.db2;
     char head[512];
-    std::snprintf(head, sizeof head, "%s FC %d, DB %d, DB %d", driver_text(stop_plc ? 14 : 15).c_str(),
-                  g_state.fc_number, g_state.db1_number, g_state.db2_number);
+    std::snprintf(head, sizeof head, "%s FC %d, DB %d, DB %d", driver_text(stop_plc ? 14 : 15).c_str(), l.fc,
+                  l.db1, l.db2);
     const std::string text = std::string(head) + driver_text(stop_plc ? 10 : 12);
     if (g_state.message_box_switch.load() != 0)
         platform::message_box(text, driver_text(13), platform::kMbOk, platform::kIconInfo);
+    if (recorder_installed()) remove_recorder(stop_plc);
     drop_registration_locked();
     return 0;
 }
@@ -102,7 +105,7 @@ int32_t registry_count() {
     return g_state.count;
 }
 
-int32_t init(const char*) {
+int32_t init(const char* driver_folder) {
     std::lock_guard<std::mutex> serial(g_init_mutex);
     if (g_users.fetch_add(1) + 1 != 0) return 0;
     std::lock_guard<platform::CriticalSection> hold(g_lock);
@@ -115,6 +118,7 @@ int32_t init(const char*) {
     g_state.connected = 0;
     for (ConnectionItem& it : g_state.items) it = ConnectionItem{};
     load_simulation_settings();
+    load_recorder_settings(driver_folder);
     return 0;
 }
 
@@ -185,6 +189,7 @@ int32_t reconnect() {
         std::lock_guard<platform::CriticalSection> hold(g_lock);
         if (g_state.count <= 1) return 0;
     }
+    close_and_wait();
     const uint32_t aborts = g_state.barrier_aborts.load();
     g_state.reconnect_arrivals.fetch_add(1);
     for (;;) {
@@ -258,14 +263,29 @@ int32_t get_cycle_status(int32_t command) {
     return (g_state.option_byte.load() & 4) ? BL_STATUS_PLC_STAMPS : BL_STATUS_PLC;
 }
 
-int32_t start_cycle(int32_t n) {
+int32_t start_cycle(AddressRecord** list, int32_t n) {
     g_state.run_flag = 1;
-    if (n <= 0) return 0;
-    g_state.run_flag = 0;
-    return kErrRecorderTransfer;
+    const int32_t r = recorder_start_cycle(list, n);
+    if (r != 0) g_state.run_flag = 0;
+    return r;
+}
+
+bool recorder_connection(BlConnection* out, RecorderLayout* flags) {
+    std::lock_guard<platform::CriticalSection> hold(g_lock);
+    for (int32_t i = 0; i < g_state.count; ++i) {
+        if (mode_of(g_state.items[i]) != 1) continue;
+        std::memcpy(out, g_state.registry[i], kRecordSize);
+        const uint8_t options = g_state.option_byte.load();
+        flags->check_conditional_end = (options & 1) != 0;
+        flags->timestamps = (options & 4) != 0;
+        flags->record_format = g_state.record_format.load();
+        return true;
+    }
+    return false;
 }
 
 int32_t stop_cycle_thread() {
+    recorder_stop();
     g_state.run_flag = 0;
     g_state.barrier_aborts.fetch_add(1);
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "binding/quellix_api.h"
+#include "bl_mc7.h"
 #include "korvex/abi.h"
 #include "platform/sync.h"
 
@@ -42,8 +43,12 @@ int32_t addr_count_query(int32_t n);
 int32_t new_scan_struc(int32_t connection, int32_t n, ScanListEntry* list, int32_t nsrc, const void* table);
 int32_t update_bit_pass_mask(int32_t connection);
 int32_t get_cycle_status(int32_t command);
-int32_t start_cycle(int32_t n);
+int32_t start_cycle(AddressRecord** list, int32_t n);
 int32_t stop_cycle_thread();
+
+// The registered record of the first connection in mode 1 and the
+// recorder flags of the option and record-format bytes; false without one.
+bool recorder_connection(BlConnection* out, RecorderLayout* flags);
 
 // For tests: copies still initialised (bl_init calls not yet matched),
 // drivers waiting in the reconnect barrier, and the option bytes.

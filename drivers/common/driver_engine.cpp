@@ -209,7 +209,10 @@ void queue_time_sync(CycleRun& run, SbNode* node) {
 // internal one. Its header names the data bytes the packet really holds.
 void queue_scan_block(CycleRun& run, SbNode* node) {
     uint8_t* p = bytes_of(node);
-    {
+    int32_t scans = 0;
+    std::memcpy(&scans, p + SB_PACKET_HEADER_SIZE + 8, 4);
+    // No block came in time: nothing to queue.
+    if (scans > 0) {
         engine::DriverLockGuard guard;
         int64_t now = 0;
         g_rt.get_sdrv_timestamp(&now, 0);

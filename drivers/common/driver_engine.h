@@ -21,6 +21,9 @@ inline constexpr int kDefaultTimeoutMs = 4000;
 inline constexpr int kKillTimeoutFactor = 15;
 // Option bit: in mode 1 the read function supplies the PLC's time stamps.
 inline constexpr uint8_t kOptionPlcTimestamps = 0x04;
+// Scan data bytes of a packet in mode 1 of the S7 driver: the 12-byte block
+// head and a decoded block of the bottom layer's cycle buffer.
+inline constexpr int kInPlcBlockDataSize = 12 + 50000;
 
 struct DriverState {
     int cycle_state;        // CycleState; written with atomic exchange only (cycle_state_* below)

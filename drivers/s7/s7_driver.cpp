@@ -94,7 +94,8 @@ void apply_settings(const S7Settings& s, bool with_display_name) {
     st.pacing.interval_ms = uint32_t(s.interval_ms);
     st.same_data = s.same_data;
     st.options = s.options;
-    set_acquisition_mode(s.mode == 1 ? 1 : 0, s.mode == 1 ? -1 : 0);
+    // Recording inside the PLC delivers whole blocks of scans per read.
+    set_acquisition_mode(s.mode == 1 ? 1 : 0, s.mode == 1 ? kInPlcBlockDataSize : 0);
     if (with_display_name) copy_text(st.display_name, sizeof st.display_name, s.display_name);
 }
 
@@ -124,7 +125,8 @@ using namespace drv;
 extern const DriverFlavour drv::kDriverFlavour = {
     {592, s7::kS7FixedName, {s7::kLanguageOffsetGerman, s7::kLanguageOffsetEnglish, s7::kLanguageOffsetFrench}, 5,
      "Siemens SIMATIC S7\n\n%s"},
-    {true, true, true},
+    // Mode 1 keeps its block size when the scan structure changes.
+    {true, true, false},
     s7::bottom_layer_link(),
     s7::address_flavour(),
     {s7::load_string, s7::error_text, s7::create_drvname_appendix, s7::get_comport_data, s7::setup_get_actual,

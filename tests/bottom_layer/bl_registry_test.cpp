@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "bl_recorder.h"
 #include "bl_test_support.h"
 #include "korvex/address_record.h"
 #include "platform/message_box.h"
@@ -217,6 +218,12 @@ TEST_F(Registry, RecordingDisconnectTakesItsTextsFromTheDriverModule) {
 
     void* texts = dlopen(BL_TEXT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(texts, nullptr) << dlerror();
+    // The message names the recorder blocks of the settings.
+    dunmere::RecorderSettings blocks;
+    blocks.fc = 7;
+    blocks.db1 = 8;
+    blocks.db2 = 9;
+    dunmere::set_recorder_settings(blocks);
     std::string shown, caption;
     platform::set_message_box_hook([&](const std::string& text, const std::string& cap, int, int) {
         shown = text;
@@ -226,7 +233,7 @@ TEST_F(Registry, RecordingDisconnectTakesItsTextsFromTheDriverModule) {
     EXPECT_EQ(loose_connection(), 0);
     platform::set_message_box_hook(nullptr);
     dlclose(texts);
-    EXPECT_EQ(shown, "text 62 FC 0, DB 0, DB 0text 58");
+    EXPECT_EQ(shown, "text 62 FC 7, DB 8, DB 9text 58");
     EXPECT_EQ(caption, "text 61");
     EXPECT_EQ(registry_count(), 0);
 }
