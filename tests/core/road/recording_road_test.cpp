@@ -32,8 +32,10 @@
 #include "core/signal_file_reader.h"
 #include "core/signal_store.h"
 #include "core/trigger_actions.h"
+#include "platform/dynlib.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "plcsim.h"
 #include "s5/s5_simulator.h"
 #include "s5_scan_fixture.h"
 #include "s7/s7_settings.h"
@@ -291,6 +293,80 @@ TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
     EXPECT_NE(mail.find("Press flag set"), std::string::npos) << mail;
     EXPECT_NE(mail.find(signal_file), std::string::npos) << mail;
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// Recording inside the PLC: the one S7 copy installs the recorder in the
+// simulated PLC, and the blocks it uploads end in the signal file holding
+// exactly the scans the PLC recorded.
+TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
+    fs::copy_file(S7_MPI_PATH, dir_ / "driver" / "s7_mpi.so");
+    const char* key = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Recorder";
+    platform::Registry& reg = platform::Registry::instance();
+    reg.set_dword(key, "FC", 90);
+    reg.set_dword(key, "DB1", 91);
+    reg.set_dword(key, "DB2", 92);
+    reg.set_dword(key, "DBSize", 60);
+    reg.set_dword(key, "RepeatLimit", 4);
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    // The program holds the vendor library loaded: the bottom layer binds
+    // this very one, and the test steers its PLC.
+    void* sim = platform::dynlib_open((dir_ / "driver" / "s7_mpi.so").c_str(), nullptr);
+    ASSERT_NE(sim, nullptr);
+    auto reset = reinterpret_cast<plcsim_reset_fn>(platform::dynlib_symbol(sim, "plcsim_reset", nullptr));
+    auto run = reinterpret_cast<plcsim_run_cycles_fn>(platform::dynlib_symbol(sim, "plcsim_run_cycles", nullptr));
+    auto recorded = reinterpret_cast<plcsim_recorded_fn>(platform::dynlib_symbol(sim, "plcsim_recorded", nullptr));
+    const PlcSimRecorder rec{90, 91, 92, 60, 0, 4, 3, 3};  // "MB 10", "MW 20": three value bytes
+    reset(&rec);
+
+    SoftDriverSlot* s7 = load_copy(kS7TypeId);
+    ASSERT_NE(s7, nullptr);
+    {
+        using namespace drv::s7;
+        S7Settings s;
+        s.mode = 1;
+        s.same_data = 0;
+        const std::vector<uint8_t> blob = encode_s7_setup_blob(s, -1, true);
+        ASSERT_EQ(s7->setup_update(1, s7, blob.data(), int(blob.size()), kS7DriverVersion), 0);
+    }
+    s7->change_language(0x10000001);  // no message box of its own at the disconnect
+    ASSERT_EQ(s7->allocate_channels(s7, -1, nullptr), 0);
+    add_signals({{s7, {"MB 10", "MW 20"}}});
+    choose_signal_file();
+    const std::string signal_file = g_signal_file_path;
+    ASSERT_EQ(start_acquisition(kRecordingPermanent), 1) << ::testing::PrintToString(messages_);
+
+    // Enough PLC cycles to fill several data blocks; each full one is uploaded.
+    const int channel = channel_of(s7);
+    ASSERT_TRUE(wait_until([&] {
+        run(5);
+        return g_signal_writer->channel_records(channel) >= 3;
+    }));
+    stop_acquisition(1);
+    std::vector<uint8_t> plc(100000);
+    plc.resize(size_t(recorded(plc.data(), int32_t(plc.size()))));
+    platform::dynlib_close(sim);
+
+    SignalFileReader reader;
+    ASSERT_EQ(reader.open(signal_file), SfResult::kOk) << signal_file;
+    std::vector<sftest::Rec> recs;
+    ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+    std::vector<uint8_t> got;
+    for (const auto& r : recs) {
+        if (r.h.channel != channel || r.h.type != kEntryScanBlock) continue;
+        ASSERT_GE(r.payload.size(), 4u);
+        uint16_t scans = 0;
+        std::memcpy(&scans, r.payload.data(), 2);
+        ASSERT_GE(r.payload.size(), 4u + 3u * scans);
+        got.insert(got.end(), r.payload.begin() + 4, r.payload.begin() + 4 + 3 * scans);
+    }
+    ASSERT_GE(got.size(), 30u);
+    ASSERT_LE(got.size(), plc.size());
+    for (size_t i = 0; i + 3 <= got.size(); i += 3) {
+        // The byte as stored, the word turned little-endian.
+        ASSERT_EQ(got[i], plc[i]) << i / 3;
+        ASSERT_EQ(got[i + 1], plc[i + 2]) << i / 3;
+        ASSERT_EQ(got[i + 2], plc[i + 1]) << i / 3;
+    }
 }
 
 TEST_F(RecordingRoad, FiftyStartsAndStopsLeakNoThreadPoolElementOrDescriptor) {
