@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <sched.h>
 #include <time.h>
 
@@ -12,6 +13,13 @@ int64_t perf_counter() {
 }
 
 int64_t perf_frequency() { return 1000000000; }
+
+void sleep_until(int64_t counter) {
+    if (counter <= 0) return;
+    const timespec ts{time_t(counter / 1000000000), long(counter % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
 
 void sleep_ms(uint32_t ms) {
     if (ms == 0) {

@@ -12,6 +12,7 @@ constexpr int64_t kMinFrequency = 10000;
 constexpr int64_t kSimulatedStart = 200;
 constexpr int64_t kSimulatedStep = 100;
 constexpr int64_t kLongSleepMs = 55;
+constexpr int64_t kSpinMarginUs = 150;
 
 std::atomic<int64_t> g_frequency{0};
 std::atomic<int64_t> g_base{0};
@@ -107,6 +108,12 @@ int check_to_wait_for_next_scanpoint(ScanpointTimer* timer, volatile int* run_st
                 if (run_state && *run_state != 1) return 0;
             }
         }
+        // The last stretch: one absolute sleep to just short of the due time
+        // (the kernel wakes within some tens of microseconds), then yields,
+        // so the scan point still lands on the counter without a spin that
+        // burns a core for up to 110 ms per scan.
+        const int64_t margin = platform::mul_div(kSpinMarginUs, freq, 1000000);
+        if (due - platform::perf_counter() > margin) platform::sleep_until(due - margin);
         while (platform::perf_counter() < due) platform::sleep_ms(0);
     }
     timer->due_ticks = due + platform::mul_div(int64_t(timer->interval_ms), freq, 1000);

@@ -17,6 +17,7 @@ namespace {
 thread_local std::vector<int64_t>* t_sleeps = nullptr;
 thread_local volatile int* t_stop_run_state = nullptr;
 thread_local size_t t_stop_after = 0;
+thread_local std::vector<int64_t>* t_wakeups = nullptr;  // absolute wake-ups, in counter ticks
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int nanosleep(const timespec* req, timespec* rem) {
@@ -27,6 +28,15 @@ extern "C" __attribute__((visibility("default"))) int nanosleep(const timespec* 
         if (t_stop_run_state && t_sleeps->size() == t_stop_after) *t_stop_run_state = 0;
     }
     return real(req, rem);
+}
+
+extern "C" __attribute__((visibility("default"))) int clock_nanosleep(clockid_t clock, int flags, const timespec* req,
+                                                                      timespec* rem) {
+    using Fn = int (*)(clockid_t, int, const timespec*, timespec*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "clock_nanosleep"));
+    if (t_wakeups && req && clock == CLOCK_MONOTONIC && (flags & TIMER_ABSTIME))
+        t_wakeups->push_back(int64_t(req->tv_sec) * 1000000000 + req->tv_nsec);
+    return real(clock, flags, req, rem);
 }
 
 namespace {
@@ -194,7 +204,8 @@ TEST_F(ScanPoint, RunStateEndsOnlyALongWaitAndThenKeepsTheDueTime) {
 }
 
 // A wait below 110 ms is one sleep of ms - 10; a longer one sleeps 55 ms
-// (n - 1) times for n = ms / 55, and the spin on the counter does the rest.
+// (n - 1) times for n = ms / 55; an absolute sleep and a short spin on the
+// counter do the rest.
 TEST_F(ScanPoint, SleepsCoarselyThenSpinsToTheDueTime) {
     struct Case {
         uint32_t ahead_ms;
@@ -206,15 +217,27 @@ TEST_F(ScanPoint, SleepsCoarselyThenSpinsToTheDueTime) {
         {100, {80}, {90}},
         {300, {55, 55, 55, 55}, {55, 55, 55, 55}},
     };
+    size_t absolute_sleeps = 0;  // a coarse sleep late past the margin leaves none
     for (const Case& c : cases) {
         std::vector<int64_t> sleeps;
         timer_.interval_ms = 10;
         const int64_t due = platform::perf_counter() + rt().timer_ms_to_ticks(c.ahead_ms, nullptr);
         timer_.due_ticks = due;
+        std::vector<int64_t> wakeups;
         t_sleeps = &sleeps;
+        t_wakeups = &wakeups;
         const int result = rt().check_to_wait_for_next_scanpoint(&timer_, &run_);
         t_sleeps = nullptr;
+        t_wakeups = nullptr;
         EXPECT_EQ(result, 1) << c.ahead_ms;
+        // The rest is one absolute sleep to just short of the due time, not a
+        // spin of the whole stretch.
+        ASSERT_LE(wakeups.size(), 1u) << c.ahead_ms;
+        absolute_sleeps += wakeups.size();
+        if (!wakeups.empty()) {
+            EXPECT_LE(wakeups[0], due) << c.ahead_ms;
+            EXPECT_GE(wakeups[0], due - rt().timer_ms_to_ticks(1, nullptr)) << c.ahead_ms;
+        }
         EXPECT_GE(platform::perf_counter(), due) << c.ahead_ms;
         EXPECT_EQ(timer_.due_ticks, due + rt().timer_ms_to_ticks(10, nullptr)) << c.ahead_ms;
         ASSERT_EQ(sleeps.size(), c.sleeps_low.size()) << c.ahead_ms;
@@ -223,6 +246,7 @@ TEST_F(ScanPoint, SleepsCoarselyThenSpinsToTheDueTime) {
             EXPECT_LE(sleeps[i], c.sleeps_high[i]) << c.ahead_ms;
         }
     }
+    EXPECT_GE(absolute_sleeps, 1u);
 }
 
 // A stop request that arrives during the second coarse sleep ends the wait
