@@ -356,6 +356,20 @@ void trigger_build_trees(int mark_only) {
     trigger_collect_used();
 }
 
+void trigger_readd_windows() {
+    std::lock_guard lock(g_trigger_lock);
+    if (!g.record || !g.hooks.add_recording_window) return;
+    ProjectConfigRecord& rec = *g.record;
+    const int count = std::clamp<int>(rec.trigger_count, 0, kMaxTriggers);
+    for (int t = 0; t < count; ++t) {
+        RuntimeTrigger& rt = rec.runtime_triggers[t];
+        const int16_t flags = rt.settings.action_flags;
+        if (!rt.root || !(flags & 0x0001)) continue;
+        const int64_t history = (flags & 0x4000) ? 0 : rt.settings.pre_trigger_time;
+        rt.settings.recording_window = g.hooks.add_recording_window(history, (flags & 0x1000) ? 1 : 0);
+    }
+}
+
 int trigger_collect_used() {
     std::lock_guard lock(g_trigger_lock);
     g.used_count = 0;

@@ -101,6 +101,10 @@ void trigger_engine_free();
 // by its enabled flag. mark_only: the root only marks the fire.
 void trigger_build_trees(int mark_only);
 int trigger_collect_used();
+// After a file rotation freed the recording windows: every built trigger
+// that records in a window of its own gets a fresh one (in build order, so
+// the same index); trees, armed flags and delays stay as they are.
+void trigger_readd_windows();
 
 // One evaluation pass over the armed triggers.
 void trigger_evaluate_all();
