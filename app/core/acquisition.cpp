@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_chunk.h"
 #include "core/driver_config.h"
 #include "core/driver_types.h"
 #include "core/language_library.h"
@@ -16,6 +17,7 @@
 #include "core/packet_consumer_cache.h"
 #include "core/program_settings.h"
 #include "core/project_config.h"
+#include "core/pseudo_signals.h"
 #include "core/recording_window.h"
 #include "core/runtime_api.h"
 #include "core/signal_file_writer.h"
@@ -237,6 +239,10 @@ bool start_consumer() {
     ProjectConfigRecord* live = g_project_config->live();
     s.recorder = std::make_unique<CacheRecorder>(*live);
     s.triggers = std::make_unique<TriggerActionsLink>();
+    if (!g_computed_signals) g_computed_signals = new CPseudoSignalTable(live);
+    g_project_config->hooks().clear_computed_signals = [] {
+        if (g_computed_signals) g_computed_signals->RemoveAll();
+    };
     trigger_engine_set_record(live);
     TriggerEngineHooks th;
     th.current_sample_time = [] { return get_current_sample_time(); };
@@ -322,6 +328,8 @@ void acq_system_stop() {
     g_installed_driver_total = 0;
     delete g_project_config;
     g_project_config = nullptr;
+    delete g_computed_signals;
+    g_computed_signals = nullptr;
     trigger_engine_set_record(nullptr);
     s.recorder.reset();
     s.triggers.reset();

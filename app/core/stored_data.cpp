@@ -1,0 +1,719 @@
+#include "core/stored_data.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <strings.h>
+#include <unistd.h>
+#include <stdlib.h>
+
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/signal_file_reader.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_slots.h"
+#include "core/signal_store.h"
+#include "core/timer_queue.h"
+
+namespace korvex::core {
+
+platform::CriticalSection* g_slot_read_lock = nullptr;
+
+namespace {
+
+ReplaySinks g_sinks;
+
+// ---- collecting mode ---------------------------------------------------------------
+
+struct CollectedItem {
+    int ip_num;  // 0 for a data packet
+    int channel;
+    int64_t time;
+    std::vector<uint8_t> bytes;  // a data packet whole, else the payload
+};
+std::vector<CollectedItem> g_collected;
+bool g_collecting = false;
+
+int64_t internal_packet_time(int ip_num, const uint8_t* p, size_t n) {
+    if ((ip_num == IP_TRIGGER_EVENT || ip_num == IP_CHANNEL_RESET) && n >= 8) return sf_get_i64(p);
+    if (ip_num == IP_SCAN_STRUC && n >= 12) return sf_get_i64(p + 4);
+    return 0;
+}
+
+void runtime_sinks() {
+    g_sinks.append = [](SbNode* node) { g_quellix_api.sb_append(node); };
+    g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
+        g_quellix_api.send_ip_packet(ip_num, channel, unsigned(length), payload);
+    };
+    g_sinks.flush = [] { g_quellix_api.sb_wait_until_empty(); };
+}
+
+// A queue node; while every node is taken the consumer frees one with each
+// packet it takes.
+SbNode* make_node(size_t size) {
+    for (int i = 0; i < 10000; ++i) {
+        if (SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, int(size))) return node;
+        ::usleep(1000);
+    }
+    return nullptr;
+}
+
+void send_data_packet(const uint8_t* bytes, size_t size) {
+    SbNode* node = make_node(size);
+    if (!node) return;
+    std::memcpy(node->packet, bytes, size);
+    g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+}
+
+void collecting_sinks() {
+    g_sinks.append = [](SbNode* node) {
+        const auto* p = static_cast<const uint8_t*>(node->packet);
+        const uint32_t size = reinterpret_cast<const XmemBlockHeader*>(p - XMEM_HEADER_SIZE)->size;
+        // A full state is an internal packet whose time follows its values.
+        const bool internal = p[0] == SB_INTERNAL_MARKER && size >= SB_PACKET_HEADER_SIZE + 8;
+        const int64_t time = internal ? sf_get_i64(p + size - 8) : sf_get_i64(p + 1);
+        g_collected.push_back({0, p[0], time, std::vector<uint8_t>(p, p + size)});
+    };
+    g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
+        g_collected.push_back({ip_num, channel, internal_packet_time(ip_num, payload, length),
+                               std::vector<uint8_t>(payload, payload + length)});
+    };
+    g_sinks.flush = [] {
+        std::stable_sort(g_collected.begin(), g_collected.end(),
+                         [](const CollectedItem& a, const CollectedItem& b) { return a.time < b.time; });
+        for (const CollectedItem& item : g_collected) {
+            if (item.ip_num == 0)
+                send_data_packet(item.bytes.data(), item.bytes.size());
+            else
+                g_quellix_api.send_ip_packet(item.ip_num, item.channel, unsigned(item.bytes.size()), item.bytes.data());
+        }
+        g_collected.clear();
+        g_quellix_api.sb_wait_until_empty();
+    };
+}
+
+// ---- slot access -------------------------------------------------------------------
+
+SignalFileSlot* file_slot(int slot) {
+    if (!g_signal_slots || slot < 0 || slot >= kSignalSlotCount) return nullptr;
+    SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
+    return s.in_use() && s.has_file() ? &s : nullptr;
+}
+
+class SlotLock {
+public:
+    SlotLock() {
+        if (g_slot_read_lock) g_slot_read_lock->enter();
+    }
+    ~SlotLock() {
+        if (g_slot_read_lock) g_slot_read_lock->leave();
+    }
+};
+
+struct PageRecord {
+    RecordHeader header;
+    size_t header_size = 0;
+    const uint8_t* payload = nullptr;
+    std::vector<uint8_t> own;
+    int64_t next = 0;
+};
+
+bool load_page(SignalFileSlot& s, int64_t pos) {
+    const int64_t limit = s.reader.records_end();
+    if (s.page.buffer.size() != kSlotPageSize) s.page.buffer.resize(kSlotPageSize);
+    const size_t n = size_t(std::min<int64_t>(int64_t(kSlotPageSize), limit - pos));
+    s.page.position = pos;
+    s.page.valid = s.reader.file().pread(s.page.buffer.data(), n, pos);
+    return s.page.valid > 0;
+}
+
+// The record at pos through the page: reloaded when fewer than a raw
+// header's bytes remain in it; a payload beyond the page is read directly.
+bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
+    const int64_t limit = s.reader.records_end();
+    if (pos < kSignalFileDataStart || pos >= limit) return false;
+    const int64_t page_end = s.page.position + int64_t(s.page.valid);
+    if (pos < s.page.position || page_end - pos < int64_t(kRawHeaderSize)) {
+        if (page_end < limit || pos < s.page.position || pos >= page_end) {
+            if (!load_page(s, pos)) return false;
+        }
+    }
+    size_t off = size_t(pos - s.page.position);
+    DecodedHeader d;
+    if (decode_record_header(s.page.buffer.data() + off, s.page.valid - off, d) != HeaderDecode::kOk) return false;
+    out.header = d.header;
+    out.header_size = d.header_size;
+    out.next = pos + int64_t(d.header_size) + d.header.length;
+    if (out.next > limit) return false;
+    if (off + d.header_size + d.header.length <= s.page.valid) {
+        out.payload = s.page.buffer.data() + off + d.header_size;
+    } else {
+        out.own.resize(d.header.length);
+        if (s.reader.file().pread(out.own.data(), out.own.size(), pos + int64_t(d.header_size)) != out.own.size())
+            return false;
+        out.payload = out.own.data();
+    }
+    return true;
+}
+
+// ---- replay ------------------------------------------------------------------------
+
+void send_channel_reset_now(int channel) {
+    if (runtime_bound()) g_quellix_api.send_ip_packet(IP_CHANNEL_RESET, channel, 0, nullptr);
+}
+
+void replay_table(SignalFileSlot& s, int channel, int64_t position) {
+    SignalRecord rec;
+    if (s.reader.read_record(position, rec) != SfResult::kOk || rec.header.type != kRecAddressTable ||
+        rec.payload.size() < 12 || (rec.payload.size() - 12) % 4 != 0)
+        return;
+    ProjectConfigRecord* live = g_project_config && g_project_config->valid() ? g_project_config->live() : nullptr;
+    if (!live) return;
+    const size_t entries = (rec.payload.size() - 12) / 4;
+    std::vector<uint8_t> out(SCAN_STRUC_PAYLOAD_HEAD);
+    std::memcpy(out.data(), rec.payload.data(), SCAN_STRUC_PAYLOAD_HEAD);
+    for (size_t i = 0; i < entries; ++i) {
+        const uint16_t index = sf_get_u16(rec.payload.data() + 12 + 4 * i);
+        if (index >= kMaxSignals) continue;
+        ScanStrucEntry e{&live->address_records[index], sf_get_u16(rec.payload.data() + 14 + 4 * i), 0};
+        const auto* b = reinterpret_cast<const uint8_t*>(&e);
+        out.insert(out.end(), b, b + sizeof e);
+    }
+    g_sinks.send(IP_SCAN_STRUC, channel, out.data(), out.size());
+    s.states[size_t(channel)].sent_table = position;
+}
+
+void replay_data(SignalFileSlot& s, int channel) {
+    SlotChannelState& st = s.states[size_t(channel)];
+    if (st.table_in_force && st.table_in_force != st.sent_table) replay_table(s, channel, st.table_in_force);
+    SignalRecord rec;
+    if (s.reader.read_record(st.current_record, rec) == SfResult::kOk) {
+        if (rec.header.type == kRecData) {
+            SbNode* node = make_node(SB_PACKET_HEADER_SIZE + rec.payload.size());
+            if (node) {
+                auto* p = static_cast<uint8_t*>(node->packet);
+                p[0] = uint8_t(channel);
+                sf_put_i64(p + 1, rec.header.time);
+                if (!rec.payload.empty()) std::memcpy(p + SB_PACKET_HEADER_SIZE, rec.payload.data(), rec.payload.size());
+                g_sinks.append(node);
+                g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+            }
+        } else if (rec.header.type == kRecFullState) {
+            // The time follows the values and is not counted in the size.
+            const size_t n = rec.payload.size();
+            SbNode* node = make_node(SB_PACKET_HEADER_SIZE + n + 8);
+            if (node) {
+                auto* p = static_cast<uint8_t*>(node->packet);
+                const uint32_t word = (uint32_t(channel) << 24) | (uint32_t(IP_DATA_WITH_TIME) << 16) | uint32_t(n & 0xFFFF);
+                p[0] = SB_INTERNAL_MARKER;
+                sf_put_i64(p + 1, int64_t(int32_t(word)));
+                if (n) std::memcpy(p + SB_PACKET_HEADER_SIZE, rec.payload.data(), n);
+                sf_put_i64(p + SB_PACKET_HEADER_SIZE + n, rec.header.time);
+                g_sinks.append(node);
+                g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+            }
+        }
+    }
+    st.replayed_record = st.current_record;
+    st.replayed_table = st.table_in_force;
+}
+
+void send_trigger_event(int64_t time, int32_t trigger) {
+    uint8_t p[12];
+    sf_put_i64(p, time);
+    sf_put_i32(p + 8, trigger);
+    g_sinks.send(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, p, sizeof p);
+}
+
+// ---- time index --------------------------------------------------------------------
+
+bool load_ti_block(SignalFileSlot& s, int k) {
+    if (k == s.ti_block) return true;
+    if (k < 0 || size_t(k) >= s.ti_list.size()) return false;
+    TimeIndexBlock b;
+    if (s.reader.read_time_index_block(s.ti_list[size_t(k)], s.channels.size(), b) != SfResult::kOk || b.entries.empty())
+        return false;
+    s.ti = std::move(b);
+    s.ti_block = k;
+    return true;
+}
+
+// The last entry at or before t (the first of a run of equal times).
+int find_ti_entry(SignalFileSlot& s, int64_t t) {
+    if (s.ti_block < 0 && !load_ti_block(s, 0)) return -1;
+    // Far away from the loaded block: halve the block list first, so a
+    // random seek in a long recording reads a few blocks, not hundreds.
+    const bool beyond = s.ti.follow_up >= 0 && t >= s.ti.follow_up;
+    if ((beyond && s.ti_block + 2 < int(s.ti_list.size())) || (t < s.ti.entries.front().time && s.ti_block > 1)) {
+        int lo = beyond ? s.ti_block + 1 : 0;
+        int hi = beyond ? int(s.ti_list.size()) - 1 : s.ti_block - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (!load_ti_block(s, mid)) return -1;
+            if (s.ti.entries.front().time <= t)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (!load_ti_block(s, lo)) return -1;
+    }
+    while (s.ti.follow_up >= 0 && t >= s.ti.follow_up && load_ti_block(s, s.ti_block + 1)) {}
+    while (t < s.ti.entries.front().time && s.ti_block > 0 && load_ti_block(s, s.ti_block - 1)) {}
+    const auto& e = s.ti.entries;
+    // Before the first entry of the file: its first entry.
+    if (t < e.front().time) return 0;
+    auto it = std::upper_bound(e.begin(), e.end(), t, [](int64_t v, const TimeIndexEntry& x) { return v < x.time; });
+    int i = int(it - e.begin()) - 1;
+    while (i > 0 && e[size_t(i - 1)].time == e[size_t(i)].time) --i;
+    return i;
+}
+
+void position_at_entry(SignalFileSlot& s, int e) {
+    const TimeIndexEntry& entry = s.ti.entries[size_t(e)];
+    s.read_pos = entry.position;
+    load_page(s, entry.position);
+    for (size_t i = 0; i < s.channels.size() && i < entry.channels.size(); ++i) {
+        const int c = s.channels[i].channel;
+        SlotChannelState& st = s.states[size_t(c)];
+        const ChannelState& cs = entry.channels[i];
+        st.current_record = cs.last_data;
+        st.table_in_force = cs.table_for_data;
+        st.latest_table = cs.latest_table;
+        st.ended = cs.ended;
+        st.clock_seen = st.clock_mark = 0;
+        st.changed = 0;
+        if (st.ended) {
+            st.replayed_record = st.replayed_table = 0;
+            send_channel_reset_now(c);
+        }
+    }
+    s.ti_entry = e;
+    if (size_t(e) + 1 < s.ti.entries.size())
+        s.ti_next_time = s.ti.entries[size_t(e) + 1].time;
+    else
+        s.ti_next_time = s.ti.follow_up >= 0 ? s.ti.follow_up : INT64_MAX;
+}
+
+// ---- trigger events ----------------------------------------------------------------
+
+std::vector<TriggerEventEntry>& all_events(SignalFileSlot& s, bool& ok) {
+    // The event chain is read once per slot and kept in cursor A.
+    static thread_local std::vector<TriggerEventEntry> none;
+    ok = true;
+    if (s.dir.trigger_event_count <= 0) return none;
+    if (s.events_a.block.entries.size() != size_t(s.dir.trigger_event_count) || s.events_a.position != -1) {
+        std::vector<TriggerEventEntry> ev;
+        if (s.reader.read_trigger_events(ev) != SfResult::kOk) {
+            ok = false;
+            return none;
+        }
+        s.events_a.block.entries = std::move(ev);
+        s.events_a.position = -1;  // holds the whole chain
+    }
+    return s.events_a.block.entries;
+}
+
+void replay_events_between(SignalFileSlot& s, int64_t from, int64_t to) {
+    bool ok = true;
+    const auto& ev = all_events(s, ok);
+    auto it = std::lower_bound(ev.begin(), ev.end(), from, [](const TriggerEventEntry& e, int64_t v) { return e.time < v; });
+    for (; it != ev.end() && it->time < to; ++it) send_trigger_event(it->time, it->trigger);
+}
+
+// Steps 2 to 5 of a positioning: the walk from the read pointer up to t and
+// the replay of every channel whose state changed.
+int walk_and_replay(SignalFileSlot& s, int64_t t, int64_t* next_time) {
+    for (const ChannelListEntry& c : s.channels) s.states[c.channel].mark = 0;
+    PageRecord rec;
+    bool first = true;
+    int64_t next = INT64_MAX;
+    for (int64_t pos = s.read_pos;; pos = rec.next) {
+        if (!page_record(s, pos, rec)) break;
+        const RecordHeader& h = rec.header;
+        const int type = h.type;
+        if (type == kRecChannelList) {
+            if (first) {
+                s.read_pos = pos;
+                if (next_time) *next_time = INT64_MAX;
+                return 0;
+            }
+            s.read_pos = pos;
+            break;
+        }
+        first = false;
+        // Index blocks carry a later time of their own; they are not data.
+        if (type == kRecTimeIndex || type == kRecTriggerIndex || type == kRecBlockIndex) {
+            s.read_pos = rec.next;
+            continue;
+        }
+        if (h.time > t) {
+            s.read_pos = pos;
+            next = h.time;
+            break;
+        }
+        SlotChannelState& st = s.states[h.channel & 0x7F];
+        switch (type) {
+        case kRecData:
+            st.current_record = pos;
+            st.table_in_force = st.latest_table;
+            st.mark = 1;
+            break;
+        case kRecFullState:
+            st.current_record = pos;
+            st.table_in_force = st.latest_table;
+            break;
+        case kRecTriggerEvent:
+            if (h.length >= 4) send_trigger_event(h.time, sf_get_i32(rec.payload));
+            break;
+        case kRecSampleClock:
+            st.clock_mark = pos;
+            st.mark = 1;
+            break;
+        case kRecEndOfChannel: {
+            st.clock_seen = st.clock_mark = st.current_record = st.replayed_record = pos;
+            uint8_t p[8];
+            sf_put_i64(p, h.time);
+            g_sinks.send(IP_CHANNEL_RESET, h.channel, p, sizeof p);
+            break;
+        }
+        case kRecAddressTable: st.latest_table = pos; break;
+        case kRecTimeSync:
+            if (h.length >= 8) {
+                st.resync_time = sf_get_i64(rec.payload);
+                st.resync_pending = 1;
+            }
+            break;
+        default: break;
+        }
+        s.read_pos = rec.next;
+    }
+    if (next_time) *next_time = next;
+    for (const ChannelListEntry& c : s.channels) {
+        SlotChannelState& st = s.states[c.channel];
+        if (st.current_record != st.replayed_record && st.current_record != 0) {
+            st.clock_seen = st.clock_mark;
+            st.changed = st.mark;
+            replay_data(s, c.channel);
+        } else if (st.clock_mark != st.clock_seen) {
+            st.changed = 1;
+            st.clock_seen = st.clock_mark;
+        } else {
+            st.changed = 0;
+        }
+        if (st.latest_table != st.sent_table && st.latest_table != 0) replay_table(s, c.channel, st.latest_table);
+    }
+    g_sinks.flush();
+    return 1;
+}
+
+}  // namespace
+
+ReplaySinks& replay_sinks() { return g_sinks; }
+
+void replay_init() {
+    runtime_sinks();
+    g_collected.clear();
+    g_collecting = false;
+    if (!g_slot_read_lock) g_slot_read_lock = new platform::CriticalSection;
+}
+
+void replay_deinit() {
+    delete g_slot_read_lock;
+    g_slot_read_lock = nullptr;
+}
+
+void replay_set_collect_mode(int on) {
+    g_collecting = on != 0;
+    if (g_collecting)
+        collecting_sinks();
+    else
+        runtime_sinks();
+}
+
+void slot_clear_replay_markers(int slot) {
+    SignalFileSlot* s = file_slot(slot);
+    if (!s) return;
+    for (SlotChannelState& st : s->states) st.replayed_record = st.replayed_table = st.sent_table = 0;
+}
+
+void slot_replay_address_table(int slot, int channel, int64_t position) {
+    SignalFileSlot* s = file_slot(slot);
+    if (s && channel >= 0 && channel < kMaxChannels && g_sinks.send) replay_table(*s, channel, position);
+}
+
+int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || !g_sinks.send) return 0;
+    // Forward within the current stretch the walk goes on from where it
+    // stopped; any other time is found through the time index (an earlier
+    // time too, so that a backward seek never shows a later state).
+    const bool backwards = s->ti_entry >= 0 && time < s->last_seek_time;
+    if (s->ti_entry < 0 || time >= s->ti_next_time || backwards) {
+        PageRecord noted;
+        const bool have_noted = s->ti_entry >= 0 && page_record(*s, s->read_pos, noted);
+        const int e = find_ti_entry(*s, time);
+        if (e < 0) return 0;
+        position_at_entry(*s, e);
+        if (have_noted && !backwards && noted.header.type != kRecChannelList)
+            replay_events_between(*s, noted.header.time, s->ti.entries[size_t(e)].time);
+    }
+    s->last_seek_time = time;
+    return walk_and_replay(*s, time, next_time);
+}
+
+int signal_slot_seek_time_active(int slot, int64_t time) {
+    SlotLock lock;
+    if (!file_slot(slot) || !signal_slot_activate(slot, 0)) return 0;
+    SignalFileSlot& s = *file_slot(slot);
+    const int e = find_ti_entry(s, time);
+    if (e < 0) return 0;
+    position_at_entry(s, e);
+    s.last_seek_time = time;
+    if (s.ti.entries[size_t(e)].time >= time) return 1;
+    return walk_and_replay(s, time, nullptr);
+}
+
+int signal_slot_channel_changed(int slot, const AddressRecord* record) {
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || !record || record->channel == 0) return 0;
+    return s->states[record->channel & 0x7F].changed;
+}
+
+int signal_slot_take_time_mark(int slot, int64_t* time) {
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || s->channels.empty()) return 0;
+    SlotChannelState& st = s->states[s->channels.back().channel];
+    if (!st.resync_pending) return 0;
+    if (time) *time = st.resync_time;
+    st.resync_pending = 0;
+    return 1;
+}
+
+namespace {
+
+// Index of the last event at or before t in the whole list, -1 none.
+int find_event(const std::vector<TriggerEventEntry>& ev, int64_t t) {
+    auto it = std::upper_bound(ev.begin(), ev.end(), t, [](int64_t v, const TriggerEventEntry& e) { return v < e.time; });
+    int i = int(it - ev.begin()) - 1;
+    while (i > 0 && ev[size_t(i - 1)].time == ev[size_t(i)].time) --i;
+    return i;
+}
+
+}  // namespace
+
+int signal_slot_next_event(int slot, int64_t time) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    bool ok = true;
+    if (!s) return 0;
+    const auto& ev = all_events(*s, ok);
+    if (ev.empty()) return 0;
+    int cur = s->events_b.current;
+    if (cur < 0 || size_t(cur) >= ev.size() || ev[size_t(cur)].time != time) cur = find_event(ev, time);
+    if (cur < 0) {
+        s->events_b.current = 0;
+        return 1;  // t lies before the first event
+    }
+    if (size_t(cur) + 1 >= ev.size()) {
+        s->events_b.current = -1;
+        return 0;
+    }
+    s->events_b.current = cur + 1;
+    return 1;
+}
+
+int signal_slot_prev_event(int slot, int64_t time) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    bool ok = true;
+    if (!s) return 0;
+    const auto& ev = all_events(*s, ok);
+    if (ev.empty()) return 0;
+    int cur = s->events_b.current;
+    if (cur < 0 || size_t(cur) >= ev.size() || ev[size_t(cur)].time != time) cur = find_event(ev, time);
+    if (cur < 0) return 0;
+    if (ev[size_t(cur)].time != time) {
+        s->events_b.current = cur;
+        return 1;
+    }
+    if (cur == 0) {
+        s->events_b.current = -1;
+        return 0;
+    }
+    s->events_b.current = cur - 1;
+    return 1;
+}
+
+int signal_slot_event_time(int slot, int64_t* time) {
+    SignalFileSlot* s = file_slot(slot);
+    bool ok = true;
+    if (!s) return -1;
+    const auto& ev = all_events(*s, ok);
+    const int cur = s->events_b.current;
+    if (cur < 0 || size_t(cur) >= ev.size()) return -1;
+    if (time) *time = ev[size_t(cur)].time;
+    return ev[size_t(cur)].trigger;
+}
+
+int signal_slot_channel_value_size(int slot, int channel) {
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || channel < 0 || channel >= kMaxChannels) return 0;
+    if (runtime_bound() && !g_quellix_api.find_channel_owner(channel)) return 0;
+    return s->states[size_t(channel)].record_count;
+}
+
+namespace {
+
+// Loads the channel's n-th block of recorded scans; false when there is none.
+bool load_scan_block(SignalFileSlot& s, int channel, int n) {
+    if (channel < 0 || channel >= kMaxChannels || n < 0) return false;
+    LoadedScanBlock& b = s.loaded[size_t(channel)];
+    if (b.number == n) return true;
+    if (!s.block_index_loaded[size_t(channel)]) {
+        if (s.reader.read_block_index(channel, s.block_index[size_t(channel)]) != SfResult::kOk) return false;
+        s.block_index_loaded[size_t(channel)] = true;
+    }
+    const auto& list = s.block_index[size_t(channel)];
+    if (size_t(n) >= list.size()) return false;
+    SignalRecord rec;
+    if (s.reader.read_record(list[size_t(n)], rec) != SfResult::kOk || rec.header.type != kRecScanBlock ||
+        rec.payload.size() < 4)
+        return false;
+    const uint16_t scans = sf_get_u16(rec.payload.data());
+    const uint16_t fired = sf_get_u16(rec.payload.data() + 2);
+    const size_t data = rec.payload.size() - 4;
+    if (scans == 0 || size_t(fired) * 3 > data || (data - size_t(fired) * 3) % scans != 0) return false;
+    const size_t scan_bytes = (data - size_t(fired) * 3) / scans;
+    LoadedScanBlock nb;
+    nb.number = n;
+    nb.scans = scans;
+    nb.bytes_per_scan = int32_t(scan_bytes);
+    nb.data.assign(rec.payload.begin() + 4, rec.payload.begin() + 4 + long(scan_bytes * scans));
+    const uint8_t* f = rec.payload.data() + 4 + scan_bytes * scans;
+    for (uint16_t i = 0; i < fired; ++i) nb.fired.emplace_back(f[3 * i], sf_get_u16(f + 3 * i + 1));
+    nb.position = list[size_t(n)];
+    nb.time = rec.header.time;
+    b = std::move(nb);
+    return true;
+}
+
+}  // namespace
+
+int signal_slot_channel_record(int slot, int channel, int n) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || channel < 0 || channel >= kMaxChannels) return 0;
+    if (runtime_bound() && !g_quellix_api.find_channel_owner(channel)) return 0;
+    return load_scan_block(*s, channel, n) ? s->loaded[size_t(channel)].scans : 0;
+}
+
+int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_current) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || !load_scan_block(*s, channel, n)) return -9;
+    LoadedScanBlock& b = s->loaded[size_t(channel)];
+    if (scan < 0 || scan >= b.scans) return -9;
+    SlotChannelState& st = s->states[size_t(channel)];
+    st.table_in_force = st.latest_table;
+    if (st.table_in_force && st.table_in_force != st.sent_table) replay_table(*s, channel, st.table_in_force);
+    SbNode* node = make_node(SB_PACKET_HEADER_SIZE + size_t(b.bytes_per_scan));
+    if (node) {
+        auto* p = static_cast<uint8_t*>(node->packet);
+        p[0] = uint8_t(channel);
+        sf_put_i64(p + 1, b.time);
+        std::memcpy(p + SB_PACKET_HEADER_SIZE, b.data.data() + size_t(scan) * size_t(b.bytes_per_scan),
+                    size_t(b.bytes_per_scan));
+        g_sinks.append(node);
+        g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+    }
+    if (scan != b.current_scan) {
+        if (!keep_current) b.current_scan = scan;
+        for (const auto& [trigger, at] : b.fired)
+            if (at == scan) send_trigger_event(b.time, trigger);
+    }
+    return 0;
+}
+
+}  // namespace korvex::core
+
+namespace korvex::core {
+
+namespace {
+
+std::string full_path(const std::string& name) {
+    char buf[4096];
+    if (::realpath(name.c_str(), buf)) return buf;
+    // A file still to be made: its folder's full path and its name.
+    const size_t cut = name.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : name.substr(0, cut);
+    if (::realpath(folder.c_str(), buf)) return std::string(buf) + "/" + name.substr(cut == std::string::npos ? 0 : cut + 1);
+    return name;
+}
+
+}  // namespace
+
+int save_marked_section(const std::string& name, int slot, int64_t start, int64_t end) {
+    if (!file_slot(slot) || !g_signal_slots) return -17;
+    const std::string target = full_path(name);
+    for (const SignalFileSlot& s : g_signal_slots->slots)
+        if (s.in_use() && s.has_file() && strcasecmp(full_path(s.name).c_str(), target.c_str()) == 0) return -12;
+
+    signal_slot_activate(-1, 0);
+    g_quellix_api.sb_wait_until_empty();
+    if (!signal_slot_activate(slot, 0)) return -17;
+    char saved_path[kSettingsPathSize];
+    std::memcpy(saved_path, g_signal_file_path, sizeof saved_path);
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, name);
+    if (!recording_open(kRecordingTimed)) {
+        std::memcpy(g_signal_file_path, saved_path, sizeof saved_path);
+        return -17;
+    }
+    if (g_signal_writer) g_signal_writer->recording_set_start_date(file_slot(slot)->dir.start_date);
+
+    timer_queue_set_disabled(1);
+    timer_queue_start();
+    acq_runtime_reset(kRecordingTimed);
+    acq_set_section_copy(1);
+    acq_set_time_clamp(1);
+    acq_set_transfer_all(1);
+    replay_set_collect_mode(1);
+
+    slot_clear_replay_markers(slot);
+    signal_slot_seek_time_active(slot, start);
+    uint8_t window[16];
+    sf_put_i64(window, start);
+    sf_put_i64(window + 8, end - start);
+    g_quellix_api.send_ip_packet(IP_SECTION_START, SB_MAIN_PROGRAM_CHANNEL, sizeof window, window);
+
+    for (int64_t t = start;;) {
+        int64_t next = INT64_MAX;
+        if (!signal_slot_seek_time(slot, t, &next) || next > end) break;
+        t = next;
+        g_quellix_api.sb_wait_until_empty();
+    }
+
+    g_sinks.flush();
+    g_quellix_api.sb_wait_until_empty();
+    timer_queue_stop();
+    recording_close(end);
+    acq_stop_forwarding();
+    g_quellix_api.sb_wait_until_empty();
+    signal_slot_load_configuration(slot, 0);
+    acq_set_section_copy(0);
+    acq_set_time_clamp(0);
+    acq_set_transfer_all(0);
+    g_quellix_api.sb_wait_until_empty();
+    replay_set_collect_mode(0);
+    timer_queue_set_disabled(0);
+    std::memcpy(g_signal_file_path, saved_path, sizeof saved_path);
+    return 0;
+}
+
+}  // namespace korvex::core

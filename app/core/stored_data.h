@@ -1,0 +1,61 @@
+#pragma once
+// Reading stored recordings: a signal-file slot is positioned at a time and
+// the records that make up the state at that time are replayed into the
+// runtime's packet queue, where the packet consumer decodes them as it
+// decodes live data. Callers wait for the queue to drain before they read
+// values. Also the copy of a marked time section into a new signal file.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "korvex/abi.h"
+#include "platform/sync.h"
+
+struct AddressRecord;
+
+namespace korvex::core {
+
+// Serialises positioning and replay of the slots between the GUI thread
+// and the worker threads; created by replay_init.
+extern platform::CriticalSection* g_slot_read_lock;
+
+// Where replayed packets go. Set at start to the runtime queue; the section
+// copy collects and sorts them by time instead.
+struct ReplaySinks {
+    std::function<void(SbNode* node)> append;  // a data packet; the producer's reference stays the caller's
+    std::function<void(int ip_num, int channel, const uint8_t* payload, size_t length)> send;
+    std::function<void()> flush;
+};
+ReplaySinks& replay_sinks();
+void replay_init();
+void replay_deinit();
+
+// Positions the slot at `time` and replays the state there: 1, or 0 when
+// the slot is not in use or holds no data at that position. *next_time gets
+// the time of the first record after `time`.
+int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time);
+// Activates the slot, then positions it by the time index alone.
+int signal_slot_seek_time_active(int slot, int64_t time);
+int signal_slot_channel_changed(int slot, const AddressRecord* record);
+int signal_slot_take_time_mark(int slot, int64_t* time);
+int signal_slot_next_event(int slot, int64_t time);
+int signal_slot_prev_event(int slot, int64_t time);
+int signal_slot_event_time(int slot, int64_t* time);
+int signal_slot_channel_value_size(int slot, int channel);
+// Scans of the channel's n-th block of recorded scans (0 when there is none).
+int signal_slot_channel_record(int slot, int channel, int n);
+// Replays one scan of the n-th block: 0, or -9 when `scan` lies outside it.
+int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_current);
+void replay_set_collect_mode(int on);
+
+// Forgets what was replayed for every channel of the slot, so that the next
+// positioning replays every channel.
+void slot_clear_replay_markers(int slot);
+// Sends the address table stored at `position` for `channel` again.
+void slot_replay_address_table(int slot, int channel, int64_t position);
+
+// Copies the section start..end of the slot's file into a new signal file:
+// 0 done, -12 the name is an open file, -17 the file cannot be created.
+int save_marked_section(const std::string& name, int slot, int64_t start, int64_t end);
+
+}  // namespace korvex::core

@@ -1,0 +1,175 @@
+// Stored-data access on a large recording: a signal file of 10 million data
+// records of one channel (a byte, its bit 3 and a word per scan) is written
+// once, then timed: opening it into a slot, seeking to 1000 random times and
+// decoding the state there (replayed through the packet queue and the
+// packet consumer, the values read back and checked), and sequential replay
+// record by record.
+//   stored_data_bench [folder] [records]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "binding/quellix_api.h"
+#include "core/config_chunk.h"
+#include "core/packet_consumer.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/signal_file_format.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+
+using namespace korvex::core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kChannel = 44;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+int64_t time_of(int64_t i) { return 110 + 10 * i; }
+uint8_t byte_of(int64_t i) { return uint8_t(i * 5 + (i >> 8)); }
+uint16_t word_of(int64_t i) { return uint16_t(i * 37 + 1); }
+
+void setup_configuration() {
+    ProjectConfigRecord& live = *g_project_config->live();
+    const uint16_t types[3] = {kAddrTypeByte, kAddrTypeBit, kAddrTypeWord};
+    for (int i = 0; i < 3; ++i) {
+        AddressRecord& r = live.address_records[size_t(i)];
+        r.type = types[i];
+        r.reference_count = 1;
+        r.use_counter = 1;
+        std::snprintf(r.address, sizeof r.address, "Signal %d", i);
+    }
+    live.signal_count = 3;
+}
+
+bool write_file(const std::string& path, int64_t records) {
+    SignalFileWriterHooks h;
+    h.signal_file_path = [path] { return path; };
+    h.reserve_size = [] { return int64_t(1 << 20); };
+    h.active_channels = [] { return std::vector<int>{kChannel}; };
+    h.config_chunk = [] { return serialize_live_configuration(-1); };
+    SignalFileWriter w(h);
+    if (w.recording_open(kRecordingPermanent) != 1) return false;
+    w.recording_note_first_time(100);
+    // The address table as the cache stores it: record index and bit offset.
+    const uint8_t table[24] = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 2, 0, 8, 0};
+    RecordHeader th{100, uint16_t(sizeof table), kChannel, kRecAddressTable, 0};
+    if (!w.write_data_record(th, table)) return false;
+    uint8_t scan[3];
+    for (int64_t i = 0; i < records; ++i) {
+        scan[0] = byte_of(i);
+        sf_put_u16(scan + 1, word_of(i));
+        RecordHeader dh{time_of(i), 3, kChannel, kRecData, 0};
+        if (!w.write_data_record(dh, scan)) return false;
+    }
+    w.recording_close(time_of(records - 1) + 5);
+    return true;
+}
+
+bool values_match(int64_t i) {
+    const ProjectConfigRecord& live = *g_project_config->live();
+    acq_lock_values();
+    const bool ok = live.address_records[0].current_raw == byte_of(i) &&
+                    live.address_records[1].current_raw == uint32_t((byte_of(i) >> 3) & 1) &&
+                    live.address_records[2].current_raw == word_of(i);
+    acq_unlock_values();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    const int64_t records = argc > 2 ? std::atoll(argv[2]) : 10'000'000;
+    const std::string path = folder + "/stored_data_bench_" + std::to_string(::getpid()) + ".sps";
+
+    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) {
+        std::fprintf(stderr, "cannot bind %s\n", QUELLIX_PATH);
+        return 1;
+    }
+    g_quellix_api.init_highres_timer();
+    g_quellix_api.timer_restart(1, 0);
+    if (g_quellix_api.sb_init() != 1) return 1;
+    setup_configuration();
+
+    auto t0 = Clock::now();
+    if (!write_file(path, records)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("signal file: %lld data records, %.1f MB, written in %.0f ms\n", (long long)records,
+                double(get_file_size(path)) / 1e6, ms_since(t0));
+
+    g_project_config->Reset(false, true);
+    signal_slots_init();
+    replay_init();
+    SoftDriverSlot owner{};
+    g_quellix_api.softdrv_use_ch_num(&owner, kChannel);
+    AcqSetup setup;
+    setup.config = g_project_config->live();
+    if (acq_runtime_start(setup) != 0) return 1;
+    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, kChannel, 0, nullptr);
+
+    // Opening: trailer, directory, configuration, channel list, indexes,
+    // activation (the configuration read into the live record).
+    int slot = -1;
+    std::string error;
+    t0 = Clock::now();
+    const int opened = signal_file_open_into_slot(path, &slot, -1, -1, &error);
+    const double open_ms = ms_since(t0);
+    if (opened != kSlotOpened) {
+        std::fprintf(stderr, "open failed (%d): %s\n", opened, error.c_str());
+        return 1;
+    }
+    std::printf("open into a slot:               %8.3f ms\n", open_ms);
+
+    // 1000 random times: position, replay, wait for the consumer, read.
+    std::mt19937_64 rng(12345);
+    std::uniform_int_distribution<int64_t> pick(0, records - 1);
+    double total = 0, worst = 0;
+    int wrong = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const int64_t i = pick(rng);
+        const int64_t t = time_of(i) + int64_t(rng() % 10);
+        t0 = Clock::now();
+        const int r = signal_slot_seek_time(slot, t, nullptr);
+        const bool ok = r == 1 && values_match(i);
+        const double ms = ms_since(t0);
+        total += ms;
+        worst = std::max(worst, ms);
+        if (!ok) ++wrong;
+    }
+    std::printf("seek to a random time + decode: mean %8.3f ms, worst %8.3f ms (1000 seeks, %d wrong)\n",
+                total / 1000, worst, wrong);
+
+    // Sequential replay: every record in turn, each decoded before the next.
+    const int64_t first = records / 3;
+    const int64_t steps = std::min<int64_t>(records - first, 200'000);
+    t0 = Clock::now();
+    int64_t t = time_of(first), done = 0;
+    for (; done < steps; ++done) {
+        int64_t next = 0;
+        if (signal_slot_seek_time(slot, t, &next) != 1) break;
+        t = next;
+    }
+    const double replay_ms = ms_since(t0);
+    const bool last_ok = values_match(first + done - 1);
+    std::printf("sequential replay:              %8.0f records/s (%lld records in %.0f ms, last value %s)\n",
+                double(done) / (replay_ms / 1000), (long long)done, replay_ms, last_ok ? "right" : "WRONG");
+
+    signal_slot_close(&slot);
+    acq_runtime_shutdown();
+    g_quellix_api.sb_deinit();
+    ::unlink(path.c_str());
+    return wrong || !last_ok ? 2 : 0;
+}

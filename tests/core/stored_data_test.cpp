@@ -1,0 +1,529 @@
+#include "core/stored_data.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config_chunk_test_util.h"
+#include "consumer_test_support.h"
+#include "core/config_chunk.h"
+#include "core/packet_consumer.h"
+#include "core/packet_consumer_cache.h"
+#include "core/recording_cache.h"
+#include "core/signal_slots.h"
+#include "core/signal_store.h"
+#include "core/timer_queue.h"
+#include "platform/file.h"
+#include "signal_file_test_util.h"
+
+using namespace korvex::core;
+
+namespace {
+
+constexpr int kChannel = 44;
+constexpr int kScans = 70000;  // four time-index blocks of 128 x 128 records and more
+constexpr int64_t kFirstScan = 110;
+
+// The values of scan i: a byte (whose bit 3 is the bit signal) and a word.
+uint8_t byte_of(int i) { return uint8_t(i * 5 + (i >> 8)); }
+uint16_t word_of(int i) { return uint16_t(i * 37 + 1); }
+int64_t time_of(int i) { return kFirstScan + 10 * int64_t(i) + (i > 5000 ? 3 : 0); }
+
+void send_ip_bytes(int ip_num, int channel, const std::vector<uint8_t>& payload) {
+    g_quellix_api.send_ip_packet(ip_num, channel, unsigned(payload.size()), payload.data());
+}
+
+class StoredData : public RuntimeQueueTest {
+protected:
+    void SetUp() override {
+        RuntimeQueueTest::SetUp();
+        signal_slots_init();
+        replay_init();
+        ASSERT_EQ(g_quellix_api.softdrv_use_ch_num(&s7_, kChannel), 1);
+        live_ = g_project_config->live();
+        g_project_config->Reset(false, true);
+    }
+    void TearDown() override {
+        acq_runtime_shutdown();
+        signal_slots_deinit();
+        replay_deinit();
+        g_project_config->Reset(false, true);
+        g_quellix_api.softdriver_free_ch_num(kChannel);
+        RuntimeQueueTest::TearDown();
+    }
+
+    // Three signals (byte, bit, word) in one online set, recorded through
+    // the consumer, the recording cache and the writer into `path`.
+    void record(const std::string& path) {
+        const uint16_t types[3] = {kAddrTypeByte, kAddrTypeBit, kAddrTypeWord};
+        for (int i = 0; i < 3; ++i) {
+            AddressRecord& r = live_->address_records[size_t(i)];
+            address_free_comment(r);
+            r = AddressRecord{};
+            for (auto& row : r.cells)
+                for (TriggerCell& c : row) c.op = kTriggerOpUnused;
+            r.type = types[i];
+            r.reference_count = 1;
+            r.use_counter = 1;
+            r.positions[0] = int16_t(i + 1);
+            std::snprintf(r.address, sizeof r.address, "Signal %d", i);
+        }
+        live_->signal_count = 3;
+        live_->online_set_count = 1;
+        live_->online_sets[0].member_count = 3;
+
+        SignalFileWriterHooks wh;
+        wh.signal_file_path = [path] { return path; };
+        wh.reserve_size = [] { return int64_t(64 * 1024); };
+        wh.active_channels = [] { return std::vector<int>{kChannel}; };
+        wh.config_chunk = [] { return serialize_live_configuration(signal_slot_active()); };
+        wh.local_date = [] { return SignalFileDate{0, 1, 2, 3, 4, 5, 2025}; };
+        SignalFileWriter writer(wh);
+        RecordingCacheHooks ch;
+        ch.active_channels = [] { return std::vector<int>{kChannel}; };
+        ch.current_time = [] { return get_current_sample_time(); };
+        cache_init(&writer, ch);
+        cache_attach_to_writer(writer);
+        CacheRecorder recorder(*live_);
+        AcqSetup setup;
+        setup.config = live_;
+        setup.recorder = &recorder;
+        ASSERT_EQ(acq_runtime_start(setup), 0);
+        ASSERT_EQ(writer.recording_open(kRecordingPermanent), 1);
+        acq_runtime_reset(kRecordingPermanent);
+
+        std::vector<uint8_t> table = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+        const int32_t offsets[3] = {0, 3, 8};
+        for (int i = 0; i < 3; ++i) {
+            ScanStrucEntry e{&live_->address_records[size_t(i)], offsets[i], 0};
+            const auto* b = reinterpret_cast<const uint8_t*>(&e);
+            table.insert(table.end(), b, b + sizeof e);
+        }
+        send_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
+        send_ip_bytes(IP_SCAN_STRUC, kChannel, table);
+        for (int i = 0; i < kScans; ++i) {
+            SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + 3);
+            ASSERT_NE(node, nullptr);
+            auto* p = static_cast<uint8_t*>(node->packet);
+            p[0] = kChannel;
+            sf_put_i64(p + 1, time_of(i));
+            p[9] = byte_of(i);
+            sf_put_u16(p + 10, word_of(i));
+            g_quellix_api.sb_append(node);
+            g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+            if (i % 500 == 499) g_quellix_api.sb_wait_until_empty();
+        }
+        g_quellix_api.sb_wait_until_empty();
+        acq_stop_forwarding();
+        ASSERT_EQ(acq_runtime_shutdown(), 0);
+        writer.recording_close(time_of(kScans - 1) + 5);
+        cache_free();
+    }
+
+    // A consumer without recorder decodes what the slot replays.
+    void start_reader_consumer() {
+        AcqSetup setup;
+        setup.config = live_;
+        ASSERT_EQ(acq_runtime_start(setup), 0);
+        send_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
+        g_quellix_api.sb_wait_until_empty();
+    }
+
+    // Values of the three signals as the consumer decoded them.
+    std::array<uint32_t, 3> decoded() {
+        acq_lock_values();
+        std::array<uint32_t, 3> v{live_->address_records[0].current_raw, live_->address_records[1].current_raw,
+                                  live_->address_records[2].current_raw};
+        acq_unlock_values();
+        return v;
+    }
+    static std::array<uint32_t, 3> recorded(int i) {
+        return {byte_of(i), uint32_t((byte_of(i) >> 3) & 1), word_of(i)};
+    }
+
+    SoftDriverSlot s7_{};
+    ProjectConfigRecord* live_ = nullptr;
+};
+
+TEST_F(StoredData, ReopenedRecordingReplaysTheRecordedValuesAtAnyTime) {
+    const std::string path = sftest::scratch_dir("replay") + "/rec.sps";
+    record(path);
+    const std::unique_ptr<ProjectConfigRecord> recorded_config = std::make_unique<ProjectConfigRecord>(*live_);
+
+    // Nothing of the recording stays in the live configuration: the slot
+    // brings it back from the file.
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    int slot = -1;
+    std::string error;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1, &error)) << error;
+    ASSERT_EQ(0, slot);
+    EXPECT_EQ(slot, signal_slot_active());
+    ASSERT_EQ(3, live_->signal_count);
+    EXPECT_STREQ("Signal 2", live_->address_records[2].address);
+    int64_t start = 0, end = 0;
+    ASSERT_EQ(1, signal_slot_time_range(slot, &start, &end, nullptr));
+    EXPECT_EQ(end, time_of(kScans - 1) + 5);
+
+    // Scan times, one tick before, between scans, forwards and backwards,
+    // across the time-index blocks.
+    const int picks[] = {0, 1, 2, 127, 128, 129, 4999, 5000, 5001, 5002, 16383, 16384, 16385, 19998, 69999,
+                         700, 3, 12000, 12000, 11999, 0, 66000, 33000, 49152, 49151, 65535, 40000, 2};
+    for (int i : picks) {
+        SCOPED_TRACE(i);
+        int64_t next = 0;
+        ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i), &next));
+        EXPECT_EQ(recorded(i), decoded());
+        if (i + 1 < kScans) {
+            EXPECT_EQ(time_of(i + 1), next);
+        }
+        if (i > 0) {
+            ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i) - 1, &next));
+            EXPECT_EQ(recorded(i - 1), decoded());
+            EXPECT_EQ(time_of(i), next);
+        }
+        ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i) + 4, &next));
+        EXPECT_EQ(recorded(i), decoded());
+    }
+    // Every scan in order, as a window that scrolls forward does.
+    for (int i = 0; i < kScans; i += 11) {
+        ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i), nullptr));
+        ASSERT_EQ(recorded(i), decoded()) << i;
+    }
+    // The time index alone, and past the end.
+    ASSERT_EQ(1, signal_slot_seek_time_active(slot, time_of(9000) + 2));
+    g_quellix_api.sb_wait_until_empty();
+    EXPECT_EQ(recorded(9000), decoded());
+    // At the end the recording closed the channel: no value any more.
+    ASSERT_EQ(1, signal_slot_seek_time(slot, end - 1, nullptr));
+    EXPECT_EQ(recorded(kScans - 1), decoded());
+    EXPECT_EQ(0, g_signal_slots->slots[size_t(slot)].states[kChannel].ended);
+    ASSERT_EQ(1, signal_slot_seek_time(slot, end + 1000, nullptr));
+    EXPECT_EQ(1, g_signal_slots->slots[size_t(slot)].states[kChannel].ended);
+    EXPECT_EQ(recorded(kScans - 1), decoded());  // nothing else replayed
+    EXPECT_EQ(0, signal_slot_seek_time(slot, end + 2000, nullptr));
+    EXPECT_EQ(0, signal_slot_seek_time(5, 0, nullptr));  // a free slot
+
+    chunk_test::expect_same_configuration(*recorded_config, *live_);
+    EXPECT_EQ(1, signal_slot_close(&slot));
+    EXPECT_EQ(-1, slot);
+    EXPECT_EQ(-1, signal_slot_active());
+    EXPECT_EQ(0, signal_slot_count());
+}
+
+TEST_F(StoredData, SlotsAreSharedByNameAndFreedByTheLastCloser) {
+    const std::string path = sftest::scratch_dir("share") + "/rec.sps";
+    record(path);
+    start_reader_consumer();
+    int a = -1, b = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &a, -1, -1));
+    std::string upper = path;
+    upper.replace(upper.size() - 3, 3, "SPS");
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(upper, &b, -1, -1));  // names compare without case
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(1, signal_slot_count());
+    EXPECT_EQ(1, signal_slot_close(&a));
+    EXPECT_EQ(1, signal_slot_is_valid(b));
+    EXPECT_EQ(1, signal_slot_close(&b));
+    EXPECT_EQ(0, signal_slot_is_valid(0));
+    EXPECT_EQ(0, signal_slot_close(&b));
+
+    // The project's list of open files opens them into their ordinals.
+    int s0 = -1, s3 = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &s0, 3, -1));
+    EXPECT_EQ(3, s0);
+    const std::vector<uint8_t> list = build_open_files_block();
+    ASSERT_EQ(8 + 9 + path.size(), list.size());
+    EXPECT_EQ(1, sf_get_i32(list.data()));
+    EXPECT_EQ(0, sf_get_i32(list.data() + 12));  // ordinal 0
+    EXPECT_EQ(1, signal_slot_close(&s0));
+    open_signal_files_from_project(list.data(), list.size(), "/nowhere/");
+    EXPECT_EQ(1, signal_slot_is_valid(0));
+    EXPECT_EQ(0, signal_slot_active());
+    s3 = 0;
+    EXPECT_EQ(1, signal_slot_close(&s3));
+}
+
+TEST_F(StoredData, SavedSlotConfigurationGrowsTheFileAndStaysReadable) {
+    const std::string path = sftest::scratch_dir("save") + "/rec.sps";
+    record(path);
+    start_reader_consumer();
+    int slot = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+    std::strcpy(live_->address_records[1].symbol, "renamed");
+    const int64_t before = get_file_size(path);
+    ASSERT_EQ(1, signal_slot_write_directory(slot, true));
+    const int64_t once = get_file_size(path);
+    EXPECT_GT(once, before);
+    ASSERT_EQ(1, signal_slot_close(&slot));
+    g_project_config->Reset(false, true);
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+    EXPECT_STREQ("renamed", live_->address_records[1].symbol);
+    ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(300), nullptr));
+    EXPECT_EQ(recorded(300), decoded());
+
+    const std::string copy = sftest::scratch_dir("save_as") + "/copy.sps";
+    EXPECT_EQ(0, signal_slot_save_as(copy, slot));
+    EXPECT_EQ(1, is_signal_file(copy, nullptr));
+    EXPECT_EQ(1, signal_file_probe_online_sets(copy));
+    ASSERT_EQ(1, signal_slot_close(&slot));
+}
+
+// Foreign, cut-off and damaged files: a clear result, the file as it was.
+TEST_F(StoredData, BadSignalFilesAreRefusedAndLeftAlone) {
+    const std::string dir = sftest::scratch_dir("bad");
+    const std::string good = dir + "/rec.sps";
+    record(good);
+    std::string bytes;
+    ASSERT_TRUE(platform::read_whole_file(good, bytes));
+    const struct {
+        const char* what;
+        std::string content;
+        int result;
+    } cases[] = {
+        {"text file", "just some text\r\n", kSlotNoTrailer},
+        {"empty", "", kSlotNoTrailer},
+        {"cut off, no reserve", bytes.substr(0, bytes.size() / 2), kSlotNoTrailer},
+        {"older text form", "SIGNAL V 1.2\r\n" + std::string(300, ' '), kSlotNotCurrent},
+        {"directory points outside", [&] {
+             std::string b = bytes;
+             b[b.size() - 1198 + dir_offset::kChannelListPos + 6] = 0x7F;
+             return b;
+         }(), kSlotNoTrailer},
+        {"version 4", [&] {
+             std::string b = bytes;
+             b[b.size() - 12 + 2] = 4;
+             return b;
+         }(), kSlotMajor4},
+        {"older magic", [&] {
+             std::string b = bytes;
+             sf_put_u32(reinterpret_cast<uint8_t*>(&b[b.size() - 4]), kSignalFileOldMagic);
+             return b;
+         }(), kSlotOldMagic},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir + "/bad.sps";
+        ASSERT_TRUE(platform::write_file_atomic(path, c.content.data(), c.content.size()));
+        int slot = -1;
+        std::string error;
+        EXPECT_EQ(c.result, signal_file_open_into_slot(path, &slot, -1, -1, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(-1, slot) << c.what;
+        EXPECT_EQ(0, signal_slot_count()) << c.what;
+        std::string after;
+        ASSERT_TRUE(platform::read_whole_file(path, after));
+        EXPECT_EQ(c.content, after) << c.what;
+    }
+    int slot = -1;
+    EXPECT_EQ(kSlotMissing, signal_file_open_into_slot(dir + "/none.sps", &slot, -1, -1));
+}
+
+// The copy of a marked section is a signal file of its own: it opens into
+// a slot and replays the values of the source inside the section, the first
+// one being the value held at the section start.
+TEST_F(StoredData, MarkedSectionCopyIsItselfAValidSignalFile) {
+    const std::string dir = sftest::scratch_dir("section");
+    const std::string path = dir + "/rec.sps";
+    record(path);
+    g_project_config->Reset(false, true);
+    ASSERT_TRUE(signal_store_init());
+    ASSERT_EQ(1, timer_queue_create_events());
+    CacheRecorder recorder(*live_);
+    AcqSetup setup;
+    setup.config = live_;
+    setup.recorder = &recorder;
+    ASSERT_EQ(acq_runtime_start(setup), 0);
+    send_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
+    int slot = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+
+    constexpr int kFrom = 1000, kTo = 1400;
+    const int64_t start = time_of(kFrom) + 4;  // inside the hold of scan 1000
+    const int64_t end = time_of(kTo) + 2;
+    const std::string copy = dir + "/section.sps";
+    EXPECT_EQ(-12, save_marked_section(path, slot, start, end));
+    ASSERT_EQ(0, save_marked_section(copy, slot, start, end));
+    ASSERT_EQ(acq_runtime_shutdown(), 0);
+    timer_queue_close_events();
+
+    SignalFileReader reader;
+    ASSERT_EQ(SfResult::kOk, reader.open(copy)) << "the copy is a closed signal file";
+    EXPECT_EQ(start, reader.directory().start_time);
+    std::vector<sftest::Rec> got;
+    ASSERT_EQ(SfResult::kOk, sftest::read_data_records(reader, got));
+    int64_t last = INT64_MIN;
+    int data = 0;
+    for (const sftest::Rec& r : got) {
+        EXPECT_GE(r.h.time, last) << "records in time order";
+        last = r.h.time;
+        if (r.h.type == kRecData || r.h.type == kRecFullState) {
+            ++data;
+            EXPECT_GE(r.h.time, time_of(kFrom));
+            EXPECT_LE(r.h.time, end);
+        }
+    }
+    EXPECT_GE(data, kTo - kFrom);
+    reader.close();
+
+    // Opened like any recording, it replays the source's values.
+    start_reader_consumer();
+    int copy_slot = -1;
+    std::string error;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(copy, &copy_slot, -1, -1, &error)) << error;
+    ASSERT_EQ(3, live_->signal_count);
+    for (int i : {kFrom, kFrom + 1, 1200, kTo - 1, kTo}) {
+        ASSERT_EQ(1, signal_slot_seek_time(copy_slot, std::max(time_of(i), start), nullptr)) << i;
+        EXPECT_EQ(recorded(i), decoded()) << i;
+    }
+    EXPECT_EQ(1, signal_slot_close(&copy_slot));
+    EXPECT_EQ(1, signal_slot_close(&slot));
+    signal_store_deinit();
+}
+
+// A recording cut off after the disk filled keeps its end in the reserve
+// file; opening merges it and the whole recording replays.
+TEST_F(StoredData, CutOffRecordingOpensAfterItsReserveIsMerged) {
+    const std::string path = sftest::scratch_dir("cut") + "/rec.sps";
+    const uint16_t types[3] = {kAddrTypeByte, kAddrTypeBit, kAddrTypeWord};
+    for (int i = 0; i < 3; ++i) {
+        AddressRecord& r = live_->address_records[size_t(i)];
+        r = AddressRecord{};
+        r.type = types[i];
+        r.reference_count = 1;
+    }
+    live_->signal_count = 3;
+    int64_t limit = -1;
+    SignalFileWriterHooks wh;
+    wh.signal_file_path = [path] { return path; };
+    wh.reserve_size = [] { return int64_t(256 * 1024); };
+    wh.active_channels = [] { return std::vector<int>{kChannel}; };
+    wh.config_chunk = [] { return serialize_live_configuration(-1); };
+    wh.write_fault = [&](const std::string& p, int64_t offset, size_t size) -> size_t {
+        if (limit < 0 || p != path) return size;
+        return offset >= limit ? 0 : size_t(std::min<int64_t>(int64_t(size), limit - offset));
+    };
+    constexpr int kCount = 6000;
+    {
+        SignalFileWriter w(wh);
+        ASSERT_EQ(1, w.recording_open(kRecordingPermanent));
+        w.recording_note_first_time(100);
+        const uint8_t table[24] = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 2, 0, 8, 0};
+        ASSERT_EQ(1, w.write_data_record(RecordHeader{100, 24, kChannel, kRecAddressTable, 0}, table));
+        limit = 20000;  // the disk is full from here on
+        for (int i = 0; i < kCount; ++i) {
+            uint8_t scan[3] = {byte_of(i), 0, 0};
+            sf_put_u16(scan + 1, word_of(i));
+            w.write_data_record(RecordHeader{time_of(i), 3, kChannel, kRecData, 0}, scan);
+        }
+        EXPECT_EQ(1, w.recording_reserve_in_use());
+        w.recording_close(time_of(kCount - 1) + 5);
+    }
+    ASSERT_TRUE(std::filesystem::exists(reserve_file_name(path)));
+    limit = -1;  // space again
+
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    int slot = -1;
+    std::string error;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1, &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(reserve_file_name(path)));
+    for (int i : {0, 1500, 2500, 4000, kCount - 1}) {
+        ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i), nullptr)) << i;
+        EXPECT_EQ(recorded(i), decoded()) << i;
+    }
+    EXPECT_EQ(1, signal_slot_close(&slot));
+}
+
+// Trigger events stepped through across their 500-entry index blocks, and
+// single scans out of blocks of recorded scans.
+TEST_F(StoredData, EventsAndBlocksOfScansAreReachedOneByOne) {
+    const std::string path = sftest::scratch_dir("events") + "/rec.sps";
+    const uint16_t types[3] = {kAddrTypeByte, kAddrTypeBit, kAddrTypeWord};
+    for (int i = 0; i < 3; ++i) {
+        AddressRecord& r = live_->address_records[size_t(i)];
+        r = AddressRecord{};
+        r.type = types[i];
+        r.reference_count = 1;
+    }
+    live_->signal_count = 3;
+    SignalFileWriterHooks wh;
+    wh.signal_file_path = [path] { return path; };
+    wh.active_channels = [] { return std::vector<int>{kChannel}; };
+    wh.config_chunk = [] { return serialize_live_configuration(-1); };
+    constexpr int kEvents = 620;
+    constexpr int kBlocks = 3, kBlockScans = 50;
+    const auto event_time = [](int k) { return int64_t(1000 + 20 * k); };
+    const auto block_value = [](int b, int scan) { return uint16_t(1000 * b + scan * 3); };
+    {
+        SignalFileWriter w(wh);
+        ASSERT_EQ(1, w.recording_open(kRecordingPermanent));
+        w.recording_note_first_time(100);
+        const uint8_t table[24] = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 2, 0, 8, 0};
+        ASSERT_EQ(1, w.write_data_record(RecordHeader{100, 24, kChannel, kRecAddressTable, 0}, table));
+        for (int k = 0; k < kEvents; ++k) {
+            uint8_t scan[3] = {uint8_t(k), 0, 0};
+            ASSERT_EQ(1, w.write_data_record(RecordHeader{event_time(k), 3, kChannel, kRecData, 0}, scan));
+            uint8_t trig[4];
+            sf_put_i32(trig, k % 15);
+            ASSERT_EQ(1, w.write_data_record(RecordHeader{event_time(k), 4, kChannel, kRecTriggerEvent, 0}, trig));
+        }
+        for (int b = 0; b < kBlocks; ++b) {
+            std::vector<uint8_t> block(4 + 3 * kBlockScans + 3);
+            sf_put_u16(block.data(), kBlockScans);
+            sf_put_u16(block.data() + 2, 1);
+            for (int scan = 0; scan < kBlockScans; ++scan) {
+                block[size_t(4 + 3 * scan)] = uint8_t(scan);
+                sf_put_u16(block.data() + 5 + 3 * scan, block_value(b, scan));
+            }
+            block[size_t(4 + 3 * kBlockScans)] = 7;  // trigger 7 fired at scan 10
+            sf_put_u16(block.data() + 5 + 3 * kBlockScans, 10);
+            ASSERT_EQ(1, w.write_data_record(RecordHeader{event_time(kEvents) + 100 * b, uint16_t(block.size()), kChannel,
+                                                           kRecScanBlock, 0},
+                                              block.data()));
+        }
+        w.recording_close(event_time(kEvents) + 1000);
+    }
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    int slot = -1;
+    std::string error;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1, &error)) << error;
+
+    // Forward from before the first event through all of them, then back.
+    int64_t t = 0;
+    ASSERT_EQ(1, signal_slot_next_event(slot, 0));
+    for (int k = 0; k < kEvents; ++k) {
+        ASSERT_EQ(k % 15, signal_slot_event_time(slot, &t)) << k;
+        ASSERT_EQ(event_time(k), t) << k;
+        if (k + 1 < kEvents) {
+            ASSERT_EQ(1, signal_slot_next_event(slot, t)) << k;
+        }
+    }
+    EXPECT_EQ(0, signal_slot_next_event(slot, t));
+    EXPECT_EQ(1, signal_slot_prev_event(slot, event_time(kEvents - 1) + 5));
+    ASSERT_EQ((kEvents - 1) % 15, signal_slot_event_time(slot, &t));
+    for (int k = kEvents - 2; k >= 0; --k) {
+        ASSERT_EQ(1, signal_slot_prev_event(slot, t)) << k;
+        ASSERT_EQ(k % 15, signal_slot_event_time(slot, &t));
+        ASSERT_EQ(event_time(k), t);
+    }
+    EXPECT_EQ(0, signal_slot_prev_event(slot, t));
+
+    // Scans of the second block, each replayed and decoded on its own.
+    EXPECT_EQ(2 * kEvents + kBlocks + 1, signal_slot_channel_value_size(slot, kChannel));  // every record of the channel
+    EXPECT_EQ(kBlockScans, signal_slot_channel_record(slot, kChannel, 1));
+    EXPECT_EQ(0, signal_slot_channel_record(slot, kChannel, kBlocks));
+    ASSERT_EQ(1, signal_slot_seek_time(slot, event_time(kEvents) + 150, nullptr));
+    for (int scan : {0, 10, kBlockScans - 1}) {
+        ASSERT_EQ(0, signal_slot_load_record(slot, kChannel, 1, scan, 0));
+        g_quellix_api.sb_wait_until_empty();
+        EXPECT_EQ(block_value(1, scan), decoded()[2]) << scan;
+        EXPECT_EQ(uint32_t(scan), decoded()[0]) << scan;
+    }
+    EXPECT_EQ(-9, signal_slot_load_record(slot, kChannel, 1, kBlockScans, 0));
+    EXPECT_EQ(-9, signal_slot_load_record(slot, kChannel, 7, 0, 0));
+    EXPECT_EQ(1, signal_slot_close(&slot));
+}
+
+}  // namespace
