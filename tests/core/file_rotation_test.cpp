@@ -1,0 +1,459 @@
+#include "core/file_rotation.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "binding/quellix_api.h"
+#include "core/program_settings.h"
+#include "core/recording_cache.h"
+#include "core/runtime_api.h"
+#include "signal_file_test_util.h"
+
+using namespace sftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+void bind_runtime() {
+    static const int bound = runtime_bound() ? 0 : bind_quellix(&g_quellix_api, KORVEX_BIN_DIR "quellix.so");
+    ASSERT_EQ(bound, 0);
+}
+
+constexpr SignalFileDate kDate{0, 1, 2, 3, 4, 5, 2025};
+
+std::vector<std::string> signal_files_in(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".sps") out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());  // names carry the time, so this is the order of writing
+    return out;
+}
+
+// A recording played through the cache with the rotation wired into its
+// seams, as the signal store wires it.
+class FileRotationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bind_runtime();
+        saved_ = copy_settings_block();
+        dir = scratch_dir("rotation");
+        path = dir + "/0000-first.sps";
+        SignalFileWriterHooks h;
+        h.signal_file_path = [this] { return path; };
+        h.reserve_size = [] { return int64_t(256 * 1024); };
+        h.active_channels = [this] { return channels; };
+        h.local_date = [] { return kDate; };
+        h.config_chunk = [] { return std::vector<uint8_t>(300, 0x5A); };
+        writer = std::make_unique<SignalFileWriter>(h);
+        RecordingCacheHooks ch;
+        ch.active_channels = [this] { return channels; };
+        ch.periodic_checks = recording_periodic_checks;
+        ch.split_file = recording_split_file;
+        ch.new_file_after_window = [](SdrvTimestamp t) { recording_new_file_after_window(t); };
+        ch.storage_mode = [] { return int(g_file_split_mode); };
+        ASSERT_TRUE(cache_init(writer.get(), ch));
+        cache_attach_to_writer(*writer);
+        FileRotationHooks fh;
+        fh.now_utc_ns = [this] { return now_ns; };
+        fh.tick_ms = [this] { return tick; };
+        fh.free_bytes = [this](const std::string&) { return free_bytes; };
+        fh.local_now = [] { return LocalTime{2025, 5, 4, 3, 2, 1}; };
+        fh.set_signal_file = [this](const std::string& n) { path = n; };
+        fh.watchdog_trigger = [] {};
+        fh.watchdog_read_status = [] {};
+        file_rotation_init(writer.get(), fh);
+        g_file_split_mode = 1;
+        g_recording_mode = 1;
+        g_cmdline_keep_days = kNoKeepDays;
+        g_watchdog_mode = false;
+        g_signal_file_comment.clear();
+    }
+    void TearDown() override {
+        if (writer->is_recording()) writer->recording_close(last_time);
+        cache_free();
+        file_rotation_free();
+        restore_settings_block(saved_);
+        g_cmdline_keep_days = kNoKeepDays;
+        g_watchdog_mode = false;
+        g_signal_file_comment.clear();
+    }
+
+    void add(int type, int channel, SdrvTimestamp t, const std::vector<uint8_t>& payload = {}) {
+        cache_add_entry(type, channel, t, int(payload.size()), payload.data());
+        while (process_top_of_cache()) {
+        }
+        last_time = std::max(last_time, t);
+    }
+
+    std::vector<int> channels{1, 2};
+    std::string dir, path;
+    std::unique_ptr<SignalFileWriter> writer;
+    int64_t now_ns = 0;
+    uint64_t tick = 0;
+    int64_t free_bytes = -1;
+    SdrvTimestamp last_time = 0;
+    SettingsBlockCopy saved_;
+};
+
+std::vector<uint8_t> value(int channel, int i) { return bytes(200, uint8_t(channel * 50 + i)); }
+
+TEST_F(FileRotationTest, SizeLimitKeepsEveryFileBelowItAndTheFilesReadAsOneRecording) {
+    g_file_split_mode = 2;
+    g_file_split_size = 1 << 20;
+    g_signal_file_comment = "Anlage 7";
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    std::vector<uint8_t> table(12, 0);
+    add(kEntryAddressTable, 1, 5, table);
+    add(kEntryAddressTable, 2, 5, table);
+    std::map<std::pair<int, int64_t>, std::vector<uint8_t>> sent;
+    for (int i = 0; i < 16000; ++i) {
+        const int ch = 1 + i % 2;
+        const SdrvTimestamp t = 10 + 10 * int64_t(i);
+        sent[{ch, t}] = value(ch, i);
+        add(kEntryData, ch, t, value(ch, i));
+    }
+    writer->recording_close(last_time);
+
+    const auto files = signal_files_in(dir);
+    ASSERT_GE(files.size(), 3u);
+    std::map<std::pair<int, int64_t>, int> seen;
+    std::map<int, std::vector<uint8_t>> last_value;
+    for (size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(files[f]);
+        EXPECT_LT(get_file_size(files[f]), int64_t(1) << 20);
+        EXPECT_FALSE(fs::exists(reserve_file_name(files[f])));
+        SignalFileReader r;
+        ASSERT_EQ(r.open(files[f]), SfResult::kOk);
+        EXPECT_EQ(r.directory().start_date, kDate);
+        std::string comment;
+        EXPECT_EQ(r.read_comment(comment), SfResult::kOk);
+        if (f + 1 < files.size()) {
+            EXPECT_EQ(comment, "Anlage 7");  // the last one is the stop's
+        }
+        std::vector<Rec> recs;
+        ASSERT_EQ(read_data_records(r, recs), SfResult::kOk);
+        ASSERT_GE(recs.size(), 4u);
+        if (f > 0) {
+            // Tables first, then the other channel's value at the rotation time.
+            EXPECT_EQ(recs[0].h.type, kEntryAddressTable);
+            EXPECT_EQ(recs[1].h.type, kEntryAddressTable);
+            const Rec& carried = recs[2];
+            EXPECT_EQ(carried.h.type, kEntryData);
+            EXPECT_EQ(carried.h.time, recs[0].h.time);
+            EXPECT_EQ(recs[3].h.time, carried.h.time);
+            EXPECT_NE(recs[3].h.channel, carried.h.channel);
+            EXPECT_EQ(sent.count({carried.h.channel, carried.h.time}), 0u);
+            EXPECT_EQ(carried.payload, last_value[carried.h.channel]);
+        }
+        if (f + 1 < files.size()) {
+            // Ended channel by channel at the next file's first time.
+            ASSERT_EQ(recs.back().h.type, kEntryEnd);
+            EXPECT_EQ(recs[recs.size() - 2].h.type, kEntryEnd);
+        }
+        for (const Rec& x : recs) {
+            if (x.h.type != kEntryData) continue;
+            auto it = sent.find({x.h.channel, x.h.time});
+            if (it == sent.end()) continue;  // a carried value, checked above
+            EXPECT_EQ(x.payload, it->second);
+            ++seen[it->first];
+            last_value[x.h.channel] = x.payload;
+        }
+    }
+    EXPECT_EQ(seen.size(), sent.size());
+    for (const auto& [k, n] : seen) EXPECT_EQ(n, 1) << k.first << " " << k.second;
+}
+
+TEST_F(FileRotationTest, IntervalRotatesOnRecordingTimeAndCatchesUpAfterAGap) {
+    g_file_split_mode = 3;
+    g_file_split_interval = 600000;  // one minute
+    channels = {1};
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    const int64_t minute = 600000;
+    // Times in minutes x 10; the gap from 2.5 to 5.5 minutes rotates once,
+    // and each of the next two entries rotates again until the base caught up.
+    const int64_t times[] = {5, 9, 10, 15, 20, 25, 55, 56, 57, 58};
+    for (int64_t t : times) add(kEntryData, 1, t * minute / 10, value(1, int(t)));
+    writer->recording_close(last_time);
+
+    const auto files = signal_files_in(dir);
+    std::vector<int64_t> first_times;
+    for (const auto& f : files) {
+        SignalFileReader r;
+        ASSERT_EQ(r.open(f), SfResult::kOk);
+        std::vector<Rec> recs;
+        ASSERT_EQ(read_data_records(r, recs), SfResult::kOk);
+        ASSERT_FALSE(recs.empty());
+        first_times.push_back(recs.front().h.time * 10 / minute);
+    }
+    EXPECT_EQ(first_times, (std::vector<int64_t>{5, 10, 20, 55, 56, 57}));
+}
+
+// Files written into the signal folder with the given age.
+void make_file(const std::string& p, bool signal, int64_t mtime_ns) {
+    std::vector<uint8_t> data(600, 'x');
+    if (signal) {
+        uint8_t d[kSignalFileDirectorySize];
+        encode_directory(SignalFileDirectory{}, d);
+        data.insert(data.end(), d, d + sizeof d);
+    }
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    const timespec ts[2] = {{time_t(mtime_ns / 1000000000), long(mtime_ns % 1000000000)},
+                            {time_t(mtime_ns / 1000000000), long(mtime_ns % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), ts, 0), 0);
+}
+
+constexpr int64_t kDay = 86400LL * 1000000000;
+
+TEST_F(FileRotationTest, KeepDaysDeletesOnlyThisRunsSignalFilesOlderThanTheLimit) {
+    const int64_t start = int64_t(1700000000) * 1000000000;
+    g_program_start_time = start;
+    g_cmdline_keep_days = 2;
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    add(kEntryData, 1, 10, value(1, 0));
+    // The live reserve carries a trailer once a snapshot was taken.
+    make_file(reserve_file_name(path), true, start + kDay / 5);
+    struct Case {
+        const char* name;
+        bool signal;
+        int64_t age;  // after the program start
+        bool kept;
+    } cases[] = {
+        {"day1.sps", true, kDay / 2, false},
+        {"day1_late.sps", true, kDay - 1000, false},
+        {"notes.txt", false, kDay / 2, true},
+        {"earlier_run.sps", true, -kDay, true},
+        {"day2.sps", true, kDay + kDay / 2, true},
+        {"day3.sps", true, 2 * kDay + kDay / 2, true},
+    };
+    for (const Case& c : cases) make_file(dir + "/" + c.name, c.signal, start + c.age);
+
+    now_ns = start + kDay + kDay / 2;  // running shorter than the limit: nothing is due
+    add(kEntryData, 1, 20, value(1, 1));
+    for (const Case& c : cases) EXPECT_TRUE(fs::exists(dir + "/" + c.name)) << c.name;
+
+    now_ns = start + 3 * kDay;
+    add(kEntryData, 1, 30, value(1, 2));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + "/" + c.name), c.kept) << c.name;
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(reserve_file_name(path)));
+
+    // The folder is listed again only after a while; then the late file goes.
+    make_file(dir + "/late.sps", true, start + kDay / 3);
+    now_ns += 1000000000;
+    add(kEntryData, 1, 40, value(1, 3));
+    EXPECT_TRUE(fs::exists(dir + "/late.sps"));
+    now_ns += kKeepDaysListInterval;
+    add(kEntryData, 1, 50, value(1, 4));
+    EXPECT_FALSE(fs::exists(dir + "/late.sps"));
+
+    // The recording-mode page's days take precedence over the command line.
+    make_file(dir + "/late2.sps", true, start + kDay / 3);
+    g_recording_mode = kRecordingModeKeepDays;
+    g_keep_days = 4;
+    now_ns += 2 * kKeepDaysListInterval;
+    add(kEntryData, 1, 60, value(1, 5));
+    EXPECT_TRUE(fs::exists(dir + "/late2.sps"));
+}
+
+TEST_F(FileRotationTest, LowDiskSpaceDeletesTheOldestFinishedSignalFileOnly) {
+    const int64_t base = int64_t(1700000000) * 1000000000;
+    g_watchdog_mode = true;
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    make_file(reserve_file_name(path), true, base - 10 * kDay);  // oldest of all, but live
+    make_file(dir + "/old.txt", false, base - 9 * kDay);
+    make_file(dir + "/a.sps", true, base - 5 * kDay);
+    make_file(dir + "/b.sps", true, base - 3 * kDay);
+
+    free_bytes = -1;  // unknown: nothing is deleted
+    add(kEntryData, 1, 10, value(1, 0));
+    tick = 5000;
+    add(kEntryData, 1, 20, value(1, 1));
+    EXPECT_TRUE(fs::exists(dir + "/a.sps"));
+
+    free_bytes = kLowDiskSpace;  // exactly enough
+    tick = 10000;
+    add(kEntryData, 1, 30, value(1, 2));
+    EXPECT_TRUE(fs::exists(dir + "/a.sps"));
+
+    free_bytes = kLowDiskSpace - 1;
+    tick = 14999;  // not yet 5 s since the last check
+    add(kEntryData, 1, 40, value(1, 3));
+    EXPECT_TRUE(fs::exists(dir + "/a.sps"));
+    tick = 15000;
+    add(kEntryData, 1, 50, value(1, 4));
+    EXPECT_FALSE(fs::exists(dir + "/a.sps"));
+    EXPECT_TRUE(fs::exists(dir + "/b.sps"));
+    tick = 20000;
+    add(kEntryData, 1, 60, value(1, 5));
+    EXPECT_FALSE(fs::exists(dir + "/b.sps"));
+    tick = 25000;
+    add(kEntryData, 1, 70, value(1, 6));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(dir + "/old.txt"));
+    // The live reserve holds a snapshot's trailer now; even as the oldest
+    // signal file of the folder it stays.
+    make_file(dir + "/c.sps", true, base - kDay);
+    const timespec old_age[2] = {{time_t(base / 1000000000 - 864000), 0}, {time_t(base / 1000000000 - 864000), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, reserve_file_name(path).c_str(), old_age, 0), 0);
+    ASSERT_TRUE(is_signal_file(reserve_file_name(path)));
+    EXPECT_EQ(recording_free_space_check(), 1);
+    EXPECT_TRUE(fs::exists(reserve_file_name(path)));
+    EXPECT_FALSE(fs::exists(dir + "/c.sps"));
+}
+
+// A recording with enough records that the writer has written index blocks
+// of every kind before the snapshot: time index, trigger events, block index.
+void record_workload(SignalFileWriter& w, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        const int64_t t = 100 + 10 * int64_t(i);
+        RecordHeader h;
+        h.time = t;
+        std::vector<uint8_t> p;
+        if (i == 0) {
+            h.type = kRecAddressTable;
+            h.channel = 1;
+            p.assign(16, 1);
+        } else if (i % 37 == 0) {
+            h.type = kRecTriggerEvent;
+            h.channel = 1;
+            p = trigger_payload(i % 15);
+        } else if (i % 11 == 0) {
+            h.type = kRecScanBlock;
+            h.channel = 2;
+            p = bytes(40, uint8_t(i));
+        } else {
+            h.type = kRecData;
+            h.channel = uint8_t(1 + i % 2);
+            p = bytes(6, uint8_t(i));
+        }
+        h.length = uint16_t(p.size());
+        ASSERT_EQ(w.write_data_record(h, p.data()), 1);
+    }
+}
+
+std::vector<uint8_t> file_bytes(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(FileRotationTest, KilledRecordingRecoversToItsLastSnapshot) {
+    constexpr int kBefore = 40000, kAfter = 45000;
+    const SdrvTimestamp snapshot_time = 100 + 10 * kBefore;
+    int pipefd[2];
+    ASSERT_EQ(::pipe(pipefd), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The recording process: snapshot by the 5-s tick, record on, wait to be killed.
+        ::close(pipefd[0]);
+        g_watchdog_mode = true;
+        if (writer->recording_open(kRecordingPermanent) != 1) ::_exit(2);
+        record_workload(*writer, 0, kBefore);
+        writer->recording_note_first_time(110);
+        RecordingCacheEntry e{};
+        e.time = snapshot_time;
+        tick = 1000;
+        recording_periodic_checks(&e);
+        tick = 6000;
+        recording_periodic_checks(&e);
+        record_workload(*writer, kBefore, kAfter);
+        writer->recording_flush();
+        const char ok = 'k';
+        if (::write(pipefd[1], &ok, 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    ::close(pipefd[1]);
+    char c = 0;
+    ASSERT_EQ(::read(pipefd[0], &c, 1), 1);
+    ::close(pipefd[0]);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string crashed = path;
+
+    {
+        SignalFileReader r;
+        EXPECT_NE(r.open(crashed), SfResult::kOk);  // no trailer until recovered
+    }
+    ASSERT_EQ(signal_file_recover(crashed, writer->hooks()), 1);
+    EXPECT_FALSE(fs::exists(reserve_file_name(crashed)));
+
+    // The same records, ended at the snapshot time and closed by the writer.
+    path = dir + "/reference.sps";
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    record_workload(*writer, 0, kBefore);
+    writer->recording_note_first_time(110);
+    for (int ch : channels) {
+        RecordHeader h;
+        h.time = snapshot_time;
+        h.channel = uint8_t(ch);
+        h.type = kRecEndOfChannel;
+        ASSERT_EQ(writer->write_data_record(h, nullptr), 1);
+    }
+    writer->hooks().close_windows_and_drain = nullptr;  // the channels are ended above
+    writer->recording_close(snapshot_time);
+    // Byte for byte, but for the reserve's own directory that the merge
+    // leaves in front of the final one: its offsets count from the reserve's
+    // start, which the snapshot's end records moved.
+    auto recovered = file_bytes(crashed);
+    auto reference = file_bytes(path);
+    ASSERT_GT(recovered.size(), 100000u);
+    ASSERT_EQ(recovered.size(), reference.size());
+    const size_t stale = recovered.size() - 3 * kSignalFileDirectorySize;
+    std::fill_n(recovered.begin() + std::ptrdiff_t(stale), kSignalFileDirectorySize, 0);
+    std::fill_n(reference.begin() + std::ptrdiff_t(stale), kSignalFileDirectorySize, 0);
+    EXPECT_TRUE(recovered == reference);
+
+    SignalFileReader r;
+    ASSERT_EQ(r.open(crashed), SfResult::kOk);
+    std::vector<TriggerEventEntry> events;
+    ASSERT_EQ(r.read_trigger_events(events), SfResult::kOk);
+    EXPECT_EQ(events.size(), size_t((kBefore - 1) / 37));
+    std::vector<int64_t> blocks;
+    ASSERT_EQ(r.read_block_index(2, blocks), SfResult::kOk);
+    EXPECT_GT(blocks.size(), size_t(kBlockIndexEntriesPerBlock));
+    std::vector<int64_t> ti;
+    ASSERT_EQ(r.read_time_index_list(ti), SfResult::kOk);
+    EXPECT_GT(ti.size(), 1u);
+    EXPECT_EQ(r.directory().end_time, snapshot_time);
+}
+
+TEST_F(FileRotationTest, SnapshotKeepsTheReserveAndTheFileWithoutTrailer) {
+    g_watchdog_mode = true;
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    add(kEntryData, 1, 10, value(1, 0));
+    tick = 4999;
+    add(kEntryData, 1, 20, value(1, 1));
+    EXPECT_FALSE(is_signal_file(reserve_file_name(path)));
+    tick = 5000;
+    add(kEntryData, 2, 30, value(2, 2));
+    EXPECT_TRUE(is_signal_file(reserve_file_name(path)));
+    EXPECT_FALSE(is_signal_file(path));
+    // The snapshot gave the reserve its blocks back beyond its end.
+    struct stat st;
+    ASSERT_EQ(::stat(reserve_file_name(path).c_str(), &st), 0);
+    EXPECT_GE(int64_t(st.st_blocks) * 512, int64_t(256 * 1024));
+    // A second snapshot reads on from the first and the recording closes as usual.
+    add(kEntryData, 1, 40, value(1, 3));
+    tick = 10000;
+    add(kEntryData, 2, 50, value(2, 4));
+    writer->recording_close(60);
+    SignalFileReader r;
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    std::vector<Rec> recs;
+    ASSERT_EQ(read_data_records(r, recs), SfResult::kOk);
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.h.type == kEntryData; }), 5);
+}
+
+}  // namespace
