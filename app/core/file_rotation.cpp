@@ -103,21 +103,7 @@ struct FileIndexView {
 
     // As the writer accounts a data-area record.
     void account(const RecordHeader& h, int32_t trigger, int64_t position) {
-        ChannelState& s = states[h.channel];
-        switch (h.type) {
-            case kRecData:
-            case kRecFullState:
-                s.last_data = position;
-                s.table_for_data = s.latest_table;
-                s.ended = 0;
-                break;
-            case kRecAddressTable: s.latest_table = position; break;
-            case kRecEndOfChannel: s.ended = 1; break;
-            case kRecTriggerEvent:
-            case kRecSampleClock:
-            case kRecScanBlock: s.ended = 0; break;
-            default: break;
-        }
+        channel_state_account(states[h.channel], h.type, position);
         if (!noted && notes_start(h.type)) {
             noted = true;
             start_time = h.time;

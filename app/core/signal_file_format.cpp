@@ -148,6 +148,23 @@ void encode_channel_state(const ChannelState& s, uint8_t* out) {
 }
 static_assert(8 + 8 + 8 + 4 == kChannelStateSize);
 
+void channel_state_account(ChannelState& s, uint8_t type, int64_t position) {
+    switch (type) {
+        case kRecData:
+        case kRecFullState:
+            s.last_data = position;
+            s.table_for_data = s.latest_table;
+            s.ended = 0;
+            break;
+        case kRecAddressTable: s.latest_table = position; break;
+        case kRecEndOfChannel: s.ended = 1; break;
+        case kRecTriggerEvent:
+        case kRecSampleClock:
+        case kRecScanBlock: s.ended = 0; break;
+        default: break;
+    }
+}
+
 ChannelState decode_channel_state(const uint8_t* in) {
     ChannelState s;
     s.last_data = sf_get_i64(in);

@@ -135,6 +135,9 @@ struct ChannelState {
 };
 void encode_channel_state(const ChannelState& s, uint8_t* out);
 ChannelState decode_channel_state(const uint8_t* in);
+// What a data-area record of `type` written at `position` does to its
+// channel's state.
+void channel_state_account(ChannelState& s, uint8_t type, int64_t position);
 
 struct TimeIndexEntry {
     int64_t time = 0;

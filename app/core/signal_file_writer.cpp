@@ -296,21 +296,7 @@ int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* pa
 }
 
 void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payload, int64_t position) {
-    ChannelState& s = states_[h.channel];
-    switch (h.type) {
-        case kRecData:
-        case kRecFullState:
-            s.last_data = position;
-            s.table_for_data = s.latest_table;
-            s.ended = 0;
-            break;
-        case kRecAddressTable: s.latest_table = position; break;
-        case kRecEndOfChannel: s.ended = 1; break;
-        case kRecTriggerEvent:
-        case kRecSampleClock:
-        case kRecScanBlock: s.ended = 0; break;
-        default: break;
-    }
+    channel_state_account(states_[h.channel], h.type, position);
     last_data_pos_ = position;
     dir_.end_time = h.time;
     if (h.type == kRecTriggerEvent) add_trigger_event(h.time, position, h.length >= 4 ? sf_get_i32(payload) : 0);
