@@ -134,6 +134,8 @@ int64_t stop_stamp(const LoadedDrivers& drivers) {
 // thread, which must never wait for the acquisition lock itself.
 class DriverCommandWorker {
 public:
+    // A program that never stopped the acquisition system still ends.
+    ~DriverCommandWorker() { stop(); }
     void request() {
         ensure_running();
         std::lock_guard lk(m_);
