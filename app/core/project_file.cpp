@@ -91,10 +91,12 @@ int project_file_save(const std::string& name, std::string* error) {
 
     const SettingsBlockCopy saved = copy_settings_block();
     const int previous = signal_slot_active();
-    // A project never saved or loaded has no project slot yet: with no file
-    // active the live configuration is the project's own, taken as it is
-    // (activating an empty slot would unload every driver).
-    if (g_signal_slots && previous < 0 && !g_signal_slots->slots[kProjectSlot].in_use()) project_slot_open();
+    // With no file active the live configuration is the project's own, as
+    // it is now: a project never saved has no project slot yet (activating
+    // an empty slot would unload every driver), and a loaded one holds the
+    // configuration as loaded, which would bring back the state of the load
+    // and lose every edit made since.
+    if (g_signal_slots && previous < 0) project_slot_open();
     if (g_signal_slots) signal_slot_activate(kProjectSlot, 0);
     const uint8_t mode = g_file_split_mode;
     const int32_t size = g_file_split_size;

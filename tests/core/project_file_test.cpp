@@ -150,6 +150,27 @@ TEST_F(ProjectFile, SavedAndLoadedProjectEqualsTheOriginal) {
     EXPECT_EQ(1, signal_slot_is_valid(kProjectSlot));
 }
 
+// Whatever slot is active when a project is loaded, an edit made after the
+// load is what the next save writes.
+TEST_F(ProjectFile, EditAfterALoadIsWhatTheNextSaveWrites) {
+    const std::string first = dir_ + "erst.prj", second = dir_ + "zweit.prj";
+    ASSERT_EQ(1, project_file_save(first));
+    for (int active : {kProjectSlot, -1}) {
+        SCOPED_TRACE(active);
+        ASSERT_EQ(1, signal_slot_activate(active, 1));
+        ASSERT_EQ(kProjectLoaded, project_file_load(first, 0));
+        std::strcpy(g_project_config->live()->triggers[0].name, "nach dem Laden");
+        const std::unique_ptr<ProjectConfigRecord> edited =
+            std::make_unique<ProjectConfigRecord>(*g_project_config->live());
+        ASSERT_EQ(1, project_file_save(second));
+        EXPECT_STREQ("nach dem Laden", g_project_config->live()->triggers[0].name) << "the save kept the edit live";
+        forget_project();
+        ASSERT_EQ(kProjectLoaded, project_file_load(second, 0));
+        EXPECT_STREQ("nach dem Laden", g_project_config->live()->triggers[0].name);
+        chunk_test::expect_same_configuration(*edited, *g_project_config->live());
+    }
+}
+
 // A new project (no project slot yet, no file active) saves what is live
 // and keeps its drivers loaded.
 TEST_F(ProjectFile, NewProjectSavesWithoutLosingItsDrivers) {
