@@ -24,6 +24,7 @@
 #include "core/signal_file_writer.h"
 #include "core/signal_slots.h"
 #include "core/signal_store.h"
+#include "platform/file.h"
 
 namespace korvex::core {
 
@@ -437,15 +438,49 @@ int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) 
     return 0;
 }
 
+namespace {
+
+// The old folders are kept only where they still exist: a project must not
+// record into a folder that is gone.
+void take_folder(char (&field)[kSettingsPathSize], const std::string& folder) {
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+    copy_text_field(field, sizeof field, folder.back() == '/' ? folder : folder + "/");
+}
+
+void apply_old_recording_settings(const OldProjectFile& p) {
+    if (p.storage_option == 0) {
+        g_file_split_mode = 3;
+        g_file_split_interval = int64_t(p.minutes) * 600000;
+    } else if (p.storage_option == 1 || p.storage_option == 2) {
+        g_file_split_mode = 1;
+    }
+    take_folder(g_signal_file_path, p.signal_folder);
+    take_folder(g_project_path, p.project_folder);
+}
+
+}  // namespace
+
 int take_old_project(const OldProjectFile& p, const std::string& name) {
     if (!g_project_config || !g_project_config->valid()) return kOldReadFailed;
     SoftDriverSlot* driver = nullptr;
+    // An open signal file keeps its own configuration: it is set aside
+    // before the live one becomes the project.
+    const int active = g_signal_slots ? signal_slot_active() : -1;
+    if (active >= 0 && active != kProjectSlot) signal_slot_activate(-1, 0);
     if (load_driver_for_family(p.driver_name, p.station, p.station_number, &driver) < 0) return kOldNoDriver;
     acq_lock_values();
     old_project_into_record(p, *g_project_config->live(), driver);
     acq_unlock_values();
     acq_count_driver_signals();
     copy_text_field(g_project_file, sizeof g_project_file, name);
+    apply_old_recording_settings(p);
+    // The save takes the project slot's configuration: it must be this one,
+    // not the one an earlier project left there.
+    if (g_signal_slots) {
+        if (signal_slot_active() == kProjectSlot) signal_slot_activate(-1, 0);
+        project_slot_open();
+    }
     std::string error;
     return project_file_save(name, &error) == 1 ? 0 : kOldReadFailed;
 }
@@ -460,19 +495,42 @@ OldFormatHooks old_format_program_hooks(const std::string& project_name) {
     return h;
 }
 
-int convert_older_container(const std::string& name, int major_version, const OldFormatHooks& hooks) {
+int convert_older_container(const std::string& name, int major, const OldFormatHooks& hooks) {
     const std::string backup = old_backup_name(name);
     if (hooks.confirm && !hooks.confirm(kMsgConvertSignalFile, name, backup)) return kOldDeclined;
     std::error_code ec;
     if (!std::filesystem::copy_file(name, backup, std::filesystem::copy_options::overwrite_existing, ec) || ec)
         return kOldCannotOpen;
+    // The reader takes today's major version only: the copy's trailer is
+    // stamped in place, and the old bytes put back when the file does not open.
+    uint8_t trailer[kSignalFileTrailerSize];
+    int64_t trailer_at = -1;
+    {
+        platform::File f;
+        if (!f.open(name, platform::File::kReadWrite)) return kOldCannotOpen;
+        trailer_at = f.size() - int64_t(kSignalFileTrailerSize);
+        if (trailer_at < 0 || f.pread(trailer, sizeof trailer, trailer_at) != sizeof trailer) return kOldCannotOpen;
+        const SignalFileTrailer t = decode_trailer(trailer);
+        if (t.magic != kSignalFileMagic || major_version(t.version) != major) return kOldReadFailed;
+        uint8_t stamped[4];
+        sf_put_u32(stamped, kSignalFileVersion);
+        if (f.pwrite(stamped, 4, trailer_at) != 4) return kOldCannotOpen;
+    }
+    auto put_back = [&] {
+        platform::File f;
+        if (f.open(name, platform::File::kReadWrite)) f.pwrite(trailer, sizeof trailer, trailer_at);
+    };
     int slot = -1;
-    if (signal_file_open_into_slot(name, &slot, -1, major_version) != kSlotOpened || slot < 0) return kOldCannotOpen;
+    if (signal_file_open_into_slot(name, &slot, -1, major) != kSlotOpened || slot < 0) {
+        put_back();
+        return kOldCannotOpen;
+    }
     if (signal_slot_activate(slot, 0) != 1) {
         signal_slot_close(&slot);
+        put_back();
         return kOldReadFailed;
     }
-    if (major_version == 4) {
+    if (major == 4) {
         ProjectConfigRecord& live = *g_project_config->live();
         live.for_each_used([](int, AddressRecord& r) {
             if (r.type & kAddrTypeFloat) r.display_digits = 4;

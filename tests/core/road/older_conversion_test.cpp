@@ -16,6 +16,7 @@
 #include "core/project_config.h"
 #include "core/project_file.h"
 #include "core/signal_file_reader.h"
+#include "core/signal_slots.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "signal_file_test_util.h"
@@ -260,6 +261,309 @@ TEST_F(OlderConversionRoad, OlderProjectBecomesACurrentProjectWithItsSignals) {
     EXPECT_EQ(live.online_sets[0].member_count, 2);
     ASSERT_NE(w.driver, nullptr);
     EXPECT_EQ(w.driver->type_id, 1024);
+}
+
+
+// Every older project layout, with the fields each keeps at its own offsets.
+struct ProjectLayout {
+    const char* line;
+    size_t header, table, record, first;
+    int layout;        // 0: 1.3 and 1.3a, 1: 2.0 short, 2: 2.0 long
+    size_t pad_to;     // the file padded to this size past the name's length (0: as built)
+};
+
+std::vector<uint8_t> old_project(const ProjectLayout& l, const std::string& name, const std::string& signal_folder) {
+    std::string head = std::string(l.line) + "\n" + name + "\n";
+    std::vector<uint8_t> f(head.begin(), head.end());
+    const size_t h = f.size();
+    f.resize(h + l.header + 376 + l.table, 0);
+    const size_t station[] = {808, 951, 951}, number[] = {1065, 1208, 1209}, display[] = {1072, 1215, 1216},
+                 minutes[] = {1074, 1219, 1220}, option[] = {1080, 1225, 1226};
+    put(f, h + 129, signal_folder);
+    put(f, h + 795, "AS511.DRV");
+    put(f, h + station[l.layout], "AG 1");
+    put32(f, h + number[l.layout], 3);
+    f[h + display[l.layout]] = 5;
+    put32(f, h + minutes[l.layout], 15);
+    put16(f, h + option[l.layout], 0);
+    const int k = l.record == 99 ? 0 : l.record == 105 ? 1 : 2;
+    const size_t rows[] = {23, 23, 32}, flagb[] = {26, 32, 41}, rmin[] = {43, 49, 58}, fac[] = {51, 57, 66},
+                 off[] = {55, 61, 70}, unit[] = {59, 65, 74}, bit0[] = {72, 78, 87}, fmt[] = {74, 80, 89},
+                 cv[] = {76, 82, 91}, ct[] = {84, 90, 99}, ops[] = {92, 98, 107}, shift[] = {96, 102, 111};
+    const size_t t = h + l.header + 376;
+    if (l.first == 2) put16(f, t, 2);
+    auto putf = [&](size_t at, float v) { std::memcpy(&f[at], &v, 4); };
+    // A signed, scaled flag word with a fixed range, a condition and a mask.
+    size_t r = t + l.first;
+    f[r] = 'W';
+    put(f, r + 1, "MW 10");
+    put(f, r + 12, "Druck");
+    put16(f, r + rows[k], 1);
+    if (k > 0) put16(f, r + rows[k] + 2, 1);
+    f[r + flagb[k]] = 0x80;
+    put16(f, r + rmin[k], -100);
+    put16(f, r + rmin[k] + 2, 900);
+    putf(r + fac[k], 0.5f);
+    putf(r + off[k], 1.5f);
+    put(f, r + unit[k], "bar");
+    put16(f, r + bit0[k], 1);
+    put16(f, r + fmt[k], 0);
+    put16(f, r + cv[k], 50);
+    put16(f, r + ct[k], 2);
+    f[r + ops[k]] = '>';
+    f[r + ops[k] + 1] = 'X';
+    f[r + ops[k] + 2] = 'X';
+    f[r + ops[k] + 3] = 'X';
+    f[r + shift[k]] = 4;
+    // An input bit triggering on 1 in row 0 and on 0 in row 1.
+    r += l.record;
+    f[r] = 'L';
+    put(f, r + 1, "E 1.3");
+    put(f, r + 12, "Tuer");
+    put16(f, r + rows[k], 2);
+    put16(f, r + fmt[k], 1);
+    f[r + ops[k]] = '1';
+    f[r + ops[k] + 1] = '0';
+    f[r + ops[k] + 2] = 'X';
+    f[r + ops[k] + 3] = 'X';
+    if (l.pad_to) f.resize(l.pad_to + name.size(), 0);
+    return f;
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(OlderConversionRoad, EveryOlderProjectLayoutLoadsBackAsACurrentProject) {
+    const ProjectLayout layouts[] = {
+        {"Projekt 1.3", 1120, 19802, 99, 2, 0, 0},
+        {"Projekt 1.3a", 1120, 21003, 105, 3, 0, 0},
+        {"TmpFile 1.0a", 1120, 21003, 105, 3, 0, 0},
+        {"Projekt 2.0", 1265, 21003, 105, 3, 1, 0},
+        // One byte short of the long layout's size still reads as short.
+        {"Projekt 2.0", 1265, 21003, 105, 3, 1, 26537},
+        {"Projekt 2.0", 1346, 24803, 124, 3, 2, 0},
+    };
+    const fs::path signals = dir_ / "old_signals/";
+    fs::create_directories(signals);
+    int n = 0;
+    for (const ProjectLayout& l : layouts) {
+        SCOPED_TRACE(std::string(l.line) + " record " + std::to_string(l.record) + " pad " + std::to_string(l.pad_to));
+        const fs::path file = dir_ / ("alt" + std::to_string(n++) + ".prj");
+        const std::vector<uint8_t> bytes = old_project(l, "Presse", signals.string());
+        write_file(file, bytes);
+        OldFormatHooks hooks = old_format_program_hooks(file.string());
+        std::vector<uint32_t> asked;
+        hooks.confirm = [&](uint32_t code, const std::string&, const std::string&) {
+            asked.push_back(code);
+            return true;
+        };
+        ASSERT_EQ(convert_old_project_file(file.string(), hooks), 0);
+        EXPECT_EQ(asked, std::vector<uint32_t>{kMsgConvertProjectFile});
+        fs::path bak = file;
+        bak.replace_extension(".BAK");
+        EXPECT_EQ(read_bytes(bak), bytes);
+
+        g_project_config->Reset(false, true);
+        g_file_split_mode = 1;
+        g_file_split_interval = 0;
+        ASSERT_EQ(g_project_config->live()->signal_count, 0);
+        ASSERT_EQ(project_file_load(file.string(), 0), kProjectLoaded);
+        ProjectConfigRecord& live = *g_project_config->live();
+        ASSERT_EQ(live.signal_count, 2);
+        const AddressRecord& w = live.address_records[0];
+        const AddressRecord& b = live.address_records[1];
+        EXPECT_STREQ(w.address, "MW 10");
+        EXPECT_STREQ(w.symbol, "Druck");
+        EXPECT_STREQ(w.unit, "bar");
+        EXPECT_EQ(w.type, 0x309);  // signed
+        EXPECT_EQ(w.factor, 0.5);
+        EXPECT_EQ(w.offset, 1.5f);
+        EXPECT_EQ(w.option_word, 0x8007);
+        EXPECT_EQ(int32_t(w.raw_minimum), -100);
+        EXPECT_EQ(int32_t(w.raw_maximum), 900);
+        EXPECT_EQ(w.value_format, 1);
+        EXPECT_EQ(w.value_mask, 0xFFFFFFF0u);
+        EXPECT_EQ(w.positions[0], 1);
+        EXPECT_EQ(w.cells[0][0].op, kTriggerOpAbove);
+        EXPECT_EQ(w.cells[0][0].compare_value, 50);
+        EXPECT_EQ(w.cells[0][0].tolerance, 2);
+        EXPECT_EQ(w.cells[0][1].op, kTriggerOpUnused);
+        EXPECT_STREQ(b.address, "E 1.3");
+        EXPECT_STREQ(b.symbol, "Tuer");
+        EXPECT_EQ(b.type, 0x102);
+        EXPECT_EQ(b.option_word, 7);
+        EXPECT_EQ(b.value_format, 0);
+        EXPECT_EQ(b.value_mask, 0xFFFFFFFFu);
+        EXPECT_EQ(b.positions[0], 2);
+        EXPECT_EQ(b.cells[0][0].op, kTriggerOpEqual);
+        EXPECT_EQ(b.cells[0][0].compare_value, 1);
+        EXPECT_EQ(b.cells[0][1].op, kTriggerOpEqual);
+        EXPECT_EQ(b.cells[0][1].compare_value, 0);
+        EXPECT_EQ(b.cells[0][2].op, kTriggerOpUnused);
+        for (int row = 4; row < kAddressRecordTriggerRows; ++row) {
+            EXPECT_EQ(w.cells[0][row].op, kTriggerOpUnused) << row;
+            EXPECT_EQ(b.cells[0][row].op, kTriggerOpUnused) << row;
+        }
+        EXPECT_STREQ(live.triggers[0].name, "Default Trigger");
+        EXPECT_TRUE(live.triggers[0].enabled);
+        EXPECT_STREQ(live.address_sets[0].name, "Default Adre\xC3\x9F" "set");
+        EXPECT_STREQ(live.online_sets[0].name, "Default Onlineset");
+        EXPECT_EQ(live.online_sets[0].member_count, 2);
+        EXPECT_EQ(live.online_sets[0].grid, 5);
+        // The layouts with four row positions put the word in set 1 as well.
+        if (l.record == 99) {
+            EXPECT_EQ(live.online_set_count, 1);
+        } else {
+            ASSERT_EQ(live.online_set_count, 2);
+            EXPECT_EQ(w.positions[1], 1);
+            EXPECT_STREQ(live.online_sets[1].name, "Onlineset 2");
+            EXPECT_EQ(live.online_sets[1].member_count, 1);
+        }
+        // One file per 15 minutes, in the old signal folder that exists.
+        EXPECT_EQ(g_file_split_mode, 3);
+        EXPECT_EQ(g_file_split_interval, 15 * 600000);
+        EXPECT_EQ(fs::path(g_signal_file_path), signals);
+        ASSERT_NE(w.driver, nullptr);
+        EXPECT_EQ(w.driver->type_id, 1024);
+    }
+}
+
+
+// The data records of a current signal file, in file order.
+std::vector<sftest::Rec> data_records_of(const std::string& name) {
+    SignalFileReader reader;
+    std::vector<sftest::Rec> recs, data;
+    EXPECT_EQ(reader.open(name), SfResult::kOk);
+    EXPECT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+    for (const auto& r : recs)
+        if (r.h.type == kRecData) data.push_back(r);
+    return data;
+}
+
+// Converts an old signal file through the program's hooks, with consent.
+int convert_with_consent(const fs::path& old) {
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, old.string());
+    OldFormatHooks hooks = old_format_program_hooks({});
+    hooks.confirm = [](uint32_t, const std::string&, const std::string&) { return true; };
+    return convert_old_signal_file(old.string(), hooks);
+}
+
+TEST_F(OlderConversionRoad, CurrentContainerOfAnOlderMajorVersionIsStampedWithTodays) {
+    const struct {
+        int major;
+        int float_digits;  // after the conversion
+    } cases[] = {{1, 0}, {4, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.major);
+        // A current recording with a floating-point signal whose display
+        // digits are cleared, then its directory stamped with the old major.
+        std::vector<uint8_t> v7 = version7();
+        put(v7, 318 + 2 * 158, "MG 10");
+        const fs::path name = dir_ / ("cont" + std::to_string(c.major) + ".sps");
+        write_file(name, v7);
+        ASSERT_EQ(convert_with_consent(name), 0);
+        int slot = -1;
+        ASSERT_EQ(signal_file_open_into_slot(name.string(), &slot, -1, -1), kSlotOpened);
+        ASSERT_EQ(signal_slot_activate(slot, 0), 1);
+        AddressRecord& f = g_project_config->live()->address_records[4];
+        ASSERT_STREQ(f.address, "MG 10");
+        ASSERT_EQ(f.type & 0xFF, kAddrTypeFloat);
+        f.display_digits = 0;
+        ASSERT_EQ(signal_slot_write_directory(slot, false), 1);
+        ASSERT_EQ(signal_slot_close(&slot), 1);
+        const std::vector<sftest::Rec> before = data_records_of(name.string());
+        ASSERT_EQ(before.size(), std::size(kSamples));
+
+        std::vector<uint8_t> old = read_bytes(name);
+        put32(old, old.size() - 12, int64_t(c.major) << 16);
+        write_file(name, old);
+        slot = -1;
+        ASSERT_EQ(signal_file_open_into_slot(name.string(), &slot, -1, -1), c.major == 4 ? kSlotMajor4 : kSlotMajor1);
+
+        std::vector<std::string> asked;
+        OldFormatHooks hooks;
+        hooks.confirm = [&](uint32_t code, const std::string& n, const std::string& b) {
+            EXPECT_EQ(code, kMsgConvertSignalFile);
+            asked.push_back(n + "|" + b);
+            return true;
+        };
+        ASSERT_EQ(convert_older_container(name.string(), c.major, hooks), 0);
+        fs::path bak = name;
+        bak.replace_extension(".BAK");
+        EXPECT_EQ(asked, std::vector<std::string>{name.string() + "|" + bak.string()});
+        EXPECT_EQ(read_bytes(bak), old);
+        for (int s = 0; s < kSignalSlotCount; ++s) {
+            int open = s;
+            if (g_signal_slots->slots[size_t(s)].name == name.string()) signal_slot_close(&open);
+        }
+
+        SignalFileReader reader;
+        ASSERT_EQ(reader.open(name.string()), SfResult::kOk);
+        EXPECT_EQ(reader.directory().version, 0x00050000u);
+        const std::vector<sftest::Rec> after = data_records_of(name.string());
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].h.time, before[i].h.time) << i;
+            EXPECT_EQ(after[i].payload, before[i].payload) << i;
+        }
+        slot = -1;
+        ASSERT_EQ(signal_file_open_into_slot(name.string(), &slot, -1, -1), kSlotOpened);
+        ASSERT_EQ(signal_slot_activate(slot, 0), 1);
+        EXPECT_EQ(g_project_config->live()->address_records[4].display_digits, c.float_digits);
+        EXPECT_EQ(g_project_config->live()->address_records[0].display_digits, 0);  // a byte keeps its own
+        signal_slot_activate(-1, 0);
+        ASSERT_EQ(signal_slot_close(&slot), 1);
+    }
+}
+
+// A file of a PLC family whose driver is not installed: the placeholder
+// stands for it under the old name, and the values still reach the file.
+TEST_F(OlderConversionRoad, PlaceholderStandsForAnUninstalledFamily) {
+    SoftDriverSlot* slot = nullptr;
+    const int channel = load_driver_for_family("MELSEC A", "", 0, &slot);
+    ASSERT_GE(channel, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_STREQ(slot->name, "*MELSEC A");
+    EXPECT_EQ(slot->type_id, 0x900);
+    EXPECT_EQ(g_project_config->live()->selected_driver, slot);
+
+    std::string t = "SIGNAL V 1.2\r\n\r\nMELSEC A\r\n\r\n\r\n\r\n\r\n1000000000\r\n";
+    const char* signals[][2] = {{"X 1", "L"}, {"M 2", "L"}, {"D 10", "W"}};
+    for (auto& s : signals) {
+        std::string line(40, ' ');
+        line.replace(0, std::strlen(s[0]), s[0]);
+        line[32] = s[1][0];
+        line[33] = 'X';
+        t += line + "\r\n";
+    }
+    t += "\xFF\r\n";
+    std::vector<uint8_t> bytes(t.begin(), t.end());
+    append_samples(bytes, false);
+    const fs::path old = dir_ / "melsec.sps";
+    write_file(old, bytes);
+    ASSERT_EQ(convert_with_consent(old), 0);
+
+    ProjectConfigRecord& live = *g_project_config->live();
+    ASSERT_EQ(live.signal_count, 3);
+    for (int i = 0; i < 3; ++i) {
+        const AddressRecord& r = live.address_records[size_t(i)];
+        EXPECT_STREQ(r.address, signals[i][0]);
+        ASSERT_NE(r.driver, nullptr);
+        EXPECT_STREQ(r.driver->name, "*MELSEC A");
+    }
+    // The family keeps its bits packed: one bit byte, then the word.
+    const std::vector<sftest::Rec> data = data_records_of(old.string());
+    ASSERT_EQ(data.size(), std::size(kSamples));
+    for (size_t i = 0; i < data.size(); ++i) {
+        const OldSample3& s = kSamples[i];
+        const std::vector<uint8_t> expected = {uint8_t((s.e13 ? 1 : 0) | (s.m20 ? 2 : 0)), uint8_t(s.mw10),
+                                               uint8_t(uint16_t(s.mw10) >> 8)};
+        EXPECT_EQ(data[i].payload, expected) << i;
+        EXPECT_EQ(data[i].h.time, (s.ms - 1000) * 10 + 1) << i;
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 }  // namespace
