@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/acq_locks.h"
 #include "core/config_chunk.h"
 #include "core/driver_config.h"
 #include "core/driver_types.h"
@@ -147,19 +148,25 @@ public:
         const uint64_t target = requested_;
         cv_.wait(lk, [&] { return done_ >= target || !running_; });
     }
-    void stop() {
+    // False when the worker did not end in time: it may still be inside a
+    // driver, which must then stay loaded.
+    bool stop() {
         {
             std::lock_guard lk(m_);
-            if (!running_) return;
+            if (!running_) return true;
             quit_ = true;
             cv_.notify_all();
         }
-        if (!thread_.join(10000)) std::fprintf(stderr, "driver-command worker: did not end within 10 s\n");
+        if (!thread_.join(10000)) {
+            std::fprintf(stderr, "driver-command worker: did not end within 10 s; the drivers stay loaded\n");
+            return false;
+        }
         std::lock_guard lk(m_);
         running_ = false;
         quit_ = false;
         done_ = requested_;
         cv_.notify_all();
+        return true;
     }
 
 private:
@@ -319,12 +326,15 @@ void acq_system_stop() {
     AcqSystem& s = sys();
     if (!s.started) return;
     stop_acquisition(1);
-    worker().stop();
+    // A thread that does not end keeps what it works on: the process is
+    // ending anyway, and freeing it under the thread would crash it.
+    if (!timed_recording_join(10000)) std::fprintf(stderr, "timed recording: thread did not end within 10 s\n");
+    if (!worker().stop()) return;
     trigger_notifications_wait();
     g_quellix_api.unload_all_softdriver(g_installed_driver_total, g_installed_drivers);
     delete_extra_instance_copies(g_installed_drivers, g_installed_driver_count);
     g_quellix_api.sb_wait_until_empty();
-    acq_runtime_shutdown();
+    if (acq_runtime_shutdown() < 0) return;
     signal_store_deinit();
     free_installed_drivers(&g_installed_driver_count, &g_installed_drivers);
     g_installed_driver_total = 0;
@@ -346,6 +356,35 @@ void acq_system_stop() {
 }
 
 // ---- recording start and stop -----------------------------------------------------------
+
+namespace {
+
+// Drivers registered for a recording that they then sat out.
+std::vector<SoftDriverSlot*> g_registered_only;
+
+void delete_registrations_of_the_dropped() {
+    for (SoftDriverSlot* d : g_registered_only) d->delete_registered_connections();
+    g_registered_only.clear();
+}
+
+// Ends the recording that the start just opened, after the drivers it
+// already set up: the timer queue stops first and the queue drains before
+// the file closes, so nothing writes into it while it closes.
+void abandon_start(const LoadedDrivers& drivers, const std::vector<SoftDriverSlot*>& part) {
+    timer_queue_stop();
+    g_quellix_api.sb_wait_until_empty();
+    recording_close(stop_stamp(drivers));
+    acq_stop_forwarding();
+    g_recording_state = kStateIdle;
+    for (SoftDriverSlot* d : part) {
+        d->disconnect();
+        d->delete_registered_connections();
+        d->takes_part = 0;
+    }
+    delete_registrations_of_the_dropped();
+}
+
+}  // namespace
 
 int start_acquisition(int kind) {
     const AcquisitionHooks& h = acq_hooks();
@@ -403,9 +442,13 @@ int start_acquisition(int kind) {
             ok = 0;
         else
             // A driver without its connection has nothing to scan: it sits
-            // this recording out instead of being started unconnected.
+            // this recording out instead of being started unconnected. Its
+            // registration goes with the others' at the stop.
             for (size_t i = 0; i < taking.size(); ++i)
-                if (!connected[i]) taking[i]->takes_part = 0;
+                if (!connected[i]) {
+                    taking[i]->takes_part = 0;
+                    g_registered_only.push_back(taking[i]);
+                }
     }
     if (ok && kind == kRecordingTimed) ok = h.timed_recording_ask && h.timed_recording_ask() ? 1 : 0;
     if (ok && kind == kRecordingTriggered) trigger_build_trees(0);
@@ -419,6 +462,7 @@ int start_acquisition(int kind) {
             d->disconnect();
             d->delete_registered_connections();
         }
+        g_registered_only.clear();
         if (h.status_close) h.status_close();
         return 0;
     }
@@ -446,20 +490,16 @@ int start_acquisition(int kind) {
         if (e == 0) report_driver_error(d, a, d->name, kMsgAccessTestFailed);
     }
     if (access_failed > 0) {
-        timer_queue_stop();
-        recording_close(stop_stamp(drivers));
-        acq_stop_forwarding();
-        g_recording_state = kStateIdle;
-        for (SoftDriverSlot* d : part) {
-            d->disconnect();
-            d->delete_registered_connections();
-            d->takes_part = 0;
-        }
+        abandon_start(drivers, part);
         if (h.status_close) h.status_close();
         return 0;
     }
     g_recording_state = uint8_t(kind);
-    if (kind == kRecordingTimed && h.timed_recording_start) h.timed_recording_start();
+    if (kind == kRecordingTimed && !(h.timed_recording_start && h.timed_recording_start())) {
+        abandon_start(drivers, part);
+        if (h.status_close) h.status_close();
+        return 0;
+    }
     for (SoftDriverSlot* d : part) d->start();
     if (h.status_close) h.status_close();
     return 1;
@@ -475,11 +515,6 @@ void stop_acquisition(int cancel_timed) {
     pump();
     platform::set_current_thread_priority(platform::ThreadPriority::highest);
     LoadedDrivers drivers;
-    if (drivers.size() == 0) {
-        platform::set_current_thread_priority(platform::ThreadPriority::normal);
-        if (h.status_close) h.status_close();
-        return;
-    }
     struct Failure {
         SoftDriverSlot* driver;
         int kill_code;
@@ -500,6 +535,7 @@ void stop_acquisition(int cancel_timed) {
         errors += code;
     }
     for (const Failure& f : kills) f.driver->delete_registered_connections();
+    delete_registrations_of_the_dropped();
     if (!errors.empty()) display_message(kMsgStopErrors, intptr_t(errors.c_str()), 0);
     if (state == kRecordingTimed && cancel_timed && h.timed_recording_cancel) h.timed_recording_cancel();
     // Address hand-overs asked for by triggers before the kill are done or
@@ -507,6 +543,10 @@ void stop_acquisition(int cancel_timed) {
     // queue drains while we hold it.
     g_quellix_api.sb_wait_until_empty();
     timer_queue_stop();
+    // A wake-up that came due while the queue drained has queued its
+    // expiry, which may still write into the file: it goes in before the
+    // close, never beside it.
+    g_quellix_api.sb_wait_until_empty();
     recording_close(stamp);
     acq_stop_forwarding();
     g_recording_state = kStateIdle;
@@ -540,8 +580,14 @@ int acq_send_address_lists(int all, int start) {
         List& l = lists[size_t(o)];
         l.records.push_back(&r);
         l.extra += r.driver->addr_query_size_add(&r);
-        r.flags |= kAddrFlagHandedToDriver;
     });
+    {
+        // The consumer changes other bits of the same byte under this lock;
+        // no driver is called while it is held.
+        std::lock_guard values(g_acq_values_lock);
+        for (const List& l : lists)
+            for (AddressRecord* r : l.records) r->flags |= kAddrFlagHandedToDriver;
+    }
     int r = 0;
     for (int i = 0; i < drivers.size(); ++i) {
         SoftDriverSlot* d = drivers[i];

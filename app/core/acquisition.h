@@ -72,7 +72,7 @@ struct AcquisitionHooks {
     // Timed recording: the dialog (true to go on), the thread's start and
     // its cancel. Without them a timed recording does not start.
     std::function<bool()> timed_recording_ask;
-    std::function<void()> timed_recording_start;
+    std::function<bool()> timed_recording_start;  // false: the thread did not start
     std::function<void()> timed_recording_cancel;
     // The program folder, used when the driver folder holds no driver.
     // Empty: the running program's folder.

@@ -373,7 +373,7 @@ void request_recording_stop() {
 void timed_recording_install() {
     AcquisitionHooks& h = acq_hooks();
     h.timed_recording_ask = [] { return timed_recording_ask() == 1; };
-    h.timed_recording_start = [] { timed_recording_start(); };
+    h.timed_recording_start = [] { return timed_recording_start() == 1; };
     h.timed_recording_cancel = [] { timed_recording_cancel(); };
 }
 

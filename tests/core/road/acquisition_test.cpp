@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "road_support.h"
 #include "core/acquisition.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
@@ -19,6 +20,7 @@
 #include "core/signal_file_writer.h"
 #include "core/signal_store.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 
 namespace fs = std::filesystem;
 using namespace korvex::core;
@@ -120,7 +122,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "driver");
         fs::copy_file(FIXDRV_PATH, dir_ / "driver" / "fixdrv_1.so");
-        setenv("KORVEX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
+        use_fresh_registry();
         for (Script& s : g_script) s = Script{};
         g_calls.clear();
         platform::set_message_box_hook([this](const std::string& text, const std::string&, int, int) {
@@ -254,6 +256,7 @@ TEST_F(Acquisition, ADriverThatFailsToConnectIsAskedAbout) {
             EXPECT_FALSE(called("D1:start")) << "a driver without its connection sits the recording out";
             stop_acquisition(1);
             EXPECT_FALSE(called("D1:kill"));
+            EXPECT_TRUE(called("D1:delete")) << "its registration goes with the others'";
         }
         acq_system_stop();
         messages_.clear();
@@ -296,6 +299,21 @@ TEST_F(Acquisition, AFailedHandOverOrAccessTestStartsNoDriver) {
         slots_.clear();
         for (Script& s : g_script) s = Script{};
     }
+}
+
+// A timed recording whose thread does not start is no recording: the file
+// is closed again and no driver runs.
+TEST_F(Acquisition, ATimedRecordingWithoutItsThreadStartsNoDriver) {
+    start_with(2);
+    acq_hooks().timed_recording_ask = [] { return true; };
+    acq_hooks().timed_recording_start = [] { return false; };
+    EXPECT_EQ(start_acquisition(kRecordingTimed), 0);
+    EXPECT_FALSE(called("D0:start"));
+    EXPECT_FALSE(called("D1:start"));
+    EXPECT_TRUE(called("D0:delete"));
+    EXPECT_TRUE(called("D1:delete"));
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    EXPECT_FALSE(g_signal_writer->is_recording());
 }
 
 TEST_F(Acquisition, AStopWithoutARecordingDoesNothing) {
