@@ -97,7 +97,21 @@ struct NotificationThreads {
             joining.swap(running);
         }
         cancel_cv.notify_all();
-        for (Running& r : joining) r.thread.join();
+        // An outside library that hangs must not keep the program from
+        // ending: a thread still running after the bound is let go (it
+        // works on its own copy of the settings only).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kNotificationJoinSeconds);
+        for (Running& r : joining) {
+            while (!r.done->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (r.done->load(std::memory_order_acquire)) {
+                r.thread.join();
+            } else {
+                std::fprintf(stderr, "notification thread did not end within %d s; left running\n",
+                             kNotificationJoinSeconds);
+                r.thread.detach();
+            }
+        }
         std::lock_guard lock(mutex);
         cancel = false;
     }
@@ -286,7 +300,13 @@ int trigger_email_thread(const TriggerNotification& job) {
         if (job.attachment_pending) job.attachment_pending(attachment);
         // A file that went away or a shutdown ends the wait; the message
         // still goes out, without the attachment.
-        if (!pause_unless_cancelled(kAttachmentPollMs) || !platform::file_exists(attachment)) attachment.clear();
+        if (!platform::file_exists(attachment)) {
+            attachment.clear();
+        } else if (!pause_unless_cancelled(kAttachmentPollMs)) {
+            // The stop that cancels the wait has usually just completed it.
+            if (!signal_file_complete(attachment)) attachment.clear();
+            break;
+        }
     }
 
     const auto& block = job.settings.email_settings;

@@ -39,6 +39,8 @@ inline constexpr const char* kSpeechLibrary = "vexspeech";
 inline constexpr int kAttachmentPollMs = 100;
 // The pause of the SMS thread before it unloads the library.
 inline constexpr int kSmsSettleMs = 1000;
+// How long the exit waits for notification threads before it lets them go.
+inline constexpr int kNotificationJoinSeconds = 10;
 
 // Neighbours of the fire action; every member may stay empty, the default
 // is noted.
