@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "road_support.h"
 #include "core/acquisition.h"
 #include "core/older_conversion.h"
 #include "core/program_settings.h"
@@ -130,7 +131,7 @@ protected:
         fs::create_directories(dir_ / "driver");
         fs::copy_file(MARVOT_PATH, dir_ / "driver" / "marvot_1.so");
         fs::copy_file(NULVANE_PATH, dir_ / "driver" / "nulvane_1.so");
-        setenv("KORVEX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
+        use_fresh_registry();
         platform::set_message_box_hook([this](const std::string& text, const std::string&, int, int) {
             messages_.push_back(text);
             return 1;

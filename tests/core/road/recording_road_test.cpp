@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "road_support.h"
 #include "core/acquisition.h"
 #include "core/packet_consumer.h"
 #include "core/program_settings.h"
@@ -87,7 +88,7 @@ protected:
                                 std::pair{DUNMERE_PATH, "dunmere.so"}, std::pair{NULVANE_PATH, "nulvane_1.so"}})
             fs::copy_file(from, dir_ / "driver" / to);
         fs::create_directories(dir_ / "spool");
-        setenv("KORVEX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
+        use_fresh_registry();
         setenv("KORVEX_NOTIFY_SPOOL", (dir_ / "spool").c_str(), 1);
         setenv("KORVEX_S5_SIM_SEED", std::to_string(kS5Seed).c_str(), 1);
         // A quick simulated S7 read keeps the run short.
