@@ -566,17 +566,14 @@ int acq_send_address_lists(int all, int start) {
         int extra = 0;
     };
     std::vector<List> lists(size_t(drivers.size()));
-    auto ordinal_of = [&](const SoftDriverSlot* slot) {
-        for (int i = 0; i < drivers.size(); ++i)
-            if (drivers[i] == slot) return i;
-        return -1;
-    };
     for (int i = 0; i < drivers.size(); ++i)
         if (drivers[i]->scan_list_changed || all) lists[size_t(i)].records.reserve(size_t(drivers[i]->signal_count));
     g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
         if (!r.driver || r.active_counter == 0) return;
-        const int o = ordinal_of(r.driver);
-        if (o < 0 || !(r.driver->scan_list_changed || all)) return;
+        // The runtime keeps each loaded slot's place in the list; a freed
+        // slot has none.
+        const int o = r.driver->ordinal;
+        if (o < 0 || o >= drivers.size() || !(r.driver->scan_list_changed || all)) return;
         List& l = lists[size_t(o)];
         l.records.push_back(&r);
         l.extra += r.driver->addr_query_size_add(&r);

@@ -40,21 +40,6 @@ constexpr int64_t kNsPerDay = 86400LL * 1000 * 1000 * 1000;
 // they are: their entries drop out of the pending lists here, and the chains
 // continue from their positions.
 
-bool is_data_area(uint8_t type) {
-    switch (type) {
-        case kRecData: case kRecFullState: case kRecTriggerEvent: case kRecSampleClock:
-        case kRecEndOfChannel: case kRecAddressTable: case kRecScanBlock: case kRecTimeSync:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool notes_start(uint8_t type) {
-    return type == kRecData || type == kRecFullState || type == kRecTriggerEvent || type == kRecSampleClock ||
-           type == kRecScanBlock;
-}
-
 struct FileIndexView {
     std::string path;
     int64_t scanned = kSignalFileDataStart;
@@ -154,7 +139,7 @@ struct FileIndexView {
             SignalRecord rec;
             if (read_encoded_record(f, limit, scanned, rec) != SfResult::kOk) return false;
             const RecordHeader& h = rec.header;
-            if (is_data_area(h.type) && h.channel < kFileLevelChannel) {
+            if (is_data_area_type(h.type) && h.channel < kFileLevelChannel) {
                 const int32_t trigger = h.type == kRecTriggerEvent && rec.payload.size() >= 4
                                             ? sf_get_i32(rec.payload.data()) : 0;
                 account(h, trigger, scanned);

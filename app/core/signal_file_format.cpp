@@ -148,6 +148,21 @@ void encode_channel_state(const ChannelState& s, uint8_t* out) {
 }
 static_assert(8 + 8 + 8 + 4 == kChannelStateSize);
 
+bool is_data_area_type(uint8_t type) {
+    switch (type) {
+        case kRecData: case kRecFullState: case kRecTriggerEvent: case kRecSampleClock:
+        case kRecEndOfChannel: case kRecAddressTable: case kRecScanBlock: case kRecTimeSync:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool notes_start(uint8_t type) {
+    return type == kRecData || type == kRecFullState || type == kRecTriggerEvent || type == kRecSampleClock ||
+           type == kRecScanBlock;
+}
+
 void channel_state_account(ChannelState& s, uint8_t type, int64_t position) {
     switch (type) {
         case kRecData:

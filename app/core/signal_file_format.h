@@ -138,6 +138,10 @@ ChannelState decode_channel_state(const uint8_t* in);
 // What a data-area record of `type` written at `position` does to its
 // channel's state.
 void channel_state_account(ChannelState& s, uint8_t type, int64_t position);
+// Record types that stand in the data area, and those whose time is the
+// recording's start when they come first.
+bool is_data_area_type(uint8_t type);
+bool notes_start(uint8_t type);
 
 struct TimeIndexEntry {
     int64_t time = 0;

@@ -51,21 +51,6 @@ SignalFileDate date_from(std::time_t t) {
             uint16_t(tm.tm_mon + 1), uint16_t(tm.tm_year + 1900)};
 }
 
-bool is_data_area_type(uint8_t type) {
-    switch (type) {
-        case kRecData: case kRecFullState: case kRecTriggerEvent: case kRecSampleClock:
-        case kRecEndOfChannel: case kRecAddressTable: case kRecScanBlock: case kRecTimeSync:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool notes_start(uint8_t type) {
-    return type == kRecData || type == kRecFullState || type == kRecTriggerEvent || type == kRecSampleClock ||
-           type == kRecScanBlock;
-}
-
 }  // namespace
 
 std::string reserve_file_name(const std::string& signal_file) { return signal_file + ".tmp"; }

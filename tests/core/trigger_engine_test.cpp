@@ -100,6 +100,20 @@ protected:
     }
 
     // Hooks with the fake clock only.
+    // Recording windows through the engine's hooks: each one added, in
+    // order, with its history and flag; the drops counted.
+    std::vector<std::pair<int64_t, int>> windows;
+    int dropped = 0;
+    void watch_windows() {
+        TriggerEngineHooks hooks = clock_hooks();
+        hooks.drop_recording_windows = [this] { ++dropped; };
+        hooks.add_recording_window = [this](int64_t history, int flag) {
+            windows.push_back({history, flag});
+            return static_cast<int32_t>(windows.size() - 1);
+        };
+        trigger_engine_set_hooks(std::move(hooks));
+    }
+
     TriggerEngineHooks clock_hooks() {
         TriggerEngineHooks hooks;
         hooks.current_sample_time = [this] { return now; };
@@ -361,15 +375,7 @@ TEST_F(TriggerEngineTest, CellsOfUnusedOrDriverlessRecordsMakeNoTree) {
 }
 
 TEST_F(TriggerEngineTest, BuildAllocatesRecordingWindowsAndCopiesSettings) {
-    std::vector<std::pair<int64_t, int>> windows;
-    int dropped = 0;
-    TriggerEngineHooks hooks = clock_hooks();
-    hooks.drop_recording_windows = [&] { ++dropped; };
-    hooks.add_recording_window = [&](int64_t history, int flag) {
-        windows.push_back({history, flag});
-        return static_cast<int32_t>(windows.size() - 1);
-    };
-    trigger_engine_set_hooks(std::move(hooks));
+    watch_windows();
     AddressRecord& a = watch(0, 0, 0);
     set_cell(a, 1, 0, '>', 10, 0);
     set_cell(a, 2, 0, '>', 10, 0);
@@ -392,15 +398,7 @@ TEST_F(TriggerEngineTest, BuildAllocatesRecordingWindowsAndCopiesSettings) {
 // A file rotation frees the windows; the built triggers get theirs back in
 // build order, with no rebuild: armed flags and trees stay.
 TEST_F(TriggerEngineTest, WindowsAreAddedAgainAfterARotationWithoutARebuild) {
-    std::vector<std::pair<int64_t, int>> windows;
-    int dropped = 0;
-    TriggerEngineHooks hooks = clock_hooks();
-    hooks.drop_recording_windows = [&] { ++dropped; };
-    hooks.add_recording_window = [&](int64_t history, int flag) {
-        windows.push_back({history, flag});
-        return static_cast<int32_t>(windows.size() - 1);
-    };
-    trigger_engine_set_hooks(std::move(hooks));
+    watch_windows();
     AddressRecord& a = watch(0, 0, 0);
     set_cell(a, 1, 0, '>', 10, 0);
     set_cell(a, 2, 0, '>', 10, 0);
