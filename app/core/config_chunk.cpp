@@ -298,9 +298,9 @@ void write_chunk(Out& o, const ConfigChunkEnv& env, int active_slot) {
     const SettingsBlock empty{};
     const SettingsBlock& st = env.settings ? *env.settings : empty;
     o.u8(st.recording_mode);
-    put_text_field(o, st.signal_file_path, kSettingsPathSize);
-    put_text_field(o, st.project_path, kSettingsPathSize);
-    put_text_field(o, st.export_file, kSettingsPathSize);
+    put_text_field(o, st.signal_file_path, kStoredPathSize);
+    put_text_field(o, st.project_path, kStoredPathSize);
+    put_text_field(o, st.export_file, kStoredPathSize);
     o.i64(st.file_split_interval);
     o.i32(st.file_split_size);
     o.u8(st.file_split_mode);
@@ -771,9 +771,9 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
 
     SettingsBlock& s = st.settings;
     s.recording_mode = in.u8("the recording settings");
-    const std::string signal_path = text_of(in.take(kSettingsPathSize, "the recording settings"), kSettingsPathSize);
-    const std::string project_path = text_of(in.take(kSettingsPathSize, "the recording settings"), kSettingsPathSize);
-    const std::string export_file = text_of(in.take(kSettingsPathSize, "the recording settings"), kSettingsPathSize);
+    const std::string signal_path = text_of(in.take(kStoredPathSize, "the recording settings"), kStoredPathSize);
+    const std::string project_path = text_of(in.take(kStoredPathSize, "the recording settings"), kStoredPathSize);
+    const std::string export_file = text_of(in.take(kStoredPathSize, "the recording settings"), kStoredPathSize);
     const uint8_t* interval = in.take(8, "the recording settings");
     s.file_split_size = in.i32("the recording settings");
     s.file_split_mode = in.u8("the recording settings");

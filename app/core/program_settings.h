@@ -19,7 +19,11 @@ class Registry;
 namespace korvex::core {
 
 inline constexpr const char* kSettingsKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings";
-inline constexpr size_t kSettingsPathSize = 260;
+// A path held in memory: a whole Linux path, so no recording folder is too
+// deep to record into. Stored formats keep their own, narrower width.
+inline constexpr size_t kSettingsPathSize = 4096;
+// The width of a path in the configuration chunk's recording settings.
+inline constexpr size_t kStoredPathSize = 260;
 inline constexpr size_t kAddressFontSize = 200;
 // The placeholder driver's file: installed, like every driver, as the first
 // instance file that the runtime loads instances from.

@@ -432,8 +432,28 @@ int SignalFileWriter::signal_file_write_directory(bool without_index_entry) {
     return closing_sequence(without_index_entry, !switched_);
 }
 
-void SignalFileWriter::recording_finish_and_stop(int64_t time) {
-    if (!switched_) return;
+// After the closing sequence: the reserve file joins the signal file. A
+// closing or merge that fails leaves both files for the repair on opening,
+// and the user learns that the file is not finished yet.
+int SignalFileWriter::finish_file(int closing_result) {
+    int ok = 1;
+    if (!noted_) {
+        // Nothing was recorded: the closing deleted both files.
+    } else if (!switched_) {
+        ok = closing_result == 0 ? 1 : 0;
+    } else if (!exists(path_)) {
+        remove_if_exists(reserve_path_);
+    } else {
+        ok = closing_result == 0 && merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault) == 1;
+    }
+    switched_ = false;
+    last_finished_ = path_;
+    if (!ok && hooks_.report_unfinished) hooks_.report_unfinished(path_);
+    return ok;
+}
+
+int SignalFileWriter::recording_finish_and_stop(int64_t time) {
+    if (!switched_) return 0;
     for (int c : active_) {
         RecordHeader h;
         h.time = time;
@@ -441,31 +461,25 @@ void SignalFileWriter::recording_finish_and_stop(int64_t time) {
         h.type = kRecEndOfChannel;
         write_data_record(h, nullptr);
     }
-    const int r = closing_sequence(false, false);
-    if (r == 0 && exists(path_))
-        merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault);
-    else if (!exists(path_))
-        remove_if_exists(reserve_path_);
-    last_finished_ = path_;
+    const int ok = finish_file(closing_sequence(false, false));
     if (hooks_.request_stop) hooks_.request_stop();
-    switched_ = false;
     file_state_ = 0;
+    return ok;
 }
 
-void SignalFileWriter::recording_close(int64_t time) {
+int SignalFileWriter::recording_close(int64_t time) {
     if (hooks_.close_windows_and_drain) hooks_.close_windows_and_drain(time);
+    int ok = 1;
     if (rec_.is_open()) {
         recording_switch_to_reserve();
-        const int r = closing_sequence(false, !switched_);
-        if (r == 0 && switched_ && exists(path_)) merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault);
-        switched_ = false;
-        last_finished_ = path_;
+        ok = finish_file(closing_sequence(false, !switched_));
     }
     const std::string keep_path = path_, keep_last = last_finished_;
     reset_state();
     path_ = keep_path;
     last_finished_ = keep_last;
     if (hooks_.recording_closed) hooks_.recording_closed();
+    return ok;
 }
 
 int64_t SignalFileWriter::closing_size_estimate(bool recompute) {
@@ -600,7 +614,7 @@ int merge_reserve_into_signal_file(const std::string& signal_file, const std::st
     const fs::path a = fs::absolute(signal_file, ec);
     if (ec) return 0;
     const fs::path b = fs::absolute(reserve_file, ec);
-    if (ec || a.string().size() > 260 || b.string().size() > 260) return 0;
+    if (ec) return 0;
     if (fs::equivalent(a, b, ec) || a == b) return 0;
 
     platform::File sig, reserve;

@@ -51,6 +51,9 @@ struct SignalFileWriterHooks {
     std::function<void()> recording_closed;                   // windows freed
     std::function<void(int string_id, const std::string& text)> show_error;  // must not block
     std::function<void()> request_stop;                       // the main frame's stop; must not block
+    // A file whose closing or merge was refused: it stays without trailer
+    // (and with its reserve file) for the repair on opening. Must not block.
+    std::function<void(const std::string& signal_file)> report_unfinished;
     std::function<bool()> project_open;                       // false
     std::function<void(const RecordingIndexEntry&)> append_recording_index;
     WriteFault write_fault;
@@ -75,10 +78,14 @@ public:
     void recording_switch_to_reserve();
     int recording_reserve_in_use() const { return switched_ ? 1 : 0; }
     void recording_reset_reserve_flag() { switched_ = false; }
-    void recording_finish_and_stop(int64_t time);
+    // 1 the file got its trailer, 0 it was left for the repair on opening
+    // (and reported), or nothing was recording.
+    int recording_finish_and_stop(int64_t time);
     // The closing sequence into the recording stream, which is then closed.
     int signal_file_write_directory(bool without_index_entry);
-    void recording_close(int64_t time);
+    // 1 the file got its trailer (or nothing was recording), 0 it was left
+    // for the repair on opening and reported.
+    int recording_close(int64_t time);
     int64_t closing_size_estimate(bool recompute);
     // Pushes buffered records to the file (periodic housekeeping).
     bool recording_flush();
@@ -122,6 +129,7 @@ private:
     bool flush_buffer();
     void switch_streams();
     void report(int string_id, const char* text);
+    int finish_file(int closing_result);
 
     void account_record(const RecordHeader& h, const uint8_t* payload, int64_t position);
     void add_time_index_entry(int64_t time, int64_t position);

@@ -146,7 +146,8 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
             set_error(error, name + ": a signal file of an older format");
             return kSlotNotCurrent;
         }
-        set_error(error, name + ": no signal-file trailer and no reserve file to repair it");
+        set_error(error, name + (file_exists(reserve) ? ": no signal-file trailer, and its reserve file could not be appended"
+                                                      : ": no signal-file trailer and no reserve file to repair it"));
         return kSlotNoTrailer;
     }
     const SfResult opened = s.reader.open(name);

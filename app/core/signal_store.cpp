@@ -1,12 +1,18 @@
 #include "core/signal_store.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/config_chunk.h"
 #include "core/driver_config.h"
 #include "core/file_rotation.h"
+#include "core/language_library.h"
 #include "core/packet_consumer.h"
 #include "core/program_settings.h"
 #include "core/recording_cache.h"
@@ -15,9 +21,12 @@
 #include "core/signal_file_writer.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
+#include "core/timed_recording.h"
 #include "core/timer_queue.h"
 #include "core/trigger_engine.h"
 #include "core/watchdog.h"
+#include "platform/message_box.h"
+#include "platform/thread.h"
 
 namespace korvex::core {
 
@@ -39,6 +48,66 @@ std::vector<uint8_t> driver_configuration_payload() {
     return out;
 }
 
+// Runs the recording's messages one after the other on a thread of its
+// own. The queue outlives a thread that is still showing a box at exit.
+class StoreMessages {
+public:
+    ~StoreMessages() {
+        {
+            std::lock_guard lk(q_->m);
+            q_->quit = true;
+            q_->cv.notify_all();
+        }
+        if (!thread_.join(kJoinMs)) std::fprintf(stderr, "recording messages: a message is still open at exit\n");
+    }
+    void post(std::function<void()> show) {
+        std::lock_guard lk(q_->m);
+        q_->pending.push_back(std::move(show));
+        ++q_->posted;
+        q_->cv.notify_all();
+        if (!thread_.running()) {
+            thread_.join(0);
+            thread_.start([q = q_](const platform::StopFlag&) { run(*q); });
+        }
+    }
+    void wait() {
+        std::unique_lock lk(q_->m);
+        const uint64_t target = q_->posted;
+        q_->cv.wait(lk, [&] { return q_->shown >= target; });
+    }
+
+private:
+    static constexpr uint32_t kJoinMs = 5000;
+    struct Queue {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> pending;
+        uint64_t posted = 0, shown = 0;
+        bool quit = false;
+    };
+    static void run(Queue& q) {
+        std::unique_lock lk(q.m);
+        for (;;) {
+            q.cv.wait(lk, [&] { return q.quit || !q.pending.empty(); });
+            if (q.pending.empty()) return;
+            std::function<void()> show = std::move(q.pending.front());
+            q.pending.pop_front();
+            lk.unlock();
+            show();
+            lk.lock();
+            ++q.shown;
+            q.cv.notify_all();
+        }
+    }
+    std::shared_ptr<Queue> q_ = std::make_shared<Queue>();
+    platform::Thread thread_;
+};
+
+StoreMessages& messages() {
+    static StoreMessages m;
+    return m;
+}
+
 SignalFileWriterHooks writer_hooks() {
     SignalFileWriterHooks h;
     h.signal_file_path = [] { return std::string(g_signal_file_path); };
@@ -50,11 +119,15 @@ SignalFileWriterHooks writer_hooks() {
     h.restart_time_base = [] {
         if (runtime_bound()) g_quellix_api.timer_restart(1, 0);
     };
-    // A message box on another thread must never hold up the consumer; the
-    // shell replaces this with its own window.
-    h.show_error = [](int string_id, const std::string& text) {
-        std::fprintf(stderr, "ERROR (%d): %s\n", string_id, text.c_str());
+    h.show_error = [](int, const std::string& text) {
+        messages().post([text] { platform::message_box(text, "ERROR", platform::kMbOk, platform::kIconStop); });
     };
+    h.report_unfinished = [](const std::string& file) {
+        messages().post([file] { display_message(kMsgRecordingNotFinished, intptr_t(file.c_str()), 0); });
+    };
+    // The recording ended on its own (the reserve file took over): the
+    // acquisition stops it as the user's stop would, on a thread of its own.
+    h.request_stop = [] { request_recording_stop(); };
     return h;
 }
 
@@ -99,8 +172,8 @@ void signal_store_deinit() {
 
 int recording_open(int kind) { return g_signal_writer ? g_signal_writer->recording_open(kind) : 0; }
 
-void recording_close(int64_t time) {
-    if (g_signal_writer) g_signal_writer->recording_close(time);
-}
+int recording_close(int64_t time) { return g_signal_writer ? g_signal_writer->recording_close(time) : 1; }
+
+void signal_store_messages_wait() { messages().wait(); }
 
 }  // namespace korvex::core

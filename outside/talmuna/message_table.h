@@ -67,6 +67,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Beim Beenden der Aufzeichnung haben Treiber Fehler gemeldet:\n%s",
         "Drivers reported errors while the recording was stopped:\n%s",
         "Des pilotes ont signalé des erreurs à l'arrêt de l'enregistrement :\n%s"}},
+    {0x2010FF1Au, "s", {
+        "Die Signaldatei %s konnte nicht abgeschlossen werden. Sie bleibt mit ihrer Reservedatei (.tmp) erhalten und wird beim nächsten Öffnen vervollständigt; geben Sie dafür Speicherplatz frei.",
+        "The signal file %s could not be finished. It is kept with its reserve file (.tmp) and is completed when it is next opened; free some disk space for that.",
+        "Le fichier de signaux %s n'a pas pu être terminé. Il est conservé avec son fichier de réserve (.tmp) et sera complété à sa prochaine ouverture ; libérez de l'espace disque pour cela."}},
 
     // Timed recording.
     {0x2010FF04u, "", {

@@ -32,6 +32,7 @@ protected:
         h.restart_time_base = [this] { ++restarts; };
         h.show_error = [this](int id, const std::string& text) { errors.push_back({id, text}); };
         h.request_stop = [this] { ++stops; };
+        h.report_unfinished = [this](const std::string& f) { unfinished.push_back(f); };
         h.project_open = [this] { return project_open; };
         h.append_recording_index = [this](const RecordingIndexEntry& e) { index.push_back(e); };
         h.write_fault = [this](const std::string& p, int64_t off, size_t size) -> size_t {
@@ -80,6 +81,7 @@ protected:
     int restarts = 0, stops = 0;
     bool project_open = false;
     std::vector<std::pair<int, std::string>> errors;
+    std::vector<std::string> unfinished;
     std::vector<RecordingIndexEntry> index;
     std::vector<Rec> written;
     std::string fault_file;
@@ -236,7 +238,8 @@ TEST_F(SignalFileWriterTest, MergeThatFailsIsRepairedOnOpening) {
     ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
     record(w, 50000, 23, 0);
     ASSERT_EQ(stops, 1);
-    w.recording_close(0);
+    EXPECT_EQ(unfinished, std::vector<std::string>{path});  // the merge at the switch's end was refused
+    EXPECT_EQ(w.recording_close(0), 1);                     // nothing left to close
     ASSERT_TRUE(fs::exists(path + ".tmp"));
     SignalFileReader r;
     EXPECT_EQ(r.open(path), SfResult::kNotSignalFile);
@@ -245,6 +248,39 @@ TEST_F(SignalFileWriterTest, MergeThatFailsIsRepairedOnOpening) {
     EXPECT_EQ(signal_file_repair(path, hooks()), 1);
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     verify_file(path, written, channels.size());
+}
+
+// A signal file deep in the folder tree (a 400-character path) records,
+// closes with its reserve merged and reopens. When the disk refuses the
+// merge, the close says so and opening finishes the file later.
+TEST_F(SignalFileWriterTest, LongPathRecordsClosesAndReopens) {
+    const size_t rest = 400 - dir.size() - 3 - 4;  // three separators, ".sps"
+    const std::string deep = dir + "/" + std::string(rest / 3, 'a') + "/" + std::string(rest / 3, 'b');
+    fs::create_directories(deep);
+    path = deep + "/" + std::string(rest - 2 * (rest / 3), 'c') + ".sps";
+    ASSERT_EQ(path.size(), 400u);
+    for (bool merge_refused : {false, true}) {
+        SCOPED_TRACE(merge_refused);
+        written.clear();
+        unfinished.clear();
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 3000, 29, 11);
+        fault_file = path;
+        fault_once = false;
+        fault_limit = merge_refused ? w.position() : -1;
+        EXPECT_EQ(w.recording_close(written.back().h.time), merge_refused ? 0 : 1);
+        if (merge_refused) {
+            EXPECT_EQ(unfinished, std::vector<std::string>{path});
+            ASSERT_TRUE(fs::exists(path + ".tmp"));
+            fault_limit = -1;
+            EXPECT_EQ(signal_file_repair(path, hooks()), 1);
+        } else {
+            EXPECT_TRUE(unfinished.empty());
+        }
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        verify_file(path, written, channels.size());
+    }
 }
 
 // The disk fills in the middle of the merge: part of the reserve is already

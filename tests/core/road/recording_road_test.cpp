@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +27,7 @@
 
 #include "road_support.h"
 #include "core/acquisition.h"
+#include "core/file_rotation.h"
 #include "core/packet_consumer.h"
 #include "core/program_settings.h"
 #include "core/recording_cache.h"
@@ -31,9 +35,12 @@
 #include "core/runtime_api.h"
 #include "core/shared_helpers.h"
 #include "core/signal_file_reader.h"
+#include "core/signal_slots.h"
 #include "core/signal_store.h"
 #include "core/trigger_actions.h"
+#include "core/trigger_engine.h"
 #include "platform/dynlib.h"
+#include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "plcsim.h"
@@ -94,8 +101,11 @@ protected:
         // A quick simulated S7 read keeps the run short.
         platform::Registry::instance().set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation",
                                                  "ReadDelay", 2);
-        platform::set_message_box_hook([this](const std::string& text, const std::string&, int, int) {
+        platform::set_message_box_hook([this](const std::string& text, const std::string& caption, int, int) {
+            // The recording's own messages come from a thread of their own.
+            std::lock_guard lk(messages_mutex_);
             messages_.push_back(text);
+            captions_.push_back(caption);
             return 1;
         });
         acq_hooks().program_folder = dir_.string();
@@ -106,6 +116,8 @@ protected:
     }
     void TearDown() override {
         acq_system_stop();
+        acq_hooks().status_close = nullptr;
+        g_watchdog_mode = false;
         platform::set_message_box_hook(nullptr);
     }
 
@@ -133,6 +145,14 @@ protected:
         copy_text_field(s.connection.station, sizeof s.connection.station, station);
         const std::vector<uint8_t> blob = encode_s7_setup_blob(s, -1, true);
         ASSERT_EQ(slot->setup_update(1, slot, blob.data(), int(blob.size()), kS7DriverVersion), 0);
+    }
+
+    static bool packets_seen(int channel, int32_t n) {
+        acq_lock_values();
+        const ChannelTableRow* row = acq_channel_row(channel);
+        const bool seen = row && row->packet_counter >= n;
+        acq_unlock_values();
+        return seen;
     }
 
     static int channel_of(SoftDriverSlot* slot) {
@@ -182,7 +202,8 @@ protected:
     }
 
     fs::path dir_;
-    std::vector<std::string> messages_;
+    std::mutex messages_mutex_;
+    std::vector<std::string> messages_, captions_;
 };
 
 TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
@@ -381,13 +402,7 @@ TEST_F(RecordingRoad, FiftyStartsAndStopsLeakNoThreadPoolElementOrDescriptor) {
     auto one_run = [&] {
         choose_signal_file();
         ASSERT_EQ(start_acquisition(kRecordingPermanent), 1);
-        ASSERT_TRUE(wait_until([&] {
-            acq_lock_values();
-            const ChannelTableRow* row = acq_channel_row(channel);
-            const bool seen = row && row->packet_counter >= 2;
-            acq_unlock_values();
-            return seen;
-        }));
+        ASSERT_TRUE(wait_until([&] { return packets_seen(channel, 2); }));
         stop_acquisition(1);
         EXPECT_EQ(g_quellix_api.sb_waiting_packets(), 0);
         fs::remove(g_signal_writer->last_finished_file());
@@ -407,6 +422,244 @@ TEST_F(RecordingRoad, FiftyStartsAndStopsLeakNoThreadPoolElementOrDescriptor) {
     // Pools, packets and cache entries are runtime blocks on the C heap: a
     // block lost per run would add up to far more than this slack.
     EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// ---- full disk and long paths --------------------------------------------------------------
+
+// The complete data-area records of a signal file's bytes as they lay on
+// the disk, up to the first one cut off or not written yet.
+std::vector<sftest::Rec> complete_records(const std::string& bytes) {
+    std::vector<sftest::Rec> out;
+    const auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = kSignalFileDataStart; at < bytes.size();) {
+        DecodedHeader d;
+        if (decode_record_header(base + at, bytes.size() - at, d) != HeaderDecode::kOk) break;
+        const size_t next = at + d.header_size + d.header.length;
+        if (next > bytes.size()) break;
+        if (is_data_area_type(d.header.type)) {
+            sftest::Rec r;
+            r.h = d.header;
+            r.payload.assign(base + at + d.header_size, base + next);
+            out.push_back(std::move(r));
+        }
+        at = next;
+    }
+    return out;
+}
+
+// A disk that fills while a recording runs: a write into the signal file
+// that reaches past `limit` gets only the bytes before it. Unless it stays
+// full, the space comes back after that first refusal (the reserve file's
+// unused part is given back at the close). The file as it lay on the disk
+// at the first refusal is kept.
+struct FillingDisk {
+    std::mutex m;
+    std::string file;
+    int64_t limit = -1;
+    bool stays_full = false;
+    bool fired = false;
+    std::string before;
+
+    size_t allow(const std::string& path, int64_t offset, size_t size) {
+        std::lock_guard lk(m);
+        if (path != file || limit < 0 || (fired && !stays_full) || offset + int64_t(size) <= limit) return size;
+        if (!fired) platform::read_whole_file(file, before);
+        fired = true;
+        return offset >= limit ? 0 : size_t(limit - offset);
+    }
+    void fill_at(int64_t at) {
+        std::lock_guard lk(m);
+        limit = at;
+    }
+};
+
+// Counts the status window's closes: one ends every start and every stop,
+// also the stop that the recording asks for itself on another thread.
+struct StatusCloses {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+
+    void install() {
+        acq_hooks().status_close = [this] {
+            std::lock_guard lk(m);
+            ++count;
+            cv.notify_all();
+        };
+    }
+    int now() {
+        std::lock_guard lk(m);
+        return count;
+    }
+    bool wait_for(int n) {
+        std::unique_lock lk(m);
+        return cv.wait_for(lk, std::chrono::seconds(60), [&] { return count >= n; });
+    }
+};
+
+int64_t size_of(const std::string& path) {
+    std::error_code ec;
+    const auto n = fs::file_size(path, ec);
+    return ec ? 0 : int64_t(n);
+}
+
+// The disk fills during a recording, before anything reached the file,
+// between two records or after a watchdog snapshot, and the space comes
+// back at the close or not before the file is next opened. Each time the
+// recording ends by itself (the acquisition is idle again, without the
+// user's stop), the user is told, and the file opens with every record that
+// had reached the disk followed by the rest from the reserve file.
+TEST_F(RecordingRoad, FullDiskEndsTheRecordingKeepsWhatWasWrittenAndTellsTheUser) {
+    struct Case {
+        const char* what;
+        bool before_first_record;
+        bool snapshot;
+        bool stays_full;
+    };
+    const Case cases[] = {
+        {"full before the first record", true, false, false},
+        {"full in the middle of a record", false, false, false},
+        {"full after a watchdog snapshot", false, true, false},
+        {"stays full: the merge waits for the opening", false, false, true},
+        {"stays full after a watchdog snapshot", false, true, true},
+    };
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    SoftDriverSlot* s7 = load_copy(kS7TypeId);
+    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    ASSERT_TRUE(s7 && s5);
+    add_signals({{s7, {"MW 10"}}, {s5, {"MB 3", "MW 10"}}});
+    StatusCloses closes;
+    closes.install();
+    struct Result {
+        std::string file;
+        std::vector<sftest::Rec> on_disk;
+    };
+    std::vector<Result> results;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        choose_signal_file();
+        const std::string file = g_signal_file_path;
+        const std::string reserve = reserve_file_name(file);
+        FillingDisk disk;
+        disk.file = file;
+        disk.stays_full = c.stays_full;
+        if (c.before_first_record) disk.fill_at(kSignalFileDataStart);
+        g_signal_writer->hooks().write_fault = [&disk](const std::string& p, int64_t off, size_t size) {
+            return disk.allow(p, off, size);
+        };
+        std::atomic<uint64_t> tick{0};
+        g_watchdog_mode = c.snapshot;
+        FileRotationHooks rh;
+        rh.tick_ms = [&tick] { return tick.load(); };
+        rh.free_bytes = [](const std::string&) { return int64_t(1) << 40; };
+        rh.watchdog_trigger = [] {};
+        rh.watchdog_read_status = [] {};
+        rh.trigger_setup = trigger_readd_windows;
+        file_rotation_init(g_signal_writer, rh);
+        {
+            std::lock_guard lk(messages_mutex_);
+            messages_.clear();
+            captions_.clear();
+        }
+
+        ASSERT_EQ(start_acquisition(kRecordingPermanent), 1) << ::testing::PrintToString(messages_);
+        const int started = closes.now();
+        if (!c.before_first_record) {
+            ASSERT_TRUE(wait_until([&] { return size_of(file) > kSignalFileDataStart; }));
+            if (c.snapshot) {
+                tick = kSnapshotIntervalMs;
+                ASSERT_TRUE(wait_until([&] { return is_signal_file(reserve); }));
+            }
+            disk.fill_at(size_of(file) + 7);  // the next write ends inside a record
+        }
+        ASSERT_TRUE(closes.wait_for(started + 1)) << "the recording did not stop after the disk filled";
+        EXPECT_EQ(g_recording_state, kStateIdle);
+        signal_store_messages_wait();
+        g_signal_writer->hooks().write_fault = nullptr;
+        ASSERT_TRUE(disk.fired);
+        {
+            std::lock_guard lk(messages_mutex_);
+            ASSERT_GE(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], kTextNoMemory);
+            EXPECT_EQ(captions_[0], "ERROR");
+            if (c.stays_full) {
+                ASSERT_EQ(messages_.size(), 2u) << ::testing::PrintToString(messages_);
+                EXPECT_NE(messages_[1].find("2010FF1A"), std::string::npos) << messages_[1];
+            } else {
+                EXPECT_EQ(messages_.size(), 1u) << ::testing::PrintToString(messages_);
+            }
+        }
+        EXPECT_EQ(fs::exists(reserve), c.stays_full);
+        results.push_back({file, complete_records(disk.before)});
+    }
+
+    // Opened as the user opens them, once the disk has room again.
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Result& r = results[i];
+        int slot = -1;
+        std::string error;
+        ASSERT_EQ(signal_file_open_into_slot(r.file, &slot, -1, -1, &error), kSlotOpened) << error;
+        EXPECT_FALSE(fs::exists(reserve_file_name(r.file)));
+        signal_slot_close(&slot);
+        SignalFileReader reader;
+        ASSERT_EQ(reader.open(r.file), SfResult::kOk);
+        std::vector<sftest::Rec> recs;
+        ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+        if (cases[i].before_first_record) {
+            EXPECT_TRUE(r.on_disk.empty());
+        } else {
+            EXPECT_FALSE(r.on_disk.empty());
+        }
+        // Everything on the disk before it filled, unchanged and in place,
+        // then what went to the reserve file, ended channel by channel.
+        ASSERT_GT(recs.size(), r.on_disk.size());
+        for (size_t k = 0; k < r.on_disk.size(); ++k) {
+            ASSERT_EQ(recs[k].h.type, r.on_disk[k].h.type) << k;
+            ASSERT_EQ(recs[k].h.channel, r.on_disk[k].h.channel) << k;
+            ASSERT_EQ(recs[k].h.time, r.on_disk[k].h.time) << k;
+            ASSERT_EQ(recs[k].payload, r.on_disk[k].payload) << k;
+        }
+        EXPECT_EQ(recs.back().h.type, kEntryEnd);
+    }
+}
+
+// A signal file whose path is 400 characters long records, closes with its
+// reserve file merged, and opens again.
+TEST_F(RecordingRoad, FourHundredCharacterPathRecordsClosesAndReopens) {
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    ASSERT_NE(s5, nullptr);
+    add_signals({{s5, {"MB 3", "MW 10"}}});
+    // The file names made for a recording are 23 characters long.
+    const std::string top = (dir_ / "").string();
+    const size_t rest = 400 - 23 - top.size() - 2;
+    const fs::path folder = dir_ / std::string(rest / 2, 'f') / std::string(rest - rest / 2, 'g');
+    fs::create_directories(folder);
+    std::string name = (folder / "").string();
+    ASSERT_EQ(make_unique_signal_file_name(name), 1);
+    ASSERT_EQ(name.size(), 400u);
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, name);
+    ASSERT_EQ(std::string(g_signal_file_path), name);
+
+    ASSERT_EQ(start_acquisition(kRecordingPermanent), 1) << ::testing::PrintToString(messages_);
+    const int channel = channel_of(s5);
+    ASSERT_TRUE(wait_until([&] { return packets_seen(channel, 20); }));
+    stop_acquisition(1);
+    EXPECT_FALSE(fs::exists(reserve_file_name(name)));
+    SignalFileReader reader;
+    ASSERT_EQ(reader.open(name), SfResult::kOk);
+    std::vector<sftest::Rec> recs;
+    ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+    EXPECT_GE(recs.size(), 10u);
+    int slot = -1;
+    std::string error;
+    ASSERT_EQ(signal_file_open_into_slot(name, &slot, -1, -1, &error), kSlotOpened) << error;
+    EXPECT_EQ(signal_slot_file_name(slot), name);
+    signal_slot_close(&slot);
+    signal_store_messages_wait();
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
