@@ -127,8 +127,9 @@ void old_signals_into_record(const OldSignalFile& f, ProjectConfigRecord& rec, S
         r.raw_minimum = uint32_t(s.raw_min);
         r.raw_maximum = uint32_t(s.raw_max);
         for (int k = 0; k < 4; ++k) r.positions[k] = s.rows[k];
-        if (s.is_bit() && s.condition != 'X' && s.condition != ' ' && s.condition != '\0')
-            r.cells[0][0] = TriggerCell{kTriggerOpEqual, {}, int32_t(uint8_t(s.condition)), 0, 0, {}};
+        for (int row = 0; row < 4; ++row)
+            if (s.conditions[row].op != kTriggerOpUnused)
+                r.cells[0][row] = TriggerCell{s.conditions[row].op, {}, s.conditions[row].value, 0, 0, {}};
     }
     finish_sets(rec, count, false);
     name_trigger(rec, kOldDummyTriggerName);
@@ -495,7 +496,7 @@ OldFormatHooks old_format_program_hooks(const std::string& project_name) {
     return h;
 }
 
-int convert_older_container(const std::string& name, int major, const OldFormatHooks& hooks) {
+int convert_older_container(const std::string& name, int major, const OldFormatHooks& hooks, int index) {
     const std::string backup = old_backup_name(name);
     if (hooks.confirm && !hooks.confirm(kMsgConvertSignalFile, name, backup)) return kOldDeclined;
     std::error_code ec;
@@ -521,7 +522,7 @@ int convert_older_container(const std::string& name, int major, const OldFormatH
         if (f.open(name, platform::File::kReadWrite)) f.pwrite(trailer, sizeof trailer, trailer_at);
     };
     int slot = -1;
-    if (signal_file_open_into_slot(name, &slot, -1, major) != kSlotOpened || slot < 0) {
+    if (signal_file_open_into_slot(name, &slot, index, major) != kSlotOpened || slot < 0) {
         put_back();
         return kOldCannotOpen;
     }

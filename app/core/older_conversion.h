@@ -43,9 +43,12 @@ int take_old_project(const OldProjectFile& project, const std::string& name);
 OldFormatHooks old_format_program_hooks(const std::string& project_name);
 
 // A current signal file of major version 1 or 4: asks, copies to "BAK",
-// opens it accepting that version, gives version 4's floating-point signals
-// 4 display digits, and writes its directory with today's version.
+// opens it accepting that version (into slot `index`, or as
+// signal_file_open_into_slot finds one for -1), gives version 4's
+// floating-point signals 4 display digits, and writes its directory with
+// today's version. The file stays open in its slot.
 // 0 done, kOldDeclined, kOldCannotOpen, kOldReadFailed.
-int convert_older_container(const std::string& name, int major_version, const OldFormatHooks& hooks);
+int convert_older_container(const std::string& name, int major_version, const OldFormatHooks& hooks,
+                            int index = -1);
 
 }  // namespace korvex::core

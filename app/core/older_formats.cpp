@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
+#include "korvex/address_record.h"
 #include "platform/file.h"
 
 namespace korvex::core {
@@ -232,7 +237,6 @@ void add_signal(OldSignalFile& f, OldSignal s, std::set<std::string>& bytes_made
         // One byte for all bits of it: the bit number is not part of its name.
         if (const size_t dot = b.address.find('.'); dot != std::string::npos) b.address = trim_right(b.address.substr(0, dot));
         b.type_letter = 'W';
-        b.condition = 'X';
         b.byte_companion = true;
         b.factor = 1.0;
         b.offset = 0.0;
@@ -240,6 +244,26 @@ void add_signal(OldSignalFile& f, OldSignal s, std::set<std::string>& bytes_made
         if (bytes_made.insert(b.address).second) f.signals.push_back(b);
     }
     f.signals.push_back(std::move(s));
+}
+
+// A bit signal's condition character: equal to the character's code.
+OldSignal::Condition bit_condition(char mark) {
+    if (mark == 'X' || mark == ' ' || mark == '\0') return {};
+    return {kTriggerOpEqual, int32_t(uint8_t(mark))};
+}
+
+// An operator followed by its value; float signals compare float bits.
+OldSignal::Condition value_condition(const std::string& text, int type_code) {
+    if (text.empty() || std::string_view("<=>u").find(text[0]) == std::string_view::npos) return {};
+    const double v = number_of(text.substr(1), 0.0);
+    if (type_code & kAddrTypeFloat) {
+        const float f = float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX)));
+        int32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return {text[0], bits};
+    }
+    const double whole = std::isnan(v) ? 0.0 : std::clamp(std::round(v), double(INT32_MIN), double(INT32_MAX));
+    return {text[0], int32_t(whole)};
 }
 
 // A text-version signal line; columns as written by versions 3 to 6 (the
@@ -259,7 +283,9 @@ void parse_text_signal(OldSignalFile& f, const std::string& line, int version, s
     s.address = trim_right(line.substr(0, std::min<size_t>(line.size(), version >= 4 ? 10 : 8)));
     s.symbol = trim_right(col(11, 10));
     s.type_letter = ch(32);
-    s.condition = ch(33);
+    // A bit signal's condition characters of rows 0..3; rows 1..3 from version 5 on.
+    const char marks[4] = {ch(33), version >= 5 ? ch(39) : 'X', version >= 5 ? ch(40) : 'X',
+                           version >= 5 ? ch(41) : 'X'};
     if (version >= 4) {
         s.offset = number_of(col(39, 18), 0.0);
         s.factor = number_of(col(57, 17), 1.0);
@@ -286,6 +312,11 @@ void parse_text_signal(OldSignalFile& f, const std::string& line, int version, s
             s.offset = 0.0;
             s.factor = 1.0;
         }
+    }
+    if (s.is_bit()) {
+        for (int row = 0; row < 4; ++row) s.conditions[row] = bit_condition(marks[row]);
+    } else if (version >= 5) {
+        for (int row = 0; row < 4; ++row) s.conditions[row] = value_condition(col(96 + 7 * row, 7), s.type_code);
     }
     if (version == 6) {
         const int base = s.is_bit() ? 42 : 124;

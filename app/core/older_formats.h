@@ -43,7 +43,13 @@ struct OldSignal {
     int32_t raw_min = 0;
     int32_t raw_max = 0x7FFF;
     int16_t rows[4] = {};
-    char condition = 'X';        // bit signals: row 0 of trigger 0
+    // Conditions of trigger 0 in rows 0..3: operator 'X' (not used), '<',
+    // '=', '>' or 'u' and the compare value in the signal's representation.
+    struct Condition {
+        char op = 'X';
+        int32_t value = 0;
+    };
+    Condition conditions[4];
     bool byte_companion = false;  // made for a bit address's byte
     bool is_bit() const { return (type_code & 2) != 0; }
 };

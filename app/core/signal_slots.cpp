@@ -12,6 +12,7 @@
 #include "core/driver_types.h"
 #include "core/file_rotation.h"
 #include "core/language_library.h"
+#include "core/older_conversion.h"
 #include "core/project_file.h"
 #include "core/runtime_api.h"
 #include "core/signal_file_writer.h"
@@ -556,7 +557,11 @@ void open_signal_files_from_project(const uint8_t* block, size_t length, const s
         for (int32_t k = 0; k < e.count; ++k) {
             int slot = -1;
             std::string why;
-            const int r = signal_file_open_into_slot(name, &slot, e.ordinal, -1, &why);
+            int r = signal_file_open_into_slot(name, &slot, e.ordinal, -1, &why);
+            // A file of major version 4 is converted when the user agrees,
+            // and is then open in its slot like the others.
+            if (r == kSlotMajor4 && convert_older_container(name, 4, old_format_program_hooks({}), e.ordinal) == 0)
+                r = kSlotOpened;
             if (r != kSlotOpened) {
                 std::fprintf(stderr, "%s\n", why.c_str());
                 break;

@@ -43,8 +43,8 @@ void put32(uint8_t* d, uint32_t v) {
     for (int i = 0; i < 4; ++i) d[i] = uint8_t(v >> (8 * i));
 }
 
-// Kept where the original wrote "c:\debug.txt"; only a corrupted table gets
-// here, so the line is for whoever investigates it.
+// Only a corrupted table gets here, so the line goes to a file in the state
+// folder for whoever investigates it.
 void log_unknown_kind(const BlConversionEntry* table, int count, const BlConversionEntry* e) {
     const std::string path = platform::state_dir() + "debug.txt";
     std::FILE* f = std::fopen(path.c_str(), "ab");

@@ -88,7 +88,7 @@ int get_error_text(int code, char* out) {
 
 int get_sps_infos(int* info) {
     if (engine::initialised()) {
-        // The layer is asked as the original did; its answers change nothing.
+        // Asked so that a layer watching its queries sees them; the answers change nothing.
         fl().link.addr_count_query(info ? *info : 0);
         fl().link.settings_size(0);
     }

@@ -31,7 +31,7 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-// Files written on the original platform hold Windows-1252.
+// Symbol files written on Windows hold Windows-1252.
 std::string to_utf8(std::string_view s) {
     if (valid_utf8(s)) return std::string(s);
     std::string out;

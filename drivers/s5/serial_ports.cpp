@@ -96,7 +96,7 @@ namespace {
 std::string device_for_name(const std::vector<std::string>& devices, const std::string& windows_name) {
     int n = 0;
     char tail = 0;
-    // "//./COM3" as the original spells it, or with backslashes.
+    // The Windows device name "//./COM3", with either separator.
     if (sscanf(windows_name.c_str(), "//./COM%d%c", &n, &tail) != 1 &&
         sscanf(windows_name.c_str(), "\\\\.\\COM%d%c", &n, &tail) != 1)
         return {};

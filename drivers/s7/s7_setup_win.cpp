@@ -28,12 +28,13 @@ int run_setup_dialog() {
     S7SetupModel model(current_settings(), st.connection_state == kConnConnected, st.language_offset,
                        st.symbol_file_path);
     // The dry run registers every driver's connection record, this one's
-    // candidate included; a refusal puts the old record back.
+    // candidate included. The old record goes back whatever the answer:
+    // OK may still refuse the station, and only an accepted OK applies it.
     auto try_register = [](const BlConnection& candidate) {
         const BlConnection old = connection_record();
         connection_record() = candidate;
         const int r = runtime().try_register_all_connections();
-        if (r != 1) connection_record() = old;
+        connection_record() = old;
         return r;
     };
     CS7SetupDlg dlg(model, try_register, choose_symbol_file);

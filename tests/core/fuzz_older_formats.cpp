@@ -3,7 +3,7 @@
 // globs this folder gets an empty unit. Build by hand from the repository
 // root (one line):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
-//     -Iapp -Iplatform/include tests/core/fuzz_older_formats.cpp
+//     -Iapp -Iinclude -Iplatform/include tests/core/fuzz_older_formats.cpp
 //     app/core/older_formats.cpp platform/src/file.cpp -o fuzz_older_formats
 #ifdef KORVEX_FUZZ
 #include <cstdint>

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "core/older_conversion.h"
 #include "signal_file_test_util.h"
 
 using namespace korvex::core;
@@ -181,10 +183,62 @@ TEST(OlderFormatsTest, TextVersionsReadTheirColumns) {
     EXPECT_EQ(o.signals[0].raw_min, -50);
     EXPECT_EQ(o.signals[0].raw_max, 500);
     EXPECT_EQ(o.signals[1].address, "AB4");
-    EXPECT_EQ(o.signals[2].condition, '1');
+    EXPECT_EQ(o.signals[2].conditions[0].op, '=');
+    EXPECT_EQ(o.signals[2].conditions[0].value, '1');
     EXPECT_EQ(o.signals[2].flags, 0x8007);
     ASSERT_EQ(o.samples.size(), 1u);
     EXPECT_EQ(o.samples[0].data, (std::vector<uint8_t>{0x02, 77, 0}));
+}
+
+// Trigger 0's conditions: bit signals carry a character per row (rows 1..3
+// from version 5 on), the others four operators with their values (from
+// version 5 on); the conversion puts them into rows 0..3 of trigger 0.
+TEST(OlderFormatsTest, TextVersionsKeepTheirTriggerConditions) {
+    float two_and_a_half = 2.5f;
+    int32_t float_bits;
+    std::memcpy(&float_bits, &two_and_a_half, 4);
+    struct Cell {
+        char op;
+        int32_t value;
+    };
+    const Cell x{'X', 0};
+    // Records: the byte of the bit, the bit, a word, a float.
+    const struct {
+        int version;
+        const char* head;
+        Cell cells[4][4];
+    } cases[] = {
+        {4, "SIGNAL V 1.1", {{x, x, x, x}, {{'=', '1'}, x, x, x}, {x, x, x, x}, {x, x, x, x}}},
+        {5, "SIGNAL V 1.2",
+         {{x, x, x, x}, {{'=', '1'}, {'=', '0'}, x, {'=', '1'}}, {{'<', 100}, x, {'u', -7}, {'=', 3}},
+          {{'>', float_bits}, x, x, x}}},
+        {6, "SIGNAL V 1.2a",
+         {{x, x, x, x}, {{'=', '1'}, {'=', '0'}, x, {'=', '1'}}, {{'<', 100}, x, {'u', -7}, {'=', 3}},
+          {{'>', float_bits}, x, x, x}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::string f = std::string(c.head) + "\r\nx\r\nSIEMENS S5\r\nx\r\nx\r\nx\r\nx\r\n3600\r\n";
+        f += column_line({{0, "A 4.1"}, {32, "L"}, {33, "1"}, {39, "0X1"}}) + "\r\n";
+        f += column_line({{0, "MW 20"}, {32, "W"}, {96, "<   100"}, {103, "X"}, {110, "u    -7"}, {117, "= 3"}}) +
+             "\r\n";
+        f += column_line({{0, "MG 4"}, {32, "W"}, {96, "> 2.5"}}) + "\r\n";
+        f += "\xFF\r\n";
+        OldSignalFile o;
+        ASSERT_EQ(read_old_signal_file(text_bytes(f), o), 0);
+        ASSERT_EQ(o.signals.size(), 4u);
+        auto rec = std::make_unique<ProjectConfigRecord>();
+        old_signals_into_record(o, *rec, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            const AddressRecord& r = rec->address_records[size_t(i)];
+            for (int row = 0; row < kAddressRecordTriggerRows; ++row) {
+                const Cell want = row < 4 ? c.cells[i][row] : x;
+                EXPECT_EQ(r.cells[0][row].op, want.op) << r.address << " row " << row;
+                EXPECT_EQ(r.cells[0][row].compare_value, want.value) << r.address << " row " << row;
+                EXPECT_EQ(r.cells[0][row].tolerance, 0);
+            }
+        }
+    }
 }
 
 TEST(OlderFormatsTest, BinaryVersionsRebuildTextRecords) {

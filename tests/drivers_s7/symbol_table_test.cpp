@@ -142,7 +142,7 @@ TEST_F(TempProject, Step7ProjectFoldersAreFoundWhateverTheirCase) {
     const SymbolReadResult r = read_step7_symbol_list(list, s7_operand_accepted);
     EXPECT_EQ(r.rows.size(), 5u) << r.message;
 
-    // A path stored on the original platform, in its own case.
+    // A path stored on Windows, in its own case.
     const std::string stored = root_.string() + "\\ydbs\\00000001\\symlist.dbf";
     EXPECT_EQ(read_step7_symbol_list(stored, s7_operand_accepted).rows.size(), 5u);
     EXPECT_EQ(symbol_set_of_path(stored), "S7 program(1)");

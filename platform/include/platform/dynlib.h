@@ -3,8 +3,8 @@
 
 namespace platform {
 
-// The platform's shared-library suffix: "quellix.dll" of the original names
-// is "quellix" + kLibrarySuffix here.
+// The platform's shared-library suffix: the module "quellix" is the file
+// "quellix" + kLibrarySuffix.
 inline constexpr const char* kLibrarySuffix = ".so";
 
 class DynLib {

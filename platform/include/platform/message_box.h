@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Button sets and answers with the original's numbers.
+// Button sets and answers by number: message codes name their buttons this
+// way, and scripted answers (KORVEX_MSGBOX_ANSWER) use the same values.
 enum MsgButtons { kMbOk = 0, kMbOkCancel = 1, kMbYesNoCancel = 3, kMbYesNo = 4 };
 enum MsgIcon { kIconNone = 0, kIconStop = 0x10, kIconQuestion = 0x20, kIconWarning = 0x30, kIconInfo = 0x40 };
 enum MsgAnswer { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };

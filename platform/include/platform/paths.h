@@ -9,8 +9,8 @@ namespace platform {
 std::string program_dir();
 std::string module_dir(const void* address_in_module);
 
-// Windows-only locations of the original, mapped once here. Each honours an
-// environment override so tests can redirect it:
+// Locations that stored settings and messages name by Windows paths, mapped
+// once here. Each honours an environment override so tests can redirect it:
 //   "c:\error.txt"            -> $KORVEX_ERROR_FILE, else <state dir>/error.txt
 //   system driver folder      -> $KORVEX_SYSTEM_DRIVER_DIR, else <state dir>/system-drivers/
 //   internet cache            -> $KORVEX_CACHE_DIR, else $XDG_CACHE_HOME/korvex/
@@ -20,7 +20,7 @@ std::string cache_dir();
 // $XDG_STATE_HOME/korvex/ (or ~/.local/state/korvex/), created on demand.
 std::string state_dir();
 
-// Accepts '\' and '/' as separators (paths stored by the original platform).
+// Accepts '\' and '/' as separators: stored paths may come from Windows.
 std::string normalize_separators(const std::string& path);
 
 // Finds `path` as given or, failing that, a file whose last component

@@ -1,7 +1,7 @@
 #pragma once
-// Kernel synchronisation objects with the semantics the engine code expects
-// from its original platform: re-entrant critical sections, manual- and
-// auto-reset events, counting semaphores, and waits with a time-out in ms.
+// Kernel synchronisation objects with the semantics the engine code relies
+// on: re-entrant critical sections, manual- and auto-reset events, counting
+// semaphores, and waits with a time-out in ms.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -10,7 +10,7 @@ namespace platform {
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
-// Re-entrant like a Win32 critical section.
+// Re-entrant: code that holds it may call code that takes it again.
 class CriticalSection {
 public:
     void enter() { m_.lock(); }

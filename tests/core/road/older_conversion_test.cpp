@@ -4,6 +4,7 @@
 // that loads with the old signals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,7 +135,7 @@ protected:
         use_fresh_registry();
         platform::set_message_box_hook([this](const std::string& text, const std::string&, int, int) {
             messages_.push_back(text);
-            return 1;
+            return answer_;
         });
         acq_hooks().program_folder = dir_.string();
         acq_hooks().runtime_path = QUELLIX_PATH;
@@ -147,6 +148,7 @@ protected:
 
     fs::path dir_;
     std::vector<std::string> messages_;
+    int answer_ = platform::kIdOk;  // the user's answer to every message
 };
 
 TEST_F(OlderConversionRoad, EveryOlderSignalVersionReplaysToTheValuesItHeld) {
@@ -516,6 +518,57 @@ TEST_F(OlderConversionRoad, CurrentContainerOfAnOlderMajorVersionIsStampedWithTo
         EXPECT_EQ(g_project_config->live()->address_records[0].display_digits, 0);  // a byte keeps its own
         signal_slot_activate(-1, 0);
         ASSERT_EQ(signal_slot_close(&slot), 1);
+    }
+}
+
+// A project lists a signal file that has since become one of major version
+// 4: opening the project offers its conversion. With consent the file opens
+// in its slot, stamped with today's version; without, it stays as it was.
+TEST_F(OlderConversionRoad, ProjectOpenOffersTheConversionOfAMajor4SignalFile) {
+    for (const bool consent : {true, false}) {
+        SCOPED_TRACE(consent);
+        const fs::path name = dir_ / (consent ? "taken.sps" : "declined.sps");
+        write_file(name, version7());
+        ASSERT_EQ(convert_with_consent(name), 0);
+        fs::path bak = name;
+        bak.replace_extension(".BAK");
+        fs::remove(bak);
+        int slot = -1;
+        ASSERT_EQ(signal_file_open_into_slot(name.string(), &slot, -1, -1), kSlotOpened);
+        const std::string project = (dir_ / "listing.prj").string();
+        ASSERT_EQ(project_file_save(project), 1);
+        signal_slot_activate(-1, 0);
+        ASSERT_EQ(signal_slot_close(&slot), 1);
+        std::vector<uint8_t> old = read_bytes(name);
+        put32(old, old.size() - 12, int64_t(4) << 16);
+        write_file(name, old);
+
+        messages_.clear();
+        answer_ = consent ? platform::kIdOk : platform::kIdCancel;
+        ASSERT_EQ(project_file_load(project, 0), kProjectLoaded);
+        answer_ = platform::kIdOk;
+        // The question names the file, or its code where no language library is bound.
+        const size_t offered = size_t(std::count_if(messages_.begin(), messages_.end(), [&](const std::string& m) {
+            return m.find(name.string()) != std::string::npos || m.find("01810119") != std::string::npos;
+        }));
+        EXPECT_EQ(offered, 1u);
+        const SignalFileSlot& listed = g_signal_slots->slots[0];
+        if (consent) {
+            ASSERT_TRUE(listed.in_use());
+            EXPECT_EQ(listed.name, name.string());
+            EXPECT_EQ(read_bytes(bak), old);
+            SignalFileReader reader;
+            ASSERT_EQ(reader.open(name.string()), SfResult::kOk);
+            EXPECT_EQ(reader.directory().version, 0x00050000u);
+            EXPECT_EQ(data_records_of(name.string()).size(), std::size(kSamples));
+            signal_slot_activate(-1, 0);
+            slot = 0;
+            EXPECT_EQ(signal_slot_close(&slot), 1);
+        } else {
+            EXPECT_FALSE(listed.in_use());
+            EXPECT_FALSE(fs::exists(bak));
+            EXPECT_EQ(read_bytes(name), old);
+        }
     }
 }
 
