@@ -513,7 +513,8 @@ void stop_acquisition(int cancel_timed) {
     if (state == kStateIdle || state == kStateShowingStoredFile) return;
     if (h.status_open) h.status_open(kStringRecordingStops, true);
     pump();
-    platform::set_current_thread_priority(platform::ThreadPriority::highest);
+    // The caller gets back whatever priority it had, not "normal".
+    const platform::ScopedThreadPriority raised(platform::ThreadPriority::highest);
     LoadedDrivers drivers;
     struct Failure {
         SoftDriverSlot* driver;
@@ -551,7 +552,6 @@ void stop_acquisition(int cancel_timed) {
     acq_stop_forwarding();
     g_recording_state = kStateIdle;
     for (const Failure& f : kills) f.driver->takes_part = 0;
-    platform::set_current_thread_priority(platform::ThreadPriority::normal);
     if (h.status_close) h.status_close();
 }
 
