@@ -33,12 +33,12 @@
 
 namespace korvex::core {
 
-platform::CriticalSection g_acquisition_lock;
+RankedLock g_acquisition_lock{LockRank::acquisition, "acquisition lock"};
 int32_t g_no_message = 0;
 
 namespace {
 
-using Lock = std::lock_guard<platform::CriticalSection>;
+using Lock = std::lock_guard<RankedLock>;
 
 constexpr int kIdYes = 6;
 

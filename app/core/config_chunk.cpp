@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
+#include "core/acq_locks.h"
 #include "core/pseudo_signals.h"
 #include "core/runtime_api.h"
 #include "core/services.h"
@@ -924,7 +926,12 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
         return false;
     }
 
-    *env.record = *st.record;
+    {
+        // The consumer decodes into these records under the values lock and
+        // steps their trees under the trigger lock.
+        std::lock_guard values(g_acq_values_lock);
+        trigger_replace_record(*env.record, *st.record);
+    }
     if (env.store) {
         env.store->highest_loaded_online_set = st.highest_loaded;
         env.store->relation_text = st.relation_text;

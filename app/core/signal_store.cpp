@@ -16,7 +16,6 @@
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
 #include "core/timer_queue.h"
-#include "core/trigger_engine.h"
 #include "core/watchdog.h"
 
 namespace korvex::core {
@@ -77,7 +76,6 @@ bool signal_store_init() {
     FileRotationHooks rh;
     rh.watchdog_trigger = [] { watchdog_trigger(); };
     rh.watchdog_read_status = [] { watchdog_read_status(); };
-    rh.trigger_setup = trigger_readd_windows;
     file_rotation_init(g_signal_writer, rh);
     if (!cache_init(g_signal_writer, ch)) {
         signal_store_deinit();

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "lock_order_everywhere.h"
 #include "road_support.h"
 #include "core/acquisition.h"
 #include "core/packet_consumer.h"
