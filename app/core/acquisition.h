@@ -18,7 +18,6 @@
 #include "core/acq_locks.h"
 #include "core/driver_types.h"
 #include "korvex/abi.h"
-#include "platform/sync.h"
 
 namespace korvex::core {
 

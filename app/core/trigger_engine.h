@@ -15,7 +15,6 @@
 #include "core/acq_locks.h"
 #include "core/project_config_record.h"
 #include "korvex/address_record.h"
-#include "platform/sync.h"
 
 struct ConditionNode;
 
