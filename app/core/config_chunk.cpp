@@ -23,6 +23,14 @@ CPseudoSignalTable* g_computed_signals = nullptr;
 
 namespace {
 
+// The consumer decodes into the live records under the values lock and steps
+// their trees under the trigger lock, so a read copies and replaces the live
+// record under both.
+struct LiveRecordLocks {
+    std::lock_guard<RankedLock> values{g_acq_values_lock};
+    std::lock_guard<RankedLock> trigger{g_trigger_lock};
+};
+
 // ---- writing ---------------------------------------------------------------------
 
 // Writes into `base`, or only counts when base is null: the writer runs once
@@ -910,7 +918,10 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
     }
     Staged st;
     try {
-        st.record = std::make_unique<ProjectConfigRecord>(*env.record);
+        {
+            LiveRecordLocks locked;
+            st.record = std::make_unique<ProjectConfigRecord>(*env.record);
+        }
         parse(env, chunk, length, slot_key, st);
         if (env.computed && !st.computed.empty()) {
             // Checked on a scratch table first: ReplaceAll refuses damaged
@@ -927,9 +938,7 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
     }
 
     {
-        // The consumer decodes into these records under the values lock and
-        // steps their trees under the trigger lock.
-        std::lock_guard values(g_acq_values_lock);
+        LiveRecordLocks locked;
         trigger_replace_record(*env.record, *st.record);
     }
     if (env.store) {

@@ -59,36 +59,52 @@ private:
     LockOrderViolationFn was_handler_ = nullptr;
 };
 
-TEST_F(LockOrder, ALockTakenUnderOneOfAHigherRankIsReportedBeforeItIsWaitedFor) {
+// A set for each case, all alive at once: a sanitizer's lock graph then
+// sees no cycle made of two cases that take the same pair in opposite orders
+// on purpose (a lock's memory reused would count as the same lock).
+struct FreshLocks {
     RankedLock acquisition{LockRank::acquisition, "acquisition lock"};
     RankedLock values{LockRank::values, "values lock"};
     RankedLock trigger{LockRank::trigger, "trigger lock"};
     RankedLock cache{LockRank::cache, "cache lock"};
     RankedLock transfer{LockRank::transfer, "transfer lock"};
+};
+using Pick = RankedLock FreshLocks::*;
+
+TEST_F(LockOrder, ALockTakenUnderOneOfAHigherRankIsReportedBeforeItIsWaitedFor) {
+    using L = FreshLocks;
     struct Case {
-        std::vector<RankedLock*> nested;  // taken in this order, each inside the one before
+        std::vector<Pick> nested;  // taken in this order, each inside the one before
         std::vector<std::string> reported;
     };
     const Case cases[] = {
-        {{&acquisition, &values, &trigger, &cache, &transfer}, {}},
-        {{&trigger, &cache, &trigger}, {}},  // re-entering a held lock waits for nothing
-        {{&cache, &trigger}, {"trigger lock under cache lock"}},
-        {{&trigger, &values}, {"values lock under trigger lock"}},
-        {{&values, &transfer, &cache}, {"cache lock under transfer lock"}},
-        {{&cache}, {}},  // released above: nothing held any more
+        {{&L::acquisition, &L::values, &L::trigger, &L::cache, &L::transfer}, {}},
+        {{&L::trigger, &L::cache, &L::trigger}, {}},  // re-entering a held lock waits for nothing
+        {{&L::cache, &L::trigger}, {"trigger lock under cache lock"}},
+        {{&L::trigger, &L::values}, {"values lock under trigger lock"}},
+        {{&L::values, &L::transfer, &L::cache}, {"cache lock under transfer lock"}},
     };
-    for (const Case& c : cases) {
+    const auto sets = std::make_unique<FreshLocks[]>(std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.reported.empty() ? "in order" : c.reported.front());
+        FreshLocks& locks = sets[i];
         g_seen.clear();
-        for (RankedLock* l : c.nested) l->lock();
-        for (auto it = c.nested.rbegin(); it != c.nested.rend(); ++it) (*it)->unlock();
+        for (Pick p : c.nested) (locks.*p).lock();
+        for (auto it = c.nested.rbegin(); it != c.nested.rend(); ++it) (locks.*(*it)).unlock();
+        EXPECT_EQ(seen(), c.reported);
+        // All released: the lowest rank finds nothing held above it.
+        locks.acquisition.lock();
+        locks.acquisition.unlock();
         EXPECT_EQ(seen(), c.reported);
     }
     // A try never waits, so it is never against the order.
-    cache.lock();
-    ASSERT_TRUE(trigger.try_lock());
-    trigger.unlock();
-    cache.unlock();
+    g_seen.clear();
+    FreshLocks& locks = sets[std::size(cases)];
+    locks.cache.lock();
+    ASSERT_TRUE(locks.trigger.try_lock());
+    locks.trigger.unlock();
+    locks.cache.unlock();
     EXPECT_TRUE(seen().empty());
 }
 
