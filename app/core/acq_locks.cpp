@@ -6,8 +6,8 @@
 
 namespace korvex::core {
 
-RankedLock g_acq_values_lock{LockRank::values, "values lock"};
-RankedLock g_acq_transfer_lock{LockRank::transfer, "transfer lock"};
+constinit RankedLock g_acq_values_lock{LockRank::values, "values lock"};
+constinit RankedLock g_acq_transfer_lock{LockRank::transfer, "transfer lock"};
 
 namespace {
 

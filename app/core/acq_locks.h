@@ -17,10 +17,11 @@ namespace korvex::core {
 
 enum class LockRank : uint8_t { acquisition = 1, values, trigger, cache, transfer };
 
-// A re-entrant lock with its place in the order.
+// A re-entrant lock with its place in the order; constant-initialised, so
+// usable before any constructor of the program has run.
 class RankedLock {
 public:
-    RankedLock(LockRank rank, const char* name) : rank_(rank), name_(name) {}
+    constexpr RankedLock(LockRank rank, const char* name) : rank_(rank), name_(name) {}
     RankedLock(const RankedLock&) = delete;
     RankedLock& operator=(const RankedLock&) = delete;
 

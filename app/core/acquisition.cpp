@@ -33,7 +33,7 @@
 
 namespace korvex::core {
 
-RankedLock g_acquisition_lock{LockRank::acquisition, "acquisition lock"};
+constinit RankedLock g_acquisition_lock{LockRank::acquisition, "acquisition lock"};
 int32_t g_no_message = 0;
 
 namespace {

@@ -15,7 +15,7 @@
 
 namespace korvex::core {
 
-RankedLock g_trigger_lock{LockRank::trigger, "trigger lock"};
+constinit RankedLock g_trigger_lock{LockRank::trigger, "trigger lock"};
 
 namespace {
 
