@@ -33,12 +33,12 @@
 
 namespace korvex::core {
 
-platform::CriticalSection g_acquisition_lock;
+constinit RankedLock g_acquisition_lock{LockRank::acquisition, "acquisition lock"};
 int32_t g_no_message = 0;
 
 namespace {
 
-using Lock = std::lock_guard<platform::CriticalSection>;
+using Lock = std::lock_guard<RankedLock>;
 
 constexpr int kIdYes = 6;
 
@@ -513,7 +513,8 @@ void stop_acquisition(int cancel_timed) {
     if (state == kStateIdle || state == kStateShowingStoredFile) return;
     if (h.status_open) h.status_open(kStringRecordingStops, true);
     pump();
-    platform::set_current_thread_priority(platform::ThreadPriority::highest);
+    // The caller gets back whatever priority it had, not "normal".
+    const platform::ScopedThreadPriority raised(platform::ThreadPriority::highest);
     LoadedDrivers drivers;
     struct Failure {
         SoftDriverSlot* driver;
@@ -551,7 +552,6 @@ void stop_acquisition(int cancel_timed) {
     acq_stop_forwarding();
     g_recording_state = kStateIdle;
     for (const Failure& f : kills) f.driver->takes_part = 0;
-    platform::set_current_thread_priority(platform::ThreadPriority::normal);
     if (h.status_close) h.status_close();
 }
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/acq_locks.h"
 #include "core/driver_types.h"
 #include "korvex/abi.h"
-#include "platform/sync.h"
 
 namespace korvex::core {
 
@@ -50,7 +50,7 @@ inline constexpr int kCycleStatusNormal = 255;
 inline constexpr int kCycleStatusPlc = 240;
 inline constexpr int kCycleStatusPlcAlt = 224;
 
-extern platform::CriticalSection g_acquisition_lock;
+extern RankedLock g_acquisition_lock;
 
 // The command line's message suppression: non-zero asks every driver that
 // connects to keep its own message boxes shut.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
+#include "core/acq_locks.h"
 #include "core/pseudo_signals.h"
 #include "core/runtime_api.h"
 #include "core/services.h"
@@ -20,6 +22,14 @@ namespace korvex::core {
 CPseudoSignalTable* g_computed_signals = nullptr;
 
 namespace {
+
+// The consumer decodes into the live records under the values lock and steps
+// their trees under the trigger lock, so a read copies and replaces the live
+// record under both.
+struct LiveRecordLocks {
+    std::lock_guard<RankedLock> values{g_acq_values_lock};
+    std::lock_guard<RankedLock> trigger{g_trigger_lock};
+};
 
 // ---- writing ---------------------------------------------------------------------
 
@@ -908,7 +918,10 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
     }
     Staged st;
     try {
-        st.record = std::make_unique<ProjectConfigRecord>(*env.record);
+        {
+            LiveRecordLocks locked;
+            st.record = std::make_unique<ProjectConfigRecord>(*env.record);
+        }
         parse(env, chunk, length, slot_key, st);
         if (env.computed && !st.computed.empty()) {
             // Checked on a scratch table first: ReplaceAll refuses damaged
@@ -924,7 +937,10 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
         return false;
     }
 
-    *env.record = *st.record;
+    {
+        LiveRecordLocks locked;
+        trigger_replace_record(*env.record, *st.record);
+    }
     if (env.store) {
         env.store->highest_loaded_online_set = st.highest_loaded;
         env.store->relation_text = st.relation_text;

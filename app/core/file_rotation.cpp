@@ -315,8 +315,10 @@ int recording_split_file(const RecordingCacheEntry* e) {
     }
     if (!rotate) return 0;
     if (!change_file(e->time, true, kRecordingPermanent)) return 0;
-    recording_free_windows();
-    if (g_rot.hooks.trigger_setup) g_rot.hooks.trigger_setup();
+    // Renewed in place rather than freed for the trigger engine to add
+    // again: that would take the trigger lock inside the cache lock, against
+    // the lock order, and the triggers' window indexes stay as they are.
+    recording_renew_windows();
     return 1;
 }
 

@@ -45,7 +45,6 @@ struct FileRotationHooks {
     std::function<std::vector<int>()> active_channels;          // the writer's when empty
     std::function<void()> watchdog_trigger;                     // hardware watchdog pulse
     std::function<void()> watchdog_read_status;
-    std::function<void()> trigger_setup;                        // re-adds the trigger windows
 };
 
 // Binds the housekeeping to the project's writer; the interval base and the

@@ -454,9 +454,17 @@ void on_channel_freed(const Internal& ip) {
     channel_list_remove(ip.channel);
 }
 
+// A settings command waits for the stable event after every address-active
+// list it sends, so the event is set however the list ends: applied, or
+// dropped as damaged.
+void set_config_stable() {
+    if (acq().setup.config_stable) acq().setup.config_stable();
+}
+
 void on_address_active(const Internal& ip) {
     if (ip.size % int(sizeof(AddressActiveEntry)) != 0) {
         drop("address-active list of odd size", ip.channel, ip.size);
+        set_config_stable();
         return;
     }
     {
@@ -472,7 +480,7 @@ void on_address_active(const Internal& ip) {
     }
     const AcqRuntime& a = acq();
     for (int i = 0; i < a.active_count; ++i) build_transfer_list(a.active[i]);
-    if (a.setup.config_stable) a.setup.config_stable();
+    set_config_stable();
 }
 
 void on_data_with_time(const Internal& ip) {
@@ -561,6 +569,13 @@ int dispatch_internal_packet(const Internal& ip) {
     return 0;
 }
 
+// An internal packet dropped before its handler runs; a dropped
+// address-active list still ends its command's wait.
+void drop_internal(const Internal& ip, const char* what, int detail) {
+    drop(what, ip.ip_num, detail);
+    if (ip.ip_num == IP_ADDRESS_ACTIVE) set_config_stable();
+}
+
 void on_data_packet(void* p, int channel, int64_t block_size) {
     const auto* b = static_cast<const uint8_t*>(p);
     const auto time = load<int64_t>(b + 1);
@@ -589,12 +604,12 @@ bool process_packet(void* p) {
     }
     Internal ip{p, b[3], b[4], b[1] | (b[2] << 8), b + SB_PACKET_HEADER_SIZE, block_size};
     if (SB_PACKET_HEADER_SIZE + int64_t(ip.size) > block_size) {
-        drop("internal packet longer than its block", ip.ip_num, ip.size);
+        drop_internal(ip, "internal packet longer than its block", ip.size);
         return false;
     }
     if (ip.ip_num == kIpConsumerEnd && ip.size == 8) return load<uint64_t>(ip.payload) == acq().end_token;
     if (ip.channel >= kChannelCount) {
-        drop("internal packet of a channel outside the table", ip.ip_num, ip.channel);
+        drop_internal(ip, "internal packet of a channel outside the table", ip.channel);
         return false;
     }
     dispatch_internal_packet(ip);

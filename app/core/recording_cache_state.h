@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "core/acq_locks.h"
 #include "core/recording_cache.h"
 #include "core/recording_window.h"
-#include "platform/sync.h"
 
 namespace korvex::core::cache_detail {
 
@@ -30,7 +30,7 @@ struct RecordingWindow {
 };
 
 struct CacheState {
-    platform::CriticalSection lock;
+    RankedLock lock{LockRank::cache, "cache lock"};
     SignalFileWriter* writer = nullptr;
     RecordingCacheHooks hooks;
     RecordingCacheEntry* head = nullptr;  // sentinel: the entry processed last

@@ -168,6 +168,20 @@ void recording_free_windows() {
     c.keep = false;
 }
 
+void recording_renew_windows() {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    for (int i = 0; i < c.window_count; ++i) {
+        RecordingWindow& w = c.windows[size_t(i)];
+        for (auto& e : w.last) entry_release(e);
+        w.open = 0;
+        w.start = 0;
+        w.length = 0;
+        w.cursor = c.tail;
+    }
+    c.open_count = 0;
+}
+
 int recording_window_count() {
     std::lock_guard g(g_cache.lock);
     return g_cache.window_count;

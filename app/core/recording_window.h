@@ -25,6 +25,11 @@ void recording_shift_windows(SdrvTimestamp extra, int keep);
 int recording_main_window_get();
 void recording_reset_window_cursors();
 void recording_free_windows();
+// After a change of file: every window closed and emptied, its cursor at
+// the tail, each at its index with its pre-time and new-file flag, as the
+// trigger engine allocated it. No end records: the file they belong to is
+// finished.
+void recording_renew_windows();
 int recording_window_count();
 // Called by the consumer after every data, time-sync, values-with-time and
 // window-start packet, once its entry is in the cache.

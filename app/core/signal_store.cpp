@@ -23,7 +23,6 @@
 #include "core/stored_data.h"
 #include "core/timed_recording.h"
 #include "core/timer_queue.h"
-#include "core/trigger_engine.h"
 #include "core/watchdog.h"
 #include "platform/message_box.h"
 #include "platform/thread.h"
@@ -150,7 +149,6 @@ bool signal_store_init() {
     FileRotationHooks rh;
     rh.watchdog_trigger = [] { watchdog_trigger(); };
     rh.watchdog_read_status = [] { watchdog_read_status(); };
-    rh.trigger_setup = trigger_readd_windows;
     file_rotation_init(g_signal_writer, rh);
     if (!cache_init(g_signal_writer, ch)) {
         signal_store_deinit();

@@ -1,6 +1,7 @@
 #include "core/timer_queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +25,8 @@ constexpr uint32_t kStopWaitMs = 2000;
 // resolution without burning a whole scheduler tick's worth of CPU.
 constexpr int64_t kSpinMarginMs = 2;
 constexpr int64_t kLongestWaitNs = 3600LL * 1000000000LL;
+
+std::atomic<void (*)()> g_spin_hook{nullptr};
 
 struct TimerQueue {
     std::mutex lock;  // the list lock
@@ -98,9 +101,13 @@ bool spin_to(TimerQueue& q, std::unique_lock<std::mutex>& lk, const TimerQueueEn
     for (;;) {
         if (stop.requested() || q.generation != gen) return false;
         lk.unlock();
+        if (void (*hook)() = g_spin_hook.load()) hook();
         const int64_t stamp = g_quellix_api.get_sdrv_timestamp(nullptr, 0);
         const int64_t now = platform::perf_counter();
         lk.lock();
+        // Without the list a scheduler may have replaced e: firing now would
+        // free its slot's new entry and lose that wake-up.
+        if (stop.requested() || q.generation != gen) return false;
         if (stamp >= e.deadline && now >= e.wake_ticks) return true;
         const int64_t by_stamp = platform::mul_div(e.deadline - stamp, freq, SDRV_TICKS_PER_SECOND);
         const int64_t left = std::max(by_stamp, e.wake_ticks - now);
@@ -235,6 +242,8 @@ void timer_queue_close_events() {
     std::lock_guard lk(q.lock);
     reset_list(q);
 }
+
+void timer_queue_set_spin_hook(void (*hook)()) { g_spin_hook.store(hook); }
 
 int timer_queue_pending(TimerQueueEntry* out, int capacity) {
     TimerQueue& q = tq();

@@ -49,6 +49,11 @@ void timer_queue_set_disabled(int flag);
 // Stops the thread if it still runs; after this only create_events helps.
 void timer_queue_close_events();
 
+// Tests: called on the timer thread each time its spin towards a deadline
+// has let go of the list, the moment a scheduler can change the list under
+// it. Null switches it off.
+void timer_queue_set_spin_hook(void (*hook)());
+
 // The pending wake-ups in firing order, at most `capacity`; their number.
 int timer_queue_pending(TimerQueueEntry* out, int capacity);
 

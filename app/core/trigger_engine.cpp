@@ -15,7 +15,7 @@
 
 namespace korvex::core {
 
-platform::CriticalSection g_trigger_lock;
+constinit RankedLock g_trigger_lock{LockRank::trigger, "trigger lock"};
 
 namespace {
 
@@ -156,14 +156,18 @@ void trigger_fire_gate(ConditionNode* node) {
 
 // ---- trees -------------------------------------------------------------
 
+std::atomic<int> g_live_nodes{0};
+
 void node_free(ConditionNode* node) {
     if (!node) return;
     for (ConditionNode* child : node->children) node_free(child);
     delete node;
+    --g_live_nodes;
 }
 
 ConditionNode* make_node(int id, ConditionTestFn set, ConditionTestFn reset, ConditionActionFn action) {
     auto* node = new ConditionNode;
+    ++g_live_nodes;
     node->id = id;
     node->set_test = set;
     node->reset_test = reset;
@@ -326,6 +330,15 @@ void trigger_engine_free() {
     g.used_count = 0;
 }
 
+void trigger_replace_record(ProjectConfigRecord& target, const ProjectConfigRecord& source) {
+    std::lock_guard lock(g_trigger_lock);
+    for (RuntimeTrigger& rt : target.runtime_triggers) release_runtime(rt);
+    if (&target == g.record) g.used_count = 0;
+    target = source;
+}
+
+int trigger_node_count() { return g_live_nodes.load(); }
+
 void trigger_copy_settings(TriggerActions& copy, const TriggerActions& settings) { copy = settings; }
 
 void trigger_build_trees(int mark_only) {
@@ -354,20 +367,6 @@ void trigger_build_trees(int mark_only) {
         rt.armed = config.enabled;
     }
     trigger_collect_used();
-}
-
-void trigger_readd_windows() {
-    std::lock_guard lock(g_trigger_lock);
-    if (!g.record || !g.hooks.add_recording_window) return;
-    ProjectConfigRecord& rec = *g.record;
-    const int count = std::clamp<int>(rec.trigger_count, 0, kMaxTriggers);
-    for (int t = 0; t < count; ++t) {
-        RuntimeTrigger& rt = rec.runtime_triggers[t];
-        const int16_t flags = rt.settings.action_flags;
-        if (!rt.root || !(flags & 0x0001)) continue;
-        const int64_t history = (flags & 0x4000) ? 0 : rt.settings.pre_trigger_time;
-        rt.settings.recording_window = g.hooks.add_recording_window(history, (flags & 0x1000) ? 1 : 0);
-    }
 }
 
 int trigger_collect_used() {

@@ -12,9 +12,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/acq_locks.h"
 #include "core/project_config_record.h"
 #include "korvex/address_record.h"
-#include "platform/sync.h"
 
 struct ConditionNode;
 
@@ -57,7 +57,7 @@ inline constexpr int32_t kTriggerAvailabilityMask = 8;
 
 // Guards the trees, budgets, armed flags, step list, fired table and block
 // list. Lock order: acquisition -> values -> trigger -> cache / timer list.
-extern platform::CriticalSection g_trigger_lock;
+extern RankedLock g_trigger_lock;
 
 // What the engine needs of its neighbours. Every member may be empty; the
 // defaults are noted.
@@ -95,16 +95,18 @@ ProjectConfigRecord* trigger_engine_record();
 void trigger_engine_init();
 // Releases the trees and settings copies.
 void trigger_engine_free();
+// Replaces the content of `target` by `source` under the trigger lock. The
+// trees `target` holds are freed first (a copy carries none), so no pass
+// walks a freed tree or a half-written record; rebuild them afterwards.
+void trigger_replace_record(ProjectConfigRecord& target, const ProjectConfigRecord& source);
+// Condition nodes alive in all trees.
+int trigger_node_count();
 
 // Rebuilds every trigger's tree from its cells (starting all from the off
 // state), copies its settings, allocates its recording window and arms it
 // by its enabled flag. mark_only: the root only marks the fire.
 void trigger_build_trees(int mark_only);
 int trigger_collect_used();
-// After a file rotation freed the recording windows: every built trigger
-// that records in a window of its own gets a fresh one (in build order, so
-// the same index); trees, armed flags and delays stay as they are.
-void trigger_readd_windows();
 
 // One evaluation pass over the armed triggers.
 void trigger_evaluate_all();

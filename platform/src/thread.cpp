@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -72,6 +73,10 @@ bool Thread::join(uint32_t timeout_ms) {
     return true;
 }
 
+namespace {
+id_t current_tid() { return static_cast<id_t>(syscall(SYS_gettid)); }
+}  // namespace
+
 void set_current_thread_priority(ThreadPriority prio) {
     // Only nice values: real-time classes need privileges, and where they are
     // granted a spinning cycle thread could starve the rest of the machine.
@@ -83,7 +88,20 @@ void set_current_thread_priority(ThreadPriority prio) {
         case ThreadPriority::highest: nice_value = -10; break;
         case ThreadPriority::time_critical: nice_value = -15; break;
     }
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice_value);
+    (void)setpriority(PRIO_PROCESS, current_tid(), nice_value);
+}
+
+ScopedThreadPriority::ScopedThreadPriority(ThreadPriority prio) {
+    errno = 0;
+    const int nice_value = getpriority(PRIO_PROCESS, current_tid());
+    known_ = errno == 0;
+    saved_ = nice_value;
+    set_current_thread_priority(prio);
+}
+
+ScopedThreadPriority::~ScopedThreadPriority() {
+    // Only ever undoes a raise, which needs no privilege.
+    if (known_) (void)setpriority(PRIO_PROCESS, current_tid(), saved_);
 }
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "config_chunk_test_util.h"
 #include "core/pseudo_signals.h"
 #include "core/signal_file_format.h"
+#include "core/trigger_engine.h"
 
 using namespace korvex::core;
 using namespace chunk_test;
@@ -116,6 +119,41 @@ TEST(ConfigChunk, RoundTripKeepsEveryStoredFieldAndIsSizedExactly) {
 
 // The signal record's overlapping layout: C = 1 and T = 2 give 807 bytes
 // with the cells at 219; a 145-character symbol loses characters 140..144.
+// Every load of a chunk into the engine's record (project load, slot
+// activation) frees the trees that record held, and swaps the record under
+// the trigger lock while the consumer keeps stepping the trees.
+TEST(ConfigChunk, ReadingIntoTheEnginesRecordFreesItsTreesWhileTheConsumerSteps) {
+    Drivers d;
+    Side src(d.list());
+    const std::vector<uint8_t> chunk = rich_chunk(src, temp_folder("trees"));
+    Side dst(d.list());
+    dst.env.after_read = [] { trigger_build_trees(0); };
+    TriggerEngineHooks hooks;
+    hooks.schedule_wakeup = [](int, int64_t) {};
+    trigger_engine_set_hooks(hooks);
+    trigger_engine_set_record(&dst.r());
+    trigger_engine_init();
+    const int before = trigger_node_count();
+    ASSERT_TRUE(config_chunk_read(dst.env, chunk.data(), chunk.size(), 20));
+    const int one_load = trigger_node_count() - before;
+    ASSERT_GT(one_load, 0);
+
+    std::atomic<bool> stop{false};
+    std::thread consumer([&] {
+        while (!stop) trigger_evaluate_all();
+    });
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(config_chunk_read(dst.env, chunk.data(), chunk.size(), 20));
+    stop = true;
+    consumer.join();
+    EXPECT_EQ(trigger_node_count() - before, one_load);
+    EXPECT_NE(dst.r().runtime_triggers[1].root, nullptr);
+
+    trigger_engine_free();
+    trigger_engine_set_record(nullptr);
+    trigger_engine_set_hooks({});
+    EXPECT_EQ(trigger_node_count(), before);
+}
+
 TEST(ConfigChunk, OneOnlineSetLayoutOverlapsTheSymbolTail) {
     Drivers d;
     Side src(d.list());

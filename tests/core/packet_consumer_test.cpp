@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -518,6 +519,33 @@ TEST_F(ConsumerTest, BadPacketsAreCountedAndDroppedWithoutTouchingMemory) {
     EXPECT_EQ(outside.use_counter, 0);
     EXPECT_EQ(a->current_raw, 0x12345678u);
     EXPECT_EQ(acq_channel_row(38)->packet_counter, 2);
+}
+
+// A settings command waits for the stable event after its address-active
+// list; a damaged list is dropped but must still end that wait.
+TEST_F(ConsumerTest, EveryDroppedAddressActiveListStillSetsTheStableEvent) {
+    start();
+    AddressRecord* a = add(0, kAddrTypeByte, 0);
+    AddressActiveEntry entry{a, 7, 0};
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+    };
+    const Case cases[] = {
+        {"odd size", [&] { g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL, sizeof entry - 1, &entry); }},
+        {"payload beyond its block", [] { send_header_only(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL, 16); }},
+        {"channel outside the table", [&] { g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, 200, sizeof entry, &entry); }},
+        {"sound list", [&] { g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL, sizeof entry, &entry); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = stable_calls;
+        c.send();
+        drain();
+        EXPECT_EQ(stable_calls, before + 1);
+    }
+    EXPECT_EQ(acq_dropped_count(), 3);
+    EXPECT_EQ(a->use_counter, 7);  // only the sound list was applied
 }
 
 // ---- pool renewal under load ----------------------------------------------

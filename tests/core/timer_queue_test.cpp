@@ -1,5 +1,6 @@
 #include "core/timer_queue.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(timer_queue_stop(), 1);
+        timer_queue_set_spin_hook(nullptr);
         timer_queue_close_events();
         RuntimeQueueTest::TearDown();
     }
@@ -107,6 +109,37 @@ TEST_F(TimerQueueTest, ExpiriesArriveInOrderAndNotEarly) {
         release_packet(p);
     }
     EXPECT_TRUE(pending().empty());
+}
+
+// The timer thread lets go of the list while it stamps its way to a
+// deadline. A slot scheduled anew in that moment keeps its new wake-up: the
+// thread fires that one, never the entry it had read before, and never
+// frees the new one in its place.
+int64_t g_rescheduled_deadline = 0;
+std::atomic<int> g_spin_calls{0};
+
+void reschedule_slot_3_once() {
+    if (g_spin_calls.fetch_add(1) == 0) timer_queue_wake_at(3, g_rescheduled_deadline);
+}
+
+TEST_F(TimerQueueTest, ASlotRescheduledWhileTheThreadSpinsKeepsItsNewWakeUp) {
+    const int64_t t0 = now_stamp();
+    g_rescheduled_deadline = t0 - 5 * kMs;
+    g_spin_calls = 0;
+    timer_queue_set_spin_hook(reschedule_slot_3_once);
+    ASSERT_EQ(timer_queue_start(), 1);
+    timer_queue_wake_at(3, t0 - 10 * kMs);  // due at once: straight into the spin
+
+    void* p = next_packet_within(5000);
+    ASSERT_NE(p, nullptr) << "the new wake-up was lost";
+    int64_t deadline;
+    std::memcpy(&deadline, static_cast<uint8_t*>(p) + SB_PACKET_HEADER_SIZE, 8);
+    release_packet(p);
+    EXPECT_EQ(deadline, g_rescheduled_deadline);
+    EXPECT_GE(g_spin_calls.load(), 2);
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(timer_queue_stop(), 1);
+    EXPECT_EQ(g_quellix_api.sb_waiting_packets(), 0);  // the replaced wake-up never fired
 }
 
 TEST_F(TimerQueueTest, StopEndsAThreadWaitingForAFarWakeUp) {

@@ -395,31 +395,6 @@ TEST_F(TriggerEngineTest, BuildAllocatesRecordingWindowsAndCopiesSettings) {
     EXPECT_EQ(rec->runtime_triggers[0].settings.triggers_arm, (std::vector<int32_t>{2}));
 }
 
-// A file rotation frees the windows; the built triggers get theirs back in
-// build order, with no rebuild: armed flags and trees stay.
-TEST_F(TriggerEngineTest, WindowsAreAddedAgainAfterARotationWithoutARebuild) {
-    watch_windows();
-    AddressRecord& a = watch(0, 0, 0);
-    set_cell(a, 1, 0, '>', 10, 0);
-    set_cell(a, 2, 0, '>', 10, 0);
-    rec->triggers[0].actions.action_flags = 0x1001;
-    rec->triggers[0].actions.pre_trigger_time = 5000;
-    rec->triggers[1].actions.action_flags = 0x0002;
-    rec->triggers[2].actions.action_flags = 0x4001;
-    rec->triggers[2].actions.pre_trigger_time = 7000;
-    trigger_build_trees(0);
-    ConditionNode* root = rec->runtime_triggers[0].root;
-    trigger_disarm(2);
-    windows.clear();
-    trigger_readd_windows();
-    EXPECT_EQ(dropped, 1);
-    EXPECT_EQ(windows, (std::vector<std::pair<int64_t, int>>{{5000, 1}, {0, 0}}));
-    EXPECT_EQ(rec->runtime_triggers[0].settings.recording_window, 0);
-    EXPECT_EQ(rec->runtime_triggers[2].settings.recording_window, 1);
-    EXPECT_EQ(rec->runtime_triggers[0].root, root);
-    EXPECT_EQ(trigger_is_armed(2), 0);
-}
-
 TEST_F(TriggerEngineTest, RebuildStartsEveryTriggerFromOff) {
     AddressRecord& a = watch(0, 0, 0);
     trigger_build_trees(0);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -48,4 +53,26 @@ TEST(Thread, CannotStartTwiceWhileRunning) {
     EXPECT_FALSE(t.start([](const platform::StopFlag&) {}));
     release.set();
     EXPECT_TRUE(t.join(5000));
+}
+
+namespace {
+int thread_nice() { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
+}  // namespace
+
+// A scope raises the thread and gives it back exactly what it had, also a
+// priority below normal, on every way out of the scope.
+TEST(Thread, ScopedPriorityGivesBackThePriorityTheThreadHad) {
+    int before = 0, inside = 0, after = 0;
+    std::thread t([&] {  // a thread of its own: the test's keeps its priority
+        ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), thread_nice() + 4), 0);
+        before = thread_nice();
+        {
+            platform::ScopedThreadPriority raised(platform::ThreadPriority::time_critical);
+            inside = thread_nice();
+        }
+        after = thread_nice();
+    });
+    t.join();
+    EXPECT_LE(inside, before);  // raised where the system allows it
+    EXPECT_EQ(after, before);
 }

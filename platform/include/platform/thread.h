@@ -48,4 +48,18 @@ private:
 // the process lacks the privilege.
 void set_current_thread_priority(ThreadPriority prio);
 
+// Applies the priority to the calling thread for a scope and gives the
+// thread back the priority it had before, whatever that was.
+class ScopedThreadPriority {
+public:
+    explicit ScopedThreadPriority(ThreadPriority prio);
+    ~ScopedThreadPriority();
+    ScopedThreadPriority(const ScopedThreadPriority&) = delete;
+    ScopedThreadPriority& operator=(const ScopedThreadPriority&) = delete;
+
+private:
+    int saved_ = 0;
+    bool known_ = false;
+};
+
 }  // namespace platform

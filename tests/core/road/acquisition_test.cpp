@@ -4,10 +4,15 @@
 // its own functions into their slots.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "road_support.h"
@@ -339,6 +344,32 @@ TEST_F(Acquisition, StopListsEachFailingDriverWithTheCodeThatFailed) {
     EXPECT_NE(d1, std::string::npos) << m;
     EXPECT_LT(d0, d1);
     EXPECT_EQ(g_recording_state, kStateIdle);
+}
+
+int thread_nice() { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
+
+// The stop raises its thread while it kills the drivers, then gives the
+// caller back the priority it had: one below normal stays below normal.
+TEST_F(Acquisition, StopGivesTheCallerBackThePriorityItHad) {
+    start_with(1);
+    ASSERT_EQ(start_acquisition(kRecordingPermanent), 1);
+    static int nice_at_kill;
+    slots_[0]->kill = [] {
+        nice_at_kill = thread_nice();
+        return 0;
+    };
+    int before = 0, after = 0;
+    // On a thread of its own, so the test's thread keeps its priority.
+    std::thread stopper([&] {
+        ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), thread_nice() + 3), 0);
+        before = thread_nice();
+        stop_acquisition(1);
+        after = thread_nice();
+    });
+    stopper.join();
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    EXPECT_LE(nice_at_kill, before);  // raised where the system allows it
+    EXPECT_EQ(after, before);
 }
 
 // Set switches from triggers reach the drivers through the worker: only

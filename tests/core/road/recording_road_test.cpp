@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "lock_order_everywhere.h"
 #include "road_support.h"
 #include "core/acquisition.h"
 #include "core/file_rotation.h"
