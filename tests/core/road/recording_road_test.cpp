@@ -298,8 +298,14 @@ TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
 
 // Recording inside the PLC: the one S7 copy installs the recorder in the
 // simulated PLC, and the blocks it uploads end in the signal file holding
-// exactly the scans the PLC recorded.
-TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
+// exactly the scans the PLC recorded, on the one time line of the file.
+// The PLC either cycles on its own clock, as in the program, from what the
+// downloaded FC tells it, or the test steps it with a recorder description
+// of its own.
+class PlcRecordingRoad : public RecordingRoad, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlcRecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
+    const bool stepped = GetParam();
     fs::copy_file(S7_MPI_PATH, dir_ / "driver" / "s7_mpi.so");
     const char* key = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Recorder";
     platform::Registry& reg = platform::Registry::instance();
@@ -310,14 +316,19 @@ TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
     reg.set_dword(key, "RepeatLimit", 4);
     ASSERT_EQ(acq_system_start(), kAcqStartOk);
     // The program holds the vendor library loaded: the bottom layer binds
-    // this very one, and the test steers its PLC.
+    // this very one, and the test reads (and, stepping, steers) its PLC.
     void* sim = platform::dynlib_open((dir_ / "driver" / "s7_mpi.so").c_str(), nullptr);
     ASSERT_NE(sim, nullptr);
+    auto manual = reinterpret_cast<plcsim_set_manual_fn>(platform::dynlib_symbol(sim, "plcsim_set_manual", nullptr));
     auto reset = reinterpret_cast<plcsim_reset_fn>(platform::dynlib_symbol(sim, "plcsim_reset", nullptr));
     auto run = reinterpret_cast<plcsim_run_cycles_fn>(platform::dynlib_symbol(sim, "plcsim_run_cycles", nullptr));
     auto recorded = reinterpret_cast<plcsim_recorded_fn>(platform::dynlib_symbol(sim, "plcsim_recorded", nullptr));
-    const PlcSimRecorder rec{90, 91, 92, 60, 0, 4, 3, 3};  // "MB 10", "MW 20": three value bytes
-    reset(&rec);
+    ASSERT_TRUE(manual && reset && run && recorded);
+    if (stepped) {
+        manual(1);
+        const PlcSimRecorder rec{90, 91, 92, 60, 0, 4, 3, 3};  // "MB 10", "MW 20": three value bytes
+        reset(&rec);
+    }
 
     SoftDriverSlot* s7 = load_copy(kS7TypeId);
     ASSERT_NE(s7, nullptr);
@@ -339,7 +350,7 @@ TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
     // Enough PLC cycles to fill several data blocks; each full one is uploaded.
     const int channel = channel_of(s7);
     ASSERT_TRUE(wait_until([&] {
-        run(5);
+        if (stepped) run(5);
         return g_signal_writer->channel_records(channel) >= 3;
     }));
     stop_acquisition(1);
@@ -368,7 +379,20 @@ TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
         ASSERT_EQ(got[i + 1], plc[i + 2]) << i / 3;
         ASSERT_EQ(got[i + 2], plc[i + 1]) << i / 3;
     }
+
+    // The stop and the blocks stamp on one time line: the file ends after
+    // it starts, and every block lies between.
+    const SignalFileDirectory& d = reader.directory();
+    EXPECT_LE(d.start_time, d.end_time);
+    for (const auto& r : recs) {
+        if (r.h.type != kEntryScanBlock) continue;
+        EXPECT_GE(r.h.time, d.start_time);
+        EXPECT_LE(r.h.time, d.end_time);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClockOfThePlc, PlcRecordingRoad, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Stepped" : "OwnClock"; });
 
 TEST_F(RecordingRoad, FiftyStartsAndStopsLeakNoThreadPoolElementOrDescriptor) {
     ASSERT_EQ(acq_system_start(), kAcqStartOk);
