@@ -451,6 +451,7 @@ TEST_P(PlcRecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
     reg.set_dword(key, "DB2", 92);
     reg.set_dword(key, "DBSize", 60);
     reg.set_dword(key, "RepeatLimit", 4);
+    reg.set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "PlcCycle", 8);  // its shortest
     ASSERT_EQ(acq_system_start(), kAcqStartOk);
     // The program holds the vendor library loaded: the bottom layer binds
     // this very one, and the test reads (and, stepping, steers) its PLC.
@@ -484,11 +485,16 @@ TEST_P(PlcRecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
     const std::string signal_file = g_signal_file_path;
     ASSERT_EQ(start_acquisition(kRecordingPermanent), 1) << ::testing::PrintToString(messages_);
 
-    // Enough PLC cycles to fill several data blocks; each full one is uploaded.
+    // Enough PLC cycles to fill several data blocks; each full one is
+    // uploaded. A DB holds at most 44 scans (11 records of up to four), and
+    // the PLC fills only DBs the PC handed back: seven DBs' worth of scans
+    // means the driver has taken blocks that the stop then writes. (The
+    // PLC's log is read under its lock; the writer's counts are the
+    // consumer's own.)
     const int channel = channel_of(s7);
     ASSERT_TRUE(wait_until([&] {
         if (stepped) run(5);
-        return g_signal_writer->channel_records(channel) >= 3;
+        return recorded(nullptr, 0) >= 3 * 7 * 44;
     }));
     stop_acquisition(1);
     std::vector<uint8_t> plc(100000);
