@@ -4,9 +4,11 @@
 // a signal file, and the file read back. Figures: scans recorded per second,
 // MB/s written, process CPU per scan, and scans the drivers produced beside
 // the data records that reached the file (with each channel's counter
-// sequence checked for holes). The bare runtime queue with 16 producers
-// runs in the same process as the ceiling. A small timing program; prints
-// its figures.
+// sequence checked for holes). Every scan takes a stamp of the one time
+// line, and stamps never repeat: all copies together record at most 10,000
+// scans a second, printed beside each run as its limit. The bare runtime
+// queue with 16 producers runs in the same process as the queue's own
+// ceiling. A small timing program; prints its figures.
 //
 // One driver type holds at most eight instances (the runtime's in-use
 // flags), so 16 copies need a second file of the driver: the discovered
@@ -282,9 +284,9 @@ bool record(std::vector<Copy>& copies, int interval_ms, double seconds, bool per
         if (!per_second) continue;
         const int64_t p = produced(copies), c = consumed(copies);
         const double t = now_s();
-        std::printf("    t=%4.1f s  produced %8.0f/s  consumed %8.0f/s  waiting in queue %6d\n", t - t0,
-                    double(p - prev_p) / (t - prev_t), double(c - prev_c) / (t - prev_t),
-                    g_quellix_api.sb_waiting_packets());
+        std::printf("    t=%4.1f s  produced %8.0f/s  consumed %8.0f/s  (time-line limit %d/s)  waiting in queue %6d\n",
+                    t - t0, double(p - prev_p) / (t - prev_t), double(c - prev_c) / (t - prev_t),
+                    SDRV_TICKS_PER_SECOND, g_quellix_api.sb_waiting_packets());
         prev_p = p, prev_c = c, prev_t = t;
     }
     const double t1 = now_s();
@@ -325,6 +327,8 @@ bool record(std::vector<Copy>& copies, int interval_ms, double seconds, bool per
 void print_road(const char* what, const RoadFigures& f, double bare_per_s) {
     const double rec_per_s = double(f.file.data) / f.run_s;
     std::printf("  %s\n", what);
+    std::printf("    limit     %9.0f stamps in %.2f s: %9d stamps/s of the time line, over all copies together\n",
+                f.run_s * SDRV_TICKS_PER_SECOND, f.run_s, SDRV_TICKS_PER_SECOND);
     std::printf("    recorded  %9lld data records in %.2f s: %9.0f scans/s  (bare queue/road %.1fx)\n",
                 static_cast<long long>(f.file.data), f.run_s, rec_per_s, bare_per_s / rec_per_s);
     std::printf("    produced  %9lld scans by the cycle threads: produced - recorded = %lld (holes %lld, repeats %lld, "
@@ -421,10 +425,11 @@ int main() {
         RoadFigures f;
         if (!(ok = record(copies, 0, kRunSeconds, false, f))) goto done;
         print_road("fastest pacing", f, bare_small);
+        // 16 x 1000 per second asks more than the time line's 10,000 stamps;
+        // 16 x 500 stays below it.
         std::printf("  1 ms interval (1 kHz per copy asked), per second:\n");
         if (!(ok = record(copies, 1, kRunSeconds, true, f))) goto done;
         print_road("1 ms interval", f, bare_small);
-        // 16 x 500 per second stays below the time line's 10000 stamps.
         std::printf("  2 ms interval (500 Hz per copy asked), per second:\n");
         if (!(ok = record(copies, 2, kRunSeconds, true, f))) goto done;
         print_road("2 ms interval", f, bare_small);

@@ -77,8 +77,6 @@ int query_cycle_status(SoftDriverSlot* slot) {
     return status;
 }
 
-bool in_plc_mode(int status) { return status == kCycleStatusPlc || status == kCycleStatusPlcAlt; }
-
 // The runtime's list of loaded drivers, freed with the runtime's allocator.
 class LoadedDrivers {
 public:
@@ -120,12 +118,13 @@ void pump() {
     if (acq_hooks().pump_messages) acq_hooks().pump_messages();
 }
 
-int64_t stop_stamp(const LoadedDrivers& drivers) {
-    int in_plc = 0;
-    for (SoftDriverSlot* d : drivers)
-        if (in_plc_mode(cached_cycle_status(d))) ++in_plc;
+// The end of a recording on the time line of its records. A driver that
+// records inside the PLC delivers its scans as blocks stamped on the real
+// line, so the stop takes a real stamp as well: one from the simulated
+// counter would end the file before its first block.
+int64_t stop_stamp() {
     int64_t stamp = 0;
-    g_quellix_api.get_sdrv_timestamp(&stamp, in_plc);
+    g_quellix_api.get_sdrv_timestamp(&stamp, 0);
     return stamp;
 }
 
@@ -370,10 +369,10 @@ void delete_registrations_of_the_dropped() {
 // Ends the recording that the start just opened, after the drivers it
 // already set up: the timer queue stops first and the queue drains before
 // the file closes, so nothing writes into it while it closes.
-void abandon_start(const LoadedDrivers& drivers, const std::vector<SoftDriverSlot*>& part) {
+void abandon_start(const std::vector<SoftDriverSlot*>& part) {
     timer_queue_stop();
     g_quellix_api.sb_wait_until_empty();
-    recording_close(stop_stamp(drivers));
+    recording_close(stop_stamp());
     acq_stop_forwarding();
     g_recording_state = kStateIdle;
     for (SoftDriverSlot* d : part) {
@@ -490,13 +489,13 @@ int start_acquisition(int kind) {
         if (e == 0) report_driver_error(d, a, d->name, kMsgAccessTestFailed);
     }
     if (access_failed > 0) {
-        abandon_start(drivers, part);
+        abandon_start(part);
         if (h.status_close) h.status_close();
         return 0;
     }
     g_recording_state = uint8_t(kind);
     if (kind == kRecordingTimed && !(h.timed_recording_start && h.timed_recording_start())) {
-        abandon_start(drivers, part);
+        abandon_start(part);
         if (h.status_close) h.status_close();
         return 0;
     }
@@ -525,7 +524,7 @@ void stop_acquisition(int cancel_timed) {
         if (!d->takes_part) continue;
         kills.push_back({d, d->kill()});
     }
-    const int64_t stamp = stop_stamp(drivers);
+    const int64_t stamp = stop_stamp();
     std::string errors;
     for (const Failure& f : kills) {
         const int d = f.driver->disconnect();

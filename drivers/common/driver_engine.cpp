@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <mutex>
 #include <new>
 
@@ -150,25 +149,18 @@ struct CycleRun {
     SbNode* prev = nullptr;
     bool first = true;
     unsigned fast_count = 0;
-    int64_t last_stamp = -1;  // the last real stamp this copy put on a scan
 };
 
 void queue_data(CycleRun& run, SbNode* node) {
     DriverState& s = g_state;
     uint8_t* p = bytes_of(node);
-    for (bool retry = false;; retry = true) {
-        // A copy faster than the time line's 0.1 ms steps waits for the next
-        // step with the lock let go, so its own scans never share a stamp
-        // while the other copies go on stamping.
-        if (retry) std::this_thread::yield();
+    {
         engine::DriverLockGuard guard;
         if (s.mode == 1 && (s.options & kOptionPlcTimestamps)) {
             g_rt.timer_restart(1, stamp_of(p));
         } else {
             int64_t now = 0;
             g_rt.get_sdrv_timestamp(&now, s.mode == 1);
-            if (s.mode != 1 && now != 0 && now == run.last_stamp) continue;
-            run.last_stamp = now;
             put_stamp(p, now);
         }
         if (s.data_size >= 1) {
@@ -182,7 +174,6 @@ void queue_data(CycleRun& run, SbNode* node) {
                 engine::send_ip(IP_SAME_DATA, 8, p + 1);
             }
         }
-        break;
     }
     if (run.prev) {
         const int64_t gap = stamp_of(p) - stamp_of(bytes_of(run.prev));

@@ -19,6 +19,9 @@ typedef struct PlcSimRecorder {
 
 typedef void (*plcsim_reset_fn)(const PlcSimRecorder* recorder);
 typedef void (*plcsim_run_cycles_fn)(int32_t n);
+/* Non-zero: the PLC cycles only when plcsim_run_cycles steps it; zero: on
+ * its own clock (the default, from the first connection on). */
+typedef void (*plcsim_set_manual_fn)(int32_t on);
 /* Value bytes of every scan the recorder stored, in order; the total. */
 typedef int32_t (*plcsim_recorded_fn)(uint8_t* out, int32_t size);
 /* A stored block's image; its length, -1 when absent. */

@@ -16,6 +16,7 @@ constexpr int64_t kSpinMarginUs = 150;
 
 std::atomic<int64_t> g_frequency{0};
 std::atomic<int64_t> g_base{0};
+std::atomic<int64_t> g_last_stamp{0};
 std::atomic<int64_t> g_simulated{kSimulatedStart};
 
 int64_t store(int64_t* out, int64_t value) {
@@ -27,14 +28,21 @@ bool simulated_mode(int mode) { return mode != 0 && mode <= 16; }
 
 int64_t real_stamp() {
     const int64_t freq = g_frequency.load();
+    // Without a frequency there is no time line; the repeat below would
+    // never see a new value.
+    if (freq == 0) return 0;
     const int64_t base = g_base.load();
-    if (freq == 0 || base == 0) return 0;
-    // The counter never goes back, and the drivers stamp under their lock,
-    // so the queue still receives stamps in time order. Two calls within one
-    // 0.1 ms step get the same stamp: were every stamp unique, all drivers
-    // together could stamp at most 10,000 scans a second, fewer than 16
-    // copies at 1 kHz need. Each driver copy keeps its own scans apart.
-    return platform::mul_div(platform::perf_counter() - base, SDRV_TICKS_PER_SECOND, freq);
+    // The drivers stamp under their lock, the timer-queue thread without it:
+    // the exchange keeps two threads from handing out the same stamp. The
+    // last stamp is read before the counter, so a stamp computed earlier
+    // can never replace a newer one. Unique stamps bound all callers
+    // together to 10,000 stamps a second.
+    int64_t last, stamp;
+    do {
+        last = g_last_stamp.load();
+        stamp = platform::mul_div(platform::perf_counter() - base, SDRV_TICKS_PER_SECOND, freq);
+    } while (stamp == last || !g_last_stamp.compare_exchange_weak(last, stamp));
+    return base == 0 ? 0 : stamp;
 }
 
 }  // namespace

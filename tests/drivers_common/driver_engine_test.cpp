@@ -546,8 +546,8 @@ TEST_F(DriverEngine, ScansWaitForTheirScanPoints) {
     }
 }
 
-// Stamps of different copies may share a 0.1 ms step, but one copy's own
-// scans, read back to back, never do.
+// Scans read back to back, faster than the time line's 0.1 ms steps, still
+// get stamps of their own.
 TEST_F(DriverEngine, BackToBackScansOfOneCopyNeverShareAStamp) {
     Copy c = connected();
     Records recs(c, {"MB 1"});

@@ -109,6 +109,9 @@ TEST(BriselPlcRecording, ScansRecordedInThePlcReachTheQueue) {
     auto run = reinterpret_cast<plcsim_run_cycles_fn>(platform::dynlib_symbol(sim, "plcsim_run_cycles", nullptr));
     auto recorded = reinterpret_cast<plcsim_recorded_fn>(platform::dynlib_symbol(sim, "plcsim_recorded", nullptr));
     auto block = reinterpret_cast<plcsim_block_fn>(platform::dynlib_symbol(sim, "plcsim_block", nullptr));
+    auto manual = reinterpret_cast<plcsim_set_manual_fn>(platform::dynlib_symbol(sim, "plcsim_set_manual", nullptr));
+    ASSERT_NE(manual, nullptr);
+    manual(1);
     // "MB 10" and "MW 20": three value bytes after the count byte.
     const PlcSimRecorder rec{90, 91, 92, 60, 0, 4, 3, 3};
     reset(&rec);

@@ -159,7 +159,7 @@ TEST_F(DriverSlots, CopiesShareTheOneRuntime) {
             int64_t stamp;
             std::memcpy(&value, bytes + SB_PACKET_HEADER_SIZE, 4);
             std::memcpy(&stamp, bytes + 1, 8);
-            stamps_ordered = stamps_ordered && stamp >= last_stamp;  // copies may share a 0.1 ms step
+            stamps_ordered = stamps_ordered && stamp > last_stamp;
             last_stamp = stamp;
             seen.push_back({bytes[0], 0, value});
         }

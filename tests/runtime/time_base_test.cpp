@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,11 +60,11 @@ TEST_F(TimeBase, SecondInitKeepsTheFirstBase) {
     EXPECT_EQ(freq_, platform::perf_frequency());
 }
 
-// Real stamps follow the counter in 0.1 ms steps and never go back; calls
-// within one step share it rather than wait for the next.
-TEST_F(TimeBase, RealStampsFollowTheCounterAndNeverGoBack) {
+// Back to back, the counter moves less than 0.1 ms between calls: the later
+// call waits for the next step rather than hand the same stamp out again.
+TEST_F(TimeBase, RealStampsStrictlyIncreaseAndFollowTheCounter) {
     int64_t last = -1;
-    int backwards = 0;
+    int repeats = 0;
     for (int i = 0; i < 2000; ++i) {
         int64_t out = -7;
         const int64_t before = platform::perf_counter();
@@ -72,30 +73,39 @@ TEST_F(TimeBase, RealStampsFollowTheCounterAndNeverGoBack) {
         EXPECT_EQ(out, stamp);
         EXPECT_GE(stamp, rt().timer_ticks_to_sdrv_timestamp(before, nullptr));
         EXPECT_LE(stamp, rt().timer_ticks_to_sdrv_timestamp(after, nullptr));
-        if (stamp < last) ++backwards;
+        if (stamp <= last) ++repeats;
         last = stamp;
     }
-    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(repeats, 0);
 }
 
-// The drivers stamp under their one lock: whoever takes it later never gets
-// an earlier stamp, so packets enter the queue in time order.
-TEST_F(TimeBase, StampsTakenInTurnUnderALockAreInTimeOrder) {
+// The drivers stamp in turn under their one lock, the timer-queue thread
+// without it: no stamp is handed out twice, and whoever stamps later under
+// the lock gets a later stamp, so packets enter the queue in time order.
+TEST_F(TimeBase, ConcurrentRealStampsAreUniqueAndInTurnStrictlyIncrease) {
     constexpr int kThreads = 4;
-    constexpr int kStamps = 2000;
+    constexpr int kStamps = 250;
     std::mutex lock;
-    std::vector<int64_t> order;
+    std::vector<int64_t> in_turn;
+    std::vector<std::vector<int64_t>> unlocked(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < kStamps; ++i) {
+                unlocked[size_t(t)].push_back(rt().get_sdrv_timestamp(nullptr, 0));
                 std::lock_guard<std::mutex> hold(lock);
-                order.push_back(rt().get_sdrv_timestamp(nullptr, 0));
+                in_turn.push_back(rt().get_sdrv_timestamp(nullptr, 0));
             }
         });
     for (auto& th : threads) th.join();
-    ASSERT_EQ(order.size(), size_t(kThreads * kStamps));
-    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    std::vector<int64_t> all = in_turn;
+    for (const auto& stamps : unlocked) {
+        EXPECT_TRUE(std::adjacent_find(stamps.begin(), stamps.end(), std::greater_equal<>()) == stamps.end());
+        all.insert(all.end(), stamps.begin(), stamps.end());
+    }
+    EXPECT_TRUE(std::adjacent_find(in_turn.begin(), in_turn.end(), std::greater_equal<>()) == in_turn.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a stamp was handed out twice";
 }
 
 TEST_F(TimeBase, WithoutBaseEveryRealStampIsZero) {

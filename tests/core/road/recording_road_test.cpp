@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,10 @@
 
 #include "lock_order_everywhere.h"
 #include "road_support.h"
+#include "bl_conversion.h"
+#include "bl_simulation.h"
+#include "common/s7_address.h"
+#include "common/scan_structure.h"
 #include "core/acquisition.h"
 #include "core/file_rotation.h"
 #include "core/packet_consumer.h"
@@ -58,6 +64,7 @@ namespace {
 constexpr int kS7TypeId = 592;
 constexpr int kS5TypeId = 1024;
 constexpr uint32_t kS5Seed = 77;
+constexpr uint32_t kS7Seed = 91;
 
 // Open file descriptors and threads of this process, for leak checks.
 size_t count_entries(const char* dir) {
@@ -83,6 +90,102 @@ bool wait_until(const std::function<bool()>& done, int seconds = 20) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// One S7 copy as the bottom layer's simulation reads it: its scan list, the
+// conversion of its raw scan, and the data records it left in the file.
+struct S7Reads {
+    std::deque<AddressRecord> records;
+    drv::ScanLayout layout;
+    std::vector<BlConversionEntry> conversion;
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<int64_t> times;
+};
+
+// The state the S7 copies share: one value store, one generator, one call
+// counter for every copy of the bottom layer.
+struct S7Simulation {
+    std::array<uint8_t, dunmere::kSimStoreSize> store{};
+    dunmere::SimRandom rnd;
+    uint32_t calls = 0;
+    explicit S7Simulation(uint32_t seed) : rnd(seed) {}
+};
+
+// One read of `copy`, as get_next_scan makes it.
+std::vector<uint8_t> s7_read(const S7Reads& copy, S7Simulation& sim, size_t size) {
+    std::vector<uint8_t> out(size, 0);
+    const int o = dunmere::simulate_scan(sim.store.data(), copy.layout.list.data(), sim.calls++, sim.rnd);
+    std::memcpy(out.data(), sim.store.data(), std::min(size_t(o), size));
+    dunmere::convert_scan(copy.conversion.data(), int(copy.conversion.size()), out.data(), int(size));
+    return out;
+}
+
+// Where the replay stands: the simulation, each copy's next data record,
+// its last read, and the reads it may still make unseen before its first
+// record (the start's access test) or after its last (the stop).
+struct S7Replay {
+    S7Simulation sim;
+    std::vector<size_t> next;
+    std::vector<std::vector<uint8_t>> last;
+    std::vector<int> unseen_before, unseen_after;
+};
+
+// The states that one more read of some copy can lead to, the copy whose
+// next record has the earliest stamp first.
+std::vector<S7Replay> s7_next_reads(const std::vector<S7Reads>& copies, const S7Replay& at) {
+    std::vector<size_t> order;
+    for (size_t k = 0; k < copies.size(); ++k) order.push_back(k);
+    auto next_time = [&](size_t k) {
+        return at.next[k] < copies[k].times.size() ? copies[k].times[at.next[k]] : INT64_MAX;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return next_time(a) < next_time(b); });
+    std::vector<S7Replay> out;
+    for (size_t k : order) {
+        const S7Reads& c = copies[k];
+        const bool done = at.next[k] == c.data.size();
+        S7Replay n = at;
+        const std::vector<uint8_t> scan = s7_read(c, n.sim, done ? at.last[k].size() : c.data[at.next[k]].size());
+        if (!done && scan == c.data[at.next[k]]) {
+            S7Replay taken = n;
+            ++taken.next[k];
+            taken.last[k] = scan;
+            taken.unseen_before[k] = 0;
+            out.push_back(std::move(taken));
+        }
+        if (!at.last[k].empty() && scan == at.last[k]) {
+            out.push_back(std::move(n));
+        } else if (at.next[k] == 0 && n.unseen_before[k] > 0) {
+            --n.unseen_before[k];
+            out.push_back(std::move(n));
+        } else if (done && n.unseen_after[k] > 0) {
+            --n.unseen_after[k];
+            out.push_back(std::move(n));
+        }
+    }
+    return out;
+}
+
+// The copies' reads interleave on their threads in an order the file shows
+// only in part: a read equal to the copy's read before is not recorded. So
+// the orders the records allow are searched, the order of their stamps
+// first; true when one explains every data record of every copy as a read
+// of the one seeded simulation.
+bool s7_replay(const std::vector<S7Reads>& copies, const S7Replay& start, long budget) {
+    std::vector<std::vector<S7Replay>> stack{{start}};
+    while (!stack.empty()) {
+        if (stack.back().empty()) {
+            stack.pop_back();
+            continue;
+        }
+        const S7Replay at = std::move(stack.back().front());
+        stack.back().erase(stack.back().begin());
+        bool all = true;
+        for (size_t k = 0; k < copies.size(); ++k) all = all && at.next[k] == copies[k].data.size();
+        if (all) return true;
+        if (--budget < 0) return false;
+        stack.push_back(s7_next_reads(copies, at));
+    }
+    return false;
 }
 
 class RecordingRoad : public ::testing::Test {
@@ -208,6 +311,8 @@ protected:
 };
 
 TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
+    platform::Registry::instance().set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "Seed",
+                                             kS7Seed);
     ASSERT_EQ(acq_system_start(), kAcqStartOk);
     ASSERT_NE(type_of(kS7TypeId), nullptr);
     ASSERT_NE(type_of(kS5TypeId), nullptr);
@@ -298,6 +403,38 @@ TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
     ASSERT_GE(size_t(expected.end() - first), got.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), first));
 
+    // The S7 copies' records are the seeded simulation's scans too: both
+    // copies step the one store of their bottom layer, read after read.
+    std::vector<S7Reads> s7(2);
+    const std::vector<std::pair<SoftDriverSlot*, std::vector<const char*>>> s7_signals = {{s7a, {"MW 10", "MB 3"}},
+                                                                                          {s7b, {"MD 4"}}};
+    for (size_t k = 0; k < s7.size(); ++k) {
+        S7Reads& c = s7[k];
+        std::vector<AddressRecord*> sorted;
+        for (const char* text : s7_signals[k].second) {
+            const AddressRecord* live_record = record(s7_signals[k].first, text);
+            ASSERT_NE(live_record, nullptr) << text;
+            c.records.push_back(*live_record);
+            sorted.push_back(&c.records.back());
+        }
+        ASSERT_TRUE(drv::build_scan_structure(drv::s7::address_flavour(), sorted.data(), int(sorted.size()), 0,
+                                              &c.layout));
+        std::vector<ScanListEntry> list = c.layout.list;
+        c.conversion.resize(list.size());
+        c.conversion.resize(size_t(dunmere::build_conversion_table(c.layout.table.data(), int(c.layout.table.size()),
+                                                                   list.data(), int(list.size()) - 1,
+                                                                   c.conversion.data())));
+        const int ch = k == 0 ? channels[0] : channels[2];
+        for (const auto& r : recs)
+            if (r.h.channel == ch && r.h.type == kEntryData) {
+                c.data.push_back(r.payload);
+                c.times.push_back(r.h.time);
+            }
+        ASSERT_GE(c.data.size(), 10u);
+    }
+    S7Replay start{S7Simulation(kS7Seed), {0, 0}, {{}, {}}, {2, 2}, {2, 2}};
+    EXPECT_TRUE(s7_replay(s7, start, 1000000)) << "the S7 records are no order of the simulation's reads";
+
     // The trigger's event is in the data and in the trigger-event index.
     const auto event = std::find_if(recs.begin(), recs.end(), [](const sftest::Rec& r) {
         return r.h.type == kEntryTriggerEvent;
@@ -320,8 +457,14 @@ TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
 
 // Recording inside the PLC: the one S7 copy installs the recorder in the
 // simulated PLC, and the blocks it uploads end in the signal file holding
-// exactly the scans the PLC recorded.
-TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
+// exactly the scans the PLC recorded, on the one time line of the file.
+// The PLC either cycles on its own clock, as in the program, from what the
+// downloaded FC tells it, or the test steps it with a recorder description
+// of its own.
+class PlcRecordingRoad : public RecordingRoad, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlcRecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
+    const bool stepped = GetParam();
     fs::copy_file(S7_MPI_PATH, dir_ / "driver" / "s7_mpi.so");
     const char* key = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Recorder";
     platform::Registry& reg = platform::Registry::instance();
@@ -330,16 +473,22 @@ TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
     reg.set_dword(key, "DB2", 92);
     reg.set_dword(key, "DBSize", 60);
     reg.set_dword(key, "RepeatLimit", 4);
+    reg.set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "PlcCycle", 8);  // its shortest
     ASSERT_EQ(acq_system_start(), kAcqStartOk);
     // The program holds the vendor library loaded: the bottom layer binds
-    // this very one, and the test steers its PLC.
+    // this very one, and the test reads (and, stepping, steers) its PLC.
     void* sim = platform::dynlib_open((dir_ / "driver" / "s7_mpi.so").c_str(), nullptr);
     ASSERT_NE(sim, nullptr);
+    auto manual = reinterpret_cast<plcsim_set_manual_fn>(platform::dynlib_symbol(sim, "plcsim_set_manual", nullptr));
     auto reset = reinterpret_cast<plcsim_reset_fn>(platform::dynlib_symbol(sim, "plcsim_reset", nullptr));
     auto run = reinterpret_cast<plcsim_run_cycles_fn>(platform::dynlib_symbol(sim, "plcsim_run_cycles", nullptr));
     auto recorded = reinterpret_cast<plcsim_recorded_fn>(platform::dynlib_symbol(sim, "plcsim_recorded", nullptr));
-    const PlcSimRecorder rec{90, 91, 92, 60, 0, 4, 3, 3};  // "MB 10", "MW 20": three value bytes
-    reset(&rec);
+    ASSERT_TRUE(manual && reset && run && recorded);
+    if (stepped) {
+        manual(1);
+        const PlcSimRecorder rec{90, 91, 92, 60, 0, 4, 3, 3};  // "MB 10", "MW 20": three value bytes
+        reset(&rec);
+    }
 
     SoftDriverSlot* s7 = load_copy(kS7TypeId);
     ASSERT_NE(s7, nullptr);
@@ -358,11 +507,16 @@ TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
     const std::string signal_file = g_signal_file_path;
     ASSERT_EQ(start_acquisition(kRecordingPermanent), 1) << ::testing::PrintToString(messages_);
 
-    // Enough PLC cycles to fill several data blocks; each full one is uploaded.
+    // Enough PLC cycles to fill several data blocks; each full one is
+    // uploaded. A DB holds at most 44 scans (11 records of up to four), and
+    // the PLC fills only DBs the PC handed back: seven DBs' worth of scans
+    // means the driver has taken blocks that the stop then writes. (The
+    // PLC's log is read under its lock; the writer's counts are the
+    // consumer's own.)
     const int channel = channel_of(s7);
     ASSERT_TRUE(wait_until([&] {
-        run(5);
-        return g_signal_writer->channel_records(channel) >= 3;
+        if (stepped) run(5);
+        return recorded(nullptr, 0) >= 3 * 7 * 44;
     }));
     stop_acquisition(1);
     std::vector<uint8_t> plc(100000);
@@ -390,7 +544,20 @@ TEST_F(RecordingRoad, ScansRecordedInsideThePlcEndInTheSignalFile) {
         ASSERT_EQ(got[i + 1], plc[i + 2]) << i / 3;
         ASSERT_EQ(got[i + 2], plc[i + 1]) << i / 3;
     }
+
+    // The stop and the blocks stamp on one time line: the file ends after
+    // it starts, and every block lies between.
+    const SignalFileDirectory& d = reader.directory();
+    EXPECT_LE(d.start_time, d.end_time);
+    for (const auto& r : recs) {
+        if (r.h.type != kEntryScanBlock) continue;
+        EXPECT_GE(r.h.time, d.start_time);
+        EXPECT_LE(r.h.time, d.end_time);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClockOfThePlc, PlcRecordingRoad, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Stepped" : "OwnClock"; });
 
 TEST_F(RecordingRoad, FiftyStartsAndStopsLeakNoThreadPoolElementOrDescriptor) {
     ASSERT_EQ(acq_system_start(), kAcqStartOk);
@@ -557,7 +724,6 @@ TEST_F(RecordingRoad, FullDiskEndsTheRecordingKeepsWhatWasWrittenAndTellsTheUser
         rh.free_bytes = [](const std::string&) { return int64_t(1) << 40; };
         rh.watchdog_trigger = [] {};
         rh.watchdog_read_status = [] {};
-        rh.trigger_setup = trigger_readd_windows;
         file_rotation_init(g_signal_writer, rh);
         {
             std::lock_guard lk(messages_mutex_);
