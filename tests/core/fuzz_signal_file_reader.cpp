@@ -4,7 +4,8 @@
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
 //     -Iapp -Iplatform/include tests/core/fuzz_signal_file_reader.cpp
 //     app/core/signal_file_format.cpp app/core/signal_file_reader.cpp
-//     app/core/signal_file_writer.cpp platform/src/file.cpp -o fuzz_signal_file_reader
+//     app/core/signal_file_writer.cpp app/core/signal_file_recovery.cpp platform/src/file.cpp
+//     -o fuzz_signal_file_reader
 #ifdef KORVEX_FUZZ
 #include <unistd.h>
 
@@ -73,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_everything(path);
     std::string comment;
     signal_file_read_comment(path, comment);
-    if (signal_file_repair(path, SignalFileWriterHooks{}) == 1) read_everything(path);
+    // Without a reserve file the configuration comes from the caller, so the
+    // closing rebuild itself is reached.
+    SignalFileWriterHooks hooks;
+    hooks.config_chunk = [] { return std::vector<uint8_t>(16, 0x55); };
+    if (signal_file_repair(path, hooks) == 1) read_everything(path);
     ::unlink(path.c_str());
     ::unlink(reserve_file_name(path).c_str());
     return 0;
