@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -89,6 +90,17 @@ bool is_live(const std::string& p) {
     std::error_code ec;
     return fs::equivalent(p, cur, ec) || fs::equivalent(p, reserve_file_name(cur), ec);
 }
+
+// A reserve file beside its signal file: after a crash it holds the
+// configuration (and maybe a snapshot's trailer) the repair needs.
+bool is_reserve_of_a_recording(const std::string& p) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (p.size() <= kSuffix.size() || std::string_view(p).substr(p.size() - kSuffix.size()) != kSuffix) return false;
+    std::error_code ec;
+    return fs::exists(p.substr(0, p.size() - kSuffix.size()), ec);
+}
+
+bool may_delete(const std::string& p) { return !is_live(p) && !is_reserve_of_a_recording(p) && is_signal_file(p); }
 
 void set_signal_file(const std::string& name) {
     if (g_rot.hooks.set_signal_file)
@@ -231,7 +243,7 @@ int recording_delete_old_files() {
     const std::string cur = current_file().empty() ? std::string(g_signal_file_path) : current_file();
     for_each_file(path_directory_part(cur), [&](const std::string& p, const struct stat& st) {
         const int64_t t = mtime_ns(st);
-        if (t > g_program_start_time && t < cutoff && !is_live(p) && is_signal_file(p)) {
+        if (t > g_program_start_time && t < cutoff && may_delete(p)) {
             std::error_code ec;
             if (fs::remove(p, ec)) ++deleted;
         }
@@ -250,7 +262,7 @@ int recording_free_space_check() {
     int64_t oldest_time = 0;
     for_each_file(folder, [&](const std::string& p, const struct stat& st) {
         const int64_t t = mtime_ns(st);
-        if ((oldest.empty() || t < oldest_time) && !is_live(p) && is_signal_file(p)) {
+        if ((oldest.empty() || t < oldest_time) && may_delete(p)) {
             oldest = p;
             oldest_time = t;
         }

@@ -310,6 +310,14 @@ TEST_F(FileRotationTest, LowDiskSpaceDeletesTheOldestFinishedSignalFileOnly) {
     EXPECT_EQ(recording_free_space_check(), 1);
     EXPECT_TRUE(fs::exists(reserve_file_name(path)));
     EXPECT_FALSE(fs::exists(dir + "/c.sps"));
+    // A killed recording's reserve carries the only copy of its configuration:
+    // deleting it as the oldest "signal file" would make the recording unopenable.
+    make_file(dir + "/killed.sps", false, base - 20 * kDay);
+    make_file(dir + "/killed.sps.tmp", true, base - 20 * kDay);
+    make_file(dir + "/d.sps", true, base - kDay);
+    EXPECT_EQ(recording_free_space_check(), 1);
+    EXPECT_TRUE(fs::exists(dir + "/killed.sps.tmp"));
+    EXPECT_FALSE(fs::exists(dir + "/d.sps"));
 }
 
 // A recording with enough records that the writer has written index blocks
