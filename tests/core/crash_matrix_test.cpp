@@ -61,6 +61,7 @@ struct KillPoint {
     int phase;
     const char* kind;
     int nth;
+    int torn = 0;  // bytes of the write the kill interrupted that still reached the file
 };
 
 std::string output_root() { return std::string(CORE_TEST_OUTPUT_DIR) + "/crash_matrix"; }
@@ -228,7 +229,7 @@ ChildReport run_child(const Scenario& sc, const std::string& dir, const KillPoin
 }
 
 struct Placed {
-    int64_t position;
+    int64_t end;  // file position behind the record
     Rec rec;
 };
 
@@ -238,7 +239,7 @@ std::vector<Placed> placed_records(const SignalFileReader& r) {
     for (int64_t pos = kSignalFileDataStart; pos < r.records_end();) {
         SignalRecord rec;
         if (r.read_record(pos, rec) != SfResult::kOk || rec.header.type == kRecChannelList) break;
-        if (is_data_area_type(rec.header.type)) out.push_back({pos, make(rec.header.type, rec.header.channel, rec.header.time, rec.payload)});
+        if (is_data_area_type(rec.header.type)) out.push_back({rec.next(), make(rec.header.type, rec.header.channel, rec.header.time, rec.payload)});
         pos = rec.next();
     }
     return out;
@@ -347,11 +348,24 @@ struct Case {
     KillPoint point;
 };
 
+// A write cut by the kill: the first bytes of what the complete run wrote
+// there reached the file, ending inside a record.
+void tear(const std::string& reference, const std::string& killed, int64_t at, int bytes) {
+    platform::File from, to;
+    ASSERT_TRUE(from.open(reference, platform::File::kRead));
+    ASSERT_TRUE(to.open(killed, platform::File::kReadWrite));
+    ASSERT_EQ(to.size(), at);
+    std::vector<uint8_t> part(static_cast<size_t>(bytes));
+    ASSERT_EQ(from.pread(part.data(), part.size(), at), part.size());
+    ASSERT_EQ(to.pwrite(part.data(), part.size(), at), part.size());
+}
+
 TEST_F(CrashMatrix, EveryRecordOnDiskSurvivesAKillAtAnyPoint) {
     const Case cases[] = {
         {&kRotating, {"before the first flush", 0, "flush", 1}},
         {&kRotating, {"mid-recording, records buffered", 0, "entry", 700}},
         {&kRotating, {"before the third flush", 0, "flush", 3}},
+        {&kRotating, {"mid-record: a flush torn inside a record", 0, "flush", 4, 4100}},
         {&kRotating, {"rotation: closing into the reserve", 0, "reserve", 1}},
         {&kRotating, {"rotation: merge begins", 0, "merge", 1}},
         {&kRotating, {"rotation: merge, before the directory", 0, "merge", 2}},
@@ -389,12 +403,18 @@ TEST_F(CrashMatrix, EveryRecordOnDiskSurvivesAKillAtAnyPoint) {
         const std::string dir = output_root() + "/case-" + std::to_string(++row);
         const ChildReport rep = run_child(*c.scenario, dir, &c.point);
         ASSERT_TRUE(rep.reached) << "the child never reached the point";
+        if (c.point.torn) tear(ref_dir(c.scenario) + "/" + rep.files.back(), dir + "/" + rep.files.back(), rep.durable,
+                               c.point.torn);
         int flushed_total = 0, recovered_total = 0;
         std::string opens;
         for (size_t i = 0; i < rep.files.size(); ++i) {
             std::vector<Rec> flushed;
-            for (const Placed& p : reference(ref_dir(c.scenario) + "/" + rep.files[i]))
-                if (i + 1 < rep.files.size() || p.position < rep.durable) flushed.push_back(p.rec);
+            for (const Placed& p : reference(ref_dir(c.scenario) + "/" + rep.files[i])) {
+                if (i + 1 < rep.files.size() || p.end <= rep.durable + c.point.torn) flushed.push_back(p.rec);
+                if (c.point.torn && i + 1 == rep.files.size()) {
+                    EXPECT_NE(p.end, rep.durable + c.point.torn);  // the tear lies inside a record
+                }
+            }
             int open_result = 0;
             const int got = check_file(dir + "/" + rep.files[i], flushed, &open_result);
             flushed_total += int(flushed.size());
