@@ -428,3 +428,31 @@ TEST_F(CrashMatrix, EveryRecordOnDiskSurvivesAKillAtAnyPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the reserve's head is lost as well, nothing can rebuild the
+// configuration: the slot says so and both files stay exactly as they were.
+TEST_F(CrashMatrix, WithoutTheReserveHeadTheSlotSaysSoAndKeepsBothFiles) {
+    const std::string dir = output_root() + "/no-head";
+    const KillPoint point{"mid-recording", 0, "entry", 700};
+    const ChildReport rep = run_child(kRotating, dir, &point);
+    ASSERT_TRUE(rep.reached);
+    const std::string path = dir + "/" + rep.files.back();
+    {
+        platform::File r;
+        ASSERT_TRUE(r.open(reserve_file_name(path), platform::File::kReadWrite));
+        const std::vector<uint8_t> zeros(4096, 0);
+        ASSERT_EQ(r.pwrite(zeros.data(), zeros.size(), 0), zeros.size());
+    }
+    const auto size = fs::file_size(path), reserve_size = fs::file_size(reserve_file_name(path));
+    int slot = -1;
+    std::string error;
+    EXPECT_EQ(signal_file_open_into_slot(path, &slot, -1, -1, &error), kSlotNoTrailer);
+    EXPECT_EQ(slot, -1);
+    EXPECT_NE(error.find("configuration"), std::string::npos) << error;
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_EQ(fs::file_size(reserve_file_name(path)), reserve_size);
+}
+
+}  // namespace
