@@ -191,6 +191,7 @@ bool SignalFileWriter::store_reserve_snapshot(const std::vector<uint8_t>& closin
     if (io_write(reserve_, closing.data(), closing.size(), at) != closing.size() || !reserve_.truncate(end)) {
         reserve_.truncate(at);  // no half-written closing may pass for a snapshot
         reserve_front_ = at;
+        keep_reserve_behind(reserve_front_);
         return false;
     }
     reserve_front_ = reserve_region_end(end);
@@ -591,10 +592,11 @@ bool punch_hole(platform::File& f, int64_t offset, int64_t length) {
 #endif
 }
 
-// Appends the reserve from `src` up to `end` to `sig` so that the reserve gives back its
-// space while the signal file grows: every copied chunk is punched out of
-// the reserve, so a full disk never has to hold both copies. Where holes are
-// not supported, the rest is moved to the front and the reserve cut instead.
+// Appends the reserve from `src` up to `end` to `sig` so that the reserve
+// gives back its space while the signal file grows: every copied chunk is
+// punched out of the reserve, so a full disk never has to hold both copies.
+// Where holes are not supported, the rest is moved to the front and the
+// reserve cut instead.
 bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& reserve, int64_t src, int64_t end,
                       const WriteFault& fault) {
     std::vector<uint8_t> buf(kMergeChunk);
