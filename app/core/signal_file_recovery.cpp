@@ -317,6 +317,8 @@ bool read_reserve_head(const platform::File& reserve, ReserveHead& out) {
     if (!read_bytes(reserve, list_end - h.length, h.length, list) ||
         !decode_channel_list(list.data(), list.size(), channels))
         return false;
+    if (dir.config_pos < 0 || dir.config_pos > size || dir.driver_config_pos < 0 || dir.driver_config_pos > size)
+        return false;
     if (raw_at(reserve, size, dir.config_pos, kRecConfigChunk) != dir.config_pos + 13 + int64_t(dir.config_length) ||
         raw_at(reserve, size, dir.driver_config_pos, kRecDriverConfig) !=
             dir.driver_config_pos + 13 + int64_t(dir.driver_config_length))

@@ -647,6 +647,13 @@ bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& rese
 int64_t reserve_merge_start(const SignalFileDirectory& dir, const platform::File& reserve, int64_t sig_len,
                             int64_t* base_out) {
     const int64_t rsize = reserve.size();
+    // Positions from a damaged reserve must not overflow the arithmetic below
+    // (an earlier merge may have moved the reserve's rest to its front, so
+    // they can lie beyond its present end).
+    constexpr int64_t kFar = int64_t(1) << 62;
+    const auto sane = [](int64_t p) { return p >= 0 && p <= kFar; };
+    if (!sane(dir.config_pos) || !sane(dir.driver_config_pos) || !sane(dir.time_index_list_pos) || !sane(sig_len))
+        return -1;
     const int64_t list_at = dir.config_pos - int64_t(kRawHeaderSize) - int64_t(dir.time_index_list_length);
     if (rsize < int64_t(kSignalFileDirectorySize) || list_at < 0 ||
         dir.driver_config_pos != dir.config_pos + int64_t(kRawHeaderSize) + int64_t(dir.config_length))
