@@ -680,7 +680,7 @@ int64_t reserve_merge_start(const SignalFileDirectory& dir, const platform::File
 
 bool copy_bytes(const platform::File& from, int64_t begin, int64_t end, platform::File& to, int64_t at,
                 const WriteFault& fault) {
-    std::vector<uint8_t> buf(kMergeChunk);
+    std::vector<uint8_t> buf(size_t(std::clamp<int64_t>(end - begin, 0, int64_t(kMergeChunk))));
     for (int64_t off = begin; off < end;) {
         const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), end - off));
         if (from.pread(buf.data(), k, off) != k || write_with_fault(to, buf.data(), k, at + off - begin, fault) != k)

@@ -20,8 +20,10 @@ using namespace korvex::core;
 
 namespace {
 
+// In memory where there is a tmpfs: the repair syncs what it writes.
 std::string scratch_file() {
-    static const std::string path = "/tmp/fuzz_signal_file_" + std::to_string(::getpid()) + ".sps";
+    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                    "/fuzz_signal_file_" + std::to_string(::getpid()) + ".sps";
     return path;
 }
 
@@ -79,6 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SignalFileWriterHooks hooks;
     hooks.config_chunk = [] { return std::vector<uint8_t>(16, 0x55); };
     if (signal_file_repair(path, hooks) == 1) read_everything(path);
+
+    // A signal file header with the input as its reserve file: the reserve's
+    // head, a snapshot or a closing to merge, all hostile.
+    if (f.open(path, platform::File::kCreate)) {
+        const auto header = build_file_header();
+        f.pwrite(header.data(), header.size(), 0);
+        f.close();
+        platform::File r;
+        if (r.open(reserve_file_name(path), platform::File::kCreate)) {
+            if (size) r.pwrite(data, size, 0);
+            r.close();
+            if (signal_file_repair(path, SignalFileWriterHooks{}) == 1) read_everything(path);
+        }
+    }
     ::unlink(path.c_str());
     ::unlink(reserve_file_name(path).c_str());
     return 0;
