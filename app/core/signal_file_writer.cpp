@@ -662,7 +662,9 @@ int64_t reserve_merge_start(const SignalFileDirectory& dir, const platform::File
                             int64_t(kSignalFileDirectorySize);
     const int64_t base = dir.time_index_list_pos - list_at;
     // base may lie in front of the file: the reserve's front is never appended.
-    if (written < rsize || dir.time_index_list_pos < kSignalFileDataStart) return -1;
+    // A head (positions from the reserve's start) is no closing to append.
+    if (written < rsize || dir.time_index_list_pos < kSignalFileDataStart || dir.channel_list_pos < kSignalFileDataStart)
+        return -1;
     const int64_t shift = written - rsize;  // moved forward by an earlier merge
     if (list_at >= shift) {
         uint8_t raw[kRawHeaderSize];

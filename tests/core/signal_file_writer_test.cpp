@@ -344,18 +344,26 @@ TEST_F(SignalFileWriterTest, CrashLeavesFileThatRepairOpens) {
 // Killed without a watchdog snapshot, and opened by someone who does not
 // know the recording's configuration (a signal-file slot): the reserve's
 // head brings it, with the channels and the start date.
+// Without a reserve size the reserve is the head alone and ends in its
+// directory: that is no closing to append.
 TEST_F(SignalFileWriterTest, RepairTakesTheConfigurationFromTheReserveHead) {
     chunk = bytes(3000, 0x33);
-    {
-        SignalFileWriter w(hooks());
-        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
-        record(w, 2000, 17, 9);
+    for (int64_t size : {int64_t(64 * 1024), int64_t(0)}) {
+        SCOPED_TRACE(size);
+        reserve = size;
+        written.clear();
+        fs::remove(path);
+        {
+            SignalFileWriter w(hooks());
+            ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+            record(w, 2000, 17, 9);
+        }
+        std::string why;
+        ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        verify_file(path, written, channels.size());
+        expect_configuration_and_date();
     }
-    std::string why;
-    ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    verify_file(path, written, channels.size());
-    expect_configuration_and_date();
 }
 
 // Nowhere a configuration to close the file with: nothing is written or
