@@ -437,6 +437,14 @@ TEST_F(FileRotationTest, SnapshotThenFullDiskThenKillKeepsEveryRecord) {
         record_workload(*writer, kFullAt, kEnd);
         return writer->recording_reserve_in_use() && writer->recording_flush() ? 0 : 4;
     });
+    {
+        // The records the switch sent to the reserve lie behind its head and snapshot.
+        platform::File r;
+        ASSERT_TRUE(r.open(reserve_file_name(path), platform::File::kRead));
+        ReserveHead head;
+        ASSERT_TRUE(read_reserve_head(r, head));
+        EXPECT_GT(closing_structure_end(r, reserve_region_end(head.size)), 0);
+    }
 
     std::string why;
     ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
