@@ -67,10 +67,4 @@ int recording_free_space_check();  // 1 when a file was deleted
 // A signal file with a trailer of either magic.
 bool is_signal_file(const std::string& name);
 
-// Opens the way for a signal file left without its trailer. When the reserve
-// file holds a watchdog snapshot, the signal file is cut back to the
-// snapshot's end (records after it are lost) and the reserve merged; else the
-// writer's repair runs. 1 the file has a trailer, 0 not recovered.
-int signal_file_recover(const std::string& signal_file, const SignalFileWriterHooks& hooks);
-
 }  // namespace korvex::core

@@ -28,12 +28,6 @@ constexpr size_t kFlushAt = 64 * 1024;
 constexpr int64_t kFlushAfterTime = 10000;
 constexpr size_t kMergeChunk = 1024 * 1024;
 
-size_t fault_write(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
-    size_t allowed = size;
-    if (fault) allowed = std::min(size, fault(f.path(), offset, size));
-    return allowed == 0 ? 0 : f.pwrite(data, allowed, offset);
-}
-
 void remove_if_exists(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
@@ -44,16 +38,15 @@ bool exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
-SignalFileDate date_from(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {0, uint16_t(tm.tm_sec), uint16_t(tm.tm_min), uint16_t(tm.tm_hour), uint16_t(tm.tm_mday),
-            uint16_t(tm.tm_mon + 1), uint16_t(tm.tm_year + 1900)};
-}
-
 }  // namespace
 
 std::string reserve_file_name(const std::string& signal_file) { return signal_file + ".tmp"; }
+
+size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
+    size_t allowed = size;
+    if (fault) allowed = std::min(size, fault(f.path(), offset, size));
+    return allowed == 0 ? 0 : f.pwrite(data, allowed, offset);
+}
 
 // ---- writer: life cycle -----------------------------------------------------------------
 
@@ -76,6 +69,8 @@ void SignalFileWriter::reset_state() {
     dir_ = SignalFileDirectory{};
     pos_ = buf_pos_ = kSignalFileDataStart;
     stream_base_ = 0;
+    head_size_ = 0;
+    reserve_front_ = 0;
     buf_.clear();
     bounds_.clear();
     last_data_pos_ = 0;
@@ -92,12 +87,12 @@ void SignalFileWriter::reset_state() {
     ti_count_ = 0;
     trg_entries_.clear();
     trg_prev_ = 0;
-    for (auto& b : blk_) b = BlockIndexState{};
+    for (auto& b : blk_) b = PendingBlockIndex{};
     closing_fixed_part_ = -1;
 }
 
 size_t SignalFileWriter::io_write(platform::File& f, const void* data, size_t size, int64_t offset) {
-    return fault_write(f, data, size, offset, hooks_.write_fault);
+    return write_with_fault(f, data, size, offset, hooks_.write_fault);
 }
 
 void SignalFileWriter::report(int string_id, const char* text) {
@@ -139,11 +134,69 @@ int SignalFileWriter::recording_open(int kind) {
     }
     for (int c : active_) highest_channel_ = std::max(highest_channel_, c);
     if (!signal_file_create()) return 0;
+    dir_.start_date = hooks_.local_date ? hooks_.local_date() : local_signal_file_date(std::time(nullptr));
+    // Without its configuration on the disk a killed recording could not be
+    // opened again: no recording starts without the reserve's head.
+    if (!write_reserve_head()) {
+        rec_.close();
+        reserve_.close();
+        remove_if_exists(path_);
+        remove_if_exists(reserve_path_);
+        return 0;
+    }
     file_state_ = kind;
     if (hooks_.restart_time_base) hooks_.restart_time_base();
-    dir_.start_date = hooks_.local_date ? hooks_.local_date() : date_from(std::time(nullptr));
     if (hooks_.recording_opened) hooks_.recording_opened(kind);
     return 1;
+}
+
+bool SignalFileWriter::write_reserve_head() {
+    ClosingInputs in;
+    if (hooks_.config_chunk) in.chunk = hooks_.config_chunk();
+    if (hooks_.driver_config) in.drivers = hooks_.driver_config();
+    in.cycle_status = hooks_.cycle_status;
+    in.start_date = dir_.start_date;
+    const std::vector<uint8_t> head = build_reserve_head(active_, in);
+    if (io_write(reserve_, head.data(), head.size(), 0) != head.size()) return false;
+    head_size_ = int64_t(head.size());
+    reserve_front_ = reserve_region_end(head_size_);
+    keep_reserve_behind(reserve_front_);
+    return true;
+}
+
+// The reserve size stays free behind whatever the reserve's front holds.
+void SignalFileWriter::keep_reserve_behind(int64_t front) {
+    const int64_t reserve = hooks_.reserve_size ? hooks_.reserve_size() : 0;
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (reserve > 0) (void)::fallocate(reserve_.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(front + reserve));
+#else
+    (void)front, (void)reserve;
+#endif
+}
+
+void SignalFileWriter::recording_set_start_date(const SignalFileDate& date) {
+    dir_.start_date = date;
+    if (!reserve_.is_open() || head_size_ < int64_t(kSignalFileDirectorySize)) return;
+    // The head's date follows: a continuation file counts from the recording's start.
+    uint8_t d[kSignalFileDirectorySize];
+    encode_directory(dir_, d);
+    const int64_t at = head_size_ - int64_t(kSignalFileDirectorySize) + int64_t(dir_offset::kStartDate);
+    io_write(reserve_, d + dir_offset::kStartDate, 14, at);
+}
+
+bool SignalFileWriter::store_reserve_snapshot(const std::vector<uint8_t>& closing) {
+    if (!reserve_.is_open() || switched_ || head_size_ == 0) return false;
+    const int64_t at = reserve_snapshot_offset();
+    const int64_t end = at + int64_t(closing.size());
+    if (io_write(reserve_, closing.data(), closing.size(), at) != closing.size() || !reserve_.truncate(end)) {
+        reserve_.truncate(at);  // no half-written closing may pass for a snapshot
+        reserve_front_ = at;
+        keep_reserve_behind(reserve_front_);
+        return false;
+    }
+    reserve_front_ = reserve_region_end(end);
+    keep_reserve_behind(reserve_front_);
+    return true;
 }
 
 void SignalFileWriter::recording_note_first_time(int64_t time) {
@@ -206,7 +259,7 @@ bool SignalFileWriter::flush_buffer() {
             report(0, kTextDiskFull);
         else
             report(kStringNoMemory, kTextNoMemory);
-        const size_t m = io_write(rec_, buf_.data(), buf_.size(), 0);
+        const size_t m = io_write(rec_, buf_.data(), buf_.size(), buf_pos_ - stream_base_);
         if (m == buf_.size()) {
             buf_pos_ += int64_t(m);
             buf_.clear();
@@ -221,7 +274,7 @@ bool SignalFileWriter::flush_buffer() {
             if (b.end > m) break;
             good2 = b.end;
         }
-        rec_.truncate(int64_t(good2));
+        rec_.truncate(buf_pos_ - stream_base_ + int64_t(good2));
         buf_pos_ += int64_t(good2);
         damaged_ = true;
     }
@@ -235,7 +288,8 @@ void SignalFileWriter::switch_streams() {
     switched_ = true;
     rec_.close();
     rec_ = std::move(reserve_);
-    stream_base_ = buf_pos_;
+    // Behind the head and the snapshot: a switch never writes over them.
+    stream_base_ = buf_pos_ - reserve_front_;
 }
 
 void SignalFileWriter::recording_switch_to_reserve() {
@@ -349,19 +403,19 @@ bool SignalFileWriter::write_trigger_block(int64_t follow_up, int64_t record_tim
 }
 
 void SignalFileWriter::add_block_index_entry(int channel, int64_t time, int64_t position) {
-    BlockIndexState& s = blk_[size_t(channel)];
-    if (s.positions.size() == size_t(kBlockIndexEntriesPerBlock)) write_block_index_block(channel, time);
-    s.positions.push_back(position);
+    PendingBlockIndex& s = blk_[size_t(channel)];
+    if (s.pending.size() == size_t(kBlockIndexEntriesPerBlock)) write_block_index_block(channel, time);
+    s.pending.push_back(position);
     ++s.total;
 }
 
 bool SignalFileWriter::write_block_index_block(int channel, int64_t record_time) {
-    BlockIndexState& s = blk_[size_t(channel)];
-    if (s.positions.empty()) return true;
+    PendingBlockIndex& s = blk_[size_t(channel)];
+    if (s.pending.empty()) return true;
     BlockIndexBlock b;
     b.prev = s.prev;
-    b.positions = std::move(s.positions);
-    s.positions.clear();
+    b.positions = std::move(s.pending);
+    s.pending.clear();
     int64_t p = 0;
     if (!write_encoded(kRecBlockIndex, uint8_t(channel), record_time, encode_block_index_payload(b), &p))
         return false;
@@ -495,8 +549,8 @@ int64_t SignalFileWriter::closing_size_estimate(bool recompute) {
     // without them a file of recorded blocks would outgrow its split size.
     int64_t blk_blocks = 0;
     for (int c = 0; c <= highest_channel_; ++c)
-        if (!blk_[size_t(c)].positions.empty())
-            blk_blocks += int64_t(kMaxEncodedHeaderSize + block_index_payload_size(blk_[size_t(c)].positions.size()));
+        if (!blk_[size_t(c)].pending.empty())
+            blk_blocks += int64_t(kMaxEncodedHeaderSize + block_index_payload_size(blk_[size_t(c)].pending.size()));
     // Records still buffered are already in the position counter.
     return ti_block + trg_block + blk_blocks + 8 * int64_t(ti_list_.size() + 1) + 3615 + closing_fixed_part_;
 }
@@ -518,7 +572,7 @@ bool reverse_chain(platform::File& f, int64_t limit, int64_t& head, uint8_t type
         if (succ != 0) {
             uint8_t b[8];
             sf_put_i64(b, succ);
-            if (fault_write(f, b, 8, cur + int64_t(rec.header_size) + 8, fault) != 8) return false;
+            if (write_with_fault(f, b, 8, cur + int64_t(rec.header_size) + 8, fault) != 8) return false;
         }
         const int64_t prev = sf_get_i64(rec.payload.data());
         if (prev == 0) {
@@ -552,35 +606,26 @@ bool punch_hole(platform::File& f, int64_t offset, int64_t length) {
 #endif
 }
 
-// Where the reserve's data begins: an interrupted merge leaves the copied
-// part punched out (a hole) in front of the rest.
-int64_t first_data(platform::File& f) {
-#ifdef SEEK_DATA
-    const off_t at = ::lseek(f.fd(), 0, SEEK_DATA);
-    if (at > 0) return int64_t(at);
-#endif
-    (void)f;
-    return 0;
-}
-
-// Appends `reserve` to `sig` so that the reserve gives back its space while
-// the signal file grows: every copied chunk is punched out of the reserve, so
-// a full disk never has to hold both copies. Where holes are not supported,
-// the rest is moved to the front and the reserve cut instead.
-bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& reserve, const WriteFault& fault) {
+// Appends the reserve from `src` up to `end` to `sig` so that the reserve
+// gives back its space while the signal file grows: every copied chunk is
+// punched out of the reserve, so a full disk never has to hold both copies.
+// Where holes are not supported, the rest is moved to the front and the
+// reserve cut instead.
+bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& reserve, int64_t src, int64_t end,
+                      const WriteFault& fault) {
     std::vector<uint8_t> buf(kMergeChunk);
     std::vector<uint8_t> mv;
-    int64_t src = first_data(reserve);
     int64_t dst = sig_len;
     size_t chunk = kMergeChunk;
     bool holes = true;
+    const int64_t keep = reserve.size() - end;  // the tail that stays in the reserve
     for (;;) {
         const int64_t rsize = reserve.size();
         if (rsize < 0) return false;
-        if (src >= rsize) return true;
-        const size_t want = size_t(std::min<int64_t>(int64_t(chunk), rsize - src));
+        if (src >= rsize - keep) return true;
+        const size_t want = size_t(std::min<int64_t>(int64_t(chunk), rsize - keep - src));
         if (reserve.pread(buf.data(), want, src) != want) return false;
-        if (fault_write(sig, buf.data(), want, dst, fault) != want) {
+        if (write_with_fault(sig, buf.data(), want, dst, fault) != want) {
             // Take nothing of a chunk that did not fit whole; try smaller ones.
             sig.truncate(dst);
             if (chunk <= 4096) return false;  // not even one page: give up, keep the reserve
@@ -588,7 +633,7 @@ bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& rese
             continue;
         }
         dst += int64_t(want);
-        if (holes && want % 4096 == 0 && punch_hole(reserve, src, int64_t(want))) {
+        if (holes && want % 4096 == 0 && src % 4096 == 0 && punch_hole(reserve, src, int64_t(want))) {
             src += int64_t(want);
             continue;
         }
@@ -606,10 +651,63 @@ bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& rese
     }
 }
 
+// Where a reserve's records belong. Its closing tells the logical position
+// of the reserve's offset 0 (the time-index list is the raw record right in
+// front of the chunk, located both ways) and how long the reserve was when
+// it was closed; an interrupted merge has since given its front to the
+// signal file, as holes or by moving the rest forward. The offset in the
+// reserve from which the records still have to be appended; -1 when the
+// closing does not fit the two files.
+int64_t reserve_merge_start(const SignalFileDirectory& dir, const platform::File& reserve, int64_t sig_len,
+                            int64_t* base_out) {
+    const int64_t rsize = reserve.size();
+    // Positions from a damaged reserve must not overflow the arithmetic below
+    // (an earlier merge may have moved the reserve's rest to its front, so
+    // they can lie beyond its present end).
+    constexpr int64_t kFar = int64_t(1) << 62;
+    const auto sane = [](int64_t p) { return p >= 0 && p <= kFar; };
+    if (!sane(dir.config_pos) || !sane(dir.driver_config_pos) || !sane(dir.time_index_list_pos) || !sane(sig_len))
+        return -1;
+    const int64_t list_at = dir.config_pos - int64_t(kRawHeaderSize) - int64_t(dir.time_index_list_length);
+    if (rsize < int64_t(kSignalFileDirectorySize) || list_at < 0 ||
+        dir.driver_config_pos != dir.config_pos + int64_t(kRawHeaderSize) + int64_t(dir.config_length))
+        return -1;
+    const int64_t written = dir.driver_config_pos + int64_t(kRawHeaderSize) + int64_t(dir.driver_config_length) +
+                            int64_t(kSignalFileDirectorySize);
+    const int64_t base = dir.time_index_list_pos - list_at;
+    // base may lie in front of the file: the reserve's front is never appended.
+    // A head (positions from the reserve's start) is no closing to append.
+    if (written < rsize || dir.time_index_list_pos < kSignalFileDataStart || dir.channel_list_pos < kSignalFileDataStart)
+        return -1;
+    const int64_t shift = written - rsize;  // moved forward by an earlier merge
+    if (list_at >= shift) {
+        uint8_t raw[kRawHeaderSize];
+        if (reserve.pread(raw, sizeof raw, list_at - shift) != sizeof raw) return -1;
+        const RecordHeader h = decode_raw_header(raw);
+        if (h.type != kRecTimeIndexList || h.length != 0 || h.time != int64_t(dir.time_index_list_length)) return -1;
+    }
+    const int64_t start = sig_len - (base + written - rsize);
+    if (start < 0 || start > rsize) return -1;
+    *base_out = base;
+    return start;
+}
+
 }  // namespace
 
+bool copy_bytes(const platform::File& from, int64_t begin, int64_t end, platform::File& to, int64_t at,
+                const WriteFault& fault) {
+    std::vector<uint8_t> buf(size_t(std::clamp<int64_t>(end - begin, 0, int64_t(kMergeChunk))));
+    for (int64_t off = begin; off < end;) {
+        const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), end - off));
+        if (from.pread(buf.data(), k, off) != k || write_with_fault(to, buf.data(), k, at + off - begin, fault) != k)
+            return false;
+        off += int64_t(k);
+    }
+    return true;
+}
+
 int merge_reserve_into_signal_file(const std::string& signal_file, const std::string& reserve_file,
-                                   const WriteFault& fault) {
+                                   const WriteFault& fault, bool shrink) {
     std::error_code ec;
     const fs::path a = fs::absolute(signal_file, ec);
     if (ec) return 0;
@@ -624,162 +722,53 @@ int merge_reserve_into_signal_file(const std::string& signal_file, const std::st
     // A reserve without a trailer holds no closing records (a crash, or a
     // recording that never switched): appending it would only bury the data
     // under the reserved zeros, so both files stay as they are.
-    if (probe_trailer(reserve) == TrailerKind::kMissing || probe_trailer(reserve) == TrailerKind::kNone) return 0;
-    // An earlier merge that the full disk stopped has already moved the
-    // reserve's front into the signal file: the reserve's offset 0 lies that
-    // much before the signal file's end.
-    const int64_t base = len - first_data(reserve);
-    if (!append_shrinking(sig, len, reserve, fault)) return 0;
+    const TrailerKind kind = probe_trailer(reserve);
+    if (kind != TrailerKind::kCurrent && kind != TrailerKind::kOld) return 0;
+    uint8_t d[kSignalFileDirectorySize];
+    if (reserve.pread(d, sizeof d, reserve.size() - int64_t(sizeof d)) != sizeof d) return 0;
+    int64_t base = 0;
+    const int64_t start = reserve_merge_start(decode_directory(d), reserve, len, &base);
+    if (start < 0) return 0;
+    // The reserve's own directory stays behind: until the updated one is
+    // written the signal file has no trailer, so an interruption leaves it
+    // to be finished on opening instead of pointing into the reserve.
+    const int64_t dir_at = reserve.size() - int64_t(sizeof d);
+    if (start > dir_at) return 0;
+    const bool appended = shrink ? append_shrinking(sig, len, reserve, start, dir_at, fault)
+                                 : copy_bytes(reserve, start, dir_at, sig, len, fault);
+    // A merge that keeps the reserve whole can be undone; a shrinking one has
+    // given the reserve's front away and keeps what it appended.
+    auto undo = [&] {
+        if (!shrink) sig.truncate(len);
+        return 0;
+    };
+    if (!appended) return undo();
     reserve.close();
 
     const int64_t size = sig.size();
-    uint8_t d[kSignalFileDirectorySize];
-    if (size >= int64_t(sizeof d) && sig.pread(d, sizeof d, size - int64_t(sizeof d)) == sizeof d) {
-        SignalFileDirectory dir = decode_directory(d);
-        if (!is_known_magic(dir.magic)) return 0;
-        reverse_index_chains(sig, size - int64_t(sizeof d), dir, fault);
-        dir.config_pos += base;
-        dir.driver_config_pos += base;
-        uint8_t out[2 * kSignalFileDirectorySize] = {};
-        encode_directory(dir, out + kSignalFileDirectorySize);
-        if (fault_write(sig, out, sizeof out, size, fault) != sizeof out) {
-            sig.truncate(size);
-            return 0;
-        }
+    SignalFileDirectory dir = decode_directory(d);
+    if (size < 0 || !is_known_magic(dir.magic)) return undo();
+    reverse_index_chains(sig, size, dir, fault);
+    dir.config_pos += base;
+    dir.driver_config_pos += base;
+    // The file ends with the reserve's directory, 1198 zero bytes and the
+    // updated directory; the updated one goes first, so the trailer is
+    // never the reserve's.
+    uint8_t updated[kSignalFileDirectorySize];
+    encode_directory(dir, updated);
+    if (write_with_fault(sig, updated, sizeof d, size + 2 * int64_t(sizeof d), fault) != sizeof d ||
+        write_with_fault(sig, d, sizeof d, size, fault) != sizeof d) {
+        sig.truncate(size);
+        return undo();
     }
     sig.close();
+    // The reserve goes only when the merged file reads as a whole.
+    if (signal_file_check(a.string()) != SfResult::kOk) {
+        if (!shrink && sig.open(a.string(), platform::File::kReadWrite)) sig.truncate(len);
+        return 0;
+    }
     remove_if_exists(b.string());
     return 1;
-}
-
-// ---- repair -------------------------------------------------------------------------------
-
-namespace {
-
-// Walks complete records from `offset`, stopping where the written data ends:
-// a record that does not fit, cannot be decoded, belongs to the closing, or
-// three zero bytes (never written; the unused part of a pre-sized reserve).
-template <class Fn>
-int64_t scan_records(const platform::File& f, int64_t offset, int64_t limit, Fn&& fn) {
-    while (limit - offset >= int64_t(kMinEncodedHeaderSize)) {
-        uint8_t buf[kMaxEncodedHeaderSize];
-        const size_t want = size_t(std::min<int64_t>(int64_t(sizeof buf), limit - offset));
-        if (f.pread(buf, want, offset) != want) break;
-        if (buf[0] == 0 && buf[1] == 0 && buf[2] == 0) break;
-        DecodedHeader d;
-        if (decode_record_header(buf, want, d) != HeaderDecode::kOk) break;
-        const RecordHeader& h = d.header;
-        const bool file_level = h.type == kRecTimeIndex || h.type == kRecTriggerIndex;
-        if (file_level ? h.channel != kFileLevelChannel
-                       : (h.channel >= kFileLevelChannel || !(is_data_area_type(h.type) || h.type == kRecBlockIndex)))
-            break;
-        const int64_t next = offset + int64_t(d.header_size) + h.length;
-        if (next > limit) break;
-        fn(h, offset, d.header_size);
-        offset = next;
-    }
-    return offset;
-}
-
-}  // namespace
-
-int SignalFileWriter::rebuild_closing(const std::string& signal) {
-    if (rec_.is_open()) return 0;
-    reset_state();
-    path_ = signal;
-    reserve_path_ = reserve_file_name(signal);
-    platform::File f;
-    if (!f.open(signal, platform::File::kReadWrite)) return 0;
-    const int64_t size = f.size();
-    uint8_t head[kSignalFileHeaderTextSize];
-    if (size < kSignalFileDataStart || f.pread(head, sizeof head, 0) != sizeof head ||
-        std::memcmp(head, kSignalFileHeaderText, sizeof head) != 0)
-        return 0;
-
-    bool seen[kMaxChannels] = {};
-    auto collect = [&](const RecordHeader& h, int64_t, size_t) {
-        if (h.channel < kFileLevelChannel) seen[h.channel] = true;
-    };
-    int64_t end = scan_records(f, kSignalFileDataStart, size, collect);
-
-    // The reserve continues the data only when the signal file ends on a
-    // record boundary; that is where the switch left it.
-    platform::File reserve;
-    bool take_reserve = end == size && reserve.open(reserve_path_, platform::File::kRead);
-    int64_t reserve_used = 0;
-    if (take_reserve) reserve_used = scan_records(reserve, 0, reserve.size(), collect);
-    if (end < size && !f.truncate(end)) return 0;
-    if (take_reserve && reserve_used > 0) {
-        std::vector<uint8_t> buf(kMergeChunk);
-        for (int64_t off = 0; off < reserve_used;) {
-            const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), reserve_used - off));
-            if (reserve.pread(buf.data(), k, off) != k || io_write(f, buf.data(), k, end + off) != k) {
-                f.truncate(end);
-                return 0;
-            }
-            off += int64_t(k);
-        }
-        end += reserve_used;
-    }
-    reserve.close();
-
-    for (int c = 0; c < kFileLevelChannel; ++c)
-        if (seen[c]) {
-            active_.push_back(c);
-            highest_channel_ = c;
-        }
-    // Replay the bookkeeping over the kept records; new index blocks go behind them.
-    rec_ = std::move(f);
-    switched_ = true;  // every write goes straight out; there is no reserve to fall back on
-    stream_base_ = 0;
-    pos_ = buf_pos_ = end;
-    scan_records(rec_, kSignalFileDataStart, end, [&](const RecordHeader& h0, int64_t at, size_t hs) {
-        if (!is_data_area_type(h0.type)) return;  // old index blocks stay orphaned
-        RecordHeader h = h0;
-        uint8_t payload[4] = {};
-        if (h.type == kRecTriggerEvent && h.length >= 4) rec_.pread(payload, 4, at + int64_t(hs));
-        if (h.type == kRecTriggerEvent && h.length > 4) h.length = 4;
-        if (notes_start(h.type)) recording_note_first_time(h.time);
-        account_record(h, payload, at);
-    });
-    // The start date is not known any more; the file's last change less the
-    // recorded span is the best estimate.
-    std::error_code ec;
-    const auto mtime = fs::last_write_time(path_, ec);
-    std::time_t t = std::time(nullptr);
-    if (!ec) t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(mtime));
-    t -= std::time_t((dir_.end_time - start_time_) / 10000);
-    dir_.start_date = date_from(t);
-    noted_ = true;  // never delete what is being repaired
-    const int r = closing_sequence(true, true);
-    switched_ = false;
-    const std::string p = path_;
-    reset_state();
-    path_ = p;
-    if (r != 0) return 0;
-    remove_if_exists(reserve_file_name(signal));
-    return 1;
-}
-
-int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks) {
-    {
-        platform::File f;
-        if (!f.open(signal_file, platform::File::kRead)) return 0;
-        const TrailerKind k = probe_trailer(f);
-        if (k == TrailerKind::kCurrent || k == TrailerKind::kOld) return 1;
-    }
-    const std::string reserve = reserve_file_name(signal_file);
-    {
-        platform::File r;
-        if (r.open(reserve, platform::File::kRead)) {
-            const TrailerKind k = probe_trailer(r);
-            r.close();
-            if (k == TrailerKind::kCurrent || k == TrailerKind::kOld)
-                return merge_reserve_into_signal_file(signal_file, reserve, hooks.write_fault);
-        }
-    }
-    SignalFileWriter w(hooks);
-    return w.rebuild_closing(signal_file);
 }
 
 // ---- file-level services ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/signal_file_format.h"
+#include "core/signal_file_recovery.h"
 #include "platform/file.h"
 
 namespace korvex::core {
@@ -74,7 +75,7 @@ public:
     // Data-area record (types 0, 1, 2, 3, 4, 9, 12, 14): 1 written, 0 lost.
     int write_data_record(const RecordHeader& header, const uint8_t* payload);
     void recording_note_first_time(int64_t time);
-    void recording_set_start_date(const SignalFileDate& date) { dir_.start_date = date; }
+    void recording_set_start_date(const SignalFileDate& date);
     void recording_switch_to_reserve();
     int recording_reserve_in_use() const { return switched_ ? 1 : 0; }
     void recording_reset_reserve_flag() { switched_ = false; }
@@ -89,6 +90,11 @@ public:
     int64_t closing_size_estimate(bool recompute);
     // Pushes buffered records to the file (periodic housekeeping).
     bool recording_flush();
+    // The watchdog snapshot: closing records for the records so far, kept in
+    // the reserve file behind its head. Where they go (their stream offset),
+    // and storing them: true when they are in the reserve whole.
+    int64_t reserve_snapshot_offset() const { return reserve_region_end(head_size_); }
+    bool store_reserve_snapshot(const std::vector<uint8_t>& closing);
     // Tests lower the block count at which the recording stops (a real one
     // needs some 245 million records to reach it).
     void set_time_index_block_stop(int blocks) { ti_block_stop_ = blocks; }
@@ -96,6 +102,8 @@ public:
     bool is_recording() const { return rec_.is_open(); }
     int file_state() const { return file_state_; }
     int64_t position() const { return pos_; }
+    // Records in front of this logical position have reached the disk.
+    int64_t durable_position() const { return buf_pos_; }
     int64_t last_data_position() const { return last_data_pos_; }
     uint64_t records_written() const { return records_written_; }
     uint32_t channel_records(int channel) const { return channel_records_[size_t(channel & 127)]; }
@@ -106,12 +114,6 @@ public:
     const SignalFileDirectory& directory() const { return dir_; }
     const std::string& current_file() const { return path_; }
     const std::string& last_finished_file() const { return last_finished_; }
-
-    // Rebuilds the closing records of a recording that ended without them
-    // (crash, or the reserve ran out): the complete records of `signal` and
-    // of its reserve file are kept, indexed afresh and closed with the chunk
-    // and driver configuration the hooks give. 1 done, 0 failed.
-    int rebuild_closing(const std::string& signal);
 
 private:
     struct Bound {
@@ -130,6 +132,8 @@ private:
     void switch_streams();
     void report(int string_id, const char* text);
     int finish_file(int closing_result);
+    bool write_reserve_head();
+    void keep_reserve_behind(int64_t front);
 
     void account_record(const RecordHeader& h, const uint8_t* payload, int64_t position);
     void add_time_index_entry(int64_t time, int64_t position);
@@ -154,6 +158,8 @@ private:
 
     int64_t pos_ = kSignalFileDataStart;   // next logical write position
     int64_t stream_base_ = 0;              // logical position of the stream's offset 0
+    int64_t head_size_ = 0;                // the reserve's head (configuration for a recovery)
+    int64_t reserve_front_ = 0;            // records after a switch start here in the reserve
     std::vector<uint8_t> buf_;
     std::vector<Bound> bounds_;
     int64_t buf_pos_ = kSignalFileDataStart;
@@ -177,29 +183,27 @@ private:
     std::vector<TriggerEventEntry> trg_entries_;
     int64_t trg_prev_ = 0;
 
-    struct BlockIndexState {
-        std::vector<int64_t> positions;
-        int64_t prev = 0;
-        uint32_t total = 0;
-    };
-    std::array<BlockIndexState, kMaxChannels> blk_{};
+    std::array<PendingBlockIndex, kMaxChannels> blk_{};
 
     int64_t closing_fixed_part_ = -1;
 };
 
 std::string reserve_file_name(const std::string& signal_file);
+// A write that the full-disk seam may cut short: the bytes that reached the file.
+size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault);
 
-// Appends a reserve file to its signal file (shrinking the reserve as the
-// signal file grows), turns the index chains forward and writes the updated
-// directory. 1 done, 0 failed (the reserve file then stays).
+// Copies [begin, end) of `from` to `at` in `to`; false when a write fell short.
+bool copy_bytes(const platform::File& from, int64_t begin, int64_t end, platform::File& to, int64_t at,
+                const WriteFault& fault);
+
+// Appends the records behind a reserve file's front (its head and snapshot)
+// to its signal file, turns the index chains forward and writes the updated
+// directory. With `shrink` the reserve gives its space back as the signal
+// file grows, so a full disk never holds both copies; without, the reserve
+// stays whole until the merged file has been read through. 1 done, 0 failed
+// (the reserve file then stays).
 int merge_reserve_into_signal_file(const std::string& signal_file, const std::string& reserve_file,
-                                   const WriteFault& fault = {});
-
-// Opens the way for a signal file without a valid trailer: merges its
-// reserve file when that holds the closing records, else rebuilds the closing
-// from the complete records (using the writer's hooks for the configuration).
-// 1 the file now has a trailer, 0 not repaired.
-int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks);
+                                   const WriteFault& fault = {}, bool shrink = true);
 
 // Turns the backward-linked trigger-event and block-index chains of a file
 // forward and points the directory at their first blocks.

@@ -15,6 +15,7 @@
 #include "core/older_conversion.h"
 #include "core/project_file.h"
 #include "core/runtime_api.h"
+#include "core/signal_file_recovery.h"
 #include "core/signal_file_writer.h"
 #include "core/stored_data.h"
 #include "platform/file.h"
@@ -138,11 +139,14 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
             break;
         }
         // A recording cut off before its closing: its reserve file holds
-        // the rest. Nothing else is repaired.
+        // the configuration and the rest. Nothing else is repaired.
         const std::string reserve = reserve_file_name(name);
-        if (attempt == 0 && file_exists(reserve) && begins_as_signal_file(name) &&
-            signal_file_recover(name, {}) == 1)
-            continue;
+        std::string why;
+        if (attempt == 0 && file_exists(reserve) && begins_as_signal_file(name)) {
+            if (signal_file_repair(name, {}, &why) == 1) continue;
+            set_error(error, name + ": not repaired: " + why);
+            return kSlotNoTrailer;
+        }
         if (looks_like_older_format(name)) {
             set_error(error, name + ": a signal file of an older format");
             return kSlotNotCurrent;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -309,67 +310,50 @@ TEST_F(FileRotationTest, LowDiskSpaceDeletesTheOldestFinishedSignalFileOnly) {
     EXPECT_EQ(recording_free_space_check(), 1);
     EXPECT_TRUE(fs::exists(reserve_file_name(path)));
     EXPECT_FALSE(fs::exists(dir + "/c.sps"));
+    // A killed recording's reserve carries the only copy of its configuration:
+    // deleting it as the oldest "signal file" would make the recording unopenable.
+    make_file(dir + "/killed.sps", false, base - 20 * kDay);
+    make_file(dir + "/killed.sps.tmp", true, base - 20 * kDay);
+    make_file(dir + "/d.sps", true, base - kDay);
+    EXPECT_EQ(recording_free_space_check(), 1);
+    EXPECT_TRUE(fs::exists(dir + "/killed.sps.tmp"));
+    EXPECT_FALSE(fs::exists(dir + "/d.sps"));
 }
 
 // A recording with enough records that the writer has written index blocks
 // of every kind before the snapshot: time index, trigger events, block index.
-void record_workload(SignalFileWriter& w, int from, int to) {
+std::vector<Rec> workload(int from, int to) {
+    std::vector<Rec> out;
     for (int i = from; i < to; ++i) {
         const int64_t t = 100 + 10 * int64_t(i);
-        RecordHeader h;
-        h.time = t;
-        std::vector<uint8_t> p;
-        if (i == 0) {
-            h.type = kRecAddressTable;
-            h.channel = 1;
-            p.assign(16, 1);
-        } else if (i % 37 == 0) {
-            h.type = kRecTriggerEvent;
-            h.channel = 1;
-            p = trigger_payload(i % 15);
-        } else if (i % 11 == 0) {
-            h.type = kRecScanBlock;
-            h.channel = 2;
-            p = bytes(40, uint8_t(i));
-        } else {
-            h.type = kRecData;
-            h.channel = uint8_t(1 + i % 2);
-            p = bytes(6, uint8_t(i));
-        }
-        h.length = uint16_t(p.size());
-        ASSERT_EQ(w.write_data_record(h, p.data()), 1);
+        if (i == 0)
+            out.push_back(make(kRecAddressTable, 1, t, std::vector<uint8_t>(16, 1)));
+        else if (i % 37 == 0)
+            out.push_back(make(kRecTriggerEvent, 1, t, trigger_payload(i % 15)));
+        else if (i % 11 == 0)
+            out.push_back(make(kRecScanBlock, 2, t, bytes(40, uint8_t(i))));
+        else
+            out.push_back(make(kRecData, uint8_t(1 + i % 2), t, bytes(6, uint8_t(i))));
     }
+    return out;
 }
 
-std::vector<uint8_t> file_bytes(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+void record_workload(SignalFileWriter& w, int from, int to) {
+    for (const Rec& r : workload(from, to)) ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
 }
 
-TEST_F(FileRotationTest, KilledRecordingRecoversToItsLastSnapshot) {
-    constexpr int kBefore = 40000, kAfter = 45000;
-    const SdrvTimestamp snapshot_time = 100 + 10 * kBefore;
+// Runs `record` in a child process, which then waits to be killed; the
+// parent kills it (SIGKILL) once it has said it is done.
+void record_then_kill(const std::function<int()>& record) {
     int pipefd[2];
     ASSERT_EQ(::pipe(pipefd), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // The recording process: snapshot by the 5-s tick, record on, wait to be killed.
         ::close(pipefd[0]);
-        g_watchdog_mode = true;
-        if (writer->recording_open(kRecordingPermanent) != 1) ::_exit(2);
-        record_workload(*writer, 0, kBefore);
-        writer->recording_note_first_time(110);
-        RecordingCacheEntry e{};
-        e.time = snapshot_time;
-        tick = 1000;
-        recording_periodic_checks(&e);
-        tick = 6000;
-        recording_periodic_checks(&e);
-        record_workload(*writer, kBefore, kAfter);
-        writer->recording_flush();
+        if (const int failed = record()) ::_exit(failed);
         const char ok = 'k';
-        if (::write(pipefd[1], &ok, 1) != 1) ::_exit(3);
+        if (::write(pipefd[1], &ok, 1) != 1) ::_exit(99);
         for (;;) ::pause();
     }
     ::close(pipefd[1]);
@@ -380,53 +364,97 @@ TEST_F(FileRotationTest, KilledRecordingRecoversToItsLastSnapshot) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
-    const std::string crashed = path;
+}
 
+// Killed after a snapshot, with records behind it: opening through the
+// reserve's head alone (no configuration from outside) brings back every
+// record that reached the disk, not only those the snapshot covered.
+TEST_F(FileRotationTest, KilledRecordingRecoversEveryRecordBehindItsLastSnapshot) {
+    constexpr int kBefore = 40000, kAfter = 45000;
+    const SdrvTimestamp snapshot_time = 100 + 10 * kBefore;
+    record_then_kill([&] {
+        // Snapshot by the 5-s tick, then record on.
+        g_watchdog_mode = true;
+        if (writer->recording_open(kRecordingPermanent) != 1) return 2;
+        record_workload(*writer, 0, kBefore);
+        writer->recording_note_first_time(110);
+        RecordingCacheEntry e{};
+        e.time = snapshot_time;
+        tick = 1000;
+        recording_periodic_checks(&e);
+        tick = 6000;
+        recording_periodic_checks(&e);
+        record_workload(*writer, kBefore, kAfter);
+        writer->recording_flush();
+        return 0;
+    });
     {
         SignalFileReader r;
-        EXPECT_NE(r.open(crashed), SfResult::kOk);  // no trailer until recovered
+        EXPECT_NE(r.open(path), SfResult::kOk);  // no trailer until recovered
     }
-    ASSERT_EQ(signal_file_recover(crashed, writer->hooks()), 1);
-    EXPECT_FALSE(fs::exists(reserve_file_name(crashed)));
-
-    // The same records, ended at the snapshot time and closed by the writer.
-    path = dir + "/reference.sps";
-    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
-    record_workload(*writer, 0, kBefore);
-    writer->recording_note_first_time(110);
-    for (int ch : channels) {
-        RecordHeader h;
-        h.time = snapshot_time;
-        h.channel = uint8_t(ch);
-        h.type = kRecEndOfChannel;
-        ASSERT_EQ(writer->write_data_record(h, nullptr), 1);
-    }
-    writer->hooks().close_windows_and_drain = nullptr;  // the channels are ended above
-    writer->recording_close(snapshot_time);
-    // Byte for byte, but for the reserve's own directory that the merge
-    // leaves in front of the final one: its offsets count from the reserve's
-    // start, which the snapshot's end records moved.
-    auto recovered = file_bytes(crashed);
-    auto reference = file_bytes(path);
-    ASSERT_GT(recovered.size(), 100000u);
-    ASSERT_EQ(recovered.size(), reference.size());
-    const size_t stale = recovered.size() - 3 * kSignalFileDirectorySize;
-    std::fill_n(recovered.begin() + std::ptrdiff_t(stale), kSignalFileDirectorySize, 0);
-    std::fill_n(reference.begin() + std::ptrdiff_t(stale), kSignalFileDirectorySize, 0);
-    EXPECT_TRUE(recovered == reference);
+    std::string why;
+    ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
+    EXPECT_FALSE(fs::exists(reserve_file_name(path)));
+    const std::vector<Rec> all = workload(0, kAfter);
+    verify_file(path, all, channels.size());
 
     SignalFileReader r;
-    ASSERT_EQ(r.open(crashed), SfResult::kOk);
-    std::vector<TriggerEventEntry> events;
-    ASSERT_EQ(r.read_trigger_events(events), SfResult::kOk);
-    EXPECT_EQ(events.size(), size_t((kBefore - 1) / 37));
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    std::vector<uint8_t> chunk;
+    ASSERT_EQ(r.read_config_chunk(chunk), SfResult::kOk);
+    EXPECT_EQ(chunk, std::vector<uint8_t>(300, 0x5A));
+    EXPECT_EQ(r.directory().start_date, kDate);
+    EXPECT_EQ(r.directory().start_time, 110);
+    EXPECT_EQ(r.directory().end_time, 100 + 10 * (kAfter - 1));
     std::vector<int64_t> blocks;
     ASSERT_EQ(r.read_block_index(2, blocks), SfResult::kOk);
-    EXPECT_GT(blocks.size(), size_t(kBlockIndexEntriesPerBlock));
-    std::vector<int64_t> ti;
-    ASSERT_EQ(r.read_time_index_list(ti), SfResult::kOk);
-    EXPECT_GT(ti.size(), 1u);
-    EXPECT_EQ(r.directory().end_time, snapshot_time);
+    EXPECT_EQ(blocks.size(),
+              size_t(std::count_if(all.begin(), all.end(), [](const Rec& x) { return x.h.type == kRecScanBlock; })));
+}
+
+// A snapshot, then a full disk moves the rest into the reserve, then the
+// process dies: the switch must leave the reserve's head and snapshot whole,
+// and the recovery brings back the records of both files.
+TEST_F(FileRotationTest, SnapshotThenFullDiskThenKillKeepsEveryRecord) {
+    constexpr int kSnapshotAt = 3000, kFullAt = 4000, kEnd = 6000;
+    record_then_kill([&] {
+        g_watchdog_mode = true;
+        if (writer->recording_open(kRecordingPermanent) != 1) return 2;
+        record_workload(*writer, 0, kSnapshotAt);
+        RecordingCacheEntry e{};
+        e.time = 100 + 10 * kSnapshotAt;
+        tick = 1000;
+        recording_periodic_checks(&e);
+        tick = 6000;
+        recording_periodic_checks(&e);
+        if (!is_signal_file(reserve_file_name(path))) return 3;
+        record_workload(*writer, kSnapshotAt, kFullAt);
+        const int64_t full = writer->position() + 100;
+        writer->hooks().write_fault = [this, full](const std::string& p, int64_t off, size_t size) -> size_t {
+            if (p != path || off + int64_t(size) <= full) return size;
+            return off >= full ? 0 : size_t(full - off);
+        };
+        record_workload(*writer, kFullAt, kEnd);
+        return writer->recording_reserve_in_use() && writer->recording_flush() ? 0 : 4;
+    });
+    {
+        // The records the switch sent to the reserve lie behind its head and snapshot.
+        platform::File r;
+        ASSERT_TRUE(r.open(reserve_file_name(path), platform::File::kRead));
+        ReserveHead head;
+        ASSERT_TRUE(read_reserve_head(r, head));
+        EXPECT_GT(closing_structure_end(r, reserve_region_end(head.size)), 0);
+    }
+
+    std::string why;
+    ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
+    EXPECT_FALSE(fs::exists(reserve_file_name(path)));
+    verify_file(path, workload(0, kEnd), channels.size());
+    SignalFileReader r;
+    ASSERT_EQ(r.open(path), SfResult::kOk);
+    std::vector<uint8_t> chunk;
+    ASSERT_EQ(r.read_config_chunk(chunk), SfResult::kOk);
+    EXPECT_EQ(chunk, std::vector<uint8_t>(300, 0x5A));
 }
 
 TEST_F(FileRotationTest, SnapshotKeepsTheReserveAndTheFileWithoutTrailer) {

@@ -4,7 +4,8 @@
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
 //     -Iapp -Iplatform/include tests/core/fuzz_signal_file_reader.cpp
 //     app/core/signal_file_format.cpp app/core/signal_file_reader.cpp
-//     app/core/signal_file_writer.cpp platform/src/file.cpp -o fuzz_signal_file_reader
+//     app/core/signal_file_writer.cpp app/core/signal_file_recovery.cpp platform/src/file.cpp
+//     -o fuzz_signal_file_reader
 #ifdef KORVEX_FUZZ
 #include <unistd.h>
 
@@ -19,8 +20,10 @@ using namespace korvex::core;
 
 namespace {
 
+// In memory where there is a tmpfs: the repair syncs what it writes.
 std::string scratch_file() {
-    static const std::string path = "/tmp/fuzz_signal_file_" + std::to_string(::getpid()) + ".sps";
+    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                    "/fuzz_signal_file_" + std::to_string(::getpid()) + ".sps";
     return path;
 }
 
@@ -73,7 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_everything(path);
     std::string comment;
     signal_file_read_comment(path, comment);
-    if (signal_file_repair(path, SignalFileWriterHooks{}) == 1) read_everything(path);
+    // Without a reserve file the configuration comes from the caller, so the
+    // closing rebuild itself is reached.
+    SignalFileWriterHooks hooks;
+    hooks.config_chunk = [] { return std::vector<uint8_t>(16, 0x55); };
+    if (signal_file_repair(path, hooks) == 1) read_everything(path);
+
+    // A signal file header with the input as its reserve file: the reserve's
+    // head, a snapshot or a closing to merge, all hostile.
+    if (f.open(path, platform::File::kCreate)) {
+        const auto header = build_file_header();
+        f.pwrite(header.data(), header.size(), 0);
+        f.close();
+        platform::File r;
+        if (r.open(reserve_file_name(path), platform::File::kCreate)) {
+            if (size) r.pwrite(data, size, 0);
+            r.close();
+            if (signal_file_repair(path, SignalFileWriterHooks{}) == 1) read_everything(path);
+        }
+    }
     ::unlink(path.c_str());
     ::unlink(reserve_file_name(path).c_str());
     return 0;

@@ -191,16 +191,18 @@ TEST_F(SignalFileReaderTest, RandomDamageNeverCrashes) {
         save(bad, b);
         fs::remove(bad + ".tmp");
         SignalFileWriterHooks h;
+        h.config_chunk = [] { return std::vector<uint8_t>(100, 0x55); };
         if (signal_file_repair(bad, h) == 1) {
             EXPECT_EQ(read_all(bad), SfResult::kOk) << round;
         }
     }
 }
 
-TEST_F(SignalFileReaderTest, MergeOfReserveWithBrokenChainTerminates) {
-    // A reserve whose only trigger block links back to itself.
+// A reserve whose closing reads but whose only trigger block links back to
+// itself: the merge ends, and since the merged file does not read it is
+// refused. Merging without shrinking leaves both files as they were.
+TEST_F(SignalFileReaderTest, MergeOfReserveWithBrokenChainTerminatesAndIsRefused) {
     std::vector<uint8_t> sig(image.begin(), image.begin() + kSignalFileDataStart);
-    save(bad, sig);
     TriggerEventBlock t;
     t.entries = {{1, 600, 0}};
     t.prev = 533;  // itself once appended
@@ -210,14 +212,29 @@ TEST_F(SignalFileReaderTest, MergeOfReserveWithBrokenChainTerminates) {
     std::vector<uint8_t> res(head, head + hs);
     res.insert(res.end(), payload.begin(), payload.end());
     SignalFileDirectory d;
-    d.first_trigger_block = 0 + 533;
-    d.config_pos = d.driver_config_pos = 0;
+    d.first_trigger_block = 533;
+    d.time_index_list_pos = 533 + int64_t(res.size());
+    for (uint8_t type : {kRecTimeIndexList, kRecConfigChunk, kRecDriverConfig}) {
+        if (type == kRecConfigChunk) d.config_pos = int64_t(res.size());
+        if (type == kRecDriverConfig) d.driver_config_pos = int64_t(res.size());
+        uint8_t raw[kRawHeaderSize];
+        encode_raw_closing_header(type, 0, raw);
+        res.insert(res.end(), raw, raw + sizeof raw);
+    }
     std::vector<uint8_t> db(kSignalFileDirectorySize);
     encode_directory(d, db.data());
     res.insert(res.end(), db.begin(), db.end());
-    save(bad + ".tmp", res);
-    EXPECT_EQ(merge_reserve_into_signal_file(bad, bad + ".tmp"), 1);
-    EXPECT_NE(read_all(bad), SfResult::kOk);
+    for (bool shrink : {false, true}) {
+        SCOPED_TRACE(shrink);
+        save(bad, sig);
+        save(bad + ".tmp", res);
+        EXPECT_EQ(merge_reserve_into_signal_file(bad, bad + ".tmp", {}, shrink), 0);
+        EXPECT_TRUE(fs::exists(bad + ".tmp"));
+        if (!shrink) {
+            EXPECT_EQ(load(bad), sig);
+            EXPECT_EQ(load(bad + ".tmp"), res);
+        }
+    }
 }
 
 }  // namespace

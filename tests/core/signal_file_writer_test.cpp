@@ -74,6 +74,18 @@ protected:
         }
     }
 
+    // The finished file carries the hooks' configuration and start date.
+    void expect_configuration_and_date() {
+        SignalFileReader r;
+        ASSERT_EQ(r.open(path), SfResult::kOk);
+        std::vector<uint8_t> c, d;
+        ASSERT_EQ(r.read_config_chunk(c), SfResult::kOk);
+        ASSERT_EQ(r.read_driver_config(d), SfResult::kOk);
+        EXPECT_EQ(c, chunk);
+        EXPECT_EQ(d, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(r.directory().start_date, (SignalFileDate{0, 1, 2, 3, 4, 5, 2025}));
+    }
+
     std::string dir, path;
     int64_t reserve = 64 * 1024;
     std::vector<int> channels{0, 3};
@@ -302,13 +314,7 @@ TEST_F(SignalFileWriterTest, MergeStoppedHalfwayIsFinishedOnOpening) {
     EXPECT_EQ(signal_file_repair(path, hooks()), 1);
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     verify_file(path, written, channels.size());
-    SignalFileReader r;
-    ASSERT_EQ(r.open(path), SfResult::kOk);
-    std::vector<uint8_t> c, d;
-    ASSERT_EQ(r.read_config_chunk(c), SfResult::kOk);
-    ASSERT_EQ(r.read_driver_config(d), SfResult::kOk);
-    EXPECT_EQ(c, chunk);
-    EXPECT_EQ(d, (std::vector<uint8_t>{1, 2, 3}));
+    expect_configuration_and_date();
 }
 
 // The reserve fills up as well: the records that fit are kept, the rest is
@@ -371,6 +377,70 @@ TEST_F(SignalFileWriterTest, CrashLeavesFileThatRepairOpens) {
     }
 }
 
+// Killed without a watchdog snapshot, and opened by someone who does not
+// know the recording's configuration (a signal-file slot): the reserve's
+// head brings it, with the channels and the start date.
+// Without a reserve size the reserve is the head alone and ends in its
+// directory: that is no closing to append.
+TEST_F(SignalFileWriterTest, RepairTakesTheConfigurationFromTheReserveHead) {
+    chunk = bytes(3000, 0x33);
+    for (int64_t size : {int64_t(64 * 1024), int64_t(0)}) {
+        SCOPED_TRACE(size);
+        reserve = size;
+        written.clear();
+        fs::remove(path);
+        {
+            SignalFileWriter w(hooks());
+            ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+            record(w, 2000, 17, 9);
+        }
+        std::string why;
+        ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        verify_file(path, written, channels.size());
+        expect_configuration_and_date();
+    }
+}
+
+// Nowhere a configuration to close the file with: nothing is written or
+// deleted, so the file stays as repairable as it was, and the reason is told.
+TEST_F(SignalFileWriterTest, RepairWithoutAnyConfigurationKeepsBothFiles) {
+    {
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 500);
+    }
+    fs::resize_file(path + ".tmp", 0);  // the head is gone
+    fs::resize_file(path + ".tmp", uint64_t(reserve));
+    const auto size = fs::file_size(path);
+    std::string why;
+    EXPECT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 0);
+    EXPECT_NE(why.find("configuration"), std::string::npos) << why;
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_TRUE(fs::exists(path + ".tmp"));
+    // With the configuration from elsewhere it opens after all.
+    ASSERT_EQ(signal_file_repair(path, hooks()), 1);
+    verify_file(path, written, channels.size());
+}
+
+// Killed before the reserve's head was written: no configuration, but no
+// record either, so the file is closed empty instead of staying unopenable.
+TEST_F(SignalFileWriterTest, KilledBeforeTheHeadClosesAnEmptyFile) {
+    {
+        platform::File f;
+        ASSERT_TRUE(f.open(path, platform::File::kCreate));
+        const auto header = build_file_header();
+        ASSERT_EQ(f.pwrite(header.data(), header.size(), 0), header.size());
+        platform::File r;
+        ASSERT_TRUE(r.open(path + ".tmp", platform::File::kCreate));
+        ASSERT_TRUE(r.allocate(0, reserve));
+    }
+    std::string why;
+    ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    verify_file(path, {}, 0);
+}
+
 TEST_F(SignalFileWriterTest, CrashWithCutLastRecordKeepsCompleteOnes) {
     {
         SignalFileWriter w(hooks());
@@ -381,6 +451,44 @@ TEST_F(SignalFileWriterTest, CrashWithCutLastRecordKeepsCompleteOnes) {
     written.pop_back();
     EXPECT_EQ(signal_file_repair(path, hooks()), 1);
     verify_file(path, written, channels.size());
+}
+
+// Hostile record times (a forged or damaged file) must not upset the
+// closing rebuild: the start date it estimates from the file's age and the
+// recorded span stays a real date when the span is nonsense.
+TEST_F(SignalFileWriterTest, RepairOfHostileRecordTimesKeepsARealStartDate) {
+    struct Case {
+        int64_t first, last;
+    };
+    for (const Case& c : {Case{INT64_MIN, 1}, Case{INT64_MIN + 5, INT64_MAX}, Case{-1, INT64_MAX},
+                          Case{INT64_MAX, INT64_MIN}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " .. " << c.last);
+        written.clear();
+        fs::remove(path);
+        {
+            SignalFileWriter w(hooks());
+            ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+            for (int64_t t : {c.first, c.last}) {
+                Rec r = make(kRecData, 0, t, bytes(8, 1));
+                ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+                written.push_back(r);
+            }
+        }
+        fs::remove(path + ".tmp");  // only the records are left to go by
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        ASSERT_EQ(signal_file_repair(path, hooks()), 1);
+        SignalFileReader r;
+        ASSERT_EQ(r.open(path), SfResult::kOk);
+        const SignalFileDate d = r.directory().start_date;
+        EXPECT_LE(d[6], tm.tm_year + 1900);  // year
+        EXPECT_GE(d[6], 1970);
+        EXPECT_TRUE(d[5] >= 1 && d[5] <= 12) << d[5];  // month
+        std::vector<Rec> got;
+        ASSERT_EQ(read_data_records(r, got), SfResult::kOk);
+        EXPECT_EQ(got.size(), written.size());
+    }
 }
 
 // A slow recording: a crash must not take more than the last second of

@@ -318,14 +318,15 @@ TEST_F(StoredData, BadSignalFilesAreRefusedAndLeftAlone) {
     int slot = -1;
     EXPECT_EQ(kSlotMissing, signal_file_open_into_slot(dir + "/none.sps", &slot, -1, -1));
 
-    // A reserve file beside it that cannot be appended is named as such, and
-    // both files stay for a later try.
+    // A reserve file beside it that holds something other than what the
+    // writer puts there cannot be appended: the refusal says so, and both
+    // files stay for a later try.
     const std::string cut = dir + "/cut.sps";
     ASSERT_TRUE(platform::write_file_atomic(cut, kSignalFileHeaderText, kSignalFileHeaderTextSize));
     ASSERT_TRUE(platform::write_file_atomic(reserve_file_name(cut), "reserve", 7));
     std::string error;
     EXPECT_EQ(kSlotNoTrailer, signal_file_open_into_slot(cut, &slot, -1, -1, &error));
-    EXPECT_NE(error.find("its reserve file could not be appended"), std::string::npos) << error;
+    EXPECT_NE(error.find("both files are kept"), std::string::npos) << error;
     EXPECT_EQ(get_file_size(cut), int64_t(kSignalFileHeaderTextSize));
     EXPECT_EQ(get_file_size(reserve_file_name(cut)), 7);
 }
