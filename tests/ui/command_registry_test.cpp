@@ -81,6 +81,7 @@ protected:
         ResourceSource::instance().UseBuiltIn();
         ASSERT_EQ(menu_.LoadMenu(191u), 1);
         bridge_.BindMenuBar(menu_, frame_.menuBar());
+        frame_.resize(900, 200);
     }
     QMenu* PopupOf(uint32_t command) {
         int pos = -1;
