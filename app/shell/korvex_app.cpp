@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/acquisition.h"
 #include "core/language_library.h"
@@ -17,12 +19,36 @@
 namespace kc = korvex::core;
 namespace ku = korvex::ui;
 
+namespace {
+
+// A local X display ":N" is there when its socket is; a remote one is
+// trusted to be.
+bool x_display_reachable(const std::string& display) {
+    const size_t colon = display.find(':');
+    if (colon == std::string::npos) return false;
+    if (colon > 0 && display.compare(0, colon, "unix") != 0) return true;
+    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+    return !number.empty() && std::filesystem::exists("/tmp/.X11-unix/X" + number);
+}
+
+bool wayland_display_reachable(const std::string& display) {
+    if (!display.empty() && display[0] == '/') return std::filesystem::exists(display);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && std::filesystem::exists(std::string(runtime) + "/" + display);
+}
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
 bool gui_available() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
+    if (!env("QT_QPA_PLATFORM").empty()) return true;
+    const std::string wayland = env("WAYLAND_DISPLAY");
+    const std::string x = env("DISPLAY");
+    return (!wayland.empty() && wayland_display_reachable(wayland)) || (!x.empty() && x_display_reachable(x));
 }
 
 CKorvexApp::CKorvexApp(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -36,6 +36,6 @@ private:
     bool started_ = false;
 };
 
-// True when a display is there to show windows on (or Qt was told which
-// platform to use).
+// True when a display is there to show windows on (a reachable X or
+// Wayland display), or Qt was told which platform to use.
 bool gui_available();
