@@ -92,6 +92,21 @@ TEST_F(BCMenuTest, TopLevelItemsArePlainPopupsOfTheBar) {
     // Items the framework shows in front of the bar's own are counted.
     InsertMenu(bar, 0, MF_BYPOSITION | MF_STRING, 9, u"child system menu");
     EXPECT_EQ(menu.LeadingItemCount(), 1);
+
+    // A popup inserted at the end lands behind them, its record last, and
+    // stays a plain item of the bar.
+    const int records = menu.RecordCount();
+    auto* extra = new BCMenu;  // owned by the bar from here on
+    ASSERT_TRUE(extra->CreatePopupMenu());
+    extra->AppendItemNarrow("Eintrag", 0, 40010);
+    ASSERT_EQ(menu.InsertItemNarrow(-1, "&Neu", MF_BYPOSITION | MF_POPUP, extra->GetSafeHmenu()), 1);
+    ASSERT_EQ(menu.RecordCount(), records + 1);
+    EXPECT_EQ(menu.Record(records)->id, extra->GetSafeHmenu());
+    EXPECT_EQ(menu.Record(records)->flags, MF_BYPOSITION | MF_POPUP);
+    EXPECT_EQ(GetMenuString(bar, uint32_t(records + 1), MF_BYPOSITION), u"&Neu");
+    EXPECT_TRUE(BCMenu::IsManagedMenu(extra->GetSafeHmenu()));
+    int pos = -1;
+    EXPECT_EQ(menu.FindCommandMenu(40010, &pos), extra);
 }
 
 TEST_F(BCMenuTest, InsertAtMinusOneAppendsAndByCommandInsertsInItsPopup) {

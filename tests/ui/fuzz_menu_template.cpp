@@ -1,6 +1,6 @@
 // Fuzz target for the menu-template reader: any input either parses into
-// properly nested levels or is refused, and loading it into a menu either
-// succeeds with one record per position or leaves the menu as it was. The
+// properly nested, non-empty levels or is refused, without reading outside
+// the input. The
 // entry is built only with KORVEX_FUZZ (clang, see CMakeLists.txt); the g++
 // test build runs the reader over a set of nasty inputs below.
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/language_library.h"
 #include "platform/dynlib.h"
 #include "ui/commands/command_ids.h"
 #include "ui/menus/menu_template.h"
@@ -126,6 +127,16 @@ TEST(ResourceSourceTest, LibraryWithoutResourceExportsGivesTheBuiltInSet) {
     EXPECT_FALSE(source.UsingLibrary());
     EXPECT_EQ(source.String(res::kStrContextHelp), "Direkthilfe");
     EXPECT_FALSE(source.MenuTemplate(res::kMenuMain).empty());
+}
+
+TEST(ResourceSourceTest, FollowsTheLanguageBinding) {
+    ResourceSource& source = ResourceSource::instance();
+    ASSERT_EQ(korvex::core::bind_language_library(3, KORVEX_BIN_DIR), korvex::core::kLanguageBound);
+    EXPECT_TRUE(source.FollowLanguageBinding());
+    EXPECT_EQ(source.String(res::kStrContextHelp), "Aide contextuelle");
+    korvex::core::unbind_language_library();
+    EXPECT_FALSE(source.FollowLanguageBinding());
+    EXPECT_EQ(source.String(res::kStrContextHelp), "Direkthilfe");
 }
 
 TEST(ResourceSourceTest, DamagedAcceleratorTablesAreRefused) {
