@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -154,7 +155,8 @@ TEST(ContextHelpTest, RightClickOnAControlOpensItsPopupHelpAndTheHelpKeyTheTopic
     EXPECT_EQ(offered, QStringList{"Direkthilfe"});
     EXPECT_EQ(context.PopupIdAt(plain->mapToGlobal(plain->rect().center())), 0u);
     EXPECT_FALSE(context.ShowMenuAt(plain->mapToGlobal(plain->rect().center())));
-    context.ShowTopic();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(plain, &f1);
     menus::MenuBridge::SetPopupRunner(nullptr);
     set_help_service(nullptr);
 

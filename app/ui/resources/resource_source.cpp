@@ -1,12 +1,44 @@
 #include "ui/resources/resource_source.h"
 
+#include <memory>
+#include <mutex>
+
 #include "core/language_library.h"
 #include "platform/dynlib.h"
 #include "talmuna/resource_table.h"
 
 namespace korvex::ui {
 
+struct ResourceSource::Exports {
+    void* handle;
+    const char* (*string)(unsigned);
+    const uint8_t* (*menu)(unsigned, size_t*);
+    const uint8_t* (*accelerators)(unsigned, size_t*);
+    const char* (*dialog_text)(unsigned, unsigned);
+};
+
 namespace {
+
+// One entry per library ever used, kept for the life of the process.
+const ResourceSource::Exports* exports_of(void* handle) {
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<ResourceSource::Exports>> known;
+    std::lock_guard lk(mutex);
+    for (const auto& e : known)
+        if (e->handle == handle) return e.get();
+    auto e = std::make_unique<ResourceSource::Exports>();
+    e->handle = handle;
+    e->string = reinterpret_cast<decltype(e->string)>(platform::dynlib_symbol(handle, "talmuna_string", nullptr));
+    e->menu = reinterpret_cast<decltype(e->menu)>(platform::dynlib_symbol(handle, "talmuna_menu", nullptr));
+    e->accelerators =
+        reinterpret_cast<decltype(e->accelerators)>(platform::dynlib_symbol(handle, "talmuna_accelerators", nullptr));
+    e->dialog_text =
+        reinterpret_cast<decltype(e->dialog_text)>(platform::dynlib_symbol(handle, "talmuna_dialog_text", nullptr));
+    // A library with only part of the exports is not a resource library.
+    if (!e->string || !e->menu || !e->accelerators || !e->dialog_text) return nullptr;
+    known.push_back(std::move(e));
+    return known.back().get();
+}
 
 constexpr int kGermanColumn = 0;
 
@@ -36,48 +68,39 @@ ResourceSource& ResourceSource::instance() {
 }
 
 bool ResourceSource::UseLibrary(void* handle) {
-    string_ = nullptr;
-    menu_ = nullptr;
-    accelerators_ = nullptr;
-    dialog_text_ = nullptr;
-    if (!handle) return false;
-    auto s = reinterpret_cast<StringFn>(platform::dynlib_symbol(handle, "talmuna_string", nullptr));
-    auto m = reinterpret_cast<BytesFn>(platform::dynlib_symbol(handle, "talmuna_menu", nullptr));
-    auto a = reinterpret_cast<BytesFn>(platform::dynlib_symbol(handle, "talmuna_accelerators", nullptr));
-    auto d = reinterpret_cast<DialogTextFn>(platform::dynlib_symbol(handle, "talmuna_dialog_text", nullptr));
-    // A library with only part of the exports is not a resource library.
-    if (!s || !m || !a || !d) return false;
-    string_ = s;
-    menu_ = m;
-    accelerators_ = a;
-    dialog_text_ = d;
-    return true;
+    const Exports* e = handle ? exports_of(handle) : nullptr;
+    exports_.store(e);
+    return e != nullptr;
 }
 
 bool ResourceSource::FollowLanguageBinding() { return UseLibrary(core::bound_language_handle()); }
 
 std::string ResourceSource::String(uint32_t id) const {
-    const char* text = string_ ? string_(id) : talmuna::find_string(id, kGermanColumn);
+    const Exports* e = exports_.load();
+    const char* text = e ? e->string(id) : talmuna::find_string(id, kGermanColumn);
     return text ? text : "";
 }
 
 std::vector<uint8_t> ResourceSource::MenuTemplate(uint32_t id) const {
     size_t size = 0;
-    if (const uint8_t* bytes = menu_ ? menu_(id, &size) : nullptr) return {bytes, bytes + size};
+    const Exports* e = exports_.load();
+    if (const uint8_t* bytes = e ? e->menu(id, &size) : nullptr) return {bytes, bytes + size};
     if (builtin_has_menu(id)) return builtin_menu_bytes();
     return {};
 }
 
 std::vector<Accelerator> ResourceSource::Accelerators(uint32_t id) const {
     size_t size = 0;
-    if (const uint8_t* bytes = accelerators_ ? accelerators_(id, &size) : nullptr)
+    const Exports* e = exports_.load();
+    if (const uint8_t* bytes = e ? e->accelerators(id, &size) : nullptr)
         return parse_accelerator_table(bytes, size);
     if (id == 128) return parse_accelerator_table(builtin_accelerator_bytes().data(), builtin_accelerator_bytes().size());
     return {};
 }
 
 std::string ResourceSource::DialogText(uint32_t dialog, uint32_t control) const {
-    const char* text = dialog_text_ ? dialog_text_(dialog, control) : talmuna::find_dialog_text(dialog, control, kGermanColumn);
+    const Exports* e = exports_.load();
+    const char* text = e ? e->dialog_text(dialog, control) : talmuna::find_dialog_text(dialog, control, kGermanColumn);
     return text ? text : "";
 }
 

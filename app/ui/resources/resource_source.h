@@ -4,6 +4,7 @@
 // no library applies or the library exports no resources. A menu or table
 // the library lacks is taken from the built-in set, as the framework falls
 // back to the program's own resources.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct Accelerator {
     uint16_t command;
 };
 
+// Switched on the GUI thread; read from any thread.
 class ResourceSource {
 public:
     static ResourceSource& instance();
@@ -27,7 +29,7 @@ public:
     // The library bound for display_message, or the built-in set.
     bool FollowLanguageBinding();
     void UseBuiltIn() { UseLibrary(nullptr); }
-    bool UsingLibrary() const { return string_ != nullptr; }
+    bool UsingLibrary() const { return exports_.load() != nullptr; }
 
     // UTF-8 text; empty for an unknown id.
     std::string String(uint32_t id) const;
@@ -38,14 +40,12 @@ public:
     // Control 0 is the caption; empty for an unknown template or control.
     std::string DialogText(uint32_t dialog, uint32_t control) const;
 
+    struct Exports;
+
 private:
-    using StringFn = const char* (*)(unsigned);
-    using BytesFn = const uint8_t* (*)(unsigned, size_t*);
-    using DialogTextFn = const char* (*)(unsigned, unsigned);
-    StringFn string_ = nullptr;
-    BytesFn menu_ = nullptr;
-    BytesFn accelerators_ = nullptr;
-    DialogTextFn dialog_text_ = nullptr;
+    // The bound library's exports; null for the built-in set. Libraries are
+    // never unloaded, so a reader on another thread may keep using them.
+    std::atomic<const Exports*> exports_{nullptr};
 };
 
 // Parses standard accelerator-table bytes (8 bytes an entry, the last one
