@@ -1,12 +1,19 @@
 #include "ui_test_support.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "ui/gui_thread.h"
@@ -68,6 +75,25 @@ void save_screen(QWidget* widget, const std::string& name) {
     const QString dir = QStringLiteral(UI_SCREENS_DIR);
     QDir().mkpath(dir);
     widget->grab().save(dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+std::string prepare_gui_test_environment() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QDir().mkpath(QStringLiteral(UI_TEST_TMP_DIR));
+    const std::string registry = std::string(UI_TEST_TMP_DIR) + "/registry_" + std::to_string(::getpid()) + ".txt";
+    setenv("KORVEX_REGISTRY", registry.c_str(), 1);
+    std::remove(registry.c_str());
+    return registry;
+}
+
+void pin_fonts_and_message_box() {
+    for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"})
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(face));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    QApplication::setFont(font, "QMenu");
+    install_qt_message_box();
 }
 
 int fixed_menu_width(const std::string& text) {

@@ -41,6 +41,14 @@ void run_in_worker(const std::function<void()>& work);
 // Saves a picture of the widget as build/test-output/screens/<name>.png.
 void save_screen(QWidget* widget, const std::string& name);
 
+// Before the application exists: offscreen unless a platform is named (as
+// under xvfb-run), and a private registry file; returns its path.
+std::string prepare_gui_test_environment();
+// After it exists: DejaVu fonts pinned for widgets and menus, and the Qt
+// message box installed, so messages reach the scripted user through the
+// real binding.
+void pin_fonts_and_message_box();
+
 // Menu-font metrics with different widths per character: 'W' and 'M' 11,
 // 'i', 'l', '.' and space 3, every other character 6.
 int fixed_menu_width(const std::string& text);
