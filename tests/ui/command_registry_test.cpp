@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QPointer>
+
+#include "platform/dynlib.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 #include "ui/menus/bc_menu.h"
@@ -111,6 +114,24 @@ TEST_F(MenuBridgeTest, UpdateRuleIsSeenOnTheActionWhenItsPopupOpens) {
     emit recording->aboutToShow();
     EXPECT_TRUE(stop->isEnabled());
     korvex::ui::test::save_screen(&frame_, "menu_bar_191");
+}
+
+TEST_F(MenuBridgeTest, MenuLoadedAnewFromAnotherLibraryReplacesTheBar) {
+    std::string error;
+    void* english = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + "talmuna_en.so").c_str(), &error);
+    ASSERT_TRUE(ResourceSource::instance().UseLibrary(english)) << error;
+    QPointer<QMenu> old_recording = PopupOf(cmd::kStopRecording);
+    ASSERT_EQ(menu_.LoadMenu(191u), 1);
+    bridge_.BindMenuBar(menu_, frame_.menuBar());
+    ResourceSource::instance().UseBuiltIn();
+
+    EXPECT_TRUE(old_recording.isNull());
+    const QList<QAction*> bar = frame_.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 8);
+    EXPECT_EQ(bar[2]->text(), "&Signalfile");
+    QMenu* recording = PopupOf(cmd::kStopRecording);
+    emit recording->aboutToShow();
+    EXPECT_EQ(registry_.Action(cmd::kStopRecording)->text(), "S&top recording\tF6");
 }
 
 TEST_F(MenuBridgeTest, ItemsAddedToTheModelShowWhenThePopupOpens) {

@@ -42,6 +42,16 @@ QMenu* MenuBridge::QtMenu(MenuHandle popup, QWidget* parent) {
 
 void MenuBridge::BindMenuBar(BCMenu& menu, QMenuBar* bar) {
     bar->clear();
+    // A menu loaded anew (after a language change) leaves the mirrors of
+    // its destroyed popups behind.
+    for (auto it = qt_menus_.begin(); it != qt_menus_.end();) {
+        if (IsMenu(it->first) && it->second) {
+            ++it;
+            continue;
+        }
+        delete it->second.data();
+        it = qt_menus_.erase(it);
+    }
     const MenuHandle h = menu.GetSafeHmenu();
     for (int pos = 0; pos < GetMenuItemCount(h); ++pos) {
         const MenuHandle popup = GetSubMenu(h, pos);
