@@ -11,22 +11,36 @@
 
 namespace {
 
+constexpr uint64_t kClosed = uint64_t(1) << 62;  // in `appended`: no queue to append to
+constexpr uint64_t kCountMask = kClosed - 1;
+// How long the consumer and a drain waiter poll before they sleep: about
+// what one packet's round trip takes, so a steady stream (a replay of stored
+// data, a busy recording) passes without a system call either way.
+constexpr int64_t kPollNs = 20000;
+
+// Producers link nodes without a lock: one exchange of the tail, then the
+// link from the node before (an intrusive many-producers, one-consumer
+// list behind the sentinel head). Every producer first counts its packet
+// in `appended`; the consumer counts what it took in `taken`, so the
+// difference is the waiting count, and the count tells the consumer that a
+// packet is coming even before its link is visible.
 struct Queue {
-    // The queue lock guards head, tail, the waiting count and the running
-    // flag; the condition variable on it is the packet semaphore, whose
-    // count is the waiting count.
-    std::mutex lock;
-    std::condition_variable packets;
-    int sleepers = 0;
-    bool running = false;
+    alignas(64) std::atomic<uint64_t> appended{kClosed};
+    std::atomic<SbNode*> tail{nullptr};
+    // Non-zero while the consumer sleeps for a packet; the producer that
+    // sees it wakes it.
+    alignas(64) std::atomic<uint32_t> consumer_sleeping{0};
+    // The consumer's side: head and `taken` change under `lock`, which
+    // sb_init and sb_deinit take too, so a teardown never meets a take.
+    alignas(64) std::mutex lock;
     SbNode* head = nullptr;
-    SbNode* tail = nullptr;
-    std::atomic<int> waiting{0};
-    // The empty event (manual reset), under the same lock; waiters are
-    // counted so the hot path never signals nobody.
-    bool empty = true;
-    std::condition_variable drained;
-    int drain_waiters = 0;
+    std::atomic<uint64_t> taken{0};
+    // The empty event (manual reset): set while `empty_at` equals the
+    // appended count, that is, no packet arrived since the consumer found
+    // everything taken and processed. An append resets it by counting.
+    alignas(64) std::atomic<uint64_t> empty_at{0};
+    std::atomic<uint32_t> drain_seq{0};
+    std::atomic<int> drain_waiters{0};
     std::atomic<XmemPool*> node_pool{nullptr};
     // The thread that takes packets: it frees nodes only by taking, so it
     // must never wait for one.
@@ -40,6 +54,37 @@ Queue& queue() {
 }
 
 std::atomic_ref<uint32_t> bits_of(SbNode* node) { return std::atomic_ref<uint32_t>(node->holder_bits); }
+std::atomic_ref<SbNode*> next_of(SbNode* node) { return std::atomic_ref<SbNode*>(node->next); }
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Polls `ready` for up to kPollNs; true when it came true.
+template <class Ready>
+bool poll_briefly(Ready ready) {
+    const int64_t until = platform::perf_counter() + kPollNs;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (ready()) return true;
+            cpu_relax();
+        }
+        if (platform::perf_counter() >= until) return ready();
+    }
+}
+
+bool queue_empty(const Queue& q) {
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+    return (a & kClosed) || q.empty_at.load(std::memory_order_seq_cst) == a;
+}
+
+void wake_drain_waiters(Queue& q) {
+    if (q.drain_waiters.load(std::memory_order_seq_cst) == 0) return;
+    q.drain_seq.fetch_add(1, std::memory_order_seq_cst);
+    q.drain_seq.notify_all();
+}
 
 void release_node(SbNode* node) {
     void* packet = node->packet;
@@ -78,7 +123,7 @@ extern "C" {
 int sb_init(void) {
     Queue& q = queue();
     std::lock_guard<std::mutex> guard(q.lock);
-    if (q.running) return 1;
+    if (!(q.appended.load() & kClosed)) return 1;
     XmemPool* pool = xmem_pool_create_intern(SB_NODE_COUNT, int(sizeof(SbNode)));
     if (!pool) return 0;
     auto* sentinel = static_cast<SbNode*>(xmem_pool_malloc_intern(pool));
@@ -86,11 +131,12 @@ int sb_init(void) {
     sentinel->holder_bits = SB_HOLD_QUEUE;
     sentinel->reserved = 0;
     sentinel->next = nullptr;
-    q.head = q.tail = sentinel;
-    q.waiting.store(0);
-    q.empty = true;
+    q.head = sentinel;
+    q.tail.store(sentinel);
+    q.taken.store(0);
+    q.empty_at.store(0);
     q.node_pool.store(pool);
-    q.running = true;
+    q.appended.store(0);  // open for producers
     return 1;
 }
 
@@ -99,17 +145,26 @@ int sb_deinit(void) {
     SbNode* node;
     {
         std::lock_guard<std::mutex> guard(q.lock);
-        if (!q.running) return 0;
-        q.running = false;
+        const uint64_t before = q.appended.fetch_or(kClosed);
+        if (before & kClosed) return 0;
+        // Producers that counted their packet before the close are still
+        // linking it: the list is complete once every one is reachable.
+        uint64_t linked = q.taken.load();
+        for (SbNode* n = q.head; linked < before; ++linked) {
+            SbNode* next;
+            while (!(next = next_of(n).load(std::memory_order_acquire))) std::this_thread::yield();
+            n = next;
+        }
         node = q.head;
-        q.head = q.tail = nullptr;
-        q.waiting.store(0);
-        q.empty = true;
+        q.head = nullptr;
+        q.tail.store(nullptr);
     }
     // Wake a consumer blocked on the packets and anyone waiting for the
     // queue to drain: there is nothing left to wait for.
-    q.packets.notify_all();
-    q.drained.notify_all();
+    q.consumer_sleeping.store(0);
+    q.consumer_sleeping.notify_all();
+    q.drain_seq.fetch_add(1);
+    q.drain_seq.notify_all();
     while (node) {
         SbNode* next = node->next;
         // The queue lets go; a node a producer still holds stays its own
@@ -159,26 +214,15 @@ void sb_append(SbNode* node) {
     // A node still in the queue appended again would close the list into a
     // ring that the consumer never leaves.
     if (bits_of(node).fetch_or(SB_HOLD_QUEUE) & SB_HOLD_QUEUE) return;
-    node->next = nullptr;
-    bool wake;
-    {
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (!q.running) {
-            wake = false;
-        } else {
-            q.tail->next = node;
-            q.tail = node;
-            q.waiting.store(q.waiting.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            q.empty = false;
-            wake = q.sleepers > 0;
-            node = nullptr;
-        }
-    }
-    if (node) {
+    next_of(node).store(nullptr, std::memory_order_relaxed);
+    if (q.appended.fetch_add(1, std::memory_order_seq_cst) & kClosed) {
         sb_unused(node, SB_HOLD_QUEUE);  // no queue to take it
         return;
     }
-    if (wake) q.packets.notify_one();
+    SbNode* before = q.tail.exchange(node, std::memory_order_acq_rel);
+    next_of(before).store(node, std::memory_order_release);
+    if (q.consumer_sleeping.load(std::memory_order_seq_cst) && q.consumer_sleeping.exchange(0))
+        q.consumer_sleeping.notify_one();
 }
 
 // Threads cannot be killed here: a host ends its consumer with an end flag
@@ -188,56 +232,72 @@ void* sb_get_next_top(void) {
     Queue& q = queue();
     const std::thread::id self = std::this_thread::get_id();
     if (q.consumer.load(std::memory_order_relaxed) != self) q.consumer.store(self, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lk(q.lock);
-    while (q.running && q.waiting.load(std::memory_order_relaxed) == 0) {
-        ++q.sleepers;
-        q.packets.wait(lk);
-        --q.sleepers;
-    }
-    if (!q.running) {
-        lk.unlock();
-        platform::sleep_ms(10);
-        return nullptr;
+    const auto coming = [&q] {
+        const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+        return (a & kClosed) || a != q.taken.load(std::memory_order_relaxed);
+    };
+    std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
+    for (;;) {
+        while (!poll_briefly(coming)) {
+            q.consumer_sleeping.store(1, std::memory_order_seq_cst);
+            if (!coming()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
+            q.consumer_sleeping.store(0, std::memory_order_relaxed);
+        }
+        lk.lock();
+        const uint64_t a = q.appended.load();
+        if (a & kClosed) {
+            lk.unlock();
+            platform::sleep_ms(10);
+            return nullptr;
+        }
+        if (a != q.taken.load(std::memory_order_relaxed)) break;
+        lk.unlock();  // another taker was first
     }
     SbNode* old = q.head;
-    SbNode* node = old->next;
+    SbNode* node;
+    // Counted but not linked yet: its producer is between its two steps.
+    while (!(node = next_of(old).load(std::memory_order_acquire))) std::this_thread::yield();
     q.head = node;
-    q.waiting.store(q.waiting.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     void* packet = xlink_intern(node->packet);
     lk.unlock();
     // Unreachable from the queue now; releasing it outside the lock keeps
-    // the producers' appends short.
+    // the teardown's wait short.
     sb_unused(old, SB_HOLD_QUEUE);
     return packet;
 }
 
 void sb_packet_processed(void) {
     Queue& q = queue();
-    // Only the consumer lowers the count, so packets still waiting now are
-    // still waiting when we would look under the lock.
-    if (q.waiting.load(std::memory_order_relaxed) > 0) return;
-    bool wake;
-    {
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (!q.running || q.head->next != nullptr || q.empty) return;
-        q.empty = true;
-        wake = q.drain_waiters > 0;
-    }
-    if (wake) q.drained.notify_all();
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+    // Closed, packets still waiting, or already set.
+    if ((a & kClosed) || a != q.taken.load(std::memory_order_seq_cst) ||
+        q.empty_at.load(std::memory_order_relaxed) == a)
+        return;
+    q.empty_at.store(a, std::memory_order_seq_cst);
+    wake_drain_waiters(q);
 }
 
 void sb_wait_until_empty(void) {
     Queue& q = queue();
-    std::unique_lock<std::mutex> lk(q.lock);
     // A torn-down queue has nothing left to drain.
-    while (q.running && !q.empty) {
-        ++q.drain_waiters;
-        q.drained.wait(lk);
-        --q.drain_waiters;
+    if (poll_briefly([&q] { return queue_empty(q); })) return;
+    q.drain_waiters.fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+        const uint32_t seq = q.drain_seq.load(std::memory_order_seq_cst);
+        if (queue_empty(q)) break;
+        q.drain_seq.wait(seq, std::memory_order_seq_cst);
     }
+    q.drain_waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int sb_waiting_packets(void) { return queue().waiting.load(std::memory_order_relaxed); }
+int sb_waiting_packets(void) {
+    const Queue& q = queue();
+    const uint64_t a = q.appended.load(std::memory_order_relaxed);
+    if (a & kClosed) return 0;
+    const uint64_t t = q.taken.load(std::memory_order_relaxed);
+    return a > t ? int(a - t) : 0;
+}
 
 void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload) {
     if (size > SB_MAX_IP_PAYLOAD) xexit("Internal package too big! (ip_num: %i, size: %i)", ip_num, int(size));
