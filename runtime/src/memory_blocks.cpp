@@ -191,6 +191,9 @@ XmemPool* xmem_pool_create_intern(int count, int element_size) {
 void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (!pool) return nullptr;
     PoolImpl* impl = impl_of(pool);
+    // An exhausted pool answers without the lock: a producer polling it
+    // must not keep taking the lock from the consumer giving elements back.
+    if (std::atomic_ref<int32_t>(impl->used).load(std::memory_order_relaxed) >= impl->element_count) return nullptr;
     lock_pool(impl);
     const int32_t used = impl->used;
     if (!impl->alive || used >= impl->element_count) {  // destroyed, or all handed out

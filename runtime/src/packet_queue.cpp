@@ -1,5 +1,7 @@
 // The one packet queue from every producer (driver copies, the main program)
 // to the main program's single consumer thread.
+#include <algorithm>
+#include <climits>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -13,10 +15,18 @@ namespace {
 
 constexpr uint64_t kClosed = uint64_t(1) << 62;  // in `appended`: no queue to append to
 constexpr uint64_t kCountMask = kClosed - 1;
-// How long the consumer and a drain waiter poll before they sleep: about
-// what one packet's round trip takes, so a steady stream (a replay of stored
-// data, a busy recording) passes without a system call either way.
-constexpr int64_t kPollNs = 20000;
+// How long the consumer and a drain waiter poll before they sleep. A
+// replay of stored data is a round trip per record (append, the consumer
+// decodes, the replaying thread sees the queue drained), so while anybody
+// waits for the queue to drain both sides poll long enough for a record to
+// pass without a system call. Otherwise the consumer, which a recording
+// wakes once per scan, polls only briefly: a longer poll would burn the gap
+// between scans, and a thread that sleeps at once is first in line for a
+// processor when it is woken.
+constexpr int64_t kLongPollNs = 50000;
+constexpr int64_t kShortPollNs = 2000;
+// A drain wait within this long ago counts as a replay in progress.
+constexpr int64_t kReplayRecentNs = 2000000;
 
 // Producers link nodes without a lock: one exchange of the tail, then the
 // link from the node before (an intrusive many-producers, one-consumer
@@ -41,6 +51,7 @@ struct Queue {
     alignas(64) std::atomic<uint64_t> empty_at{0};
     std::atomic<uint32_t> drain_seq{0};
     std::atomic<int> drain_waiters{0};
+    std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
     std::atomic<XmemPool*> node_pool{nullptr};
     // The thread that takes packets: it frees nodes only by taking, so it
     // must never wait for one.
@@ -62,17 +73,20 @@ void cpu_relax() {
 #endif
 }
 
-// Polls `ready` for up to kPollNs; true when it came true.
-template <class Ready>
-bool poll_briefly(Ready ready) {
-    const int64_t until = platform::perf_counter() + kPollNs;
+// Polls `ready` for up to `poll_ns`, then sleeps through `sleep` (which
+// returns when it may have come true) until it is true.
+template <class Ready, class Sleep>
+void wait_for(int64_t poll_ns, Ready ready, Sleep sleep) {
+    if (ready()) return;
+    const int64_t until = platform::perf_counter() + poll_ns;
     for (;;) {
-        for (int i = 0; i < 32; ++i) {
-            if (ready()) return true;
+        for (int i = 0; i < 16; ++i) {
             cpu_relax();
+            if (ready()) return;
         }
-        if (platform::perf_counter() >= until) return ready();
+        if (platform::perf_counter() >= until) break;
     }
+    while (!ready()) sleep();
 }
 
 bool queue_empty(const Queue& q) {
@@ -238,11 +252,13 @@ void* sb_get_next_top(void) {
     };
     std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
     for (;;) {
-        while (!poll_briefly(coming)) {
+        const bool replaying =
+            platform::perf_counter() - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs;
+        wait_for(replaying ? kLongPollNs : kShortPollNs, coming, [&q, &coming] {
             q.consumer_sleeping.store(1, std::memory_order_seq_cst);
             if (!coming()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
             q.consumer_sleeping.store(0, std::memory_order_relaxed);
-        }
+        });
         lk.lock();
         const uint64_t a = q.appended.load();
         if (a & kClosed) {
@@ -256,7 +272,12 @@ void* sb_get_next_top(void) {
     SbNode* old = q.head;
     SbNode* node;
     // Counted but not linked yet: its producer is between its two steps.
-    while (!(node = next_of(old).load(std::memory_order_acquire))) std::this_thread::yield();
+    for (int spins = 0; !(node = next_of(old).load(std::memory_order_acquire)); ++spins) {
+        if (spins < 256)
+            cpu_relax();
+        else
+            std::this_thread::yield();
+    }
     q.head = node;
     q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     void* packet = xlink_intern(node->packet);
@@ -281,14 +302,14 @@ void sb_packet_processed(void) {
 void sb_wait_until_empty(void) {
     Queue& q = queue();
     // A torn-down queue has nothing left to drain.
-    if (poll_briefly([&q] { return queue_empty(q); })) return;
-    q.drain_waiters.fetch_add(1, std::memory_order_seq_cst);
-    for (;;) {
+    if (queue_empty(q)) return;
+    q.last_drain_wait.store(platform::perf_counter(), std::memory_order_relaxed);
+    wait_for(kLongPollNs, [&q] { return queue_empty(q); }, [&q] {
+        q.drain_waiters.fetch_add(1, std::memory_order_seq_cst);
         const uint32_t seq = q.drain_seq.load(std::memory_order_seq_cst);
-        if (queue_empty(q)) break;
-        q.drain_seq.wait(seq, std::memory_order_seq_cst);
-    }
-    q.drain_waiters.fetch_sub(1, std::memory_order_relaxed);
+        if (!queue_empty(q)) q.drain_seq.wait(seq, std::memory_order_seq_cst);
+        q.drain_waiters.fetch_sub(1, std::memory_order_relaxed);
+    });
 }
 
 int sb_waiting_packets(void) {
