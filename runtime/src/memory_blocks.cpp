@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "exports.h"
 #include "xmem_internal.h"
@@ -31,59 +30,68 @@ bool drop_reference(XmemBlockHeader* h) {
 constexpr uint64_t round16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
 
 // The pool's user area, laid out as the public XmemPool head (the handle
-// points at it) followed by what only the runtime touches. Taking and giving
-// back are a pop and a push on the free stack under the pool's spin lock:
-// one atomic exchange per operation, held for a few instructions, so a
-// producer and the consumer giving its elements back barely meet.
+// points at it) followed by what only the runtime touches. The free stack
+// is a lock-free LIFO of element numbers: a producer polling its exhausted
+// pool and the consumer giving elements back never wait for each other.
 struct PoolImpl {
     int32_t element_count;
     int32_t element_size;
-    // Under the lock. Entries used..count-1 of the free stack are the free
-    // elements. A destroy while elements are still out leaves the pool to
-    // go with the last of them, so no holder keeps freed memory.
-    int32_t used;
-    int32_t alive;
-    std::atomic<uint32_t> lock;
-    uint32_t* stack;  // element numbers
+    // Over the head's `used` and the word after it: the low half counts
+    // the elements handed out, the high half is 1 until the pool is
+    // destroyed. A destroy while elements are still out leaves the pool to
+    // go with the last of them, so no holder keeps freed memory; whoever
+    // brings the whole word to 0 frees it, and one change does both jobs.
+    std::atomic<int64_t> state;
+    // Low half: 1 + number of the top free element (0: none free); high
+    // half: a tag that changes with every push and pop, so that a pop
+    // racing with a pop-push of the same element fails its exchange.
+    std::atomic<uint64_t> top;
+    // Per element: 1 + number of the free element below it.
+    uint32_t* below;
     char* elements;
     uint64_t stride;
 };
 static_assert(offsetof(PoolImpl, element_size) == offsetof(XmemPool, element_size));
-static_assert(offsetof(PoolImpl, used) == offsetof(XmemPool, used));
-static_assert(offsetof(PoolImpl, alive) == offsetof(XmemPool, reserved));
+static_assert(offsetof(PoolImpl, state) == offsetof(XmemPool, used) && offsetof(XmemPool, used) % 8 == 0,
+              "the head's used count is the low half of the state word");
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
+constexpr int64_t kPoolAlive = int64_t(1) << 32;
 constexpr uint64_t kPoolImplSize = round16(sizeof(PoolImpl));
 
 PoolImpl* impl_of(XmemPool* pool) { return reinterpret_cast<PoolImpl*>(pool); }
 XmemPool* handle_of(PoolImpl* impl) { return reinterpret_cast<XmemPool*>(impl); }
 
-// `used` is read without the lock by whoever watches the pool.
-void set_used(PoolImpl* impl, int32_t used) { std::atomic_ref<int32_t>(impl->used).store(used, std::memory_order_relaxed); }
-
-void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+std::atomic_ref<uint32_t> below_of(PoolImpl* impl, uint32_t number) {
+    return std::atomic_ref<uint32_t>(impl->below[number]);
 }
 
-void lock_pool(PoolImpl* impl) {
-    for (int spins = 0;; ++spins) {
-        if (impl->lock.load(std::memory_order_relaxed) == 0 &&
-            impl->lock.exchange(1, std::memory_order_acquire) == 0)
-            return;
-        // A holder that lost its processor would otherwise be spun past for
-        // a whole time slice.
-        if (spins < 64)
-            cpu_relax();
-        else
-            std::this_thread::yield();
-    }
-}
-
-void unlock_pool(PoolImpl* impl) { impl->lock.store(0, std::memory_order_release); }
+constexpr uint64_t next_top(uint64_t top, uint32_t slot) { return (((top >> 32) + 1) << 32) | slot; }
 
 XmemBlockHeader* element_header(PoolImpl* impl, uint32_t number) {
     return reinterpret_cast<XmemBlockHeader*>(impl->elements + uint64_t(number) * impl->stride);
+}
+
+void* pop_free(PoolImpl* impl) {
+    uint64_t top = impl->top.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t slot = uint32_t(top);
+        if (slot == 0) return nullptr;
+        const uint32_t below = below_of(impl, slot - 1).load(std::memory_order_relaxed);
+        if (impl->top.compare_exchange_weak(top, next_top(top, below), std::memory_order_acquire,
+                                            std::memory_order_acquire))
+            return element_header(impl, slot - 1) + 1;
+    }
+}
+
+void push_free(PoolImpl* impl, void* element) {
+    const auto offset = uint64_t(static_cast<char*>(element) - XMEM_HEADER_SIZE - impl->elements);
+    const uint32_t slot = uint32_t(offset / impl->stride) + 1;
+    uint64_t top = impl->top.load(std::memory_order_relaxed);
+    do {
+        below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_release,
+                                              std::memory_order_relaxed));
 }
 
 // `reported` is the size the out-of-memory message names.
@@ -102,7 +110,8 @@ void release_heap_block(void* user) {
     if (drop_reference(h)) std::free(h);
 }
 
-void delete_pool(PoolImpl* impl) {
+void drop_state(PoolImpl* impl, int64_t amount) {
+    if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) != amount) return;
     impl->~PoolImpl();
     void* block = impl;
     release_heap_block(block);
@@ -172,40 +181,31 @@ XmemPool* xmem_pool_create_intern(int count, int element_size) {
     auto* impl = new (base) PoolImpl{};
     impl->element_count = count;
     impl->element_size = element_size;
-    impl->used = 0;
-    impl->alive = 1;
-    impl->stack = reinterpret_cast<uint32_t*>(base + kPoolImplSize);
+    impl->below = reinterpret_cast<uint32_t*>(base + kPoolImplSize);
     impl->elements = base + kPoolImplSize + stack;
     impl->stride = stride;
-    // Entry i holds element i, so elements are handed out in order at first.
+    // Element 0 on top, so elements are handed out in order at first.
     for (int i = 0; i < count; ++i) {
         XmemBlockHeader* eh = element_header(impl, uint32_t(i));
         eh->refcount = 0;
         eh->size = uint32_t(element_size);
         eh->owner = handle_of(impl);
-        impl->stack[i] = uint32_t(i);
+        impl->below[i] = i + 1 < count ? uint32_t(i + 2) : 0;
     }
+    impl->top.store(count > 0 ? 1 : 0);
+    impl->state.store(kPoolAlive);
     return handle_of(impl);
 }
 
 void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (!pool) return nullptr;
     PoolImpl* impl = impl_of(pool);
-    // An exhausted pool answers without the lock: a producer polling it
-    // must not keep taking the lock from the consumer giving elements back.
-    if (std::atomic_ref<int32_t>(impl->used).load(std::memory_order_relaxed) >= impl->element_count) return nullptr;
-    lock_pool(impl);
-    const int32_t used = impl->used;
-    if (!impl->alive || used >= impl->element_count) {  // destroyed, or all handed out
-        unlock_pool(impl);
-        return nullptr;
-    }
-    const uint32_t number = impl->stack[used];
-    set_used(impl, used + 1);
-    unlock_pool(impl);
-    XmemBlockHeader* h = element_header(impl, number);
-    refs(h).store(1, std::memory_order_relaxed);
-    return h + 1;
+    if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
+    void* element = pop_free(impl);
+    if (!element) return nullptr;
+    impl->state.fetch_add(1, std::memory_order_relaxed);
+    refs(header_of(element)).store(1, std::memory_order_relaxed);
+    return element;
 }
 
 void xmem_pool_free_intern(XmemPool* pool, void** holder) {
@@ -226,25 +226,17 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
     // release of an element already free is dropped: a second push would
     // hand the element out twice.
     if (!drop_reference(h)) return;
-    const auto number = uint32_t(uint64_t(reinterpret_cast<char*>(h) - impl->elements) / impl->stride);
-    lock_pool(impl);
-    const int32_t used = impl->used - 1;
-    impl->stack[used] = number;
-    set_used(impl, used);
-    const bool last = !impl->alive && used == 0;
-    unlock_pool(impl);
-    if (last) delete_pool(impl);
+    push_free(impl, element);
+    drop_state(impl, 1);
 }
 
 void xmem_pool_destroy_intern(XmemPool** holder) {
     if (!holder || !*holder) return;
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
-    lock_pool(impl);
-    impl->alive = 0;
-    const bool idle = impl->used == 0;
-    unlock_pool(impl);
-    if (idle) delete_pool(impl);
+    drop_state(impl, kPoolAlive);
 }
 
 }  // extern "C"
+
+bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }

@@ -1,14 +1,14 @@
 // The one packet queue from every producer (driver copies, the main program)
 // to the main program's single consumer thread.
 #include <algorithm>
-#include <climits>
 #include <atomic>
-#include <condition_variable>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "exports.h"
+#include "xmem_internal.h"
 #include "platform/clock.h"
 
 namespace {
@@ -40,11 +40,16 @@ struct Queue {
     // Non-zero while the consumer sleeps for a packet; the producer that
     // sees it wakes it.
     alignas(64) std::atomic<uint32_t> consumer_sleeping{0};
-    // The consumer's side: head and `taken` change under `lock`, which
-    // sb_init and sb_deinit take too, so a teardown never meets a take.
-    alignas(64) std::mutex lock;
+    // The consumer's side: head, `taken`, `seen` and `running` change under
+    // `lock`, which sb_init and sb_deinit take too, so a teardown never
+    // meets a take. `seen` is the appended count last read: while fewer
+    // were taken, the consumer knows packets are there without touching
+    // the producers' count.
+    alignas(64) std::atomic<uint32_t> lock{0};
+    bool running = false;
     SbNode* head = nullptr;
     std::atomic<uint64_t> taken{0};
+    std::atomic<uint64_t> seen{0};
     // The empty event (manual reset): set while `empty_at` equals the
     // appended count, that is, no packet arrived since the consumer found
     // everything taken and processed. An append resets it by counting.
@@ -73,6 +78,21 @@ void cpu_relax() {
 #endif
 }
 
+// A lock held for a few instructions: one atomic exchange to take it, a
+// store to give it back. A holder that lost its processor is waited for
+// with yields rather than spun past for a whole time slice.
+void spin_lock(std::atomic<uint32_t>& lock) {
+    for (int spins = 0;; ++spins) {
+        if (lock.load(std::memory_order_relaxed) == 0 && lock.exchange(1, std::memory_order_acquire) == 0) return;
+        if (spins < 64)
+            cpu_relax();
+        else
+            std::this_thread::yield();
+    }
+}
+
+void spin_unlock(std::atomic<uint32_t>& lock) { lock.store(0, std::memory_order_release); }
+
 // Polls `ready` for up to `poll_ns`, then sleeps through `sleep` (which
 // returns when it may have come true) until it is true.
 template <class Ready, class Sleep>
@@ -88,6 +108,17 @@ void wait_for(int64_t poll_ns, Ready ready, Sleep sleep) {
     }
     while (!ready()) sleep();
 }
+
+class ConsumerSide {
+public:
+    explicit ConsumerSide(Queue& q) : q_(q) { spin_lock(q_.lock); }
+    ~ConsumerSide() { spin_unlock(q_.lock); }
+    ConsumerSide(const ConsumerSide&) = delete;
+    ConsumerSide& operator=(const ConsumerSide&) = delete;
+
+private:
+    Queue& q_;
+};
 
 bool queue_empty(const Queue& q) {
     const uint64_t a = q.appended.load(std::memory_order_seq_cst);
@@ -136,8 +167,8 @@ extern "C" {
 
 int sb_init(void) {
     Queue& q = queue();
-    std::lock_guard<std::mutex> guard(q.lock);
-    if (!(q.appended.load() & kClosed)) return 1;
+    ConsumerSide guard(q);
+    if (q.running) return 1;
     XmemPool* pool = xmem_pool_create_intern(SB_NODE_COUNT, int(sizeof(SbNode)));
     if (!pool) return 0;
     auto* sentinel = static_cast<SbNode*>(xmem_pool_malloc_intern(pool));
@@ -148,8 +179,10 @@ int sb_init(void) {
     q.head = sentinel;
     q.tail.store(sentinel);
     q.taken.store(0);
+    q.seen.store(0);
     q.empty_at.store(0);
     q.node_pool.store(pool);
+    q.running = true;
     q.appended.store(0);  // open for producers
     return 1;
 }
@@ -158,9 +191,10 @@ int sb_deinit(void) {
     Queue& q = queue();
     SbNode* node;
     {
-        std::lock_guard<std::mutex> guard(q.lock);
+        ConsumerSide guard(q);
+        if (!q.running) return 0;
+        q.running = false;
         const uint64_t before = q.appended.fetch_or(kClosed);
-        if (before & kClosed) return 0;
         // Producers that counted their packet before the close are still
         // linking it: the list is complete once every one is reachable.
         uint64_t linked = q.taken.load();
@@ -194,6 +228,9 @@ int sb_deinit(void) {
 SbNode* sb_make_new_intern(XmemPool* pool, int size) {
     XmemPool* nodes = queue().node_pool.load();
     if (!nodes || (!pool && size < 0)) return nullptr;
+    // Every node in use: a glance answers, rather than a packet taken and
+    // given back again by each producer that polls.
+    if (quellix::pool_exhausted(nodes)) return nullptr;
     // The packet pool first: a producer polling its exhausted pool then
     // never touches the node pool that the consumer is giving nodes back to.
     void* packet = nullptr;
@@ -250,8 +287,18 @@ void* sb_get_next_top(void) {
         const uint64_t a = q.appended.load(std::memory_order_seq_cst);
         return (a & kClosed) || a != q.taken.load(std::memory_order_relaxed);
     };
-    std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
     for (;;) {
+        spin_lock(q.lock);
+        if (!q.running) {
+            spin_unlock(q.lock);
+            platform::sleep_ms(10);
+            return nullptr;
+        }
+        const uint64_t t = q.taken.load(std::memory_order_relaxed);
+        if (t == q.seen.load(std::memory_order_relaxed))
+            q.seen.store(q.appended.load(std::memory_order_seq_cst) & kCountMask, std::memory_order_relaxed);
+        if (t != q.seen.load(std::memory_order_relaxed)) break;  // there, or on its way
+        spin_unlock(q.lock);
         const bool replaying =
             platform::perf_counter() - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs;
         wait_for(replaying ? kLongPollNs : kShortPollNs, coming, [&q, &coming] {
@@ -259,15 +306,6 @@ void* sb_get_next_top(void) {
             if (!coming()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
             q.consumer_sleeping.store(0, std::memory_order_relaxed);
         });
-        lk.lock();
-        const uint64_t a = q.appended.load();
-        if (a & kClosed) {
-            lk.unlock();
-            platform::sleep_ms(10);
-            return nullptr;
-        }
-        if (a != q.taken.load(std::memory_order_relaxed)) break;
-        lk.unlock();  // another taker was first
     }
     SbNode* old = q.head;
     SbNode* node;
@@ -281,7 +319,7 @@ void* sb_get_next_top(void) {
     q.head = node;
     q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     void* packet = xlink_intern(node->packet);
-    lk.unlock();
+    spin_unlock(q.lock);
     // Unreachable from the queue now; releasing it outside the lock keeps
     // the teardown's wait short.
     sb_unused(old, SB_HOLD_QUEUE);
@@ -290,6 +328,8 @@ void* sb_get_next_top(void) {
 
 void sb_packet_processed(void) {
     Queue& q = queue();
+    // Fewer taken than last seen appended: packets are still waiting.
+    if (q.taken.load(std::memory_order_seq_cst) != q.seen.load(std::memory_order_relaxed)) return;
     const uint64_t a = q.appended.load(std::memory_order_seq_cst);
     // Closed, packets still waiting, or already set.
     if ((a & kClosed) || a != q.taken.load(std::memory_order_seq_cst) ||
