@@ -50,6 +50,10 @@ struct PoolImpl {
     uint32_t* below;
     char* elements;
     uint64_t stride;
+    // The queue's node pool, which every producer and the consumer share:
+    // it lives as long as the process and keeps no count, so taking and
+    // giving back are one exchange each.
+    bool uncounted;
 };
 static_assert(offsetof(PoolImpl, element_size) == offsetof(XmemPool, element_size));
 static_assert(offsetof(PoolImpl, state) == offsetof(XmemPool, used) && offsetof(XmemPool, used) % 8 == 0,
@@ -203,7 +207,7 @@ void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
     void* element = pop_free(impl);
     if (!element) return nullptr;
-    impl->state.fetch_add(1, std::memory_order_relaxed);
+    if (!impl->uncounted) impl->state.fetch_add(1, std::memory_order_relaxed);
     refs(header_of(element)).store(1, std::memory_order_relaxed);
     return element;
 }
@@ -227,16 +231,22 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
     // hand the element out twice.
     if (!drop_reference(h)) return;
     push_free(impl, element);
-    drop_state(impl, 1);
+    if (!impl->uncounted) drop_state(impl, 1);
 }
 
 void xmem_pool_destroy_intern(XmemPool** holder) {
     if (!holder || !*holder) return;
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
-    drop_state(impl, kPoolAlive);
+    if (!impl->uncounted) drop_state(impl, kPoolAlive);
 }
 
 }  // extern "C"
+
+XmemPool* quellix::create_uncounted_pool(int count, int element_size) {
+    XmemPool* pool = xmem_pool_create_intern(count, element_size);
+    if (pool) impl_of(pool)->uncounted = true;
+    return pool;
+}
 
 bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }

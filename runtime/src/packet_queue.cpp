@@ -57,7 +57,8 @@ struct Queue {
     std::atomic<uint32_t> drain_seq{0};
     std::atomic<int> drain_waiters{0};
     std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
-    std::atomic<XmemPool*> node_pool{nullptr};
+    std::atomic<XmemPool*> node_pool{nullptr};  // while running
+    XmemPool* node_storage = nullptr;             // under `lock`
     // The thread that takes packets: it frees nodes only by taking, so it
     // must never wait for one.
     std::atomic<std::thread::id> consumer{};
@@ -169,7 +170,10 @@ int sb_init(void) {
     Queue& q = queue();
     ConsumerSide guard(q);
     if (q.running) return 1;
-    XmemPool* pool = xmem_pool_create_intern(SB_NODE_COUNT, int(sizeof(SbNode)));
+    // One node pool for the process: a node that a producer still held at a
+    // teardown comes back to it whenever that producer lets go.
+    if (!q.node_storage) q.node_storage = quellix::create_uncounted_pool(SB_NODE_COUNT, int(sizeof(SbNode)));
+    XmemPool* pool = q.node_storage;
     if (!pool) return 0;
     auto* sentinel = static_cast<SbNode*>(xmem_pool_malloc_intern(pool));
     sentinel->packet = nullptr;
@@ -220,8 +224,7 @@ int sb_deinit(void) {
         sb_unused(node, SB_HOLD_QUEUE);
         node = next;
     }
-    XmemPool* pool = q.node_pool.exchange(nullptr);
-    xmem_pool_destroy_intern(&pool);  // waits for held nodes to come back
+    q.node_pool.store(nullptr);
     return 1;
 }
 
@@ -254,7 +257,13 @@ SbNode* sb_make_new_intern(XmemPool* pool, int size) {
 void sb_unused(SbNode* node, unsigned bits) {
     if (!node) return;
     constexpr uint32_t holders = SB_HOLD_QUEUE | SB_HOLD_PRODUCER;
-    const uint32_t before = bits_of(node).fetch_and(~bits);
+    uint32_t before = bits_of(node).load(std::memory_order_acquire);
+    // With no other holder left nobody changes the bits any more, so the
+    // last one needs no atomic read-modify-write.
+    if ((before & holders & ~bits) == 0)
+        bits_of(node).store(before & ~bits, std::memory_order_relaxed);
+    else
+        before = bits_of(node).fetch_and(~bits);
     // Only the call that clears the last holder releases the node.
     if ((before & holders & bits) != 0 && (before & holders & ~bits) == 0) release_node(node);
 }
