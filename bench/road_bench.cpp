@@ -16,6 +16,7 @@
 // other eight. The live configuration holds at most kMaxSignals records in
 // all, so 16 copies share that limit; one copy gets all of it.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -449,6 +450,9 @@ int main() {
 done:
     acq_system_stop();
     if (g_messages) std::printf("messages shown: %d\n", g_messages);
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak resident memory: %.1f MB\n", double(ru.ru_maxrss) / 1024.0);
     fs::remove_all(g_dir);
     return ok ? 0 : 1;
 }

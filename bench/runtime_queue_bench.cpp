@@ -107,6 +107,8 @@ void BM_MutexDeque(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * per_producer * producers);
 }
 
+// One pool per thread, as each driver copy has its own; with one thread the
+// plain single-threaded figure.
 void BM_PoolAllocFree(benchmark::State& state) {
     XmemPool* pool = g_rt.xmem_pool_create_intern(kPoolElements, kPacketSize);
     for (auto _ : state) {
@@ -116,6 +118,19 @@ void BM_PoolAllocFree(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     g_rt.xmem_pool_destroy_intern(&pool);
+}
+
+// Every thread on one pool: the worst case of a shared pool.
+XmemPool* g_shared_pool = nullptr;
+void BM_SharedPoolAllocFree(benchmark::State& state) {
+    if (state.thread_index() == 0) g_shared_pool = g_rt.xmem_pool_create_intern(kPoolElements, kPacketSize);
+    for (auto _ : state) {
+        void* e = g_rt.xmem_pool_malloc_intern(g_shared_pool);
+        benchmark::DoNotOptimize(e);
+        g_rt.xmem_pool_free_intern(g_shared_pool, &e);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) g_rt.xmem_pool_destroy_intern(&g_shared_pool);
 }
 
 void BM_MallocFree(benchmark::State& state) {
@@ -131,6 +146,9 @@ BENCHMARK(BM_RuntimeQueue)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0)
 BENCHMARK(BM_MutexDeque)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PoolAllocFree);
 BENCHMARK(BM_MallocFree);
+BENCHMARK(BM_PoolAllocFree)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SharedPoolAllocFree)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MallocFree)->Threads(8)->UseRealTime();
 
 // Keeps ns per item of every benchmark so the ratios can be printed at the
 // end; with --benchmark_repetitions the median stands for the benchmark.
@@ -176,6 +194,10 @@ int main(int argc, char** argv) {
                     (std::string("queue, ") + n + " producer(s)").c_str());
     }
     print_ratio(reporter, "BM_PoolAllocFree", "BM_MallocFree", "pool vs malloc (64 bytes)");
+    print_ratio(reporter, "BM_PoolAllocFree/real_time/threads:8", "BM_MallocFree/real_time/threads:8",
+                "8 threads, a pool each");
+    print_ratio(reporter, "BM_SharedPoolAllocFree/real_time/threads:8", "BM_MallocFree/real_time/threads:8",
+                "8 threads, one shared pool");
     benchmark::Shutdown();
     unbind_quellix(&g_rt);
     return 0;

@@ -4,7 +4,10 @@
 // decoding the state there (replayed through the packet queue and the
 // packet consumer, the values read back and checked), and sequential replay
 // record by record.
+// The same records read with the signal-file reader alone stand beside the
+// sequential replay as its ceiling.
 //   stored_data_bench [folder] [records]
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "core/project_config.h"
 #include "core/runtime_api.h"
 #include "core/signal_file_format.h"
+#include "core/signal_file_reader.h"
 #include "core/signal_file_writer.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(12345);
     std::uniform_int_distribution<int64_t> pick(0, records - 1);
     double total = 0, worst = 0;
+    std::vector<double> seeks;
     int wrong = 0;
     for (int k = 0; k < 1000; ++k) {
         const int64_t i = pick(rng);
@@ -146,11 +151,14 @@ int main(int argc, char** argv) {
         const bool ok = r == 1 && values_match(i);
         const double ms = ms_since(t0);
         total += ms;
+        seeks.push_back(ms);
         worst = std::max(worst, ms);
         if (!ok) ++wrong;
     }
-    std::printf("seek to a random time + decode: mean %8.3f ms, worst %8.3f ms (1000 seeks, %d wrong)\n",
-                total / 1000, worst, wrong);
+    std::sort(seeks.begin(), seeks.end());
+    std::printf("seek to a random time + decode: median %8.3f ms, mean %8.3f ms, p99 %8.3f ms, worst %8.3f ms "
+                "(1000 seeks, %d wrong)\n",
+                seeks[seeks.size() / 2], total / 1000, seeks[seeks.size() * 99 / 100], worst, wrong);
 
     // Sequential replay: every record in turn, each decoded before the next.
     const int64_t first = records / 3;
@@ -164,12 +172,37 @@ int main(int argc, char** argv) {
     }
     const double replay_ms = ms_since(t0);
     const bool last_ok = values_match(first + done - 1);
+    const double replay_rate = double(done) / (replay_ms / 1000);
     std::printf("sequential replay:              %8.0f records/s (%lld records in %.0f ms, last value %s)\n",
-                double(done) / (replay_ms / 1000), (long long)done, replay_ms, last_ok ? "right" : "WRONG");
+                replay_rate, (long long)done, replay_ms, last_ok ? "right" : "WRONG");
+
+    // The same records with the reader alone: record by record from the
+    // first one replayed, each with its payload.
+    signal_slot_seek_time(slot, time_of(first), nullptr);
+    const SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
+    int64_t pos = s.states[kChannel].current_record;
+    SignalRecord rec;
+    int64_t read = 0, sum = 0;
+    t0 = Clock::now();
+    while (read < done && s.reader.read_record(pos, rec) == SfResult::kOk) {
+        if (rec.header.type == kRecData) {
+            sum += rec.payload[0];
+            ++read;
+        }
+        pos = rec.next();
+    }
+    const double read_ms = ms_since(t0);
+    const double read_rate = double(read) / (read_ms / 1000);
+    std::printf("the same records, reader alone: %8.0f records/s (%lld records in %.0f ms; checksum %lld)\n",
+                read_rate, (long long)read, read_ms, (long long)sum);
+    std::printf("replay / reader alone:          %8.2f\n", replay_rate / read_rate);
 
     signal_slot_close(&slot);
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
     ::unlink(path.c_str());
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak resident memory:           %8.1f MB\n", double(ru.ru_maxrss) / 1024.0);
     return wrong || !last_ok ? 2 : 0;
 }

@@ -162,6 +162,22 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     return true;
 }
 
+// A record for replaying: through the page when it lies there (the record
+// was mostly just walked over), else read on its own, so that a channel whose
+// record lies far behind does not move the page away from the read pointer.
+bool replay_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
+    if (pos >= s.page.position && s.page.position + int64_t(s.page.valid) - pos >= int64_t(kRawHeaderSize))
+        return page_record(s, pos, out);
+    SignalRecord rec;
+    if (s.reader.read_record(pos, rec) != SfResult::kOk) return false;
+    out.header = rec.header;
+    out.header_size = rec.header_size;
+    out.own = std::move(rec.payload);
+    out.payload = out.own.data();
+    out.next = pos + int64_t(rec.header_size) + rec.header.length;
+    return true;
+}
+
 // ---- replay ------------------------------------------------------------------------
 
 void send_channel_reset_now(int channel) {
@@ -192,28 +208,28 @@ void replay_table(SignalFileSlot& s, int channel, int64_t position) {
 void replay_data(SignalFileSlot& s, int channel) {
     SlotChannelState& st = s.states[size_t(channel)];
     if (st.table_in_force && st.table_in_force != st.sent_table) replay_table(s, channel, st.table_in_force);
-    SignalRecord rec;
-    if (s.reader.read_record(st.current_record, rec) == SfResult::kOk) {
+    PageRecord rec;
+    if (replay_record(s, st.current_record, rec)) {
+        const size_t n = rec.header.length;
         if (rec.header.type == kRecData) {
-            SbNode* node = make_node(SB_PACKET_HEADER_SIZE + rec.payload.size());
+            SbNode* node = make_node(SB_PACKET_HEADER_SIZE + n);
             if (node) {
                 auto* p = static_cast<uint8_t*>(node->packet);
                 p[0] = uint8_t(channel);
                 sf_put_i64(p + 1, rec.header.time);
-                if (!rec.payload.empty()) std::memcpy(p + SB_PACKET_HEADER_SIZE, rec.payload.data(), rec.payload.size());
+                if (n) std::memcpy(p + SB_PACKET_HEADER_SIZE, rec.payload, n);
                 g_sinks.append(node);
                 g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
             }
         } else if (rec.header.type == kRecFullState) {
             // The time follows the values and is not counted in the size.
-            const size_t n = rec.payload.size();
             SbNode* node = make_node(SB_PACKET_HEADER_SIZE + n + 8);
             if (node) {
                 auto* p = static_cast<uint8_t*>(node->packet);
                 const uint32_t word = (uint32_t(channel) << 24) | (uint32_t(IP_DATA_WITH_TIME) << 16) | uint32_t(n & 0xFFFF);
                 p[0] = SB_INTERNAL_MARKER;
                 sf_put_i64(p + 1, int64_t(int32_t(word)));
-                if (n) std::memcpy(p + SB_PACKET_HEADER_SIZE, rec.payload.data(), n);
+                if (n) std::memcpy(p + SB_PACKET_HEADER_SIZE, rec.payload, n);
                 sf_put_i64(p + SB_PACKET_HEADER_SIZE + n, rec.header.time);
                 g_sinks.append(node);
                 g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
@@ -277,7 +293,10 @@ int find_ti_entry(SignalFileSlot& s, int64_t t) {
 void position_at_entry(SignalFileSlot& s, int e) {
     const TimeIndexEntry& entry = s.ti.entries[size_t(e)];
     s.read_pos = entry.position;
-    load_page(s, entry.position);
+    // A walk forward meets the entries in the page it already holds; only a
+    // position elsewhere loads the page again.
+    const int64_t page_end = s.page.position + int64_t(s.page.valid);
+    if (entry.position < s.page.position || page_end - entry.position < int64_t(kRawHeaderSize)) load_page(s, entry.position);
     for (size_t i = 0; i < s.channels.size() && i < entry.channels.size(); ++i) {
         const int c = s.channels[i].channel;
         SlotChannelState& st = s.states[size_t(c)];

@@ -15,6 +15,18 @@ using quellix::header_of;
 
 std::atomic_ref<int32_t> refs(XmemBlockHeader* h) { return std::atomic_ref<int32_t>(h->refcount); }
 
+// Drops one reference; true when it was the last. A holder that sees a
+// count of 1 is the only one left, so nobody can link the block meanwhile and
+// the common release needs no atomic read-modify-write.
+bool drop_reference(XmemBlockHeader* h) {
+    const int32_t count = refs(h).load(std::memory_order_acquire);
+    if (count == 1) {
+        refs(h).store(0, std::memory_order_relaxed);
+        return true;
+    }
+    return count > 1 && refs(h).fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
 constexpr uint64_t round16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
 
 // The pool's user area, laid out as the public XmemPool head (the handle
@@ -38,6 +50,10 @@ struct PoolImpl {
     uint32_t* below;
     char* elements;
     uint64_t stride;
+    // The queue's node pool, which every producer and the consumer share:
+    // it lives as long as the process and keeps no count, so taking and
+    // giving back are one exchange each.
+    bool uncounted;
 };
 static_assert(offsetof(PoolImpl, element_size) == offsetof(XmemPool, element_size));
 static_assert(offsetof(PoolImpl, state) == offsetof(XmemPool, used) && offsetof(XmemPool, used) % 8 == 0,
@@ -95,7 +111,7 @@ void* new_heap_block(uint64_t size, int64_t reported) {
 
 void release_heap_block(void* user) {
     XmemBlockHeader* h = header_of(user);
-    if (refs(h).fetch_sub(1) == 1) std::free(h);
+    if (drop_reference(h)) std::free(h);
 }
 
 void drop_state(PoolImpl* impl, int64_t amount) {
@@ -191,7 +207,7 @@ void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
     void* element = pop_free(impl);
     if (!element) return nullptr;
-    impl->state.fetch_add(1, std::memory_order_relaxed);
+    if (!impl->uncounted) impl->state.fetch_add(1, std::memory_order_relaxed);
     refs(header_of(element)).store(1, std::memory_order_relaxed);
     return element;
 }
@@ -210,24 +226,27 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
     }
     (void)pool;
     PoolImpl* impl = impl_of(static_cast<XmemPool*>(h->owner));
-    // Only the release of the last reference touches the free stack.
-    const int32_t before = refs(h).fetch_sub(1, std::memory_order_acq_rel);
-    if (before > 1) return;
-    if (before <= 0) {
-        // Released once too often: a second push would hand the element
-        // out twice, so the extra release is dropped.
-        refs(h).fetch_add(1);
-        return;
-    }
+    // Only the release of the last reference touches the free stack. A
+    // release of an element already free is dropped: a second push would
+    // hand the element out twice.
+    if (!drop_reference(h)) return;
     push_free(impl, element);
-    drop_state(impl, 1);
+    if (!impl->uncounted) drop_state(impl, 1);
 }
 
 void xmem_pool_destroy_intern(XmemPool** holder) {
     if (!holder || !*holder) return;
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
-    drop_state(impl, kPoolAlive);
+    if (!impl->uncounted) drop_state(impl, kPoolAlive);
 }
 
 }  // extern "C"
+
+XmemPool* quellix::create_uncounted_pool(int count, int element_size) {
+    XmemPool* pool = xmem_pool_create_intern(count, element_size);
+    if (pool) impl_of(pool)->uncounted = true;
+    return pool;
+}
+
+bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }

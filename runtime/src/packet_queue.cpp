@@ -1,33 +1,64 @@
 // The one packet queue from every producer (driver copies, the main program)
 // to the main program's single consumer thread.
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "exports.h"
+#include "xmem_internal.h"
 #include "platform/clock.h"
 
 namespace {
 
+constexpr uint64_t kClosed = uint64_t(1) << 62;  // in `appended`: no queue to append to
+constexpr uint64_t kCountMask = kClosed - 1;
+// How long the consumer and a drain waiter poll before they sleep. A
+// replay of stored data is a round trip per record (append, the consumer
+// decodes, the replaying thread sees the queue drained), so while anybody
+// waits for the queue to drain both sides poll long enough for a record to
+// pass without a system call. Otherwise the consumer, which a recording
+// wakes once per scan, polls only briefly: a longer poll would burn the gap
+// between scans, and a thread that sleeps at once is first in line for a
+// processor when it is woken.
+constexpr int64_t kLongPollNs = 50000;
+constexpr int64_t kShortPollNs = 2000;
+// A drain wait within this long ago counts as a replay in progress.
+constexpr int64_t kReplayRecentNs = 2000000;
+
+// Producers link nodes without a lock: one exchange of the tail, then the
+// link from the node before (an intrusive many-producers, one-consumer
+// list behind the sentinel head). Every producer first counts its packet
+// in `appended`; the consumer counts what it took in `taken`, so the
+// difference is the waiting count, and the count tells the consumer that a
+// packet is coming even before its link is visible.
 struct Queue {
-    // The queue lock guards head, tail, the waiting count and the running
-    // flag; the condition variable on it is the packet semaphore, whose
-    // count is the waiting count.
-    std::mutex lock;
-    std::condition_variable packets;
-    int sleepers = 0;
+    alignas(64) std::atomic<uint64_t> appended{kClosed};
+    std::atomic<SbNode*> tail{nullptr};
+    // Non-zero while the consumer sleeps for a packet; the producer that
+    // sees it wakes it.
+    alignas(64) std::atomic<uint32_t> consumer_sleeping{0};
+    // The consumer's side: head, `taken`, `seen` and `running` change under
+    // `lock`, which sb_init and sb_deinit take too, so a teardown never
+    // meets a take. `seen` is the appended count last read: while fewer
+    // were taken, the consumer knows packets are there without touching
+    // the producers' count.
+    alignas(64) std::atomic<uint32_t> lock{0};
     bool running = false;
     SbNode* head = nullptr;
-    SbNode* tail = nullptr;
-    std::atomic<int> waiting{0};
-    // The empty event (manual reset), under the same lock; waiters are
-    // counted so the hot path never signals nobody.
-    bool empty = true;
-    std::condition_variable drained;
-    int drain_waiters = 0;
-    std::atomic<XmemPool*> node_pool{nullptr};
+    std::atomic<uint64_t> taken{0};
+    std::atomic<uint64_t> seen{0};
+    // The empty event (manual reset): set while `empty_at` equals the
+    // appended count, that is, no packet arrived since the consumer found
+    // everything taken and processed. An append resets it by counting.
+    alignas(64) std::atomic<uint64_t> empty_at{0};
+    std::atomic<uint32_t> drain_seq{0};
+    std::atomic<int> drain_waiters{0};
+    std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
+    std::atomic<XmemPool*> node_pool{nullptr};  // while running
+    XmemPool* node_storage = nullptr;             // under `lock`
     // The thread that takes packets: it frees nodes only by taking, so it
     // must never wait for one.
     std::atomic<std::thread::id> consumer{};
@@ -40,6 +71,66 @@ Queue& queue() {
 }
 
 std::atomic_ref<uint32_t> bits_of(SbNode* node) { return std::atomic_ref<uint32_t>(node->holder_bits); }
+std::atomic_ref<SbNode*> next_of(SbNode* node) { return std::atomic_ref<SbNode*>(node->next); }
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A lock held for a few instructions: one atomic exchange to take it, a
+// store to give it back. A holder that lost its processor is waited for
+// with yields rather than spun past for a whole time slice.
+void spin_lock(std::atomic<uint32_t>& lock) {
+    for (int spins = 0;; ++spins) {
+        if (lock.load(std::memory_order_relaxed) == 0 && lock.exchange(1, std::memory_order_acquire) == 0) return;
+        if (spins < 64)
+            cpu_relax();
+        else
+            std::this_thread::yield();
+    }
+}
+
+void spin_unlock(std::atomic<uint32_t>& lock) { lock.store(0, std::memory_order_release); }
+
+// Polls `ready` for up to `poll_ns`, then sleeps through `sleep` (which
+// returns when it may have come true) until it is true.
+template <class Ready, class Sleep>
+void wait_for(int64_t poll_ns, Ready ready, Sleep sleep) {
+    if (ready()) return;
+    const int64_t until = platform::perf_counter() + poll_ns;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            cpu_relax();
+            if (ready()) return;
+        }
+        if (platform::perf_counter() >= until) break;
+    }
+    while (!ready()) sleep();
+}
+
+class ConsumerSide {
+public:
+    explicit ConsumerSide(Queue& q) : q_(q) { spin_lock(q_.lock); }
+    ~ConsumerSide() { spin_unlock(q_.lock); }
+    ConsumerSide(const ConsumerSide&) = delete;
+    ConsumerSide& operator=(const ConsumerSide&) = delete;
+
+private:
+    Queue& q_;
+};
+
+bool queue_empty(const Queue& q) {
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+    return (a & kClosed) || q.empty_at.load(std::memory_order_seq_cst) == a;
+}
+
+void wake_drain_waiters(Queue& q) {
+    if (q.drain_waiters.load(std::memory_order_seq_cst) == 0) return;
+    q.drain_seq.fetch_add(1, std::memory_order_seq_cst);
+    q.drain_seq.notify_all();
+}
 
 void release_node(SbNode* node) {
     void* packet = node->packet;
@@ -77,20 +168,26 @@ extern "C" {
 
 int sb_init(void) {
     Queue& q = queue();
-    std::lock_guard<std::mutex> guard(q.lock);
+    ConsumerSide guard(q);
     if (q.running) return 1;
-    XmemPool* pool = xmem_pool_create_intern(SB_NODE_COUNT, int(sizeof(SbNode)));
+    // One node pool for the process: a node that a producer still held at a
+    // teardown comes back to it whenever that producer lets go.
+    if (!q.node_storage) q.node_storage = quellix::create_uncounted_pool(SB_NODE_COUNT, int(sizeof(SbNode)));
+    XmemPool* pool = q.node_storage;
     if (!pool) return 0;
     auto* sentinel = static_cast<SbNode*>(xmem_pool_malloc_intern(pool));
     sentinel->packet = nullptr;
     sentinel->holder_bits = SB_HOLD_QUEUE;
     sentinel->reserved = 0;
     sentinel->next = nullptr;
-    q.head = q.tail = sentinel;
-    q.waiting.store(0);
-    q.empty = true;
+    q.head = sentinel;
+    q.tail.store(sentinel);
+    q.taken.store(0);
+    q.seen.store(0);
+    q.empty_at.store(0);
     q.node_pool.store(pool);
     q.running = true;
+    q.appended.store(0);  // open for producers
     return 1;
 }
 
@@ -98,18 +195,28 @@ int sb_deinit(void) {
     Queue& q = queue();
     SbNode* node;
     {
-        std::lock_guard<std::mutex> guard(q.lock);
+        ConsumerSide guard(q);
         if (!q.running) return 0;
         q.running = false;
+        const uint64_t before = q.appended.fetch_or(kClosed);
+        // Producers that counted their packet before the close are still
+        // linking it: the list is complete once every one is reachable.
+        uint64_t linked = q.taken.load();
+        for (SbNode* n = q.head; linked < before; ++linked) {
+            SbNode* next;
+            while (!(next = next_of(n).load(std::memory_order_acquire))) std::this_thread::yield();
+            n = next;
+        }
         node = q.head;
-        q.head = q.tail = nullptr;
-        q.waiting.store(0);
-        q.empty = true;
+        q.head = nullptr;
+        q.tail.store(nullptr);
     }
     // Wake a consumer blocked on the packets and anyone waiting for the
     // queue to drain: there is nothing left to wait for.
-    q.packets.notify_all();
-    q.drained.notify_all();
+    q.consumer_sleeping.store(0);
+    q.consumer_sleeping.notify_all();
+    q.drain_seq.fetch_add(1);
+    q.drain_seq.notify_all();
     while (node) {
         SbNode* next = node->next;
         // The queue lets go; a node a producer still holds stays its own
@@ -117,14 +224,16 @@ int sb_deinit(void) {
         sb_unused(node, SB_HOLD_QUEUE);
         node = next;
     }
-    XmemPool* pool = q.node_pool.exchange(nullptr);
-    xmem_pool_destroy_intern(&pool);  // waits for held nodes to come back
+    q.node_pool.store(nullptr);
     return 1;
 }
 
 SbNode* sb_make_new_intern(XmemPool* pool, int size) {
     XmemPool* nodes = queue().node_pool.load();
     if (!nodes || (!pool && size < 0)) return nullptr;
+    // Every node in use: a glance answers, rather than a packet taken and
+    // given back again by each producer that polls.
+    if (quellix::pool_exhausted(nodes)) return nullptr;
     // The packet pool first: a producer polling its exhausted pool then
     // never touches the node pool that the consumer is giving nodes back to.
     void* packet = nullptr;
@@ -148,7 +257,13 @@ SbNode* sb_make_new_intern(XmemPool* pool, int size) {
 void sb_unused(SbNode* node, unsigned bits) {
     if (!node) return;
     constexpr uint32_t holders = SB_HOLD_QUEUE | SB_HOLD_PRODUCER;
-    const uint32_t before = bits_of(node).fetch_and(~bits);
+    uint32_t before = bits_of(node).load(std::memory_order_acquire);
+    // With no other holder left nobody changes the bits any more, so the
+    // last one needs no atomic read-modify-write.
+    if ((before & holders & ~bits) == 0)
+        bits_of(node).store(before & ~bits, std::memory_order_relaxed);
+    else
+        before = bits_of(node).fetch_and(~bits);
     // Only the call that clears the last holder releases the node.
     if ((before & holders & bits) != 0 && (before & holders & ~bits) == 0) release_node(node);
 }
@@ -159,26 +274,15 @@ void sb_append(SbNode* node) {
     // A node still in the queue appended again would close the list into a
     // ring that the consumer never leaves.
     if (bits_of(node).fetch_or(SB_HOLD_QUEUE) & SB_HOLD_QUEUE) return;
-    node->next = nullptr;
-    bool wake;
-    {
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (!q.running) {
-            wake = false;
-        } else {
-            q.tail->next = node;
-            q.tail = node;
-            q.waiting.store(q.waiting.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            q.empty = false;
-            wake = q.sleepers > 0;
-            node = nullptr;
-        }
-    }
-    if (node) {
+    next_of(node).store(nullptr, std::memory_order_relaxed);
+    if (q.appended.fetch_add(1, std::memory_order_seq_cst) & kClosed) {
         sb_unused(node, SB_HOLD_QUEUE);  // no queue to take it
         return;
     }
-    if (wake) q.packets.notify_one();
+    SbNode* before = q.tail.exchange(node, std::memory_order_acq_rel);
+    next_of(before).store(node, std::memory_order_release);
+    if (q.consumer_sleeping.load(std::memory_order_seq_cst) && q.consumer_sleeping.exchange(0))
+        q.consumer_sleeping.notify_one();
 }
 
 // Threads cannot be killed here: a host ends its consumer with an end flag
@@ -188,56 +292,82 @@ void* sb_get_next_top(void) {
     Queue& q = queue();
     const std::thread::id self = std::this_thread::get_id();
     if (q.consumer.load(std::memory_order_relaxed) != self) q.consumer.store(self, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lk(q.lock);
-    while (q.running && q.waiting.load(std::memory_order_relaxed) == 0) {
-        ++q.sleepers;
-        q.packets.wait(lk);
-        --q.sleepers;
-    }
-    if (!q.running) {
-        lk.unlock();
-        platform::sleep_ms(10);
-        return nullptr;
+    const auto coming = [&q] {
+        const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+        return (a & kClosed) || a != q.taken.load(std::memory_order_relaxed);
+    };
+    for (;;) {
+        spin_lock(q.lock);
+        if (!q.running) {
+            spin_unlock(q.lock);
+            platform::sleep_ms(10);
+            return nullptr;
+        }
+        const uint64_t t = q.taken.load(std::memory_order_relaxed);
+        if (t == q.seen.load(std::memory_order_relaxed))
+            q.seen.store(q.appended.load(std::memory_order_seq_cst) & kCountMask, std::memory_order_relaxed);
+        if (t != q.seen.load(std::memory_order_relaxed)) break;  // there, or on its way
+        spin_unlock(q.lock);
+        const bool replaying =
+            platform::perf_counter() - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs;
+        wait_for(replaying ? kLongPollNs : kShortPollNs, coming, [&q, &coming] {
+            q.consumer_sleeping.store(1, std::memory_order_seq_cst);
+            if (!coming()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
+            q.consumer_sleeping.store(0, std::memory_order_relaxed);
+        });
     }
     SbNode* old = q.head;
-    SbNode* node = old->next;
+    SbNode* node;
+    // Counted but not linked yet: its producer is between its two steps.
+    for (int spins = 0; !(node = next_of(old).load(std::memory_order_acquire)); ++spins) {
+        if (spins < 256)
+            cpu_relax();
+        else
+            std::this_thread::yield();
+    }
     q.head = node;
-    q.waiting.store(q.waiting.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     void* packet = xlink_intern(node->packet);
-    lk.unlock();
+    spin_unlock(q.lock);
     // Unreachable from the queue now; releasing it outside the lock keeps
-    // the producers' appends short.
+    // the teardown's wait short.
     sb_unused(old, SB_HOLD_QUEUE);
     return packet;
 }
 
 void sb_packet_processed(void) {
     Queue& q = queue();
-    // Only the consumer lowers the count, so packets still waiting now are
-    // still waiting when we would look under the lock.
-    if (q.waiting.load(std::memory_order_relaxed) > 0) return;
-    bool wake;
-    {
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (!q.running || q.head->next != nullptr || q.empty) return;
-        q.empty = true;
-        wake = q.drain_waiters > 0;
-    }
-    if (wake) q.drained.notify_all();
+    // Fewer taken than last seen appended: packets are still waiting.
+    if (q.taken.load(std::memory_order_seq_cst) != q.seen.load(std::memory_order_relaxed)) return;
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+    // Closed, packets still waiting, or already set.
+    if ((a & kClosed) || a != q.taken.load(std::memory_order_seq_cst) ||
+        q.empty_at.load(std::memory_order_relaxed) == a)
+        return;
+    q.empty_at.store(a, std::memory_order_seq_cst);
+    wake_drain_waiters(q);
 }
 
 void sb_wait_until_empty(void) {
     Queue& q = queue();
-    std::unique_lock<std::mutex> lk(q.lock);
     // A torn-down queue has nothing left to drain.
-    while (q.running && !q.empty) {
-        ++q.drain_waiters;
-        q.drained.wait(lk);
-        --q.drain_waiters;
-    }
+    if (queue_empty(q)) return;
+    q.last_drain_wait.store(platform::perf_counter(), std::memory_order_relaxed);
+    wait_for(kLongPollNs, [&q] { return queue_empty(q); }, [&q] {
+        q.drain_waiters.fetch_add(1, std::memory_order_seq_cst);
+        const uint32_t seq = q.drain_seq.load(std::memory_order_seq_cst);
+        if (!queue_empty(q)) q.drain_seq.wait(seq, std::memory_order_seq_cst);
+        q.drain_waiters.fetch_sub(1, std::memory_order_relaxed);
+    });
 }
 
-int sb_waiting_packets(void) { return queue().waiting.load(std::memory_order_relaxed); }
+int sb_waiting_packets(void) {
+    const Queue& q = queue();
+    const uint64_t a = q.appended.load(std::memory_order_relaxed);
+    if (a & kClosed) return 0;
+    const uint64_t t = q.taken.load(std::memory_order_relaxed);
+    return a > t ? int(a - t) : 0;
+}
 
 void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload) {
     if (size > SB_MAX_IP_PAYLOAD) xexit("Internal package too big! (ip_num: %i, size: %i)", ip_num, int(size));

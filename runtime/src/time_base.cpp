@@ -1,6 +1,8 @@
 // The process-wide time line in 0.1 ms units and the drivers' scan pacing.
 // Every tick product goes through 128-bit mul_div: a nanosecond counter times
 // 10,000 would overflow 64 bits after about ten days.
+#include <sys/prctl.h>
+
 #include <atomic>
 
 #include "exports.h"
@@ -12,7 +14,6 @@ constexpr int64_t kMinFrequency = 10000;
 constexpr int64_t kSimulatedStart = 200;
 constexpr int64_t kSimulatedStep = 100;
 constexpr int64_t kLongSleepMs = 55;
-constexpr int64_t kSpinMarginUs = 150;
 
 std::atomic<int64_t> g_frequency{0};
 std::atomic<int64_t> g_base{0};
@@ -109,19 +110,26 @@ int check_to_wait_for_next_scanpoint(ScanpointTimer* timer, volatile int* run_st
         const int64_t ms = platform::mul_div(due - now, 1000, freq);
         const int64_t n = ms / kLongSleepMs;
         if (n <= 1) {
-            platform::sleep_ms(uint32_t(ms - 10 > 1 ? ms - 10 : 1));
+            // A due time within 10 ms needs no coarse sleep: a sleep of one
+            // whole millisecond would pass one that is less than that ahead.
+            if (ms - 10 >= 1) platform::sleep_ms(uint32_t(ms - 10));
         } else {
             for (int64_t i = 0; i < n - 1; ++i) {
                 platform::sleep_ms(uint32_t(kLongSleepMs));
                 if (run_state && *run_state != 1) return 0;
             }
         }
-        // The last stretch: one absolute sleep to just short of the due time
-        // (the kernel wakes within some tens of microseconds), then yields,
-        // so the scan point still lands on the counter without a spin that
-        // burns a core for up to 110 ms per scan.
-        const int64_t margin = platform::mul_div(kSpinMarginUs, freq, 1000000);
-        if (due - platform::perf_counter() > margin) platform::sleep_until(due - margin);
+        // The last stretch is one absolute sleep to the due time itself: with
+        // the thread's timer slack cut to a microsecond (the default 50 us
+        // would make every wake-up that late) the kernel wakes it within some
+        // microseconds, so the scan point lands on the counter without a
+        // spin that would burn a margin on every scan.
+        static thread_local bool fine_slack = false;
+        if (!fine_slack) {
+            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+            fine_slack = true;
+        }
+        if (due > platform::perf_counter()) platform::sleep_until(due);
         while (platform::perf_counter() < due) platform::sleep_ms(0);
     }
     timer->due_ticks = due + platform::mul_div(int64_t(timer->interval_ms), freq, 1000);

@@ -1,0 +1,187 @@
+// The queue and the pools from 16 threads at once. Each test asserts counts,
+// order and lifetimes, so a lost or doubled packet, an element handed out
+// while still referenced, or a packet freed too early fails it; under
+// ThreadSanitizer the same runs check the memory ordering.
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "runtime_test_support.h"
+
+namespace {
+
+constexpr int kThreads = 16;
+constexpr int kPayload = 24;
+
+using QueueStress = QueueTest;
+
+struct Stamp {
+    int32_t producer;
+    int32_t seq;
+};
+
+// The whole payload repeats the stamp: an element that was taken again
+// while the consumer still held it would show another stamp somewhere.
+void stamp(uint8_t* p, Stamp s) {
+    p[0] = uint8_t(32 + s.producer);
+    for (int off = 0; off + int(sizeof s) <= kPayload; off += int(sizeof s))
+        std::memcpy(p + SB_PACKET_HEADER_SIZE + off, &s, sizeof s);
+}
+
+bool intact(const uint8_t* p, Stamp& out) {
+    std::memcpy(&out, p + SB_PACKET_HEADER_SIZE, sizeof out);
+    if (p[0] != uint8_t(32 + out.producer)) return false;
+    for (int off = 0; off + int(sizeof out) <= kPayload; off += int(sizeof out))
+        if (std::memcmp(p + SB_PACKET_HEADER_SIZE + off, &out, sizeof out) != 0) return false;
+    return true;
+}
+
+// 16 producers on small pools of their own (so they run out and retry) and
+// the main program's internal packets on one of them, one consumer, and a
+// thread waiting for the queue to drain in between: every packet arrives
+// once, intact, in its producer's order; the waiting count ends at 0; and
+// every pool element is back once the producers let go and the head moved.
+TEST_F(QueueStress, SixteenProducersOneConsumerKeepCountsOrderAndLifetimes) {
+    constexpr int kPackets = 1500;
+    std::vector<XmemPool*> pools;
+    for (int t = 0; t < kThreads; ++t) pools.push_back(rt().xmem_pool_create_intern(6, SB_PACKET_HEADER_SIZE + kPayload));
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kPackets; ++i) {
+                if (t == 0 && i % 3 == 0) {
+                    const Stamp s{kThreads, i};
+                    rt().send_ip_packet(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, sizeof s, &s);
+                }
+                SbNode* node;
+                while (!(node = rt().sb_make_new_intern(pools[size_t(t)], 0))) std::this_thread::yield();
+                stamp(static_cast<uint8_t*>(node->packet), Stamp{t, i});
+                rt().sb_append(node);
+                rt().sb_unused(node, SB_HOLD_PRODUCER);
+            }
+            finished++;
+        });
+    }
+    std::atomic<bool> consumed{false};
+    std::atomic<int> drains{0};
+    std::thread drainer([&] {
+        while (!consumed.load()) {
+            rt().sb_wait_until_empty();
+            drains++;
+            std::this_thread::yield();
+        }
+    });
+    const int internal = (kPackets + 2) / 3;
+    const int total = kThreads * kPackets + internal;
+    std::vector<int> next(kThreads + 1, 0);
+    int damaged = 0, disorder = 0;
+    for (int n = 0; n < total; ++n) {
+        void* p = rt().sb_get_next_top();
+        ASSERT_NE(p, nullptr);
+        const auto* b = static_cast<const uint8_t*>(p);
+        Stamp s{};
+        if (b[0] == SB_INTERNAL_MARKER) {
+            EXPECT_EQ(b[3], IP_TIMER_EXPIRED);
+            std::memcpy(&s, b + SB_PACKET_HEADER_SIZE, sizeof s);
+            if (s.producer != kThreads) ++damaged;
+        } else if (!intact(b, s) || s.producer < 0 || s.producer >= kThreads) {
+            ++damaged;
+            s.producer = kThreads;
+        }
+        if (s.seq != next[size_t(s.producer)]) ++disorder;
+        next[size_t(s.producer)] = s.seq + (s.producer == kThreads ? 3 : 1);
+        rt().xfree_intern(&p);
+        rt().sb_packet_processed();
+    }
+    for (auto& th : producers) th.join();
+    consumed = true;
+    drainer.join();
+    EXPECT_EQ(finished.load(), kThreads);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(disorder, 0);
+    EXPECT_EQ(rt().sb_waiting_packets(), 0);
+    rt().sb_wait_until_empty();
+    EXPECT_GE(drains.load(), 1);
+    // Only the head's packet is still held, by the queue.
+    int held = 0;
+    for (XmemPool* pool : pools) held += pool->used;
+    EXPECT_LE(held, 1);
+    rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    void* last = rt().sb_get_next_top();
+    rt().xfree_intern(&last);
+    rt().sb_packet_processed();
+    for (XmemPool* pool : pools) {
+        EXPECT_EQ(pool->used, 0);
+        rt().xmem_pool_destroy_intern(&pool);
+    }
+}
+
+// 16 threads share one pool, each taking, linking (a second holder that
+// releases on another thread) and releasing elements: no element is ever
+// owned twice, a linked element is not handed out again before its last
+// release, and afterwards the pool hands out exactly its count again.
+TEST(PoolStress, SixteenThreadsShareOnePoolAndEveryElementComesBack) {
+    constexpr int kElements = 24;
+    constexpr int kRounds = 6000;
+    XmemPool* pool = rt().xmem_pool_create_intern(kElements, 16);
+    std::vector<void*> fresh;
+    while (void* e = rt().xmem_pool_malloc_intern(pool)) fresh.push_back(std::memset(e, 0, 16));
+    for (void* e : fresh) rt().xfree_intern(&e);
+    constexpr int kLinked = -1;
+    std::atomic<int> clashes{0};
+    // Links handed from each thread to the next, released there; the
+    // element must still be marked as linked when its last holder lets go.
+    std::vector<std::atomic<void*>> handed(kThreads);
+    for (auto& h : handed) h = nullptr;
+    const auto release_link = [&](void* link) {
+        int expected = kLinked;
+        if (!static_cast<std::atomic<int>*>(link)->compare_exchange_strong(expected, 0)) clashes++;
+        rt().xfree_intern(&link);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                void* e = rt().xmem_pool_malloc_intern(pool);
+                if (!e) {
+                    if (void* mine = handed[size_t(t)].exchange(nullptr)) release_link(mine);
+                    std::this_thread::yield();
+                    continue;
+                }
+                auto* owner = static_cast<std::atomic<int>*>(e);
+                int expected = 0;
+                if (!owner->compare_exchange_strong(expected, t + 1)) clashes++;
+                if (i % 4 == 0) {
+                    // Another holder keeps it; the element must stay off the
+                    // free stack until that holder lets go.
+                    void* link = rt().xlink_intern(e);
+                    owner->store(kLinked);
+                    rt().xmem_pool_free_intern(pool, &e);
+                    if (void* old = handed[size_t((t + 1) % kThreads)].exchange(link)) release_link(old);
+                } else {
+                    owner->store(0);
+                    rt().xmem_pool_free_intern(pool, &e);
+                }
+                if (void* mine = handed[size_t(t)].exchange(nullptr)) release_link(mine);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (auto& h : handed)
+        if (void* left = h.exchange(nullptr)) release_link(left);
+    EXPECT_EQ(clashes.load(), 0);
+    EXPECT_EQ(pool->used, 0);
+    std::vector<void*> all;
+    while (void* e = rt().xmem_pool_malloc_intern(pool)) {
+        all.push_back(e);
+        if (all.size() > size_t(kElements)) break;
+    }
+    EXPECT_EQ(all.size(), size_t(kElements));
+    for (void* e : all) rt().xfree_intern(&e);
+    EXPECT_EQ(pool->used, 0);
+    rt().xmem_pool_destroy_intern(&pool);
+}
+
+}  // namespace
