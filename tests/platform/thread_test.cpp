@@ -18,9 +18,11 @@ TEST(Thread, CooperativeStopEndsAPollingLoop) {
     std::atomic<int> rounds{0};
     ASSERT_TRUE(t.start(
         [&](const platform::StopFlag& stop) {
-            started.set();
+            // Signalled from inside the loop, so the stop cannot come
+            // before the first round.
             while (!stop.requested()) {
                 ++rounds;
+                started.set();
                 platform::sleep_ms(1);
             }
         },
