@@ -9,6 +9,7 @@ CTextImport::~CTextImport() { CloseFile(); }
 int CTextImport::OpenFile(const std::string& path) {
     CloseFile();
     // Binary: the reader itself takes CR LF as one line end on every platform.
+    path_ = path;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return 0;
     reader_.attach(file_);

@@ -7,12 +7,16 @@
 // Everything runs on the GUI thread. The setup changes the live
 // configuration record under the values lock, never inside an edit
 // transaction.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/calendar/calendar.h"
 #include "analysis/import/import_text.h"
+#include "analysis/import/row_encoder.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 
@@ -40,6 +44,22 @@ inline constexpr uint16_t kFormatIdBool = 1;
 inline constexpr uint16_t kFormatIdSignedDecimal = 4;
 inline constexpr uint16_t kFormatFlagFloat = 0x1000;
 inline constexpr uint16_t kFormatFlagSigned = 0x2000;
+
+// Results of an import besides 0 (the new signal file is complete): message
+// codes the caller shows with the driver's name. None is shown by the engine.
+inline constexpr unsigned kMsgImportCannotOpen = 0x20100502;   // also a UTF-16 file
+inline constexpr unsigned kMsgImportNoSignals = 0x20100101;
+inline constexpr unsigned kMsgImportNotStarted = 0x20100802;
+inline constexpr unsigned kMsgImportBadField = 0x2010010D;
+inline constexpr unsigned kMsgImportNoRowBuffer = 0x20100B09;
+inline constexpr unsigned kMsgImportNoSignalFile = 0x2010FF03;
+
+// Start date and time as the signal file keeps it: milliseconds, second,
+// minute, hour, day, month, year.
+using ImportStartTime = std::array<uint16_t, 7>;
+
+// Progress of the rows: 0 with the start text, then percent of the file.
+using ImportProgress = std::function<void(int percent, const std::string& text)>;
 
 class CTextImport {
 public:
@@ -98,12 +118,57 @@ public:
     // driver's default for the text when it offers no such format.
     static uint16_t FormatIdOf(SoftDriverSlot* driver, uint16_t value_format, const std::string& text);
 
+    // ---- Import ----
+    // The whole import of one file into the signal file named like it with
+    // ".sps" appended (left in g_signal_file_path): 0, or a kMsgImport* code.
+    int Import(const std::string& path);
+    // Starts a permanent recording with the project's signals: 1, or
+    // kMsgImportNotStarted / kMsgImportNoSignalFile with nothing left running.
+    int BeginRecording();
+    // Start date and time from the first data line; unread or impossible
+    // parts from "now".
+    void ReadStartTime(ImportStartTime& out);
+    // A data line's time in 0.1 ms units since the start, before the time
+    // order is applied.
+    int64_t GetRowTime(std::string_view line);
+    // One packet per row and channel, each recorded before the next row is
+    // read: 0, or a kMsgImport* code that ends the import.
+    int FeedRows();
+    // Ends the recording one tick after the last row: 1 the file is finished.
+    int Finish();
+
+    // "Now" for the start time; the local clock by default.
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // Progress of the rows, with the text the rows start with (string 149).
+    void SetProgress(ImportProgress progress, std::string start_text) {
+        progress_ = std::move(progress);
+        progress_text_ = std::move(start_text);
+    }
+    const ImportStartTime& StartTime() const { return start_time_; }
+    int64_t RowTime() const { return row_time_; }
+
     int32_t PlacedSignals() const { return placed_signals_; }
     int32_t RowBottom() const { return row_bottom_; }
     int32_t AddressNumber() const { return address_number_; }
 
 private:
+    // A signal column's place in its channel's scan data.
+    struct ChannelRow {
+        int channel = -1;
+        std::vector<RowValueSlot> slots;
+        std::vector<AddressRecord*> signals;  // per slot
+        std::vector<uint8_t> data;
+    };
+    int plan_channel_rows(std::vector<ChannelRow>& rows);
+    int feed_line(const std::string& line, std::vector<ChannelRow>& rows);
+    int64_t row_time(const std::vector<std::string_view>& fields);
+    int64_t absolute_row_time(std::string_view field);
+    int64_t in_time_order(int64_t t);
+    int read_first_data_line(std::string& line, int64_t* read_bytes);
+    int end_recording(int64_t close_time);
+
     std::FILE* file_ = nullptr;
+    std::string path_;
     ImportLineReader reader_;
     std::vector<ImportColumn> columns_;
     int column_count_ = 0;
@@ -112,6 +177,17 @@ private:
     int32_t placed_signals_ = 0;
     int32_t row_bottom_ = 0;
     int32_t address_number_ = 0;
+
+    ImportStartTime start_time_{};
+    int64_t row_time_ = 0;       // the last row's, after the time order
+    int64_t previous_time_ = 0;
+    int64_t day_offset_ = 0;     // days an absolute time of day has passed midnight
+    int64_t last_absolute_ms_ = 0;
+    bool absolute_seen_ = false;
+    std::vector<std::string_view> fields_;
+    Clock clock_ = local_time_now;
+    ImportProgress progress_;
+    std::string progress_text_;
 };
 
 }  // namespace korvex::analysis
