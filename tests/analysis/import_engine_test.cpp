@@ -228,6 +228,7 @@ TEST_F(ImportEngine, ResultsOfBadFiles) {
     } cases[] = {
         {"good", "Relativzeit;Wert\n0;1\n10;2\n", true, ';', 0, 2},
         {"missing", "", false, ';', kMsgImportCannotOpen, -1},
+        {"heading_only", "Relativzeit;Wert\r\n\r\n", true, ';', kMsgImportCannotOpen, -1},
         {"utf16", std::string("\xFF\xFER\0;\0W\0\n\0", 10), true, ';', kMsgImportCannotOpen, -1},
         {"wrong_separator", "Relativzeit,Wert\n0,1\n", true, '|', kMsgImportNoSignals, -1},
         {"unreadable", "Relativzeit;Wert\n0;1\n10;abc\n20;3\n", true, ';', kMsgImportBadField, 1},
@@ -263,6 +264,24 @@ TEST_F(ImportEngine, ResultsOfBadFiles) {
     }
     // No message was shown by the engine, and the timer queue schedules again.
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+    timer_queue_schedule(kTimerSlotWindowBase, 0, INT64_MAX, 1);
+    TimerQueueEntry pending[2];
+    EXPECT_EQ(timer_queue_pending(pending, 2), 1);
+}
+
+// A driver that refuses its address list (here: it has no channel) ends the
+// import before any row, with the recording and the timer queue closed.
+TEST_F(ImportEngine, RefusedAddressListClosesTheRecording) {
+    const std::string input = path("refused.csv");
+    write_text(input, "Relativzeit;Wert\n0;1\n10;2\n");
+    ASSERT_GE(s7_->free_channels(), 0);
+    CTextImport engine;
+    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "MW 2", 3}});
+    EXPECT_EQ(engine.Import(input), kMsgImportNotStarted);
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    // Nothing was recorded: the closed recording left no file.
+    EXPECT_FALSE(fs::exists(input + ".sps"));
+    EXPECT_EQ(s7_->takes_part, 0);
     timer_queue_schedule(kTimerSlotWindowBase, 0, INT64_MAX, 1);
     TimerQueueEntry pending[2];
     EXPECT_EQ(timer_queue_pending(pending, 2), 1);

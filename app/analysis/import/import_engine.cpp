@@ -83,6 +83,9 @@ int CTextImport::Import(const std::string& path) {
     result = FeedRows();
     Finish();
     CloseFile();
+    // A recording without a row leaves no file behind, and the caller must
+    // not open a missing one: a table without data reads as no table.
+    if (result == 0 && get_file_size64(g_signal_file_path) < 0) result = kMsgImportCannotOpen;
     return result;
 }
 

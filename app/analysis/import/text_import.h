@@ -47,7 +47,7 @@ inline constexpr uint16_t kFormatFlagSigned = 0x2000;
 
 // Results of an import besides 0 (the new signal file is complete): message
 // codes the caller shows with the driver's name. None is shown by the engine.
-inline constexpr unsigned kMsgImportCannotOpen = 0x20100502;   // also a UTF-16 file
+inline constexpr unsigned kMsgImportCannotOpen = 0x20100502;   // also UTF-16, or no data row
 inline constexpr unsigned kMsgImportNoSignals = 0x20100101;
 inline constexpr unsigned kMsgImportNotStarted = 0x20100802;
 inline constexpr unsigned kMsgImportBadField = 0x2010010D;
