@@ -95,7 +95,7 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
                "\r\n"
                "10;true;0;7;5\r\n"
                "5;x;1e3;0;0\r\n"
-               "12;;3;255;127\r\n");
+               "12;;3;-1;127\r\n");
     CTextImport engine;
     engine.SetClock(fixed_now);
     std::vector<int> progress;
@@ -135,7 +135,7 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
         {100, 1, 0xC0100000, 44, 0xFFFFFF80},     // 300 cut to its low byte
         {101, 1, 0x00000000, 7, 5},               // "true"
         {102, 1, 0x447A0000, 0, 0},               // "x"
-        {120, 1, 0x40400000, 255, 127},           // an empty bool field
+        {120, 1, 0x40400000, 255, 127},           // an empty bool field; -1 as the byte 0xFF
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.time);
