@@ -6,6 +6,7 @@
 #include <climits>
 #include <mutex>
 
+#include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
 #include "core/acquisition.h"
 #include "core/older_conversion.h"
@@ -43,11 +44,7 @@ uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint1
 int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
 void end_taking_part() {
-    if (!runtime_bound()) return;
-    int count = 0;
-    SoftDriverSlot** slots = g_quellix_api.get_all_loaded_softdrivers(&count);
-    for (int i = 0; slots && i < count; ++i) slots[i]->takes_part = 0;
-    runtime_free(slots);
+    for (SoftDriverSlot* d : LoadedDrivers()) d->takes_part = 0;
 }
 
 // The driver's value parser, which wants a terminated text.
@@ -91,26 +88,20 @@ int CTextImport::Import(const std::string& path) {
 
 int CTextImport::BeginRecording() {
     if (!runtime_bound() || !g_project_config || !g_signal_writer) return kMsgImportNotStarted;
-    int count = 0;
-    SoftDriverSlot** slots = g_quellix_api.get_all_loaded_softdrivers(&count);
-    if (!slots || count == 0) {
-        runtime_free(slots);
-        return kMsgImportNotStarted;
-    }
     {
+        const LoadedDrivers drivers;
+        if (drivers.count == 0) return kMsgImportNotStarted;
         // Counted afresh: the setup's additions may already have counted some.
         std::lock_guard acq(g_acquisition_lock);
-        for (int i = 0; i < count; ++i) slots[i]->signal_count = 0;
+        for (SoftDriverSlot* d : drivers) d->signal_count = 0;
         g_project_config->live()->for_each_used([](int, AddressRecord& r) {
             if (r.driver) ++r.driver->signal_count;
         });
-        for (int i = 0; i < count; ++i) {
-            SoftDriverSlot* d = slots[i];
+        for (SoftDriverSlot* d : drivers) {
             d->scan_list_changed = d->signal_count > 0 ? 1 : 0;
             d->takes_part = d->signal_count > 0 ? 1 : 0;
         }
     }
-    runtime_free(slots);
 
     // Without a file nothing would be recorded: no row is fed.
     if (recording_open(kRecordingPermanent) != 1) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
 #include "core/packet_consumer.h"
 #include "core/program_settings.h"
@@ -27,24 +28,6 @@ struct ValuesLock {
     ~ValuesLock() { acq_unlock_values(); }
     ValuesLock(const ValuesLock&) = delete;
     ValuesLock& operator=(const ValuesLock&) = delete;
-};
-
-// The loaded drivers in the runtime's slot order, freed with the object.
-struct LoadedDrivers {
-    SoftDriverSlot** slots = nullptr;
-    int count = 0;
-    LoadedDrivers() {
-        if (runtime_bound()) slots = g_quellix_api.get_all_loaded_softdrivers(&count);
-        if (!slots) count = 0;
-    }
-    ~LoadedDrivers() { runtime_free(slots); }
-    LoadedDrivers(const LoadedDrivers&) = delete;
-    LoadedDrivers& operator=(const LoadedDrivers&) = delete;
-    SoftDriverSlot* of_type(int32_t type_id) const {
-        for (int i = 0; i < count; ++i)
-            if (slots[i] && slots[i]->type_id == type_id) return slots[i];
-        return nullptr;
-    }
 };
 
 // Driver types whose checked addresses are kept in any format.
