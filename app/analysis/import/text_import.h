@@ -17,6 +17,7 @@
 #include "analysis/calendar/calendar.h"
 #include "analysis/import/import_text.h"
 #include "analysis/import/row_encoder.h"
+#include "core/project_config_record.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 
@@ -37,7 +38,7 @@ struct ImportColumn {
 inline constexpr const char* kImportSetName = "Default Set";
 inline constexpr const char* kImportAddressSetName = "Default Adress-Set";
 inline constexpr const char* kImportTriggerName = "Default Trigger";
-inline constexpr const char* kImportOnlineSetName = "Default Onlineset";
+inline constexpr const char* kImportOnlineSetName = core::kDefaultOnlineSetName;
 
 // Format ids and their flags as the drivers hand them out.
 inline constexpr uint16_t kFormatIdBool = 1;
