@@ -338,21 +338,6 @@ std::vector<uint8_t> scan_of(const OldSignalFile& f, const ReplayLayout& l, cons
     return scan;
 }
 
-void send_data(int channel, int64_t time, const std::vector<uint8_t>& scan) {
-    SbNode* node = nullptr;
-    for (int i = 0; i < 10000 && !node; ++i) {
-        node = g_quellix_api.sb_make_new_intern(nullptr, int(SB_PACKET_HEADER_SIZE + scan.size()));
-        if (!node) g_quellix_api.sb_wait_until_empty();
-    }
-    if (!node) return;
-    auto* p = static_cast<uint8_t*>(node->packet);
-    p[0] = uint8_t(channel);
-    std::memcpy(p + 1, &time, 8);
-    if (!scan.empty()) std::memcpy(p + SB_PACKET_HEADER_SIZE, scan.data(), scan.size());
-    g_quellix_api.sb_append(node);
-    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
-}
-
 void send_table(int channel, const ReplayLayout& l) {
     std::vector<uint8_t> payload(SCAN_STRUC_PAYLOAD_HEAD + l.table.size() * sizeof(ScanStrucEntry));
     const uint32_t size = uint32_t(l.size);
@@ -375,6 +360,22 @@ SignalFileDate date_of(std::time_t t, bool utc) {
 }
 
 }  // namespace
+
+bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size) {
+    SbNode* node = nullptr;
+    for (int i = 0; i < 10000 && !node; ++i) {
+        node = g_quellix_api.sb_make_new_intern(nullptr, int(SB_PACKET_HEADER_SIZE + size));
+        if (!node) g_quellix_api.sb_wait_until_empty();
+    }
+    if (!node) return false;
+    auto* p = static_cast<uint8_t*>(node->packet);
+    p[0] = uint8_t(channel);
+    std::memcpy(p + 1, &time, 8);
+    if (size) std::memcpy(p + SB_PACKET_HEADER_SIZE, scan, size);
+    g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+    return true;
+}
 
 int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds);
 
@@ -424,7 +425,8 @@ int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) 
     int64_t last_time = 1;
     for (const OldSample& s : f.samples) {
         last_time = std::max<int64_t>(1, (int64_t(s.time_ms) - t0) * 10 + 1);
-        send_data(channel, last_time, scan_of(f, layout, s));
+        const std::vector<uint8_t> scan = scan_of(f, layout, s);
+        queue_data_packet(channel, last_time, scan.data(), scan.size());
         if (s.trigger) {
             const int32_t index = 0;
             g_quellix_api.send_ip_packet(IP_TRIGGER_INDEX, channel, 4, &index);

@@ -4,6 +4,8 @@
 // an old signal file's samples are replayed through the packet queue into a
 // new recording, an old project is applied and saved, and a current
 // container of an older major version is stamped with today's.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/older_formats.h"
@@ -27,6 +29,11 @@ void old_project_into_record(const OldProjectFile& project, ProjectConfigRecord&
 // The channel number, or -1. *slot gets the instance.
 int load_driver_for_family(const std::string& driver_name, const std::string& station, int station_number,
                            SoftDriverSlot** slot = nullptr);
+
+// Queues one data packet of `channel` stamped `time` with `size` bytes of
+// scan data, the way a driver's scan arrives; while the queue has no free
+// node it waits for the queue to drain. False when no node could be had.
+bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size);
 
 // Records the decoded signal file as a current one under g_signal_file_path:
 // 0, kOldNoDriver or kOldNoRecording. Needs the acquisition system started

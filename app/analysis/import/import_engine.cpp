@@ -1,0 +1,324 @@
+// The import of a text table: a permanent recording started with the
+// recording core's start steps (no driver is started), one data packet per
+// row and channel through the packet queue, each decoded and recorded by the
+// packet consumer before the next row is read, and the close of a stop.
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+#include "analysis/import/loaded_drivers.h"
+#include "analysis/import/text_import.h"
+#include "core/acquisition.h"
+#include "core/older_conversion.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/shared_helpers.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_store.h"
+#include "core/timer_queue.h"
+#include "core/trigger_engine.h"
+
+namespace korvex::analysis {
+
+using namespace korvex::core;
+
+namespace {
+
+constexpr int64_t kDayMs = 86400000;
+constexpr int64_t kHalfDayMs = kDayMs / 2;
+// Far beyond any recording, and far enough from the end of the range that
+// the following rows and the close one tick later never overflow.
+constexpr int64_t kLatestRowTime = INT64_MAX / 4;
+
+// Rows of files without a time column, 1 ms apart, for the whole process:
+// a second such import goes on where the first stopped.
+int64_t g_untimed_row_counter = 10;
+
+// Start time fields by name.
+enum StartField { kMs = 0, kSecond, kMinute, kHour, kDay, kMonth, kYear };
+
+uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint16_t(v); }
+
+int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+void end_taking_part() {
+    for (SoftDriverSlot* d : LoadedDrivers()) d->takes_part = 0;
+}
+
+// The driver's value parser, which wants a terminated text.
+int parse_with_driver(AddressRecord* signal, std::string_view field, double* value) {
+    SoftDriverSlot* d = signal->driver;
+    if (!d || !d->adr_get_value_from_format_str) return -1;
+    const std::string text(field);
+    return d->adr_get_value_from_format_str(signal, text.c_str(), value);
+}
+
+}  // namespace
+
+int CTextImport::Import(const std::string& path) {
+    // The live project is replaced: never under a running recording.
+    if (g_recording_state != kStateIdle && g_recording_state != kStateShowingStoredFile) return kMsgImportNotStarted;
+    if (path.size() + 4 >= sizeof g_signal_file_path) return kMsgImportCannotOpen;
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, path + ".sps");
+    if (!OpenFile(path)) return kMsgImportCannotOpen;
+    // A UTF-16 file shows NUL bytes in its first line: it is no text table.
+    std::string first;
+    if (ReadLine(first, 0) && reader_.last_had_nul()) {
+        CloseFile();
+        return kMsgImportCannotOpen;
+    }
+    ResetProject();
+    int result = kMsgImportNoSignals;
+    if (CreateSignals()) result = BeginRecording();
+    if (result != 1) {
+        timer_queue_set_disabled(0);
+        CloseFile();
+        return result;
+    }
+    result = FeedRows();
+    Finish();
+    CloseFile();
+    // A recording without a row leaves no file behind, and the caller must
+    // not open a missing one: a table without data reads as no table.
+    if (result == 0 && get_file_size64(g_signal_file_path) < 0) result = kMsgImportCannotOpen;
+    return result;
+}
+
+int CTextImport::BeginRecording() {
+    if (!runtime_bound() || !g_project_config || !g_signal_writer) return kMsgImportNotStarted;
+    {
+        const LoadedDrivers drivers;
+        if (drivers.count == 0) return kMsgImportNotStarted;
+        // Counted afresh: the setup's additions may already have counted some.
+        std::lock_guard acq(g_acquisition_lock);
+        for (SoftDriverSlot* d : drivers) d->signal_count = 0;
+        g_project_config->live()->for_each_used([](int, AddressRecord& r) {
+            if (r.driver) ++r.driver->signal_count;
+        });
+        for (SoftDriverSlot* d : drivers) {
+            d->scan_list_changed = d->signal_count > 0 ? 1 : 0;
+            d->takes_part = d->signal_count > 0 ? 1 : 0;
+        }
+    }
+
+    // Without a file nothing would be recorded: no row is fed.
+    if (recording_open(kRecordingPermanent) != 1) {
+        end_taking_part();
+        return kMsgImportNoSignalFile;
+    }
+    ReadStartTime(start_time_);
+    g_signal_writer->recording_set_start_date(start_time_);
+    timer_queue_start();
+    acq_runtime_reset(kRecordingPermanent);
+    g_quellix_api.timer_restart(0, 0);
+    if (acq_send_address_lists(1, 1) != 0) {
+        end_recording(1);
+        return kMsgImportNotStarted;
+    }
+    // Every driver's scan layout is installed before the first row is built.
+    g_quellix_api.sb_wait_until_empty();
+    g_quellix_api.timer_restart(1, 0);
+    trigger_build_trees(0);
+    g_recording_state = kRecordingPermanent;
+    return 1;
+}
+
+int CTextImport::read_first_data_line(std::string& line, int64_t* read_bytes) {
+    int got = ReadLine(line, 0);
+    if (got && heading_) {
+        if (read_bytes) *read_bytes += int64_t(reader_.last_raw_length());
+        got = ReadLine(line, 1);
+    }
+    while (got && line.empty()) {
+        if (read_bytes) *read_bytes += int64_t(reader_.last_raw_length());
+        got = ReadLine(line, 1);
+    }
+    if (got && read_bytes) *read_bytes += int64_t(reader_.last_raw_length());
+    return got;
+}
+
+void CTextImport::ReadStartTime(ImportStartTime& out) {
+    out.fill(0xFFFF);
+    std::string line;
+    if (read_first_data_line(line, nullptr)) {
+        split_fields(line, separator_, fields_);
+        const size_t n = std::min(size_t(column_count_), columns_.size());
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t kind = columns_[i].kind;
+            if (kind != kColumnAbsoluteTime && kind != kColumnDate) continue;
+            const std::string_view field = fields_[i % fields_.size()];
+            if (field.empty()) break;
+            int32_t parts[4];
+            if (kind == kColumnAbsoluteTime) {
+                const int read = read_time_of_day(field, parts, false);
+                const StartField into[] = {kHour, kMinute, kSecond, kMs};
+                for (int k = 0; k < read; ++k) out[into[k]] = as_start_field(parts[k]);
+                if (read < 4) break;
+            } else {
+                const int read = read_date(field, parts, false);
+                const StartField into[] = {kDay, kMonth, kYear};
+                for (int k = 0; k < read; ++k) out[into[k]] = as_start_field(parts[k]);
+                if (read < 3) break;
+            }
+        }
+    }
+    const SystemTime now = clock_();
+    auto take = [&](StartField f, int limit, int current) {
+        if (out[f] > limit) out[f] = uint16_t(current);
+    };
+    take(kMs, 999, now.milliseconds);
+    take(kSecond, 59, now.second);
+    take(kMinute, 59, now.minute);
+    take(kHour, 23, now.hour);
+    take(kDay, 31, now.day);
+    take(kMonth, 12, now.month);
+    if (out[kYear] > 2100 || out[kYear] < 1980) out[kYear] = uint16_t(now.year);
+    // Day 0, month 0 or the 31st of a short month: today's date instead.
+    if (!is_calendar_date(out[kYear], out[kMonth], out[kDay])) {
+        out[kDay] = uint16_t(now.day);
+        out[kMonth] = uint16_t(now.month);
+        out[kYear] = uint16_t(now.year);
+    }
+}
+
+int64_t CTextImport::GetRowTime(std::string_view line) {
+    std::vector<std::string_view> fields;
+    split_fields(line, separator_, fields);
+    return row_time(fields);
+}
+
+int64_t CTextImport::row_time(const std::vector<std::string_view>& fields) {
+    int chosen = -1;
+    const size_t n = std::min(size_t(column_count_), columns_.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (columns_[i].kind == kColumnRelativeTime) {
+            chosen = int(i);
+            break;
+        }
+        if (columns_[i].kind == kColumnAbsoluteTime) chosen = int(i);
+    }
+    if (chosen < 0) {
+        g_untimed_row_counter += 10;
+        return g_untimed_row_counter;
+    }
+    const std::string_view field = fields[size_t(chosen) % fields.size()];
+    if (columns_[size_t(chosen)].kind == kColumnRelativeTime) return relative_time_ticks(field);
+    return absolute_row_time(field);
+}
+
+int64_t CTextImport::absolute_row_time(std::string_view field) {
+    const ImportStartTime& s = start_time_;
+    int32_t parts[4] = {s[kHour], s[kMinute], s[kSecond], s[kMs]};
+    read_time_of_day(field, parts, true);
+    int64_t ms = day_offset_ * kDayMs + time_of_day_ms(parts[0], parts[1], parts[2], parts[3]) -
+                 time_of_day_ms(s[kHour], s[kMinute], s[kSecond], s[kMs]);
+    // A time of day far before the previous one has passed midnight.
+    if (absolute_seen_ && ms + kHalfDayMs < last_absolute_ms_) {
+        ++day_offset_;
+        ms += kDayMs;
+    }
+    absolute_seen_ = true;
+    last_absolute_ms_ = ms;
+    return ms * 10;
+}
+
+int64_t CTextImport::in_time_order(int64_t t) {
+    t = std::min(t, kLatestRowTime);
+    // Equal, earlier and zero times: one tick after the row before, so the
+    // first row of a file starting at 0 is recorded at tick 1.
+    previous_time_ = t > previous_time_ ? t : previous_time_ + 1;
+    return previous_time_;
+}
+
+int CTextImport::plan_channel_rows(std::vector<ChannelRow>& rows) {
+    rows.clear();
+    const size_t n = std::min(size_t(column_count_), columns_.size());
+    std::lock_guard values(g_acq_values_lock);
+    for (size_t i = 0; i < n; ++i) {
+        const ImportColumn& c = columns_[i];
+        if (c.kind != kColumnSignal || !c.signal || !c.signal->driver) continue;
+        AddressRecord* s = c.signal;
+        int channel = -1;
+        if (s->driver->get_channel_numbers) s->driver->get_channel_numbers(&channel);
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const ChannelRow& r) { return r.channel == channel; });
+        if (row == rows.end()) {
+            const ChannelTableRow* table = acq_channel_row(channel);
+            // The whole scan layout the driver announced, so every value
+            // lies where the consumer decodes it.
+            if (!table || table->packet_size <= 0) return kMsgImportNoRowBuffer;
+            rows.push_back(ChannelRow{});
+            row = rows.end() - 1;
+            row->channel = channel;
+            row->data.assign(size_t(table->packet_size), 0);
+        }
+        RowValueSlot slot;
+        slot.column = int32_t(i);
+        slot.format = s->value_format;
+        slot.width = uint8_t(s->type);
+        slot.offset = s->data_type != kAcqUnbound ? s->byte_offset : -1;
+        slot.bit = c.bit_position;
+        row->slots.push_back(slot);
+        row->signals.push_back(s);
+    }
+    return 0;
+}
+
+int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& rows) {
+    if (reader_.last_had_nul()) return kMsgImportCannotOpen;
+    // A cut line would record its pieces as rows of wrapped values.
+    if (reader_.last_cut()) return kMsgImportBadField;
+    if (line.empty()) return 0;
+    split_fields(line, separator_, fields_);
+    if (fields_.size() < size_t(column_count_)) return kMsgImportBadField;
+    for (ChannelRow& row : rows) {
+        const auto parse = [&row](const RowValueSlot& slot, std::string_view field, double* value) {
+            const size_t k = size_t(&slot - row.slots.data());
+            return parse_with_driver(row.signals[k], field, value);
+        };
+        if (!encode_row(fields_, row.slots, parse, row.data.data(), row.data.size())) return kMsgImportBadField;
+    }
+    row_time_ = in_time_order(row_time(fields_));
+    for (const ChannelRow& row : rows) queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size());
+    g_quellix_api.sb_wait_until_empty();
+    return 0;
+}
+
+int CTextImport::FeedRows() {
+    std::vector<ChannelRow> rows;
+    if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
+    previous_time_ = 0;
+    day_offset_ = 0;
+    absolute_seen_ = false;
+    int64_t read_bytes = 0;
+    std::string line;
+    int got = read_first_data_line(line, &read_bytes);
+    if (progress_) progress_(0, progress_text_);
+    const int64_t total = get_file_size64(path_);
+    int shown = 0;
+    while (got) {
+        if (const int r = feed_line(line, rows); r != 0) return r;
+        got = ReadLine(line, 1);
+        if (!got) break;
+        read_bytes += int64_t(reader_.last_raw_length());
+        const int percent = int(read_bytes * 100 / (std::max<int64_t>(total, 0) + 2));
+        if (progress_ && percent != shown) progress_(shown = percent, "");
+    }
+    return 0;
+}
+
+int CTextImport::end_recording(int64_t close_time) {
+    g_quellix_api.sb_wait_until_empty();
+    timer_queue_stop();
+    const int closed = recording_close(close_time);
+    acq_stop_forwarding();
+    g_recording_state = kStateIdle;
+    timer_queue_set_disabled(0);
+    end_taking_part();
+    return closed;
+}
+
+int CTextImport::Finish() { return end_recording(row_time_ + 1); }
+
+}  // namespace korvex::analysis

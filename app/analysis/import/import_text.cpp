@@ -1,0 +1,328 @@
+#include "analysis/import/import_text.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace korvex::analysis {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Length of the UTF-8 sequence a lead byte starts; 0 for a byte that
+// cannot start one.
+size_t utf8_sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// How many bytes at the end of a piece begin a UTF-8 character that the cut
+// left unfinished; 0 when the piece ends on a character boundary.
+size_t unfinished_utf8_tail(const std::string& piece) {
+    const size_t n = piece.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(piece[n - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t need = utf8_sequence_length(c);
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Windows-1252 0x80..0x9F; the five unassigned bytes keep their own value,
+// as Windows converts them.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Number of occurrences of `mark`, searched from the start; one at position
+// 0 ends the count.
+int count_marks(std::string_view field, char mark) {
+    int n = 0;
+    for (size_t p = field.find(mark); p != std::string_view::npos; p = field.find(mark, p + 1)) {
+        if (p == 0) break;
+        ++n;
+    }
+    return n;
+}
+
+// Reads parts[0] from the field and each further part from the text after
+// the next of `marks`, until a mark is missing. The number of parts read.
+int read_parts(std::string_view field, const char* marks, int count, int32_t* parts, bool leading_missing) {
+    parts[0] = read_decimal32(field);
+    size_t at = 0;
+    for (int k = 1; k < count; ++k) {
+        const size_t p = field.find(marks[k - 1], k == 1 ? 0 : at + 1);
+        if (p == std::string_view::npos || (k == 1 && p == 0 && leading_missing)) return k;
+        parts[k] = read_decimal32(field.substr(p + 1));
+        at = p;
+    }
+    return count;
+}
+
+}  // namespace
+
+// ---- ImportLineReader -------------------------------------------------------------
+
+void ImportLineReader::attach(std::FILE* file) {
+    detach();
+    file_ = file;
+    restart();
+}
+
+void ImportLineReader::attach_memory(const char* data, size_t size) {
+    detach();
+    memory_ = data ? data : "";
+    memory_size_ = data ? size : 0;
+    restart();
+}
+
+void ImportLineReader::detach() {
+    file_ = nullptr;
+    memory_ = nullptr;
+    memory_size_ = 0;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    buffer_pos_ = buffer_end_ = 0;
+    pushed_back_.clear();
+}
+
+void ImportLineReader::restart() {
+    pushed_back_.clear();
+    at_start_ = true;
+    buffer_pos_ = buffer_end_ = 0;
+    if (file_) {
+        std::clearerr(file_);
+        std::fseek(file_, 0, SEEK_SET);
+    }
+    if (memory_) buffer_pos_ = 0, buffer_end_ = memory_size_;
+}
+
+bool ImportLineReader::fill() {
+    if (!file_) return false;  // memory is one block, read once
+    if (buffer_.size() < kReadChunk) buffer_.resize(kReadChunk);
+    buffer_pos_ = 0;
+    buffer_end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    return buffer_end_ > 0;
+}
+
+int ImportLineReader::peek_byte() {
+    if (!pushed_back_.empty()) return static_cast<unsigned char>(pushed_back_.front());
+    if (buffer_pos_ == buffer_end_ && !fill()) return -1;
+    const char* data = memory_ ? memory_ : buffer_.data();
+    return static_cast<unsigned char>(data[buffer_pos_]);
+}
+
+int ImportLineReader::next_byte() {
+    const int c = peek_byte();
+    if (c < 0) return c;
+    if (!pushed_back_.empty())
+        pushed_back_.erase(0, 1);
+    else
+        ++buffer_pos_;
+    return c;
+}
+
+int ImportLineReader::read_line(std::string& line, bool rewind) {
+    if (!attached()) return 0;
+    if (rewind) restart();
+    if (at_start_) {
+        at_start_ = false;
+        std::string head;
+        for (int i = 0; i < 3 && peek_byte() >= 0; ++i) head += char(next_byte());
+        if (head != "\xEF\xBB\xBF") pushed_back_ = head;
+    }
+
+    // A piece of at most 999 characters, a CR LF pair read as one line feed.
+    std::string piece;
+    size_t raw = 0;
+    bool ended = false;
+    while (piece.size() < kImportLinePiece) {
+        int c = next_byte();
+        if (c < 0) break;
+        ++raw;
+        if (c == '\r' && peek_byte() == '\n') next_byte(), ++raw, c = '\n';
+        piece += char(c);
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+    }
+    if (piece.empty()) return 0;
+
+    bool cut = false;
+    if (!ended && piece.size() == kImportLinePiece) {
+        // A line of exactly 999 characters is whole: its end belongs to it.
+        const int c = peek_byte();
+        if (c == '\n') {
+            next_byte(), ++raw;
+        } else if (c == '\r') {
+            next_byte();
+            if (peek_byte() == '\n')
+                next_byte(), raw += 2;
+            else
+                pushed_back_.insert(0, 1, '\r'), cut = true;
+        } else {
+            cut = c >= 0;
+        }
+    }
+    if (cut) {
+        // A UTF-8 character is never split between two pieces.
+        const size_t tail = unfinished_utf8_tail(piece);
+        if (tail && is_valid_utf8(std::string_view(piece).substr(0, piece.size() - tail))) {
+            pushed_back_.insert(0, piece.substr(piece.size() - tail));
+            piece.resize(piece.size() - tail);
+            raw -= tail;
+        }
+    }
+
+    const size_t end = piece.find_first_of("\r\n");
+    if (end != std::string::npos) piece.resize(end);
+    last_cut_ = cut;
+    last_had_nul_ = piece.find('\0') != std::string::npos;
+    last_raw_length_ = raw;
+    line = import_text_as_utf8(piece);
+    return 1;
+}
+
+// ---- Fields -------------------------------------------------------------------------
+
+int count_fields(std::string_view line, char separator) {
+    return int(std::count(line.begin(), line.end(), separator)) + 1;
+}
+
+std::string_view get_field(std::string_view line, char separator, int index) {
+    const int k = count_fields(line, separator);
+    int skip = index < 0 ? 0 : index % k;
+    size_t start = 0;
+    while (skip-- > 0) start = line.find(separator, start) + 1;
+    const size_t end = line.find(separator, start);
+    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+void split_fields(std::string_view line, char separator, std::vector<std::string_view>& out) {
+    out.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) {
+            out.push_back(line.substr(start));
+            return;
+        }
+        out.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+uint8_t classify_field(std::string_view field) {
+    if (count_marks(field, '.') == 2) return kColumnDate;
+    if (count_marks(field, ':') == 2) return kColumnAbsoluteTime;
+    return kColumnSignal;
+}
+
+int heading_kind(std::string_view heading) {
+    if (heading == "Relativzeit" || heading == "Zyklus") return kColumnRelativeTime;
+    if (heading == "Absolutzeit") return kColumnAbsoluteTime;
+    if (heading == "Datum") return kColumnDate;
+    return -1;
+}
+
+char guess_separator(std::string_view first_line) {
+    char chosen = ';';
+    for (const char candidate : {',', '\t'})
+        if (count_fields(first_line, candidate) > count_fields(first_line, chosen)) chosen = candidate;
+    return chosen;
+}
+
+// ---- Numbers, times and dates -------------------------------------------------------------
+
+int64_t read_decimal64(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && is_space(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Accumulated negative, so INT64_MIN itself fits.
+    int64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int d = text[i] - '0';
+        if (v < (INT64_MIN + d) / 10) {
+            v = INT64_MIN;
+            break;
+        }
+        v = v * 10 - d;
+    }
+    if (!negative) return v == INT64_MIN ? INT64_MAX : -v;
+    return v;
+}
+
+int32_t read_decimal32(std::string_view text) {
+    return int32_t(std::clamp<int64_t>(read_decimal64(text), INT32_MIN, INT32_MAX));
+}
+
+int64_t relative_time_ticks(std::string_view field) {
+    const int64_t ms = read_decimal64(field);
+    if (ms > INT64_MAX / 10) return INT64_MAX;
+    if (ms < INT64_MIN / 10) return INT64_MIN;
+    return ms * 10;
+}
+
+int read_time_of_day(std::string_view field, int32_t parts[4], bool leading_separator_missing) {
+    return read_parts(field, "::.", 4, parts, leading_separator_missing);
+}
+
+int read_date(std::string_view field, int32_t parts[3], bool leading_separator_missing) {
+    return read_parts(field, "..", 3, parts, leading_separator_missing);
+}
+
+// ---- Text encoding ------------------------------------------------------------------------
+
+bool is_valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const size_t n = utf8_sequence_length(*p);
+        if (n == 0 || size_t(end - p) < n) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((p[k] & 0xC0) != 0x80) return false;
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if (n == 3 && ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0))) return false;
+        if (n == 4 && ((p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))) return false;
+        p += n;
+    }
+    return true;
+}
+
+std::string windows1252_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        append_utf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+    }
+    return out;
+}
+
+std::string import_text_as_utf8(std::string_view text) {
+    return is_valid_utf8(text) ? std::string(text) : windows1252_to_utf8(text);
+}
+
+}  // namespace korvex::analysis

@@ -1,0 +1,185 @@
+// The text import of a large table (relative time, 8 bool, a word and a
+// REAL column): rows per second of a plain fgets + strtod loop over the
+// file, of the import's text layer alone (lines, fields, row time, row
+// encoding with a stand-in parser), and of the whole road (the S7 driver's
+// parser, one packet per row through the packet consumer into a signal
+// file); peak RSS after each. A small timing program; prints its figures.
+// Usage: text_import_bench [rows] [road rows]   (default 10000000 each)
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/import/import_text.h"
+#include "analysis/import/row_encoder.h"
+#include "analysis/import/text_import.h"
+#include "core/acquisition.h"
+#include "core/driver_types.h"
+#include "core/program_settings.h"
+#include "core/runtime_api.h"
+#include "core/signal_file_reader.h"
+#include "platform/message_box.h"
+
+namespace fs = std::filesystem;
+using namespace korvex::analysis;
+using namespace korvex::core;
+
+namespace {
+
+constexpr int kS7TypeId = 0x250;
+constexpr int kColumns = 11;
+
+double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+long peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+void write_table(const std::string& path, long rows) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fputs("Relativzeit;B0;B1;B2;B3;B4;B5;B6;B7;MW 20;Wert\r\n", f);
+    for (long i = 0; i < rows; ++i) {
+        std::fprintf(f, "%ld", i * 10);
+        for (int b = 0; b < 8; ++b) std::fprintf(f, ";%d", int((i >> b) & 1));
+        std::fprintf(f, ";%ld;%.3f\r\n", i % 65536, double(i) * 0.25);
+    }
+    std::fclose(f);
+}
+
+// The plain loop: every field of every line through strtod.
+double fgets_strtod(const std::string& path, long* rows_out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    char line[1000];
+    long rows = 0;
+    double sum = 0;
+    const double t0 = now_s();
+    std::fgets(line, sizeof line, f);
+    while (std::fgets(line, sizeof line, f)) {
+        char* p = line;
+        for (int c = 0; c < kColumns; ++c) {
+            sum += std::strtod(p, &p);
+            if (*p == ';') ++p;
+        }
+        ++rows;
+    }
+    const double s = now_s() - t0;
+    std::fclose(f);
+    if (sum == -1) std::puts("");  // keeps the loop
+    *rows_out = rows;
+    return s;
+}
+
+// The import's text layer over the same file, without the recording road.
+double text_layer(const std::string& path, long* rows_out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    ImportLineReader reader;
+    reader.attach(f);
+    std::vector<RowValueSlot> slots;
+    for (int b = 0; b < 8; ++b) slots.push_back({1 + b, 1, 2, 0, b});
+    slots.push_back({9, 3, 8, 1, -1});
+    slots.push_back({10, 0x1007, 32, 3, -1});
+    const RowFieldParser parse = [](const RowValueSlot& s, std::string_view field, double* v) {
+        if (s.format == 1) {
+            *v = !field.empty() && field[0] == '0' ? 0 : 1;
+            return 0;
+        }
+        const std::string text(field);
+        *v = std::strtod(text.c_str(), nullptr);
+        return 0;
+    };
+    std::vector<std::string_view> fields;
+    uint8_t scan[7];
+    std::string line;
+    long rows = 0;
+    int64_t last = 0;
+    const double t0 = now_s();
+    reader.read_line(line, true);
+    while (reader.read_line(line, false)) {
+        split_fields(line, ';', fields);
+        last = relative_time_ticks(fields[0]);
+        encode_row(fields, slots, parse, scan, sizeof scan);
+        ++rows;
+    }
+    const double s = now_s() - t0;
+    std::fclose(f);
+    if (last < 0) std::puts("");
+    *rows_out = rows;
+    return s;
+}
+
+bool start_road(const fs::path& dir) {
+    fs::create_directories(dir / "driver");
+    for (auto [from, to] : {std::pair{BRISEL_PATH, "brisel_1.so"}, std::pair{DUNMERE_PATH, "dunmere.so"},
+                            std::pair{NULVANE_PATH, "nulvane_1.so"}})
+        fs::copy_file(from, dir / "driver" / to, fs::copy_options::overwrite_existing);
+    setenv("KORVEX_REGISTRY", (dir / "registry.txt").c_str(), 1);
+    platform::set_message_box_hook([](const std::string& text, const std::string&, int, int) {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return platform::kIdOk;
+    });
+    acq_hooks().program_folder = dir.string();
+    acq_hooks().runtime_path = QUELLIX_PATH;
+    if (acq_system_start() != kAcqStartOk) return false;
+    for (int i = 0; i < g_installed_driver_count; ++i) {
+        if (g_installed_drivers[i].type_id != kS7TypeId) continue;
+        SoftDriverSlot* slot = g_quellix_api.load_softdriver(&g_installed_drivers[i]);
+        return slot && slot->init(g_quellix_api.get_drv_crit_sec_ptr(), g_driver_path) == DRV_INIT_OK &&
+               slot->allocate_channels(slot, -1, nullptr) == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long rows = argc > 1 ? std::atol(argv[1]) : 10000000;
+    const long road_rows = argc > 2 ? std::atol(argv[2]) : rows;
+    const fs::path dir = fs::temp_directory_path() / ("text_import_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string table = (dir / "table.csv").string();
+    const std::string road_table = (dir / "road.csv").string();
+    write_table(table, rows);
+    if (road_rows != rows) write_table(road_table, road_rows);
+    std::printf("table: %ld rows, %.1f MB\n", rows, double(fs::file_size(table)) / 1e6);
+
+    long n = 0;
+    double s = fgets_strtod(table, &n);
+    std::printf("fgets + strtod:      %10.0f rows/s  (%ld rows, %.2f s)  peak RSS %ld MB\n", double(n) / s, n, s,
+                peak_rss_mb());
+    s = text_layer(table, &n);
+    std::printf("text layer:          %10.0f rows/s  (%ld rows, %.2f s)  peak RSS %ld MB\n", double(n) / s, n, s,
+                peak_rss_mb());
+
+    if (!start_road(dir)) {
+        std::puts("the acquisition system did not start");
+        return 1;
+    }
+    CTextImport engine;
+    const std::vector<std::string> signals = {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "MW 20", "Wert"};
+    engine.SetColumnCount(kColumns);
+    engine.SetColumn(0, kColumnRelativeTime, 0, 0, "");
+    for (int c = 1; c < kColumns; ++c)
+        engine.SetColumn(c, kColumnSignal, kS7TypeId, c <= 8 ? 1 : c == 9 ? 3 : 7, signals[size_t(c - 1)]);
+    engine.SetLayout(kColumns, ';', true);
+    const std::string input = road_rows != rows ? road_table : table;
+    const double t0 = now_s();
+    const int result = engine.Import(input);
+    s = now_s() - t0;
+    std::printf("whole road:          %10.0f rows/s  (%ld rows, %.2f s, result 0x%X, %.1f MB signal file)"
+                "  peak RSS %ld MB\n",
+                double(road_rows) / s, road_rows, s, unsigned(result),
+                double(fs::file_size(input + ".sps")) / 1e6, peak_rss_mb());
+    acq_system_stop();
+    fs::remove_all(dir);
+    return result == 0 ? 0 : 1;
+}

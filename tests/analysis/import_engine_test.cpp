@@ -1,0 +1,288 @@
+// Text tables imported through the real recording road with the S7 driver:
+// the new signal file, opened and replayed like any recording, holds the
+// values and times of the rows; and every result a file can cause.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/import/text_import.h"
+#include "core/packet_consumer.h"
+#include "core/signal_file_reader.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "core/timer_queue.h"
+#include "import_test_support.h"
+
+using namespace korvex::analysis;
+using namespace korvex::core;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Column {
+    uint8_t kind;
+    const char* text;  // signal columns
+    uint16_t format;
+};
+
+void write_text(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+void set_columns(CTextImport& engine, const std::vector<Column>& columns, char separator = ';') {
+    ASSERT_EQ(engine.SetColumnCount(int(columns.size())), 1);
+    for (size_t i = 0; i < columns.size(); ++i)
+        engine.SetColumn(int(i), columns[i].kind, kS7TypeId, columns[i].format, columns[i].text);
+    engine.SetLayout(int(columns.size()), separator, true);
+}
+
+// A fixed "now": 3 March 2026, 08:15:30.250.
+SystemTime fixed_now() { return {2026, 3, 3, 8, 15, 30, 250}; }
+
+// The data records' times of a finished file.
+std::vector<int64_t> data_times(const std::string& file) {
+    SignalFileReader reader;
+    EXPECT_EQ(reader.open(file), SfResult::kOk);
+    std::vector<int64_t> times;
+    int64_t pos = kSignalFileDataStart;
+    for (;;) {
+        SignalRecord rec;
+        if (reader.read_record(pos, rec) != SfResult::kOk || rec.header.type == kRecChannelList) break;
+        if (rec.header.type == kRecData) times.push_back(rec.header.time);
+        pos = rec.next();
+    }
+    return times;
+}
+
+}  // namespace
+
+class ImportEngine : public ImportRoadTest {
+protected:
+    // Opens the file in a slot and replays it at `time`; the raw value of
+    // the symbol's signal there.
+    uint32_t value_at(int slot, int64_t time, const char* symbol) {
+        int64_t next = 0;
+        EXPECT_EQ(signal_slot_seek_time(slot, time, &next), 1) << time;
+        g_quellix_api.sb_wait_until_empty();
+        uint32_t raw = 0xDEADBEEF;
+        acq_lock_values();
+        g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
+            if (std::strcmp(r.symbol, symbol) == 0 && r.data_type != 0) raw = r.current_raw;
+        });
+        acq_unlock_values();
+        return raw;
+    }
+    int open_slot(const std::string& file) {
+        int slot = -1;
+        EXPECT_EQ(signal_file_open_into_slot(file, &slot, -1, -1), kSlotOpened);
+        EXPECT_EQ(signal_slot_activate(slot, 0), 1);
+        return slot;
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+};
+
+TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
+    const std::string input = path("messung.txt");
+    write_text(input,
+               "Relativzeit;Ventil;Wert;MB 10;MB 11\r\n"
+               "0;0;1.5;1.5;-1\r\n"
+               "10;1;-2.25;300;-128\r\n"
+               "\r\n"
+               "10;true;0;7;5\r\n"
+               "5;x;1e3;0;0\r\n"
+               "12;;3;-1;127\r\n");
+    CTextImport engine;
+    engine.SetClock(fixed_now);
+    std::vector<int> progress;
+    engine.SetProgress([&](int percent, const std::string& text) {
+        progress.push_back(percent);
+        if (percent == 0) {
+            EXPECT_EQ(text, "Importiere Signale:");
+        }
+    }, "Importiere Signale:");
+    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Ventil", 1}, {kColumnSignal, "Wert", 7},
+                         {kColumnSignal, "MB 10", 3}, {kColumnSignal, "MB 11", 4}});
+    ASSERT_EQ(engine.Import(input), 0);
+    EXPECT_STREQ(g_signal_file_path, (input + ".sps").c_str());
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_GE(progress.back(), 90);
+
+    // 0, 10, 10, 5, 12 ms: the first at tick 1, equal and earlier ones one
+    // tick after the row before; the recording ends one tick after the last.
+    const std::string file = input + ".sps";
+    EXPECT_EQ(data_times(file), (std::vector<int64_t>{1, 100, 101, 102, 120}));
+    {
+        SignalFileReader reader;
+        ASSERT_EQ(reader.open(file), SfResult::kOk);
+        EXPECT_EQ(reader.directory().end_time, 121);
+        const SignalFileDate date = reader.directory().start_date;
+        EXPECT_EQ(date, (SignalFileDate{250, 30, 15, 8, 3, 3, 2026}));
+    }
+
+    const int slot = open_slot(file);
+    const struct {
+        int64_t time;
+        uint32_t ventil, wert, mb10, mb11;
+    } rows[] = {
+        {1, 0, 0x3FC00000, 1, 0xFFFFFFFF},        // 1.5 as REAL and as byte, -1 as byte 0xFF (signed)
+        {100, 1, 0xC0100000, 44, 0xFFFFFF80},     // 300 cut to its low byte
+        {101, 1, 0x00000000, 7, 5},               // "true"
+        {102, 1, 0x447A0000, 0, 0},               // "x"
+        {120, 1, 0x40400000, 255, 127},           // an empty bool field; -1 as the byte 0xFF
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.time);
+        EXPECT_EQ(value_at(slot, r.time, "Ventil"), r.ventil);
+        EXPECT_EQ(value_at(slot, r.time, "Wert"), r.wert);
+        EXPECT_EQ(value_at(slot, r.time, "MB 10"), r.mb10);
+        EXPECT_EQ(value_at(slot, r.time, "MB 11"), r.mb11);
+    }
+    signal_slot_close(const_cast<int*>(&slot));
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// Absolute times past midnight go on into the next day; the first row of an
+// absolute-time file, at the start time itself, is recorded at tick 1.
+TEST_F(ImportEngine, AbsoluteTimesRunPastMidnight) {
+    const std::string input = path("nacht.csv");
+    write_text(input,
+               "Datum;Absolutzeit;Druck\n"
+               "31.12.2025;23:59:59.900;1\n"
+               "31.12.2025;23:59:59.950;2\n"
+               "01.01.2026;00:00:00.050;3\n"
+               "01.01.2026;00:00:01.000;4\n");
+    CTextImport engine;
+    engine.SetClock(fixed_now);
+    set_columns(engine, {{kColumnDate, "", 0}, {kColumnAbsoluteTime, "", 0}, {kColumnSignal, "MW 2", 3}});
+    ASSERT_EQ(engine.Import(input), 0);
+    const std::string file = input + ".sps";
+    EXPECT_EQ(data_times(file), (std::vector<int64_t>{1, 500, 1500, 11000}));
+    SignalFileReader reader;
+    ASSERT_EQ(reader.open(file), SfResult::kOk);
+    EXPECT_EQ(reader.directory().start_date, (SignalFileDate{900, 59, 59, 23, 31, 12, 2025}));
+    EXPECT_EQ(reader.directory().end_time, 11001);
+    const int slot = open_slot(file);
+    for (const auto& [time, value] : {std::pair{1, 1u}, std::pair{500, 2u}, std::pair{1500, 3u}, std::pair{11000, 4u}})
+        EXPECT_EQ(value_at(slot, time, "MW 2"), value) << time;
+    int closing = slot;
+    signal_slot_close(&closing);
+}
+
+// The start date and time from the first data line; what cannot be read,
+// or is out of range, from "now" (3 March 2026, 08:15:30.250).
+TEST_F(ImportEngine, StartTimeFromTheFirstDataLine) {
+    const struct {
+        const char* line;
+        SignalFileDate start;
+    } cases[] = {
+        {"31.12.2025;23:59:59.900", {900, 59, 59, 23, 31, 12, 2025}},
+        {"24.12.1975;25:61:70.5000", {250, 30, 15, 8, 24, 12, 2026}},  // each part out of range
+        {"31.02.2025;12:00", {250, 30, 0, 12, 3, 3, 2026}},           // no such day; seconds missing
+        {";12:00:00.000", {250, 30, 15, 8, 3, 3, 2026}},              // an empty field ends the walk
+        {"0.0.2025;1:2:3.4", {4, 3, 2, 1, 3, 3, 2026}},               // day and month 0
+    };
+    for (const auto& c : cases) {
+        const std::string input = path("start.csv");
+        write_text(input, std::string("Datum;Absolutzeit\n\n") + c.line + "\n");
+        CTextImport engine;
+        engine.SetClock(fixed_now);
+        set_columns(engine, {{kColumnDate, "", 0}, {kColumnAbsoluteTime, "", 0}});
+        ASSERT_EQ(engine.OpenFile(input), 1);
+        ImportStartTime start{};
+        engine.ReadStartTime(start);
+        EXPECT_EQ(start, c.start) << c.line;
+    }
+}
+
+// Without a time column the rows are 1 ms apart on one counter for the
+// whole process.
+TEST_F(ImportEngine, RowsWithoutTimeColumnFollowTheProcessCounter) {
+    const std::string input = path("ohne_zeit.csv");
+    write_text(input, "Wert\n1\n2\n3\n");
+    CTextImport engine;
+    set_columns(engine, {{kColumnSignal, "MW 2", 3}});
+    const int64_t before = engine.GetRowTime("9");
+    ASSERT_EQ(engine.Import(input), 0);
+    EXPECT_EQ(data_times(input + ".sps"), (std::vector<int64_t>{before + 10, before + 20, before + 30}));
+    EXPECT_EQ(engine.GetRowTime("9"), before + 40);
+}
+
+// Every result a file can cause, with what it leaves behind: the number of
+// data records in the closed signal file, or none when there is no file.
+TEST_F(ImportEngine, ResultsOfBadFiles) {
+    const std::string long_row = "20;" + std::string(1200, '7') + "\n";
+    const struct {
+        const char* name;
+        std::string text;  // null: no input file
+        bool exists;
+        char separator;
+        unsigned result;
+        int records;  // -1: no signal file
+    } cases[] = {
+        {"good", "Relativzeit;Wert\n0;1\n10;2\n", true, ';', 0, 2},
+        {"missing", "", false, ';', kMsgImportCannotOpen, -1},
+        {"heading_only", "Relativzeit;Wert\r\n\r\n", true, ';', kMsgImportCannotOpen, -1},
+        {"utf16", std::string("\xFF\xFER\0;\0W\0\n\0", 10), true, ';', kMsgImportCannotOpen, -1},
+        {"wrong_separator", "Relativzeit,Wert\n0,1\n", true, '|', kMsgImportNoSignals, -1},
+        {"unreadable", "Relativzeit;Wert\n0;1\n10;abc\n20;3\n", true, ';', kMsgImportBadField, 1},
+        {"fewer_fields", "Relativzeit;Wert;Zweiter\n0;1;2\n10;1\n", true, ';', kMsgImportBadField, 1},
+        {"cut_line", "Relativzeit;Wert\n0;1\n" + long_row, true, ';', kMsgImportBadField, 1},
+        {"nul_later", std::string("Relativzeit;Wert\n0;1\n1\0;2\n", 26), true, ';', kMsgImportCannotOpen, 1},
+        {"no_signal_file", "Relativzeit;Wert\n0;1\n", true, ';', kMsgImportNoSignalFile, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name) + ".csv";
+        if (c.exists) write_text(input, c.text);
+        // A folder in the place of the signal file: it cannot be created.
+        if (c.result == kMsgImportNoSignalFile) fs::create_directories(input + ".sps");
+        CTextImport engine;
+        if (std::string(c.name) == "wrong_separator") {
+            // The column dialog found one column: the time.
+            set_columns(engine, {{kColumnRelativeTime, "", 0}}, ';');
+        } else {
+            const bool three = std::string(c.name) == "fewer_fields";
+            std::vector<Column> columns = {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}};
+            if (three) columns.push_back({kColumnSignal, "Zweiter", 7});
+            set_columns(engine, columns, c.separator);
+        }
+        EXPECT_EQ(engine.Import(input), c.result);
+        EXPECT_STREQ(g_signal_file_path, (input + ".sps").c_str());
+        EXPECT_EQ(g_recording_state, kStateIdle);
+        if (c.records < 0) {
+            EXPECT_FALSE(fs::is_regular_file(input + ".sps"));
+        } else {
+            EXPECT_EQ(data_times(input + ".sps").size(), size_t(c.records));
+        }
+    }
+    // No message was shown by the engine, and the timer queue schedules again.
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    timer_queue_schedule(kTimerSlotWindowBase, 0, INT64_MAX, 1);
+    TimerQueueEntry pending[2];
+    EXPECT_EQ(timer_queue_pending(pending, 2), 1);
+}
+
+// A driver that refuses its address list (here: it has no channel) ends the
+// import before any row, with the recording and the timer queue closed.
+TEST_F(ImportEngine, RefusedAddressListClosesTheRecording) {
+    const std::string input = path("refused.csv");
+    write_text(input, "Relativzeit;Wert\n0;1\n10;2\n");
+    ASSERT_GE(s7_->free_channels(), 0);
+    CTextImport engine;
+    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "MW 2", 3}});
+    EXPECT_EQ(engine.Import(input), kMsgImportNotStarted);
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    // Nothing was recorded: the closed recording left no file.
+    EXPECT_FALSE(fs::exists(input + ".sps"));
+    EXPECT_EQ(s7_->takes_part, 0);
+    timer_queue_schedule(kTimerSlotWindowBase, 0, INT64_MAX, 1);
+    TimerQueueEntry pending[2];
+    EXPECT_EQ(timer_queue_pending(pending, 2), 1);
+}

@@ -1,0 +1,214 @@
+// The import's text layer: lines, fields, content hints, heading names, the
+// separator guess, the time and date readers and the text encoding; and
+// defined results for input that is no text table at all.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/import/import_text.h"
+#include "analysis/import/text_import.h"
+
+using namespace korvex::analysis;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every line of a text held in memory.
+std::vector<std::string> lines_of(const std::string& text) {
+    ImportLineReader reader;
+    reader.attach_memory(text.data(), text.size());
+    std::vector<std::string> lines;
+    std::string line;
+    for (bool first = true; reader.read_line(line, first); first = false) lines.push_back(line);
+    return lines;
+}
+
+std::string nth_line(const std::string& text, size_t n) {
+    const std::vector<std::string> lines = lines_of(text);
+    return n < lines.size() ? lines[n] : "<none>";
+}
+
+std::string field(const char* line, char separator, int index) {
+    return std::string(get_field(line, separator, index));
+}
+
+std::string time_parts(const char* text, bool leading_missing) {
+    int32_t p[4] = {-7, -7, -7, -7};
+    const int n = read_time_of_day(text, p, leading_missing);
+    return std::to_string(n) + ":" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+           "," + std::to_string(p[3]);
+}
+
+std::string date_parts(const char* text) {
+    int32_t p[3] = {-7, -7, -7};
+    const int n = read_date(text, p, true);
+    return std::to_string(n) + ":" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+}  // namespace
+
+TEST(ImportTextFormat, CasesOfTheFormat) {
+    const std::string long_line = std::string(999, 'x') + std::string(501, 'y') + "\r\n";
+    const struct {
+        const char* what;
+        std::function<std::string()> actual;
+        std::string expected;
+    } cases[] = {
+        {"a;b;c has 3 fields", [] { return std::to_string(count_fields("a;b;c", ';')); }, "3"},
+        {"a;b;c field 3", [] { return field("a;b;c", ';', 3); }, "a"},
+        {"a;b;c field 4", [] { return field("a;b;c", ';', 4); }, "b"},
+        {"a;;c field 1", [] { return field("a;;c", ';', 1); }, ""},
+        {"a;;c field 2", [] { return field("a;;c", ';', 2); }, "c"},
+        {"a;b; has 3 fields", [] { return std::to_string(count_fields("a;b;", ';')); }, "3"},
+        {"a;b; field 2", [] { return field("a;b;", ';', 2); }, ""},
+        {"empty line field 5", [] { return field("", ';', 5); }, ""},
+        {"1500 characters: first piece", [&] { return std::to_string(nth_line(long_line, 0).size()); }, "999"},
+        {"1500 characters: second piece", [&] { return nth_line(long_line, 1); }, std::string(501, 'y')},
+        {"1500 characters: no third", [&] { return std::to_string(lines_of(long_line).size()); }, "2"},
+        {"hint 12:30:45.250", [] { return std::to_string(classify_field("12:30:45.250")); }, "1"},
+        {"hint 01.02.2005", [] { return std::to_string(classify_field("01.02.2005")); }, "2"},
+        {"hint 1.5", [] { return std::to_string(classify_field("1.5")); }, "3"},
+        {"hint 3", [] { return std::to_string(classify_field("3")); }, "3"},
+        {"hint .5.6", [] { return std::to_string(classify_field(".5.6")); }, "3"},
+        {"hint :1:2", [] { return std::to_string(classify_field(":1:2")); }, "3"},
+        {"heading Relativzeit", [] { return std::to_string(heading_kind("Relativzeit")); }, "0"},
+        {"heading Zyklus", [] { return std::to_string(heading_kind("Zyklus")); }, "0"},
+        {"heading Absolutzeit", [] { return std::to_string(heading_kind("Absolutzeit")); }, "1"},
+        {"heading Datum", [] { return std::to_string(heading_kind("Datum")); }, "2"},
+        {"heading relativzeit", [] { return std::to_string(heading_kind("relativzeit")); }, "-1"},
+        {"separator of Zeit;A;B,C", [] { return std::string(1, guess_separator("Zeit;A;B,C")); }, ";"},
+        {"separator of a,b,c;d", [] { return std::string(1, guess_separator("a,b,c;d")); }, ","},
+        {"separator of a\\tb\\tc,d;e", [] { return std::string(1, guess_separator("a\tb\tc,d;e")); }, "\t"},
+        {"separator of a b c", [] { return std::string(1, guess_separator("a b c")); }, ";"},
+        {"relative 12.7", [] { return std::to_string(relative_time_ticks("12.7")); }, "120"},
+        {"relative empty", [] { return std::to_string(relative_time_ticks("")); }, "0"},
+        {"relative  -25x", [] { return std::to_string(relative_time_ticks(" -25x")); }, "-250"},
+        {"time 12:30:45.250", [] { return time_parts("12:30:45.250", true); }, "4:12,30,45,250"},
+        {"time 12:30 keeps the rest", [] { return time_parts("12:30", true); }, "2:12,30,-7,-7"},
+        {"time 7:5:3 keeps ms", [] { return time_parts("7:5:3", true); }, "3:7,5,3,-7"},
+        {"time :30:45.1 in a row", [] { return time_parts(":30:45.1", true); }, "1:0,-7,-7,-7"},
+        {"time :30:45.1 at the start", [] { return time_parts(":30:45.1", false); }, "4:0,30,45,1"},
+        {"date 01.02.2005", [] { return date_parts("01.02.2005"); }, "3:1,2,2005"},
+        {"date 24.12", [] { return date_parts("24.12"); }, "2:24,12,-7"},
+        {"BOM skipped", [] { return nth_line("\xEF\xBB\xBFRelativzeit;A\n0;1\n", 0); }, "Relativzeit;A"},
+        {"BOM only at the start", [] { return nth_line("a\n\xEF\xBB\xBF" "b\n", 1); }, "\xEF\xBB\xBF" "b"},
+        {"Windows-1252 heading", [] { return nth_line("Relativzeit;Z\xE4hler\r\n0;1\r\n", 0); },
+         "Relativzeit;Z\xC3\xA4hler"},
+        {"UTF-8 heading kept", [] { return nth_line("Z\xC3\xA4hler\n", 0); }, "Z\xC3\xA4hler"},
+        {"Windows-1252 euro and quotes", [] { return nth_line("\x80\x93\x81\n", 0); },
+         "\xE2\x82\xAC\xE2\x80\x9C\xC2\x81"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
+}
+
+// Input that is no text table still reads to defined lines.
+TEST(ImportTextFormat, BadInputGivesDefinedLines) {
+    const std::string megabyte(1 << 20, 'z');
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"empty file", "", {}},
+        {"empty lines", "\n\r\n\n", {"", "", ""}},
+        {"separators only", ";;;\n", {";;;"}},
+        {"heading only, no line end", "Relativzeit;A", {"Relativzeit;A"}},
+        {"lone CR ends the text of its piece", "a\rb\nc\n", {"a", "c"}},
+        {"NUL bytes stay in the line", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+        {"line of exactly 999 and its end", std::string(999, 'q') + "\r\nr\n", {std::string(999, 'q'), "r"}},
+        {"CR LF split by the cut", std::string(998, 'q') + "\r\nr", {std::string(998, 'q'), "r"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lines_of(c.text), c.lines) << c.what;
+
+    // A megabyte line arrives in pieces of 999, every piece but the last cut.
+    ImportLineReader reader;
+    const std::string text = megabyte + "\n";
+    reader.attach_memory(text.data(), text.size());
+    std::string line;
+    size_t total = 0, pieces = 0;
+    for (bool first = true; reader.read_line(line, first); first = false) {
+        ++pieces;
+        total += line.size();
+        EXPECT_EQ(reader.last_cut(), total < megabyte.size());
+    }
+    EXPECT_EQ(total, megabyte.size());
+    EXPECT_EQ(pieces, (megabyte.size() + 998) / 999);
+
+    // UTF-16 (with its byte-order mark) shows up as NUL bytes.
+    const std::string utf16("\xFF\xFE" "a\0;\0b\0\r\0\n\0", 12);
+    reader.attach_memory(utf16.data(), utf16.size());
+    ASSERT_EQ(reader.read_line(line, true), 1);
+    EXPECT_TRUE(reader.last_had_nul());
+
+    // A huge field is held whole by the field functions.
+    const std::string huge = "0;" + megabyte + ";1";
+    EXPECT_EQ(get_field(huge, ';', 1).size(), megabyte.size());
+    EXPECT_EQ(classify_field(huge), kColumnSignal);
+}
+
+TEST(ImportTextFormat, NumbersSaturateInsteadOfOverflowing) {
+    EXPECT_EQ(read_decimal64("9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(read_decimal64("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(read_decimal64("99999999999999999999999"), INT64_MAX);
+    EXPECT_EQ(read_decimal64("-99999999999999999999999"), INT64_MIN);
+    EXPECT_EQ(read_decimal32("4294967296"), INT32_MAX);
+    EXPECT_EQ(read_decimal32("\t+17:"), 17);
+    EXPECT_EQ(relative_time_ticks("922337203685477581"), INT64_MAX);
+    EXPECT_EQ(relative_time_ticks("-922337203685477581"), INT64_MIN);
+}
+
+// A UTF-8 character that straddles the 999th byte moves whole to the next
+// piece, so neither piece turns into Windows-1252.
+TEST(ImportTextFormat, CutNeverSplitsAUtf8Character) {
+    const std::string text = std::string(998, 'a') + "\xC3\xA4" + "b\n";
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(998, 'a'));
+    EXPECT_EQ(lines[1], "\xC3\xA4" "b");
+}
+
+// The engine's file members: the same lines from a file, rewinding with
+// continue 0, and the out line left alone at the end.
+TEST(ImportTextFormat, EngineReadsLinesOfAFile) {
+    const fs::path path = fs::temp_directory_path() / ("import_text_" + std::to_string(::getpid()) + ".csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\xEF\xBB\xBFRelativzeit;MW 2\r\n0;17\r\n10;18";
+    }
+    CTextImport engine;
+    std::string line = "unchanged";
+    EXPECT_EQ(engine.ReadLine(line, 0), 0);
+    EXPECT_EQ(line, "unchanged");
+    EXPECT_EQ(engine.OpenFile((path.string() + ".missing")), 0);
+    ASSERT_EQ(engine.OpenFile(path.string()), 1);
+    std::vector<std::string> lines;
+    for (uint8_t more = 0; engine.ReadLine(line, more); more = 1) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Relativzeit;MW 2", "0;17", "10;18"}));
+    EXPECT_EQ(line, "10;18");
+    ASSERT_EQ(engine.ReadLine(line, 0), 1);
+    EXPECT_EQ(line, "Relativzeit;MW 2");
+    EXPECT_EQ(CTextImport::GetField(line, ';', 1), "MW 2");
+    engine.CloseFile();
+    EXPECT_EQ(engine.ReadLine(line, 1), 0);
+    fs::remove(path);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// The fuzz target's body over its seed corpus: it aborts on any disagreement.
+TEST(ImportTextFormat, FuzzBodyPassesItsSeeds) {
+    size_t seeds = 0;
+    for (const auto& entry : fs::directory_iterator(TEXT_IMPORT_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0u);
+}
