@@ -1,6 +1,8 @@
-// Start-up of korvex. Until the application shell exists, the program brings
-// the acquisition system up headless, says which drivers it found in the
-// driver folder and which files it refused, and shuts everything down again.
+// Start-up of korvex. With a display the GUI starts: the application object
+// brings the acquisition system up and shows the frame with its menus.
+// Without one the program brings the acquisition system up headless, says
+// which drivers it found in the driver folder and which files it refused,
+// and shuts everything down again.
 #include <cstdio>
 
 #include "core/acquisition.h"
@@ -11,10 +13,24 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "shell/korvex_app.h"
 
 namespace kc = korvex::core;
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_gui(int argc, char** argv) {
+    CKorvexApp app(argc, argv);
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 1;
+    }
+    const int code = app.exec();
+    app.ExitInstance();
+    return code;
+}
+
+int run_headless(int argc, char** argv) {
     const char* title = ::core::program_title();
     std::printf("%s: starting\n", title);
     std::printf("  program folder:  %s\n", platform::program_dir().c_str());
@@ -39,6 +55,10 @@ int main(int argc, char** argv) {
         std::printf("  refused:         %s: %s\n", r.path.c_str(), r.reason.c_str());
 
     kc::acq_system_stop();
-    std::printf("%s: the application shell is not built yet; acquisition system stopped\n", title);
+    std::printf("%s: no display; acquisition system stopped\n", title);
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_available() ? run_gui(argc, argv) : run_headless(argc, argv); }

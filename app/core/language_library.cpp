@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<DisplayMessageFn> g_display_message{nullptr};
 std::atomic<FatalExitFn> g_fatal_exit{nullptr};
+std::atomic<void*> g_bound_handle{nullptr};
 
 std::mutex g_libraries_mutex;
 std::vector<void*> g_libraries;  // never closed, see bind_language_library
@@ -69,13 +70,19 @@ LanguageBindResult bind_language_library(int language, const std::string& folder
         std::lock_guard lk(g_libraries_mutex);
         g_libraries.push_back(handle);
     }
+    g_bound_handle.store(handle);
     g_display_message.store(fn);
     return kLanguageBound;
 }
 
 DisplayMessageFn bound_display_message() { return g_display_message.load(); }
 
-void unbind_language_library() { g_display_message.store(nullptr); }
+void* bound_language_handle() { return g_display_message.load() ? g_bound_handle.load() : nullptr; }
+
+void unbind_language_library() {
+    g_display_message.store(nullptr);
+    g_bound_handle.store(nullptr);
+}
 
 int message_buttons(unsigned code) {
     switch ((code >> 24) & 0x0F) {

@@ -34,6 +34,9 @@ LanguageBindResult bind_language_library(int language, const std::string& folder
 
 // The currently bound message function, null when none is bound.
 DisplayMessageFn bound_display_message();
+// The library it was bound from, null when none is bound; its resources
+// become the program's resource source.
+void* bound_language_handle();
 
 // Drops the binding so the built-in fallback shows messages again (tests).
 void unbind_language_library();

@@ -74,22 +74,39 @@ public:
     }
 };
 
+// No frame: nothing opens or closes, progress and help go nowhere.
+class HeadlessFrame final : public FrameServices {
+public:
+    int OpenSignalFile(const std::string&) override { return 0; }
+    int CloseSignalFile(int, int) override { return 0; }
+    void UpdateSignalWindows(int) override {}
+    int ReportProgress(int, const std::string&) override { return 0; }
+    void CloseProject() override {}
+    void StopRecording() override {}
+    void WinHelp(uint32_t, int) override {}
+    void PumpMessages() override {}
+};
+
 HeadlessSignalWindows g_headless_windows;
 HeadlessConfigDialogs g_headless_dialogs;
 HeadlessAnalysis g_headless_analysis;
+HeadlessFrame g_headless_frame;
 
 std::atomic<SignalWindowServices*> g_windows{&g_headless_windows};
 std::atomic<ConfigDialogServices*> g_dialogs{&g_headless_dialogs};
 std::atomic<AnalysisServices*> g_analysis{&g_headless_analysis};
+std::atomic<FrameServices*> g_frame{&g_headless_frame};
 
 }  // namespace
 
 void set_signal_window_services(SignalWindowServices* s) { g_windows.store(s ? s : &g_headless_windows); }
 void set_config_dialog_services(ConfigDialogServices* s) { g_dialogs.store(s ? s : &g_headless_dialogs); }
 void set_analysis_services(AnalysisServices* s) { g_analysis.store(s ? s : &g_headless_analysis); }
+void set_frame_services(FrameServices* s) { g_frame.store(s ? s : &g_headless_frame); }
 
 SignalWindowServices& signal_window_services() { return *g_windows.load(); }
 ConfigDialogServices& config_dialog_services() { return *g_dialogs.load(); }
 AnalysisServices& analysis_services() { return *g_analysis.load(); }
+FrameServices& frame_services() { return *g_frame.load(); }
 
 }  // namespace korvex::core

@@ -156,15 +156,49 @@ public:
     virtual int RunMarkerList(int window, int mode, std::vector<int>* selected) = 0;
 };
 
+// ---- Main frame --------------------------------------------------------------
+
+// WinHelp commands the callers pass.
+inline constexpr int kHelpContext = 1;
+inline constexpr int kHelpContextPopup = 8;
+inline constexpr int kHelpFinder = 11;
+
+// What the signal window, the configuration dialogs and the analysis tools
+// ask of the shell's main frame. Calls come from the GUI thread unless noted.
+class FrameServices {
+public:
+    virtual ~FrameServices() = default;
+    // Opens a signal file into a free slot and shows it: 1 opened, 0 not.
+    virtual int OpenSignalFile(const std::string& path) = 0;
+    // Closes the file of `slot` (-1: the active window's), asking to save a
+    // modified file when ask_save is 1: 1 closed, 0 not.
+    virtual int CloseSignalFile(int ask_save, int slot) = 0;
+    // Brings the signal windows in line with the project's online sets.
+    virtual void UpdateSignalWindows(int flags) = 0;
+    // Progress in the status bar: 0 starts with `text`, 1..100 steps, above
+    // 100 ends. Callable from any thread; the caller waits until it is shown.
+    virtual int ReportProgress(int percent, const std::string& text) = 0;
+    // The frame's close-project message (after a driver change).
+    virtual void CloseProject() = 0;
+    // The frame's stop message; callable from any thread, the caller waits.
+    virtual void StopRecording() = 0;
+    // The application's help call: `data` a context id, `command` kHelp*.
+    virtual void WinHelp(uint32_t data, int command) = 0;
+    // Dispatches the GUI thread's waiting events.
+    virtual void PumpMessages() = 0;
+};
+
 // ---- Installation ------------------------------------------------------------
 
 // Null restores the headless answer.
 void set_signal_window_services(SignalWindowServices* services);
 void set_config_dialog_services(ConfigDialogServices* services);
 void set_analysis_services(AnalysisServices* services);
+void set_frame_services(FrameServices* services);
 
 SignalWindowServices& signal_window_services();
 ConfigDialogServices& config_dialog_services();
 AnalysisServices& analysis_services();
+FrameServices& frame_services();
 
 }  // namespace korvex::core

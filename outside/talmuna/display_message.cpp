@@ -3,19 +3,8 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "talmuna/language_column.h"
 #include "talmuna/message_table.h"
-
-#if defined(TALMUNA_LANGUAGE_DE)
-static constexpr int kLang = talmuna::kGerman;
-#elif defined(TALMUNA_LANGUAGE_EN)
-static constexpr int kLang = talmuna::kEnglish;
-#elif defined(TALMUNA_LANGUAGE_FR)
-static constexpr int kLang = talmuna::kFrench;
-#else
-#error "define TALMUNA_LANGUAGE_DE, _EN or _FR"
-#endif
-
-#define TALMUNA_EXPORT extern "C" __attribute__((visibility("default")))
 
 using HostMessageBox = int (*)(const char* text, const char* caption, int buttons, int icon);
 

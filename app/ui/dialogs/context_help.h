@@ -1,0 +1,41 @@
+#pragma once
+// Context help of dialogs and pages: a right click over a control that has
+// a help id shows one menu item (string 17, command 57670) that opens the
+// control's popup help; the help key opens the dialog's topic, 0x20000 plus
+// its template number.
+#include <QObject>
+#include <QPoint>
+#include <cstdint>
+#include <map>
+
+class QWidget;
+
+namespace korvex::ui {
+
+inline constexpr uint32_t kHelpTopicBase = 0x20000;
+inline constexpr uint32_t kCmdHelp = 57670;
+
+class ContextHelp : public QObject {
+public:
+    // `popup_ids`: control id -> popup help id.
+    ContextHelp(QWidget* dialog, uint32_t template_id, std::map<int, uint32_t> popup_ids);
+
+    // The help id of the control under a screen point (or of the nearest
+    // control with one that holds it); 0 when there is none.
+    uint32_t PopupIdAt(const QPoint& global) const;
+    // Shows the menu at the point; true when the user chose it and the
+    // popup help was opened.
+    bool ShowMenuAt(const QPoint& global);
+    // The dialog's own topic.
+    void ShowTopic();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* dialog_;
+    uint32_t template_id_;
+    std::map<int, uint32_t> popup_ids_;
+};
+
+}  // namespace korvex::ui

@@ -1,0 +1,40 @@
+#include "ui/frame_link.h"
+
+#include <QCoreApplication>
+#include <mutex>
+
+#include "core/acquisition.h"
+#include "ui/gui_thread.h"
+
+namespace korvex::ui {
+
+namespace {
+std::mutex g_proc_mutex;
+FrameWindowProc g_proc;
+}  // namespace
+
+void set_frame_window_proc(FrameWindowProc proc) {
+    std::lock_guard lk(g_proc_mutex);
+    g_proc = std::move(proc);
+}
+
+intptr_t send_to_frame(unsigned message, intptr_t wparam, intptr_t lparam) {
+    intptr_t result = 0;
+    run_on_gui_thread([&] {
+        FrameWindowProc proc;
+        {
+            std::lock_guard lk(g_proc_mutex);
+            proc = g_proc;
+        }
+        if (proc) result = proc(message, wparam, lparam);
+    });
+    return result;
+}
+
+void pump_messages() {
+    if (QCoreApplication::instance() && on_gui_thread()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void install_gui_hooks() { core::acq_hooks().pump_messages = [] { pump_messages(); }; }
+
+}  // namespace korvex::ui

@@ -1,0 +1,127 @@
+#include "ui/menus/menu_bridge.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include "ui/commands/command_registry.h"
+
+namespace korvex::ui::menus {
+
+namespace {
+MenuBridge::PopupRunner g_runner;
+}
+
+void MenuBridge::SetPopupRunner(PopupRunner runner) { g_runner = std::move(runner); }
+
+QString display_text(const std::u16string& record_text) {
+    QString text = QString::fromStdU16String(record_text);
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0) return text;
+    QString label = text.left(tab);
+    while (label.endsWith(QLatin1Char(' '))) label.chop(1);
+    return label + text.mid(tab);
+}
+
+MenuBridge::MenuBridge(CommandRegistry* registry) : registry_(registry) {}
+
+MenuBridge::~MenuBridge() {
+    for (auto& [handle, qmenu] : qt_menus_) delete qmenu.data();
+}
+
+QMenu* MenuBridge::QtMenu(MenuHandle popup, QWidget* parent) {
+    auto it = qt_menus_.find(popup);
+    if (it != qt_menus_.end() && it->second) return it->second;
+    auto* qmenu = new QMenu(parent);
+    qmenu->setObjectName(QStringLiteral("menu%1").arg(qulonglong(popup)));
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, popup] { Refresh(popup); });
+    qt_menus_[popup] = qmenu;
+    return qmenu;
+}
+
+void MenuBridge::BindMenuBar(BCMenu& menu, QMenuBar* bar) {
+    bar->clear();
+    const MenuHandle h = menu.GetSafeHmenu();
+    for (int pos = 0; pos < GetMenuItemCount(h); ++pos) {
+        const MenuHandle popup = GetSubMenu(h, pos);
+        MenuItemRecord* r = menu.Record(pos);
+        if (!popup || !r) continue;
+        QMenu* qmenu = QtMenu(popup, bar);
+        qmenu->setTitle(display_text(r->text));
+        bar->addMenu(qmenu);
+        Refresh(popup);
+    }
+}
+
+void MenuBridge::Refresh(MenuHandle popup) {
+    auto it = qt_menus_.find(popup);
+    if (it == qt_menus_.end() || !it->second) return;
+    BCMenu* model = BCMenu::FromHandle(popup);
+    if (model && BCMenu::IsManagedMenu(popup)) BCMenu::SynchronizeMenu(model);
+    Fill(it->second, popup, registry_ == nullptr);
+}
+
+void MenuBridge::Fill(QMenu* qmenu, MenuHandle popup, bool own_actions) {
+    qmenu->clear();
+    BCMenu* model = BCMenu::FromHandle(popup);
+    for (int pos = 0; pos < GetMenuItemCount(popup); ++pos) {
+        const uint32_t state = GetMenuState(popup, uint32_t(pos), MF_BYPOSITION);
+        MenuItemRecord* r = model ? model->Record(pos) : nullptr;
+        const std::u16string text = r ? r->text : GetMenuString(popup, uint32_t(pos), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) {
+            qmenu->addSeparator();
+        } else if (state & MF_POPUP) {
+            const MenuHandle sub = GetSubMenu(popup, pos);
+            if (own_actions) {
+                Fill(qmenu->addMenu(display_text(text)), sub, true);
+            } else {
+                QMenu* child = QtMenu(sub, qmenu);
+                child->setTitle(display_text(text));
+                qmenu->addMenu(child);
+            }
+        } else {
+            const uint32_t id = uint32_t(GetMenuItemID(popup, pos));
+            QAction* action;
+            if (own_actions) {
+                action = qmenu->addAction(display_text(text));
+                action->setData(uint(id));
+                action->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+            } else {
+                action = registry_->Action(id);
+                action->setText(display_text(text));
+                qmenu->addAction(action);
+                registry_->Update(id);
+            }
+        }
+    }
+}
+
+int MenuBridge::TrackPopupMenu(BCMenu& popup, const QPoint& global, QWidget* parent) {
+    const MenuHandle h = popup.GetSafeHmenu();
+    if (!IsMenu(h)) return 0;
+    // Private actions: the choice is returned to the caller, not executed.
+    QMenu qmenu(parent);
+    qmenu.setObjectName(QStringLiteral("contextMenu"));
+    if (BCMenu::IsManagedMenu(h)) BCMenu::SynchronizeMenu(&popup);
+    Fill(&qmenu, h, true);
+    if (registry_) {
+        for (QAction* action : qmenu.actions()) {
+            if (action->isSeparator() || action->menu()) continue;
+            CommandUI ui = registry_->Evaluate(action->data().toUInt());
+            action->setEnabled(ui.Enabled());
+            if (ui.Check() >= 0) {
+                action->setCheckable(true);
+                action->setChecked(ui.Check() == 1);
+            }
+            if (ui.HasText()) action->setText(ui.Text());
+        }
+    }
+    QAction* chosen = nullptr;
+    QObject::connect(&qmenu, &QMenu::triggered, &qmenu, [&chosen](QAction* a) { chosen = a; });
+    QAction* returned = g_runner ? g_runner(qmenu, global) : qmenu.exec(global);
+    if (!chosen) chosen = returned;
+    return chosen && chosen->isEnabled() ? int(chosen->data().toUInt()) : 0;
+}
+
+}  // namespace korvex::ui::menus
