@@ -79,6 +79,9 @@ TEST_F(Graphic, PlcRecordingZoomsInCycles) {
     EXPECT_EQ("25", g->Bar()->Text(CTimeAxisBar::kCursorText));
     EXPECT_EQ(2500, g->m_cursor_time);
     EXPECT_EQ(2500, Set().cursor_time);
+    g->m_time_origin = 1000;
+    g->ShowCursorPosition(0, 0);  // left of the origin: time 0, a cycle before the start
+    EXPECT_EQ("-10", g->Bar()->Text(CTimeAxisBar::kCursorText));
 }
 
 TEST_F(Graphic, BadSlotsAndDatesDoNotFail) {
@@ -120,6 +123,28 @@ TEST_F(Graphic, StoredTriggerEventsMarkTheirColumnsAcrossTheWholeArea) {
     }
     EXPECT_EQ(0, g->m_trigger_columns[321]);
     EXPECT_EQ(kWhite, front.pixel(320, 1)) << "a shown file marks only the trace canvas";
+
+    // A printed page draws the marks with a pen from a fifth of the area down
+    // and keeps the screen's column table.
+    g->m_printing = 1;
+    QImage page(3100, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        CDC paper(&painter);
+        g->DrawStoredTriggerMarks(paper, 0);
+    }
+    g->m_printing = 0;
+    const auto inked = [&page](int x, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y) n += page.pixel(x, y) != kWhite;
+        return n;
+    };
+    EXPECT_EQ(0, inked(320, 0, 59));
+    EXPECT_GT(inked(320, 60, 300), 100);
+    EXPECT_GT(inked(2620, 60, 300), 100);
+    EXPECT_EQ(0, inked(321, 0, 399));
+    EXPECT_EQ(1, g->m_trigger_columns[320]);
 
     // Live: the mark goes to the given surface too.
     core::g_recording_state = 1;
@@ -228,6 +253,20 @@ TEST_F(Graphic, BackBuffersSqueezeTallRowsAtFourBytesPerPixel) {
     EXPECT_EQ(1500, g->m_trace_canvas.width());
     EXPECT_EQ(qRgb(1, 2, 3), g->m_trace_canvas.pixel(5, 5));
     EXPECT_EQ(kWhite, g->m_trace_canvas.pixel(1450, 5));
+}
+
+TEST_F(Graphic, ClientShowsTheFrontImage) {
+    g->resize(300, 240);
+    g->show();
+    QApplication::processEvents();
+    ASSERT_EQ(g->Client()->size(), g->Front().size()) << "the front image follows the client";
+    CDC front(&g->Front());
+    front.FillWhite(g->Front().rect());
+    front.FillRect(QRect(10, 10, 30, 20), qRgb(200, 0, 0));
+    g->ShowFront(QRect(10, 10, 30, 20));
+    const QImage shot = g->Client()->grab().toImage();
+    EXPECT_EQ(qRgb(200, 0, 0), shot.pixel(20, 20));
+    EXPECT_EQ(kWhite, shot.pixel(50, 20));
 }
 
 TEST_F(Graphic, BlinkTimerRunsOnlyForAStoredFile) {
