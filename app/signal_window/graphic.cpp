@@ -92,7 +92,7 @@ QFont program_font(const char* face, int height, int weight) {
     QFont font(family);
     font.setPixelSize(std::max(std::abs(height), 1));
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    if (family.endsWith(QStringLiteral("Mono"))) font.setStyleHint(QFont::TypeWriter);
     return font;
 }
 

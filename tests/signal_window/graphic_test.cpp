@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "core/config_chunk.h"
 #include "core/program_settings.h"
+#include "core/pseudo_signals.h"
 #include "core/project_config.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
@@ -253,6 +255,24 @@ TEST_F(Graphic, BackBuffersSqueezeTallRowsAtFourBytesPerPixel) {
     EXPECT_EQ(1500, g->m_trace_canvas.width());
     EXPECT_EQ(qRgb(1, 2, 3), g->m_trace_canvas.pixel(5, 5));
     EXPECT_EQ(kWhite, g->m_trace_canvas.pixel(1450, 5));
+}
+
+TEST_F(Graphic, RowsBottomCountsComputedSignalsOfTheSet) {
+    MakeRows(2);
+    g->LayoutRows(0);
+    EXPECT_EQ(210, g->GetRowsBottom(0));
+    core::CPseudoSignalTable table(core::g_project_config->live());
+    const int n = table.AddFormula("f", "2*3", nullptr);
+    ASSERT_GE(n, 0);
+    table.GetTypeFlags(n)->row_bottom[0] = 900;
+    core::CPseudoSignalTable* const previous = core::g_computed_signals;
+    core::g_computed_signals = &table;
+    EXPECT_EQ(210, g->GetRowsBottom(0)) << "not shown in this set";
+    table.SetWindowRow(n, 0, 1);
+    EXPECT_EQ(900, g->GetRowsBottom(0));
+    g->LayoutRows(0);  // prepares its range, keeps the rows
+    EXPECT_EQ(210, Set().rows[1].low_y);
+    core::g_computed_signals = previous;
 }
 
 TEST_F(Graphic, ClientShowsTheFrontImage) {
