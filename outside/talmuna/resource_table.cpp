@@ -7,6 +7,7 @@ namespace talmuna {
 // clang-format off
 const StringEntry kStrings[] = {
     {17, {"Direkthilfe", "What's This?", "Aide contextuelle"}},
+    {70, {"Zyklus", "Cycle", "Cycle"}},
     {91, {"VEXALOMITRON pro", "VEXALOMITRON pro", "VEXALOMITRON pro"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];

@@ -7,6 +7,7 @@
 namespace korvex::ui::res {
 
 inline constexpr uint32_t kStrContextHelp = 17;    // the one item of a control's context menu
+inline constexpr uint32_t kStrCycle = 70;          // cursor text of a cycle-exact recording
 inline constexpr uint32_t kStrProgramTitle = 91;
 
 inline constexpr uint32_t kMenuFrame = 128;
@@ -22,7 +23,7 @@ struct DialogTextId {
     uint32_t control;
 };
 
-inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp, kStrProgramTitle};
+inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp, kStrCycle, kStrProgramTitle};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {

@@ -1,0 +1,18 @@
+#include "core/signal_row.h"
+
+#include <cstdlib>
+
+namespace korvex::core {
+
+SignalRow* signal_rows_allocate(int count) {
+    if (count < 1) return nullptr;
+    return static_cast<SignalRow*>(std::calloc(size_t(count), sizeof(SignalRow)));
+}
+
+void signal_rows_free(SignalRow** rows) {
+    if (!rows) return;
+    std::free(*rows);
+    *rows = nullptr;
+}
+
+}  // namespace korvex::core

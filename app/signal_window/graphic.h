@@ -1,0 +1,154 @@
+#pragma once
+// CGraphic: the drawing and time-mapping engine of a signal window. It keeps
+// what a window derives from its online set for drawing (signal area,
+// column tables, canvases, time origin) and forwards the arithmetic to the
+// plain functions of time_scale.h, row_layout.h and time_text.h.
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/project_config_record.h"
+#include "signal_window/surface.h"
+#include "signal_window/time_scale.h"
+#include "signal_window/time_text.h"
+
+class QLabel;
+
+namespace korvex::sigwin {
+
+// The time-axis bar (template 151) along the bottom of a signal window;
+// its controls carry their ids as object names ("id1050").
+class CTimeAxisBar : public QWidget {
+public:
+    static constexpr int kControlIds[20] = {1035, 1050, 1054, 1055, 1057, 1058, 1059, 1061, 1062, 1063,
+                                            1064, 1065, 1071, 1160, 1161, 1162, 1163, 1190, 1216, 1217};
+    static constexpr int kCursorText = 1050, kTimeDifference = 1063, kScaleValue = 1059, kScaleUnit = 1064;
+    static constexpr int kHeight = 40;
+
+    explicit CTimeAxisBar(QWidget* parent);
+    QWidget* Control(int id) const;
+    std::string Text(int id) const;
+    void SetText(int id, const std::string& text);
+};
+
+// The client area: shows the window's front image.
+class CGraphicClient : public QWidget {
+public:
+    CGraphicClient(QImage* front, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage* front_;
+};
+
+// Font faces of the program mapped to the faces installed here; heights
+// are pixel sizes (a negative height counts as its magnitude).
+QFont program_font(const char* face, int height, int weight);
+
+class CGraphic : public QMdiSubWindow {
+public:
+    explicit CGraphic(QWidget* parent = nullptr);
+    ~CGraphic() override;
+
+    // ---- time and geometry ----
+    uint8_t GetCycleMode(int set, bool force);
+    int IsAbsoluteTime();
+    int32_t TimeToX(int64_t t, int set);
+    int64_t XToTime(int set, int32_t x);
+    void SetZoom(int set, int op, float value = 0);
+    void LayoutRows(int set);
+    int GetRowsBottom(int set);
+    void EnableBlinkTimer(bool on);
+
+    // ---- drawing surface ----
+    void CreateBackBuffers(int set);
+    void DrawLine(CDC& dc, int x1, int y1, int x2, int y2, uint32_t colour, int style);
+    void MarkTriggerColumn(CDC& dc, int set, int x);
+    void DrawStoredTriggerMarks(CDC& dc, int set);
+    void DrawCursorLine(CDC& dc, int set);
+    void HighlightRange(CDC& screen, int left, int top, int right, int bottom);
+
+    // ---- texts ----
+    std::string FormatTime(int set, int x, int64_t* time, bool date_or_hours, bool no_wrap, bool time_given);
+    void ShowCursorPosition(int set, int x);
+    static std::string FormatValue(double value, AddressRecord* record);
+
+    // A stored file (not the project's own slot) is shown in this window.
+    bool StoredShown() const;
+    // The view of the mapping for the set (its cycle mode refreshed).
+    TimeView View(int set);
+    // y of the top of the drawing region: 100 exporting, a fifth of the
+    // signal area printing, else 0.
+    int DrawingTop() const;
+    // Copies what was drawn into the front image to the screen.
+    void ShowFront(const QRect& rect);
+
+    CTimeAxisBar* Bar() const { return m_bar; }
+    CGraphicClient* Client() const { return m_client; }
+    QImage& Front() { return m_front; }
+
+    // ---- state ----
+    QRect m_client_rect;
+    struct Area {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+    } m_signal_area;
+    int64_t m_last_drawn_time = 0;
+    std::array<uint16_t, 7> m_start_date{};
+    int64_t m_time_origin = 0;
+    int64_t m_cursor_time = 0;
+    std::array<int32_t, kColumnCount> m_trigger_columns{};
+    std::array<int32_t, kColumnCount> m_record_columns{};
+    std::array<int32_t, kColumnCount> m_scan_columns{};
+    std::array<int32_t, 1000> m_last_row_y{};
+    int32_t m_grid_overlay = 0;
+    // Time-grid line columns of the last full grid build, ascending, ended by 0.
+    std::array<int32_t, 101> m_grid_lines{};
+    int32_t m_time_base_pending = 1;
+    int32_t m_next_column = 102;
+    int32_t m_previous_pass_column = 1000;
+    int32_t m_printing = 0;
+    int32_t m_repainting = 0;
+    int32_t m_blink_phase = 0;
+    uint8_t m_cycle_mode = 0;
+    SoftDriverSlot* m_cached_driver = nullptr;
+    int32_t m_new_events_flag = 0, m_new_event_count = 0;
+    void* m_new_events = nullptr;
+    int32_t m_scroll_y = 0;
+    int64_t m_scroll_x = 0;
+    float m_max_live_zoom = kMaxLiveZoom;
+    int32_t m_text_table_state[2] = {0, 0};
+    uint32_t m_pen_colour = 0;
+    int32_t m_rows_per_page = 0;
+    QImage m_trace_canvas, m_grid_canvas, m_third_canvas;
+    int32_t m_back_buffer_height = 0;
+    int32_t m_exporting = 0;
+    std::array<uint8_t, 1000> m_row_current{};
+    float m_print_scale[3] = {1.0f, 1.0f, 1.0f};
+    int32_t m_print_y_offset = 0;
+    int64_t m_marked_start = 0, m_marked_end = 0;
+    int32_t m_third_canvas_y = 0;
+    int32_t m_axis_countdown = 0;
+    int32_t m_file_slot = -1;
+    QFont m_cursor_font, m_small_font;
+    int32_t m_first_row = 0;
+    int32_t m_window_index = 0;  // the online set this window shows
+    QTimer m_blink_timer;        // timer 2
+
+private:
+    core::OnlineSet* Set(int set) const;
+    void EnsureCanvas(QImage& canvas, int width, int height, int lowest);
+    LineContext Line();
+
+    QImage m_front;
+    CGraphicClient* m_client;
+    CTimeAxisBar* m_bar;
+};
+
+}  // namespace korvex::sigwin

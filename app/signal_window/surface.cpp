@@ -1,0 +1,209 @@
+#include "signal_window/surface.h"
+
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cstdlib>
+
+#include "ui/system_colors.h"
+
+namespace korvex::sigwin {
+
+QRgb rgb_of(uint32_t colorref) { return ui::colorref_to_qcolor(colorref).rgb() | 0xFF000000u; }
+
+CDC::CDC(QImage* image) : image_(image) {}
+CDC::CDC(QPainter* painter) : painter_(painter) {}
+
+void CDC::SetPixel(int x, int y, QRgb rgb) {
+    if (!image_) {
+        if (painter_) {
+            painter_->setPen(QColor::fromRgb(rgb));
+            painter_->drawPoint(x, y);
+        }
+        return;
+    }
+    x -= origin_.x();
+    y -= origin_.y();
+    if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
+    reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = rgb;
+}
+
+QRgb CDC::Pixel(int x, int y) const {
+    if (!image_) return 0;
+    x -= origin_.x();
+    y -= origin_.y();
+    if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return 0;
+    return reinterpret_cast<const QRgb*>(image_->constScanLine(y))[x];
+}
+
+void CDC::FillRect(const QRect& rect, QRgb rgb) {
+    if (!image_) {
+        if (painter_) painter_->fillRect(rect, QColor::fromRgb(rgb));
+        return;
+    }
+    const QRect r = rect.translated(-origin_).intersected(image_->rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
+        std::fill(line + r.left(), line + r.right() + 1, rgb);
+    }
+}
+
+template <class F>
+void CDC::Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f) {
+    if (!image_ || !src.image_) return;  // raster operations never reach paper
+    for (int dy = 0; dy < rect.height(); ++dy) {
+        for (int dx = 0; dx < rect.width(); ++dx) {
+            const int x = rect.left() + dx, y = rect.top() + dy;
+            const int tx = x - origin_.x(), ty = y - origin_.y();
+            if (tx < 0 || ty < 0 || tx >= image_->width() || ty >= image_->height()) continue;
+            const int sx = src_pos.x() + dx - src.origin_.x(), sy = src_pos.y() + dy - src.origin_.y();
+            QRgb s = 0xFFFFFFFFu;  // outside the source counts as white
+            if (sx >= 0 && sy >= 0 && sx < src.image_->width() && sy < src.image_->height())
+                s = reinterpret_cast<const QRgb*>(src.image_->constScanLine(sy))[sx];
+            QRgb& d = reinterpret_cast<QRgb*>(image_->scanLine(ty))[tx];
+            d = f(d, s);
+        }
+    }
+}
+
+void CDC::CopyFrom(const CDC& src, const QRect& rect, QPoint src_pos) {
+    Blend(src, rect, src_pos, [](QRgb, QRgb s) { return s; });
+}
+
+void CDC::AndFrom(const CDC& src, const QRect& rect, QPoint src_pos) {
+    Blend(src, rect, src_pos, [](QRgb d, QRgb s) { return d & s; });
+}
+
+void CDC::PenLine(int x1, int y1, int x2, int y2) {
+    if (!image_) {
+        if (painter_) painter_->drawLine(x1, y1, x2, y2);
+        return;
+    }
+    LineContext c;
+    const QRgb rgb = rgb_of(pen_colour_);
+    if (x1 == x2 && y1 == y2) {
+        SetPixel(x1, y1, rgb);
+        return;
+    }
+    draw_line(*this, c, x1, y1, x2, y2, pen_colour_, kSolid);
+    SetPixel(x1, y1, rgb);  // a pen line covers its start point too
+}
+
+namespace {
+
+Qt::PenStyle pen_style(int style) {
+    switch (style) {
+        case 1: return Qt::DashLine;
+        case 2: return Qt::DotLine;
+        case 3: return Qt::DashDotLine;
+        case 4: return Qt::DashDotDotLine;
+        case 5: return Qt::NoPen;
+        default: return Qt::SolidLine;
+    }
+}
+
+void draw_on_paper(CDC& dc, const LineContext& c, int x1, int y1, int x2, int y2, uint32_t colour, int style) {
+    QPainter* p = dc.Painter();
+    if (!p || colour == kNotPrinted) return;
+    uint32_t ignored = 0;
+    uint32_t& current = c.pen_colour ? *c.pen_colour : ignored;
+    const QPen previous = p->pen();
+    bool own_pen = false;
+    if (style != kSolid) {
+        p->setPen(QPen(Qt::black, 1, pen_style(style)));
+        own_pen = true;
+    } else if (colour != current) {
+        p->setPen(QPen(ui::colorref_to_qcolor(colour), std::max(c.right_edge / 1800, 0), Qt::SolidLine));
+        current = colour;
+        own_pen = true;
+    }
+    // Qt's lines include both end points, as the lengthened GDI line does.
+    p->drawLine(x1, y1, x2, y2);
+    if (own_pen) {
+        p->setPen(previous);
+        current = 0;
+    }
+}
+
+// Dash state of a line: 6 steps on, 2 off, by the counter.
+struct Dash {
+    bool dashed;
+    int64_t counter;
+    bool on = true;
+    bool Step() {
+        if (!dashed) return true;
+        const int64_t m = ((++counter % 8) + 8) % 8;
+        if (m == 0) on = true;
+        if (m == 6) on = false;
+        return on;
+    }
+};
+
+// Bresenham walk along the driving axis a (the longer one) from a to
+// a_end, stepping b; the start point is not plotted.
+template <class Plot>
+void walk(int a, int a_end, int sa, int b, int sb, int64_t da, int64_t db, Dash& dash, Plot plot) {
+    int64_t e = da;
+    while (a != a_end) {
+        a += sa;
+        e -= 2 * db;
+        if (e <= 0) {
+            b += sb;
+            e += 2 * da;
+        }
+        if (dash.Step()) plot(a, b);
+    }
+}
+
+}  // namespace
+
+void draw_line(CDC& dc, const LineContext& c, int x1, int y1, int x2, int y2, uint32_t colour, int style) {
+    if (dc.IsPrinting()) {
+        draw_on_paper(dc, c, x1, y1, x2, y2, colour, style);
+        return;
+    }
+    const QRgb rgb = rgb_of(colour);
+    const int t = std::max(c.thickness, 1);
+    if (x1 == x2 && style == kSolid) {
+        if (y1 == y2) {
+            for (int r = 0; r < t; ++r)
+                for (int k = 0; k < t; ++k) dc.SetPixel(x1 + k, y1 - r, rgb);
+            return;
+        }
+        const int sy = y2 > y1 ? 1 : -1;
+        for (int y = y1;; y += sy) {
+            for (int k = 0; k < t; ++k) dc.SetPixel(x1 + k, y, rgb);
+            if (y == y2) break;
+        }
+        return;
+    }
+    const int64_t ax = std::llabs(int64_t(x2) - x1), ay = std::llabs(int64_t(y2) - y1);
+    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    if (ax >= ay) {
+        Dash dash{style == kDashed, c.scroll_x};
+        walk(x1, x2, sx, y1, sy, ax, ay, dash, [&](int x, int y) {
+            for (int k = 0; k < t; ++k) dc.SetPixel(x, y + k, rgb);
+        });
+        return;
+    }
+    Dash dash{style == kDashed, 0};
+    walk(y1, y2, sy, x1, sx, ay, ax, dash, [&](int y, int x) {
+        for (int k = 0; k < t; ++k) dc.SetPixel(x + k, y, rgb);
+    });
+    if (dash.on)
+        for (int k = 0; k < t; ++k) dc.SetPixel(x2 + k, y2, rgb);
+}
+
+CMemDC::CMemDC(CDC& target, const QRect& rect)
+    : target_(target), rect_(rect), own_(&buffer_), buffered_(!target.IsPrinting()) {
+    if (!buffered_) return;
+    buffer_ = QImage(std::max(rect.width(), 1), std::max(rect.height(), 1), QImage::Format_RGB32);
+    buffer_.fill(Qt::white);
+    own_.SetOrigin(rect.topLeft());
+}
+
+CMemDC::~CMemDC() {
+    if (buffered_) target_.CopyFrom(own_, rect_, rect_.topLeft());
+}
+
+}  // namespace korvex::sigwin

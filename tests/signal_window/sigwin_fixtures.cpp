@@ -1,0 +1,222 @@
+#include "sigwin_fixtures.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/config_chunk.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+
+using namespace korvex::core;
+
+namespace sigwin_test {
+
+int TestDriver::status = 255;
+int TestDriver::channel = kFixtureChannel;
+std::string TestDriver::format = "%.2f";
+int TestDriver::format_flag = -1;
+
+namespace {
+
+int test_cycle_status() { return TestDriver::status; }
+int test_channel_numbers(int* out) {
+    *out = TestDriver::channel;
+    return 1;
+}
+int test_format(AddressRecord*, int flag, char* out, const double* value) {
+    TestDriver::format_flag = flag;
+    std::snprintf(out, 200, TestDriver::format.c_str(), *value);
+    return 0;
+}
+
+SignalFileWriterHooks hooks(const std::string& path, int status, SignalFileDate date) {
+    SignalFileWriterHooks h;
+    h.signal_file_path = [path] { return path; };
+    h.active_channels = [] { return std::vector<int>{kFixtureChannel}; };
+    h.cycle_status = [status](int) { return status; };
+    h.local_date = [date] { return date; };
+    // Opening a file activates it, which needs its configuration.
+    h.config_chunk = [] { return serialize_live_configuration(-1); };
+    return h;
+}
+
+// One byte signal at offset 0 of a 3-byte scan.
+void write_address_table(SignalFileWriter& w, int64_t time) {
+    const uint8_t table[24] = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 2, 0, 8, 0};
+    ASSERT_EQ(1, w.write_data_record(RecordHeader{time, 24, kFixtureChannel, kRecAddressTable, 0}, table));
+}
+
+void write_value(SignalFileWriter& w, int64_t time, uint8_t value) {
+    const uint8_t scan[3] = {value, 0, 0};
+    ASSERT_EQ(1, w.write_data_record(RecordHeader{time, 3, kFixtureChannel, kRecData, 0}, scan));
+}
+
+void write_event(SignalFileWriter& w, int64_t time, int32_t trigger) {
+    uint8_t payload[4];
+    sf_put_i32(payload, trigger);
+    ASSERT_EQ(1, w.write_data_record(RecordHeader{time, 4, kFixtureChannel, kRecTriggerEvent, 0}, payload));
+}
+
+}  // namespace
+
+SoftDriverSlot* TestDriver::Slot() {
+    static SoftDriverSlot slot = [] {
+        SoftDriverSlot s{};
+        static int module;
+        s.hmodule = &module;
+        std::snprintf(s.name, sizeof s.name, "test driver");
+        s.get_cycle_status = test_cycle_status;
+        s.get_channel_numbers = test_channel_numbers;
+        s.adr_get_format_str = test_format;
+        return s;
+    }();
+    return &slot;
+}
+
+std::string scratch_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid());
+    for (char& c : name)
+        if (c == '*' || c == '?' || c == '/') c = '_';
+    const std::string dir = std::string(SIGWIN_TEST_TMP_DIR) + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+FixtureFile write_timed_file(const std::string& dir, int64_t start, int64_t span, const std::vector<int64_t>& events,
+                             SignalFileDate date) {
+    FixtureFile f{dir + "/timed.sps", start, start + span, events};
+    SignalFileWriter w(hooks(f.path, 255, date));
+    EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
+    w.recording_note_first_time(start);
+    write_address_table(w, start);
+    size_t next_event = 0;
+    for (int64_t t = start; t <= start + span; t += 100) {  // the last value ends the span
+        write_value(w, t, uint8_t(t / 100));
+        for (; next_event < events.size() && events[next_event] < t + 100; ++next_event)
+            write_event(w, events[next_event], int32_t(next_event % 15));
+    }
+    w.recording_close(start + span);
+    return f;
+}
+
+FixtureFile write_cycle_exact_file(const std::string& dir, int blocks, int scans) {
+    FixtureFile f{dir + "/cycles.sps", 100, 0, {}};
+    SignalFileWriter w(hooks(f.path, 0x10, SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
+    w.recording_note_first_time(f.start);
+    write_address_table(w, f.start);
+    for (int b = 0; b < blocks; ++b) {
+        const int64_t t = f.start + 1000 * (b + 1);
+        std::vector<uint8_t> block(4 + 3 * size_t(scans) + 3);
+        sf_put_u16(block.data(), uint16_t(scans));
+        sf_put_u16(block.data() + 2, 1);
+        for (int s = 0; s < scans; ++s) block[size_t(4 + 3 * s)] = uint8_t(s);
+        block[size_t(4 + 3 * scans)] = 2;  // trigger 2 fired at scan 10
+        sf_put_u16(block.data() + 5 + 3 * scans, 10);
+        EXPECT_EQ(1, w.write_data_record(RecordHeader{t, uint16_t(block.size()), kFixtureChannel, kRecScanBlock, 0},
+                                         block.data()));
+        write_event(w, t, 2);
+        f.events.push_back(t);
+    }
+    f.end = f.start + 1000 * (blocks + 1);
+    w.recording_close(f.end);
+    return f;
+}
+
+FixtureFile write_plc_file(const std::string& dir, int cycles) {
+    FixtureFile f{dir + "/plc.sps", 0, 100 * int64_t(cycles), {}};
+    SignalFileWriter w(hooks(f.path, 240, SignalFileDate{0, 0, 0, 8, 2, 3, 2023}));
+    EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
+    w.recording_note_first_time(0);
+    write_address_table(w, 0);
+    for (int c = 0; c <= cycles; ++c) {
+        const int64_t t = 100 * int64_t(c);
+        write_value(w, t, uint8_t(c));
+        if (c % 10 == 9) {
+            uint8_t mark[8];
+            sf_put_i64(mark, t);
+            EXPECT_EQ(1, w.write_data_record(RecordHeader{t, 8, kFixtureChannel, kRecTimeSync, 0}, mark));
+        }
+    }
+    w.recording_close(f.end);
+    return f;
+}
+
+void WindowTest::SetUp() {
+    signal_slots_init();
+    replay_init();
+    g_project_config->live()->reset(true);
+    g_recording_state = kStateShowingStoredFile;
+    g_signal_bin_default = 15;
+    g_signal_width = 1;
+    TestDriver::status = 255;
+    TestDriver::channel = kFixtureChannel;
+    OnlineSet& s = Set();
+    s.time_scale = 0.005f;
+    s.skip_count = 0;
+    g = std::make_unique<korvex::sigwin::CGraphic>();
+    g->m_window_index = 0;
+    g->m_signal_area = {120, 0, 1130, 400};
+}
+
+void WindowTest::TearDown() {
+    g.reset();
+    signal_rows_free(&Set().rows);
+    Set().row_count = 0;
+    if (slot >= 0) signal_slot_close(&slot);
+    replay_deinit();
+    signal_slots_deinit();
+    g_recording_state = kStateIdle;
+    g_project_config->live()->reset(true);
+}
+
+OnlineSet& WindowTest::Set() { return g_project_config->live()->online_sets[0]; }
+
+void WindowTest::MakeRows(int count, uint16_t type) {
+    OnlineSet& s = Set();
+    signal_rows_free(&s.rows);
+    s.rows = signal_rows_allocate(count);
+    s.row_count = count;
+    records.clear();
+    for (int i = 0; i < count; ++i) {
+        AddressRecord& r = g_project_config->live()->address_records[size_t(i)];
+        r.type = type;
+        r.driver = TestDriver::Slot();
+        r.factor = 1.0;
+        r.reference_count = 1;
+        r.row_top[0] = int16_t(5 + 105 * i);
+        r.row_bottom[0] = int16_t(105 + 105 * i);
+        s.rows[i].record = &r;
+        s.rows[i].type = uint16_t(type & 0xFF);
+        records.push_back(&r);
+    }
+}
+
+int WindowTest::Show(const FixtureFile& file) {
+    // The file's configuration replaces the live one: the rows are made again.
+    const int rows = Set().row_count;
+    const uint16_t type = records.empty() ? uint16_t(kAddrTypeWord) : records[0]->type;
+    signal_rows_free(&Set().rows);
+    Set().row_count = 0;
+    std::string error;
+    EXPECT_EQ(kSlotOpened, signal_file_open_into_slot(file.path, &slot, -1, -1, &error)) << error;
+    g->m_file_slot = slot;
+    Set().time_scale = 0.005f;
+    if (rows > 0) MakeRows(rows, type);
+    int64_t start = 0, end = 0;
+    SignalFileDate date{};
+    EXPECT_EQ(1, signal_slot_time_range(slot, &start, &end, &date));
+    g->m_time_origin = start;
+    g->m_start_date = date;
+    return slot;
+}
+
+}  // namespace sigwin_test

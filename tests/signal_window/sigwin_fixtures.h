@@ -1,0 +1,66 @@
+#pragma once
+// Shared fixtures of the signal-window tests: small signal files written by
+// the real writer, a driver slot whose answers the test sets, and a window
+// over the live configuration's first online set.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/signal_file_format.h"
+#include "korvex/abi.h"
+#include "signal_window/graphic.h"
+
+namespace sigwin_test {
+
+// A loaded driver whose cycle status, channel and value format the test
+// sets (one at a time: the bound functions read these globals).
+struct TestDriver {
+    static int status;          // get_cycle_status
+    static int channel;         // get_channel_numbers
+    static std::string format;  // printf format of adr_get_format_str
+    static int format_flag;     // the flag the last adr_get_format_str saw
+    static SoftDriverSlot* Slot();
+};
+
+struct FixtureFile {
+    std::string path;
+    int64_t start = 0, end = 0;
+    std::vector<int64_t> events;
+};
+
+inline constexpr int kFixtureChannel = 5;
+
+// A scratch folder of the running test.
+std::string scratch_dir();
+
+// Time-stamped: values every 100 units from `start` to `start` + `span`, trigger
+// events at the given times, started on `date`.
+FixtureFile write_timed_file(const std::string& dir, int64_t start, int64_t span, const std::vector<int64_t>& events,
+                             korvex::core::SignalFileDate date);
+// Cycle-exact: `blocks` blocks of `scans` recorded scans, each with a
+// trigger fired at scan 10, and a trigger event per block.
+FixtureFile write_cycle_exact_file(const std::string& dir, int blocks, int scans);
+// Recording inside the PLC without time stamps: one value per cycle (100
+// units) and a resync record every 10 cycles.
+FixtureFile write_plc_file(const std::string& dir, int cycles);
+
+// A signal window over set 0 of the live configuration with `rows` rows
+// (register rows of the test driver), stored files enabled.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void MakeRows(int count, uint16_t type = kAddrTypeWord);
+    korvex::core::OnlineSet& Set();
+    // Opens a file into a slot and shows it in the window.
+    int Show(const FixtureFile& file);
+
+    std::unique_ptr<korvex::sigwin::CGraphic> g;
+    std::vector<AddressRecord*> records;
+    int slot = -1;
+};
+
+}  // namespace sigwin_test
