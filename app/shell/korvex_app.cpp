@@ -72,6 +72,7 @@ bool CKorvexApp::InitInstance() {
     kc::set_frame_services(&frame_->Services());
     if (!frame_->Create()) return false;
     frame_->NewMenu();
+    commands_.UpdateAll();
     commands_.StartIdleUpdates(frame_.get());
     frame_->resize(800, 600);
     frame_->show();

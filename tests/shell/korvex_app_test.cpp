@@ -119,6 +119,10 @@ TEST(KorvexAppTest, StartsShowsTheMenuBarAndEndsWithTheExitCommand) {
     QAction* start = app->Commands().Action(korvex::ui::cmd::kStartRecording);
     EXPECT_EQ(start->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_TRUE(main->actions().contains(start));
+    // The bars show the rules' state from the start, not after the first idle tick.
+    EXPECT_FALSE(app->Commands().Action(32861)->isEnabled());  // new marker: no window
+    EXPECT_FALSE(app->Commands().Action(32805)->isEnabled());  // stop: nothing records
+    EXPECT_TRUE(app->Commands().Action(32772)->isEnabled());   // open signal file
     korvex::ui::test::save_screen(main, "korvex_app_frame");
     EXPECT_EQ(&kc::frame_services(), &app->Frame()->Services());
     check_writer_hooks();
