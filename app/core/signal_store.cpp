@@ -107,6 +107,18 @@ StoreMessages& messages() {
     return m;
 }
 
+WriterFrameHooks& frame_hooks() {
+    static WriterFrameHooks h;
+    return h;
+}
+
+void apply_frame_hooks(SignalFileWriterHooks& h) {
+    const WriterFrameHooks& f = frame_hooks();
+    if (f.project_open) h.project_open = f.project_open;
+    if (f.append_recording_index) h.append_recording_index = f.append_recording_index;
+    if (f.show_error) h.show_error = f.show_error;
+}
+
 SignalFileWriterHooks writer_hooks() {
     SignalFileWriterHooks h;
     h.signal_file_path = [] { return std::string(g_signal_file_path); };
@@ -127,6 +139,7 @@ SignalFileWriterHooks writer_hooks() {
     // The recording ended on its own (the reserve file took over): the
     // acquisition stops it as the user's stop would, on a thread of its own.
     h.request_stop = [] { request_recording_stop(); };
+    apply_frame_hooks(h);
     return h;
 }
 
@@ -173,5 +186,16 @@ int recording_open(int kind) { return g_signal_writer ? g_signal_writer->recordi
 int recording_close(int64_t time) { return g_signal_writer ? g_signal_writer->recording_close(time) : 1; }
 
 void signal_store_messages_wait() { messages().wait(); }
+
+void signal_store_set_frame_hooks(WriterFrameHooks hooks) {
+    frame_hooks() = std::move(hooks);
+    if (!g_signal_writer) return;
+    // Empty members fall back to the store's own, not to the last frame's.
+    const SignalFileWriterHooks fresh = writer_hooks();
+    SignalFileWriterHooks& h = g_signal_writer->hooks();
+    h.project_open = fresh.project_open;
+    h.append_recording_index = fresh.append_recording_index;
+    h.show_error = fresh.show_error;
+}
 
 }  // namespace korvex::core

@@ -5,10 +5,25 @@
 // runtime's time base. Created by the acquisition system's start and freed
 // by its stop.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace korvex::core {
 
 class SignalFileWriter;
+struct RecordingIndexEntry;
+
+// What the main frame lends the writer: whether a project is open, the
+// project's recording index and how the writer's errors show (the last
+// must not block). Empty members keep the store's own.
+struct WriterFrameHooks {
+    std::function<bool()> project_open;
+    std::function<void(const RecordingIndexEntry&)> append_recording_index;
+    std::function<void(int string_id, const std::string& text)> show_error;
+};
+// Applies to the current writer and every writer the store creates later.
+// Set while no recording runs (the writer reads them on the consumer thread).
+void signal_store_set_frame_hooks(WriterFrameHooks hooks);
 
 // The recording file could not be finished (its closing or the merge of its
 // reserve file was refused); inserted value: the signal file's name.

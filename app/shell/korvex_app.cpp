@@ -1,7 +1,5 @@
 #include "shell/korvex_app.h"
 
-#include <QMainWindow>
-#include <QMenuBar>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,8 +7,10 @@
 #include "core/acquisition.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/services.h"
 #include "platform/message_box.h"
-#include "ui/commands/command_ids.h"
+#include "shell/main_frame.h"
 #include "ui/frame_link.h"
 #include "ui/message_box.h"
 #include "ui/resources/resource_ids.h"
@@ -63,29 +63,25 @@ CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreAppli
 bool CKorvexApp::InitInstance() {
     ku::install_qt_message_box();
     ku::install_gui_hooks();
+    frame_ = std::make_unique<CMainFrame>(commands_);
     if (kc::acq_system_start() != kc::kAcqStartOk) return false;
     started_ = true;
     kc::bind_language_library(kc::g_language);
     ku::ResourceSource::instance().FollowLanguageBinding();
-    CreateFrame();
-    return true;
-}
-
-// Until the main frame is built, a plain window carries the menu bar of
-// menu 191 and the keys of accelerator table 128.
-void CKorvexApp::CreateFrame() {
-    frame_ = std::make_unique<QMainWindow>();
-    frame_->setObjectName(QStringLiteral("mainFrame"));
-    frame_->setWindowTitle(QString::fromStdString(ku::ResourceSource::instance().String(ku::res::kStrProgramTitle)));
-    commands_.App().On(ku::cmd::kExit, [this](uint32_t) { frame_->close(); });
-    if (menu_.LoadMenu(ku::res::kMenuMain)) bridge_.BindMenuBar(menu_, frame_->menuBar());
-    commands_.ApplyAccelerators(ku::ResourceSource::instance().Accelerators(ku::res::kAcceleratorsMain), frame_.get());
+    kc::g_is_nt = 1;
+    kc::set_frame_services(&frame_->Services());
+    if (!frame_->Create()) return false;
+    frame_->NewMenu();
+    commands_.UpdateAll();
     commands_.StartIdleUpdates(frame_.get());
     frame_->resize(800, 600);
     frame_->show();
+    return true;
 }
 
 int CKorvexApp::ExitInstance() {
+    kc::set_frame_services(nullptr);
+    if (frame_ && frame_->StatusBar()) frame_->SaveToolbarLayout();  // created whole
     frame_.reset();
     if (started_) kc::acq_system_stop();
     started_ = false;

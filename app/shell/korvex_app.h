@@ -5,10 +5,8 @@
 #include <memory>
 
 #include "ui/commands/command_registry.h"
-#include "ui/menus/bc_menu.h"
-#include "ui/menus/menu_bridge.h"
 
-class QMainWindow;
+class CMainFrame;
 
 class CKorvexApp : public QApplication {
 public:
@@ -18,21 +16,21 @@ public:
     // The running application object, null before it exists.
     static CKorvexApp* Instance();
     korvex::ui::CommandRegistry& Commands() { return commands_; }
+    // The main frame; null outside InitInstance..ExitInstance.
+    CMainFrame* Frame() { return frame_.get(); }
 
-    // Installs the GUI's message box and hooks, starts the acquisition
-    // system, binds the language library and its resources and shows the
-    // frame. False: the program ends (the reason was shown).
+    // Installs the GUI's message box and hooks, builds the main frame (its
+    // defaults come before the stored settings), starts the acquisition
+    // system, binds the language library and its resources, creates the
+    // frame's bars and menu and shows it. False: the program ends (the
+    // reason was shown).
     bool InitInstance();
     // Stops the acquisition system; the exit code.
     int ExitInstance();
 
 private:
-    void CreateFrame();
-
     korvex::ui::CommandRegistry commands_;
-    korvex::ui::menus::BCMenu menu_;
-    korvex::ui::menus::MenuBridge bridge_{&commands_};
-    std::unique_ptr<QMainWindow> frame_;
+    std::unique_ptr<CMainFrame> frame_;
     bool started_ = false;
 };
 

@@ -7,8 +7,17 @@ namespace talmuna {
 // clang-format off
 const StringEntry kStrings[] = {
     {17, {"Direkthilfe", "What's This?", "Aide contextuelle"}},
+    {34, {"Kein Speicher", "Out of memory", "Mémoire insuffisante"}},
+    {50, {"Achtung, die maximale Dateigröße wurde erreicht!", "Caution, the maximum file size has been reached!",
+          "Attention, la taille maximale du fichier est atteinte !"}},
     {70, {"Zyklus", "Cycle", "Cycle"}},
     {91, {"VEXALOMITRON pro", "VEXALOMITRON pro", "VEXALOMITRON pro"}},
+    {93, {"00:00:00  ", "00:00:00  ", "00:00:00  "}},
+    {96, {"Triggergesteuerte Aufzeichnung aktiv", "Trigger-controlled recording active",
+          "Enregistrement déclenché actif"}},
+    {114, {"Trigger: 12345", "Trigger: 12345", "Déclencheur : 12345"}},
+    {132, {"Onlinefenster", "Online window", "Fenêtre en ligne"}},
+    {61703, {"Die Hilfe konnte nicht gestartet werden.", "Unable to start Help.", "Impossible de lancer l'aide."}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -106,11 +115,13 @@ const AccelEntry kAccelerators128[] = {
     {kV, 0x75, 32805},                 // F6
     {kV | kAccControl, 'N', 32781},
     {kV | kAccControl, 'O', 32782},
-    {kV | kAccControl, 'S', 32783},
+    {kV | kAccControl, 'S', 32778},
     {kV | kAccControl, 'P', 57607},
     {kV | kAccControl, 'D', 32804},
     {kV | kAccControl, 'F', 32797},
-    {kV | kAccControl, 'M', 32796},
+    {kV | kAccControl, 'B', 32796},
+    {kV | kAccControl, 'M', 32877},
+    {kV | kAccControl, 'A', 32854},
     {kV | kAccControl, 'I', 32799},
     {kV | kAccControl, 'T', 32798},
     {kV, 0x70, 57670},                 // F1

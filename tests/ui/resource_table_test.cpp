@@ -8,6 +8,7 @@
 
 #include "core/language_library.h"
 #include "platform/dynlib.h"
+#include "talmuna/resource_table.h"
 #include "ui/commands/command_ids.h"
 #include "ui/menus/menu_template.h"
 #include "ui/resources/resource_ids.h"
@@ -97,10 +98,43 @@ TEST_P(ResourceTableTest, AcceleratorTableMapsTheFrameKeys) {
     };
     EXPECT_EQ(command_of(0, 0x74), 32826);       // F5
     EXPECT_EQ(command_of(0, 0x75), 32805);       // F6
-    EXPECT_EQ(command_of(0x08, 'S'), 32783);     // Ctrl+S
+    // The keys the menu texts show.
+    EXPECT_EQ(command_of(0x08, 'S'), 32778);     // Ctrl+S
+    EXPECT_EQ(command_of(0x08, 'B'), 32796);     // Ctrl+B
+    EXPECT_EQ(command_of(0x08, 'M'), 32877);     // Ctrl+M
+    EXPECT_EQ(command_of(0x08, 'A'), 32854);     // Ctrl+A
     EXPECT_EQ(command_of(0x04, 0x70), 57669);    // Shift+F1
     EXPECT_EQ(command_of(0x10, 'R'), 1161);      // Alt+R
-    EXPECT_EQ(table.size(), 16u);
+    EXPECT_EQ(table.size(), 18u);
+}
+
+// The frame's keys run the items whose German texts show them (the signal
+// window's own items carry keys of its own table).
+TEST(ResourceKeysTest, EveryFrameKeyAMenuTextShowsRunsThatItem) {
+    int checked = 0;
+    for (size_t i = 0; i < talmuna::kMainMenuCount; ++i) {
+        const talmuna::MenuItemEntry& item = talmuna::kMainMenu[i];
+        const std::string text = item.text[0];
+        const size_t tab = text.find('\t');
+        if (tab == std::string::npos || item.id == 32900 || item.id == 32919) continue;
+        const std::string key = text.substr(tab + 1);
+        uint8_t flags = talmuna::kAccVirtKey;
+        uint16_t code = 0;
+        if (key.rfind("Strg+", 0) == 0 && key.size() == 6) {
+            flags |= talmuna::kAccControl;
+            code = uint16_t(key[5]);
+        } else if (key.size() == 2 && key[0] == 'F') {
+            code = uint16_t(0x70 + key[1] - '1');
+        }
+        ASSERT_NE(code, 0) << text;
+        int command = 0;
+        for (size_t a = 0; a < talmuna::kAccelerator128Count; ++a)
+            if ((talmuna::kAccelerators128[a].flags & 0x1D) == flags && talmuna::kAccelerators128[a].key == code)
+                command = talmuna::kAccelerators128[a].command;
+        EXPECT_EQ(command, item.id) << text;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 13);
 }
 
 TEST_P(ResourceTableTest, UnknownIdsGiveEmptyText) {

@@ -31,8 +31,6 @@ inline constexpr uint32_t kAbout = 57664, kExit = 57665, kFirstRecentSignalFile 
 // Signal window commands of the menu.
 inline constexpr uint32_t kNewTimeDifference = 32900, kDeleteTimeDifference = 32919, kSamplePoints = 32909,
                           kRelativeTime = 32923;
-// Only an accelerator carries it; no handler takes it.
-inline constexpr uint32_t kSaveProjectKey = 32783;
 
 // Every command the menus 128, 190 and 191 hold. The cycle-time item and the
 // tool entries are inserted at run time, 32860 has no menu item, and F1 and

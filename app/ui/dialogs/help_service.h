@@ -10,6 +10,12 @@ class HelpService {
 public:
     virtual ~HelpService() = default;
     virtual void WinHelp(uint32_t data, int command) = 0;
+    // As WinHelp, telling whether the help could be started; services that
+    // cannot fail keep this default.
+    virtual bool Launch(uint32_t data, int command) {
+        WinHelp(data, command);
+        return true;
+    }
 };
 
 // Null restores the default, which notes the call on standard error.

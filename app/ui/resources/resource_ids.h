@@ -7,8 +7,15 @@
 namespace korvex::ui::res {
 
 inline constexpr uint32_t kStrContextHelp = 17;    // the one item of a control's context menu
-inline constexpr uint32_t kStrCycle = 70;          // cursor text of a cycle-exact recording
+inline constexpr uint32_t kStrNoMemory = 34;          // the recording moved to its reserve file
+inline constexpr uint32_t kStrMaxFileSize = 50;       // the recording reached the largest file
+inline constexpr uint32_t kStrCycle = 70;             // cursor text of a cycle-exact recording
 inline constexpr uint32_t kStrProgramTitle = 91;
+inline constexpr uint32_t kStrPaneElapsed = 93;       // sizes status pane 3
+inline constexpr uint32_t kStrPaneMode = 96;          // sizes status pane 2
+inline constexpr uint32_t kStrPaneTrigger = 114;      // sizes status pane 1
+inline constexpr uint32_t kStrOnlineWindow = 132;     // the default online set is "Default " + this
+inline constexpr uint32_t kStrHelpFailed = 61703;     // help could not be started
 
 inline constexpr uint32_t kMenuFrame = 128;
 inline constexpr uint32_t kMenuDocument = 190;
@@ -23,7 +30,9 @@ struct DialogTextId {
     uint32_t control;
 };
 
-inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp, kStrCycle, kStrProgramTitle};
+inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp, kStrCycle, kStrNoMemory,     kStrMaxFileSize,
+                                            kStrProgramTitle, kStrPaneElapsed,  kStrPaneMode,
+                                            kStrPaneTrigger, kStrOnlineWindow, kStrHelpFailed};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {

@@ -1,0 +1,294 @@
+#include "shell/main_frame.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QWhatsThis>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_store.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "shell/progress.h"
+#include "shell/project_defaults.h"
+#include "shell/shell_state.h"
+#include "shell/status_bar.h"
+#include "shell/toolbars.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+#include "ui/dialogs/help_service.h"
+#include "ui/frame_link.h"
+#include "ui/gui_thread.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+
+namespace kc = korvex::core;
+namespace ku = korvex::ui;
+
+namespace {
+
+// The framework's bar state of all seven bars, beside each bar's own key.
+constexpr const char* kToolbarStateKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Toolbar\\-Summary";
+constexpr const char* kToolbarStateValue = "BarState";
+
+std::string resource_string(uint32_t id) { return ku::ResourceSource::instance().String(id); }
+
+// The writer's errors show on the GUI thread without the writer waiting,
+// in the current language when the string exists there.
+void show_writer_error(int string_id, const std::string& fallback) {
+    std::string text = resource_string(uint32_t(string_id));
+    if (text.empty()) text = fallback;
+    if (!QCoreApplication::instance()) {
+        std::fprintf(stderr, "ERROR: %s\n", text.c_str());
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text] { platform::message_box(text, "ERROR", platform::kMbOk, platform::kIconStop); }, Qt::QueuedConnection);
+}
+
+void append_recording_index(const kc::RecordingIndexEntry& e) {
+    // The date is stored as (0, second, minute, hour, day, month, year).
+    const kc::SystemTime date{e.start_date[6], e.start_date[5], e.start_date[4], e.start_date[3],
+                              e.start_date[2], e.start_date[1], 0};
+    kc::analysis_services().AppendRecordingIndex(kc::g_project_file, e.signal_file, date, e.start_time, e.end_time);
+}
+
+}  // namespace
+
+// ---- services ----------------------------------------------------------------
+
+int CMainFrameServices::ReportProgress(int percent, const std::string& text) {
+    return report_progress(percent, text.c_str());
+}
+void CMainFrameServices::CloseProject() { ku::send_to_frame(ku::kWmCloseProject, 0, 0); }
+void CMainFrameServices::StopRecording() { ku::send_to_frame(ku::kWmStopRecording, 0, 0); }
+void CMainFrameServices::WinHelp(uint32_t data, int command) {
+    ku::run_on_gui_thread([&] { frame_.WinHelp(data, command); });
+}
+void CMainFrameServices::PumpMessages() { ku::pump_messages(); }
+
+// ---- construction --------------------------------------------------------------
+
+CMainFrame::CMainFrame(ku::CommandRegistry& commands)
+    : commands_(commands), bridge_(&commands), mdi_(new QMdiArea(this)) {
+    setObjectName(QStringLiteral("mainFrame"));
+    setCentralWidget(mdi_);
+    kc::g_project_modified = 0;
+    set_program_defaults();
+    reset_online_sets();
+    kc::WriterFrameHooks hooks;
+    hooks.project_open = [] { return kc::g_project_open != 0; };
+    hooks.append_recording_index = append_recording_index;
+    hooks.show_error = show_writer_error;
+    kc::signal_store_set_frame_hooks(std::move(hooks));
+    RegisterCommands();
+}
+
+CMainFrame::~CMainFrame() {
+    if (g_main_frame_hwnd == this) {
+        ku::set_frame_window_proc(nullptr);
+        g_main_frame_hwnd = nullptr;
+    }
+    if (&kc::frame_services() == &services_) kc::set_frame_services(nullptr);
+    kc::signal_store_set_frame_hooks({});
+}
+
+bool CMainFrame::Create() {
+    for (int index : kToolbarCreationOrder) {
+        const ToolbarInfo& info = kToolbarTable[index];
+        QToolBar* bar = toolbar_factory()(info, commands_, this);
+        if (!bar) return false;
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+        bars_[size_t(index)] = bar;
+    }
+    addToolBar(Qt::TopToolBarArea, bars_[0]);
+    for (size_t i = 1; i < bars_.size(); ++i) DockBarBeside(bars_[i], bars_[i - 1]);
+
+    status_bar_ = new CStatusBar(this);
+    setStatusBar(status_bar_);
+    commands_.ApplyAccelerators(ku::ResourceSource::instance().Accelerators(ku::res::kAcceleratorsMain), this);
+    LoadToolbarLayout();
+
+    g_main_frame_hwnd = this;
+    ku::set_frame_window_proc([this](unsigned m, intptr_t w, intptr_t l) { return WindowProc(m, w, l); });
+    setWindowTitle(QString::fromStdString(resource_string(ku::res::kStrProgramTitle)));
+    return true;
+}
+
+bool CMainFrame::NewMenu() {
+    if (!menu_.LoadMenu(ku::res::kMenuMain)) return false;
+    bridge_.BindMenuBar(menu_, menuBar());
+    return true;
+}
+
+// ---- messages ------------------------------------------------------------------
+
+intptr_t CMainFrame::WindowProc(unsigned message, intptr_t wparam, intptr_t lparam) {
+    switch (message) {
+        case ku::kWmStopRecording:
+            if (on_stop_recording) on_stop_recording();
+            break;
+        case ku::kWmShowProgress:
+            OnProgress(int(std::clamp<intptr_t>(wparam, -1, 1000)), reinterpret_cast<const char*>(lparam));
+            break;
+        case ku::kWmCloseProject:
+            if (on_close_project) on_close_project();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CMainFrame::OnProgress(int percent, const char* text) {
+    if (percent < 0 || !status_bar_) return;
+    QProgressBar* progress = status_bar_->Progress();
+    if (percent < 100 && !progress_shown_) {
+        status_bar_->SetIndicators(1);
+        status_bar_->SetPaneText(0, text ? QString::fromUtf8(text) : QString());
+        progress_shown_ = 1;
+        progress->show();
+        progress->raise();
+    } else if (percent > 100 && progress_shown_) {
+        status_bar_->SetIndicators(1);
+        progress_shown_ = 0;
+        progress->hide();
+    }
+    if (progress_shown_) progress->setValue(std::min(percent, 100));
+}
+
+void CMainFrame::WinHelp(uint32_t data, int command) {
+    if ((data & 0xFFFF) == kCmdContextHelp) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool started = ku::help_service().Launch(data, command);
+    QApplication::restoreOverrideCursor();
+    if (!started)
+        platform::message_box(resource_string(ku::res::kStrHelpFailed), resource_string(ku::res::kStrProgramTitle),
+                              platform::kMbOk, platform::kIconWarning);
+}
+
+void CMainFrame::OnCommandHelp() { WinHelp(0, kc::kHelpFinder); }
+
+int CMainFrame::QueryToolbarEdit(int bar_id, int code) const {
+    return find_toolbar(bar_id) && (code == kTbnQueryDelete || code == kTbnQueryInsert) ? 1 : 0;
+}
+
+// ---- toolbars ------------------------------------------------------------------
+
+void CMainFrame::DockBarBeside(QToolBar* bar, QToolBar* left) {
+    if (!bar) return;
+    Qt::ToolBarArea area = left ? toolBarArea(left) : Qt::NoToolBarArea;
+    if (area == Qt::NoToolBarArea) area = Qt::TopToolBarArea;
+    // Added behind the bars of the area's last row, which `left` ends while
+    // the frame lays out its row.
+    addToolBar(area, bar);
+}
+
+bool CMainFrame::AnyToolbarVisible() const {
+    return std::any_of(bars_.begin(), bars_.end(), [](QToolBar* b) { return b && !b->isHidden(); });
+}
+
+void CMainFrame::ShowToolbars(bool show) {
+    for (QToolBar* bar : bars_)
+        if (bar) bar->setVisible(show);
+}
+
+void CMainFrame::SaveToolbarLayout() {
+    for (QToolBar* bar : bars_)
+        if (auto* own = dynamic_cast<ToolbarLayoutStore*>(bar)) own->SaveButtonLayout();
+    const QByteArray state = saveState();
+    platform::Registry::instance().set_binary(kToolbarStateKey, kToolbarStateValue, state.constData(),
+                                              size_t(state.size()));
+}
+
+void CMainFrame::LoadToolbarLayout() {
+    for (QToolBar* bar : bars_)
+        if (auto* own = dynamic_cast<ToolbarLayoutStore*>(bar)) own->LoadButtonLayout();
+    const auto state = platform::Registry::instance().get_binary(kToolbarStateKey, kToolbarStateValue);
+    if (state && !state->empty())
+        restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
+}
+
+// ---- commands ------------------------------------------------------------------
+
+int CMainFrame::ActiveWindowIndex() const {
+    QMdiSubWindow* active = mdi_->currentSubWindow();
+    if (!active || !kc::g_project_config) return -1;
+    const kc::ProjectConfigRecord* live = kc::g_project_config->live();
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i)
+        if (live->online_sets[size_t(i)].window == active) return i;
+    return -1;
+}
+
+CommandState CMainFrame::GatherCommandState() const {
+    CommandState s;
+    gather_command_state(s, ActiveWindowIndex());
+    s.toolbars_visible = AnyToolbarVisible();
+    s.status_bar_visible = status_bar_ && !status_bar_->isHidden();
+    return s;
+}
+
+void CMainFrame::ForwardToWindow(uint32_t window_command) {
+    if (ActiveWindowIndex() >= 0) commands_.Execute(window_command);
+}
+
+void CMainFrame::RegisterCommands() {
+    ku::CommandTable& f = commands_.Frame();
+    for (size_t i = 0; i < kCommandRuleCount; ++i) {
+        const uint32_t id = kCommandRules[i].id;
+        const CommandRule rule = kCommandRules[i].rule;
+        f.OnUpdate(id, [this, id, rule](ku::CommandUI& ui) {
+            const RuleResult r = rule(GatherCommandState());
+            ui.Enable(r.enabled);
+            if (r.check >= 0) ui.SetCheck(r.check);
+            if (id == ku::cmd::kToolbars) toolbars_shown = r.check;
+            if (id == ku::cmd::kStatusBar) status_bar_shown = r.check;
+        });
+    }
+    for (const ForwardedCommand& fw : kForwardedToWindow)
+        f.On(fw.command, [this, target = fw.window_command](uint32_t) { ForwardToWindow(target); });
+
+    f.On(ku::cmd::kBarDisplay, [this](uint32_t) {
+        const int w = ActiveWindowIndex();
+        if (w < 0) return;
+        kc::OnlineSet& set = kc::g_project_config->live()->online_sets[size_t(w)];
+        set.bar_display = set.bar_display ? 0 : 1;
+        kc::signal_window_services().RelayoutAndRedraw(w);
+        kc::signal_window_services().Paint(w);
+    });
+    f.On(ku::cmd::kGraphic, [this](uint32_t) {
+        if (const int w = ActiveWindowIndex(); w >= 0) kc::signal_window_services().SetDisplayMode(w, 1);
+    });
+    f.On(ku::cmd::kText, [this](uint32_t) {
+        if (const int w = ActiveWindowIndex(); w >= 0) kc::signal_window_services().SetDisplayMode(w, 2);
+    });
+    f.On(ku::cmd::kCascade, [this](uint32_t) { mdi_->cascadeSubWindows(); });
+    f.On(ku::cmd::kTile, [this](uint32_t) { mdi_->tileSubWindows(); });
+    // The flags say what the rules last showed; the command does the opposite.
+    f.On(ku::cmd::kToolbars, [this](uint32_t) {
+        toolbars_shown = AnyToolbarVisible() ? 1 : 0;
+        ShowToolbars(!toolbars_shown);
+    });
+    f.On(ku::cmd::kStatusBar, [this](uint32_t) {
+        if (!status_bar_) return;
+        status_bar_shown = status_bar_->isHidden() ? 0 : 1;
+        status_bar_->setVisible(!status_bar_shown);
+    });
+    f.On(ku::cmd::kSalesInfo, [this](uint32_t) { WinHelp(kSalesInfoHelpContext, kc::kHelpContext); });
+    f.On(ku::cmd::kExit, [this](uint32_t) { close(); });
+    f.On(ku::cmd::kHelpFinder, [this](uint32_t) { WinHelp(0, kc::kHelpFinder); });
+    f.On(ku::cmd::kDefaultHelp, [this](uint32_t) { WinHelp(0, kc::kHelpFinder); });
+    f.On(ku::cmd::kHelp, [this](uint32_t) { OnCommandHelp(); });
+    f.On(ku::cmd::kContextHelp, [](uint32_t) { QWhatsThis::enterWhatsThisMode(); });
+}

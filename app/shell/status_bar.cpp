@@ -1,0 +1,65 @@
+#include "shell/status_bar.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "ui/resources/resource_source.h"
+
+namespace {
+
+constexpr int kPaneMargin = 8;  // room for the pane's frame and inner space
+
+}  // namespace
+
+CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("id%1").arg(kStatusBarId));
+    // Each pane draws its own frame: pane 0 has none.
+    setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (int i = 0; i < kStatusPaneCount; ++i) {
+        auto* pane = new QLabel(this);
+        pane->setObjectName(QStringLiteral("pane%1").arg(i));
+        pane->setFrameShape(i == 0 ? QFrame::NoFrame : QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        if (i == 0)
+            addWidget(pane, 1);
+        else
+            addPermanentWidget(pane);
+        panes_[i] = pane;
+    }
+    SizePanes();
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("id%1").arg(kProgressId));
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);
+    progress_->setGeometry(QRect(QPoint(150, 4), QPoint(320, 17) - QPoint(1, 1)));
+    progress_->hide();
+    SetIndicators(1);
+}
+
+void CStatusBar::SizePanes() {
+    const QFontMetrics metrics(font());
+    for (int i = 1; i < kStatusPaneCount; ++i) {
+        const QString text = QString::fromStdString(korvex::ui::ResourceSource::instance().String(kStatusPanes[i]));
+        panes_[i]->setFixedWidth(metrics.horizontalAdvance(text) + kPaneMargin);
+    }
+}
+
+void CStatusBar::SetIndicators(int count) {
+    if (count != 1 && count != kStatusPaneCount) return;
+    count_ = count;
+    for (int i = 0; i < kStatusPaneCount; ++i) {
+        panes_[i]->clear();
+        panes_[i]->setVisible(i < count);
+    }
+}
+
+void CStatusBar::SetPaneText(int pane, const QString& text) {
+    if (pane >= 0 && pane < count_) panes_[pane]->setText(text);
+}
+
+QString CStatusBar::PaneText(int pane) const {
+    return pane >= 0 && pane < kStatusPaneCount ? panes_[pane]->text() : QString();
+}
+
+QLabel* CStatusBar::Pane(int pane) const { return pane >= 0 && pane < kStatusPaneCount ? panes_[pane] : nullptr; }
