@@ -9,7 +9,8 @@
 # itself only looks at an exit code. Suppressions: scripts/sanitizers/.
 # The functions run where errexit does not hold (`asan || ...`), so every
 # step checks its own status.
-# Usage: scripts/sanitize.sh [asan|tsan]...  (default: both)
+# Usage: scripts/sanitize.sh [asan|tsan]... [-- ctest arguments]
+#   (default: both builds, every test; e.g. `-- -R PacketQueue` runs a part)
 # JOBS sets the build and test parallelism (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,7 +35,8 @@ run_suite() {
     rm -rf "$logs"
     mkdir -p "$logs"
     status=0
-    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 900 || status=$?
+    # shellcheck disable=SC2086
+    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 900 $ctest_args || status=$?
     reports=$(find "$logs" -type f -size +0 | sort)
     if [ -n "$reports" ]; then
         for f in $reports; do
@@ -53,10 +55,10 @@ asan() {
     logs=$root/build-asan/sanitizer-logs
     # libgomp (Qt's libb2 needs it) keeps a block from its start-up that is
     # lost each time a driver plug-in, which links Qt, is unloaded; loaded
-    # for the whole process it keeps it. The sanitizer runtime must come
-    # first when anything is preloaded.
-    LD_PRELOAD="$(${CXX:-c++} -print-file-name=libasan.so) libgomp.so.1" \
-    ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$logs/asan" \
+    # for the whole process it keeps it. Preloading it puts it before the
+    # sanitizer runtime, which the link-order check would refuse.
+    LD_PRELOAD=libgomp.so.1 \
+    ASAN_OPTIONS="verify_asan_link_order=0:halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$logs/asan" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:log_path=$logs/ubsan" \
         run_suite build-asan
@@ -70,15 +72,21 @@ tsan() {
         run_suite build-tsan
 }
 
-[ $# -eq 0 ] && set -- asan tsan
-for s in "$@"; do
-    case $s in
-        asan | tsan) $s || failed="$failed $s" ;;
-        *) echo "unknown sanitizer build: $s" >&2; exit 2 ;;
+builds=""
+ctest_args=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        asan | tsan) builds="$builds $1" ;;
+        --) shift; ctest_args="$*"; break ;;
+        *) echo "unknown sanitizer build: $1" >&2; exit 2 ;;
     esac
+    shift
+done
+for s in ${builds:-asan tsan}; do
+    $s || failed="$failed $s"
 done
 if [ -n "$failed" ]; then
     echo "sanitize.sh: FAILED:$failed"
     exit 1
 fi
-echo "sanitize.sh: asan and tsan runs clean"
+echo "sanitize.sh:${builds:- asan tsan} clean"

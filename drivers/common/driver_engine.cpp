@@ -114,6 +114,7 @@ bool join_and_forget(WorkerThread*& slot, uint32_t wait_ms) {
     if (!t) return true;
     if (!t->join(wait_ms)) {
         pin_module();
+        t->abandon();
         keep_for_good(t);
         return false;
     }
