@@ -46,6 +46,13 @@ run_suite() {
         echo "$1: sanitizer reports: $(echo "$reports" | wc -l)"
         status=1
     fi
+    # g++'s UndefinedBehaviorSanitizer writes to standard error whatever
+    # log_path says; what a child printed there is in the test's output.
+    if grep -n -e 'runtime error:' -e 'ERROR: [A-Za-z]*Sanitizer' -e 'WARNING: ThreadSanitizer' \
+        "$1/Testing/Temporary/LastTest.log"; then
+        echo "$1: sanitizer reports in the test output"
+        status=1
+    fi
     return $status
 }
 
@@ -60,7 +67,7 @@ asan() {
     LD_PRELOAD=libgomp.so.1 \
     ASAN_OPTIONS="verify_asan_link_order=0:halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$logs/asan" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:log_path=$logs/ubsan" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp" \
         run_suite build-asan
 }
 
