@@ -4,9 +4,13 @@
 #   build-asan/  AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer
 #                (no recovery: the first finding ends the process)
 #   build-tsan/  ThreadSanitizer
-# Every process writes its report to build-*/sanitizer-logs/, so a finding in
-# a child process or a forked test fails the run too, even where the test
-# itself only looks at an exit code. Suppressions: scripts/sanitizers/.
+# Every process writes its report to build-*/sanitizer-logs/ (g++'s UBSan to
+# the test output, which is searched too), so a finding in a child process
+# or a forked test fails the run, even where the test itself only looks at
+# an exit code. Suppressions: scripts/sanitizers/.
+# The sanitizer flags go to the shared-library and module links as well: g++
+# then links its sanitizer runtime into every plug-in, which the plug-ins'
+# -z defs (every reference resolved at link time) needs.
 # The functions run where errexit does not hold (`asan || ...`), so every
 # step checks its own status.
 # Usage: scripts/sanitize.sh [asan|tsan]... [-- ctest arguments]
