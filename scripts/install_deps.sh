@@ -1,10 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages the build, the program and the tests need,
-# only when one is missing, so repeated runs cost nothing.
+# Installs the Debian packages the build, the program and the tests need
+# (clang and its sanitizer and libFuzzer runtimes for scripts/fuzz.sh), only
+# when one is missing, so repeated runs cost nothing.
 set -eu
 
 PACKAGES="cmake ninja-build g++ binutils pkg-config qt6-base-dev libgtest-dev libgmock-dev \
-libbenchmark-dev libfmt-dev fonts-dejavu-core xvfb xauth poppler-utils"
+libbenchmark-dev libfmt-dev fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -69,6 +71,17 @@ double number_of(const std::string& text, double fallback) {
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
     return end == t.c_str() ? fallback : v;
+}
+
+// A whole number from a text column, kept inside its field: converting a
+// value the field cannot hold (or NaN) would be undefined.
+template <typename T>
+T whole_number_of(const std::string& text, T fallback) {
+    const double v = number_of(text, double(fallback));
+    if (std::isnan(v)) return fallback;
+    if (v <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return T(v);
 }
 
 bool read_whole(const std::string& name, std::vector<uint8_t>& out) {
@@ -296,8 +309,8 @@ void parse_text_signal(OldSignalFile& f, const std::string& line, int version, s
     if (version >= 5) {
         if (ch(82) == '1') s.flags = 0x8007;
         const std::string mn = col(85, 6), mx = col(91, 5);
-        if (!trim_right(mn).empty()) s.raw_min = int32_t(number_of(mn, 0));
-        if (!trim_right(mx).empty()) s.raw_max = int32_t(number_of(mx, 0x7FFF));
+        if (!trim_right(mn).empty()) s.raw_min = whole_number_of<int32_t>(mn, 0);
+        if (!trim_right(mx).empty()) s.raw_max = whole_number_of<int32_t>(mx, 0x7FFF);
     }
     if (f.version <= 2) {
         keep_binary_address(s);
@@ -320,7 +333,7 @@ void parse_text_signal(OldSignalFile& f, const std::string& line, int version, s
     }
     if (version == 6) {
         const int base = s.is_bit() ? 42 : 124;
-        for (int i = 0; i < 4; ++i) s.rows[i] = int16_t(number_of(col(base + 7 * i, 7), 0));
+        for (int i = 0; i < 4; ++i) s.rows[i] = whole_number_of<int16_t>(col(base + 7 * i, 7), 0);
     }
     add_signal(f, std::move(s), made);
 }
@@ -427,7 +440,8 @@ int read_text_version(OldSignalFile& f, const Bytes& b, std::set<std::string>& m
     f.family = plc_family_of_driver_name(f.driver_name);
     if (f.version >= 4) {
         if (!next_line(line)) return kOldReadFailed;
-        f.start_seconds = int64_t(number_of(line, 0));
+        // The binary version's 32-bit field bounds it as well.
+        f.start_seconds = whole_number_of<int32_t>(line, 0);
     }
     for (;;) {
         if (!next_line(line)) return kOldReadFailed;  // no end-of-list line

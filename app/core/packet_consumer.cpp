@@ -39,6 +39,9 @@ struct AcqRuntime {
     ChannelGroup groups[kChannelGroupCount]{};
     int32_t active_count = 0;
     int32_t active[kChannelCount]{};
+    // The consumer changes the active list; a recording start on another
+    // thread copies it. A leaf lock: nothing is taken while it is held.
+    std::mutex active_lock;
 
     std::atomic<int> not_recording{1};
     std::atomic<int> window_open{0};
@@ -658,7 +661,10 @@ void reset_state(AcqRuntime& a) {
     for (auto& row : a.rows) row = ChannelTableRow{};
     for (auto& g : a.groups) g = ChannelGroup{};
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
-    a.active_count = 0;
+    {
+        std::lock_guard<std::mutex> hold(a.active_lock);
+        a.active_count = 0;
+    }
     a.current_channel = -1;
     a.current_time = 0;
     a.last_table_time = 0;
@@ -748,6 +754,7 @@ int get_current_channel() { return acq().current_channel.load(std::memory_order_
 int channel_list_add(int channel) {
     AcqRuntime& a = acq();
     if (channel < 0 || channel >= kChannelCount || channel_list_index(channel) >= 0) return 0;
+    std::lock_guard<std::mutex> hold(a.active_lock);
     a.active[a.active_count++] = channel;
     return 1;
 }
@@ -756,17 +763,20 @@ int channel_list_remove(int channel) {
     AcqRuntime& a = acq();
     const int i = channel_list_index(channel);
     if (i < 0) return 0;
+    std::lock_guard<std::mutex> hold(a.active_lock);
     a.active[i] = a.active[--a.active_count];
     return 1;
 }
 
-const int32_t* get_active_channels(int* count) {
-    if (count) *count = acq().active_count;
-    return acq().active;
+std::vector<int> get_active_channels() {
+    AcqRuntime& a = acq();
+    std::lock_guard<std::mutex> hold(a.active_lock);
+    return std::vector<int>(a.active, a.active + a.active_count);
 }
 
 int get_max_active_channel() {
-    const AcqRuntime& a = acq();
+    AcqRuntime& a = acq();
+    std::lock_guard<std::mutex> hold(a.active_lock);
     int highest = 0;
     for (int i = 0; i < a.active_count; ++i) highest = std::max(highest, int(a.active[i]));
     return highest;

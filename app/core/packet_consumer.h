@@ -15,6 +15,7 @@
 // calls no driver except mem_pool_freed.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/acq_locks.h"
 #include "core/channel_table.h"
@@ -124,10 +125,11 @@ void acq_set_transfer_all(int on);
 SdrvTimestamp get_current_sample_time();
 int get_current_channel();
 
-// The active channel list (consumer thread, or while it is stopped).
+// The active channel list: changed by the consumer thread (or while it is
+// stopped), copied on any thread.
 int channel_list_add(int channel);     // 1 added, 0 already there or invalid
 int channel_list_remove(int channel);  // 1 removed (the last entry moves in), 0 not found
-const int32_t* get_active_channels(int* count);
+std::vector<int> get_active_channels();
 int get_max_active_channel();
 
 // Recomputes the scaled value when the record's channel has seen a packet

@@ -76,7 +76,7 @@ void SignalFileWriter::reset_state() {
     last_data_pos_ = 0;
     records_written_ = 0;
     last_record_indexed_ = false;
-    channel_records_.fill(0);
+    for (auto& n : channel_records_) n.store(0, std::memory_order_relaxed);
     states_.fill(ChannelState{});
     active_.clear();
     highest_channel_ = -1;
@@ -340,10 +340,10 @@ void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payl
     dir_.end_time = h.time;
     if (h.type == kRecTriggerEvent) add_trigger_event(h.time, position, h.length >= 4 ? sf_get_i32(payload) : 0);
     if (h.type == kRecScanBlock) add_block_index_entry(h.channel, h.time, position);
-    last_record_indexed_ = (records_written_ & 127) == 0;
+    last_record_indexed_ = (records_written() & 127) == 0;
     if (last_record_indexed_) add_time_index_entry(h.time, position);
-    ++records_written_;
-    ++channel_records_[h.channel];
+    records_written_.fetch_add(1, std::memory_order_relaxed);
+    channel_records_[h.channel].fetch_add(1, std::memory_order_relaxed);
 }
 
 void SignalFileWriter::add_time_index_entry(int64_t time, int64_t position) {
@@ -430,7 +430,7 @@ int SignalFileWriter::closing_sequence(bool without_index_entry, bool in_place) 
     bool ok = !damaged_;
     dir_.start_time = start_time_;
     const int64_t end = dir_.end_time;
-    if (ok && records_written_ > 0 && !last_record_indexed_) add_time_index_entry(end, last_data_pos_);
+    if (ok && records_written() > 0 && !last_record_indexed_) add_time_index_entry(end, last_data_pos_);
     ok = ok && write_time_index_block(-1, end);
     ok = ok && write_trigger_block(-1, end);
     dir_.first_trigger_block = trg_prev_;
@@ -442,7 +442,7 @@ int SignalFileWriter::closing_sequence(bool without_index_entry, bool in_place) 
     for (int c : active_) {
         const int status = hooks_.cycle_status ? hooks_.cycle_status(c) : 255;
         const bool counts_records = status == 255 || status == 224 || status == 240;
-        list.push_back({uint8_t(c), int32_t(counts_records ? channel_records_[size_t(c)] : blk_[size_t(c)].total)});
+        list.push_back({uint8_t(c), int32_t(counts_records ? channel_records(c) : blk_[size_t(c)].total)});
     }
     ok = ok && write_encoded(kRecChannelList, kFileLevelChannel, end, encode_channel_list(list), &dir_.channel_list_pos);
     dir_.channel_count = uint32_t(list.size());

@@ -4,6 +4,7 @@
 // writes the closing records and the directory and merges the reserve file
 // back. Also the file-level services used on finished files.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -105,8 +106,10 @@ public:
     // Records in front of this logical position have reached the disk.
     int64_t durable_position() const { return buf_pos_; }
     int64_t last_data_position() const { return last_data_pos_; }
-    uint64_t records_written() const { return records_written_; }
-    uint32_t channel_records(int channel) const { return channel_records_[size_t(channel & 127)]; }
+    uint64_t records_written() const { return records_written_.load(std::memory_order_relaxed); }
+    uint32_t channel_records(int channel) const {
+        return channel_records_[size_t(channel & 127)].load(std::memory_order_relaxed);
+    }
     const ChannelState& channel_state(int channel) const { return states_[size_t(channel & 127)]; }
     bool channel_ended(int channel) const { return channel_state(channel).ended != 0; }
     void set_channel_ended(int channel, bool ended) { states_[size_t(channel & 127)].ended = ended ? 1 : 0; }
@@ -166,9 +169,11 @@ private:
     int64_t buf_first_time_ = 0;           // time of the oldest buffered data record
 
     int64_t last_data_pos_ = 0;
-    uint64_t records_written_ = 0;
+    // The counts are read on other threads while the recording runs
+    // (progress shown and awaited).
+    std::atomic<uint64_t> records_written_{0};
     bool last_record_indexed_ = false;
-    std::array<uint32_t, kMaxChannels> channel_records_{};
+    std::array<std::atomic<uint32_t>, kMaxChannels> channel_records_{};
     std::array<ChannelState, kMaxChannels> states_{};
     std::vector<int> active_;
     int highest_channel_ = -1;

@@ -33,11 +33,7 @@ SignalFileWriter* g_signal_writer = nullptr;
 
 namespace {
 
-std::vector<int> active_channel_list() {
-    int count = 0;
-    const int32_t* channels = get_active_channels(&count);
-    return std::vector<int>(channels, channels + count);
-}
+std::vector<int> active_channel_list() { return get_active_channels(); }
 
 std::vector<uint8_t> driver_configuration_payload() {
     uint32_t length = 0;

@@ -597,6 +597,10 @@ void remove_recorder(bool stop_plc) {
 }
 
 void close_and_wait() {
+    // Copies that reconnect together close and unbind one after another: one
+    // copy's unbind must not pull the library from under another's close.
+    static std::mutex one_at_a_time;
+    std::lock_guard<std::mutex> hold(one_at_a_time);
     for (int i = 0; i < 20 && g_rec.close_running.load(); ++i) platform::sleep_ms(500);
     g_rec.close_done = 0;
     std::thread closer([] {

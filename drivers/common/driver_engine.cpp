@@ -51,6 +51,20 @@ std::mutex g_structure_lock;
 // Set once a thread did not end in time: from then on nothing that thread
 // may touch is freed.
 std::atomic<bool> g_thread_stuck{false};
+// What such a thread may still use stays referenced from here for the life
+// of the process (the module is pinned; a plain list, so no destructor lets
+// go of it at exit while the thread may still run): kept, not lost.
+struct Kept {
+    const void* object;
+    Kept* next;
+};
+Kept* g_kept = nullptr;
+std::mutex g_kept_lock;
+
+void keep_for_good(const void* object) {
+    std::lock_guard<std::mutex> lk(g_kept_lock);
+    g_kept = new Kept{object, g_kept};
+}
 
 constexpr int kPoolBytes = 65536;
 constexpr int kMinPoolElements = 5;
@@ -99,7 +113,9 @@ bool join_and_forget(WorkerThread*& slot, uint32_t wait_ms) {
     if (!t) return true;
     if (!t->join(wait_ms)) {
         pin_module();
-        return false;  // leaked on purpose
+        t->abandon();
+        keep_for_good(t);
+        return false;
     }
     delete t;
     return true;
@@ -375,6 +391,7 @@ int kill_cycle() {
 void free_events_unless_stuck() {
     // A thread that did not end may still wait on them.
     if (!g_thread_stuck.load()) delete g_events;
+    else if (g_events) keep_for_good(g_events);
     g_events = nullptr;
 }
 

@@ -44,6 +44,10 @@ bool WorkerThread::join(uint32_t wait_ms) {
     return true;
 }
 
+void WorkerThread::abandon() {
+    if (thread_.joinable()) thread_.detach();
+}
+
 bool WorkerThread::running() {
     if (!thread_.joinable()) return false;
     std::lock_guard<std::mutex> lk(control_->m);

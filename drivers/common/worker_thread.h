@@ -31,6 +31,9 @@ public:
     // True when the body returned within wait_ms and the thread was joined.
     bool join(uint32_t wait_ms);
     bool running();
+    // Gives up on a thread that did not end: it lets go of itself when its
+    // body finally returns, as nobody will join it.
+    void abandon();
 
 private:
     struct Control {

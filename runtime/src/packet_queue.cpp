@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "exports.h"
@@ -64,11 +65,17 @@ struct Queue {
     std::atomic<std::thread::id> consumer{};
 };
 
-// Never destroyed: a consumer may still wait in it while the process exits.
-Queue& queue() {
-    static Queue* q = new Queue;
-    return *q;
+// Built once in the module's own storage and never destroyed: a consumer
+// may still wait in it while the process exits, and a heap block would be
+// lost with every unload of the runtime.
+template <typename T>
+T& lasting() {
+    alignas(T) static unsigned char storage[sizeof(T)];
+    static T* object = new (storage) T;
+    return *object;
 }
+
+Queue& queue() { return lasting<Queue>(); }
 
 std::atomic_ref<uint32_t> bits_of(SbNode* node) { return std::atomic_ref<uint32_t>(node->holder_bits); }
 std::atomic_ref<SbNode*> next_of(SbNode* node) { return std::atomic_ref<SbNode*>(node->next); }
@@ -152,10 +159,7 @@ SbNode* heap_node(int packet_size) {
     return node;
 }
 
-std::recursive_mutex& driver_mutex() {
-    static auto* m = new std::recursive_mutex;
-    return *m;
-}
+std::recursive_mutex& driver_mutex() { return lasting<std::recursive_mutex>(); }
 
 void driver_lock_enter(SdrvCritSec*) { driver_mutex().lock(); }
 void driver_lock_leave(SdrvCritSec*) { driver_mutex().unlock(); }

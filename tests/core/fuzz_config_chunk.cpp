@@ -1,6 +1,4 @@
-// Fuzz target for the configuration-chunk reader. The entry itself is built
-// only with KORVEX_FUZZ (clang, see CMakeLists.txt); the g++ test build runs
-// the same body over a set of nasty inputs below.
+// libFuzzer target for the configuration-chunk reader (scripts/fuzz.sh).
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,34 +43,7 @@ void read_chunk_input(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-#ifdef KORVEX_FUZZ
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_chunk_input(data, size);
     return 0;
 }
-#else
-#include <gtest/gtest.h>
-
-#include "core/signal_file_format.h"
-
-TEST(FuzzConfigChunk, NastyInputsAreReadOrRefused) {
-    // Headers that announce more than the chunk holds, each magic, and a
-    // sound empty chunk with junk behind it.
-    std::vector<std::vector<uint8_t>> inputs = {{}, {0x55}, std::vector<uint8_t>(16, 0xFF)};
-    for (uint32_t magic : {kChunkMagicCurrent, kChunkMagicB, kChunkMagicD, kChunkMagic1, kChunkMagic0, 0u}) {
-        std::vector<uint8_t> h(16, 0);
-        sf_put_u32(h.data(), magic);
-        inputs.push_back(h);
-        h.resize(16 + 794 + 200, 0xCD);
-        inputs.push_back(h);
-        for (int field = 4; field < 12; field += 2) {
-            std::vector<uint8_t> b = h;
-            sf_put_u16(b.data() + field, 0x7FFF);
-            inputs.push_back(b);
-            sf_put_u16(b.data() + field, 1);
-            inputs.push_back(b);
-        }
-    }
-    for (const auto& in : inputs) read_chunk_input(in.data(), in.size());
-}
-#endif

@@ -1,15 +1,7 @@
-// libFuzzer target for the stored driver configuration block. Compiled only
-// with KORVEX_FUZZ defined, so the core test executable that globs this
-// folder gets an empty unit. Build by hand from the repository root (one
-// line):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
-//     -Iapp -Iinclude -Iplatform/include -Iruntime tests/core/fuzz_driver_config.cpp
-//     app/core/{driver_config,driver_types,program_settings,project_config,project_config_record,
-//     channel_table,acq_locks,language_library,runtime_api,shared_helpers,services}.cpp
-//     platform/src/*.cpp runtime/binding/quellix_api.cpp -ldl -lpthread -o fuzz_driver_config
+// libFuzzer target for the stored driver configuration block
+// (scripts/fuzz.sh).
 // Without the runtime bound, a block the check accepts is walked but no
 // driver is loaded; the sanitizer catches every read outside the input.
-#ifdef KORVEX_FUZZ
 #include <cstdint>
 #include <vector>
 
@@ -23,4 +15,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (driver_configuration_is_valid(block.data(), block.size())) apply_driver_configuration(block.data(), block.size());
     return 0;
 }
-#endif

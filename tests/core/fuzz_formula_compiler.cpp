@@ -1,16 +1,7 @@
 // libFuzzer target for the formula compiler, the evaluator of compiled
-// formulas and the reader of stored computed signals. Compiled only with
-// KORVEX_FUZZ defined, so the core test executable that globs this folder
-// gets an empty unit. Build by hand from the repository root (one line):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DKORVEX_FUZZ
-//     -Iapp -Iinclude -Iruntime -Iplatform/include tests/core/fuzz_formula_compiler.cpp
-//     app/core/pseudo_signals.cpp app/core/trigger_engine.cpp app/core/timer_queue.cpp
-//     app/core/runtime_api.cpp app/core/project_config_record.cpp app/core/program_settings.cpp
-//     app/core/signal_file_format.cpp app/core/language_library.cpp app/core/shared_helpers.cpp
-//     app/core/services.cpp platform/src/*.cpp runtime/binding/*.cpp -ldl -o fuzz_formula_compiler
+// formulas and the reader of stored computed signals (scripts/fuzz.sh).
 // The first input byte picks what the rest is: formula text, a compiled
 // expression, or stored entries.
-#ifdef KORVEX_FUZZ
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -101,4 +92,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-#endif

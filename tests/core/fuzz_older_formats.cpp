@@ -1,11 +1,5 @@
-// libFuzzer target for the readers of older signal and project files.
-// Compiled only with KORVEX_FUZZ defined, so the core test executable that
-// globs this folder gets an empty unit. Build by hand from the repository
-// root (one line):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
-//     -Iapp -Iinclude -Iplatform/include tests/core/fuzz_older_formats.cpp
-//     app/core/older_formats.cpp platform/src/file.cpp -o fuzz_older_formats
-#ifdef KORVEX_FUZZ
+// libFuzzer target for the readers of older signal and project files
+// (scripts/fuzz.sh).
 #include <cstdint>
 #include <vector>
 
@@ -22,4 +16,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_old_project_file(file, p);
     return 0;
 }
-#endif

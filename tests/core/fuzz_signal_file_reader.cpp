@@ -1,12 +1,4 @@
-// libFuzzer target for the signal-file reader. Compiled only with
-// KORVEX_FUZZ defined, so the core test executable that globs this folder
-// gets an empty unit. Build by hand from the repository root (one line):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -DKORVEX_FUZZ
-//     -Iapp -Iplatform/include tests/core/fuzz_signal_file_reader.cpp
-//     app/core/signal_file_format.cpp app/core/signal_file_reader.cpp
-//     app/core/signal_file_writer.cpp app/core/signal_file_recovery.cpp platform/src/file.cpp
-//     -o fuzz_signal_file_reader
-#ifdef KORVEX_FUZZ
+// libFuzzer target for the signal-file reader (scripts/fuzz.sh).
 #include <unistd.h>
 
 #include <cstdint>
@@ -99,4 +91,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::unlink(reserve_file_name(path).c_str());
     return 0;
 }
-#endif

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <limits>
 
 #include "core/older_conversion.h"
 #include "signal_file_test_util.h"
@@ -238,6 +239,33 @@ TEST(OlderFormatsTest, TextVersionsKeepTheirTriggerConditions) {
                 EXPECT_EQ(r.cells[0][row].tolerance, 0);
             }
         }
+    }
+}
+
+// Numbers too large for their field (found by fuzzing: the conversion was
+// undefined) are kept at the field's limit; text that is not a number keeps
+// the default.
+TEST(OlderFormatsTest, TextNumbersBeyondTheirFieldAreClamped) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        const char *start, *min, *max;
+        int64_t start_seconds;
+        int32_t raw_min, raw_max;
+    } cases[] = {
+        {"1e300", "9e99", "-9e99", kMax, kMax, kMin},
+        {"-2222222222222222222222222", "-9e99", "9e99", kMin, kMin, kMax},
+        {"nan", "nan", "nan", 0, 0, 0x7FFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::string f = "SIGNAL V 1.2\r\nx\r\nSIEMENS S5\r\nx\r\nx\r\nx\r\nx\r\n" + std::string(c.start) + "\r\n";
+        f += column_line({{0, "MW 20"}, {11, "Tank"}, {32, "W"}, {85, c.min}, {91, c.max}}) + "\r\n\xFF\r\n";
+        OldSignalFile o;
+        ASSERT_EQ(read_old_signal_file(text_bytes(f), o), 0);
+        EXPECT_EQ(o.start_seconds, c.start_seconds);
+        ASSERT_EQ(o.signals.size(), 1u);
+        EXPECT_EQ(o.signals[0].raw_min, c.raw_min);
+        EXPECT_EQ(o.signals[0].raw_max, c.raw_max);
     }
 }
 

@@ -428,14 +428,11 @@ TEST_F(ConsumerTest, InternalPacketsOfDriversAndMainProgram) {
                                                    "evaluate"}));
     EXPECT_EQ(acq_channel_row(35)->packet_counter, 3);  // data, same data, values with time
 
-    int count = 0;
-    const int32_t* channels = get_active_channels(&count);
-    EXPECT_EQ(std::vector<int32_t>(channels, channels + count), (std::vector<int32_t>{35, 36}));
+    EXPECT_EQ(get_active_channels(), (std::vector<int>{35, 36}));
     EXPECT_EQ(get_max_active_channel(), 36);
     send_ip(IP_CHANNEL_FREED, 35);
     drain();
-    channels = get_active_channels(&count);
-    EXPECT_EQ(std::vector<int32_t>(channels, channels + count), (std::vector<int32_t>{36}));
+    EXPECT_EQ(get_active_channels(), (std::vector<int>{36}));
     EXPECT_EQ(acq_channel_row(35)->bound_count, 0);
     EXPECT_EQ(acq_channel_row(35)->held_packet, nullptr);
     EXPECT_EQ(acq_dropped_count(), 0);

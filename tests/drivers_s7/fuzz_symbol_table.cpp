@@ -1,6 +1,5 @@
 // libFuzzer entry for the symbol-table readers (dBase symbol lists, symbol
-// sets and ".SEQ" text). Built as its own target with clang; the g++ test
-// build replays nasty inputs through it (symbol_table_fuzz_replay_test.cpp).
+// sets and ".SEQ" text), run by scripts/fuzz.sh.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
