@@ -276,6 +276,27 @@ TEST_F(EditListTest, EditorEndsQuietlyWhenItsRowIsGone) {
     EXPECT_EQ(list_->GetItemCount(), 4);
 }
 
+TEST(EditList, OpenEditorDoesNotOutliveItsList) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* list = new CMultiEditListCtrl(&window);
+    list->setGeometry(0, 0, 280, 180);
+    list->InsertColumn(0, "a", CMultiEditListCtrl::kFormatLeft, 60);
+    list->InsertColumn(1, "b", CMultiEditListCtrl::kFormatLeft, 60);
+    list->InsertItem(0, "x");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<CInPlaceEdit> editor = list->EditCell(0, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("y"));
+    int stored = 0;
+    QObject::connect(list, &CMultiEditListCtrl::cellEdited, [&stored] { ++stored; });
+    delete list;
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(stored, 0);
+}
+
 TEST_F(EditListTest, FirstColumnsLabelEditingIsStoredTheSameWay) {
     QSignalSpy edited(list_, &CMultiEditListCtrl::cellEdited);
     list_->setCurrentItem(list_->topLevelItem(2));

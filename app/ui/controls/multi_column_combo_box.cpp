@@ -103,6 +103,10 @@ CMultiColumnComboBox::CMultiColumnComboBox(Style style, bool sorted, QWidget* pa
     connect(this, &QComboBox::activated, this, &CMultiColumnComboBox::ShowRowInEdit);
 }
 
+// The rows model outlives this part of the box; it must not reach the
+// column lists once they are gone.
+CMultiColumnComboBox::~CMultiColumnComboBox() { disconnect(model(), nullptr, this, nullptr); }
+
 void CMultiColumnComboBox::KeepRowsInStep() {
     QAbstractItemModel* rows = model();
     connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {

@@ -46,6 +46,7 @@ public:
     // A drop-down has an edit field; a drop-down list only the drawn field.
     enum class Style { DropDown, DropDownList };
     explicit CMultiColumnComboBox(Style style = Style::DropDownList, bool sorted = false, QWidget* parent = nullptr);
+    ~CMultiColumnComboBox() override;
 
     // False (nothing changed) for no columns or a key or display column
     // outside them. Rows already in the box keep only their keys.

@@ -69,6 +69,11 @@ void CInPlaceEdit::Finish() {
     deleteLater();
 }
 
+void CInPlaceEdit::Abandon() {
+    ended_ = true;
+    list_ = nullptr;
+}
+
 bool CInPlaceEdit::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && editor_keeps(static_cast<QKeyEvent*>(event))) {
         event->accept();
@@ -121,6 +126,12 @@ CMultiEditListCtrl::CMultiEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
     header()->setMinimumSectionSize(0);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+CMultiEditListCtrl::~CMultiEditListCtrl() {
+    // An editor still open when the list goes away must not store into a
+    // list half destroyed, whatever focus change its end brings.
+    if (editor_) editor_->Abandon();
 }
 
 Qt::Alignment CMultiEditListCtrl::ColumnAlignment(int column) const {
@@ -199,14 +210,15 @@ CInPlaceEdit* CMultiEditListCtrl::EditCell(int row, int column) {
     executeDelayedItemsLayout();
     MakeRowVisible(row);
     const int client_right = viewport()->width();
-    const EditorPlacement placement = place_editor(Layout().column_widths, column, Layout().left, client_right);
+    const ListLayout before = Layout();
+    const EditorPlacement placement = place_editor(before.column_widths, column, before.left, client_right);
     if (!placement.editable) return nullptr;
     if (placement.scroll_by != 0)
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + placement.scroll_by);
     // The bounds after scrolling: the scroll bar may have stopped short.
     CellRect bounds;
     if (!row_bounds(Layout(), row, &bounds)) return nullptr;
-    const CellRect rect = editor_rect(bounds, placement.offset, Layout().column_widths[size_t(column)], client_right);
+    const CellRect rect = editor_rect(bounds, placement.offset, before.column_widths[size_t(column)], client_right);
     EndOpenEditor();
     auto* editor = new CInPlaceEdit(this, row, column, GetItemText(row, column));
     editor->setAlignment(ColumnAlignment(column) | Qt::AlignVCenter);

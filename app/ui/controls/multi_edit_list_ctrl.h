@@ -29,6 +29,8 @@ public:
     bool Ended() const { return ended_; }
     // Ends the edit once: the list stores the text unless cancelled.
     void Finish();
+    // Ends the edit without a word to the list (the list is going away).
+    void Abandon();
 
 protected:
     bool event(QEvent* event) override;
@@ -52,6 +54,7 @@ public:
     enum ColumnFormat { kFormatLeft = 0, kFormatRight = 1, kFormatCenter = 2 };
 
     explicit CMultiEditListCtrl(QWidget* parent = nullptr);
+    ~CMultiEditListCtrl() override;
 
     int InsertColumn(int column, const QString& heading, int format, int width);
     // Inserts a row with its first cell's text; its index, or -1.
