@@ -58,8 +58,6 @@ CInPlaceEdit::CInPlaceEdit(CMultiEditListCtrl* list, int row, int column, const 
     setText(text);
 }
 
-CInPlaceEdit* CMultiEditListCtrl::Editor() const { return editor_ && !editor_->Ended() ? editor_.data() : nullptr; }
-
 void CInPlaceEdit::Finish() {
     if (ended_) return;
     ended_ = true;
@@ -229,6 +227,8 @@ CInPlaceEdit* CMultiEditListCtrl::EditCell(int row, int column) {
     editor_ = editor;
     return editor;
 }
+
+CInPlaceEdit* CMultiEditListCtrl::Editor() const { return editor_ && !editor_->Ended() ? editor_.data() : nullptr; }
 
 void CMultiEditListCtrl::EndLabelEdit(int row, int column, const QString* text) {
     if (!text || !SetItemText(row, column, *text)) return;
