@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -70,7 +69,7 @@ std::map<int, QRect> record_mode_layout(int w, int h, int rh, const std::functio
         r[id] = QRect(x, row_y(row), text_width(id) + kIndicator, rh);
     }
     r[rm::kFourth] = r[rm::kTimed];  // stands for no setting; never shown
-    x = r[rm::kPermanent].right() + 1 + kPad;
+    x = r[rm::kPermanent].right() + 1 + kPad / 2;
     r[rm::kKeepDays] = QRect(x, row_y(0), text_width(rm::kKeepDays) + kIndicator, rh);
     x = r[rm::kKeepDays].right() + 1;
     r[rm::kDays] = QRect(x, row_y(0), kEditWidth, rh);
@@ -130,9 +129,7 @@ void CAdrRecordMode50::BuildControls() {
     }
     auto edit = [&](int id, int max, void (RecordingModeModel::*set)(const std::string&)) {
         auto* e = ui::with_id(new QLineEdit(in(id)), id);
-        auto* validator = new QIntValidator(0, max, e);
-        validator->setLocale(QLocale::c());
-        e->setValidator(validator);
+        e->setValidator(count_validator(max, e));
         connect(e, &QLineEdit::textEdited, this, [this, set](const QString& t) { (model_.*set)(t.toStdString()); });
         return e;
     };

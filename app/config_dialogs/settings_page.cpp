@@ -59,6 +59,28 @@ bool save_column_widths(const std::string& name, const std::vector<int>& widths)
     return platform::Registry::instance().set_binary(core::kSettingsKey, name, bytes.data(), bytes.size());
 }
 
+namespace {
+class CountValidator : public QValidator {
+public:
+    CountValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& text, int&) const override {
+        if (text.isEmpty()) return Intermediate;
+        qlonglong value = 0;
+        for (QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+            value = value * 10 + (c.unicode() - '0');
+            if (value > max_) return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    int max_;
+};
+}  // namespace
+
+QValidator* count_validator(int max, QObject* parent) { return new CountValidator(max, parent); }
+
 QIcon check_icon(bool checked) { return ui::picture_icon(checked ? 275 : 276); }
 
 QString signal_display_name(const AddressRecord& record) {

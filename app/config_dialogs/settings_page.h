@@ -7,6 +7,7 @@
 // page shows it and forwards what the user does.
 #include <QIcon>
 #include <QString>
+#include <QValidator>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -62,6 +63,10 @@ public:
 // value is missing or does not hold `count` widths.
 std::vector<int> load_column_widths(const std::string& name, size_t count);
 bool save_column_widths(const std::string& name, const std::vector<int>& widths);
+
+// Whole numbers 0..max in plain digits, as the pages' count fields take
+// them (letters, signs and group separators never get in).
+QValidator* count_validator(int max, QObject* parent);
 
 // The marks of the set lists: icon 275 checked, 276 not.
 QIcon check_icon(bool checked);
