@@ -50,31 +50,39 @@ int group_of(int id) {
 
 }  // namespace
 
-std::map<int, QRect> record_mode_layout(int w, int h, int rh, const std::function<int(int id)>& text_width) {
+std::map<int, QRect> record_mode_layout(int w, int h, int rh, const std::function<int(int id)>& text_width,
+                                        int description_height) {
     const PageMargins m = page_margins(w);
     std::map<int, QRect> r;
-    const int group_h = 7 * rh;
+    const int split = w * 9 / 20;
+    const QRect mode_area(m.x, m.y, std::max(0, split - m.x), 0);
+    // The check box and the day count follow the permanent button; on a
+    // page too narrow for that they take a row of their own below it.
+    const int keep_width = text_width(rm::kKeepDays) + kIndicator + kEditWidth + kUpDownWidth + 4 +
+                           text_width(rm::kDaysLabel) + 2;
+    const int after_permanent = m.x + kPad + text_width(rm::kPermanent) + kIndicator + kPad / 2;
+    const bool own_row = after_permanent + keep_width > mode_area.right() + 1 - kPad / 2;
+    const int rows = own_row ? 4 : 3;
     // A fifth of what three rows leave of the group: two above the first row
     // (its title stands there), one between rows, one below.
-    const int gap = (group_h - 3 * rh) / 5;
+    const int gap = (7 * rh - 3 * rh) / 5;
+    const int group_h = 7 * rh + (rows - 3) * (rh + gap);
     auto row_y = [&](int row) { return m.y + 2 * gap + row * (rh + gap); };
-    const int split = w * 9 / 20;
-    r[rm::kModeGroup] = QRect(m.x, m.y, std::max(0, split - m.x), group_h);
+    r[rm::kModeGroup] = QRect(mode_area.x(), m.y, mode_area.width(), group_h);
     r[rm::kStorageGroup] = QRect(split + m.x, m.y, std::max(0, w - m.x - (split + m.x)), group_h);
 
-    // Mode rows; the check box and the day count follow the permanent button.
     int x = m.x + kPad;
-    for (int row = 0; row < 3; ++row) {
-        const int id = row == 0 ? rm::kPermanent : row == 1 ? rm::kTriggered : rm::kTimed;
-        r[id] = QRect(x, row_y(row), text_width(id) + kIndicator, rh);
-    }
+    const int mode_rows[] = {0, own_row ? 2 : 1, own_row ? 3 : 2};
+    const int mode_ids[] = {rm::kPermanent, rm::kTriggered, rm::kTimed};
+    for (int i = 0; i < 3; ++i) r[mode_ids[i]] = QRect(x, row_y(mode_rows[i]), text_width(mode_ids[i]) + kIndicator, rh);
     r[rm::kFourth] = r[rm::kTimed];  // stands for no setting; never shown
-    x = r[rm::kPermanent].right() + 1 + kPad / 2;
-    r[rm::kKeepDays] = QRect(x, row_y(0), text_width(rm::kKeepDays) + kIndicator, rh);
+    const int keep_row = own_row ? 1 : 0;
+    x = own_row ? m.x + kPad + kIndicator : after_permanent;
+    r[rm::kKeepDays] = QRect(x, row_y(keep_row), text_width(rm::kKeepDays) + kIndicator, rh);
     x = r[rm::kKeepDays].right() + 1;
-    r[rm::kDays] = QRect(x, row_y(0), kEditWidth, rh);
-    r[rm::kDaysUpDown] = QRect(x + kEditWidth, row_y(0), kUpDownWidth, rh);
-    r[rm::kDaysLabel] = QRect(x + kEditWidth + kUpDownWidth + 4, row_y(0), text_width(rm::kDaysLabel) + 2, rh);
+    r[rm::kDays] = QRect(x, row_y(keep_row), kEditWidth, rh);
+    r[rm::kDaysUpDown] = QRect(x + kEditWidth, row_y(keep_row), kUpDownWidth, rh);
+    r[rm::kDaysLabel] = QRect(x + kEditWidth + kUpDownWidth + 4, row_y(keep_row), text_width(rm::kDaysLabel) + 2, rh);
 
     // Storage rows; the edits of both split rows line up.
     const int sx = r[rm::kStorageGroup].x() + kPad;
@@ -91,16 +99,24 @@ std::map<int, QRect> record_mode_layout(int w, int h, int rh, const std::functio
     r[rm::kSizeLabel] = QRect(ex + kEditWidth + kUpDownWidth + 4, row_y(2), text_width(rm::kSizeLabel) + 2, rh);
 
     // The description below both groups down to the bottom margin; the text
-    // fills it and the picture stands centred below the text.
+    // fills it and the picture stands centred below the text, when the
+    // text leaves room for it.
     const int dy = m.y + group_h + m.y;
     const QRect d(m.x, dy, std::max(0, w - 2 * m.x), std::max(0, h - m.y - dy));
     r[rm::kDescriptionGroup] = d;
-    const int text_h = std::max(0, d.height() - 2 * rh - kPictureSize.height() - kPad);
-    r[rm::kDescription] = QRect(d.x() + kPad, d.y() + rh + kPad / 2, std::max(0, d.width() - 2 * kPad), text_h);
-    r[rm::kPicture] = QRect(d.x() + (d.width() - kPictureSize.width()) / 2, r[rm::kDescription].bottom() + 1 + kPad / 2,
-                            kPictureSize.width(), kPictureSize.height());
+    const int room = std::max(0, d.height() - rh - kPad);
+    const int beside_picture = room - kPictureSize.height() - kPad;
+    const bool picture = beside_picture >= description_height;
+    const QRect text(d.x() + kPad, d.y() + rh + kPad / 2, std::max(0, d.width() - 2 * kPad), picture ? beside_picture : room);
+    r[rm::kDescription] = text;
+    r[rm::kPicture] = picture ? QRect(d.x() + (d.width() - kPictureSize.width()) / 2, text.bottom() + 1 + kPad / 2,
+                                      kPictureSize.width(), kPictureSize.height())
+                              : QRect();
     return r;
 }
+
+// The width the description text is wrapped to on a page of that width.
+int description_width(int page_width) { return std::max(0, page_width - 2 * page_margins(page_width).x - 2 * kPad); }
 
 CAdrRecordMode50::CAdrRecordMode50()
     : CSettingsPage(rm::kTemplate, rm::kHelpTopic),
@@ -200,13 +216,16 @@ void CAdrRecordMode50::Relayout(int width, int height) {
         const auto* label = ui::find_control<QLabel>(this, id);
         return metrics.horizontalAdvance(button ? button->text() : label ? label->text() : QString());
     };
-    const std::map<int, QRect> rects = record_mode_layout(width, height, rh, text_width);
+    ShowDescription();
+    const int text_height =
+        metrics.boundingRect(QRect(0, 0, description_width(width), 100000), Qt::TextWordWrap, description_->text()).height();
+    const std::map<int, QRect> rects = record_mode_layout(width, height, rh, text_width, text_height);
     for (const auto& [id, rect] : rects)
         if (QWidget* control = ui::find_control(this, id)) {
             const int group = group_of(id);
             control->setGeometry(group ? rect.translated(-rects.at(group).topLeft()) : rect);
         }
-    ShowDescription();
+    picture_->setVisible(!rects.at(rm::kPicture).isEmpty());
 }
 
 void CAdrRecordMode50::ShowDescription() {

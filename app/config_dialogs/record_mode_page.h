@@ -16,8 +16,11 @@ class QLineEdit;
 namespace korvex::config_dialogs {
 
 // Control rectangles in page coordinates for a page of w x h pixels, a
-// row height and the text widths of the labelled controls (by id).
-std::map<int, QRect> record_mode_layout(int w, int h, int row_height, const std::function<int(int id)>& text_width);
+// row height, the text widths of the labelled controls (by id) and the
+// height the description text needs; the picture's rectangle is empty when
+// the text leaves no room for it.
+std::map<int, QRect> record_mode_layout(int w, int h, int row_height, const std::function<int(int id)>& text_width,
+                                        int description_height);
 
 class CAdrRecordMode50 : public CSettingsPage {
 public:

@@ -117,8 +117,9 @@ TEST(RecordModeLayoutTest, ControlsStayInsideThePageAndTheirGroups) {
     struct Case {
         int w, h, margin_x, margin_y;
     };
-    for (const Case c : {Case{1150, 620, 20, 10}, Case{801, 500, 20, 10}, Case{776, 470, 12, 7}}) {
-        const std::map<int, QRect> r = record_mode_layout(c.w, c.h, 24, text_width);
+    for (const Case c : {Case{1150, 620, 20, 10}, Case{801, 500, 20, 10}, Case{776, 470, 12, 7},
+                         Case{616, 400, 12, 7}}) {
+        const std::map<int, QRect> r = record_mode_layout(c.w, c.h, 24, text_width, 100);
         const QRect page(0, 0, c.w, c.h);
         EXPECT_EQ(r.at(1193).topLeft(), QPoint(c.margin_x, c.margin_y)) << c.w;
         EXPECT_EQ(r.at(1194).bottom() + 1, c.h - c.margin_y) << c.w;
@@ -129,8 +130,21 @@ TEST(RecordModeLayoutTest, ControlsStayInsideThePageAndTheirGroups) {
             EXPECT_TRUE(r.at(1193).contains(r.at(id))) << c.w << " control " << id;
         for (int id : {1206, 1207, 1208, 1050, 1035, 1095, 1061, 1062, 1212})
             EXPECT_TRUE(r.at(1291).contains(r.at(id))) << c.w << " control " << id;
-        for (int id : {1117, 1252}) EXPECT_TRUE(r.at(1194).contains(r.at(id))) << c.w << " control " << id;
+        EXPECT_TRUE(r.at(1194).contains(r.at(1117))) << c.w;
         EXPECT_TRUE(page.contains(r.at(1194)));
+        for (int a : {1054, 1055, 1056, 1316})
+            for (int b : {1054, 1055, 1056, 1316})
+                if (a < b) {
+                    EXPECT_FALSE(r.at(a).intersects(r.at(b))) << c.w << " controls " << a << ", " << b;
+                }
+        if (r.at(1252).isEmpty()) {
+            // Too low for both: the text keeps its room.
+            EXPECT_LT(c.h, 500);
+            EXPECT_GE(r.at(1117).height(), 100);
+            continue;
+        }
+        EXPECT_GE(r.at(1117).height(), 100);
+        EXPECT_TRUE(r.at(1194).contains(r.at(1252))) << c.w;
         // The picture stands centred below the text.
         EXPECT_LE(std::abs(r.at(1252).center().x() - r.at(1194).center().x()), 1);
         EXPECT_GT(r.at(1252).top(), r.at(1117).bottom());

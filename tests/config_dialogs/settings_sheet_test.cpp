@@ -140,9 +140,9 @@ protected:
 };
 
 TEST_F(SheetTest, TakesItsSizeFromTheScreen) {
-    const QSize screens[] = {{1280, 1024}, {1280, 800}, {1024, 768}, {800, 600}};
-    const QSize sheets[] = {{1180, 720}, {1180, 700}, {984, 720}, {800, 600}};
-    for (int i = 0; i < 4; ++i) {
+    const QSize screens[] = {{1280, 1024}, {1280, 800}, {1024, 768}, {800, 600}, {640, 480}};
+    const QSize sheets[] = {{1180, 720}, {1180, 700}, {984, 720}, {800, 600}, {640, 480}};
+    for (int i = 0; i < 5; ++i) {
         set_screen_size_source([&] { return screens[i]; });
         CAdress sheet(kStrSheetCaption);
         AddSettingsPages(sheet);
@@ -154,6 +154,8 @@ TEST_F(SheetTest, TakesItsSizeFromTheScreen) {
             const QRect page = static_cast<CAdress&>(dialog).PageRect();
             EXPECT_GT(page.width(), sheets[i].width() - 40);
             EXPECT_GT(page.height(), sheets[i].height() - 120);
+            static_cast<CAdress&>(dialog).SetActivePage(4);
+            QApplication::processEvents();
             korvex::ui::test::save_screen(&dialog, "settings_sheet_" + std::to_string(screens[i].width()));
             return static_cast<CAdress&>(dialog).PressButton(ui::kIdCancel);
         });
