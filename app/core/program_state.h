@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/program_settings.h"
+
 namespace korvex::core {
 
 inline constexpr size_t kProjectCommentSize = 500;
@@ -17,6 +19,8 @@ extern std::atomic<uint8_t> g_project_open;
 extern std::atomic<uint8_t> g_project_modified;
 // 1 while the loaded project has never been saved.
 extern uint8_t g_project_new;
+// Folder of the project file, ending in '/'.
+extern char g_project_folder[kSettingsPathSize];
 extern char g_project_comment[kProjectCommentSize];
 // "-sa": modified signal files and projects are saved without asking.
 extern int32_t g_auto_save;

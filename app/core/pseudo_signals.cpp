@@ -585,6 +585,45 @@ void CPseudoSignalTable::RemoveAll() {
     entries_.shrink_to_fit();
 }
 
+namespace {
+// dst := src, with a comment of its own.
+void copy_entry(PseudoSignalRecord& dst, const PseudoSignalRecord& src) {
+    address_free_comment(dst.record);
+    dst = src;
+    dst.record.comment = nullptr;
+    address_set_comment(dst.record, src.record.comment);
+}
+}  // namespace
+
+PseudoSignalSnapshot::~PseudoSignalSnapshot() {
+    for (Saved& s : entries_)
+        if (s.entry) address_free_comment(s.entry->record);
+}
+
+PseudoSignalSnapshot CPseudoSignalTable::TakeSnapshot() const {
+    PseudoSignalSnapshot snapshot;
+    for (const auto& e : entries_) {
+        auto copy = std::make_unique<PseudoSignalRecord>();
+        copy_entry(*copy, *e);
+        snapshot.entries_.push_back({e.get(), std::move(copy)});
+    }
+    return snapshot;
+}
+
+void CPseudoSignalTable::RestoreSnapshot(const PseudoSignalSnapshot& snapshot) {
+    std::vector<std::unique_ptr<PseudoSignalRecord>> restored;
+    for (const PseudoSignalSnapshot::Saved& s : snapshot.entries_) {
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&s](const std::unique_ptr<PseudoSignalRecord>& e) { return e.get() == s.address; });
+        std::unique_ptr<PseudoSignalRecord> e = it != entries_.end() ? std::move(*it) : std::make_unique<PseudoSignalRecord>();
+        copy_entry(*e, *s.entry);
+        restored.push_back(std::move(e));
+    }
+    for (auto& e : entries_)
+        if (e) address_free_comment(e->record);
+    entries_ = std::move(restored);
+}
+
 int CPseudoSignalTable::ReplaceAll(const uint8_t* buffer, size_t length) {
     if (length % kPseudoSignalRecordSize != 0 || (length && !buffer)) return -1;
     std::vector<std::unique_ptr<PseudoSignalRecord>> loaded;

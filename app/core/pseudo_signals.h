@@ -99,6 +99,27 @@ struct PseudoSignalRecord {
     std::array<uint8_t, kPseudoSignalRecordSize> image;
 };
 
+class CPseudoSignalTable;
+
+// The table copied in memory while an edit may still be cancelled: driver
+// pointers stay (the stored form drops them), each entry has its own comment.
+class PseudoSignalSnapshot {
+public:
+    PseudoSignalSnapshot() = default;
+    ~PseudoSignalSnapshot();
+    PseudoSignalSnapshot(PseudoSignalSnapshot&&) noexcept = default;
+    PseudoSignalSnapshot& operator=(PseudoSignalSnapshot&&) = delete;
+    int Count() const { return static_cast<int>(entries_.size()); }
+
+private:
+    friend class CPseudoSignalTable;
+    struct Saved {
+        const PseudoSignalRecord* address;  // identity only, never read
+        std::unique_ptr<PseudoSignalRecord> entry;
+    };
+    std::vector<Saved> entries_;
+};
+
 class CPseudoSignalTable {
 public:
     // `live`: the record whose signals are the operands and whose selected
@@ -122,6 +143,13 @@ public:
     int UpdateFormula(int n, const char* name, const char* text, FormulaError* error);
     void Remove(int n);
     void RemoveAll();
+
+    PseudoSignalSnapshot TakeSnapshot() const;
+    // Back to the snapshot, in its order: entries that still exist keep
+    // their addresses (windows and channel groups point at them) and take
+    // the saved contents; removed ones come back, newer ones go. The caller
+    // holds the values lock.
+    void RestoreSnapshot(const PseudoSignalSnapshot& snapshot);
 
     // Chunk reader: whole 5336-byte entries. 0, or -1 with the table
     // unchanged when the length is not a multiple of an entry or an entry's

@@ -18,6 +18,29 @@ const StringEntry kStrings[] = {
     {114, {"Trigger: 12345", "Trigger: 12345", "Déclencheur : 12345"}},
     {132, {"Onlinefenster", "Online window", "Fenêtre en ligne"}},
     {61703, {"Die Hilfe konnte nicht gestartet werden.", "Unable to start Help.", "Impossible de lancer l'aide."}},
+    // The settings sheet and its recording-mode page.
+    {32, {"Projekteinstellungen", "Project settings", "Paramètres du projet"}},
+    {83, {"Signaldatei", "Signal file", "Fichier de signaux"}},
+    {139, {"Stunden", "Hours", "Heures"}},
+    {140, {"Minuten", "Minutes", "Minutes"}},
+    {141, {"Tage", "Days", "Jours"}},
+    {186, {"Permanente Aufzeichnung\n\nDie Signale werden ohne Unterbrechung aufgezeichnet, bis die Erfassung gestoppt wird.\n \n"
+           "Neue Signaldateien\n\nNach einer festen Größe oder Zeitspanne wird die Signaldatei geschlossen und eine neue begonnen.\n \n"
+           "Nur die letzten Tage\n\nSignaldateien dieser Erfassung, die älter als die angegebene Zahl von Tagen sind, werden gelöscht.",
+           "Permanent recording\n\nThe signals are recorded without a break until the recording is stopped.\n \n"
+           "New signal files\n\nAfter a fixed size or time span the signal file is closed and a new one is started.\n \n"
+           "Only the last days\n\nSignal files of this recording older than the given number of days are deleted.",
+           "Enregistrement permanent\n\nLes signaux sont enregistrés sans interruption jusqu'à l'arrêt de l'acquisition.\n \n"
+           "Nouveaux fichiers de signaux\n\nAprès une taille ou une durée fixe, le fichier de signaux est fermé et un nouveau est commencé.\n \n"
+           "Seulement les derniers jours\n\nLes fichiers de signaux de cette acquisition plus anciens que le nombre de jours indiqué sont supprimés."}},
+    {187, {"Triggergesteuerte Aufzeichnung\n\nAufgezeichnet wird nur in den Zeitfenstern um die Auslösung der Trigger.",
+           "Trigger-controlled recording\n\nOnly the time windows around the firing of the triggers are recorded.",
+           "Enregistrement déclenché\n\nSeules les fenêtres de temps autour des déclenchements sont enregistrées."}},
+    {188, {"Zeitgesteuerte Aufzeichnung\n\nDie Erfassung beginnt und endet zu den eingestellten Zeiten.",
+           "Timed recording\n\nThe recording starts and ends at the times set.",
+           "Enregistrement temporisé\n\nL'acquisition commence et se termine aux heures réglées."}},
+    {0xF112, {"Bitte geben Sie eine ganze Zahl zwischen %1 und %2 ein.", "Please enter an integer between %1 and %2.",
+              "Veuillez entrer un nombre entier compris entre %1 et %2."}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -141,6 +164,28 @@ const DialogTextEntry kDialogTexts[] = {
     {0x7F01, 12323, {"< &Zurück", "< &Back", "< &Précédent"}},
     {0x7F01, 12324, {"&Weiter >", "&Next >", "&Suivant >"}},
     {0x7F01, 12325, {"Fertig stellen", "Finish", "Terminer"}},
+    // The settings sheet's pages: their tab captions.
+    {268, 0, {"Onlinefenster", "Online windows", "Fenêtres en ligne"}},
+    {269, 0, {"Trigger", "Triggers", "Déclencheurs"}},
+    {275, 0, {"Skalierung", "Scaling", "Mise à l'échelle"}},
+    {276, 0, {"Signale", "Signals", "Signaux"}},
+    {213, 0, {"Projektname", "Project name", "Nom du projet"}},
+    {293, 0, {"SPS-Treiber", "PLC drivers", "Pilotes d'automate"}},
+    // The recording-mode page.
+    {278, 0, {"Aufzeichnung", "Recording", "Enregistrement"}},
+    {278, 1193, {"Aufzeichnungsart", "Recording mode", "Mode d'enregistrement"}},
+    {278, 1054, {"Permanent", "Permanent", "Permanent"}},
+    {278, 1055, {"Triggergesteuert", "Trigger-controlled", "Déclenché"}},
+    {278, 1056, {"Zeitgesteuert", "Timed", "Temporisé"}},
+    {278, 1058, {"Zyklusgenau", "Cycle-exact", "Au cycle près"}},
+    {278, 1316, {"nur die letzten", "only the last", "seulement les"}},
+    {278, 1290, {"Tage", "days", "derniers jours"}},
+    {278, 1291, {"Speicherung", "Storage", "Stockage"}},
+    {278, 1206, {"Eine Signaldatei", "One signal file", "Un seul fichier"}},
+    {278, 1207, {"Neue Datei alle", "New file every", "Nouveau fichier toutes les"}},
+    {278, 1208, {"Neue Datei ab", "New file at", "Nouveau fichier à"}},
+    {278, 1212, {"MB", "MB", "Mo"}},
+    {278, 1194, {"Beschreibung", "Description", "Description"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -15,7 +15,7 @@
 namespace korvex::ui {
 
 ContextHelp::ContextHelp(QWidget* dialog, uint32_t template_id, std::map<int, uint32_t> popup_ids)
-    : QObject(dialog), dialog_(dialog), template_id_(template_id), popup_ids_(std::move(popup_ids)) {
+    : QObject(dialog), dialog_(dialog), template_id_(template_id), topic_(kHelpTopicBase + template_id), popup_ids_(std::move(popup_ids)) {
     dialog_->installEventFilter(this);
     for (QWidget* child : dialog_->findChildren<QWidget*>()) child->installEventFilter(this);
 }
@@ -41,7 +41,7 @@ bool ContextHelp::ShowMenuAt(const QPoint& global) {
     return true;
 }
 
-void ContextHelp::ShowTopic() { help_service().WinHelp(kHelpTopicBase + template_id_, core::kHelpContext); }
+void ContextHelp::ShowTopic() { help_service().WinHelp(topic_, core::kHelpContext); }
 
 bool ContextHelp::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {

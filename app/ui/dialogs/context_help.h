@@ -28,6 +28,8 @@ public:
     bool ShowMenuAt(const QPoint& global);
     // The dialog's own topic.
     void ShowTopic();
+    // A topic other than 0x20000 plus the template number.
+    void SetTopic(uint32_t topic) { topic_ = topic; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +37,7 @@ protected:
 private:
     QWidget* dialog_;
     uint32_t template_id_;
+    uint32_t topic_;
     std::map<int, uint32_t> popup_ids_;
 };
 

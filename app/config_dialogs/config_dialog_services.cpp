@@ -1,0 +1,53 @@
+#include "config_dialogs/config_dialog_services.h"
+
+#include <mutex>
+#include <optional>
+
+#include "config_dialogs/record_mode_page.h"
+#include "config_dialogs/resource_ids.h"
+#include "config_dialogs/settings_sheet.h"
+#include "core/acq_locks.h"
+#include "core/config_chunk.h"
+#include "core/pseudo_signals.h"
+
+namespace korvex::config_dialogs {
+
+ui::CPropertyPage* make_settings_page(core::ConfigPage page) {
+    using core::ConfigPage;
+    switch (page) {
+        case ConfigPage::AdrRecordMode50: return new CAdrRecordMode50;
+        case ConfigPage::AdrInput50: return new CEmptyPage(res::kDlgInput);
+        case ConfigPage::AdrOnline50: return new CEmptyPage(res::kDlgOnline);
+        case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
+        case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
+        case ConfigPage::AdrProjectName: return new CEmptyPage(res::kDlgProjectName);
+        case ConfigPage::AdrDriver50: return new CEmptyPage(res::kDlgDriver);
+    }
+    return new CEmptyPage(0);
+}
+
+int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) {
+    // In memory: the stored form would lose the entries' driver pointers.
+    std::optional<core::PseudoSignalSnapshot> computed;
+    if (core::g_computed_signals) computed.emplace(core::g_computed_signals->TakeSnapshot());
+    int result;
+    {
+        CAdress sheet(uint32_t(request.caption_string_id), nullptr, request.first_page);
+        if (request.wizard) sheet.SetWizardMode();
+        for (core::ConfigPage page : request.pages) sheet.AddPage(make_settings_page(page));
+        result = sheet.DoModal();
+    }
+    const bool committed = result == (request.wizard ? core::kIdWizardFinish : core::kIdOk);
+    if (!committed && computed && core::g_computed_signals) {
+        std::lock_guard lock(core::g_acq_values_lock);
+        core::g_computed_signals->RestoreSnapshot(*computed);
+    }
+    return result;
+}
+
+int CConfigDialogs::RunSymbolFileDialog(bool* changed) {
+    if (changed) *changed = false;
+    return core::kIdCancel;
+}
+
+}  // namespace korvex::config_dialogs

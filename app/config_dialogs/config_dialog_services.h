@@ -1,0 +1,30 @@
+#pragma once
+// The configuration dialogs as the shell reaches them (ConfigDialogServices
+// of app/core/services.h); the shell installs one at start-up.
+#include "core/services.h"
+
+namespace korvex::ui {
+class CPropertyPage;
+}
+
+namespace korvex::config_dialogs {
+
+class CConfigDialogs : public core::ConfigDialogServices {
+public:
+    // The sheet over the working copy the opener began. The computed-signal
+    // table, which pages change in place, is put back unless the sheet
+    // commits (IDOK; ID_WIZFINISH for the wizard).
+    int RunSettingsSheet(const core::SettingsSheetRequest& request) override;
+    // Not built yet: they answer as a user who cancels.
+    int RunDriverDialog() override { return core::kIdCancel; }
+    int RunSymbolFileDialog(bool* changed) override;
+    int RunProjectFileDialog(core::ProjectFileDialogResult*) override { return core::kIdCancel; }
+    int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return core::kIdCancel; }
+    bool ProjectFileExists(const std::string&) override { return false; }
+    bool HasSignalFiles(const std::string&) override { return false; }
+};
+
+// The page object of a sheet page; pages not built yet show empty.
+ui::CPropertyPage* make_settings_page(core::ConfigPage page);
+
+}  // namespace korvex::config_dialogs

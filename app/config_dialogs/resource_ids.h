@@ -1,0 +1,29 @@
+#pragma once
+// Resource ids the configuration dialogs take from the language libraries
+// (or the built-in set). A test checks each against every library.
+#include <cstdint>
+
+#include "ui/resources/resource_ids.h"
+
+namespace korvex::config_dialogs::res {
+
+using ui::res::DialogTextId;
+using ui::res::kStrProgramTitle;
+
+inline constexpr uint32_t kStrIntRange = 0xF112;  // "... between %1 and %2 ..." of a range check
+
+// Templates of the sheet's pages.
+inline constexpr uint32_t kDlgOnline = 268, kDlgTrigger = 269, kDlgScale = 275, kDlgInput = 276,
+                          kDlgRecordMode = 278, kDlgProjectName = 213, kDlgDriver = 293;
+
+inline constexpr uint32_t kUsedStrings[] = {32, 83, 139, 140, 141, 186, 187, 188, kStrIntRange, kStrProgramTitle};
+inline constexpr DialogTextId kUsedDialogTexts[] = {
+    {kDlgOnline, 0},      {kDlgTrigger, 0},     {kDlgScale, 0},       {kDlgInput, 0},
+    {kDlgProjectName, 0}, {kDlgDriver, 0},      {kDlgRecordMode, 0},  {kDlgRecordMode, 1054},
+    {kDlgRecordMode, 1055}, {kDlgRecordMode, 1056}, {kDlgRecordMode, 1058}, {kDlgRecordMode, 1316},
+    {kDlgRecordMode, 1290}, {kDlgRecordMode, 1206}, {kDlgRecordMode, 1207}, {kDlgRecordMode, 1208},
+    {kDlgRecordMode, 1212}, {kDlgRecordMode, 1193}, {kDlgRecordMode, 1291}, {kDlgRecordMode, 1194},
+};
+inline constexpr int kUsedPictures[] = {268, 269, 270, 275, 276};
+
+}  // namespace korvex::config_dialogs::res

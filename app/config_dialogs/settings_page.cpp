@@ -1,0 +1,90 @@
+#include "config_dialogs/settings_page.h"
+
+#include <QResizeEvent>
+
+#include "core/program_settings.h"
+#include "core/pseudo_signals.h"
+#include "platform/registry.h"
+#include "ui/dialogs/context_help.h"
+#include "ui/dialogs/dialog_kit.h"
+#include "ui/pictures/pictures.h"
+
+namespace korvex::config_dialogs {
+
+PageMargins page_margins(int page_width) { return page_width > 800 ? PageMargins{20, 10} : PageMargins{12, 7}; }
+
+CSettingsPage::CSettingsPage(uint32_t template_id, uint32_t help_topic)
+    : CPropertyPage(template_id), help_topic_(help_topic) {
+    ui::apply_dialog_texts(this, template_id);  // the caption is the tab's text
+}
+
+bool CSettingsPage::OnCommand(int) { return false; }
+
+bool CSettingsPage::OnSetActive() {
+    if (ui::CPropertySheet* sheet = Sheet(); sheet && sheet->IsWizard())
+        sheet->SetWizardButtons(sheet->GetPageIndex(this) == 0 ? ui::PSWIZB_NEXT : ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return true;
+}
+
+void CSettingsPage::FinishControls(std::map<int, uint32_t> popup_ids) {
+    ui::apply_dialog_texts(this, TemplateId());
+    help_ = new ui::ContextHelp(this, TemplateId(), std::move(popup_ids));
+    help_->SetTopic(help_topic_);
+}
+
+void CSettingsPage::Relayout(int, int) {}
+
+void CSettingsPage::resizeEvent(QResizeEvent* event) {
+    CPropertyPage::resizeEvent(event);
+    Relayout(event->size().width(), event->size().height());
+}
+
+CEmptyPage::CEmptyPage(uint32_t template_id) : CSettingsPage(template_id, ui::kHelpTopicBase + template_id) {}
+
+std::vector<int> load_column_widths(const std::string& name, size_t count) {
+    const auto bytes = platform::Registry::instance().get_binary(core::kSettingsKey, name);
+    if (!bytes || bytes->size() != count * 4) return {};
+    std::vector<int> widths(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = bytes->data() + i * 4;
+        widths[i] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    }
+    return widths;
+}
+
+bool save_column_widths(const std::string& name, const std::vector<int>& widths) {
+    std::vector<uint8_t> bytes;
+    for (int w : widths)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(uint32_t(w) >> shift));
+    return platform::Registry::instance().set_binary(core::kSettingsKey, name, bytes.data(), bytes.size());
+}
+
+namespace {
+class CountValidator : public QValidator {
+public:
+    CountValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& text, int&) const override {
+        if (text.isEmpty()) return Intermediate;
+        qlonglong value = 0;
+        for (QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+            value = value * 10 + (c.unicode() - '0');
+            if (value > max_) return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    int max_;
+};
+}  // namespace
+
+QValidator* count_validator(int max, QObject* parent) { return new CountValidator(max, parent); }
+
+QIcon check_icon(bool checked) { return ui::picture_icon(checked ? 275 : 276); }
+
+QString signal_display_name(const AddressRecord& record) {
+    return QString::fromUtf8(core::formula_display_name(record, core::g_address_display));
+}
+
+}  // namespace korvex::config_dialogs

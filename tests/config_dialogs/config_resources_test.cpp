@@ -1,0 +1,64 @@
+// Every resource the configuration dialogs use exists in each language
+// library and in the built-in set; the pages' shared helpers.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+
+#include "config_dialogs/resource_ids.h"
+#include "config_dialogs/settings_page.h"
+#include "core/program_settings.h"
+#include "platform/dynlib.h"
+#include "platform/registry.h"
+#include "ui/pictures/pictures.h"
+#include "ui/resources/resource_source.h"
+
+namespace {
+
+using korvex::ui::ResourceSource;
+namespace res = korvex::config_dialogs::res;
+
+class ConfigResourcesTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { ResourceSource::instance().UseBuiltIn(); }
+};
+
+TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
+    if (GetParam()) {
+        std::string error;
+        void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
+        ASSERT_NE(handle, nullptr) << error;
+        ASSERT_TRUE(ResourceSource::instance().UseLibrary(handle));
+    } else {
+        ResourceSource::instance().UseBuiltIn();
+    }
+    const ResourceSource& source = ResourceSource::instance();
+    for (uint32_t id : res::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (const auto& d : res::kUsedDialogTexts)
+        EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
+    EXPECT_NE(source.String(res::kStrIntRange).find("%2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ConfigResourcesTest,
+                         ::testing::Values(nullptr, "talmuna_de.so", "talmuna_en.so", "talmuna_fr.so"));
+
+TEST(PageHelpersTest, PicturesMarginsAndColumnWidths) {
+    for (int id : res::kUsedPictures)
+        EXPECT_FALSE(korvex::ui::picture_bitmap(id).isNull() && korvex::ui::picture_icon(id).isNull()) << id;
+    EXPECT_FALSE(korvex::config_dialogs::check_icon(true).isNull());
+    EXPECT_EQ(korvex::config_dialogs::page_margins(801).x, 20);
+    EXPECT_EQ(korvex::config_dialogs::page_margins(801).y, 10);
+    EXPECT_EQ(korvex::config_dialogs::page_margins(800).x, 12);
+    EXPECT_EQ(korvex::config_dialogs::page_margins(800).y, 7);
+
+    using korvex::config_dialogs::load_column_widths;
+    EXPECT_TRUE(load_column_widths("AdrScaleHeaderWidth50", 3).empty());
+    ASSERT_TRUE(korvex::config_dialogs::save_column_widths("AdrScaleHeaderWidth50", {120, 80, 70000}));
+    EXPECT_EQ(load_column_widths("AdrScaleHeaderWidth50", 3), (std::vector<int>{120, 80, 70000}));
+    // A value of another length counts as missing.
+    EXPECT_TRUE(load_column_widths("AdrScaleHeaderWidth50", 4).empty());
+    const auto stored = platform::Registry::instance().get_binary(korvex::core::kSettingsKey, "AdrScaleHeaderWidth50");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((std::vector<uint8_t>(stored->begin(), stored->begin() + 4)), (std::vector<uint8_t>{120, 0, 0, 0}));
+}
+
+}  // namespace
