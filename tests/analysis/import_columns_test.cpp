@@ -121,8 +121,9 @@ TEST_F(ImportColumns, OkNeedsATimeColumn) {
 
     // Column 1 made relative time by hand: its heading is the caption.
     m.HighlightColumn(1);
-    m.OnKind(kIdcKindRelativeTime, "Relativ");
-    EXPECT_EQ(m.Headings()[1], "Relativ");
+    m.OnKind(kIdcKindRelativeTime, "Relativzeit [ms]");
+    EXPECT_EQ(m.Headings()[1], "Relativzeit [ms]");
+    EXPECT_EQ(m.Widths()[1], 16 * 7 + 15);  // widened for the caption
     EXPECT_FALSE(m.SignalControlsEnabled());
     EXPECT_EQ(m.OnOk(), 0u);
     EXPECT_EQ(engine_.ColumnCount(), 2);

@@ -254,7 +254,10 @@ bool ImportDialogModel::PointerNearList(int x, int y, int left, int top, int rig
 }
 
 void ImportDialogModel::set_heading(int column, const std::string& text) {
-    if (column >= 0 && column < ColumnCount()) headings_[size_t(column)] = text;
+    if (column < 0 || column >= ColumnCount()) return;
+    headings_[size_t(column)] = text;
+    // A caption wider than the column's texts is not cut off.
+    widths_[size_t(column)] = std::max(widths_[size_t(column)], measure_(text) + kImportColumnPadding);
 }
 
 uint8_t ImportDialogModel::selected_format() const {
