@@ -314,7 +314,7 @@ TEST_F(ImportDialog, RunResults) {
     }
 }
 
-TEST_F(ImportDialog, ThePointerAboveTheListGivesItTheFocus) {
+TEST_F(ImportDialog, FocusNearTheListAndLeavingTheAddress) {
     const std::string path = write("fokus.txt", "Relativzeit;A\n0;1\n");
     run_dialog(path, [&](CImportDlg& d) {
         d.activateWindow();
@@ -325,6 +325,18 @@ TEST_F(ImportDialog, ThePointerAboveTheListGivesItTheFocus) {
         EXPECT_FALSE(d.List()->hasFocus());
         QTest::mouseMove(&d, QPoint(list.left() + 40, list.top() - 15));
         EXPECT_TRUE(d.List()->hasFocus());
+
+        // The address is stored when the edit loses the focus.
+        QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, {},
+                          d.List()->visualRect(d.List()->model()->index(0, 1)).center());
+        auto* edit = find_control<QLineEdit>(&d, 1050);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "MB 3");
+        EXPECT_EQ(engine_.Columns()[1].text, "A");
+        d.List()->setFocus();
+        EXPECT_EQ(engine_.Columns()[1].text, "MB 3");
+        EXPECT_EQ(d.List()->horizontalHeaderItem(1)->text(), "MB 3");
         click(&d, ui::kIdCancel);
     });
 }
