@@ -28,8 +28,9 @@ std::vector<std::string> name_filters_of(const std::string& filter) {
     std::vector<std::string> out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         std::string name = parts[i];
+        const size_t lead = name.find_first_not_of(' ');
+        name.erase(0, lead == std::string::npos ? name.size() : lead);
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size() : name.find_first_not_of(' '));
         const std::string& patterns = parts[i + 1];
         if (patterns.empty()) continue;
         // Qt takes the patterns from the parentheses; a name that shows them
