@@ -163,6 +163,27 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Datei %s konnte nicht umgewandelt werden: Für ihre SPS-Familie ist kein Treiber installiert.",
         "The file %s could not be converted: no driver is installed for its PLC family.",
         "Le fichier %s n'a pas pu être converti : aucun pilote n'est installé pour sa famille d'automates."}},
+    // Text import: the column dialog, and the import's results shown with the driver's name.
+    {0x20100A02u, "", {
+        "Es ist keine Zeitspalte gewählt: Mindestens eine Spalte muss Relativzeit oder Absolutzeit sein.",
+        "No time column is chosen: at least one column must be relative or absolute time.",
+        "Aucune colonne de temps n'est choisie : au moins une colonne doit être en temps relatif ou absolu."}},
+    {0x20100502u, "s", {
+        "Die Textdatei kann nicht gelesen werden oder enthält keine Datenzeile (Treiber %s).",
+        "The text file cannot be read or holds no data line (driver %s).",
+        "Le fichier texte ne peut pas être lu ou ne contient aucune ligne de données (pilote %s)."}},
+    {0x20100101u, "s", {
+        "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
+        "No signals of the driver %s can be made from the columns of the text file.",
+        "Aucun signal du pilote %s ne peut être créé à partir des colonnes du fichier texte."}},
+    {0x2010010Du, "s", {
+        "Ein Feld der Textdatei kann vom Treiber %s nicht gelesen werden; der Import wurde abgebrochen.",
+        "A field of the text file cannot be read by the driver %s; the import was stopped.",
+        "Un champ du fichier texte ne peut pas être lu par le pilote %s ; l'importation a été interrompue."}},
+    {0x20100B09u, "s", {
+        "Für den Import ist nicht genug Speicher frei (Treiber %s).",
+        "There is not enough memory for the import (driver %s).",
+        "Mémoire insuffisante pour l'importation (pilote %s)."}},
 };
 // clang-format on
 

@@ -41,6 +41,7 @@ const StringEntry kStrings[] = {
            "Enregistrement temporisé\n\nL'acquisition commence et se termine aux heures réglées."}},
     {0xF112, {"Bitte geben Sie eine ganze Zahl zwischen %1 und %2 ein.", "Please enter an integer between %1 and %2.",
               "Veuillez entrer un nombre entier compris entre %1 et %2."}},
+    {149, {"Importiere Signale:", "Importing signals:", "Importation des signaux :"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -186,6 +187,24 @@ const DialogTextEntry kDialogTexts[] = {
     {278, 1208, {"Neue Datei ab", "New file at", "Nouveau fichier à"}},
     {278, 1212, {"MB", "MB", "Mo"}},
     {278, 1194, {"Beschreibung", "Description", "Description"}},
+    // The import column dialog (template 290); 0xFFF1-0xFFF4 its group boxes and labels.
+    {290, 0, {"Textdatei importieren", "Import text file", "Importer un fichier texte"}},
+    {290, 1, {"OK", "OK", "OK"}},
+    {290, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {290, 1158, {"Erste Zeile ist Überschrift", "First line is a heading", "La première ligne est un en-tête"}},
+    {290, 1152, {"Semikolon ;", "Semicolon ;", "Point-virgule ;"}},
+    {290, 1153, {"Komma ,", "Comma ,", "Virgule ,"}},
+    {290, 1154, {"Tabulator", "Tab", "Tabulation"}},
+    {290, 1155, {"Leerzeichen", "Blank", "Espace"}},
+    {290, 1054, {"Relativzeit [ms]", "Relative time [ms]", "Temps relatif [ms]"}},
+    {290, 1055, {"Absolutzeit", "Absolute time", "Temps absolu"}},
+    {290, 1057, {"Datum", "Date", "Date"}},
+    {290, 1056, {"Signal", "Signal", "Signal"}},
+    {290, 1058, {"Nicht importieren", "Do not import", "Ne pas importer"}},
+    {290, 0xFFF1, {"Trennzeichen", "Separator", "Séparateur"}},
+    {290, 0xFFF2, {"Gewählte Spalte", "Chosen column", "Colonne choisie"}},
+    {290, 0xFFF3, {"Format:", "Format:", "Format :"}},
+    {290, 0xFFF4, {"Adresse oder Name:", "Address or name:", "Adresse ou nom :"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -51,17 +51,6 @@ int check_text(SoftDriverSlot* driver, AddressRecord& record, const std::string&
     return driver->adr_check(&record, 1);
 }
 
-std::vector<AdrFormatEntry> formats_of(SoftDriverSlot* driver) {
-    std::vector<AdrFormatEntry> list;
-    if (!driver || !driver->adr_get_available_formats_size || !driver->adr_get_available_formats) return list;
-    const int n = driver->adr_get_available_formats_size(nullptr);
-    if (n <= 0) return list;
-    list.resize(size_t(n));
-    const int written = driver->adr_get_available_formats(nullptr, list.data());
-    list.resize(size_t(std::clamp(written, 0, n)));
-    return list;
-}
-
 int16_t as_row(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 }  // namespace
@@ -90,7 +79,7 @@ void CTextImport::ResetProject() {
 }
 
 uint16_t CTextImport::FormatIdOf(SoftDriverSlot* driver, uint16_t value_format, const std::string& text) {
-    const std::vector<AdrFormatEntry> list = formats_of(driver);
+    const std::vector<AdrFormatEntry> list = available_formats(driver);
     auto full_id = [&](unsigned number) -> int {
         for (const AdrFormatEntry& e : list)
             if ((e.id & 0xFF) == number) return e.id;

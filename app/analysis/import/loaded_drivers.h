@@ -1,6 +1,10 @@
 #pragma once
 // The runtime's list of loaded drivers in slot order, freed with the object.
+#include <algorithm>
+#include <vector>
+
 #include "core/runtime_api.h"
+#include "korvex/abi.h"
 
 namespace korvex::analysis {
 
@@ -23,5 +27,17 @@ struct LoadedDrivers {
         return nullptr;
     }
 };
+
+// Every format the driver offers for no particular address, in its order.
+inline std::vector<AdrFormatEntry> available_formats(SoftDriverSlot* driver) {
+    std::vector<AdrFormatEntry> list;
+    if (!driver || !driver->adr_get_available_formats_size || !driver->adr_get_available_formats) return list;
+    const int n = driver->adr_get_available_formats_size(nullptr);
+    if (n <= 0) return list;
+    list.resize(size_t(n));
+    const int written = driver->adr_get_available_formats(nullptr, list.data());
+    list.resize(size_t(std::clamp(written, 0, n)));
+    return list;
+}
 
 }  // namespace korvex::analysis

@@ -120,6 +120,11 @@ public:
     static uint16_t FormatIdOf(SoftDriverSlot* driver, uint16_t value_format, const std::string& text);
 
     // ---- Import ----
+    // The import command's whole run on the GUI thread: the file dialog,
+    // the column dialog, then Import. 0, -11 when either dialog was
+    // cancelled, or Import's message code. Defined with the dialogs
+    // (korvex_import_ui).
+    int Run();
     // The whole import of one file into the signal file named like it with
     // ".sps" appended (left in g_signal_file_path): 0, or a kMsgImport* code.
     int Import(const std::string& path);
