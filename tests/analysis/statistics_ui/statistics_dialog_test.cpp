@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,6 +20,7 @@
 #include "korvex/address_record.h"
 #include "statistics_test_support.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/dialogs/help_service.h"
 #include "ui_test_support.h"
 
 using namespace korvex::analysis;
@@ -59,6 +61,12 @@ public:
     int64_t FormatTime(int, int, std::string*) override { return 0; }
     void Reattach(int) override {}
     void RecreateFonts() override {}
+};
+
+class RecordingHelp : public korvex::ui::HelpService {
+public:
+    std::vector<std::pair<uint32_t, int>> calls;
+    void WinHelp(uint32_t data, int command) override { calls.emplace_back(data, command); }
 };
 
 int thread_count() {
@@ -106,10 +114,16 @@ TEST(StatisticsDialog, TwoDriversAndTheUpperPartAlone) {
     ASSERT_EQ(windows.symbols.size(), 1u);
     EXPECT_EQ(windows.symbols[0].second, a.symbol);
     windows.rows.pop_back();
+    RecordingHelp help;
+    korvex::ui::set_help_service(&help);
     {
         SignalStatistics50 dialog(3, 0, 0, 0, 0);
         EXPECT_EQ(find_control<QComboBox>(&dialog, 1095)->itemText(0), "E 1.0");
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &f1);
     }
+    korvex::ui::set_help_service(nullptr);
+    EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{0x200FB, kHelpContext}}));
     set_signal_window_services(nullptr);
 }
 
@@ -148,6 +162,7 @@ TEST_F(StatisticsDialogRoad, QuickRangeChangesLeaveOneWorkerAndTheLastResult) {
     EXPECT_EQ(text_of(&dialog, 1051), "7.000 s (70.0 %)");
     EXPECT_EQ(text_of(&dialog, 1052), "2");
     EXPECT_EQ(find_control<QLineEdit>(&dialog, 1064)->text(), "   -");
+    EXPECT_TRUE(find_control<QLineEdit>(&dialog, 1050)->isReadOnly());
     EXPECT_FALSE(find_control(&dialog, 1228)->isEnabled());
     EXPECT_FALSE(find_control(&dialog, 1071)->isEnabled());
     EXPECT_EQ(dialog.windowTitle(), "Signalstatistik");
