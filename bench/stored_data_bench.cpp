@@ -5,20 +5,27 @@
 // packet consumer, the values read back and checked), and sequential replay
 // record by record.
 // The same records read with the signal-file reader alone stand beside the
-// sequential replay as its ceiling.
+// sequential replay as its ceiling; the signal statistics (bit and register)
+// over the same range beside it, and the time a statistics worker takes to
+// end after its stop request.
 //   stored_data_bench [folder] [records]
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "analysis/statistics/signal_statistics.h"
+#include "analysis/statistics/slot_statistics_source.h"
+#include "analysis/statistics/statistics_worker.h"
 #include "binding/quellix_api.h"
 #include "core/config_chunk.h"
 #include "core/packet_consumer.h"
@@ -51,6 +58,7 @@ void setup_configuration() {
         r.type = types[i];
         r.reference_count = 1;
         r.use_counter = 1;
+        r.factor = 1;  // scaled values as read, for the statistics
         std::snprintf(r.address, sizeof r.address, "Signal %d", i);
     }
     live.signal_count = 3;
@@ -88,6 +96,54 @@ bool values_match(int64_t i) {
                     live.address_records[2].current_raw == word_of(i);
     acq_unlock_values();
     return ok;
+}
+
+// Bit statistics of the bit (record 1) and register statistics of the word
+// (record 2) over the replayed range; then a worker over the whole file,
+// stopped once it has begun.
+void statistics_figures(int slot, int64_t start, int64_t end, double replay_ms) {
+    using namespace korvex::analysis;
+    ProjectConfigRecord& live = *g_project_config->live();
+    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(2 * sizeof(AddressRecord*)));
+    list[0] = &live.address_records[1];
+    list[1] = &live.address_records[2];
+    set_channel_group(0, 2, list);
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);
+    SlotStatisticsSource bit_source(slot, kChannel, 0, 0), word_source(slot, kChannel, 0, 1);
+    StatWalk walk;
+    walk.start = start;
+    walk.end = end;
+    BitStatistics bits;
+    auto t0 = Clock::now();
+    compute_bit_statistics(bit_source, walk, true, &bits);
+    const double bit_ms = ms_since(t0);
+    RegisterStatistics values;
+    t0 = Clock::now();
+    compute_register_statistics(word_source, walk, &values);
+    const double register_ms = ms_since(t0);
+    std::printf("bit statistics, same range:     %8.0f ms (%.2f x the replay; %d changes)\n", bit_ms,
+                bit_ms / replay_ms, bits.changes);
+    std::printf("register statistics, same range:%8.0f ms (%.2f x the replay; mean %.1f)\n", register_ms,
+                register_ms / replay_ms, values.mean);
+
+    int64_t file_start = 0, file_end = 0;
+    signal_slot_time_range(slot, &file_start, &file_end, nullptr);
+    std::atomic<int> percent{-1};
+    StatisticsWorker worker;
+    worker.Start([&](const std::atomic<bool>& stop, uint64_t) {
+        StatWalk whole;
+        whole.start = file_start;
+        whole.end = file_end;
+        whole.stop = &stop;
+        whole.progress = [&](int p) { percent = p; };
+        BitStatistics b;
+        compute_bit_statistics(bit_source, whole, true, &b);
+    });
+    while (percent.load() < 1) std::this_thread::yield();
+    t0 = Clock::now();
+    worker.Stop();
+    std::printf("statistics worker, stop to end: %8.3f ms\n", ms_since(t0));
 }
 
 }  // namespace
@@ -175,6 +231,8 @@ int main(int argc, char** argv) {
     const double replay_rate = double(done) / (replay_ms / 1000);
     std::printf("sequential replay:              %8.0f records/s (%lld records in %.0f ms, last value %s)\n",
                 replay_rate, (long long)done, replay_ms, last_ok ? "right" : "WRONG");
+
+    statistics_figures(slot, time_of(first), time_of(first + done - 1), replay_ms);
 
     // The same records with the reader alone: record by record from the
     // first one replayed, each with its payload.

@@ -10,6 +10,8 @@
 
 #include "platform/sync.h"
 
+struct AddressRecord;
+
 namespace korvex::core {
 
 // ---- Signal window ---------------------------------------------------------
@@ -57,6 +59,15 @@ enum SignalWindowCommand {
     kCmdRelativeTime = 32923,
 };
 
+// A signal row of a window as the analysis tools read it.
+struct WindowSignalRow {
+    AddressRecord* record = nullptr;  // entry of the window's channel group at the row's index
+    std::string address;              // the row's address text
+    std::string driver;               // name of the row's driver slot
+    std::string symbol;               // the row's symbol text
+    uint16_t type = 0;                // the row's type word
+};
+
 class SignalWindowServices {
 public:
     virtual ~SignalWindowServices() = default;
@@ -87,6 +98,12 @@ public:
     // Re-points the window's measurement bars after a configuration edit.
     virtual void Reattach(int window) = 0;
     virtual void RecreateFonts() = 0;
+    // The window's signal rows in row order, and the channel group its
+    // values are read from (-1 none). No window: no rows.
+    virtual std::vector<WindowSignalRow> Rows(int /*window*/) { return {}; }
+    virtual int ChannelGroup(int /*window*/) { return -1; }
+    // Keeps the row's own copy of an edited symbol.
+    virtual void SetRowSymbol(int /*window*/, int /*row*/, const std::string& /*symbol*/) {}
 };
 
 // ---- Configuration dialogs -------------------------------------------------
@@ -154,6 +171,13 @@ public:
     virtual int RunSearchDialog(SearchDialog kind, int window, bool absolute_time) = 0;
     // Mode 2 delete; the selected marker indexes in descending order.
     virtual int RunMarkerList(int window, int mode, std::vector<int>* selected) = 0;
+    // The statistics of row `row` of window `window` (the window's command
+    // 32914); range 0 and 0 the whole file; without `compute` only the
+    // symbol and comment. IDOK or IDCANCEL.
+    virtual int RunSignalStatistics(int /*window*/, int /*compute*/, int /*row*/, int64_t /*range_start*/,
+                                    int64_t /*range_end*/) {
+        return kIdCancel;
+    }
 };
 
 // ---- Main frame --------------------------------------------------------------

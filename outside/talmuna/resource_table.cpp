@@ -42,6 +42,8 @@ const StringEntry kStrings[] = {
     {0xF112, {"Bitte geben Sie eine ganze Zahl zwischen %1 und %2 ein.", "Please enter an integer between %1 and %2.",
               "Veuillez entrer un nombre entier compris entre %1 et %2."}},
     {149, {"Importiere Signale:", "Importing signals:", "Importation des signaux :"}},
+    {71, {"Zyklen", "cycles", "cycles"}},
+    {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -205,6 +207,33 @@ const DialogTextEntry kDialogTexts[] = {
     {290, 0xFFF2, {"Gewählte Spalte", "Chosen column", "Colonne choisie"}},
     {290, 0xFFF3, {"Format:", "Format:", "Format :"}},
     {290, 0xFFF4, {"Adresse oder Name:", "Address or name:", "Adresse ou nom :"}},
+    // The signal statistics (template 288).
+    {288, 0, {"Signalstatistik", "Signal statistics", "Statistiques du signal"}},
+    {288, 1, {"OK", "OK", "OK"}},
+    {288, 1173, {"Signal:", "Signal:", "Signal :"}},
+    {288, 1174, {"Symbol:", "Symbol:", "Symbole :"}},
+    {288, 1246, {"Kommentar:", "Comment:", "Commentaire :"}},
+    {288, 1055, {"Gesamte Datei", "Whole file", "Fichier entier"}},
+    {288, 1227, {"Markierter Bereich", "Marked range", "Plage marquée"}},
+    {288, 1241, {"Statistik", "Statistics", "Statistiques"}},
+    {288, 1250, {"Zeit auf 1:", "Time at 1:", "Durée à 1 :"}},
+    {288, 1251, {"Zeit auf 0:", "Time at 0:", "Durée à 0 :"}},
+    {288, 1252, {"Wechsel:", "Changes:", "Changements :"}},
+    {288, 1253, {"Längste 1-Phase:", "Longest 1 phase:", "Phase 1 la plus longue :"}},
+    {288, 1254, {"Kürzeste 1-Phase:", "Shortest 1 phase:", "Phase 1 la plus courte :"}},
+    {288, 1255, {"Längste 0-Phase:", "Longest 0 phase:", "Phase 0 la plus longue :"}},
+    {288, 1256, {"Kürzeste 0-Phase:", "Shortest 0 phase:", "Phase 0 la plus courte :"}},
+    {288, 1257, {"Periode zwischen:", "Period between:", "Période entre :"}},
+    {288, 1056, {"steigenden Flanken", "rising edges", "fronts montants"}},
+    {288, 1062, {"fallenden Flanken", "falling edges", "fronts descendants"}},
+    {288, 1262, {"Längste Periode:", "Longest period:", "Période la plus longue :"}},
+    {288, 1263, {"Kürzeste Periode:", "Shortest period:", "Période la plus courte :"}},
+    {288, 1264, {"Mittlere Periode:", "Mean period:", "Période moyenne :"}},
+    {288, 1259, {"Mittelwert:", "Mean:", "Moyenne :"}},
+    {288, 1260, {"Maximum:", "Maximum:", "Maximum :"}},
+    {288, 1261, {"Minimum:", "Minimum:", "Minimum :"}},
+    {288, 1258, {"Vergleich:", "Comparison:", "Comparaison :"}},
+    {288, 1071, {"Berechnen", "Compute", "Calculer"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

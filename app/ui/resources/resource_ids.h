@@ -15,6 +15,8 @@ inline constexpr uint32_t kStrPaneElapsed = 93;       // sizes status pane 3
 inline constexpr uint32_t kStrPaneMode = 96;          // sizes status pane 2
 inline constexpr uint32_t kStrPaneTrigger = 114;      // sizes status pane 1
 inline constexpr uint32_t kStrOnlineWindow = 132;     // the default online set is "Default " + this
+inline constexpr uint32_t kStrCycles = 71;            // "Zyklen"
+inline constexpr uint32_t kStrSignalStatistics = 174; // the statistics dialog's title
 inline constexpr uint32_t kStrHelpFailed = 61703;     // help could not be started
 
 inline constexpr uint32_t kMenuFrame = 128;
@@ -24,21 +26,49 @@ inline constexpr uint32_t kAcceleratorsMain = 128;
 
 // The kit's property sheet frame: its buttons' texts by control id.
 inline constexpr uint32_t kDlgPropertySheet = 0x7F01;
+inline constexpr uint32_t kDlgSignalStatistics = 288;
 
 struct DialogTextId {
     uint32_t dialog;
     uint32_t control;
 };
 
-inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp, kStrCycle, kStrNoMemory,     kStrMaxFileSize,
-                                            kStrProgramTitle, kStrPaneElapsed,  kStrPaneMode,
-                                            kStrPaneTrigger, kStrOnlineWindow, kStrHelpFailed};
+inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    kStrMaxFileSize,  kStrCycle,
+                                            kStrCycles,       kStrProgramTitle, kStrPaneElapsed,  kStrPaneMode,
+                                            kStrPaneTrigger,  kStrOnlineWindow, kStrSignalStatistics,
+                                            kStrHelpFailed};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {
     {kDlgPropertySheet, 1},     {kDlgPropertySheet, 2},     {kDlgPropertySheet, 9},
     {kDlgPropertySheet, 12321}, {kDlgPropertySheet, 12323}, {kDlgPropertySheet, 12324},
     {kDlgPropertySheet, 12325},
+    {kDlgSignalStatistics, 0},
+    {kDlgSignalStatistics, 1},
+    {kDlgSignalStatistics, 1173},
+    {kDlgSignalStatistics, 1174},
+    {kDlgSignalStatistics, 1246},
+    {kDlgSignalStatistics, 1055},
+    {kDlgSignalStatistics, 1227},
+    {kDlgSignalStatistics, 1241},
+    {kDlgSignalStatistics, 1250},
+    {kDlgSignalStatistics, 1251},
+    {kDlgSignalStatistics, 1252},
+    {kDlgSignalStatistics, 1253},
+    {kDlgSignalStatistics, 1254},
+    {kDlgSignalStatistics, 1255},
+    {kDlgSignalStatistics, 1256},
+    {kDlgSignalStatistics, 1257},
+    {kDlgSignalStatistics, 1056},
+    {kDlgSignalStatistics, 1062},
+    {kDlgSignalStatistics, 1262},
+    {kDlgSignalStatistics, 1263},
+    {kDlgSignalStatistics, 1264},
+    {kDlgSignalStatistics, 1259},
+    {kDlgSignalStatistics, 1260},
+    {kDlgSignalStatistics, 1261},
+    {kDlgSignalStatistics, 1258},
+    {kDlgSignalStatistics, 1071},
 };
 
 }  // namespace korvex::ui::res

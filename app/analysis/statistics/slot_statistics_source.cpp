@@ -1,0 +1,84 @@
+#include "analysis/statistics/slot_statistics_source.h"
+
+#include <mutex>
+
+#include "core/packet_consumer.h"
+#include "core/runtime_api.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "korvex/address_record.h"
+
+namespace korvex::analysis {
+
+using namespace korvex::core;
+
+namespace {
+
+// The slot read lock, when replay is set up.
+class SlotReadLock {
+public:
+    SlotReadLock() : lock_(g_slot_read_lock) {
+        if (lock_) lock_->enter();
+    }
+    ~SlotReadLock() {
+        if (lock_) lock_->leave();
+    }
+    SlotReadLock(const SlotReadLock&) = delete;
+    SlotReadLock& operator=(const SlotReadLock&) = delete;
+
+private:
+    platform::CriticalSection* lock_;
+};
+
+void drain_queue() {
+    if (runtime_bound()) g_quellix_api.sb_wait_until_empty();
+}
+
+}  // namespace
+
+int SlotStatisticsSource::TimeRange(int64_t* start, int64_t* end) {
+    return signal_slot_time_range(slot_, start, end, nullptr) == 1 ? 1 : 0;
+}
+
+int SlotStatisticsSource::SeekActive(int64_t time) {
+    SlotReadLock lock;
+    return signal_slot_seek_time_active(slot_, time);
+}
+
+int SlotStatisticsSource::Seek(int64_t time, int64_t* next, StatSample* sample) {
+    SlotReadLock lock;
+    if (!signal_slot_seek_time(slot_, time, next)) return 0;
+    drain_queue();
+    *sample = ReadValue();
+    return 1;
+}
+
+int SlotStatisticsSource::RecordCount() { return signal_slot_channel_value_size(slot_, channel_); }
+
+int SlotStatisticsSource::RecordScans(int record) { return signal_slot_channel_record(slot_, channel_, record); }
+
+int SlotStatisticsSource::LoadScan(int record, int scan, StatSample* sample) {
+    SlotReadLock lock;
+    const int result = signal_slot_load_record(slot_, channel_, record, scan, 0);
+    if (result != 0) return result;
+    drain_queue();
+    *sample = ReadValue();
+    return 0;
+}
+
+StatSample SlotStatisticsSource::ReadValue() const {
+    channel_group_update_values(group_);
+    StatSample s;
+    acq_lock_values();
+    const ChannelGroup* g = acq_channel_group(group_);
+    if (g && row_ >= 0 && row_ < g->count && g->records[row_]) {
+        const AddressRecord& r = *g->records[row_];
+        s.has_value = r.new_value != 0;
+        s.bit = r.current_raw != 0;
+        s.value = r.scaled_value;
+    }
+    acq_unlock_values();
+    return s;
+}
+
+}  // namespace korvex::analysis

@@ -1,0 +1,58 @@
+#include "analysis/statistics/statistics_dialog_logic.h"
+
+#include "analysis/statistics/signal_statistics.h"
+#include "core/program_settings.h"
+#include "core/project_config_record.h"
+#include "korvex/abi.h"
+#include "korvex/address_record.h"
+
+namespace korvex::analysis {
+
+std::vector<std::string> statistics_signal_items(const std::vector<core::WindowSignalRow>& rows) {
+    bool one_driver = true;
+    for (const auto& r : rows) one_driver = one_driver && r.driver == rows.front().driver;
+    std::vector<std::string> items;
+    for (const auto& r : rows) items.push_back(one_driver ? r.address : r.address + " (" + r.driver + ")");
+    return items;
+}
+
+std::string statistics_title(const std::string& text) {
+    if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) return text.substr(0, text.size() - 3);
+    return text;
+}
+
+void statistics_store_symbol_and_comment(AddressRecord* record, const std::string& symbol,
+                                         const std::string& comment) {
+    if (!record) return;
+    core::copy_text_field(record->symbol, sizeof record->symbol, symbol);
+    core::address_set_comment(*record, comment.c_str());
+}
+
+std::string statistics_comment(const AddressRecord* record) {
+    return record && record->comment ? std::string(record->comment) : std::string();
+}
+
+StatDriverFacts statistics_driver_facts(const AddressRecord* record) {
+    StatDriverFacts facts;
+    if (!record || !record->driver) return facts;
+    SoftDriverSlot* d = record->driver;
+    if (d->get_cycle_status) facts.kind = statistics_recording_kind(d->get_cycle_status());
+    int channels[256] = {};
+    if (d->get_channel_numbers && d->get_channel_numbers(channels) > 0) facts.channel = channels[0];
+    return facts;
+}
+
+std::string statistics_format_value(AddressRecord* record, double value) {
+    if (!record || !record->driver || !record->driver->adr_get_format_str) return {};
+    char buffer[256] = {};
+    record->driver->adr_get_format_str(record, 0, buffer, &value);
+    buffer[sizeof buffer - 1] = 0;
+    return buffer;
+}
+
+int statistics_parse_value(AddressRecord* record, const std::string& text, double* value) {
+    if (!record || !record->driver || !record->driver->adr_get_value_from_format_str) return -1;
+    return record->driver->adr_get_value_from_format_str(record, text.c_str(), value);
+}
+
+}  // namespace korvex::analysis
