@@ -25,6 +25,7 @@ inline constexpr size_t kSettingsPathSize = 4096;
 // The width of a path in the configuration chunk's recording settings.
 inline constexpr size_t kStoredPathSize = 260;
 inline constexpr size_t kAddressFontSize = 200;
+inline constexpr size_t kExportDescriptionSize = 500;
 // The placeholder driver's file: installed, like every driver, as the first
 // instance file that the runtime loads instances from.
 inline constexpr const char* kPlaceholderDriverFile = "nulvane_1";
@@ -47,6 +48,14 @@ struct SettingsBlock {
     char project_path[kSettingsPathSize]{};
     char project_dialog_folder[kSettingsPathSize]{};
     char export_file[kSettingsPathSize]{};
+    // The export settings, read each time the export dialog opens and
+    // written by the export dialogs (app/analysis/export).
+    uint32_t export_flag = 0x5011;
+    float export_interval = 10.0f;  // rows per tick of the text export
+    int32_t export_per_sample = 0;  // 1: rows at the stored records
+    uint16_t export_html_pic_count = 20;
+    uint8_t export_html_pic_size = 1;
+    char export_html_description[kExportDescriptionSize]{};
 
     // 0 idle, 1 permanent, 2 trigger-controlled, 3 timed recording, 4 a
     // stored file is shown.
@@ -91,6 +100,12 @@ inline char (&g_project_file)[kSettingsPathSize + 1] = g_settings_block.project_
 inline char (&g_project_path)[kSettingsPathSize] = g_settings_block.project_path;
 inline char (&g_project_dialog_folder)[kSettingsPathSize] = g_settings_block.project_dialog_folder;
 inline char (&g_export_file)[kSettingsPathSize] = g_settings_block.export_file;
+inline uint32_t& g_export_flag = g_settings_block.export_flag;
+inline float& g_export_interval = g_settings_block.export_interval;
+inline int32_t& g_export_per_sample = g_settings_block.export_per_sample;
+inline uint16_t& g_export_html_pic_count = g_settings_block.export_html_pic_count;
+inline uint8_t& g_export_html_pic_size = g_settings_block.export_html_pic_size;
+inline char (&g_export_html_description)[kExportDescriptionSize] = g_settings_block.export_html_description;
 inline uint8_t& g_recording_state = g_settings_block.recording_state;
 inline uint8_t& g_recording_mode = g_settings_block.recording_mode;
 inline int64_t& g_file_split_interval = g_settings_block.file_split_interval;

@@ -10,6 +10,8 @@
 
 #include "platform/sync.h"
 
+struct AddressRecord;
+
 namespace korvex::core {
 
 // ---- Signal window ---------------------------------------------------------
@@ -39,6 +41,13 @@ struct SignalWindowState {
     int updating = 0;
     int closing = 0;
     int switching_file = 0;
+};
+
+// One signal row of a window as the analysis tools name it.
+struct WindowRowInfo {
+    const AddressRecord* record = nullptr;
+    std::string address;  // the row's address text
+    std::string symbol;   // the row's symbol text
 };
 
 struct FiredTrigger {
@@ -87,6 +96,8 @@ public:
     // Re-points the window's measurement bars after a configuration edit.
     virtual void Reattach(int window) = 0;
     virtual void RecreateFonts() = 0;
+    // The window's signal rows in row order; none without a window.
+    virtual std::vector<WindowRowInfo> Rows(int /*window*/) { return {}; }
 };
 
 // ---- Configuration dialogs -------------------------------------------------
@@ -146,7 +157,8 @@ public:
     virtual int RunFileCommentDialog(bool open, const std::string& initial_name, const std::string& filter,
                                      std::string* path, std::string* comment) = 0;
     virtual int RunExportDialog(bool marked_range, bool cycle_mode) = 0;
-    virtual void ExportText(int64_t from_time, int64_t to_time, int header_flags, int64_t interval) = 0;
+    // `interval`: ExportInterval, rows per tick (0.01 in the fixed modes).
+    virtual void ExportText(int64_t from_time, int64_t to_time, int header_flags, float interval) = 0;
     virtual void WriteHtmlIndexPage(const std::string& export_path) = 0;
     // 0 done (path of the new signal file in *signal_file), -11 cancelled,
     // or a message code to show with the driver's name.
