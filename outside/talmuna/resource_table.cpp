@@ -7,6 +7,8 @@ namespace talmuna {
 // clang-format off
 const StringEntry kStrings[] = {
     {17, {"Direkthilfe", "What's This?", "Aide contextuelle"}},
+    {37, {"Exportiere Signaldatei:", "Exporting signal file:", "Exportation du fichier de signaux :"}},
+    {70, {"Zyklus", "Cycle", "Cycle"}},
     {91, {"VEXALOMITRON pro", "VEXALOMITRON pro", "VEXALOMITRON pro"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
@@ -129,6 +131,19 @@ const DialogTextEntry kDialogTexts[] = {
     {0x7F01, 12323, {"< &Zurück", "< &Back", "< &Précédent"}},
     {0x7F01, 12324, {"&Weiter >", "&Next >", "&Suivant >"}},
     {0x7F01, 12325, {"Fertig stellen", "Finish", "Terminer"}},
+    {285, 0, {"Eigenschaften Textexport", "Text export properties", "Propriétés de l'exportation texte"}},
+    {285, 1, {"OK", "OK", "OK"}},
+    {285, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {285, 1152, {"Semikolon ;", "Semicolon ;", "Point-virgule ;"}},
+    {285, 1153, {"Komma ,", "Comma ,", "Virgule ,"}},
+    {285, 1154, {"Tabulator", "Tab", "Tabulation"}},
+    {285, 1155, {"Leerzeichen", "Blank", "Espace"}},
+    {285, 1158, {"Überschriftszeile", "Header line", "Ligne d'en-tête"}},
+    {285, 1054, {"Nur geänderte Datensätze", "Changed records only", "Enregistrements modifiés seulement"}},
+    {285, 1055, {"Jeder Datensatz", "Every record", "Chaque enregistrement"}},
+    {285, 1056, {"Eigenes Intervall", "Own interval", "Intervalle propre"}},
+    {285, 2850, {"Trennzeichen", "Separator", "Séparateur"}},
+    {285, 2851, {"Zeilenabstand", "Row interval", "Intervalle des lignes"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on
