@@ -161,10 +161,11 @@ TEST_F(TextExportRows, CycleCountAndFineRowsInAPlcRecording) {
 
 // Cycle-exact records: one row per scan after the first, numbered from 1 in
 // each record; records of 0 or 1 scans give none; the trigger flag of the
-// scan that fired.
+// scan that fired, not of a trigger noted before the first scan.
 TEST_F(TextExportRows, CycleExactRowsPerRecord) {
     script_.blocks = {{0, 1, 0, 1, 1}, {1}, {}, {0, 0}};
     script_.fired = {{0, 2}};
+    script_.fired_pending = true;
     const auto rows = Run(0, 100, 0.01f, 1, 1);
     EXPECT_EQ(rows, (std::vector<std::string>{"Zyklus;Absolutzeit;Lampe;Trigger;Fehler", "1; - ;1;0;0", "2; - ;0;1;0",
                                               "3; - ;1;0;0", "4; - ;1;0;0", "1; - ;0;0;0"}));

@@ -290,6 +290,9 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
         r_.rows[0].record->driver->get_channel_numbers)
         r_.rows[0].record->driver->get_channel_numbers(&channel);
     const int blocks = r_.data.block_count(r_.slot, channel);
+    // Triggers noted before the first scan (positioning replays events) are
+    // no scan's.
+    r_.data.take_fired();
     std::string line;
     for (int i = 0; i < blocks; ++i) {
         const int scans = r_.data.block_scans(r_.slot, channel, i);
