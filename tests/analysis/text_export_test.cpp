@@ -14,10 +14,12 @@
 
 #include "analysis/export/export_settings.h"
 #include "analysis/export/text_export.h"
+#include "analysis/export/window_text_export.h"
 #include "analysis/import/text_import.h"
 #include "core/acq_locks.h"
 #include "core/packet_consumer.h"
 #include "core/pseudo_signals.h"
+#include "core/services.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
 #include "import_test_support.h"
@@ -45,6 +47,51 @@ std::string lines(const std::vector<std::string>& rows) {
 }
 
 SystemTime fixed_now() { return {2026, 3, 3, 8, 15, 30, 250}; }
+
+// The one signal window the export asks for, and the frame's progress.
+class OneWindow final : public SignalWindowServices {
+public:
+    SignalWindowState state;
+    std::vector<WindowRowInfo> rows;
+    SignalWindowState* Window(int w) override { return w == state.window_index ? &state : nullptr; }
+    std::vector<WindowRowInfo> Rows(int w) override { return w == state.window_index ? rows : std::vector<WindowRowInfo>{}; }
+    int GetCycleMode(int, bool) override { return 0; }
+    void StartLiveDisplay(int) override {}
+    void FinishLiveDisplay(int) override {}
+    void SetNewEvents(int, const std::vector<FiredTrigger>&) override {}
+    void DrawNewSamples(int, int64_t) override {}
+    void SetDisplayMode(int, int) override {}
+    void FitTimeAxis(int, bool) override {}
+    void RelayoutAndRedraw(int) override {}
+    void DrawCursor(int, int, int) override {}
+    void Paint(int) override {}
+    void SwitchFile(int, int) override {}
+    void DeleteMarker(int, int, bool) override {}
+    int GetPrintPageCount(int) override { return 0; }
+    std::string Print(int, void*, const std::string&, int, int, int) override { return {}; }
+    void ExportHtml(int, const std::string&) override {}
+    void ExportPicture(int, const std::string&) override {}
+    bool IsAbsoluteTime(int) override { return false; }
+    int64_t FormatTime(int, int, std::string*) override { return 0; }
+    void Reattach(int) override {}
+    void RecreateFonts() override {}
+};
+
+class ProgressFrame final : public FrameServices {
+public:
+    std::vector<int> percents;
+    int OpenSignalFile(const std::string&) override { return 0; }
+    int CloseSignalFile(int, int) override { return 0; }
+    void UpdateSignalWindows(int) override {}
+    int ReportProgress(int percent, const std::string&) override {
+        percents.push_back(percent);
+        return 0;
+    }
+    void CloseProject() override {}
+    void StopRecording() override {}
+    void WinHelp(uint32_t, int) override {}
+    void PumpMessages() override {}
+};
 
 }  // namespace
 
@@ -280,4 +327,37 @@ TEST_F(TextExport, ExportedTableImportsBackToTheSameValues) {
     };
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 9);
     EXPECT_EQ(without_trigger(second), without_trigger(first));
+}
+
+// The frame's export of a window: its slot and rows from the signal window,
+// the file, separator and mode from the export settings, progress in the
+// frame; a file that cannot be made is shown as 0x20100A01.
+TEST_F(TextExport, WindowExportUsesTheWindowAndTheSettings) {
+    OneWindow window;
+    window.state.window_index = kGroup;
+    window.state.displayed_slot = int32_t(slot_);
+    for (const ExportRow& row : rows_) window.rows.push_back({row.record, row.address, row.symbol});
+    ProgressFrame frame;
+    set_signal_window_services(&window);
+    set_frame_services(&frame);
+    const SettingsBlockCopy saved = copy_settings_block();
+    copy_text_field(g_export_file, sizeof g_export_file, (dir_ / "export.txt").string());
+    g_export_flag = kExportComma | kExportEveryRecord;
+    g_export_per_sample = 1;
+    EXPECT_EQ(ExportTextOfWindow(kGroup, 4500, 5500, 0, kExportFixedInterval, "Exportiere Signaldatei:"), 1);
+    // Every record from the first 100-tick multiple after the start: the
+    // record of 400 ms at 460 ms, then the one of 500 ms with its event.
+    const std::string expected =
+        lines({"460,28.02.2024,23:59:59.460,0,1.50,7,0,0", "500,28.02.2024,23:59:59.500,1,-2.25,8,1,0"});
+    EXPECT_EQ(Exported(), expected);
+    EXPECT_EQ(frame.percents.front(), 0);
+    EXPECT_EQ(frame.percents.back(), 101);
+    EXPECT_TRUE(messages_.empty());
+
+    copy_text_field(g_export_file, sizeof g_export_file, (dir_ / "missing" / "export.txt").string());
+    EXPECT_EQ(ExportTextOfWindow(kGroup, 4500, 5500, 1, kExportFixedInterval, ""), 0);
+    EXPECT_EQ(messages_.size(), 1u);
+    restore_settings_block(saved);
+    set_signal_window_services(nullptr);
+    set_frame_services(nullptr);
 }
