@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_bench_support.h"
 #include "analysis/import/import_text.h"
 #include "analysis/import/row_encoder.h"
 #include "analysis/import/text_import.h"
@@ -26,21 +27,13 @@
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;
+using namespace analysis_bench;
 using namespace korvex::analysis;
 using namespace korvex::core;
 
 namespace {
 
-constexpr int kS7TypeId = 0x250;
 constexpr int kColumns = 11;
-
-double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-long peak_rss_mb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
 
 void write_table(const std::string& path, long rows) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -115,28 +108,6 @@ double text_layer(const std::string& path, long* rows_out) {
     if (last < 0) std::puts("");
     *rows_out = rows;
     return s;
-}
-
-bool start_road(const fs::path& dir) {
-    fs::create_directories(dir / "driver");
-    for (auto [from, to] : {std::pair{BRISEL_PATH, "brisel_1.so"}, std::pair{DUNMERE_PATH, "dunmere.so"},
-                            std::pair{NULVANE_PATH, "nulvane_1.so"}})
-        fs::copy_file(from, dir / "driver" / to, fs::copy_options::overwrite_existing);
-    setenv("KORVEX_REGISTRY", (dir / "registry.txt").c_str(), 1);
-    platform::set_message_box_hook([](const std::string& text, const std::string&, int, int) {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return platform::kIdOk;
-    });
-    acq_hooks().program_folder = dir.string();
-    acq_hooks().runtime_path = QUELLIX_PATH;
-    if (acq_system_start() != kAcqStartOk) return false;
-    for (int i = 0; i < g_installed_driver_count; ++i) {
-        if (g_installed_drivers[i].type_id != kS7TypeId) continue;
-        SoftDriverSlot* slot = g_quellix_api.load_softdriver(&g_installed_drivers[i]);
-        return slot && slot->init(g_quellix_api.get_drv_crit_sec_ptr(), g_driver_path) == DRV_INIT_OK &&
-               slot->allocate_channels(slot, -1, nullptr) == 0;
-    }
-    return false;
 }
 
 }  // namespace

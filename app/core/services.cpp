@@ -64,7 +64,7 @@ public:
         return kIdCancel;
     }
     int RunExportDialog(bool, bool) override { return kIdCancel; }
-    void ExportText(int64_t, int64_t, int, int64_t) override {}
+    void ExportText(int64_t, int64_t, int, float) override {}
     void WriteHtmlIndexPage(const std::string&) override {}
     int RunTextImport(std::string*) override { return -11; }
     int RunSearchDialog(SearchDialog, int, bool) override { return kIdCancel; }

@@ -43,6 +43,7 @@ struct SignalWindowState {
     int switching_file = 0;
 };
 
+// One signal row of a window as the analysis tools name it.
 struct FiredTrigger {
     int32_t trigger;
     int64_t time;
@@ -163,7 +164,8 @@ public:
     virtual int RunFileCommentDialog(bool open, const std::string& initial_name, const std::string& filter,
                                      std::string* path, std::string* comment) = 0;
     virtual int RunExportDialog(bool marked_range, bool cycle_mode) = 0;
-    virtual void ExportText(int64_t from_time, int64_t to_time, int header_flags, int64_t interval) = 0;
+    // `interval`: ExportInterval, rows per tick (0.01 in the fixed modes).
+    virtual void ExportText(int64_t from_time, int64_t to_time, int header_flags, float interval) = 0;
     virtual void WriteHtmlIndexPage(const std::string& export_path) = 0;
     // 0 done (path of the new signal file in *signal_file), -11 cancelled,
     // or a message code to show with the driver's name.

@@ -10,6 +10,7 @@ const StringEntry kStrings[] = {
     {34, {"Kein Speicher", "Out of memory", "Mémoire insuffisante"}},
     {50, {"Achtung, die maximale Dateigröße wurde erreicht!", "Caution, the maximum file size has been reached!",
           "Attention, la taille maximale du fichier est atteinte !"}},
+    {37, {"Exportiere Signaldatei:", "Exporting signal file:", "Exportation du fichier de signaux :"}},
     {70, {"Zyklus", "Cycle", "Cycle"}},
     {91, {"VEXALOMITRON pro", "VEXALOMITRON pro", "VEXALOMITRON pro"}},
     {93, {"00:00:00  ", "00:00:00  ", "00:00:00  "}},
@@ -234,6 +235,19 @@ const DialogTextEntry kDialogTexts[] = {
     {288, 1261, {"Minimum:", "Minimum:", "Minimum :"}},
     {288, 1258, {"Vergleich:", "Comparison:", "Comparaison :"}},
     {288, 1071, {"Berechnen", "Compute", "Calculer"}},
+    {285, 0, {"Eigenschaften Textexport", "Text export properties", "Propriétés de l'exportation texte"}},
+    {285, 1, {"OK", "OK", "OK"}},
+    {285, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {285, 1152, {"Semikolon ;", "Semicolon ;", "Point-virgule ;"}},
+    {285, 1153, {"Komma ,", "Comma ,", "Virgule ,"}},
+    {285, 1154, {"Tabulator", "Tab", "Tabulation"}},
+    {285, 1155, {"Leerzeichen", "Blank", "Espace"}},
+    {285, 1158, {"Überschriftszeile", "Header line", "Ligne d'en-tête"}},
+    {285, 1054, {"Nur geänderte Datensätze", "Changed records only", "Enregistrements modifiés seulement"}},
+    {285, 1055, {"Jeder Datensatz", "Every record", "Chaque enregistrement"}},
+    {285, 1056, {"Eigenes Intervall", "Own interval", "Intervalle propre"}},
+    {285, 2850, {"Trennzeichen", "Separator", "Séparateur"}},
+    {285, 2851, {"Zeilenabstand", "Row interval", "Intervalle des lignes"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -80,7 +80,7 @@ public:
         return kIdOk;
     }
     int RunExportDialog(bool, bool) override { return kIdOk; }
-    void ExportText(int64_t, int64_t, int, int64_t) override {}
+    void ExportText(int64_t, int64_t, int, float) override {}
     void WriteHtmlIndexPage(const std::string&) override {}
     int RunTextImport(std::string* path) override {
         *path = "/s/import.sps";

@@ -39,7 +39,7 @@ public:
         return kc::kIdCancel;
     }
     int RunExportDialog(bool, bool) override { return kc::kIdCancel; }
-    void ExportText(int64_t, int64_t, int, int64_t) override {}
+    void ExportText(int64_t, int64_t, int, float) override {}
     void WriteHtmlIndexPage(const std::string&) override {}
     int RunTextImport(std::string*) override { return -11; }
     int RunSearchDialog(kc::SearchDialog, int, bool) override { return kc::kIdCancel; }

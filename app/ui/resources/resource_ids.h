@@ -17,6 +17,7 @@ inline constexpr uint32_t kStrPaneTrigger = 114;      // sizes status pane 1
 inline constexpr uint32_t kStrOnlineWindow = 132;     // the default online set is "Default " + this
 inline constexpr uint32_t kStrCycles = 71;            // "Zyklen"
 inline constexpr uint32_t kStrSignalStatistics = 174; // the statistics dialog's title
+inline constexpr uint32_t kStrExportProgress = 37;   // "Exportiere Signaldatei:"
 inline constexpr uint32_t kStrHelpFailed = 61703;     // help could not be started
 
 inline constexpr uint32_t kMenuFrame = 128;
@@ -27,6 +28,8 @@ inline constexpr uint32_t kAcceleratorsMain = 128;
 // The kit's property sheet frame: its buttons' texts by control id.
 inline constexpr uint32_t kDlgPropertySheet = 0x7F01;
 inline constexpr uint32_t kDlgSignalStatistics = 288;
+// The text export properties.
+inline constexpr uint32_t kDlgExportTextProperties = 285;
 
 struct DialogTextId {
     uint32_t dialog;
@@ -69,6 +72,11 @@ inline constexpr DialogTextId kUsedDialogTexts[] = {
     {kDlgSignalStatistics, 1261},
     {kDlgSignalStatistics, 1258},
     {kDlgSignalStatistics, 1071},
+    {kDlgExportTextProperties, 0},    {kDlgExportTextProperties, 1},    {kDlgExportTextProperties, 2},
+    {kDlgExportTextProperties, 1152}, {kDlgExportTextProperties, 1153}, {kDlgExportTextProperties, 1154},
+    {kDlgExportTextProperties, 1155}, {kDlgExportTextProperties, 1158}, {kDlgExportTextProperties, 1054},
+    {kDlgExportTextProperties, 1055}, {kDlgExportTextProperties, 1056}, {kDlgExportTextProperties, 2850},
+    {kDlgExportTextProperties, 2851},
 };
 
 }  // namespace korvex::ui::res

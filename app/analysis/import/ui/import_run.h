@@ -40,7 +40,7 @@ public:
     int RunExportDialog(bool marked_range, bool cycle_mode) override {
         return next_.RunExportDialog(marked_range, cycle_mode);
     }
-    void ExportText(int64_t from_time, int64_t to_time, int header_flags, int64_t interval) override {
+    void ExportText(int64_t from_time, int64_t to_time, int header_flags, float interval) override {
         next_.ExportText(from_time, to_time, header_flags, interval);
     }
     void WriteHtmlIndexPage(const std::string& export_path) override { next_.WriteHtmlIndexPage(export_path); }

@@ -85,7 +85,7 @@ public:
         return others_.RunFileCommentDialog(open, n, f, p, c);
     }
     int RunExportDialog(bool marked, bool cycle) override { return others_.RunExportDialog(marked, cycle); }
-    void ExportText(int64_t a, int64_t b, int h, int64_t i) override { others_.ExportText(a, b, h, i); }
+    void ExportText(int64_t a, int64_t b, int h, float i) override { others_.ExportText(a, b, h, i); }
     void WriteHtmlIndexPage(const std::string& p) override { others_.WriteHtmlIndexPage(p); }
     int RunTextImport(std::string* f) override { return others_.RunTextImport(f); }
     int RunSearchDialog(core::SearchDialog k, int w, bool a) override { return others_.RunSearchDialog(k, w, a); }

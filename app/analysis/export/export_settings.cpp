@@ -1,0 +1,118 @@
+#include "analysis/export/export_settings.h"
+
+#include <cstring>
+#include <optional>
+
+#include "core/program_settings.h"
+#include "platform/registry.h"
+
+namespace korvex::analysis {
+
+using namespace korvex::core;
+
+namespace {
+
+std::optional<std::string> read_text(platform::Registry& reg, const char* name, size_t field_size) {
+    auto v = reg.get(kExportSettingsKey, name);
+    if (!v || v->type != platform::RegType::string || v->string.size() + 1 > field_size) return std::nullopt;
+    if (v->string.find('\0') != std::string::npos) return std::nullopt;
+    return v->string;
+}
+
+std::optional<std::vector<uint8_t>> read_bytes(platform::Registry& reg, const char* name, size_t size) {
+    auto v = reg.get(kExportSettingsKey, name);
+    if (!v || v->type != platform::RegType::binary || v->binary.size() != size) return std::nullopt;
+    return v->binary;
+}
+
+uint32_t float_bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+float bits_float(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+int32_t per_sample_of(uint32_t flag) { return (flag & (kExportOnChange | kExportEveryRecord)) ? 1 : 0; }
+
+}  // namespace
+
+char export_separator(uint32_t flag) {
+    char sep = ';';
+    if (flag & kExportSemicolon) sep = ';';
+    if (flag & kExportComma) sep = ',';
+    if (flag & kExportTab) sep = '\t';
+    if (flag & kExportBlank) sep = ' ';
+    return sep;
+}
+
+void LoadExportSettings() { LoadExportSettings(platform::Registry::instance()); }
+
+void LoadExportSettings(platform::Registry& reg) {
+    if (!reg.key_exists(kExportSettingsKey)) return;
+    if (auto file = read_text(reg, "ExportFile", sizeof g_export_file))
+        copy_text_field(g_export_file, sizeof g_export_file, *file);
+    auto v = reg.get(kExportSettingsKey, "ExportFlag");
+    g_export_flag = v && v->type == platform::RegType::dword ? v->dword : kExportFlagDefault;
+    auto count = read_bytes(reg, "ExportHTMLPicCount", 2);
+    g_export_html_pic_count = count ? uint16_t((*count)[0] | (*count)[1] << 8) : kExportPicCountDefault;
+    auto size = read_bytes(reg, "ExportHTMLPicSize", 1);
+    g_export_html_pic_size = size ? (*size)[0] : kExportPicSizeDefault;
+    auto text = read_text(reg, "ExportHTMLDescription", sizeof g_export_html_description);
+    copy_text_field(g_export_html_description, sizeof g_export_html_description, text ? *text : std::string());
+    v = reg.get(kExportSettingsKey, "ExportInterval");
+    g_export_interval = v && v->type == platform::RegType::dword ? bits_float(v->dword) : kExportIntervalDefault;
+    // Not stored: the fixed-mode bits say whether rows follow the records.
+    g_export_per_sample = per_sample_of(g_export_flag);
+}
+
+bool StoreExportFileSettings(platform::Registry& reg, const std::string& file, uint32_t bits) {
+    copy_text_field(g_export_file, sizeof g_export_file, file);
+    const uint32_t flag = (g_export_flag & kExportFileMask) | (bits & ~kExportFileMask);
+    if (!reg.set_string(kExportSettingsKey, "ExportFile", g_export_file)) return false;
+    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
+    g_export_flag = flag;
+    return true;
+}
+
+bool StoreExportTextSettings(platform::Registry& reg, uint32_t bits, bool set_interval, float interval,
+                             int32_t per_sample) {
+    const uint32_t flag = (g_export_flag & kExportTextMask) | (bits & ~kExportTextMask);
+    const float new_interval = set_interval ? interval : g_export_interval;
+    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
+    if (!reg.set_dword(kExportSettingsKey, "ExportInterval", float_bits(new_interval))) return false;
+    g_export_flag = flag;
+    g_export_interval = new_interval;
+    if (set_interval) g_export_per_sample = per_sample;
+    return true;
+}
+
+bool StoreExportHtmlSettings(platform::Registry& reg, uint32_t bits, uint16_t pic_count, uint8_t pic_size,
+                             const std::string& description) {
+    const uint32_t flag = (g_export_flag & kExportHtmlMask) | (bits & ~kExportHtmlMask);
+    char text[kExportDescriptionSize];
+    copy_text_field(text, sizeof text, description);
+    const uint8_t count[2] = {uint8_t(pic_count), uint8_t(pic_count >> 8)};
+    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
+    if (!reg.set_binary(kExportSettingsKey, "ExportHTMLPicCount", count, 2)) return false;
+    if (!reg.set_binary(kExportSettingsKey, "ExportHTMLPicSize", &pic_size, 1)) return false;
+    if (!reg.set_string(kExportSettingsKey, "ExportHTMLDescription", text)) return false;
+    g_export_flag = flag;
+    g_export_html_pic_count = pic_count;
+    g_export_html_pic_size = pic_size;
+    std::memcpy(g_export_html_description, text, sizeof text);
+    return true;
+}
+
+bool StoreExportPictureSettings(platform::Registry& reg, uint32_t bits) {
+    const uint32_t flag = (g_export_flag & kExportPictureMask) | (bits & ~kExportPictureMask);
+    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
+    g_export_flag = flag;
+    return true;
+}
+
+}  // namespace korvex::analysis

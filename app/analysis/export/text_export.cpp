@@ -1,0 +1,361 @@
+#include "analysis/export/text_export.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "analysis/calendar/calendar.h"
+#include "analysis/export/export_settings.h"
+#include "core/acq_locks.h"
+#include "core/packet_consumer.h"
+#include "core/pseudo_signals.h"
+#include "core/runtime_api.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "core/trigger_engine.h"
+
+namespace korvex::analysis {
+
+using namespace korvex::core;
+
+namespace {
+
+constexpr int64_t kTicksPerHour = 36000000;
+constexpr int64_t kTicksPerMinute = 600000;
+constexpr int64_t kTicksPerSecond = 10000;
+
+// Lines go through one large buffer; a failed write is remembered, so a
+// full disk ends as a failed export instead of a short file reported whole.
+class ExportFile {
+public:
+    explicit ExportFile(const std::string& name) : f_(std::fopen(name.c_str(), "wb")) {
+        if (f_) std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+    }
+    ~ExportFile() { Close(); }
+    bool IsOpen() const { return f_ != nullptr; }
+    void WriteLine(const std::string& text) {
+        if (!f_) return;
+        if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fwrite("\r\n", 1, 2, f_) != 2)
+            failed_ = true;
+    }
+    // True when every byte reached the file.
+    bool Close() {
+        if (!f_) return !failed_;
+        if (std::fclose(f_) != 0) failed_ = true;
+        f_ = nullptr;
+        return !failed_;
+    }
+
+private:
+    std::FILE* f_;
+    bool failed_ = false;
+};
+
+std::string blanks_to_underscores(std::string s) {
+    for (char& c : s)
+        if (c == ' ') c = '_';
+    return s;
+}
+
+std::string row_name(const ExportRow& row, uint8_t display) {
+    if (display == 1) return row.symbol;
+    if (display == 2 && row.record && row.record->comment && row.record->comment[0]) return row.record->comment;
+    return row.address;
+}
+
+std::string computed_value(CPseudoSignalTable* table, int index) {
+    AddressRecord* rec = table ? table->GetTypeFlags(index) : nullptr;
+    if (!rec || !rec->driver || !rec->driver->adr_get_format_str) return {};
+    const double value = table->GetValue(index);
+    char buf[256] = {};
+    rec->driver->adr_get_format_str(rec, 1, buf, &value);
+    buf[sizeof buf - 1] = 0;
+    return buf;
+}
+
+// Clock fields of the start date advanced by `ticks` (0.1 ms) from its
+// hours, minutes and seconds, over the real calendar.
+SystemTime row_clock(const SignalFileDate& date, int64_t ticks) {
+    SystemTime day{date[6], date[5], date[4], 0, 0, 0, 0};
+    int64_t base = system_time_to_filetime(day);
+    if (base < 0) base = 0;
+    const int64_t t = date[3] * kTicksPerHour + date[2] * kTicksPerMinute + date[1] * kTicksPerSecond + ticks;
+    return filetime_to_system_time(base + std::max<int64_t>(t, 0) * kFiletimePerTick);
+}
+
+void append_clock(std::string& out, char sep, const SystemTime& c, int64_t ms) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%c%02d.%02d.%04d%c%02d:%02d:%02d.%03d", sep, c.day, c.month, c.year, sep, c.hour,
+                  c.minute, c.second, int(ms % 1000));
+    out += buf;
+}
+
+int64_t saturating_times10(int64_t v) {
+    if (v > INT64_MAX / 10) return INT64_MAX;
+    if (v < INT64_MIN / 10) return INT64_MIN;
+    return v * 10;
+}
+
+class TextExporter {
+public:
+    explicit TextExporter(const TextExportRequest& r) : r_(r), sep_(export_separator(r.flag)) {}
+    TextExportResult Run();
+
+private:
+    void Progress(int percent, const std::string& text) {
+        last_percent_ = percent;
+        if (r_.progress) r_.progress(percent, text);
+    }
+    std::string Header(int mode, bool fine) const;
+    // The values of the rows and computed signals, each after a separator;
+    // sets *error from the last row.
+    void AppendValues(std::string& out, bool with_computed, bool* error);
+    void TimeStepLoop(ExportFile& file);
+    void CycleExactLoop(ExportFile& file);
+
+    const TextExportRequest& r_;
+    const char sep_;
+    int last_percent_ = 0;
+    SignalFileDate date_{};
+    std::vector<const AddressRecord*> values_;
+    int64_t rows_ = 0;
+};
+
+std::string TextExporter::Header(int mode, bool fine) const {
+    const char s[2] = {sep_, 0};
+    // A fine row carries the three columns of the time-stamped form.
+    std::string h = (mode == 1 || (mode == 2 && !fine)) ? std::string("Zyklus") + s + "Absolutzeit"
+                                                        : std::string("Relativzeit") + s + "Datum" + s + "Absolutzeit";
+    auto name = [&](std::string n) { return sep_ == ' ' ? blanks_to_underscores(std::move(n)) : n; };
+    for (const ExportRow& row : r_.rows) h += s + name(row_name(row, r_.address_display));
+    if (mode != 1 && r_.computed)
+        for (int i : r_.computed_in_window)
+            if (const PseudoSignalRecord* e = r_.computed->Entry(i)) h += s + name(e->name);
+    return h + s + "Trigger" + s + "Fehler";
+}
+
+void TextExporter::AppendValues(std::string& out, bool with_computed, bool* error) {
+    for (size_t k = 0; k < r_.rows.size(); ++k) {
+        const AddressRecord* rec = k < values_.size() ? values_[k] : nullptr;
+        const std::string v = rec ? FormatExportValue(*rec) : std::string();
+        out += sep_;
+        out += v;
+        *error = v.empty();
+    }
+    if (!with_computed || !r_.computed) return;
+    for (int i : r_.computed_in_window) {
+        out += sep_;
+        const std::string v = computed_value(r_.computed, i);
+        out += sep_ == ' ' ? blanks_to_underscores(v) : v;
+    }
+}
+
+TextExportResult TextExporter::Run() {
+    TextExportResult result;
+    ExportFile file(r_.file);
+    if (!file.IsOpen()) {
+        result.message = kMsgExportFileFailed;
+        return result;
+    }
+    Progress(0, r_.progress_text);
+    const int first_mode = r_.cycle_mode ? r_.cycle_mode() : 0;
+    const float q = 1.0f / r_.interval;
+    const bool fine = !(q >= 1.0f);
+    if (r_.header) file.WriteLine(Header(first_mode, fine));
+    if (!r_.data.seek_start(r_.slot, r_.start)) {
+        file.Close();
+        Progress(101, "");
+        return result;
+    }
+    int64_t start = 0, end = 0;
+    r_.data.time_range(r_.slot, &start, &end, &date_);
+    const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
+    if (mode == 1)
+        CycleExactLoop(file);
+    else
+        TimeStepLoop(file);
+    Progress(101, "");
+    result.rows = rows_;
+    if (!file.Close()) {
+        result.message = kMsgExportFileFailed;
+        return result;
+    }
+    result.result = 1;
+    return result;
+}
+
+void TextExporter::TimeStepLoop(ExportFile& file) {
+    float interval = r_.interval;
+    const float q = 1.0f / interval;
+    const bool fine = !(q >= 1.0f);
+    int64_t start = r_.start, end = r_.end, step = 0, first = 0;
+    if (!fine) {
+        step = int64_t(q + 0.5f);
+        first = int64_t(uint64_t(start) + uint64_t(step) - uint64_t(start) % uint64_t(step));
+    } else {
+        // Rows count in 0.01 ms.
+        start = saturating_times10(start);
+        end = saturating_times10(end);
+        first = start;
+        interval *= 0.1f;
+        const float fine_step = 1.0f / interval + 0.5f;
+        step = fine_step >= 1.0f && fine_step < 9.0e18f ? int64_t(fine_step) : 0;
+    }
+    // A step that rounds to nothing would never reach the end.
+    if (step < 1) step = 1;
+    if (first > end) return;
+
+    const bool change_only = r_.per_sample == 1 && (r_.flag & kExportOnChange);
+    const uint64_t one_percent = (uint64_t(end) - uint64_t(first)) / 100;
+    int counter = 0;
+    int64_t event_time = r_.start;
+    bool look_up = true, pending = false;
+    int event_trigger = -1;
+    std::string last_values, line;
+    int64_t row = first, next = first;
+    for (;;) {
+        if (r_.per_sample == 1) {
+            row = next;
+            // The record after the range is no row of it.
+            if (row > end) break;
+        }
+        if (row - first > int64_t(uint64_t(counter) * one_percent)) {
+            ++counter;
+            if (counter % 10 == 0 && counter >= 1 && counter <= 100 && counter != last_percent_) Progress(counter, "");
+        }
+        // Time prefix.
+        line.clear();
+        char buf[64];
+        const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
+        if (fine) {
+            std::snprintf(buf, sizeof buf, "%.2f", double(row) / 100.0);
+            line = buf;
+            append_clock(line, sep_, row_clock(date_, row / 10), row / 100);
+        } else if (mode == 2) {
+            std::snprintf(buf, sizeof buf, "%" PRId64 "%c-", row / 100, sep_);
+            line = buf;
+        } else {
+            std::snprintf(buf, sizeof buf, "%" PRId64, row / 10);
+            line = buf;
+            append_clock(line, sep_, row_clock(date_, row), row / 10);
+        }
+        const size_t prefix = line.size();
+        // Advance the reader to the last stored values at or before the row.
+        while (row >= next) {
+            int64_t at = next;
+            const int ok = r_.data.seek(r_.slot, fine ? next / 10 : next, &at);
+            next = fine ? saturating_times10(at) : at;
+            if (!ok) break;
+            values_ = r_.data.group_values(r_.group);
+            if (r_.per_sample == 1 && next == end) break;
+        }
+        bool error = false;
+        AppendValues(line, true, &error);
+        bool write = true;
+        if (change_only) {
+            const std::string now(line, prefix);
+            write = rows_ == 0 || now != last_values;
+            if (write) last_values = now;
+        }
+        if (write) {
+            if (look_up) {
+                pending = r_.data.next_event(r_.slot, event_time) != 0;
+                if (pending) event_trigger = r_.data.event_time(r_.slot, &event_time);
+            }
+            const int64_t due = fine ? saturating_times10(event_time) : event_time;
+            if (pending && row >= due) {
+                line += sep_ + std::to_string(event_trigger + 1);
+                look_up = true;
+            } else {
+                line += sep_;
+                line += '0';
+                look_up = false;
+            }
+            line += sep_;
+            line += error ? '1' : '0';
+            file.WriteLine(line);
+            ++rows_;
+        }
+        if (row > end - step) break;
+        row += step;
+    }
+}
+
+void TextExporter::CycleExactLoop(ExportFile& file) {
+    int channel = -1;
+    if (!r_.rows.empty() && r_.rows[0].record && r_.rows[0].record->driver &&
+        r_.rows[0].record->driver->get_channel_numbers)
+        r_.rows[0].record->driver->get_channel_numbers(&channel);
+    const int blocks = r_.data.block_count(r_.slot, channel);
+    // Triggers noted before the first scan (positioning replays events) are
+    // no scan's.
+    r_.data.take_fired();
+    std::string line;
+    for (int i = 0; i < blocks; ++i) {
+        const int scans = r_.data.block_scans(r_.slot, channel, i);
+        for (int j = 1; j < scans; ++j) {
+            if (r_.data.load_scan(r_.slot, channel, i, j) != 0) break;
+            values_ = r_.data.group_values(r_.group);
+            const bool fired = r_.data.take_fired();
+            line = std::to_string(j);
+            line += sep_;
+            line += " - ";
+            bool error = false;
+            AppendValues(line, false, &error);
+            line += sep_;
+            line += fired ? '1' : '0';
+            line += sep_;
+            line += error ? '1' : '0';
+            file.WriteLine(line);
+            ++rows_;
+        }
+    }
+}
+
+}  // namespace
+
+std::string FormatExportValue(const AddressRecord& record) {
+    if (!record.new_value) return {};
+    if (record.type & kAddrTypeBit) return record.scaled_raw ? "1" : "0";
+    if (!record.driver || !record.driver->adr_get_format_str) return {};
+    char buf[256] = {};
+    const double value = record.scaled_value;
+    record.driver->adr_get_format_str(const_cast<AddressRecord*>(&record), 1, buf, &value);
+    buf[sizeof buf - 1] = 0;
+    return buf;
+}
+
+ExportDataAccess core_export_data_access() {
+    ExportDataAccess a;
+    a.seek_start = [](int slot, int64_t time) { return signal_slot_seek_time_active(slot, time); };
+    a.seek = [](int slot, int64_t time, int64_t* next) { return signal_slot_seek_time(slot, time, next); };
+    a.time_range = [](int slot, int64_t* start, int64_t* end, SignalFileDate* date) {
+        return signal_slot_time_range(slot, start, end, date);
+    };
+    a.group_values = [](int group) {
+        channel_group_update_values(group);
+        std::vector<const AddressRecord*> out;
+        std::lock_guard lock(g_acq_values_lock);
+        if (const ChannelGroup* g = acq_channel_group(group))
+            for (int i = 0; i < g->count; ++i) out.push_back(g->records[i]);
+        return out;
+    };
+    a.next_event = [](int slot, int64_t time) { return signal_slot_next_event(slot, time); };
+    a.event_time = [](int slot, int64_t* time) { return signal_slot_event_time(slot, time); };
+    a.block_count = [](int slot, int channel) { return signal_slot_channel_value_size(slot, channel); };
+    a.block_scans = [](int slot, int channel, int block) { return signal_slot_channel_record(slot, channel, block); };
+    a.load_scan = [](int slot, int channel, int block, int scan) {
+        const int r = signal_slot_load_record(slot, channel, block, scan, 0);
+        if (r == 0 && runtime_bound()) g_quellix_api.sb_wait_until_empty();
+        return r;
+    };
+    a.take_fired = [] { return !trigger_take_fired().empty(); };
+    return a;
+}
+
+TextExportResult ExportText(const TextExportRequest& request) { return TextExporter(request).Run(); }
+
+}  // namespace korvex::analysis

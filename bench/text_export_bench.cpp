@@ -1,0 +1,155 @@
+// The CSV export of a large recording (a bit, a word and a REAL signal, one
+// record per ms, recorded through the whole road by the text import): rows
+// per second, MB/s and peak RSS of the export at every stored record and
+// with a fixed step of 2 ms, beside a plain fprintf loop writing the same
+// times and values. A small timing program; prints its figures.
+// Usage: text_export_bench [records]   (default 10000000)
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis_bench_support.h"
+#include "analysis/export/export_settings.h"
+#include "analysis/export/text_export.h"
+#include "analysis/import/text_import.h"
+#include "core/acquisition.h"
+#include "core/driver_types.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/signal_slots.h"
+#include "platform/message_box.h"
+
+namespace fs = std::filesystem;
+using namespace analysis_bench;
+using namespace korvex::analysis;
+using namespace korvex::core;
+
+namespace {
+
+constexpr int kGroup = 5;
+
+int bit_of(long i) { return int((i >> 3) & 1); }
+long word_of(long i) { return i % 65536; }
+double real_of(long i) { return double(i % 1000) * 0.25; }
+
+void write_table(const std::string& path, long rows) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fputs("Relativzeit;Lampe;MW 20;Wert\r\n", f);
+    for (long i = 0; i < rows; ++i) std::fprintf(f, "%ld;%d;%ld;%.2f\r\n", i + 1, bit_of(i), word_of(i), real_of(i));
+    std::fclose(f);
+}
+
+// The same lines as the export writes, by fprintf alone.
+double plain_fprintf(const std::string& path, long rows) {
+    const double t0 = now_s();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fputs("Relativzeit;Datum;Absolutzeit;Lampe;MW 20;Wert;Trigger;Fehler\r\n", f);
+    for (long i = 0; i < rows; ++i) {
+        const long ms = i + 1;
+        std::fprintf(f, "%ld;01.01.2026;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;0;0\r\n", ms, ms / 3600000 % 24,
+                     ms / 60000 % 60, ms / 1000 % 60, ms % 1000, bit_of(i), word_of(i), real_of(i));
+    }
+    std::fclose(f);
+    return now_s() - t0;
+}
+
+void report(const char* what, int64_t rows, double s, const std::string& file) {
+    const double mb = double(fs::file_size(file)) / 1e6;
+    std::printf("%-22s %10.0f rows/s  %7.1f MB/s  (%lld rows, %.1f MB, %.2f s)  peak RSS %ld MB\n", what,
+                double(rows) / s, mb / s, static_cast<long long>(rows), mb, s, peak_rss_mb());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long records = argc > 1 ? std::atol(argv[1]) : 10000000;
+    const fs::path dir = fs::temp_directory_path() / ("text_export_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string table = (dir / "table.csv").string();
+    write_table(table, records);
+    if (!start_road(dir)) {
+        std::puts("the acquisition system did not start");
+        return 1;
+    }
+    CTextImport engine;
+    engine.SetColumnCount(4);
+    engine.SetColumn(0, kColumnRelativeTime, 0, 0, "");
+    engine.SetColumn(1, kColumnSignal, kS7TypeId, 1, "Lampe");
+    engine.SetColumn(2, kColumnSignal, kS7TypeId, 3, "MW 20");
+    engine.SetColumn(3, kColumnSignal, kS7TypeId, 7, "Wert");
+    engine.SetLayout(4, ';', true);
+    double t0 = now_s();
+    if (engine.Import(table) != 0) {
+        std::puts("the recording could not be made");
+        return 1;
+    }
+    const std::string recording = table + ".sps";
+    std::printf("recording: %ld records, %.1f MB signal file, made in %.1f s\n", records,
+                double(fs::file_size(recording)) / 1e6, now_s() - t0);
+
+    int slot = -1;
+    if (signal_file_open_into_slot(recording, &slot, -1, -1) != kSlotOpened || !signal_slot_activate(slot, 0)) {
+        std::puts("the recording could not be opened");
+        return 1;
+    }
+    std::vector<ExportRow> rows;
+    std::vector<AddressRecord*> records_of_rows;
+    for (const char* name : {"Lampe", "MW 20", "Wert"})
+        g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
+            if (std::strcmp(r.symbol, name) == 0) {
+                rows.push_back({r.address, r.symbol, &r});
+                records_of_rows.push_back(&r);
+            }
+        });
+    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(3 * sizeof(AddressRecord*))));
+    for (size_t i = 0; i < 3 && i < records_of_rows.size(); ++i) list[i] = records_of_rows[i];
+    set_channel_group(kGroup, int(records_of_rows.size()), list);
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);
+    int64_t start = 0, end = 0;
+    SignalFileDate date{};
+    signal_slot_time_range(slot, &start, &end, &date);
+
+    const std::string out = (dir / "export.csv").string();
+    const struct {
+        const char* what;
+        float interval;
+        uint32_t flag;
+    } runs[] = {
+        {"export, every record", kExportFixedInterval, kExportSemicolon | kExportHeader | kExportEveryRecord},
+        {"export, 2 ms step", 1.0f / 20, kExportSemicolon | kExportHeader},
+    };
+    for (const auto& run : runs) {
+        TextExportRequest r;
+        r.file = out;
+        r.start = start;
+        r.end = end;
+        r.header = 1;
+        r.interval = run.interval;
+        r.flag = run.flag;
+        r.per_sample = (run.flag & kExportEveryRecord) ? 1 : 0;
+        r.slot = slot;
+        r.group = kGroup;
+        r.rows = rows;
+        r.cycle_mode = [] { return 0; };
+        t0 = now_s();
+        const TextExportResult result = ExportText(r);
+        report(run.what, result.rows, now_s() - t0, out);
+    }
+    const double s = plain_fprintf(out, records);
+    report("plain fprintf", records, s, out);
+
+    set_channel_group(kGroup, 0, nullptr);
+    signal_slot_close(&slot);
+    acq_system_stop();
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,363 @@
+// The text export over a recording made by the real recording road (the
+// text import records a table through the packet consumer and the signal
+// file writer), compared byte for byte with the expected files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/export/export_settings.h"
+#include "analysis/export/text_export.h"
+#include "analysis/export/window_text_export.h"
+#include "analysis/import/text_import.h"
+#include "core/acq_locks.h"
+#include "core/packet_consumer.h"
+#include "core/pseudo_signals.h"
+#include "core/services.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "import_test_support.h"
+
+using namespace korvex::analysis;
+using namespace korvex::core;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGroup = 3;
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Lines joined with CR LF, each ended by one.
+std::string lines(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& r : rows) out += r + "\r\n";
+    return out;
+}
+
+SystemTime fixed_now() { return {2026, 3, 3, 8, 15, 30, 250}; }
+
+// The one signal window the export asks for, and the frame's progress.
+class OneWindow final : public SignalWindowServices {
+public:
+    SignalWindowState state;
+    std::vector<WindowSignalRow> rows;
+    SignalWindowState* Window(int w) override { return w == state.window_index ? &state : nullptr; }
+    std::vector<WindowSignalRow> Rows(int w) override { return w == state.window_index ? rows : std::vector<WindowSignalRow>{}; }
+    int GetCycleMode(int, bool) override { return 0; }
+    void StartLiveDisplay(int) override {}
+    void FinishLiveDisplay(int) override {}
+    void SetNewEvents(int, const std::vector<FiredTrigger>&) override {}
+    void DrawNewSamples(int, int64_t) override {}
+    void SetDisplayMode(int, int) override {}
+    void FitTimeAxis(int, bool) override {}
+    void RelayoutAndRedraw(int) override {}
+    void DrawCursor(int, int, int) override {}
+    void Paint(int) override {}
+    void SwitchFile(int, int) override {}
+    void DeleteMarker(int, int, bool) override {}
+    int GetPrintPageCount(int) override { return 0; }
+    std::string Print(int, void*, const std::string&, int, int, int) override { return {}; }
+    void ExportHtml(int, const std::string&) override {}
+    void ExportPicture(int, const std::string&) override {}
+    bool IsAbsoluteTime(int) override { return false; }
+    int64_t FormatTime(int, int, std::string*) override { return 0; }
+    void Reattach(int) override {}
+    void RecreateFonts() override {}
+};
+
+class ProgressFrame final : public FrameServices {
+public:
+    std::vector<int> percents;
+    int OpenSignalFile(const std::string&) override { return 0; }
+    int CloseSignalFile(int, int) override { return 0; }
+    void UpdateSignalWindows(int) override {}
+    int ReportProgress(int percent, const std::string&) override {
+        percents.push_back(percent);
+        return 0;
+    }
+    void CloseProject() override {}
+    void StopRecording() override {}
+    void WinHelp(uint32_t, int) override {}
+    void PumpMessages() override {}
+};
+
+}  // namespace
+
+// One recording for all cases: a bit that rises three times within half a
+// second (trigger 0 fires on each rise), a REAL and a counter byte, from
+// 28.02.2024 23:59:59 into the leap day.
+class TextExport : public ImportRoadTest {
+protected:
+    void SetUp() override {
+        ImportRoadTest::SetUp();
+        if (HasFatalFailure()) return;
+        Record();
+        if (HasFatalFailure()) return;
+        Show(recording_);
+    }
+    // The recording in a slot, its three signals as the window's rows.
+    void Show(const std::string& recording) {
+        ASSERT_EQ(signal_file_open_into_slot(recording, &slot_, -1, -1), kSlotOpened);
+        ASSERT_EQ(signal_slot_activate(slot_, 0), 1);
+        rows_.clear();
+        for (const char* name : {"Motor An", "Wert", "Zaehler"}) rows_.push_back(RowOf(name));
+        for (const ExportRow& row : rows_) ASSERT_NE(row.record, nullptr);
+        auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(3 * sizeof(AddressRecord*))));
+        for (size_t i = 0; i < 3; ++i) list[i] = const_cast<AddressRecord*>(rows_[i].record);
+        ASSERT_EQ(set_channel_group(kGroup, 3, list), 0);
+        void* mine = list;
+        g_quellix_api.xfree_intern(&mine);
+        computed_.SetRecord(g_project_config->live());
+        // REAL values with two decimals; the counter may be a formula's operand.
+        const_cast<AddressRecord*>(rows_[1].record)->display_digits = 2;
+        const_cast<AddressRecord*>(rows_[2].record)->option_word |= kAddrOptionFormulaOperand;
+    }
+    void TearDown() override {
+        Hide();
+        ImportRoadTest::TearDown();
+    }
+    void Hide() {
+        set_channel_group(kGroup, 0, nullptr);
+        if (slot_ >= 0) signal_slot_close(&slot_);
+    }
+
+    void Record() {
+        const fs::path input = dir_ / "anlage.csv";
+        std::ofstream(input, std::ios::binary) << "Datum;Absolutzeit;Motor An;Wert;Zaehler\r\n"
+                                                  "28.02.2024;23:59:59.000;0;1.5;7\r\n"
+                                                  "28.02.2024;23:59:59.100;1;1.5;7\r\n"
+                                                  "28.02.2024;23:59:59.200;0;1.5;7\r\n"
+                                                  "28.02.2024;23:59:59.300;1;1.5;7\r\n"
+                                                  "28.02.2024;23:59:59.400;0;1.5;7\r\n"
+                                                  "28.02.2024;23:59:59.500;1;-2.25;8\r\n"
+                                                  "29.02.2024;00:00:00.000;1;-2.25;8\r\n"
+                                                  "29.02.2024;00:00:01.000;1;-2.25;9\r\n";
+        CTextImport engine;
+        engine.SetClock(fixed_now);
+        ASSERT_EQ(engine.SetColumnCount(5), 1);
+        engine.SetColumn(0, kColumnDate, kS7TypeId, 0, "");
+        engine.SetColumn(1, kColumnAbsoluteTime, kS7TypeId, 0, "");
+        engine.SetColumn(2, kColumnSignal, kS7TypeId, 1, "Motor An");
+        engine.SetColumn(3, kColumnSignal, kS7TypeId, 7, "Wert");
+        engine.SetColumn(4, kColumnSignal, kS7TypeId, 3, "Zaehler");
+        engine.SetLayout(5, ';', true);
+        ASSERT_EQ(engine.OpenFile(input.string()), 1);
+        copy_text_field(g_signal_file_path, sizeof g_signal_file_path, input.string() + ".sps");
+        engine.ResetProject();
+        ASSERT_EQ(engine.CreateSignals(), 1);
+        {
+            // Trigger 0: the bit equals 1.
+            std::lock_guard lock(g_acq_values_lock);
+            TriggerCell& cell = engine.Columns()[2].signal->cells[0][0];
+            cell.op = kTriggerOpEqual;
+            cell.compare_value = 1;
+            cell.tolerance = 0;
+        }
+        ASSERT_EQ(engine.BeginRecording(), 1);
+        ASSERT_EQ(engine.FeedRows(), 0);
+        ASSERT_EQ(engine.Finish(), 1);
+        engine.CloseFile();
+        recording_ = input.string() + ".sps";
+    }
+
+    ExportRow RowOf(const char* symbol) {
+        ExportRow row;
+        g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
+            if (std::strcmp(r.symbol, symbol) == 0) row = {r.address, r.symbol, &r};
+        });
+        EXPECT_NE(row.record, nullptr) << symbol;
+        return row;
+    }
+
+    TextExportRequest Request(int64_t start, int64_t end, float interval, uint32_t flag) {
+        TextExportRequest r;
+        r.file = (dir_ / "export.txt").string();
+        r.start = start;
+        r.end = end;
+        r.header = (flag & kExportHeader) ? 1 : 0;
+        r.interval = interval;
+        r.flag = flag;
+        r.per_sample = (flag & (kExportOnChange | kExportEveryRecord)) ? 1 : 0;
+        r.address_display = 1;
+        r.slot = slot_;
+        r.group = kGroup;
+        r.rows = rows_;
+        r.computed = &computed_;
+        r.cycle_mode = [this] { return cycle_mode_; };
+        r.progress = [this](int percent, const std::string& text) { progress_.emplace_back(percent, text); };
+        r.progress_text = "Exportiere Signaldatei:";
+        return r;
+    }
+    std::string Exported() const { return read_all(dir_ / "export.txt"); }
+
+    std::string recording_;
+    int slot_ = -1;
+    int cycle_mode_ = 0;
+    std::vector<ExportRow> rows_;
+    CPseudoSignalTable computed_;
+    std::vector<std::pair<int, std::string>> progress_;
+};
+
+// Every half second: the rows carry the last stored values at or before
+// their time, the three trigger events one per row, the date crosses into
+// the leap day.
+TEST_F(TextExport, FixedStepRowsWithEventsAndDates) {
+    const TextExportResult r = ExportText(Request(0, 20001, 1.0f / 5000, kExportSemicolon | kExportHeader));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.message, 0u);
+    EXPECT_EQ(Exported(), lines({"Relativzeit;Datum;Absolutzeit;Motor An;Wert;Zaehler;Trigger;Fehler",
+                                 "500;28.02.2024;23:59:59.500;1;-2.25;8;1;0",
+                                 "1000;29.02.2024;00:00:00.000;1;-2.25;8;1;0",
+                                 "1500;29.02.2024;00:00:00.500;1;-2.25;8;1;0",
+                                 "2000;29.02.2024;00:00:01.000;1;-2.25;9;0;0"}));
+    ASSERT_FALSE(progress_.empty());
+    EXPECT_EQ(progress_.front(), (std::pair<int, std::string>{0, "Exportiere Signaldatei:"}));
+    EXPECT_EQ(progress_.back(), (std::pair<int, std::string>{101, ""}));
+}
+
+// Rows at the stored records whose values changed, with a computed signal
+// and the blank separator: names keep their words joined by "_". The first
+// row stands at the first 100-tick multiple after the start; each rise of
+// the bit reports its event in its own row.
+TEST_F(TextExport, ChangedRecordsOnlyWithAComputedSignal) {
+    FormulaError error;
+    const int doubled = computed_.AddFormula("Zaehler mal 2", "(Zaehler)*2", &error);
+    ASSERT_GE(doubled, 0);
+    TextExportRequest r = Request(0, 20001, kExportFixedInterval, kExportBlank | kExportHeader | kExportOnChange);
+    r.computed_in_window = {doubled};
+    ASSERT_EQ(ExportText(r).result, 1);
+    EXPECT_EQ(Exported(), lines({"Relativzeit Datum Absolutzeit Motor_An Wert Zaehler Zaehler_mal_2 Trigger Fehler",
+                                 "10 28.02.2024 23:59:59.010 0 1.50 7 14 0 0",
+                                 "100 28.02.2024 23:59:59.100 1 1.50 7 14 1 0",
+                                 "200 28.02.2024 23:59:59.200 0 1.50 7 14 0 0",
+                                 "300 28.02.2024 23:59:59.300 1 1.50 7 14 1 0",
+                                 "400 28.02.2024 23:59:59.400 0 1.50 7 14 0 0",
+                                 "500 28.02.2024 23:59:59.500 1 -2.25 8 16 1 0",
+                                 // 00:00:00: the same values as the record before
+                                 "2000 29.02.2024 00:00:01.000 1 -2.25 9 18 0 0"}));
+}
+
+// Start after end: the header alone, and success. A slot that cannot be
+// positioned: the header stays, and failure. A file that cannot be made or
+// written: message 0x20100A01 and failure.
+TEST_F(TextExport, BadRangesAndFiles) {
+    TextExportResult r = ExportText(Request(9000, 8000, 1.0f / 5000, kExportComma | kExportHeader));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(Exported(), lines({"Relativzeit,Datum,Absolutzeit,Motor An,Wert,Zaehler,Trigger,Fehler"}));
+
+    TextExportRequest unreachable = Request(0, 20001, 1.0f / 5000, kExportTab | kExportHeader);
+    unreachable.slot = slot_ + 1;
+    r = ExportText(unreachable);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, 0u);
+    EXPECT_EQ(Exported(), lines({"Relativzeit\tDatum\tAbsolutzeit\tMotor An\tWert\tZaehler\tTrigger\tFehler"}));
+    EXPECT_EQ(progress_.back().first, 101);
+
+    for (const char* bad : {"/nonexistent-folder/export.txt", "/dev/full"}) {
+        TextExportRequest failing = Request(0, 20001, 1.0f / 5000, kExportHeader);
+        failing.file = bad;
+        r = ExportText(failing);
+        EXPECT_EQ(r.result, 0) << bad;
+        EXPECT_EQ(r.message, kMsgExportFileFailed) << bad;
+    }
+}
+
+// Without a header; rows 0.02 ms apart (fine form) around the last record.
+TEST_F(TextExport, FineRowsWithoutHeader) {
+    ASSERT_EQ(ExportText(Request(19999, 20000, 5.0f, kExportSemicolon)).result, 1);
+    EXPECT_EQ(Exported(), lines({"1999.90;29.02.2024;00:00:00.999;1;-2.25;8;0;0",
+                                 "1999.92;29.02.2024;00:00:00.999;1;-2.25;8;0;0",
+                                 "1999.94;29.02.2024;00:00:00.999;1;-2.25;8;0;0",
+                                 "1999.96;29.02.2024;00:00:00.999;1;-2.25;8;0;0",
+                                 "1999.98;29.02.2024;00:00:00.999;1;-2.25;8;0;0",
+                                 "2000.00;29.02.2024;00:00:01.000;1;-2.25;9;0;0"}));
+}
+
+// Every stored record exported, the table imported back as a new recording
+// and exported again: the same file but for the trigger column (the new
+// recording has no trigger).
+TEST_F(TextExport, ExportedTableImportsBackToTheSameValues) {
+    const uint32_t flag = kExportSemicolon | kExportHeader | kExportEveryRecord;
+    ASSERT_EQ(ExportText(Request(0, 20001, kExportFixedInterval, flag)).result, 1);
+    const std::string first = Exported();
+    const fs::path table = dir_ / "zurueck.csv";
+    fs::copy_file(dir_ / "export.txt", table);
+    Hide();
+
+    CTextImport engine;
+    engine.SetClock(fixed_now);
+    const struct {
+        uint8_t kind;
+        uint16_t format;
+        const char* text;
+    } columns[] = {{kColumnRelativeTime, 0, ""},  {kColumnDate, 0, ""},       {kColumnAbsoluteTime, 0, ""},
+                   {kColumnSignal, 1, "Motor An"}, {kColumnSignal, 7, "Wert"}, {kColumnSignal, 3, "Zaehler"},
+                   {kColumnIgnored, 0, ""},        {kColumnIgnored, 0, ""}};
+    ASSERT_EQ(engine.SetColumnCount(8), 1);
+    for (int i = 0; i < 8; ++i) engine.SetColumn(i, columns[i].kind, kS7TypeId, columns[i].format, columns[i].text);
+    engine.SetLayout(8, ';', true);
+    ASSERT_EQ(engine.Import(table.string()), 0);
+    Show(table.string() + ".sps");
+    ASSERT_EQ(ExportText(Request(0, 20001, kExportFixedInterval, flag)).result, 1);
+    const std::string second = Exported();
+
+    // Each line without its next-to-last field.
+    auto without_trigger = [](const std::string& text) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const size_t last = line.rfind(';');
+            const size_t before = line.rfind(';', last - 1);
+            out += line.substr(0, before) + line.substr(last) + "\n";
+        }
+        return out;
+    };
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 9);
+    EXPECT_EQ(without_trigger(second), without_trigger(first));
+}
+
+// The frame's export of a window: its slot and rows from the signal window,
+// the file, separator and mode from the export settings, progress in the
+// frame; a file that cannot be made is shown as 0x20100A01.
+TEST_F(TextExport, WindowExportUsesTheWindowAndTheSettings) {
+    OneWindow window;
+    window.state.window_index = kGroup;
+    window.state.displayed_slot = int32_t(slot_);
+    for (const ExportRow& row : rows_) window.rows.push_back({.record = const_cast<AddressRecord*>(row.record), .address = row.address, .driver = {}, .symbol = row.symbol, .type = 0});
+    ProgressFrame frame;
+    set_signal_window_services(&window);
+    set_frame_services(&frame);
+    const SettingsBlockCopy saved = copy_settings_block();
+    copy_text_field(g_export_file, sizeof g_export_file, (dir_ / "export.txt").string());
+    g_export_flag = kExportComma | kExportEveryRecord;
+    g_export_per_sample = 1;
+    EXPECT_EQ(ExportTextOfWindow(kGroup, 4500, 5500, 0, kExportFixedInterval, "Exportiere Signaldatei:"), 1);
+    // Every record from the first 100-tick multiple after the start: the
+    // record of 400 ms at 460 ms, then the one of 500 ms with its event.
+    const std::string expected =
+        lines({"460,28.02.2024,23:59:59.460,0,1.50,7,0,0", "500,28.02.2024,23:59:59.500,1,-2.25,8,1,0"});
+    EXPECT_EQ(Exported(), expected);
+    EXPECT_EQ(frame.percents.front(), 0);
+    EXPECT_EQ(frame.percents.back(), 101);
+    EXPECT_TRUE(messages_.empty());
+
+    copy_text_field(g_export_file, sizeof g_export_file, (dir_ / "missing" / "export.txt").string());
+    EXPECT_EQ(ExportTextOfWindow(kGroup, 4500, 5500, 1, kExportFixedInterval, ""), 0);
+    EXPECT_EQ(messages_.size(), 1u);
+    restore_settings_block(saved);
+    set_signal_window_services(nullptr);
+    set_frame_services(nullptr);
+}
