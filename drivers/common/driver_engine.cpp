@@ -495,10 +495,16 @@ namespace engine {
 bool initialised() { return g_state.packet_size != 0 && g_events != nullptr; }
 
 int pause_cycle() {
-    const int st = cycle_state();
-    if (st != kCycleRunning && st != kCyclePauseRequested) return 0;
-    g_events->resume.reset();
-    set_cycle_state(kCyclePauseRequested);
+    // Only a running cycle is asked to pause: writing the request over a
+    // pause the thread has just reached would send it round again, and the
+    // caller would return while the cycle is not paused.
+    for (;;) {
+        const int st = cycle_state();
+        if (st == kCyclePauseRequested) break;
+        if (st != kCycleRunning) return 0;
+        g_events->resume.reset();
+        if (cycle_cas(kCycleRunning, kCyclePauseRequested)) break;
+    }
     if (!g_events->paused.wait(timeout_ms())) return DRV_ERR_TIMEOUT;
     g_events->paused.reset();
     return 0;

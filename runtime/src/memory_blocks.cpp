@@ -173,15 +173,18 @@ void* xrealloc_intern(void** holder, unsigned size) {
 
 unsigned x_msize_intern(void* block) { return block ? header_of(block)->size : 0; }
 
-XmemPool* xmem_pool_create_intern(int count, int element_size) {
-    if (count < 0 || element_size < 0) return nullptr;
+}  // extern "C"
+
+namespace {
+
+uint64_t pool_bytes(int count, int element_size) {
+    const uint64_t stride = XMEM_HEADER_SIZE + round16(uint64_t(element_size));
+    return kPoolImplSize + round16(uint64_t(count) * sizeof(uint32_t)) + uint64_t(count) * stride;
+}
+
+XmemPool* build_pool(char* base, int count, int element_size) {
     const uint64_t stride = XMEM_HEADER_SIZE + round16(uint64_t(element_size));
     const uint64_t stack = round16(uint64_t(count) * sizeof(uint32_t));
-    const uint64_t total = kPoolImplSize + stack + uint64_t(count) * stride;
-    // The message names the size of the pool's classic 32-bit layout, which
-    // is what callers size their pools by.
-    const int64_t classic = int64_t(count) * (int64_t(element_size) + 12) + 36;
-    char* base = static_cast<char*>(new_heap_block(total, classic));
     auto* impl = new (base) PoolImpl{};
     impl->element_count = count;
     impl->element_size = element_size;
@@ -199,6 +202,19 @@ XmemPool* xmem_pool_create_intern(int count, int element_size) {
     impl->top.store(count > 0 ? 1 : 0);
     impl->state.store(kPoolAlive);
     return handle_of(impl);
+}
+
+}  // namespace
+
+extern "C" {
+
+XmemPool* xmem_pool_create_intern(int count, int element_size) {
+    if (count < 0 || element_size < 0) return nullptr;
+    // The message names the size of the pool's classic 32-bit layout, which
+    // is what callers size their pools by.
+    const int64_t classic = int64_t(count) * (int64_t(element_size) + 12) + 36;
+    return build_pool(static_cast<char*>(new_heap_block(pool_bytes(count, element_size), classic)), count,
+                      element_size);
 }
 
 void* xmem_pool_malloc_intern(XmemPool* pool) {
@@ -243,9 +259,14 @@ void xmem_pool_destroy_intern(XmemPool** holder) {
 
 }  // extern "C"
 
-XmemPool* quellix::create_uncounted_pool(int count, int element_size) {
-    XmemPool* pool = xmem_pool_create_intern(count, element_size);
-    if (pool) impl_of(pool)->uncounted = true;
+static_assert(kPoolImplSize <= quellix::kPoolHeadRoom, "the pool's bookkeeping fits its head room");
+
+XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int count, int element_size) {
+    if (count < 0 || element_size < 0 || !storage || reinterpret_cast<uintptr_t>(storage) % 16 != 0 ||
+        bytes < pool_bytes(count, element_size))
+        return nullptr;
+    XmemPool* pool = build_pool(static_cast<char*>(storage), count, element_size);
+    impl_of(pool)->uncounted = true;
     return pool;
 }
 

@@ -176,7 +176,12 @@ int sb_init(void) {
     if (q.running) return 1;
     // One node pool for the process: a node that a producer still held at a
     // teardown comes back to it whenever that producer lets go.
-    if (!q.node_storage) q.node_storage = quellix::create_uncounted_pool(SB_NODE_COUNT, int(sizeof(SbNode)));
+    // Its storage is the module's own, so an unload loses no heap block.
+    if (!q.node_storage) {
+        constexpr uint64_t kBytes = quellix::pool_storage_size(SB_NODE_COUNT, int(sizeof(SbNode)));
+        alignas(64) static unsigned char storage[kBytes];
+        q.node_storage = quellix::create_uncounted_pool_in(storage, kBytes, SB_NODE_COUNT, int(sizeof(SbNode)));
+    }
     XmemPool* pool = q.node_storage;
     if (!pool) return 0;
     auto* sentinel = static_cast<SbNode*>(xmem_pool_malloc_intern(pool));

@@ -10,9 +10,18 @@ inline XmemBlockHeader* header_of(void* user) {
     return reinterpret_cast<XmemBlockHeader*>(static_cast<char*>(user) - XMEM_HEADER_SIZE);
 }
 
+// Room for an uncounted pool's bookkeeping in storage of the caller's own.
+inline constexpr uint64_t kPoolHeadRoom = 256;
+constexpr uint64_t pool_storage_size(int count, int element_size) {
+    const auto r16 = [](uint64_t n) { return (n + 15) & ~uint64_t(15); };
+    return kPoolHeadRoom + r16(uint64_t(count) * 4) + uint64_t(count) * (XMEM_HEADER_SIZE + r16(uint64_t(element_size)));
+}
 // A pool that keeps no count of the elements handed out and is never
-// destroyed (xmem_pool_destroy_intern leaves it).
-XmemPool* create_uncounted_pool(int count, int element_size);
+// destroyed (xmem_pool_destroy_intern leaves it), built in `storage` (16-byte aligned, at least
+// pool_storage_size bytes), which outlives every use: a pool that lives as
+// long as the module allocates nothing that an unload would lose. Null when
+// the storage is too small.
+XmemPool* create_uncounted_pool_in(void* storage, uint64_t bytes, int count, int element_size);
 
 // No element free just now (a glance without taking one).
 bool pool_exhausted(XmemPool* pool);
