@@ -107,6 +107,38 @@ public:
     virtual void SetRowSymbol(int /*window*/, int /*row*/, const std::string& /*symbol*/) {}
 };
 
+// No windows exist: nothing to draw, nothing to print. Fakes in tests
+// derive from it and override only what their window answers.
+class HeadlessSignalWindows : public SignalWindowServices {
+public:
+    SignalWindowState* Window(int) override { return nullptr; }
+    void StartLiveDisplay(int) override {}
+    void FinishLiveDisplay(int) override {}
+    void SetNewEvents(int, const std::vector<FiredTrigger>&) override {}
+    void DrawNewSamples(int, int64_t) override {}
+    void SetDisplayMode(int window, int mode) override {
+        if (window >= 0 && window < kWindowCount) g_window_display_mode[window] = uint8_t(mode);
+    }
+    void FitTimeAxis(int, bool) override {}
+    void RelayoutAndRedraw(int) override {}
+    void DrawCursor(int, int, int) override {}
+    void Paint(int) override {}
+    void SwitchFile(int, int) override {}
+    void DeleteMarker(int, int, bool) override {}
+    int GetPrintPageCount(int) override { return 0; }
+    std::string Print(int, void*, const std::string&, int, int, int) override { return "no signal window"; }
+    void ExportHtml(int, const std::string&) override {}
+    void ExportPicture(int, const std::string&) override {}
+    int GetCycleMode(int, bool) override { return 0; }
+    bool IsAbsoluteTime(int) override { return true; }
+    int64_t FormatTime(int, int, std::string* text) override {
+        if (text) text->clear();
+        return 0;
+    }
+    void Reattach(int) override {}
+    void RecreateFonts() override {}
+};
+
 // ---- Configuration dialogs -------------------------------------------------
 
 inline constexpr int kIdOk = 1;

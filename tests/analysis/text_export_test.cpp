@@ -49,32 +49,16 @@ std::string lines(const std::vector<std::string>& rows) {
 SystemTime fixed_now() { return {2026, 3, 3, 8, 15, 30, 250}; }
 
 // The one signal window the export asks for, and the frame's progress.
-class OneWindow final : public SignalWindowServices {
+class OneWindow final : public HeadlessSignalWindows {
 public:
     SignalWindowState state;
     std::vector<WindowSignalRow> rows;
     SignalWindowState* Window(int w) override { return w == state.window_index ? &state : nullptr; }
     std::vector<WindowSignalRow> Rows(int w) override { return w == state.window_index ? rows : std::vector<WindowSignalRow>{}; }
-    int GetCycleMode(int, bool) override { return 0; }
-    void StartLiveDisplay(int) override {}
-    void FinishLiveDisplay(int) override {}
-    void SetNewEvents(int, const std::vector<FiredTrigger>&) override {}
-    void DrawNewSamples(int, int64_t) override {}
     void SetDisplayMode(int, int) override {}
-    void FitTimeAxis(int, bool) override {}
-    void RelayoutAndRedraw(int) override {}
-    void DrawCursor(int, int, int) override {}
-    void Paint(int) override {}
-    void SwitchFile(int, int) override {}
-    void DeleteMarker(int, int, bool) override {}
-    int GetPrintPageCount(int) override { return 0; }
     std::string Print(int, void*, const std::string&, int, int, int) override { return {}; }
-    void ExportHtml(int, const std::string&) override {}
-    void ExportPicture(int, const std::string&) override {}
     bool IsAbsoluteTime(int) override { return false; }
     int64_t FormatTime(int, int, std::string*) override { return 0; }
-    void Reattach(int) override {}
-    void RecreateFonts() override {}
 };
 
 class ProgressFrame final : public FrameServices {

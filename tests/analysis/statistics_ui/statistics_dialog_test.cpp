@@ -30,7 +30,7 @@ using korvex::ui::find_control;
 namespace {
 
 // One signal window showing `slot` with the given rows, read through group 0.
-class FakeWindows : public SignalWindowServices {
+class FakeWindows : public HeadlessSignalWindows {
 public:
     SignalWindowState state;
     std::vector<WindowSignalRow> rows;
@@ -41,26 +41,10 @@ public:
     int ChannelGroup(int window) override { return window == 3 ? 0 : -1; }
     void SetRowSymbol(int, int row, const std::string& symbol) override { symbols.emplace_back(row, symbol); }
 
-    void StartLiveDisplay(int) override {}
-    void FinishLiveDisplay(int) override {}
-    void SetNewEvents(int, const std::vector<FiredTrigger>&) override {}
-    void DrawNewSamples(int, int64_t) override {}
     void SetDisplayMode(int, int) override {}
-    void FitTimeAxis(int, bool) override {}
-    void RelayoutAndRedraw(int) override {}
-    void DrawCursor(int, int, int) override {}
-    void Paint(int) override {}
-    void SwitchFile(int, int) override {}
-    void DeleteMarker(int, int, bool) override {}
-    int GetPrintPageCount(int) override { return 0; }
     std::string Print(int, void*, const std::string&, int, int, int) override { return {}; }
-    void ExportHtml(int, const std::string&) override {}
-    void ExportPicture(int, const std::string&) override {}
-    int GetCycleMode(int, bool) override { return 0; }
     bool IsAbsoluteTime(int) override { return false; }
     int64_t FormatTime(int, int, std::string*) override { return 0; }
-    void Reattach(int) override {}
-    void RecreateFonts() override {}
 };
 
 class RecordingHelp : public korvex::ui::HelpService {
