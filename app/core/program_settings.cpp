@@ -22,13 +22,8 @@ std::string without_trailing_separator(std::string folder) {
     return folder;
 }
 
-// A string value fits when it and its terminator fit the field; a longer
-// one is refused whole rather than cut.
 std::optional<std::string> read_string(platform::Registry& reg, const char* name, size_t field_size) {
-    auto v = reg.get(kSettingsKey, name);
-    if (!v || v->type != platform::RegType::string || v->string.size() + 1 > field_size) return std::nullopt;
-    if (v->string.find('\0') != std::string::npos) return std::nullopt;
-    return v->string;
+    return registry_read_string(reg, kSettingsKey, name, field_size);
 }
 
 std::optional<uint32_t> read_dword(platform::Registry& reg, const char* name) {
@@ -38,9 +33,7 @@ std::optional<uint32_t> read_dword(platform::Registry& reg, const char* name) {
 }
 
 std::optional<std::vector<uint8_t>> read_binary(platform::Registry& reg, const char* name, size_t size) {
-    auto v = reg.get(kSettingsKey, name);
-    if (!v || v->type != platform::RegType::binary || v->binary.size() != size) return std::nullopt;
-    return v->binary;
+    return registry_read_binary(reg, kSettingsKey, name, size);
 }
 
 // A DWORD option: missing or malformed gives the default, which is then
@@ -216,6 +209,21 @@ int load_program_settings(MainFramePlacement* frame, platform::Registry& reg, co
     apply_reserve_size(reg);
     set_placeholder_path();
     return 0;
+}
+
+std::optional<std::string> registry_read_string(platform::Registry& reg, const char* key, const char* name,
+                                                size_t field_size) {
+    auto v = reg.get(key, name);
+    if (!v || v->type != platform::RegType::string || v->string.size() + 1 > field_size) return std::nullopt;
+    if (v->string.find('\0') != std::string::npos) return std::nullopt;
+    return v->string;
+}
+
+std::optional<std::vector<uint8_t>> registry_read_binary(platform::Registry& reg, const char* key, const char* name,
+                                                         size_t size) {
+    auto v = reg.get(key, name);
+    if (!v || v->type != platform::RegType::binary || v->binary.size() != size) return std::nullopt;
+    return v->binary;
 }
 
 bool save_program_settings(MainFramePlacement* frame) {

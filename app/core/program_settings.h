@@ -6,8 +6,10 @@
 // changes the program's own folders and options for good.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/project_config_record.h"  // WindowPlacement
 #include "core/services.h"               // g_window_display_mode
@@ -169,6 +171,14 @@ int load_program_settings(MainFramePlacement* frame);
 // folders, the driver folder, the reserve size, the language and, when the
 // frame gives one, its placement. False when the store could not be saved.
 bool save_program_settings(MainFramePlacement* frame, platform::Registry& registry);
+
+// Typed reads of the per-user store: a value of another type or size is
+// none; a string must fit its field with its terminator (a longer one is
+// refused whole rather than cut).
+std::optional<std::string> registry_read_string(platform::Registry& reg, const char* key, const char* name,
+                                                size_t field_size);
+std::optional<std::vector<uint8_t>> registry_read_binary(platform::Registry& reg, const char* key, const char* name,
+                                                         size_t size);
 bool save_program_settings(MainFramePlacement* frame);
 
 // "Language" as the start-up reads it: 0 when missing or malformed.

@@ -13,16 +13,11 @@ using namespace korvex::core;
 namespace {
 
 std::optional<std::string> read_text(platform::Registry& reg, const char* name, size_t field_size) {
-    auto v = reg.get(kExportSettingsKey, name);
-    if (!v || v->type != platform::RegType::string || v->string.size() + 1 > field_size) return std::nullopt;
-    if (v->string.find('\0') != std::string::npos) return std::nullopt;
-    return v->string;
+    return registry_read_string(reg, kExportSettingsKey, name, field_size);
 }
 
 std::optional<std::vector<uint8_t>> read_bytes(platform::Registry& reg, const char* name, size_t size) {
-    auto v = reg.get(kExportSettingsKey, name);
-    if (!v || v->type != platform::RegType::binary || v->binary.size() != size) return std::nullopt;
-    return v->binary;
+    return registry_read_binary(reg, kExportSettingsKey, name, size);
 }
 
 uint32_t float_bits(float f) {
