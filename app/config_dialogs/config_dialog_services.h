@@ -22,6 +22,14 @@ public:
     int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return core::kIdCancel; }
     bool ProjectFileExists(const std::string&) override { return false; }
     bool HasSignalFiles(const std::string&) override { return false; }
+
+    void FormatTriggerTime(core::ProjectConfigRecord& record, int64_t ticks, std::string* value,
+                           std::string* unit) override;
+    AddressRecord* FindFirstConditionSignal(core::ProjectConfigRecord& record, int trigger, int row) override;
+    AddressRecord* FindConditionSignal(core::ProjectConfigRecord& record, int trigger, int row,
+                                       int position) override;
+    void FormatConditionValues(AddressRecord* signal, int trigger, int row, std::string* op, std::string* value,
+                               std::string* tolerance) override;
 };
 
 // The page object of a sheet page; pages not built yet show empty.

@@ -26,4 +26,15 @@ inline constexpr DialogTextId kUsedDialogTexts[] = {
 };
 inline constexpr int kUsedPictures[] = {268, 269, 270, 275, 276};
 
+// The trigger times, the condition grid and its value dialogs.
+inline constexpr uint32_t kDlgBinValue = 270, kDlgRegValue = 272;
+inline constexpr uint32_t kMsgBadValueText = 0x20100109;
+inline constexpr uint32_t kTriggerUsedStrings[] = {ui::res::kStrCycle, ui::res::kStrCycles};
+inline constexpr DialogTextId kTriggerUsedDialogTexts[] = {
+    {kDlgBinValue, 0},      {kDlgBinValue, 1},      {kDlgBinValue, 2},      {kDlgBinValue, 0xFFF1},
+    {kDlgBinValue, 0xFFF3}, {kDlgRegValue, 0},      {kDlgRegValue, 1},      {kDlgRegValue, 2},
+    {kDlgRegValue, 0xFFF1}, {kDlgRegValue, 0xFFF2}, {kDlgRegValue, 0xFFF3}, {kDlgRegValue, 0xFFF4},
+    {kDlgRegValue, 0xFFF5}, {kDlgRegValue, 0xFFF6},
+};
+
 }  // namespace korvex::config_dialogs::res

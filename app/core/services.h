@@ -14,6 +14,8 @@ struct AddressRecord;
 
 namespace korvex::core {
 
+class ProjectConfigRecord;
+
 // ---- Signal window ---------------------------------------------------------
 
 inline constexpr int kWindowCount = 50;
@@ -175,6 +177,23 @@ public:
                                  std::string* selected_comment) = 0;
     virtual bool ProjectFileExists(const std::string& path) = 0;
     virtual bool HasSignalFiles(const std::string& folder) = 0;
+
+    // Trigger times and condition texts of trigger `trigger` as the trigger
+    // page shows them, for the status report. Without the dialogs: empty
+    // texts and no condition.
+    virtual void FormatTriggerTime(ProjectConfigRecord&, int64_t /*ticks*/, std::string* value, std::string* unit) {
+        value->clear(), unit->clear();
+    }
+    virtual AddressRecord* FindFirstConditionSignal(ProjectConfigRecord&, int /*trigger*/, int /*row*/) {
+        return nullptr;
+    }
+    virtual AddressRecord* FindConditionSignal(ProjectConfigRecord&, int /*trigger*/, int /*row*/, int /*position*/) {
+        return nullptr;
+    }
+    virtual void FormatConditionValues(AddressRecord*, int /*trigger*/, int /*row*/, std::string* op,
+                                       std::string* value, std::string* tolerance) {
+        op->clear(), value->clear(), tolerance->clear();
+    }
 };
 
 // ---- Analysis, reports and data exchange -----------------------------------

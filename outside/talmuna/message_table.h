@@ -184,6 +184,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Für den Import ist nicht genug Speicher frei (Treiber %s).",
         "There is not enough memory for the import (driver %s).",
         "Mémoire insuffisante pour l'importation (pilote %s)."}},
+    // A condition value dialog's field holds a text the signal's format cannot read.
+    {0x20100109u, "", {
+        "Der Wert kann im Format dieses Signals nicht gelesen werden. Bitte korrigieren Sie die Eingabe.",
+        "The value cannot be read in this signal's format. Please correct the entry.",
+        "La valeur ne peut pas être lue dans le format de ce signal. Veuillez corriger la saisie."}},
 };
 // clang-format on
 

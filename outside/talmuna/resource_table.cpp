@@ -248,6 +248,21 @@ const DialogTextEntry kDialogTexts[] = {
     {285, 1056, {"Eigenes Intervall", "Own interval", "Intervalle propre"}},
     {285, 2850, {"Trennzeichen", "Separator", "Séparateur"}},
     {285, 2851, {"Zeilenabstand", "Row interval", "Intervalle des lignes"}},
+    // The condition value dialogs: bit value (270), compare value (272).
+    {270, 0, {"Bitwert", "Bit value", "Valeur binaire"}},
+    {270, 1, {"OK", "OK", "OK"}},
+    {270, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {270, 0xFFF1, {"Signal:", "Signal:", "Signal :"}},
+    {270, 0xFFF3, {"Wert:", "Value:", "Valeur :"}},
+    {272, 0, {"Vergleichswert", "Compare value", "Valeur de comparaison"}},
+    {272, 1, {"OK", "OK", "OK"}},
+    {272, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {272, 0xFFF1, {"Signal:", "Signal:", "Signal :"}},
+    {272, 0xFFF2, {"Operator:", "Operator:", "Opérateur :"}},
+    {272, 0xFFF3, {"Wert:", "Value:", "Valeur :"}},
+    {272, 0xFFF4, {"Toleranz:", "Tolerance:", "Tolérance :"}},
+    {272, 0xFFF5, {"Obere Schwelle:", "Upper threshold:", "Seuil supérieur :"}},
+    {272, 0xFFF6, {"Untere Schwelle:", "Lower threshold:", "Seuil inférieur :"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -36,6 +36,10 @@ TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
     for (const auto& d : res::kUsedDialogTexts)
         EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
     EXPECT_NE(source.String(res::kStrIntRange).find("%2"), std::string::npos);
+    // The trigger times, the condition grid and its value dialogs.
+    for (uint32_t id : res::kTriggerUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (const auto& d : res::kTriggerUsedDialogTexts)
+        EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ConfigResourcesTest,
