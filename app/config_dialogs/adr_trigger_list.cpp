@@ -62,6 +62,10 @@ void CAdrTriggerList::SetTitle(const std::string& title) {
     Changed();
 }
 
+void CAdrTriggerList::Select(int kind, int group, int index) {
+    if (model_.Select(kind, group, index)) viewport()->update();
+}
+
 void CAdrTriggerList::EnableGrid(bool enable) {
     background_ = enable ? QColor(Qt::white) : ui::sys_color(ui::kColorBtnFace);
     setEnabled(enable);
@@ -229,15 +233,15 @@ void CAdrTriggerList::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     button_down_ = event->buttons() == Qt::LeftButton;
     down_point_ = p;
-    const GridHit hit = model_.HitTest(p.x() + hpos_, p.y() + vpos_);
-    if (model_.Select(hit.kind, hit.group, hit.index)) viewport()->update();
+    const GridHit hit = HitTest(p);
+    Select(hit.kind, hit.group, hit.index);
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void CAdrTriggerList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->buttons() != Qt::LeftButton || drag_started_ || !button_down_ || p == down_point_) return;
-    const GridHit hit = model_.HitTest(p.x() + hpos_, p.y() + vpos_);
+    const GridHit hit = HitTest(p);
     if (!model_.Entry(hit.group, hit.index) || hit.kind == kHitNone) return;
     drag_started_ = true;
     button_down_ = false;
@@ -250,7 +254,7 @@ void CAdrTriggerList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CAdrTriggerList::EditAt(QPoint point) {
-    const GridHit hit = point.isNull() ? model_.Selection() : model_.HitTest(point.x() + hpos_, point.y() + vpos_);
+    const GridHit hit = point.isNull() ? model_.Selection() : HitTest(point);
     if (hit.kind == kHitNone || !model_.Entry(hit.group, hit.index)) return;
     if (model_.EditEntry(hit.group, hit.index)) Changed();
 }

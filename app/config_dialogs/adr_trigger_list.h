@@ -30,6 +30,11 @@ public:
     // An entry was deleted with the Delete key (the page rebuilds its tips).
     std::function<void()> on_deleted;
 
+    // The slot under a client point.
+    GridHit HitTest(QPoint client) const { return model_.HitTest(client.x() + hpos_, client.y() + vpos_); }
+    // Selects as the model does and repaints when the selection changed.
+    void Select(int kind, int group, int index);
+
     // What the viewport shows: the diagram from the scroll positions on.
     QImage RenderClient() const;
     // Double click at a client point; (0, 0) edits the selected entry.

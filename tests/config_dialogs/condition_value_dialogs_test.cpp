@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <cstdlib>
 
 #include "config_dialogs/condition_value_dialogs.h"
 #include "config_dialogs/up_down.h"
@@ -182,6 +183,28 @@ TEST_F(ConditionValueDialogsTest, HelpKeyOpensEachDialogsTopic) {
     for (QDialog* d : {static_cast<QDialog*>(&bin), static_cast<QDialog*>(&reg)}) QTest::keyClick(d, Qt::Key_F1);
     korvex::ui::set_help_service(nullptr);
     EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{0x2010E, 1}, {0x20110, 1}}));
+}
+
+TEST(XvfbConditionValueDialogs, BothDialogsForReview) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    trigger_test::BoundS7 s7;
+    ASSERT_TRUE(s7.ok());
+    AddressRecord bit = s7.Signal("E 1.0");
+    AddressRecord word = s7.Signal("MW 10", 3);
+    CTriggerBinValue bin(&bit);
+    bin.SetChoice("0");
+    CTriggerRegValue reg(&word);
+    reg.SetOperator("<>");
+    reg.SetValue(5);
+    reg.SetTolerance(10);
+    for (auto [dialog, name] : {std::pair<QDialog*, const char*>{&bin, "condition_value_bit"},
+                                std::pair<QDialog*, const char*>{&reg, "condition_value_register"}}) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        korvex::ui::test::save_screen(dialog, name);
+        dialog->hide();
+    }
+    EXPECT_EQ(reg.Logic().Lower(), "0");
 }
 
 }  // namespace
