@@ -4,6 +4,7 @@
 #include <korvex/address_record.h>
 
 #include <cctype>
+#include <iterator>
 #include <cstring>
 #include <limits>
 
