@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "config_dialogs/online_member_list.h"
 #include "core/program_settings.h"
 #include "korvex/address_record.h"
+#include "ui/system_colors.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -141,6 +143,30 @@ TEST(CAdrOnlineList, AutoScrollStepsWhileHeldPastTheEdgeAndStopsOnRelease) {
     EXPECT_EQ(after, m->top) << "no step after the release";
 }
 
+TEST(CAdrOnlineList, WheelAndScrollBarStepByThePitch) {
+    ListOnPage page;
+    for (int i = 0; i < 30; ++i) page.Add("E 0.0", true, 0, 0);  // 25 + 20 i .. 40 + 20 i
+    page.list.Refresh();
+    QScrollBar* bar = page.list.verticalScrollBar();
+    ASSERT_TRUE(page.list.Logic().Scroll().bar_shown);
+    const int h = page.list.viewport()->height();
+    EXPECT_EQ((620 - h) / 20 + 1, bar->maximum());
+    QWheelEvent down({10, 50}, page.list.viewport()->mapToGlobal(QPoint(10, 50)), {}, {0, -120}, Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.list.viewport(), &down);
+    EXPECT_EQ(20, page.list.VerticalOffset());
+    EXPECT_EQ(1, bar->value());
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int c = 20 + h - 20;
+    EXPECT_EQ(c - c % 20, page.list.VerticalOffset());
+    EXPECT_EQ(page.list.VerticalOffset() / 20, bar->value());
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(620 - h, page.list.VerticalOffset()) << "the largest bottom less the client height";
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(0, page.list.VerticalOffset());
+    EXPECT_EQ(0, bar->value());
+}
+
 TEST(CAdrOnlineList, BracketsInLanesArePaintedInTheMemberColour) {
     ListOnPage page;
     OnlineListMember* a = page.Add("MW 2", false, 5, 80, 0x00C000);   // green
@@ -157,6 +183,29 @@ TEST(CAdrOnlineList, BracketsInLanesArePaintedInTheMemberColour) {
     page.list.SetHideSelection(true);
     b->Select(true);
     EXPECT_EQ(QColor(Qt::white).rgb(), page.list.Render().pixel(20, y)) << "hidden while dragged out";
+}
+
+TEST(CAdrOnlineList, ShiftedLabelIsJoinedToItsBracketByDots) {
+    ListOnPage page;
+    const uint32_t colours[] = {0x0000C0, 0x00A000, 0xC00000};
+    for (uint32_t colour : colours) page.Add("MW 2", false, 5, 40, colour);  // three short rows side by side
+    page.list.Refresh();
+    const OnlineListMember* shifted = nullptr;
+    for (auto* m = page.list.GetFirstMember(); m; m = page.list.GetNextMember(m))
+        if (m->label_column == 1) shifted = m;
+    ASSERT_NE(nullptr, shifted);
+    const QImage image = page.list.Render();
+    const QRgb ink = korvex::ui::colorref_to_qcolor(shifted->colour).rgb();
+    // Dots at every third x from the bracket up to the label, none between.
+    const int middle = shifted->label_box.top + 15 / 2 + 2;
+    int dots = 0, off_grid = 0;
+    for (int x = shifted->bracket_x + 2; x < shifted->label_box.left; ++x)
+        for (int y = middle - 12; y <= middle + 12; ++y)
+            if (image.pixel(x, y) == ink && x > 60) (x % 3 == 0 ? dots : off_grid) += 1;
+    EXPECT_GE(dots, (shifted->label_box.left - 60) / 3 - 1);
+    EXPECT_EQ(0, off_grid);
+    EXPECT_EQ(ink, image.pixel(shifted->label_box.left - 1 - (shifted->label_box.left - 1) % 3, middle))
+        << "it ends at the label's middle";
 }
 
 TEST(CAdrOnlineList, KeysCursorsAndThePagesCommands) {
