@@ -208,6 +208,30 @@ TEST(CAdrOnlineList, ShiftedLabelIsJoinedToItsBracketByDots) {
         << "it ends at the label's middle";
 }
 
+TEST(CAdrOnlineList, LabelColoursFollowSelectionFocusAndHiding) {
+    using namespace korvex::ui;
+    ListOnPage page;
+    OnlineListMember* m = page.Add("MW 2", false, 5, 40);
+    page.list.Refresh();
+    page.list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.list));
+    auto corner = [&](int dx, int dy) {
+        const QImage image = page.list.Render();
+        return image.pixel(m->label_box.left + dx, m->label_box.top + dy);
+    };
+    EXPECT_EQ(QColor(Qt::white).rgb(), corner(0, 0)) << "not selected";
+    m->Select(true);
+    page.list.setFocus();
+    ASSERT_TRUE(page.list.hasFocus());
+    EXPECT_EQ(QColor(255, 128, 0).rgb(), corner(0, 0)) << "orange dot on the frame";
+    EXPECT_EQ(sys_color(kColorHighlight).rgb(), corner(1, 0)) << "every second pixel";
+    EXPECT_EQ(sys_color(kColorHighlight).rgb(), corner(1, 1));
+    page.list.clearFocus();
+    EXPECT_EQ(sys_color(kColorBtnFace).rgb(), corner(0, 0)) << "selected without the focus";
+    page.list.SetHideSelection(true);
+    EXPECT_EQ(QColor(Qt::white).rgb(), corner(1, 1)) << "hidden while dragged out";
+}
+
 TEST(CAdrOnlineList, KeysCursorsAndThePagesCommands) {
     ListOnPage page;
     AddressRecord* first = page.Signal("MW 2", false);
