@@ -4,6 +4,12 @@
 
 namespace korvex::core {
 
+RowGrid row_grid(int bin_default) {
+    const int rest = bin_default % 5;
+    const int gap = rest > 1 ? rest : 5;
+    return {gap, bin_default + gap};
+}
+
 SignalRow* signal_rows_allocate(int count) {
     if (count < 1) return nullptr;
     return static_cast<SignalRow*>(std::calloc(size_t(count), sizeof(SignalRow)));

@@ -32,6 +32,15 @@ struct SignalRow {
 
 namespace korvex::core {
 
+// The row grid that signal windows and the online-set member list share,
+// from the bit-row height g ("SignalBinDefault"): gap = g mod 5 when that
+// is above 1, else 5; pitch = g + gap.
+struct RowGrid {
+    int gap;
+    int pitch;
+};
+RowGrid row_grid(int bin_default);
+
 // `count` zero-filled rows (null for a count below 1 or without memory).
 SignalRow* signal_rows_allocate(int count);
 // Frees rows from signal_rows_allocate and clears the pointer.

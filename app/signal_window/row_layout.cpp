@@ -28,16 +28,10 @@ bool is_bit_row(const SignalRow& row) { return (row.type & kRowTypeBit) != 0; }
 
 }  // namespace
 
-RowGrid row_grid(int bin_default) {
-    const int rest = bin_default % 5;
-    const int gap = rest > 1 ? rest : 5;
-    return {gap, bin_default + gap};
-}
-
 int stacked_row_height(int h, const RowGrid& grid) {
-    if (grid.step <= 0) return h;
+    if (grid.pitch <= 0) return h;
     const int64_t span = int64_t(std::max(h, 0)) + grid.gap;
-    const int64_t rounded = (span + grid.step - 1) / grid.step * grid.step;
+    const int64_t rounded = (span + grid.pitch - 1) / grid.pitch * grid.pitch;
     return int(std::min<int64_t>(rounded - grid.gap, INT16_MAX));
 }
 

@@ -12,13 +12,8 @@ class CPseudoSignalTable;
 
 namespace korvex::sigwin {
 
-// Row grid from the SignalBinDefault setting g: gap = g mod 5 when that is
-// above 1, else 5; step = g + gap.
-struct RowGrid {
-    int gap;
-    int step;
-};
-RowGrid row_grid(int bin_default);
+using core::row_grid;
+using core::RowGrid;
 
 // Height of an automatically stacked row: rounded up so that h + gap is a
 // multiple of the step (stable when laid out again).

@@ -24,7 +24,7 @@ TEST(RowGrid, GapAndStepFromTheBitRowHeight) {
     for (const Case& c : cases) {
         const RowGrid grid = row_grid(c.g);
         EXPECT_EQ(c.gap, grid.gap) << c.g;
-        EXPECT_EQ(c.step, grid.step) << c.g;
+        EXPECT_EQ(c.step, grid.pitch) << c.g;
     }
 }
 
