@@ -46,6 +46,20 @@ QTreeWidget* make_list(QWidget* parent, int id, const QStringList& titles) {
     return list;
 }
 
+// Column `stretched` takes what the fixed widths of the others leave of the
+// list's client width.
+void stretch_column(QTreeWidget* list, int stretched, std::initializer_list<int> others) {
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(stretched, QHeaderView::Stretch);
+    int column = stretched + 1;
+    for (int width : others) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column++, width);
+    }
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 QPushButton* make_button(QWidget* parent, int id, const char* fallback) {
     return ui::with_id(new QPushButton(QString::fromUtf8(fallback), parent), id);
 }
@@ -156,8 +170,7 @@ CDriverListDialog::CDriverListDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     ui::apply_dialog_texts(this, kDlgDriverList);
     resize(360, 260);
-    list_->header()->resizeSection(0, 360 - 80 - 2 * layout->contentsMargins().left());
-    list_->header()->resizeSection(1, 80);
+    stretch_column(list_, 0, {80});
     new ui::ContextHelp(this, kDlgDriverList, {{1172, 0x10116}, {1077, 0x10116}, {1, 0x10117}, {2, 0x10101}});
 
     FillList();
@@ -228,10 +241,7 @@ CDriverDialog::CDriverDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(bottom);
     ui::apply_dialog_texts(this, kDlgDriverDialog);
     resize(520, 340);
-    const int client = 520 - 2 * layout->contentsMargins().left();
-    list_->header()->resizeSection(0, client - 180);
-    list_->header()->resizeSection(1, 100);
-    list_->header()->resizeSection(2, 80);
+    stretch_column(list_, 0, {100, 80});
     new ui::ContextHelp(this, kDlgDriverDialog,
                         {{1069, 0x10001}, {1073, 0x10002}, {1071, 0x10003}, {1016, 0x10004}, {1166, 0x10005},
                          {1, 0x10100}});
@@ -441,8 +451,8 @@ CSymbolFileDialog::CSymbolFileDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     ui::apply_dialog_texts(this, kDlgSymbolFile);
     resize(520, 280);
+    list_->header()->setStretchLastSection(true);
     list_->header()->resizeSection(0, 110);
-    list_->header()->resizeSection(1, 520 - 2 * layout->contentsMargins().left() - 110);
     new ui::ContextHelp(this, kDlgSymbolFile,
                         {{1126, 0x10012}, {1071, 0x10013}, {1041, 0x10014}, {1, 0x10100}, {2, 0x10101}});
 

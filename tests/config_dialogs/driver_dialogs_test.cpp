@@ -367,6 +367,9 @@ TEST_F(DriverDialogsTest, OkStoresTheDriversInTheRegistry) {
     {
         CDriverDialog dialog;
         EXPECT_EQ(ui::find_control<QTreeWidget>(&dialog, 1069)->topLevelItemCount(), 2);
+        dialog.show();
+        QApplication::processEvents();
+        ui::test::save_screen(&dialog, "driver_dialog_148");
         ui::set_dialog_script(press_ok);
         EXPECT_EQ(dialog.DoModal(), ui::kIdOk);
     }
@@ -534,6 +537,10 @@ TEST_F(DriverDialogsTest, PageSettingsReloadsAChangedSymbolFile) {
     ASSERT_NE(driver, nullptr);
     CAdrDriver50 page;
     EXPECT_EQ(ui::find_control<QLabel>(&page, 1098)->text(), "fixture");
+    page.resize(700, 460);
+    page.show();
+    QApplication::processEvents();
+    ui::test::save_screen(&page, "driver_page_293");
     setenv("KORVEX_FIXDRV_SETUP", "0", 1);
     setenv("KORVEX_FIXDRV_SETUP_PATH", Path("s.seq").c_str(), 1);
     Calls();
