@@ -3,6 +3,8 @@
 #include <mutex>
 #include <optional>
 
+#include "config_dialogs/driver_dialogs.h"
+#include "config_dialogs/driver_page.h"
 #include "config_dialogs/record_mode_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
@@ -21,7 +23,7 @@ ui::CPropertyPage* make_settings_page(core::ConfigPage page) {
         case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
         case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
         case ConfigPage::AdrProjectName: return new CEmptyPage(res::kDlgProjectName);
-        case ConfigPage::AdrDriver50: return new CEmptyPage(res::kDlgDriver);
+        case ConfigPage::AdrDriver50: return new CAdrDriver50;
     }
     return new CEmptyPage(0);
 }
@@ -45,9 +47,16 @@ int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) 
     return result;
 }
 
+int CConfigDialogs::RunDriverDialog() {
+    CDriverDialog dialog;
+    return dialog.DoModal();
+}
+
 int CConfigDialogs::RunSymbolFileDialog(bool* changed) {
-    if (changed) *changed = false;
-    return core::kIdCancel;
+    CSymbolFileDialog dialog;
+    const int result = dialog.DoModal();
+    if (changed) *changed = dialog.Changed();
+    return result;
 }
 
 }  // namespace korvex::config_dialogs

@@ -15,9 +15,11 @@ public:
     // table, which pages change in place, is put back unless the sheet
     // commits (IDOK; ID_WIZFINISH for the wizard).
     int RunSettingsSheet(const core::SettingsSheetRequest& request) override;
-    // Not built yet: they answer as a user who cancels.
-    int RunDriverDialog() override { return core::kIdCancel; }
+    // The driver dialog (template 148) and the symbol-file dialog (175);
+    // `changed`: a symbol table was loaded or dropped.
+    int RunDriverDialog() override;
     int RunSymbolFileDialog(bool* changed) override;
+    // Not built yet: they answer as a user who cancels.
     int RunProjectFileDialog(core::ProjectFileDialogResult*) override { return core::kIdCancel; }
     int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return core::kIdCancel; }
     bool ProjectFileExists(const std::string&) override { return false; }

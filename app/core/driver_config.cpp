@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/driver_types.h"
@@ -109,6 +110,15 @@ bool take_by_placeholder(const StoredEntry& e) {
     // The symbol-file path is part of what the next save must write back.
     copy_text_field(slot->symbol_file_path, sizeof slot->symbol_file_path, e.symbol_path);
     return true;
+}
+
+// "Driversize": a DWORD, or the same four little-endian bytes stored as
+// binary data.
+std::optional<uint32_t> stored_block_size(platform::Registry& reg) {
+    if (auto size = reg.get_dword(kDriverKey, "Driversize")) return size;
+    const auto bytes = reg.get_binary(kDriverKey, "Driversize");
+    if (!bytes || bytes->size() != 4) return std::nullopt;
+    return sf_get_u32(bytes->data());
 }
 
 }  // namespace
@@ -231,7 +241,7 @@ int apply_driver_configuration(const uint8_t* block, size_t length) {
 int load_driver_registry_settings() { return load_driver_registry_settings(platform::Registry::instance()); }
 
 int load_driver_registry_settings(platform::Registry& reg) {
-    const auto size = reg.get_dword(kDriverKey, "Driversize");
+    const auto size = stored_block_size(reg);
     if (!size || *size == 0) return -1;
     const auto block = reg.get_binary(kDriverKey, "Driver");
     if (!block || block->size() < *size || !driver_configuration_is_valid(block->data(), *size)) return -1;
@@ -244,16 +254,29 @@ int load_driver_registry_settings(platform::Registry& reg) {
     return 0;
 }
 
+bool store_driver_symbol_paths(platform::Registry& reg) {
+    const std::vector<SoftDriverSlot*> slots = loaded_slots();
+    if (slots.empty()) return true;
+    // Paths of drivers that are gone must not come back at the next start.
+    bool ok = !reg.key_exists(kDriverSymbolsKey) || reg.delete_key(kDriverSymbolsKey);
+    for (SoftDriverSlot* slot : slots)
+        if (slot->symbol_file_path[0])
+            ok = reg.set_string(kDriverSymbolsKey, driver_symbol_value_name(slot->type_id, slot->instance),
+                                slot->symbol_file_path) &&
+                 ok;
+    return ok;
+}
+
 bool store_driver_registry_settings(platform::Registry& reg) {
+    const std::vector<SoftDriverSlot*> slots = loaded_slots();
+    if (slots.empty()) return reg.set_dword(kDriverKey, "Driversize", 0);  // "Driver" stays as it was
+
+    bool ok = store_driver_symbol_paths(reg);
     uint32_t length = 0;
     uint8_t* block = collect_driver_configuration(&length);
-    bool ok = reg.set_dword(kDriverKey, "Driversize", length);
+    ok = reg.set_dword(kDriverKey, "Driversize", length) && ok;
     ok = reg.set_binary(kDriverKey, "Driver", block, length) && ok;
     runtime_free(block);
-    for (SoftDriverSlot* slot : loaded_slots())
-        ok = reg.set_string(kDriverSymbolsKey, driver_symbol_value_name(slot->type_id, slot->instance),
-                            slot->symbol_file_path) &&
-             ok;
     return ok;
 }
 

@@ -60,9 +60,14 @@ void driver_description_text(SoftDriverSlot* slot);
 int load_driver_registry_settings(platform::Registry& registry);
 int load_driver_registry_settings();
 
-// Writes the loaded drivers' block and symbol-file paths under "Driver"
-// (what the driver dialog stores). False when the store could not be saved.
+// What the driver dialog stores under "Driver": with drivers loaded, the
+// "symbols" key anew with the non-empty symbol-file paths, "Driversize" and
+// the block; without, "Driversize" 0 alone. False when the store could not
+// be saved.
 bool store_driver_registry_settings(platform::Registry& registry);
+// The "symbols" key alone (what the symbol-file dialog stores); nothing
+// without loaded drivers.
+bool store_driver_symbol_paths(platform::Registry& registry);
 
 // Name of an instance's symbol-file value: "symbolpath%ld%d".
 std::string driver_symbol_value_name(int32_t type_id, int32_t instance);

@@ -594,7 +594,13 @@ int CProjectConfig::RemoveSignal(AddressRecord* record) {
     AddressSet& set = r.address_sets[r.current_address_set];
     auto member = std::find(set.members.begin(), set.members.end(), target);
     if (member == set.members.end()) return kErrAddressInvalid;
+    remove_member(r, set, member);
+    return 1;
+}
 
+void CProjectConfig::remove_member(ProjectConfigRecord& r, AddressSet& set,
+                                   std::vector<AddressRecord*>::iterator member) {
+    AddressRecord* target = *member;
     if (--target->reference_count == 0) {
         for (int s = 0; s < kMaxOnlineSets; ++s)
             if (target->positions[s]) PlaceInOnlineSet(target, 0, s);
@@ -613,7 +619,48 @@ int CProjectConfig::RemoveSignal(AddressRecord* record) {
         target->driver = nullptr;
         address_free_comment(*target);
     }
-    return 1;
+}
+
+int CProjectConfig::RemoveDriverSignals(const SoftDriverSlot* driver) {
+    ProjectConfigRecord& r = *edited();
+    if (!driver) return 0;
+    const int before = r.signal_count;
+    // Members are matched by pointer: a driver's address compare could take
+    // one of its records for another.
+    for (AddressSet& set : r.address_sets) {
+        for (auto m = set.members.begin(); m != set.members.end();) {
+            if (*m && (*m)->driver == driver && (*m)->reference_count > 0) {
+                const auto at = m - set.members.begin();
+                remove_member(r, set, m);
+                m = set.members.begin() + at;
+            } else {
+                ++m;
+            }
+        }
+    }
+    // A record counted in use without a set holding it would still name the driver.
+    for (AddressRecord& rec : r.address_records) {
+        if (rec.driver != driver) continue;
+        if (rec.reference_count > 0) {
+            for (int s = 0; s < kMaxOnlineSets; ++s)
+                if (rec.positions[s]) PlaceInOnlineSet(&rec, 0, s);
+            std::memset(rec.positions, 0, sizeof rec.positions);
+            rec.reference_count = 0;
+            rec.use_counter = 0;
+            rec.active_counter = 0;
+            --r.signal_count;
+            mark_driver_changed(driver, -1);
+        }
+        rec.driver = nullptr;
+        address_free_comment(rec);
+    }
+    return before - r.signal_count;
+}
+
+int driver_signal_count(ProjectConfigRecord& record, const SoftDriverSlot* driver) {
+    int count = 0;
+    record.for_each_used([&](int, AddressRecord& rec) { count += driver && rec.driver == driver; });
+    return count;
 }
 
 int CProjectConfig::RemoveSignalWithParts(AddressRecord* record) {

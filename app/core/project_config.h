@@ -128,6 +128,10 @@ public:
     int InsertSignal(AddressRecord* record, bool take_texts);
     int RemoveSignal(AddressRecord* record);
     int RemoveSignalWithParts(AddressRecord* record);
+    // Removes every signal of `driver` from every address set of the edited
+    // record (RemoveSignal acts on the current set only), so that no record
+    // names the driver when it is unloaded. Returns the records freed.
+    int RemoveDriverSignals(const SoftDriverSlot* driver);
     int MoveSignalToDriver(AddressRecord* record, SoftDriverSlot* old_driver, SoftDriverSlot* new_driver);
     void PlaceInOnlineSet(AddressRecord* record, int position, int set);
     void RemovePosition(int old_position, int set);
@@ -159,6 +163,7 @@ public:
 
 private:
     void mark_driver_changed(const SoftDriverSlot* driver, int signal_delta);
+    void remove_member(ProjectConfigRecord& r, AddressSet& set, std::vector<AddressRecord*>::iterator member);
     int query_capacity(SoftDriverSlot* driver);
     void build_online_map();
     bool commit_copy(ProjectConfigRecord& live, ProjectConfigRecord& copy);
@@ -182,6 +187,9 @@ private:
     bool last_commit_changed_ = false;
     ProjectConfigHooks hooks_;
 };
+
+// Used records of `record` that name `driver`.
+int driver_signal_count(ProjectConfigRecord& record, const SoftDriverSlot* driver);
 
 // The one store, created before start-up and deleted by the acquisition
 // system's shutdown.

@@ -43,6 +43,51 @@ inline constexpr MessageEntry kMessages[] = {
         "Ein Treiber mit Signalen ist auf Aufzeichnung in der SPS eingestellt. In dieser Betriebsart darf nur ein Treiber geladen sein; entfernen Sie die übrigen Treiber, bevor Sie die Aufzeichnung starten.",
         "A driver with signals is set to record inside the PLC. In this mode only one driver may be loaded; remove the other drivers before you start the recording.",
         "Un pilote avec des signaux est réglé sur l'enregistrement dans l'automate. Dans ce mode, un seul pilote peut être chargé ; retirez les autres pilotes avant de démarrer l'enregistrement."}},
+    // The driver dialogs.
+    {0x20100202u, "", {
+        "Es kann keine weitere Instanz dieses Treibers geladen werden.",
+        "No further instance of this driver can be loaded.",
+        "Aucune autre instance de ce pilote ne peut être chargée."}},
+    {0x20100204u, "", {
+        "Der Treiber hat seine Initialisierung abgelehnt und wurde wieder entfernt.",
+        "The driver refused its initialisation and was removed again.",
+        "Le pilote a refusé son initialisation et a été retiré."}},
+    {0x20100205u, "", {
+        "Für den Treiber ist keine Kanalnummer mehr frei; er wurde wieder entfernt.",
+        "No channel number is left for the driver; it was removed again.",
+        "Aucun numéro de canal n'est libre pour le pilote ; il a été retiré."}},
+    {0x20100206u, "", {
+        "Die Kommunikationsschicht des Treibers fehlt oder ist unvollständig; der Treiber wurde wieder entfernt.",
+        "The driver's communication layer is missing or incomplete; the driver was removed again.",
+        "La couche de communication du pilote est absente ou incomplète ; le pilote a été retiré."}},
+    {0x0081010Cu, "", {
+        "Diese Treiberkopie ist bereits initialisiert; sie wurde wieder entfernt.",
+        "This driver copy is initialised already; it was removed again.",
+        "Cette copie du pilote est déjà initialisée ; elle a été retirée."}},
+    {0x02410109u, "", {
+        "Soll der gewählte Treiber entfernt werden?",
+        "Remove the chosen driver?",
+        "Retirer le pilote choisi ?"}},
+    {0x0121010Au, "", {
+        "Ohne diesen Treiber kann das Projekt nicht offen bleiben. Das Projekt wird geschlossen.",
+        "The project cannot stay open without this driver. The project will be closed.",
+        "Le projet ne peut pas rester ouvert sans ce pilote. Le projet sera fermé."}},
+    {0x0121010Bu, "", {
+        "Die Signale dieses Treibers werden aus allen Adresssätzen entfernt.",
+        "The signals of this driver will be removed from every address set.",
+        "Les signaux de ce pilote seront retirés de tous les jeux d'adresses."}},
+    {0x0241011Cu, "", {
+        "Die Symboldatei wurde geändert. Sollen Symbole und Kommentare der Signale neu übernommen werden?",
+        "The symbol file has changed. Take the signals' symbols and comments from it again?",
+        "Le fichier de symboles a changé. Reprendre les symboles et commentaires des signaux ?"}},
+    {0x0241011Du, "", {
+        "Die Symboldatei wurde geändert. Sollen Symbole und Kommentare der Signale in den geöffneten Signaldateien neu übernommen werden?",
+        "The symbol file has changed. Take the symbols and comments of the signals in the open signal files from it again?",
+        "Le fichier de symboles a changé. Reprendre les symboles et commentaires des signaux des fichiers ouverts ?"}},
+    {0x2010FF61u, "", {
+        "Die Treibereinstellungen konnten nicht in den Benutzereinstellungen gespeichert werden.",
+        "The driver settings could not be stored in the user settings.",
+        "Les paramètres des pilotes n'ont pas pu être enregistrés dans les paramètres de l'utilisateur."}},
     {0x2010FF12u, "ss", {
         "Der Treiber %s meldet einen Fehler:\n%s",
         "The driver %s reports an error:\n%s",

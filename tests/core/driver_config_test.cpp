@@ -204,7 +204,7 @@ TEST_F(DriverConfiguration, RegistryFormRestoresDriversAndSymbolPaths) {
     ASSERT_TRUE(store_driver_registry_settings(reg));
     EXPECT_EQ(reg.get_dword(kDriverKey, "Driversize"), uint32_t(block.size()));
     EXPECT_EQ(reg.get_string(kDriverSymbolsKey, "symbolpath42420"), "/symbols/a.seq");
-    EXPECT_EQ(reg.get_string(kDriverSymbolsKey, "symbolpath7770"), "");
+    EXPECT_FALSE(reg.get_string(kDriverSymbolsKey, "symbolpath7770"));  // empty paths are not written
 
     g_quellix_api.unload_all_softdriver(g_installed_driver_total, g_installed_drivers);
     ASSERT_TRUE(loaded().empty());
