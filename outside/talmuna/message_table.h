@@ -184,6 +184,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Für den Import ist nicht genug Speicher frei (Treiber %s).",
         "There is not enough memory for the import (driver %s).",
         "Mémoire insuffisante pour l'importation (pilote %s)."}},
+    // Signal file information: the comment could not be written on OK.
+    {0x20100A03u, "s", {
+        "Der Kommentar konnte nicht in die Signaldatei %s geschrieben werden.",
+        "The comment could not be written into the signal file %s.",
+        "Le commentaire n'a pas pu être écrit dans le fichier de signaux %s."}},
 };
 // clang-format on
 
