@@ -150,6 +150,23 @@ TEST_F(FileInfoDialogs, InformationShowsTheFileAndOkWritesTheComment) {
     });
     EXPECT_EQ(services.RunSignalFileInfo(4, slot_), kc::kIdCancel);
     EXPECT_EQ(read_file_comment(path), expected);
+
+    // A file gone since it was opened: OK says the comment was not written
+    // and keeps the dialog open with the text.
+    fs::remove(path);
+    korvex::ui::set_dialog_script([](QDialog& d) {
+        EXPECT_EQ(find_control<QLineEdit>(&d, kIdSize)->text(), "");
+        find_control<QPlainTextEdit>(&d, kIdComment)->setPlainText("neu");
+        QTest::mouseClick(find_control<QPushButton>(&d, korvex::ui::kIdOk), Qt::LeftButton);
+        EXPECT_EQ(find_control<QPlainTextEdit>(&d, kIdComment)->toPlainText(), "neu");
+        EXPECT_EQ(d.result(), 0);
+        QTest::mouseClick(find_control<QPushButton>(&d, korvex::ui::kIdCancel), Qt::LeftButton);
+        return d.result();
+    });
+    messages_.clear();
+    EXPECT_EQ(services.RunSignalFileInfo(4, slot_), kc::kIdCancel);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("0x20100A03"), std::string::npos) << messages_[0];
 }
 
 TEST_F(FileInfoDialogs, OpenModeFollowsTheSelectedFilesCommentReadOnly) {
