@@ -283,6 +283,12 @@ TEST_F(FileInfoDialogs, ServiceHandsTheCommentInAndOut) {
     EXPECT_EQ(comment, "bleibt");
     // What these services do not answer goes on to the ones below.
     EXPECT_EQ(services.RunTextImport(&path), -11);
+    // A slot without a file shows no information.
+    korvex::ui::set_dialog_script([](QDialog&) {
+        ADD_FAILURE() << "a dialog for a free slot";
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(services.RunSignalFileInfo(4, 7), kc::kIdCancel);
 }
 
 class FileInfoResources : public ::testing::TestWithParam<const char*> {
