@@ -107,6 +107,8 @@ public:
     virtual int ChannelGroup(int /*window*/) { return -1; }
     // Keeps the row's own copy of an edited symbol.
     virtual void SetRowSymbol(int /*window*/, int /*row*/, const std::string& /*symbol*/) {}
+    // A command (kCmd*) sent to the window as its menu would send it.
+    virtual void SendCommand(int /*window*/, int /*command*/) {}
 };
 
 // No windows exist: nothing to draw, nothing to print. Fakes in tests
@@ -212,6 +214,9 @@ public:
     // the writer goes on whatever happens.
     virtual void AppendRecordingIndex(const std::string& project_file, const std::string& signal_file,
                                       const SystemTime& start_date, int64_t start_time, int64_t end_time) = 0;
+    // The signal-file dialog with its comment field: `*comment` comes in as
+    // the comment to show (null: none) and goes out as the edited one,
+    // `*path` as the chosen file. IDOK or IDCANCEL.
     virtual int RunFileCommentDialog(bool open, const std::string& initial_name, const std::string& filter,
                                      std::string* path, std::string* comment) = 0;
     virtual int RunExportDialog(bool marked_range, bool cycle_mode) = 0;
@@ -231,6 +236,9 @@ public:
                                     int64_t /*range_end*/) {
         return kIdCancel;
     }
+    // The information about the signal file in `slot`, shown by window
+    // `window` (its command 32911). IDOK or IDCANCEL.
+    virtual int RunSignalFileInfo(int /*window*/, int /*slot*/) { return kIdCancel; }
 };
 
 // ---- Main frame --------------------------------------------------------------

@@ -234,6 +234,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Wert kann im Format dieses Signals nicht gelesen werden. Bitte korrigieren Sie die Eingabe.",
         "The value cannot be read in this signal's format. Please correct the entry.",
         "La valeur ne peut pas être lue dans le format de ce signal. Veuillez corriger la saisie."}},
+    // Signal file information: the comment could not be written on OK.
+    {0x20100A03u, "s", {
+        "Der Kommentar konnte nicht in die Signaldatei %s geschrieben werden.",
+        "The comment could not be written into the signal file %s.",
+        "Le commentaire n'a pas pu être écrit dans le fichier de signaux %s."}},
 };
 // clang-format on
 

@@ -52,6 +52,8 @@ const StringEntry kStrings[] = {
     {149, {"Importiere Signale:", "Importing signals:", "Importation des signaux :"}},
     {71, {"Zyklen", "cycles", "cycles"}},
     {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
+    // The file dialog with comment: its label in open mode.
+    {31, {"Kommentar:", "Comment:", "Commentaire :"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -298,6 +300,20 @@ const DialogTextEntry kDialogTexts[] = {
     {272, 0xFFF4, {"Toleranz:", "Tolerance:", "Tolérance :"}},
     {272, 0xFFF5, {"Obere Schwelle:", "Upper threshold:", "Seuil supérieur :"}},
     {272, 0xFFF6, {"Untere Schwelle:", "Lower threshold:", "Seuil inférieur :"}},
+    // The signal file information (template 202); 0xFFF1-0xFFF7 its labels.
+    {202, 0, {"Signaldatei-Information", "Signal file information", "Informations sur le fichier de signaux"}},
+    {202, 1, {"OK", "OK", "OK"}},
+    {202, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {202, 1071, {"Statistik...", "Statistics...", "Statistiques..."}},
+    {202, 0xFFF1, {"Dateiname:", "File name:", "Nom du fichier :"}},
+    {202, 0xFFF2, {"Größe:", "Size:", "Taille :"}},
+    {202, 0xFFF3, {"Beginn:", "Start:", "Début :"}},
+    {202, 0xFFF4, {"Dauer:", "Duration:", "Durée :"}},
+    {202, 0xFFF5, {"Signale:", "Signals:", "Signaux :"}},
+    {202, 0xFFF6, {"Triggerereignisse:", "Trigger events:", "Événements de déclenchement :"}},
+    {202, 0xFFF7, {"Kommentar:", "Comment:", "Commentaire :"}},
+    // The file dialog's comment part (template 161).
+    {161, 1088, {"Kommentar:", "Comment:", "Commentaire :"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -10,6 +10,7 @@
 
 #include "analysis/statistics/signal_statistics.h"
 #include "analysis/statistics/statistics_worker.h"
+#include "analysis/forwarding_services.h"
 #include "core/services.h"
 
 class QComboBox;
@@ -69,30 +70,12 @@ int run_signal_statistics(int window, int compute, int row, int64_t range_start,
 
 // The analysis services with the statistics dialog; every other call goes
 // to the services installed before.
-class StatisticsAnalysisServices final : public core::AnalysisServices {
+class StatisticsAnalysisServices final : public ForwardingAnalysisServices {
 public:
-    explicit StatisticsAnalysisServices(core::AnalysisServices& others) : others_(others) {}
+    using ForwardingAnalysisServices::ForwardingAnalysisServices;
     int RunSignalStatistics(int window, int compute, int row, int64_t range_start, int64_t range_end) override {
         return run_signal_statistics(window, compute, row, range_start, range_end);
     }
-    int RunProjectStatusReport(const std::string& f) override { return others_.RunProjectStatusReport(f); }
-    void AppendRecordingIndex(const std::string& p, const std::string& s, const core::SystemTime& d, int64_t a,
-                              int64_t b) override {
-        others_.AppendRecordingIndex(p, s, d, a, b);
-    }
-    int RunFileCommentDialog(bool open, const std::string& n, const std::string& f, std::string* p,
-                             std::string* c) override {
-        return others_.RunFileCommentDialog(open, n, f, p, c);
-    }
-    int RunExportDialog(bool marked, bool cycle) override { return others_.RunExportDialog(marked, cycle); }
-    void ExportText(int64_t a, int64_t b, int h, float i) override { others_.ExportText(a, b, h, i); }
-    void WriteHtmlIndexPage(const std::string& p) override { others_.WriteHtmlIndexPage(p); }
-    int RunTextImport(std::string* f) override { return others_.RunTextImport(f); }
-    int RunSearchDialog(core::SearchDialog k, int w, bool a) override { return others_.RunSearchDialog(k, w, a); }
-    int RunMarkerList(int w, int m, std::vector<int>* s) override { return others_.RunMarkerList(w, m, s); }
-
-private:
-    core::AnalysisServices& others_;
 };
 
 }  // namespace korvex::analysis

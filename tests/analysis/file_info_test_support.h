@@ -1,0 +1,43 @@
+#pragma once
+// Signal files for the file-information tests, written by the recording
+// core's writer: a start date, a first and last time and a number of
+// stored trigger events; a comment may be put into the header afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/config_chunk.h"
+#include "core/signal_file_format.h"
+#include "core/signal_file_writer.h"
+
+struct SignalFileSpec {
+    korvex::core::SignalFileDate date{0, 59, 59, 23, 28, 2, 2023};  // ms, s, min, h, day, month, year
+    int64_t first = 20000;   // 0.1 ms
+    int64_t last = 1000000;
+    int events = 0;
+};
+
+// Writes `spec` to `path`; true when the file was closed whole.
+inline bool write_signal_file(const std::string& path, const SignalFileSpec& spec) {
+    using namespace korvex::core;
+    constexpr int kChannel = 3;
+    SignalFileWriterHooks hooks;
+    hooks.signal_file_path = [path] { return path; };
+    hooks.active_channels = [] { return std::vector<int>{kChannel}; };
+    hooks.config_chunk = [] { return serialize_live_configuration(-1); };
+    hooks.local_date = [spec] { return spec.date; };
+    SignalFileWriter w(hooks);
+    if (w.recording_open(kRecordingPermanent) != 1) return false;
+    w.recording_note_first_time(spec.first);
+    uint8_t scan[1] = {1};
+    if (w.write_data_record(RecordHeader{spec.first, 1, kChannel, kRecData, 0}, scan) != 1) return false;
+    for (int k = 0; k < spec.events; ++k) {
+        uint8_t trigger[4];
+        sf_put_i32(trigger, k % 15);
+        const int64_t t = spec.first + 10 * (k + 1);
+        if (w.write_data_record(RecordHeader{t, 4, kChannel, kRecTriggerEvent, 0}, trigger) != 1) return false;
+    }
+    // The recording ends with its last record.
+    if (w.write_data_record(RecordHeader{spec.last, 1, kChannel, kRecData, 0}, scan) != 1) return false;
+    return w.recording_close(spec.last) == 1;
+}
