@@ -184,6 +184,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Für den Import ist nicht genug Speicher frei (Treiber %s).",
         "There is not enough memory for the import (driver %s).",
         "Mémoire insuffisante pour l'importation (pilote %s)."}},
+    // The folder check of the directory options.
+    {0x0241011Bu, "s", {
+        "Das Verzeichnis %s existiert nicht.\nSoll es angelegt werden?",
+        "The folder %s does not exist.\nCreate it?",
+        "Le dossier %s n'existe pas.\nFaut-il le créer ?"}},
 };
 // clang-format on
 
