@@ -1,13 +1,13 @@
 #include "shell/directories_dlg.h"
 
+#include <strings.h>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <strings.h>
-
 #include <cstring>
 
 #include "core/program_settings.h"

@@ -3,12 +3,14 @@
 // thread delivered, and the stop.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <thread>
 
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
@@ -129,6 +131,26 @@ TEST(StatusWindow, StopWithoutThreadReturnsAndCancelShowsOnRequest) {
     QObject::connect(&window, &QDialog::rejected, [&] { rejected = true; });
     cancel->click();
     EXPECT_TRUE(rejected);
+}
+
+// A stop on a worker thread that holds the acquisition lock must not wait
+// for the GUI thread: the window is opened and closed there later, in order.
+TEST(StatusWindow, AnotherThreadsOpenAndCloseDoNotWaitForTheGuiThread) {
+    ResourceSource::instance().UseBuiltIn();
+    std::thread opener([] { status_window_open(35, true); });
+    opener.join();  // the GUI thread handles no event meanwhile
+    EXPECT_EQ(g_status_window, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(g_status_window, nullptr);
+    EXPECT_TRUE(g_status_window->isVisible());
+    EXPECT_EQ(g_status_window->running.load(), 1);
+    EXPECT_EQ(find_control<QLabel>(g_status_window, kIdStatusText)->text(), "Die Erfassung wird beendet...");
+
+    std::thread closer([] { status_window_close(); });
+    closer.join();
+    EXPECT_NE(g_status_window, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_status_window, nullptr);
 }
 
 TEST(XvfbScreens, StatusWindow) {

@@ -41,7 +41,6 @@ CWindowSelectDlg::CWindowSelectDlg(int calling_window, QWidget* parent) : QDialo
     apply_dialog_texts(this, kDlgWindowSelect);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
 
     for (const WindowChoice& c : window_choices(calling_window)) {
         auto* item = new QListWidgetItem(static_cast<QWidget*>(c.window)->windowTitle(), list_);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "ui/dialogs/dialog_kit.h"
@@ -95,10 +96,11 @@ void CStatus::Animate(bool on) {
         run = 0;
     }
     wake_.notify_all();
-    if (running.load() || thread_.running()) {
-        // The thread wakes at once and posts nothing after it ends.
-        thread_.join(10000);
-    }
+    // The thread wakes at once and posts nothing after it ends; one that
+    // did not end is reported (the thread object joins it before the
+    // window goes).
+    if ((running.load() || thread_.running()) && !thread_.join(10000))
+        std::fprintf(stderr, "status window: the animation thread did not stop\n");
     frame_ = QImage();
     left_->hide();
     right_->hide();
