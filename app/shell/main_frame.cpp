@@ -19,6 +19,7 @@
 #include "core/signal_store.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "shell/directories_dlg.h"
 #include "shell/progress.h"
 #include "shell/project_defaults.h"
 #include "shell/shell_state.h"
@@ -291,4 +292,5 @@ void CMainFrame::RegisterCommands() {
     f.On(ku::cmd::kDefaultHelp, [this](uint32_t) { WinHelp(0, kc::kHelpFinder); });
     f.On(ku::cmd::kHelp, [this](uint32_t) { OnCommandHelp(); });
     f.On(ku::cmd::kContextHelp, [](uint32_t) { QWhatsThis::enterWhatsThisMode(); });
+    register_directories_command(f, this);
 }

@@ -5,6 +5,7 @@
 
 #include "core/acquisition.h"
 #include "ui/gui_thread.h"
+#include "ui/status/status.h"
 
 namespace korvex::ui {
 
@@ -35,6 +36,11 @@ void pump_messages() {
     if (QCoreApplication::instance() && on_gui_thread()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void install_gui_hooks() { core::acq_hooks().pump_messages = [] { pump_messages(); }; }
+void install_gui_hooks() {
+    core::AcquisitionHooks& h = core::acq_hooks();
+    h.pump_messages = [] { pump_messages(); };
+    h.status_open = [](int string_id, bool show) { status_window_open(string_id, show); };
+    h.status_close = [] { status_window_close(); };
+}
 
 }  // namespace korvex::ui

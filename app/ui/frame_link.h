@@ -22,7 +22,8 @@ intptr_t send_to_frame(unsigned message, intptr_t wparam, intptr_t lparam);
 // Dispatches the GUI thread's waiting events; nothing on other threads.
 void pump_messages();
 
-// Wires the acquisition system's pump to pump_messages.
+// Wires the acquisition system's pump to pump_messages and its status
+// window to g_status_window.
 void install_gui_hooks();
 
 }  // namespace korvex::ui

@@ -239,6 +239,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Kommentar konnte nicht in die Signaldatei %s geschrieben werden.",
         "The comment could not be written into the signal file %s.",
         "Le commentaire n'a pas pu être écrit dans le fichier de signaux %s."}},
+    // The folder check of the directory options.
+    {0x0241011Bu, "s", {
+        "Das Verzeichnis %s existiert nicht.\nSoll es angelegt werden?",
+        "The folder %s does not exist.\nCreate it?",
+        "Le dossier %s n'existe pas.\nFaut-il le créer ?"}},
 };
 // clang-format on
 

@@ -54,6 +54,11 @@ const StringEntry kStrings[] = {
     {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
     // The file dialog with comment: its label in open mode.
     {31, {"Kommentar:", "Comment:", "Commentaire :"}},
+    // The status window's texts and the folder picker.
+    {28, {"Verzeichnis auswählen", "Select folder", "Sélectionner un dossier"}},
+    {29, {"Verzeichnis:", "Folder:", "Dossier :"}},
+    {33, {"Die Erfassung wird gestartet...", "Starting the recording...", "Démarrage de l'acquisition..."}},
+    {35, {"Die Erfassung wird beendet...", "Stopping the recording...", "Arrêt de l'acquisition..."}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -314,6 +319,22 @@ const DialogTextEntry kDialogTexts[] = {
     {202, 0xFFF7, {"Kommentar:", "Comment:", "Commentaire :"}},
     // The file dialog's comment part (template 161).
     {161, 1088, {"Kommentar:", "Comment:", "Commentaire :"}},
+    // The status window, the colour picker, the window chooser, the directories dialog.
+    {180, 0, {"Bitte warten", "Please wait", "Veuillez patienter"}},
+    {180, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {230, 0, {"Farbe auswählen", "Select colour", "Choisir une couleur"}},
+    {230, 1, {"OK", "OK", "OK"}},
+    {230, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {257, 0, {"Fenster auswählen", "Select window", "Sélectionner une fenêtre"}},
+    {257, 1, {"OK", "OK", "OK"}},
+    {257, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {157, 0, {"Verzeichnisse", "Directories", "Répertoires"}},
+    {157, 1, {"OK", "OK", "OK"}},
+    {157, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {157, 1167, {"Signaldateien:", "Signal files:", "Fichiers de signaux :"}},
+    {157, 1168, {"Projekte:", "Projects:", "Projets :"}},
+    {157, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    {157, 1072, {"Durchsuchen...", "Browse...", "Parcourir..."}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

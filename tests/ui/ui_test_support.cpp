@@ -1,5 +1,6 @@
 #include "ui_test_support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -69,6 +70,25 @@ void run_in_worker(const std::function<void()>& work) {
     });
     loop.exec();
     worker.join();
+}
+
+ScratchFolder::ScratchFolder(const std::string& prefix) : cwd_(current_folder()) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));
+    path_ = root_ / (info ? info->name() : "scratch");
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (::chdir(cwd_.c_str()) != 0) std::perror("chdir");
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::string current_folder() {
+    char cwd[4096];
+    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
 }
 
 void save_screen(QWidget* widget, const std::string& name) {

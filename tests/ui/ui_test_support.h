@@ -3,6 +3,7 @@
 // the real binding, a worker handshake, screenshots and menu-font metrics.
 #include <QString>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,6 +38,23 @@ private:
 // Runs `work` on a new thread while the GUI thread keeps handling events,
 // and returns when the work is done.
 void run_in_worker(const std::function<void()>& work);
+
+// A fresh folder for the running test, removed afterwards; the process's
+// current folder, which folder checks change, is put back as it was.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path root_, path_;
+    std::string cwd_;
+};
+// The process's current folder.
+std::string current_folder();
 
 // Saves a picture of the widget as build/test-output/screens/<name>.png.
 void save_screen(QWidget* widget, const std::string& name);

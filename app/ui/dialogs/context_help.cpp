@@ -41,7 +41,9 @@ bool ContextHelp::ShowMenuAt(const QPoint& global) {
     return true;
 }
 
-void ContextHelp::ShowTopic() { help_service().WinHelp(topic_, core::kHelpContext); }
+void ContextHelp::ShowTopic() {
+    help_service().WinHelp(topic_, topic_is_popup_ ? core::kHelpContextPopup : core::kHelpContext);
+}
 
 bool ContextHelp::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {

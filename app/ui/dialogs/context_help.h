@@ -30,6 +30,12 @@ public:
     void ShowTopic();
     // A topic other than 0x20000 plus the template number.
     void SetTopic(uint32_t topic) { topic_ = topic; }
+    // A dialog without a topic of its own: the help key asks for this
+    // popup id instead.
+    void SetTopicPopup(uint32_t popup_id) {
+        topic_ = popup_id;
+        topic_is_popup_ = true;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +44,7 @@ private:
     QWidget* dialog_;
     uint32_t template_id_;
     uint32_t topic_;
+    bool topic_is_popup_ = false;
     std::map<int, uint32_t> popup_ids_;
 };
 

@@ -20,6 +20,13 @@ inline constexpr uint32_t kStrSignalStatistics = 174; // the statistics dialog's
 inline constexpr uint32_t kStrExportProgress = 37;   // "Exportiere Signaldatei:"
 inline constexpr uint32_t kStrHelpFailed = 61703;     // help could not be started
 
+// The folder picker's title and name label; the status window's texts of
+// a recording's start and stop.
+inline constexpr uint32_t kStrChooseFolderTitle = 28;
+inline constexpr uint32_t kStrChooseFolderLabel = 29;
+inline constexpr uint32_t kStrRecordingStarts = 33;
+inline constexpr uint32_t kStrRecordingStops = 35;
+
 inline constexpr uint32_t kMenuFrame = 128;
 inline constexpr uint32_t kMenuDocument = 190;
 inline constexpr uint32_t kMenuMain = 191;  // the frame's owner-drawn menu bar
@@ -39,7 +46,9 @@ struct DialogTextId {
 inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    kStrMaxFileSize,  kStrCycle,
                                             kStrCycles,       kStrProgramTitle, kStrPaneElapsed,  kStrPaneMode,
                                             kStrPaneTrigger,  kStrOnlineWindow, kStrSignalStatistics,
-                                            kStrHelpFailed};
+                                            kStrHelpFailed,
+                                            kStrChooseFolderTitle, kStrChooseFolderLabel, kStrRecordingStarts,
+                                            kStrRecordingStops};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {
@@ -77,6 +86,10 @@ inline constexpr DialogTextId kUsedDialogTexts[] = {
     {kDlgExportTextProperties, 1155}, {kDlgExportTextProperties, 1158}, {kDlgExportTextProperties, 1054},
     {kDlgExportTextProperties, 1055}, {kDlgExportTextProperties, 1056}, {kDlgExportTextProperties, 2850},
     {kDlgExportTextProperties, 2851},
+    {180, 0}, {180, 2},
+    {230, 0}, {230, 1}, {230, 2},
+    {257, 0}, {257, 1}, {257, 2},
+    {157, 0}, {157, 1}, {157, 2}, {157, 1167}, {157, 1168}, {157, 1071}, {157, 1072},
 };
 
 }  // namespace korvex::ui::res

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdio>
 
+#include "ui/pickers/color_table.h"
 #include "ui/pictures/toolbar_resources.h"
 
 namespace pic = korvex::ui::pictures;
@@ -137,6 +138,16 @@ int main(int argc, char** argv) {
         }
         p.end();
         ok &= save(image, dir, QStringLiteral("icon%1.png").arg(id));
+    }
+    // The colour picker's buttons: a swatch of the button's colour.
+    for (const korvex::ui::PickerColor& c : korvex::ui::kPickerColors) {
+        QImage image = transparent(16, 16);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(int(c.colorref & 0xFF), int((c.colorref >> 8) & 0xFF), int((c.colorref >> 16) & 0xFF)));
+        p.drawRect(1, 1, 13, 13);
+        p.end();
+        ok &= save(image, dir, QStringLiteral("icon%1.png").arg(c.icon));
     }
     for (int id : pic::kBitmaps) {
         const QSize size = id == 297 ? QSize(16, 16) : id == 300 ? QSize(200, 60) : QSize(120, 60);

@@ -1,0 +1,57 @@
+#include "ui/pickers/change_directory.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+#include "ui/dialogs/dialog_kit.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+
+namespace korvex::ui {
+
+namespace {
+QString string_resource(uint32_t id) { return QString::fromStdString(ResourceSource::instance().String(id)); }
+}  // namespace
+
+std::string change_directory_start(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) return path;
+    if (cut == 0) return path.substr(0, 1);
+    return path.substr(0, cut);
+}
+
+CChangeDirectory::CChangeDirectory(const std::string& path, QWidget* parent) : QFileDialog(parent) {
+    folder = change_directory_start(path);
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::ShowDirsOnly);
+    setFileMode(QFileDialog::Directory);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setDirectory(QString::fromStdString(folder));
+    setWindowTitle(string_resource(res::kStrChooseFolderTitle));
+    setLabelText(QFileDialog::FileName, string_resource(res::kStrChooseFolderLabel));
+    setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+    // No places bar, no file types: only folders are chosen here.
+    setSidebarUrls({});
+    if (QWidget* sidebar = findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
+    if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) types->hide();
+    if (auto* label = findChild<QLabel*>(QStringLiteral("fileTypeLabel"))) label->hide();
+}
+
+std::string CChangeDirectory::ChosenFolder() const {
+    const QStringList selected = selectedFiles();
+    if (!selected.isEmpty() && QFileInfo(selected.front()).isDir())
+        return QDir::cleanPath(selected.front()).toStdString();
+    return QDir::cleanPath(directory().absolutePath()).toStdString();
+}
+
+void CChangeDirectory::accept() { QDialog::accept(); }
+
+int CChangeDirectory::DoModal() {
+    if (run_modal(*this) != QDialog::Accepted) return kIdCancel;
+    folder = ChosenFolder();
+    return kIdOk;
+}
+
+}  // namespace korvex::ui
