@@ -352,19 +352,21 @@ void CTimeMeasurementList::Attach(CGraphic* owner) {
     for (auto& bar : m_bars) bar->m_owner = owner;
 }
 
+std::unique_ptr<CTimeMeasurement> CTimeMeasurementList::MirrorEntry(size_t i) const {
+    auto bar = std::make_unique<CTimeMeasurement>(m_owner, int(i));
+    bar->UpdatePixels();
+    bar->m_signal = (*Entries())[i].signal;
+    bar->SetBitLevel((*Entries())[i].bit_level);
+    return bar;
+}
+
 int CTimeMeasurementList::Load() {
     Free();
     const auto* entries = Entries();
     if (!entries || entries->empty()) return 1;
     try {
         m_bars.reserve(entries->size() + 1);
-        for (size_t i = 0; i < entries->size(); ++i) {
-            auto bar = std::make_unique<CTimeMeasurement>(m_owner, int(i));
-            bar->UpdatePixels();
-            bar->m_signal = (*entries)[i].signal;
-            bar->SetBitLevel((*entries)[i].bit_level);
-            m_bars.push_back(std::move(bar));
-        }
+        for (size_t i = 0; i < entries->size(); ++i) m_bars.push_back(MirrorEntry(i));
     } catch (const std::bad_alloc&) {
         Free();
         return 0;
@@ -382,24 +384,26 @@ void CTimeMeasurementList::Reattach() {
 }
 
 int CTimeMeasurementList::GetCount(bool bars) const {
-    if (bars) return int(m_bars.size());
     const auto* entries = Entries();
-    return entries ? int(entries->size()) : 0;
+    const int set_count = entries ? int(entries->size()) : 0;
+    return bars ? std::min(int(m_bars.size()), set_count) : set_count;
 }
 
 CTimeMeasurement* CTimeMeasurementList::GetAt(int n) const {
-    if (n < 0 || !m_owner || n >= int(m_bars.size())) return nullptr;
+    if (n < 0 || !m_owner || n >= GetCount(true)) return nullptr;
     return m_bars[size_t(n)].get();
 }
 
 int CTimeMeasurementList::Add(int32_t signal) {
     auto* entries = Entries();
     if (!entries) return 0;
-    // The bars and the entries stay in step: drop entries no bar mirrors.
-    if (entries->size() > m_bars.size()) entries->resize(m_bars.size());
     try {
-        m_bars.reserve(m_bars.size() + 1);
+        // Entries no bar mirrors yet (the list was not loaded) get their
+        // bars first rather than being dropped: they are the user's.
+        m_bars.reserve(entries->size() + 1);
         entries->reserve(entries->size() + 1);
+        while (m_bars.size() < entries->size()) m_bars.push_back(MirrorEntry(m_bars.size()));
+        m_bars.resize(entries->size());
         auto bar = std::make_unique<CTimeMeasurement>(m_owner, int(m_bars.size()));
         entries->push_back(core::TimeMeasurementEntry{signal, 0, 0, 0});
         m_bars.push_back(std::move(bar));

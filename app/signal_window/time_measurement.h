@@ -104,6 +104,8 @@ public:
 private:
     std::vector<core::TimeMeasurementEntry>* Entries() const;
     int Nearest(int x, int y, bool start, bool free_only) const;
+    // A bar for entry i with its signal, bit level and pixels.
+    std::unique_ptr<CTimeMeasurement> MirrorEntry(size_t i) const;
     void EraseLabel(CDC& dc, int n);
 
     std::vector<std::unique_ptr<CTimeMeasurement>> m_bars;

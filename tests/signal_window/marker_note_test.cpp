@@ -233,6 +233,13 @@ TEST_F(NotePopup, NewNoteOpensAtTheCursorAndGrowsByWholeLines) {
         d.show();
         at = d.pos();
         opened = note.Client()->size();
+        // A white popup in a dotted green frame.
+        const QImage shown = d.grab().toImage();
+        int green = 0;
+        for (int x = 0; x < shown.width(); ++x) green += shown.pixel(x, 0) == qRgb(0, 0xC8, 0);
+        EXPECT_GT(green, shown.width() / 3);
+        EXPECT_LT(green, shown.width());
+        EXPECT_EQ(qRgb(255, 255, 255), shown.pixel(1, 1));
         lh = note.LineHeight();
         note.Edit()->setFocus();
         Type(note.Edit(), QStringLiteral("one\ntwo"));

@@ -153,6 +153,14 @@ TEST_F(Measurements, BarsFollowTheirEntriesWhenTheArrayMoves) {
     EXPECT_EQ(nullptr, g->m_measurements.GetAt(-1));
     Bar(0).SetBitLevel(1);  // a free bar has no bit level
     EXPECT_EQ(0, Set().measurements[0].bit_level);
+    // Adding to a list that was never loaded keeps the set's entries.
+    g->m_measurements.Free();
+    ASSERT_EQ(1, g->m_measurements.Add(-1));
+    EXPECT_EQ(41, g->m_measurements.GetCount());
+    ASSERT_EQ(41u, Set().measurements.size());
+    EXPECT_EQ(4, Set().measurements[2].signal);
+    EXPECT_EQ(3900, Set().measurements[39].start_time);
+    EXPECT_FALSE(Bar(2).IsFree());
 }
 
 TEST_F(Measurements, DraggingAnEndPastTheOtherSwapsThem) {
@@ -269,6 +277,59 @@ TEST_F(Measurements, FreeBarIsDrawnWithEndLinesArrowsAndLabel) {
     g->m_measurements.DrawOne(dc, n, {}, true);
     EXPECT_EQ(kBarGrey, front.pixel(320, 200));
     g->m_exporting = 0;
+}
+
+TEST_F(Measurements, HighlightedLabelSitsLowerAndIsWipedAfterwards) {
+    QImage& front = g->Front();
+    front = QImage(1200, 420, QImage::Format_RGB32);
+    front.fill(Qt::white);
+    CDC dc(&front);
+    const int n = AddFree(2000, 6000);
+    g->m_measurements.ArrangeLines();
+    g->m_measurements.DrawAll(dc, {}, false);
+    const GdiRect normal = Bar(n).m_label_rect;
+    g->m_measurements.Highlight(dc, n);
+    const GdiRect lower = Bar(n).m_label_rect;
+    EXPECT_EQ(1, Bar(n).m_highlighted);
+    EXPECT_EQ(normal.top + 7, lower.top);
+    g->m_measurements.Unhighlight(dc, n);
+    EXPECT_EQ(0, Bar(n).m_highlighted);
+    EXPECT_EQ(normal.top, Bar(n).m_label_rect.top);
+    // Nothing of the lowered label is left below the label's own rows.
+    for (int y = normal.bottom + 1; y < lower.bottom; ++y)
+        for (int x = lower.left; x < lower.right; ++x) ASSERT_EQ(kWhite, front.pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(Measurements, PrintedBarsHaveWedgeHeads) {
+    g->m_signal_area = {120, 0, 3000, 400};  // wedges of 3000 / 300 = 10 pixels
+    const int n = AddFree(2000, 6000);       // x 320 .. 720
+    g->m_measurements.ArrangeLines();
+    QImage paper(3100, 420, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    g->m_printing = 1;
+    {
+        QPainter painter(&paper);
+        CDC printer(&painter);
+        g->m_measurements.DrawOne(printer, n, {}, false);
+    }
+    g->m_printing = 0;
+    const int h = QFontMetrics(Bar(n).m_print_font).height();
+    const int y = Bar(n).GetLineY() + 400 / 5 + h / 2 - 1;
+    EXPECT_EQ(Bar(n).GetLineY() + 80 + 1, Bar(n).m_label_rect.top) << "the label moves below the page header";
+    struct Case {
+        int x, dy;
+        bool grey;
+    } cases[] = {
+        {321, 0, true},  {331, 0, true},                     // the tip row
+        {324, -1, true}, {323, -1, false}, {324, 1, true},   // 3 px in per row, both sides alike
+        {327, 2, true},  {326, 2, false},  {327, -2, true},
+        {330, -3, true}, {329, -3, false}, {331, 4, false},  // ends where 3 i reaches 10
+        {717, 1, true},  {718, 1, false},  {711, -3, true},  {712, -3, false},  // right head mirrored
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.grey, paper.pixel(c.x, y + c.dy) == kBarGrey) << c.x << "," << c.dy;
+    EXPECT_EQ(kBarGrey, paper.pixel(320, 200)) << "end line";
+    EXPECT_EQ(kWhite, paper.pixel(320, 85)) << "nothing above the printed bar's line";
 }
 
 TEST_F(Measurements, PrintingRemovesAnAttachedBarWhoseSignalLeftTheSet) {
