@@ -48,6 +48,31 @@ void fill_triangle(CDC& dc, const std::array<QPoint, 3>& p, QRgb rgb) {
     }
 }
 
+// Cuts the segment a-b to the rectangle (Liang-Barsky); false when
+// nothing of it lies inside. A note far outside the file puts an end
+// billions of pixels away, too far to walk pixel by pixel.
+bool clip_segment(QPoint& a, QPoint& b, const QRect& r) {
+    if (r.contains(a) && r.contains(b)) return true;
+    const double x0 = a.x(), y0 = a.y(), dx = double(b.x()) - x0, dy = double(b.y()) - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - r.left(), r.right() - x0, y0 - r.top(), r.bottom() - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const QPoint from(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)));
+    b = QPoint(int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
+    a = from;
+    return true;
+}
+
 // The edit of the popup: its text keeps 5 pixels from the left and right.
 class NoteEdit : public QTextEdit {
 public:
@@ -86,7 +111,9 @@ void draw_note_arrow(CDC& dc, const GdiRect& area, QPoint tip, QPoint end, bool 
     const QRect rect = area.ToQRect();
     CMemDC mem(dc, rect);
     mem.dc().CopyFrom(dc, rect, rect.topLeft());
-    mem.dc().ColourLine(tip.x(), tip.y(), end.x(), end.y(), colour, width);
+    QPoint a = tip, b = end;
+    if (clip_segment(a, b, rect.adjusted(-width, -width, width, width)))
+        mem.dc().ColourLine(a.x(), a.y(), b.x(), b.y(), colour, width);
     fill_triangle(mem.dc(), head, rgb_of(colour));
 }
 
@@ -178,9 +205,9 @@ bool CMarkerNoteDlg::OnInitDialog() {
         const QSize size = MeasureText(QString::fromStdString(m_text));
         const int set = m_window->m_window_index;
         const int label_height = m_window->m_measurements.GetLabelHeight();
-        m_tip_x = m_window->TimeToX(m_marker->point_time, set);
+        m_tip_x = note_column(m_window->TimeToX(m_marker->point_time, set));
         m_tip_y = label_height + m_marker->point_y - m_window->m_scroll_y;
-        m_end_x = m_window->TimeToX(m_marker->note_time, set) + size.width() / 2;
+        m_end_x = note_column(m_window->TimeToX(m_marker->note_time, set), size.width() / 2);
         m_end_y = label_height + m_marker->note_y - m_window->m_scroll_y + size.height() / 2;
     } else {
         DrawArrow(area.left, area.top, area.right, area.bottom, false, false);
@@ -220,7 +247,7 @@ void CMarkerNoteDlg::SizeTo(int w, int h) {
     if (m_marker) {
         const QSize size = MeasureText(ShownLines().join(QLatin1Char('\n')));
         const int label_height = m_window->m_measurements.GetLabelHeight();
-        end = QPoint(m_window->TimeToX(m_marker->note_time, m_window->m_window_index) + size.width() / 2,
+        end = QPoint(note_column(m_window->TimeToX(m_marker->note_time, m_window->m_window_index), size.width() / 2),
                      label_height + m_marker->note_y + size.height() / 2 - m_window->m_scroll_y);
     } else {
         end = ToWindow(QPoint(x() + width() / 2, y() + height() / 2));
@@ -316,10 +343,6 @@ void CMarkerNoteDlg::OnOK() {
 void CMarkerNoteDlg::done(int result) {
     // However the popup closes, the marker's note is drawn again.
     if (m_marker) m_marker->popup_open = 0;
-    if (m_window && m_arrow_drawn) {
-        const GdiRect area = m_window->SignalArea();
-        DrawArrow(area.left, area.top, area.right, area.bottom, false, true);
-    }
     QDialog::done(result);
 }
 

@@ -24,6 +24,15 @@ inline constexpr int kNoteEdit = 1050;
 inline constexpr int kNoteOkIcon = 281;
 inline constexpr int kNoteCancelIcon = 282;
 
+// x + d for a note's column, kept far enough inside the int range that
+// further sums cannot overflow (a note far outside the file maps to the
+// largest column).
+inline int32_t note_column(int64_t x, int64_t d = 0) {
+    const int64_t limit = int64_t(1) << 29;
+    const int64_t v = x + d;
+    return int32_t(v < -limit ? -limit : v > limit ? limit : v);
+}
+
 // The three corners of the arrow head at `tip` for an arrow from `end`:
 // 8 pixels long, 4 wide; a direction within 1e-9 of an axis counts as on
 // it, so heads of straight arrows are symmetric.

@@ -67,7 +67,7 @@ void CGraphic::DrawMarkerNote(int set, CDC& dc, int n) {
     const QFontMetrics metrics(font);
     const GdiRect area = SignalArea();
     const int label_height = m_measurements.GetLabelHeight();
-    const int x = TimeToX(m.note_time, set);
+    const int x = note_column(TimeToX(m.note_time, set));
     int y = label_height + m.note_y - m_scroll_y;
     if (m_printing) y -= m_print_y_offset;
     if (m_exporting) y += 100;
@@ -86,7 +86,7 @@ void CGraphic::DrawMarkerNote(int set, CDC& dc, int n) {
     box.left = std::clamp(box.left, area.left, std::max(area.left, area.right));
     box.right = std::clamp(box.right, area.left, std::max(area.left, area.right));
 
-    const QPoint point(TimeToX(m.point_time, set),
+    const QPoint point(note_column(TimeToX(m.point_time, set)),
                        label_height + m.point_y - m_scroll_y - (m_printing ? m_print_y_offset : 0));
     if (!m.popup_open) draw_note_arrow(dc, area, point, QPoint(x + widest / 2, y + height / 2), m_printing != 0, false);
     if (!box.Empty()) dc.FillRect(box.ToQRect(), rgb_of(ui::sys_colorref(ui::kColorWindow)));

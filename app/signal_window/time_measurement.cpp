@@ -285,13 +285,14 @@ void CTimeMeasurement::DrawLabel(CDC& dc, uint32_t pen, uint32_t text_colour, ui
     const QFontMetrics metrics(font);
     const int w = metrics.horizontalAdvance(text), h = metrics.height();
     int y = IsFree() ? m_line_y : label_height + m_row_top - g.m_scroll_y;
-    const int x0 = (m_start_x + m_end_x - w) / 2;
+    // 64-bit: the ends of a bar reaching far outside the file are clamped near the int limits.
+    const int x0 = int((int64_t(m_start_x) + m_end_x - w) / 2);
     if (m_highlighted) y += 7;
     if (IsFree() && printing) y += r.bottom / 5;
     if (IsFree() && exporting) y += 90;
     const int line = y + h / 2 - 1;
 
-    if (!IsFree() && w > m_end_x - m_start_x) {
+    if (!IsFree() && w > int64_t(m_end_x) - m_start_x) {
         const uint32_t arrows = m_selected && !m_erasing ? ui::sys_colorref(ui::kColorHighlight) : pen;
         if (m_start_x + 12 < m_end_x) {
             DoubleArrowLine(dc, arrows, line, m_start_x + 1, m_end_x, m_start_x + 1, m_end_x);

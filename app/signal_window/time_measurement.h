@@ -66,7 +66,7 @@ public:
 
 private:
     int LabelCentreY() const { return (m_label_rect.top + m_label_rect.bottom) / 2; }
-    bool HandlesShown() const { return m_label_rect.Width() + 16 < m_end_x - m_start_x; }
+    bool HandlesShown() const { return m_label_rect.Width() + 16 < int64_t(m_end_x) - m_start_x; }
     void DrawLabel(CDC& dc, uint32_t pen, uint32_t text_colour, uint32_t background);
     void DoubleArrowLine(CDC& dc, uint32_t pen, int y, int x1, int x2, int x3, int x4) const;
 };

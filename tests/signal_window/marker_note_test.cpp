@@ -143,6 +143,19 @@ TEST_F(Markers, BadNoteTextsAreDrawnWhole) {
     }
 }
 
+TEST_F(Markers, NoteFarOutsideTheFileDrawsOnlyItsArrowInside) {
+    core::SignalMarker& m = Add(200, 50, 200, 150, "far away");
+    m.note_time = int64_t(1) << 40;  // a column far beyond the area's right edge
+    CDC dc(&g->Front());
+    g->DrawMarkerNote(0, dc, 0);
+    EXPECT_EQ(kArrowGrey, g->Front().pixel(200, 150)) << "the head at the point";
+    int grey = 0;
+    for (int y = 0; y < 340; ++y) grey += g->Front().pixel(398, y) == kArrowGrey;
+    EXPECT_GT(grey, 0) << "the arrow runs to the area's edge";
+    for (int y = 0; y < 340; ++y)
+        for (int x = 401; x < 480; ++x) ASSERT_EQ(kPaper, g->Front().pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(Markers, PrintedNotesAboveTheTopFifthAreLeftOut) {
     for (int x = 0; x < g->m_trace_canvas.width(); ++x) g->m_trace_canvas.setPixel(x, 130, qRgb(0, 0, 0));
     struct Case {

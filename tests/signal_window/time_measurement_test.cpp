@@ -279,6 +279,32 @@ TEST_F(Measurements, FreeBarIsDrawnWithEndLinesArrowsAndLabel) {
     g->m_exporting = 0;
 }
 
+TEST_F(Measurements, BarsReachingFarOutsideTheFileStayInTheArea) {
+    QImage& front = g->Front();
+    front = QImage(1200, 420, QImage::Format_RGB32);
+    front.fill(Qt::white);
+    CDC dc(&front);
+    struct Case {
+        int64_t start, end;
+        bool label_at_left;  // else at the right edge
+    } cases[] = {
+        {-(int64_t(1) << 50), int64_t(1) << 50, true},
+        {5000, int64_t(1) << 50, false},
+        {-(int64_t(1) << 50), 5000, true},
+    };
+    for (const Case& c : cases) {
+        g->m_measurements.Free();
+        Set().measurements.clear();
+        const int n = AddFree(c.start, c.end);
+        g->m_measurements.DrawAll(dc, {}, false);
+        const GdiRect label = Bar(n).m_label_rect;
+        EXPECT_GE(label.left, 120) << c.start;
+        EXPECT_LE(label.right, 1130) << c.start;
+        EXPECT_EQ(c.label_at_left, label.left == 120) << c.start;
+        EXPECT_FALSE(Bar(n).GetText().empty());
+    }
+}
+
 TEST_F(Measurements, HighlightedLabelSitsLowerAndIsWipedAfterwards) {
     QImage& front = g->Front();
     front = QImage(1200, 420, QImage::Format_RGB32);
