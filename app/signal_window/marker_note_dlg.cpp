@@ -218,7 +218,8 @@ bool CMarkerNoteDlg::OnInitDialog() {
         cancel->setIcon(ui::picture_icon(kNoteCancelIcon));
     m_committed = false;
     connect(m_edit, &QTextEdit::textChanged, this, &CMarkerNoteDlg::FitToText, Qt::UniqueConnection);
-    if (m_marker)
+    // A marker kept without a popup size (none was ever stored) opens as a new note does.
+    if (m_marker && m_marker->popup_width > 0)
         SizeTo(m_marker->popup_width, m_marker->popup_height);
     else
         SizeTo(80, 21);

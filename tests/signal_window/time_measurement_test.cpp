@@ -373,6 +373,8 @@ TEST_F(Measurements, PrintingRemovesAnAttachedBarWhoseSignalLeftTheSet) {
     QImage& front = g->Front();
     front = QImage(1200, 420, QImage::Format_RGB32);
     front.fill(Qt::white);
+    front.fill(Qt::white);
+    QPainter(&front).fillRect(QRect(120, 111, 1010, 12), QColor(0, 0x80, 0));  // the row's bit bar at level 1
     CDC dc(&front);
     g->m_measurements.DrawAll(dc, {}, false);
     EXPECT_EQ(2, g->m_measurements.GetCount()) << "the screen keeps what it cannot draw";
@@ -381,6 +383,9 @@ TEST_F(Measurements, PrintingRemovesAnAttachedBarWhoseSignalLeftTheSet) {
     ASSERT_FALSE(label.Empty());
     EXPECT_EQ(110 + 1, Bar(0).m_row_top);
     EXPECT_EQ(qRgb(0, 0x80, 0), front.pixel(label.left, label.top));
+    const int arrow_y = label.top - 1 + QFontMetrics(Bar(0).m_label_font).height() / 2 - 1;
+    EXPECT_EQ(kWhite, front.pixel(400, arrow_y)) << "white arrows on a dark bar";
+    save_picture(front.copy(100, 100, 900, 30), "time_difference_bar_in_row");
 
     records[1]->positions[0] = 0;  // the signal left the set
     QImage paper(1200, 420, QImage::Format_RGB32);
