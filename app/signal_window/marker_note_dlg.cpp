@@ -150,6 +150,9 @@ CMarkerNoteDlg::CMarkerNoteDlg(CDC* dc, CGraphic* window)
         auto* button = ui::with_id(new QPushButton(m_client), id);
         button->setAutoDefault(false);
         button->setGeometry(0, 0, 16, 16);
+        // The note is committed by a click outside and cancelled with Esc;
+        // the buttons stay out of sight, as the edit covers the whole note.
+        button->hide();
         connect(button, &QPushButton::clicked, this, [this, id] {
             if (id == ui::kIdOk) OnOK();
             else reject();
@@ -167,7 +170,9 @@ CMarkerNoteDlg::CMarkerNoteDlg(CDC* dc, CGraphic* window)
     m_edit->raise();
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, Qt::white);
     m_edit->setPalette(palette);
+    m_edit->setAutoFillBackground(true);
     SizeTo(80, 21);
 }
 
