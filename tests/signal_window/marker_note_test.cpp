@@ -337,6 +337,28 @@ TEST_F(NotePopup, LongLinesWrapAsSoftBreaksAndComeBackWhole) {
     for (const Case& c : cases) EXPECT_EQ(QString::fromUtf8(c.shown), text_for_edit(c.stored)) << c.stored;
 }
 
+TEST_F(NotePopup, LosingActivationCommitsOnlyWithTheCursorOutside) {
+    CDC dc(&g->Front());
+    CMarkerNoteDlg dlg(&dc, g.get());
+    dlg.m_text = "kept";
+    bool open_with_cursor_inside = false;
+    ui::set_dialog_script([&](QDialog& d) {
+        d.show();
+        QCursor::setPos(d.frameGeometry().center());
+        QEvent inside(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&d, &inside);
+        open_with_cursor_inside = d.isVisible();
+        QCursor::setPos(d.frameGeometry().bottomRight() + QPoint(30, 30));
+        QEvent outside(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&d, &outside);
+        return d.result();
+    });
+    EXPECT_EQ(QDialog::Accepted, dlg.DoModal());
+    EXPECT_TRUE(open_with_cursor_inside);
+    EXPECT_TRUE(dlg.m_committed);
+    EXPECT_EQ("kept", dlg.m_text);
+}
+
 // Under xvfb-run: the popup runs modally and a click into the signal
 // window commits the note like OK.
 TEST_F(NotePopup, XvfbClickOutsideCommits) {
