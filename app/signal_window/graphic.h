@@ -13,6 +13,7 @@
 
 #include "core/project_config_record.h"
 #include "signal_window/surface.h"
+#include "signal_window/time_measurement.h"
 #include "signal_window/time_scale.h"
 #include "signal_window/time_text.h"
 
@@ -75,10 +76,26 @@ public:
     void DrawCursorLine(CDC& dc, int set);
     void HighlightRange(CDC& screen, int left, int top, int right, int bottom);
 
+    // ---- markers ----
+    int AddMarker(int set, int note_x, int note_y, int point_x, int point_y, const std::string& text);
+    void FreeMarkers(int set);
+    void DrawMarkerNote(int set, CDC& dc, int n);
+    int DrawMarkerNotes(int set, CDC& dc);
+    // The note font: 8 points on screen, the printed address font less 3 on paper.
+    QFont NoteFont() const;
+
     // ---- texts ----
     std::string FormatTime(int set, int x, int64_t* time, bool date_or_hours, bool no_wrap, bool time_given);
     void ShowCursorPosition(int set, int x);
     static std::string FormatValue(double value, AddressRecord* record);
+
+    // The online set `set` of the live configuration; null when there is none.
+    core::OnlineSet* Set(int set) const;
+    // Time of column x as markers keep it: in the cycle-exact mode the
+    // packed record and scan of the column (0 outside the column tables).
+    int64_t ColumnTime(int set, int x);
+    // The signal area as a rectangle.
+    GdiRect SignalArea() const { return {m_signal_area.left, m_signal_area.top, m_signal_area.right, m_signal_area.bottom}; }
 
     // A stored file (not the project's own slot) is shown in this window.
     bool StoredShown() const;
@@ -139,10 +156,12 @@ public:
     QFont m_cursor_font, m_small_font;
     int32_t m_first_row = 0;
     int32_t m_window_index = 0;  // the online set this window shows
+    CTimeMeasurementList m_measurements;
+    // Time-difference bar whose start or end edge the mouse drags; -1 none.
+    int32_t m_bar_start_drag = -1, m_bar_end_drag = -1;
     QTimer m_blink_timer;        // timer 2
 
 private:
-    core::OnlineSet* Set(int set) const;
     void EnsureCanvas(QImage& canvas, int width, int height, int lowest);
     LineContext Line();
 

@@ -1,5 +1,6 @@
 #include "signal_window/surface.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -87,6 +88,49 @@ void CDC::PenLine(int x1, int y1, int x2, int y2) {
     }
     draw_line(*this, c, x1, y1, x2, y2, pen_colour_, kSolid);
     SetPixel(x1, y1, rgb);  // a pen line covers its start point too
+}
+
+void CDC::ColourLine(int x1, int y1, int x2, int y2, uint32_t colour, int width) {
+    if (!image_) {
+        if (!painter_) return;
+        painter_->save();
+        painter_->setPen(QPen(ui::colorref_to_qcolor(colour), std::max(width, 0), Qt::SolidLine, Qt::FlatCap));
+        painter_->drawLine(x1, y1, x2, y2);
+        painter_->restore();
+        return;
+    }
+    LineContext c;
+    c.thickness = width;
+    draw_line(*this, c, x1, y1, x2, y2, colour, kSolid);
+    SetPixel(x1, y1, rgb_of(colour));
+}
+
+void CDC::TextOut(const QFont& font, int x, int y, const QString& text, const QRect& clip, uint32_t colour,
+                  int64_t background) {
+    if (clip.isEmpty()) return;
+    QPainter own;
+    QPainter* p = painter_;
+    if (image_) {
+        if (!own.begin(image_)) return;
+        own.translate(-origin_);
+        p = &own;
+    }
+    if (!p) return;
+    p->save();
+    p->setClipRect(clip, Qt::IntersectClip);
+    p->setFont(font);
+    const QFontMetrics metrics(font);
+    if (background >= 0)
+        p->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
+                    ui::colorref_to_qcolor(uint32_t(background)));
+    p->setPen(ui::colorref_to_qcolor(colour));
+    p->drawText(x, y + metrics.ascent(), text);
+    p->restore();
+}
+
+GdiRect GdiRect::Intersected(const GdiRect& o) const {
+    GdiRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    return r.Empty() ? GdiRect{} : r;
 }
 
 namespace {

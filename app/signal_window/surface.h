@@ -6,11 +6,24 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <cstdint>
 
+class QFont;
 class QPainter;
 
 namespace korvex::sigwin {
+
+// A rectangle as the drawing code keeps it: right and bottom lie outside.
+struct GdiRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    QRect ToQRect() const { return QRect(left, top, right - left, bottom - top); }
+    // Empty when they do not meet.
+    GdiRect Intersected(const GdiRect& o) const;
+};
 
 class CDC {
 public:
@@ -42,6 +55,12 @@ public:
     void AndFrom(const CDC& src, const QRect& rect, QPoint src_pos);
     // A line with the current pen (one pixel wide on a canvas).
     void PenLine(int x1, int y1, int x2, int y2);
+    // A line `width` pixels wide in `colour` (COLORREF) on either surface.
+    void ColourLine(int x1, int y1, int x2, int y2, uint32_t colour, int width = 1);
+    // Text whose cell's top left is (x, y), in `colour`, its cell filled
+    // with `background` first (none when negative), all clipped to `clip`.
+    void TextOut(const QFont& font, int x, int y, const QString& text, const QRect& clip, uint32_t colour,
+                 int64_t background);
 
 private:
     template <class F>

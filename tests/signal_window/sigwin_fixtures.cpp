@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QLabel>
+#include <QPixmap>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,6 +14,7 @@
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
+#include "ui_test_support.h"
 
 using namespace korvex::core;
 
@@ -148,6 +151,13 @@ FixtureFile write_plc_file(const std::string& dir, int cycles) {
     }
     w.recording_close(f.end);
     return f;
+}
+
+void save_picture(const QImage& image, const std::string& name) {
+    QLabel shot;
+    shot.setPixmap(QPixmap::fromImage(image));
+    shot.resize(image.size());
+    korvex::ui::test::save_screen(&shot, name);
 }
 
 void WindowTest::SetUp() {

@@ -47,6 +47,9 @@ FixtureFile write_cycle_exact_file(const std::string& dir, int blocks, int scans
 // units) and a resync record every 10 cycles.
 FixtureFile write_plc_file(const std::string& dir, int cycles);
 
+// Saves a picture as build/test-output/screens/<name>.png.
+void save_picture(const QImage& image, const std::string& name);
+
 // A signal window over set 0 of the live configuration with `rows` rows
 // (register rows of the test driver), stored files enabled.
 class WindowTest : public ::testing::Test {
