@@ -41,7 +41,7 @@ std::string cycles_text(const char* format, long long n) {
     return buf;
 }
 
-int row_step() { return row_grid(core::g_signal_bin_default).step; }
+int row_step() { return row_grid(core::g_signal_bin_default).pitch; }
 
 }  // namespace
 
