@@ -48,6 +48,16 @@ inline constexpr const char* kSymbolWidthsValue = "AdrInputSLHeaderWidth50";
 inline constexpr int kAddressColumnWidths[4] = {100, 100, 140, 100};
 inline constexpr int kSymbolColumnWidths[3] = {100, 100, 140};
 inline constexpr const char* kDefaultSetName = "Default Set";
+// What the page takes from the language libraries (a test checks each).
+inline constexpr uint32_t kUsedStrings[] = {kStrAddress, kStrSymbol, kStrDriver, kStrComment, kStrCopyOf,
+                                            kStrCopy,    kStrPaste,  kStrRename, kStrNewSet,  kStrNoOnlineWindow};
+inline constexpr int kTextControls[] = {kSetsLabel,   kNewSet,        kDeleteSet,    kSetGroup,     kSetActive,
+                                        kOnlineLabel, kDriverGroup,   kDriverLabel,  kReloadSymbols, kSymbolsLabel,
+                                        kAddressLabel, kSymbolLabel,  kCommentLabel, kAdd,          kSignalsLabel,
+                                        kSignalGroup, kNextAddress,   kReplace,      kFormula,      kDelete};
+inline constexpr unsigned kUsedMessages[] = {kMsgNoSet,        kMsgRefused,      kMsgTooMany,  kMsgAddFailed,
+                                             kMsgMoveToDriver, kMsgRenewSymbols, kMsgSixteenthSet, kMsgOnlySet,
+                                             kMsgDeleteSet};
 }  // namespace ai
 
 // The index of the driver-combo entry chosen last; outlives the page.

@@ -35,6 +35,7 @@
 #include "core/project_config.h"
 #include "core/pseudo_signals.h"
 #include "core/runtime_api.h"
+#include "platform/dynlib.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"
@@ -629,5 +630,39 @@ TEST_F(AddressPageTest, CancelAfterDeletingAComputedSignalLeavesRecordAndTableAs
     EXPECT_EQ(core::g_project_config->live()->signal_count, 1);
     EXPECT_EQ(core::g_project_config->live()->address_sets[0].members.size(), 1u);
 }
+
+// Every text and message of the page exists in each language library and
+// in the built-in set.
+class AddressPageResourcesTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { ui::ResourceSource::instance().UseBuiltIn(); }
+};
+
+TEST_P(AddressPageResourcesTest, EveryIdInUseExists) {
+    using MessageText = const char* (*)(unsigned);
+    MessageText message_text = nullptr;
+    if (GetParam()) {
+        std::string error;
+        void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
+        ASSERT_NE(handle, nullptr) << error;
+        ASSERT_TRUE(ui::ResourceSource::instance().UseLibrary(handle));
+        message_text = reinterpret_cast<MessageText>(platform::dynlib_symbol(handle, "message_text", nullptr));
+        ASSERT_NE(message_text, nullptr);
+    } else {
+        ui::ResourceSource::instance().UseBuiltIn();
+    }
+    const ui::ResourceSource& source = ui::ResourceSource::instance();
+    for (uint32_t id : ai::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (int control : ai::kTextControls)
+        EXPECT_FALSE(source.DialogText(ai::kTemplate, uint32_t(control)).empty()) << "control " << control;
+    if (message_text)
+        for (unsigned code : ai::kUsedMessages) {
+            const char* text = message_text(code);
+            EXPECT_TRUE(text && *text) << std::hex << code;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, AddressPageResourcesTest,
+                         ::testing::Values(nullptr, "talmuna_de.so", "talmuna_en.so", "talmuna_fr.so"));
 
 }  // namespace
