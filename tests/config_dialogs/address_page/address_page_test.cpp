@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
@@ -63,6 +64,12 @@ struct Shown {
 std::ostream& operator<<(std::ostream& os, const Shown& s) {
     return os << "{" << s.address << " | " << s.symbol << " | " << s.comment << "}";
 }
+
+// Notes the help calls instead of opening help.
+struct RecordingHelp : ui::HelpService {
+    std::vector<std::pair<uint32_t, int>> calls;
+    void WinHelp(uint32_t data, int command) override { calls.push_back({data, command}); }
+};
 
 class AddressPageTest : public ::testing::Test {
 protected:
@@ -361,6 +368,10 @@ TEST_F(AddressPageTest, DeletingSelectsTheNewLastLineAndComputedSignalsGoUnderTh
     ASSERT_EQ(model.Lines().size(), 4u);
     const int computed = model.Lines()[3].computed ? 3 : -1;
     ASSERT_EQ(computed, 3);
+    // A computed signal takes a new name in the live table.
+    EXPECT_EQ(rename_address(model, 3, "Trigger Neu"), RenameResult::kInPlace);
+    EXPECT_STREQ(core::g_computed_signals->Entry(0)->name, "Trigger Neu");
+    EXPECT_STREQ(model.Lines()[3].record->address, "Trigger Neu");
     model.SetSelection({2, 3});
     model.DeleteSelectedSignals();
     EXPECT_EQ(core::g_computed_signals->Count(), 0);
@@ -485,10 +496,7 @@ TEST_F(AddressPageTest, HelpTopicsByControlAndTheContextMenu) {
                          Case{ai::kCommentField, 0}, Case{ai::kDelete, 0x10030}, Case{ai::kReplace, 0}})
         EXPECT_EQ(config_dialogs::address_page_help_id(c.control), c.topic) << c.control;
 
-    struct Help : ui::HelpService {
-        std::vector<std::pair<uint32_t, int>> calls;
-        void WinHelp(uint32_t data, int command) override { calls.push_back({data, command}); }
-    } help;
+    RecordingHelp help;
     ui::set_help_service(&help);
     config_dialogs::CAdrInput50 page;
     page.resize(1000, 600);
@@ -562,6 +570,65 @@ TEST_F(AddressPageTest, NextAddressDroppedSymbolsReloadAndTips) {
                                                 {Normal(s7_, "MW 12"), Normal(s7_, "MW 12"), ""},
                                                 {Normal(s7_, "MW 14"), "Vierzehn", "v"}}));
     EXPECT_EQ(model.Symbols().size(), 2u);
+}
+
+TEST_F(AddressPageTest, TheWidgetsForwardTypingDelRenameAndHelp) {
+    GiveSymbols(s7_, {{"MW 10", "Ventil", "Ventil auf"}, {"MW 12", "Pumpe", "Pumpe an"}});
+    RecordingHelp help;
+    ui::set_help_service(&help);
+    config_dialogs::CAdrInput50 page;
+    page.resize(1000, 600);
+    page.show();
+    page.OnSetActive();
+    QApplication::processEvents();
+    // Typing the address finds its symbol line and fills the other fields.
+    auto* address = ui::find_control<QLineEdit>(&page, ai::kAddressField);
+    address->setFocus();
+    QTest::keyClicks(address, "MW12");
+    EXPECT_EQ(ui::find_control<QLineEdit>(&page, ai::kSymbolField)->text(), "Pumpe");
+    EXPECT_EQ(ui::find_control<QLineEdit>(&page, ai::kCommentField)->text(), "Pumpe an");
+    QTest::keyClick(address, Qt::Key_Return);  // the sheet makes Enter the add command
+    page.OnCommand(ai::kAdd);
+    EXPECT_TRUE(address->text().isEmpty());
+    page.AddAddress("MW 10", "", "", -1, false);
+    auto* list = ui::find_control<QTableView>(&page, ai::kAddressList);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(1, 1).data().toString(), "Pumpe");
+    // Renamed in place through the list's editor.
+    list->selectRow(1);
+    page.OnRenameSignal();
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("MW 14");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor commits
+    QApplication::processEvents();  // the list is renamed after the editor closed
+    EXPECT_EQ(Addresses(page.Model()), (std::vector<std::string>{Normal(s7_, "MW 10"), Normal(s7_, "MW 14")}));
+    // Del in the address list deletes the selected line.
+    list->setFocus();
+    list->selectRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(Addresses(page.Model()), std::vector<std::string>{Normal(s7_, "MW 14")});
+    // Del in the set list asks to delete the set; with one set it says so.
+    codes_.clear();
+    QTest::keyClick(ui::find_control(&page, ai::kSetList), Qt::Key_Delete);
+    EXPECT_EQ(codes_, std::vector<unsigned>{ai::kMsgOnlySet});
+    // F1 opens the page's topic; context help without a point too.
+    QTest::keyClick(list, Qt::Key_F1);
+    page.OnContextHelp();
+    ui::set_help_service(nullptr);
+    EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{0x20084, core::kHelpContext},
+                                                                  {0x20084, core::kHelpContext}}));
+    // Without a current set nothing is added.
+    Edited().current_address_set = 3;
+    codes_.clear();
+    address->setText("MW 20");
+    page.OnAdd();
+    EXPECT_EQ(codes_, std::vector<unsigned>{ai::kMsgNoSet});
+    EXPECT_EQ(address->text(), "MW 20");
+    Edited().current_address_set = 0;
+    config_dialogs::set_screen_size_source(nullptr);
+    ui::test::save_screen(&page, "address_page_1000");
 }
 
 TEST_F(AddressPageTest, WithoutADriverThePageStaysEmpty) {
