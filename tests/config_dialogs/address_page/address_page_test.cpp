@@ -147,6 +147,14 @@ protected:
         return out;
     }
     core::ProjectConfigRecord& Edited() { return *core::g_project_config->edited(); }
+    // The page as the sheet shows it, 1000 pixels wide.
+    static std::unique_ptr<config_dialogs::CAdrInput50> OpenPage() {
+        auto page = std::make_unique<config_dialogs::CAdrInput50>();
+        page->resize(1000, 600);
+        page->show();
+        page->OnSetActive();
+        return page;
+    }
     // The messages the page shows itself (the store's own capacity warnings
     // left out).
     std::vector<unsigned> PageCodes() const {
@@ -498,10 +506,8 @@ TEST_F(AddressPageTest, HelpTopicsByControlAndTheContextMenu) {
 
     RecordingHelp help;
     ui::set_help_service(&help);
-    config_dialogs::CAdrInput50 page;
-    page.resize(1000, 600);
-    page.show();
-    page.OnSetActive();
+    const auto shown = OpenPage();
+    config_dialogs::CAdrInput50& page = *shown;
     QApplication::clipboard()->setText("MW 10;Ventil\r\nMW 12");
     std::vector<std::vector<QString>> menus;
     std::vector<QString> choices = {"Einfügen", "Direkthilfe", ""};
@@ -576,10 +582,8 @@ TEST_F(AddressPageTest, TheWidgetsForwardTypingDelRenameAndHelp) {
     GiveSymbols(s7_, {{"MW 10", "Ventil", "Ventil auf"}, {"MW 12", "Pumpe", "Pumpe an"}});
     RecordingHelp help;
     ui::set_help_service(&help);
-    config_dialogs::CAdrInput50 page;
-    page.resize(1000, 600);
-    page.show();
-    page.OnSetActive();
+    const auto shown = OpenPage();
+    config_dialogs::CAdrInput50& page = *shown;
     QApplication::processEvents();
     // Typing the address finds its symbol line and fills the other fields.
     auto* address = ui::find_control<QLineEdit>(&page, ai::kAddressField);
