@@ -635,6 +635,61 @@ TEST_F(AddressPageTest, TheWidgetsForwardTypingDelRenameAndHelp) {
     ui::test::save_screen(&page, "address_page_1000");
 }
 
+TEST_F(AddressPageTest, ButtonsSortingAndTheDialogHooks) {
+    const auto shown = OpenPage();
+    config_dialogs::CAdrInput50& page = *shown;
+    auto enabled = [&] {
+        std::vector<bool> out;
+        for (int id : {ai::kNextAddress, ai::kFormula, ai::kReplace, ai::kDelete})
+            out.push_back(ui::find_control(&page, id)->isEnabled());
+        return out;
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+    page.Model().PasteAddresses("MW 10;b;Zulauf\nMW 12;a\nMW 14;c;ablauf\n");
+    auto* list = ui::find_control<QTableView>(&page, ai::kAddressList);
+    list->selectRow(0);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+    list->selectAll();
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
+    // Column clicks: symbols and comments without regard to case, lines
+    // without a comment first whichever way they are compared.
+    const std::string w10 = Normal(s7_, "MW 10"), w12 = Normal(s7_, "MW 12"), w14 = Normal(s7_, "MW 14");
+    list->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(Addresses(page.Model()), (std::vector<std::string>{w12, w10, w14}));
+    list->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(Addresses(page.Model()), (std::vector<std::string>{w12, w14, w10}));
+    const auto& lines = page.Model().Lines();
+    EXPECT_EQ(page.Model().CompareSignals(lines[0], lines[1], 2), -1);
+    EXPECT_EQ(page.Model().CompareSignals(lines[1], lines[0], 2), 1);
+    EXPECT_EQ(page.Model().CompareSignals(lines[0], lines[0], 2), 0);
+    list->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(Addresses(page.Model()), (std::vector<std::string>{w10, w12, w14}));
+    // The replacement dialog works unsorted and the list is sorted afterwards.
+    bool unsorted = false;
+    config_dialogs::CAdrInput50::SetReplaceDialog([&](config_dialogs::CAdrInput50& p) {
+        unsorted = p.Model().NoSort();
+        p.Model().SetSelection({0});
+        p.DeleteSelectedSignals();
+        EXPECT_EQ(p.AddAddress("MW 8", "", "", 0, true), 0);
+        EXPECT_EQ(Addresses(p.Model()).back(), w14);
+        return 1;
+    });
+    ui::find_control<QAbstractButton>(&page, ai::kReplace)->click();
+    config_dialogs::CAdrInput50::SetReplaceDialog(nullptr);
+    EXPECT_TRUE(unsorted);
+    EXPECT_FALSE(page.Model().NoSort());
+    EXPECT_EQ(Addresses(page.Model()), (std::vector<std::string>{Normal(s7_, "MW 8"), w12, w14}));
+    // The formula dialog's new computed signal is listed afterwards.
+    config_dialogs::CAdrInput50::SetFormulaDialog([](config_dialogs::CAdrInput50&) {
+        std::lock_guard lock(core::g_acq_values_lock);
+        return core::g_computed_signals->Add("Trigger A", nullptr, 0, 0) >= 0 ? 1 : 2;
+    });
+    ui::find_control<QAbstractButton>(&page, ai::kFormula)->click();
+    config_dialogs::CAdrInput50::SetFormulaDialog(nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 4);
+    EXPECT_EQ(list->model()->index(3, 3).data().toString(), "");  // no driver shown
+}
+
 TEST_F(AddressPageTest, WithoutADriverThePageStaysEmpty) {
     AddressPageModel model([] { return std::vector<SoftDriverSlot*>{}; });
     model.Init();
