@@ -66,6 +66,20 @@ const char* driver_name(const SignalLine& line) {
 // Cuts at a character boundary, as every fixed field is.
 void set_field(char* dst, size_t size, const std::string& text) { core::copy_text_field(dst, size, text); }
 
+// The store finds a set's members by walking them in driver order and each
+// driver's own order; a member that changed its driver or address must take
+// its place again, or the same address would enter the set twice.
+void keep_members_in_order(core::ProjectConfigRecord& r) {
+    for (int s = 0; s < r.address_set_count && s < core::kMaxAddressSets; ++s) {
+        auto& members = r.address_sets[size_t(s)].members;
+        std::stable_sort(members.begin(), members.end(), [](AddressRecord* a, AddressRecord* b) {
+            const int oa = a->driver ? a->driver->ordinal : -1, ob = b->driver ? b->driver->ordinal : -1;
+            if (oa != ob) return oa < ob;
+            return a->driver && a->driver->adr_compare && a->driver->adr_compare(a, b) < 0;
+        });
+    }
+}
+
 }  // namespace
 
 AddressPageModel::AddressPageModel(DriverSource drivers) : driver_source_(std::move(drivers)) {}
@@ -382,6 +396,7 @@ void AddressPageModel::MoveSelectedToDriver(SoftDriverSlot* driver) {
         MoveOne(line, driver);
         core::g_project_modified = 1;
     }
+    if (yes) keep_members_in_order(*record());
 }
 
 void AddressPageModel::OnDriverChanged(int index) {
@@ -544,6 +559,7 @@ RenameResult rename_address(AddressPageModel& page, int line, const std::string&
     }
     std::memcpy(rec->address, scratch.address, sizeof rec->address);
     config.MoveSignalToDriver(rec, driver, driver);
+    keep_members_in_order(r);
     core::g_project_modified = 1;
     return RenameResult::kInPlace;
 }

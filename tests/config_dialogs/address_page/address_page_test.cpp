@@ -327,6 +327,20 @@ TEST_F(AddressPageTest, RenamingKeepsTheLineRenewsItOrPutsTheOldAddressBack) {
         EXPECT_EQ(codes_, c.result == RenameResult::kRefused ? std::vector<unsigned>{ai::kMsgRefused}
                                                               : std::vector<unsigned>{});
     }
+    // A line renamed in place takes its place in the set again: the address
+    // it passed is still found there, and an address the set holds is no
+    // name for another line.
+    core::g_project_config->EndEdit(false);
+    core::g_project_config->BeginEdit();
+    AddressPageModel model;
+    model.Init();
+    model.PasteAddresses("MW 10\nMW 20\n");
+    EXPECT_EQ(rename_address(model, 0, "MW 30"), RenameResult::kInPlace);
+    EXPECT_EQ(model.AddAddress("MW 20", "", "", -1, true), core::kErrAlreadyInSet);
+    ASSERT_EQ(Addresses(model)[1], Normal(s7_, "MW 20"));
+    EXPECT_EQ(rename_address(model, 1, "MW 30"), RenameResult::kNewLine);
+    EXPECT_EQ(Addresses(model), std::vector<std::string>{Normal(s7_, "MW 30")});
+    EXPECT_EQ(Edited().signal_count, 1);
 }
 
 TEST_F(AddressPageTest, ADriverChangeAsksOnceAndMovesWhatTheNewDriverTakes) {
@@ -360,11 +374,18 @@ TEST_F(AddressPageTest, ADriverChangeAsksOnceAndMovesWhatTheNewDriverTakes) {
         EXPECT_EQ(size_t(std::count(now.begin(), now.end(), s5)), step.moved);
         EXPECT_EQ(config_dialogs::g_adr_input_driver_index, 1 - s7_entry);
     }
-    // A change without selection asks nothing; one with asks again.
+    // A change without selection asks nothing.
     codes_.clear();
     model.SetSelection({});
     model.OnDriverChanged(s7_entry);
     EXPECT_TRUE(codes_.empty());
+    // The set stays in the drivers' order, so an address it holds is not
+    // taken a second time, by either driver.
+    EXPECT_EQ(model.AddAddress("DB1.DBW 2", "", "", -1, false), 0);
+    model.OnDriverChanged(1 - s7_entry);
+    EXPECT_EQ(model.AddAddress("MW 12", "", "", -1, false), 0);
+    EXPECT_EQ(Edited().signal_count, 3);
+    EXPECT_EQ(model.Lines().size(), 3u);
 }
 
 TEST_F(AddressPageTest, DeletingSelectsTheNewLastLineAndComputedSignalsGoUnderTheLock) {
