@@ -361,7 +361,9 @@ void CAdrInput50::OnInitDialog() {
 }
 
 bool CAdrInput50::OnSetActive() {
-    if (!initialised_) {
+    // Drivers loaded or unloaded meanwhile: the page starts again over them,
+    // so it never calls into a slot that was let go.
+    if (!initialised_ || model_.DriversChanged()) {
         initialised_ = true;
         OnInitDialog();
     }

@@ -103,6 +103,10 @@ void AddressPageModel::Init() {
     for (std::string& f : fields) f.clear();
 }
 
+bool AddressPageModel::DriversChanged() const {
+    return (driver_source_ ? driver_source_() : runtime_drivers()) != drivers_;
+}
+
 // ---- symbol list ------------------------------------------------------------
 
 void AddressPageModel::FillSymbolList() {
@@ -787,6 +791,8 @@ std::map<int, QRect> address_page_layout(int w, int h, int eh) {
     r[ai::kReplace] = QRect(bx + rbw + mx, by, rbw, bh);
     r[ai::kFormula] = QRect(bx, by + bh + my, rbw, bh);
     r[ai::kDelete] = QRect(bx + rbw + mx, by + bh + my, rbw, bh);
+    // A page smaller than the arithmetic expects squeezes controls to nothing.
+    for (auto& [id, rect] : r) rect.setSize(rect.size().expandedTo(QSize(0, 0)));
     return r;
 }
 

@@ -93,6 +93,9 @@ public:
     // stays empty and every operation does nothing.
     void Init();
     bool Empty() const { return drivers_.empty(); }
+    // The runtime's drivers are no longer those the page shows (a wizard's
+    // driver page went back and forth).
+    bool DriversChanged() const;
     const std::vector<SoftDriverSlot*>& Drivers() const { return drivers_; }
     SoftDriverSlot* SelectedDriver() const;
 

@@ -496,6 +496,8 @@ TEST_F(AddressPageTest, LayoutColumnsAndWidthsKeptAcrossReopening) {
     EXPECT_EQ(narrow.at(ai::kSetList).x(), 12);
     EXPECT_EQ(narrow.at(ai::kSymbolList).x(), 186);
     EXPECT_EQ(narrow.at(ai::kSymbolList).height(), 500 - 66 - 70);
+    for (const auto& [id, rect] : config_dialogs::address_page_layout(120, 90, 22))
+        EXPECT_TRUE(rect.width() >= 0 && rect.height() >= 0) << id;
     {
         config_dialogs::CAdrInput50 page;
         page.resize(1000, 600);
@@ -652,8 +654,13 @@ TEST_F(AddressPageTest, TheWidgetsForwardTypingDelRenameAndHelp) {
     EXPECT_EQ(codes_, std::vector<unsigned>{ai::kMsgNoSet});
     EXPECT_EQ(address->text(), "MW 20");
     Edited().current_address_set = 0;
-    config_dialogs::set_screen_size_source(nullptr);
     ui::test::save_screen(&page, "address_page_1000");
+    // A driver loaded meanwhile is offered when the page shows again.
+    ASSERT_NE(load_copy(kS5TypeId), nullptr);
+    EXPECT_EQ(ui::find_control<QComboBox>(&page, ai::kDriverCombo)->count(), 1);
+    page.OnSetActive();
+    EXPECT_EQ(ui::find_control<QComboBox>(&page, ai::kDriverCombo)->count(), 2);
+    EXPECT_EQ(Addresses(page.Model()), std::vector<std::string>{Normal(s7_, "MW 14")});
 }
 
 TEST_F(AddressPageTest, ButtonsSortingAndTheDialogHooks) {
