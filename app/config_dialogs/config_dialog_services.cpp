@@ -5,6 +5,7 @@
 
 #include "config_dialogs/driver_dialogs.h"
 #include "config_dialogs/driver_page.h"
+#include "config_dialogs/address_page.h"
 #include "config_dialogs/record_mode_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
@@ -18,7 +19,7 @@ ui::CPropertyPage* make_settings_page(core::ConfigPage page) {
     using core::ConfigPage;
     switch (page) {
         case ConfigPage::AdrRecordMode50: return new CAdrRecordMode50;
-        case ConfigPage::AdrInput50: return new CEmptyPage(res::kDlgInput);
+        case ConfigPage::AdrInput50: return new CAdrInput50;
         case ConfigPage::AdrOnline50: return new CEmptyPage(res::kDlgOnline);
         case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
         case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);

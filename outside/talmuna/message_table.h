@@ -244,6 +244,39 @@ inline constexpr MessageEntry kMessages[] = {
         "Das Verzeichnis %s existiert nicht.\nSoll es angelegt werden?",
         "The folder %s does not exist.\nCreate it?",
         "Le dossier %s n'existe pas.\nFaut-il le créer ?"}},
+    // The address page.
+    {0x00200103u, "", {
+        "Es gibt keinen aktuellen Adress-Set, dem die Adresse hinzugefügt werden kann.",
+        "There is no current address set to add the address to.",
+        "Il n'y a aucun jeu d'adresses courant auquel ajouter l'adresse."}},
+    {0x00200102u, "", {
+        "Das Projekt enthält bereits 1000 Adressen; weitere können nicht hinzugefügt werden.",
+        "The project holds 1000 addresses already; no more can be added.",
+        "Le projet contient déjà 1000 adresses ; aucune autre ne peut être ajoutée."}},
+    {0x20100001u, "d", {
+        "Die Adresse konnte nicht hinzugefügt werden (Fehler %d).",
+        "The address could not be added (error %d).",
+        "L'adresse n'a pas pu être ajoutée (erreur %d)."}},
+    {0x02410121u, "ss", {
+        "Sollen die markierten Adressen vom Treiber %s zum Treiber %s wechseln?",
+        "Move the selected addresses from the driver %s to the driver %s?",
+        "Faut-il transférer les adresses sélectionnées du pilote %s au pilote %s ?"}},
+    {0x02410130u, "", {
+        "Sollen Symbole und Kommentare aller Signale aus der neu geladenen Symboldatei übernommen werden?",
+        "Take the symbols and comments of all signals from the reloaded symbol file?",
+        "Faut-il reprendre les symboles et commentaires de tous les signaux du fichier de symboles rechargé ?"}},
+    {0x00200104u, "", {
+        "Es können höchstens 15 Adress-Sets angelegt werden.",
+        "At most 15 address sets can be created.",
+        "Au plus 15 jeux d'adresses peuvent être créés."}},
+    {0x00200105u, "", {
+        "Der einzige Adress-Set kann nicht gelöscht werden.",
+        "The only address set cannot be deleted.",
+        "Le seul jeu d'adresses ne peut pas être supprimé."}},
+    {0x02410101u, "", {
+        "Soll der aktuelle Adress-Set mit allen seinen Signalen gelöscht werden?",
+        "Delete the current address set with all its signals?",
+        "Faut-il supprimer le jeu d'adresses courant avec tous ses signaux ?"}},
 };
 // clang-format on
 

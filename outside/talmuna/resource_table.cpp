@@ -59,6 +59,17 @@ const StringEntry kStrings[] = {
     {29, {"Verzeichnis:", "Folder:", "Dossier :"}},
     {33, {"Die Erfassung wird gestartet...", "Starting the recording...", "Démarrage de l'acquisition..."}},
     {35, {"Die Erfassung wird beendet...", "Stopping the recording...", "Arrêt de l'acquisition..."}},
+    // The address page.
+    {1, {"Absolut", "Absolute", "Absolue"}},
+    {2, {"Symbol", "Symbol", "Symbole"}},
+    {3, {"Treiber", "Driver", "Pilote"}},
+    {31, {"Kommentar:", "Comment:", "Commentaire :"}},
+    {142, {"Kopie von", "Copy of", "Copie de"}},
+    {171, {"Kopieren", "Copy", "Copier"}},
+    {172, {"Einfügen", "Paste", "Coller"}},
+    {173, {"Umbenennen", "Rename", "Renommer"}},
+    {260, {"Adress-Set", "Address set", "Jeu d'adresses"}},
+    {261, {"No onlinewindow", "No online window", "Aucune fenêtre en ligne"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -335,6 +346,27 @@ const DialogTextEntry kDialogTexts[] = {
     {157, 1168, {"Projekte:", "Projects:", "Projets :"}},
     {157, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
     {157, 1072, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    // The address page (template 276).
+    {276, 1279, {"Adress-Sets", "Address sets", "Jeux d'adresses"}},
+    {276, 1071, {"Neu", "New", "Nouveau"}},
+    {276, 1102, {"Löschen", "Delete", "Supprimer"}},
+    {276, 1280, {"Adress-Set", "Address set", "Jeu d'adresses"}},
+    {276, 1288, {"Adress-Set aktiv", "Address set active", "Jeu d'adresses actif"}},
+    {276, 1176, {"Onlinefenster:", "Online window:", "Fenêtre en ligne :"}},
+    {276, 1281, {"SPS-Treiber", "PLC driver", "Pilote d'automate"}},
+    {276, 1172, {"Treiber:", "Driver:", "Pilote :"}},
+    {276, 1289, {"Symbole neu laden", "Reload symbols", "Recharger les symboles"}},
+    {276, 1283, {"Symbole", "Symbols", "Symboles"}},
+    {276, 1272, {"Adresse:", "Address:", "Adresse :"}},
+    {276, 1273, {"Symbol:", "Symbol:", "Symbole :"}},
+    {276, 1274, {"Kommentar:", "Comment:", "Commentaire :"}},
+    {276, 1002, {"Hinzufügen", "Add", "Ajouter"}},
+    {276, 1284, {"Signale", "Signals", "Signaux"}},
+    {276, 1282, {"Signale bearbeiten", "Edit signals", "Modifier les signaux"}},
+    {276, 1073, {"Nächste Adresse", "Next address", "Adresse suivante"}},
+    {276, 1203, {"Ersetzen...", "Replace...", "Remplacer..."}},
+    {276, 1074, {"Formeln...", "Formulas...", "Formules..."}},
+    {276, 1293, {"Löschen", "Delete", "Supprimer"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -14,6 +14,7 @@
 #include "core/project_config.h"
 #include "core/runtime_api.h"
 #include "platform/message_box.h"
+#include "driver_copy.h"
 #include "road_support.h"
 
 inline constexpr int kS7TypeId = 0x250;
@@ -50,18 +51,7 @@ protected:
 
     // A new instance as a project creates it: loaded, initialised, given
     // its channel.
-    static SoftDriverSlot* load_copy(int type_id) {
-        using namespace korvex::core;
-        for (int i = 0; i < g_installed_driver_count; ++i) {
-            if (g_installed_drivers[i].type_id != type_id) continue;
-            SoftDriverSlot* slot = g_quellix_api.load_softdriver(&g_installed_drivers[i]);
-            if (!slot) return nullptr;
-            EXPECT_EQ(slot->init(g_quellix_api.get_drv_crit_sec_ptr(), g_driver_path), DRV_INIT_OK);
-            EXPECT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
-            return slot;
-        }
-        return nullptr;
-    }
+    static SoftDriverSlot* load_copy(int type_id) { return load_driver_copy(type_id); }
 
     // The driver's own form of an address text.
     std::string checked(const char* text) const {
