@@ -82,7 +82,7 @@ public:
     ListLayout Layout() const;
     using QTreeWidget::edit;
 
-signals:
+Q_SIGNALS:
     // A cell was stored from an editor (also with an unchanged text).
     void cellEdited(int row, int column, const QString& text);
     // The list was clicked or double-clicked at a point of the rows' area.
