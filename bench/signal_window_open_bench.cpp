@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         kc::signal_slot_close(&slot);
-        kc::g_project_config->live()->reset(true);
+        kc::g_project_config->Reset(false, true);
     }
 
     korvex::ui::CommandRegistry commands;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         frame.Create();
         frame.resize(1600, 1000);
         for (int r = 0; r < rounds; ++r) {
-            kc::g_project_config->live()->reset(true);
+            kc::g_project_config->Reset(false, true);
             const auto t0 = Clock::now();
             const int result = frame.OpenSignalFile(file, 0, 0);
             frame_ms += ms_since(t0);
