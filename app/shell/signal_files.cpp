@@ -99,9 +99,7 @@ void set_window_title(QMdiSubWindow* window, const kc::OnlineSet& set, int slot)
     window->setWindowTitle(QString::fromStdString(title));
 }
 
-// The placement's show commands that mean minimised and maximised.
-bool minimised_show_command(uint32_t c) { return c == 2 || c == 6 || c == 7; }
-constexpr uint32_t kShowMaximized = 3;
+constexpr uint32_t kShowMaximized = 3;  // the placement's show command of a maximised window
 
 void show_by_placement(QMdiSubWindow* window, const kc::WindowPlacement& p) {
     window->setGeometry(p.left, p.top, std::max(1, p.right - p.left), std::max(1, p.bottom - p.top));
@@ -109,7 +107,6 @@ void show_by_placement(QMdiSubWindow* window, const kc::WindowPlacement& p) {
         window->showMaximized();
     else
         window->showNormal();  // a minimised placement is restored
-    (void)minimised_show_command;
 }
 
 }  // namespace

@@ -519,4 +519,59 @@ TEST_F(SignalFilesTest, SaveSectionNeedsTwoDifferentMarksAndTellsWhyNoCopyWasMad
     EXPECT_EQ(dialogs.asked.back().initial, Path("xsec.sps"));
 }
 
+TEST_F(SignalFilesTest, TheFrameServiceOpensUpdatesAndClosesForTheOtherFolders) {
+    const std::string file = write_sets_file(Path("svc.sps"), 1, 2);
+    kc::set_frame_services(&frame->Services());
+    kc::FrameServices& service = kc::frame_services();
+    EXPECT_EQ(service.OpenSignalFile(file), 1);
+    ASSERT_EQ(OpenSlots(), 1);
+    ASSERT_NE(StandIn(0), nullptr);
+    live().online_sets[0].flags_word = 1;  // the set's window is to close
+    live().window_slot_key = only_slot();
+    service.UpdateSignalWindows(0);
+    EXPECT_EQ(StandIn(0), nullptr);
+    EXPECT_EQ(service.CloseSignalFile(1, only_slot()), 1);
+    EXPECT_EQ(OpenSlots(), 0);
+    kc::set_frame_services(nullptr);
+}
+
+TEST_F(SignalFilesTest, ProjectFilesShowEveryFileSlotTheLastOneToo) {
+    const std::string file = write_sets_file(Path("p19.sps"), 1, 2);
+    int slot = -1;
+    ASSERT_EQ(kc::signal_file_open_into_slot(file, &slot, 19, -1), kc::kSlotOpened);
+    ASSERT_EQ(slot, 19);
+    frame->ShowProjectFiles(0);
+    ASSERT_NE(StandIn(0), nullptr);
+    EXPECT_EQ(StandIn(0)->state.displayed_slot, 19);
+    EXPECT_EQ(live().online_sets[0].owner_key, 19);
+    EXPECT_EQ(live().window_slot_key, 19);
+    EXPECT_EQ(StandIn(0)->windowTitle().toStdString(), "Set 0 [p19.sps]");
+}
+
+TEST_F(SignalFilesTest, ANewWindowTakesItsStoredPlacementElseTheStyle) {
+    const struct {
+        uint32_t length, show_command, style;
+        bool maximised, minimised, placed;
+    } cases[] = {{44, 3, 0, true, false, true},          {44, 2, kWsMaximize, false, false, true},
+                 {44, 1, kWsMinimize, false, false, true}, {0, 0, kWsMaximize, true, false, false},
+                 {0, 0, kWsMinimize, false, true, false},  {0, 0, 0, false, false, false}};
+    int set = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(set);
+        kc::WindowPlacement& p = live().online_sets[size_t(set)].placement;
+        p = kc::WindowPlacement{c.length, 0, c.show_command, 0, 0, 0, 0, 30, 40, 330, 240};
+        QMdiSubWindow* w = frame->CreateSignalWindow(c.style, "w");
+        ASSERT_EQ(w, frame->SetWindow(set));
+        EXPECT_EQ(live().online_sets[size_t(set)].window_index, set);
+        EXPECT_EQ(w->isMaximized(), c.maximised);
+        EXPECT_EQ(w->isMinimized(), c.minimised);
+        w->showNormal();  // the normal position is the stored one
+        if (c.placed) {
+            EXPECT_EQ(w->geometry(), QRect(30, 40, 300, 200));
+        }
+        ++set;
+    }
+    EXPECT_EQ(live().open_window_count, int(std::size(cases)));
+}
+
 }  // namespace
