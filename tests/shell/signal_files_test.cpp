@@ -574,4 +574,86 @@ TEST_F(SignalFilesTest, ANewWindowTakesItsStoredPlacementElseTheStyle) {
     EXPECT_EQ(live().open_window_count, int(std::size(cases)));
 }
 
+TEST_F(SignalFilesTest, ShowingAFileFollowsItsFlags) {
+    const std::string file = write_sets_file(Path("flags.sps"), 2, 1);
+    const struct {
+        int flags;
+        int existing_slot;  // a window of set 0 before, showing this slot; -2 none
+        int created;
+        int windows;
+        bool maximised;
+        int fit_whole;
+    } cases[] = {{0, -2, 1, 2, false, 0},
+                 {kShowMaximised | kShowFitWhole, -2, 1, 2, true, 1},
+                 {kShowExistingOnly, -2, 0, 0, false, -1},
+                 {kShowExistingOnly, -1, 0, 1, false, 0},
+                 {kShowProjectWindowsTake, kc::kProjectSlot, 0, 1, false, 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n++);
+        Fresh();
+        int slot = -1;
+        ASSERT_EQ(kc::signal_file_open_into_slot(file, &slot, -1, -1), kc::kSlotOpened);
+        if (c.existing_slot != -2) {
+            ASSERT_NE(frame->CreateSignalWindow(0, "before"), nullptr);
+            StandIn(0)->state.displayed_slot = c.existing_slot;
+        }
+        frame->StandInWindows().calls.clear();
+        EXPECT_EQ(frame->ShowFileInWindows(slot, c.flags), c.created);
+        EXPECT_EQ(Windows(), c.windows);
+        EXPECT_EQ(kc::g_recording_state, kc::kStateShowingStoredFile);
+        if (c.windows > 0) {
+            ASSERT_NE(StandIn(0), nullptr);
+            EXPECT_EQ(StandIn(0)->state.displayed_slot, slot);
+            // One MDI child is maximised at a time: the last one made.
+            ASSERT_NE(StandIn(c.windows - 1), nullptr);
+            EXPECT_EQ(StandIn(c.windows - 1)->isMaximized(), c.maximised);
+            ASSERT_FALSE(frame->StandInWindows().calls.empty());
+            EXPECT_EQ(frame->StandInWindows().calls[0], (StandInSignalWindows::Call{"fit", 0, c.fit_whole}));
+        }
+    }
+}
+
+TEST_F(SignalFilesTest, TheUpdateRestartsTheLiveDisplayOnlyWhenAskedAndLive) {
+    const struct {
+        int flags, live;
+        bool started;
+    } cases[] = {{kUpdateRestartLive, 1, true}, {kUpdateRestartLive, 0, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags * 10 + c.live);
+        Fresh();
+        frame->live_display = c.live;
+        frame->StandInWindows().calls.clear();
+        frame->UpdateSignalWindows(kUpdateBindProject | c.flags);
+        bool started = false;
+        for (const auto& call : frame->StandInWindows().calls) started |= call.what == "start" && call.window == 0;
+        EXPECT_EQ(started, c.started);
+    }
+}
+
+TEST_F(SignalFilesTest, CloseAndSaveCommandsTakeTheActiveWindowsFile) {
+    const std::string first = write_sets_file(Path("first.sps"), 1, 1);
+    const std::string second = write_sets_file(Path("second.sps"), 1, 1);
+    ASSERT_EQ(frame->OpenSignalFile(first, 0, 0), 1);
+    ASSERT_EQ(frame->OpenSignalFile(second, 0, 0), 1);
+    ASSERT_EQ(OpenSlots(), 2);
+    QMdiSubWindow* of_second = nullptr;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+        if (w->windowTitle().contains("second")) of_second = w;
+    ASSERT_NE(of_second, nullptr);
+    frame->MdiArea()->setActiveSubWindow(of_second);
+    const int slot = dynamic_cast<CStandInSignalWindow*>(of_second)->state.displayed_slot;
+    kc::signal_slot_mark_modified();
+    ASSERT_EQ(kc::signal_slot_active(), slot);
+    frame->OnSaveSignalFile();
+    EXPECT_EQ(frame->save_result, 1);
+    EXPECT_EQ(kc::signal_slot_is_modified(slot), 0);
+
+    registry.Execute(ku::cmd::kCloseSignalFile);
+    EXPECT_EQ(OpenSlots(), 1);
+    EXPECT_EQ(kc::signal_slot_is_valid(slot), 0);
+    EXPECT_EQ(Windows(), 1);
+    EXPECT_EQ(kc::g_recording_state, kc::kStateShowingStoredFile);
+}
+
 }  // namespace
