@@ -65,7 +65,8 @@ void fill_row(SignalRow& row, AddressRecord& r, int p) {
 int hand_rows_to_channel_group(int group, const std::vector<AddressRecord*>& records) {
     if (!runtime_bound() || !g_quellix_api.xmalloc_intern) return 0;
     const int count = int(records.size());
-    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(size_t(count) * sizeof(AddressRecord*))));
+    const int bytes = int(size_t(count) * sizeof(AddressRecord*));
+    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(bytes));
     if (!list) return -1;
     std::copy(records.begin(), records.end(), list);
     const int result = set_channel_group(group, count, list);

@@ -294,14 +294,15 @@ void CMainFrame::UpdateSignalWindows(int flags) {
             }
         }
         if ((s.flags_word & 1) && !(s.flags_word & 2) && SetWindow(i)) {
-            w->closing = 1;
+            if (w) w->closing = 1;
             SetWindow(i)->close();
             ku::pump_messages();
         }
         if (kc::SignalWindowState* still = windows.Window(i)) {
             still->updating = 0;
             last = SetWindow(i);
-        } else if ((s.flags_word & 1) && s.owner_key != active && kc::g_project_config->FindOnlineSetOfSlot(active).first != 0) {
+        } else if ((s.flags_word & 1) && s.owner_key != active &&
+                   kc::g_project_config->FindOnlineSetOfSlot(active).first != 0) {
             ++skipped;
         }
     }
@@ -362,13 +363,13 @@ int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
         } else if (s.in_use && rebind) {
             w->displayed_slot = kc::kProjectSlot;
             s.owner_key = kc::kProjectSlot;
-            SetWindow(i)->update();
+            if (QMdiSubWindow* window = SetWindow(i)) window->update();
             set_window_title(SetWindow(i), s, kc::kProjectSlot);
         } else {
             s.owner_key = -1;
             w->displayed_slot = -1;
             w->closing = 1;
-            SetWindow(i)->close();
+            if (QMdiSubWindow* window = SetWindow(i)) window->close();
         }
     }
     for (kc::OnlineSet& s : r.online_sets)
@@ -534,7 +535,8 @@ void CMainFrame::OnOpenSignalFile() {
     // After the open: the file's settings come with its configuration, and
     // the folder the user chose is the one to keep.
     const std::string folder = fs::path(path).parent_path().string();
-    if (!folder.empty()) kc::copy_text_field(kc::g_signal_dialog_folder, sizeof kc::g_signal_dialog_folder, folder + "/");
+    if (!folder.empty())
+        kc::copy_text_field(kc::g_signal_dialog_folder, sizeof kc::g_signal_dialog_folder, folder + "/");
     g_open_request = 0;
 }
 
@@ -565,7 +567,8 @@ void CMainFrame::OnSaveSignalFileAs() {
     else
         backup += ".tmp";
     std::error_code ec;
-    const bool backed_up = fs::exists(path, ec) && fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+    const bool backed_up =
+        fs::exists(path, ec) && fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
     const int saved = kc::signal_slot_save_as(path, slot);
     if (saved != 0 && saved != -7) {  // -7: the same file, its configuration written back
         // The file of that name was written through a temporary file: it is as it was.
@@ -597,7 +600,8 @@ void CMainFrame::OnSaveSection() {
     const std::string initial = (file.parent_path() / ("x" + file.filename().string())).string();
     std::string path, comment;
     kc::signal_file_read_comment(file.string(), comment);
-    if (kc::analysis_services().RunFileCommentDialog(false, initial, signal_file_filter(), &path, &comment) != kc::kIdOk)
+    if (kc::analysis_services().RunFileCommentDialog(false, initial, signal_file_filter(), &path, &comment) !=
+        kc::kIdOk)
         return;
     ku::pump_messages();
     switch (kc::save_marked_section(path, slot, std::min(a, b), std::max(a, b))) {
