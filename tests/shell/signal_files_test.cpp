@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -654,6 +655,58 @@ TEST_F(SignalFilesTest, CloseAndSaveCommandsTakeTheActiveWindowsFile) {
     EXPECT_EQ(kc::signal_slot_is_valid(slot), 0);
     EXPECT_EQ(Windows(), 1);
     EXPECT_EQ(kc::g_recording_state, kc::kStateShowingStoredFile);
+}
+
+// A signal file of the oldest kind (text head, version 1.2): two bit
+// signals and two samples.
+std::string oldest_kind_file(const std::string& path) {
+    std::string t = "SIGNAL V 1.2\r\n\r\nAS511.DRV\r\n\r\n\r\n\r\n\r\n1000000000\r\n";
+    for (const char* address : {"E 1.3", "M 2.0"}) {
+        std::string line(40, ' ');
+        line.replace(0, std::strlen(address), address);
+        line[32] = 'L';
+        line[33] = 'X';
+        t += line + "\r\n";
+    }
+    t += "\xFF\r\n";
+    for (int sample = 0; sample < 2; ++sample) {
+        const uint8_t record[8] = {uint8_t(sample + 1), 0, uint8_t(100 * sample), 0, 0, 0, 0, 0};
+        t.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    std::ofstream(path, std::ios::binary) << t;
+    return path;
+}
+
+TEST_F(SignalFilesTest, TheOldestKindTouchesNothingUntilTheUserAgreesAndKeepsTheRecordingTarget) {
+    const std::string file = oldest_kind_file(Path("oldest.sps"));
+    const std::string target = kc::g_signal_file_path;
+    kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, "/rec/target.sps");
+    std::strcpy(live().online_sets[0].name, "Mine");
+    const struct {
+        int answer;
+        std::vector<unsigned> codes;
+        int result;
+    } cases[] = {{platform::kIdCancel, {0x1810119}, 1},
+                 // Without the acquisition system the replay cannot record.
+                 {platform::kIdOk, {0x1810119, 0x20100802}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        user->Answer(c.answer);
+        if (c.codes.size() > 1) user->Answer(platform::kIdOk);
+        const size_t seen = Codes().size();
+        EXPECT_EQ(frame->OpenSignalFile(file, 0, 0), c.result);
+        const std::vector<unsigned> codes = Codes();
+        EXPECT_EQ(std::vector<unsigned>(codes.begin() + long(seen), codes.end()), c.codes);
+        EXPECT_EQ(fs::exists(Path("oldest.BAK")), c.answer == platform::kIdOk);
+        EXPECT_STREQ(kc::g_signal_file_path, "/rec/target.sps");
+        EXPECT_EQ(OpenSlots(), 0);
+        EXPECT_EQ(Windows(), 0);
+        EXPECT_EQ(kc::g_recording_state, kc::kStateIdle);
+        if (c.answer == platform::kIdCancel) {
+            EXPECT_STREQ(live().online_sets[0].name, "Mine");
+        }
+    }
+    kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, target);
 }
 
 }  // namespace
