@@ -25,24 +25,6 @@ public:
     bool HasSignalFiles(const std::string&) override { return false; }
 };
 
-class HeadlessAnalysis final : public AnalysisServices {
-public:
-    int RunProjectStatusReport(const std::string&) override { return kIdCancel; }
-    void AppendRecordingIndex(const std::string&, const std::string&, const SystemTime&, int64_t, int64_t) override {}
-    int RunFileCommentDialog(bool, const std::string&, const std::string&, std::string*, std::string*) override {
-        return kIdCancel;
-    }
-    int RunExportDialog(bool, bool) override { return kIdCancel; }
-    void ExportText(int64_t, int64_t, int, float) override {}
-    void WriteHtmlIndexPage(const std::string&) override {}
-    int RunTextImport(std::string*) override { return -11; }
-    int RunSearchDialog(SearchDialog, int, bool) override { return kIdCancel; }
-    int RunMarkerList(int, int, std::vector<int>* selected) override {
-        if (selected) selected->clear();
-        return kIdCancel;
-    }
-};
-
 // No frame: nothing opens or closes, progress and help go nowhere.
 class HeadlessFrame final : public FrameServices {
 public:

@@ -43,6 +43,10 @@ struct SignalWindowState {
     int updating = 0;
     int closing = 0;
     int switching_file = 0;
+    // The ends of the range marked in the window (0.1 ms); both 0 when
+    // nothing is marked.
+    int64_t mark_time_a = 0;
+    int64_t mark_time_b = 0;
 };
 
 // One signal row of a window as the analysis tools name it.
@@ -241,6 +245,26 @@ public:
     virtual int RunSignalFileInfo(int /*window*/, int /*slot*/) { return kIdCancel; }
 };
 
+// No tools: every dialog is cancelled. Fakes in tests derive from it and
+// override only what their tool answers.
+class HeadlessAnalysis : public AnalysisServices {
+public:
+    int RunProjectStatusReport(const std::string&) override { return kIdCancel; }
+    void AppendRecordingIndex(const std::string&, const std::string&, const SystemTime&, int64_t, int64_t) override {}
+    int RunFileCommentDialog(bool, const std::string&, const std::string&, std::string*, std::string*) override {
+        return kIdCancel;
+    }
+    int RunExportDialog(bool, bool) override { return kIdCancel; }
+    void ExportText(int64_t, int64_t, int, float) override {}
+    void WriteHtmlIndexPage(const std::string&) override {}
+    int RunTextImport(std::string*) override { return -11; }
+    int RunSearchDialog(SearchDialog, int, bool) override { return kIdCancel; }
+    int RunMarkerList(int, int, std::vector<int>* selected) override {
+        if (selected) selected->clear();
+        return kIdCancel;
+    }
+};
+
 // ---- Main frame --------------------------------------------------------------
 
 // WinHelp commands the callers pass.
@@ -253,10 +277,12 @@ inline constexpr int kHelpFinder = 11;
 class FrameServices {
 public:
     virtual ~FrameServices() = default;
-    // Opens a signal file into a free slot and shows it: 1 opened, 0 not.
+    // Opens a signal file into a free slot and shows it: 0 when the open
+    // failed for want of windows or a readable file, else 1 (also after the
+    // user's refusal).
     virtual int OpenSignalFile(const std::string& path) = 0;
     // Closes the file of `slot` (-1: the active window's), asking to save a
-    // modified file when ask_save is 1: 1 closed, 0 not.
+    // modified file: 1 closed, 0 not (cancelled or failed).
     virtual int CloseSignalFile(int ask_save, int slot) = 0;
     // Brings the signal windows in line with the project's online sets.
     virtual void UpdateSignalWindows(int flags) = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "core/config_chunk.h"
 #include "core/driver_config.h"
@@ -229,13 +230,20 @@ int signal_slot_find(const std::string& name, int* free_slot_out) {
         for (int i = 0; i < kProjectSlot; ++i) {
             const SignalFileSlot& s = g_signal_slots->slots[size_t(i)];
             if (s.in_use()) {
-                if (found < 0 && strcasecmp(s.name.c_str(), name.c_str()) == 0) found = i;
+                if (found < 0 && same_signal_file(s.name, name)) found = i;
             } else if (free_slot_index < 0) {
                 free_slot_index = i;
             }
         }
     if (free_slot_out) *free_slot_out = free_slot_index;
     return found;
+}
+
+bool same_signal_file(const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb ? ca == cb : a == b;
 }
 
 int signal_file_open_into_slot(const std::string& name, int* slot, int index, int version, std::string* error) {
@@ -392,7 +400,7 @@ int signal_slot_save_as(const std::string& new_name, int slot) {
     if (!signal_slot_activate(slot, 0)) return -1;
     SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
     int result = 0;
-    if (strcasecmp(new_name.c_str(), s.name.c_str()) == 0) {
+    if (same_signal_file(new_name, s.name)) {
         result = -7;
     } else {
         platform::File in, out;

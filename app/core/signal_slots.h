@@ -145,6 +145,9 @@ void signal_slot_mark_modified();
 void signal_slot_clear_modified(int slot);
 int signal_slot_is_modified(int slot);
 int signal_slot_find(const std::string& name, int* free_slot);
+// Whether two names name one file: compared by their canonical paths (a
+// name that cannot be resolved compares as written).
+bool same_signal_file(const std::string& a, const std::string& b);
 
 int is_signal_file(const std::string& name, SignalFileDirectory* out);
 int is_project_file(const std::string& name);

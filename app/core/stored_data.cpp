@@ -683,6 +683,8 @@ int save_marked_section(const std::string& name, int slot, int64_t start, int64_
     const std::string target = full_path(name);
     for (const SignalFileSlot& s : g_signal_slots->slots)
         if (s.in_use() && s.has_file() && strcasecmp(full_path(s.name).c_str(), target.c_str()) == 0) return -12;
+    // The copy is a recording: without the runtime no file can be made.
+    if (!runtime_bound()) return -17;
 
     signal_slot_activate(-1, 0);
     g_quellix_api.sb_wait_until_empty();

@@ -3,6 +3,7 @@
 // and the start-up and exit of the GUI program.
 #include <QApplication>
 #include <memory>
+#include <string>
 
 #include "ui/commands/command_registry.h"
 
@@ -27,6 +28,9 @@ public:
     bool InitInstance();
     // Stops the acquisition system; the exit code.
     int ExitInstance();
+    // A signal file for the recent-file list; the list comes with the
+    // language and tools menus.
+    void AddToRecentFileList(const std::string& /*path*/) {}
 
 private:
     korvex::ui::CommandRegistry commands_;

@@ -93,6 +93,8 @@ CMainFrame::CMainFrame(ku::CommandRegistry& commands)
     hooks.append_recording_index = append_recording_index;
     hooks.show_error = show_writer_error;
     kc::signal_store_set_frame_hooks(std::move(hooks));
+    // Until a signal window is plugged in, the stand-in windows answer.
+    kc::set_signal_window_services(&stand_in_windows_);
     RegisterCommands();
 }
 
@@ -102,6 +104,7 @@ CMainFrame::~CMainFrame() {
         g_main_frame_hwnd = nullptr;
     }
     if (&kc::frame_services() == &services_) kc::set_frame_services(nullptr);
+    if (&kc::signal_window_services() == &stand_in_windows_) kc::set_signal_window_services(nullptr);
     kc::signal_store_set_frame_hooks({});
 }
 
@@ -274,6 +277,11 @@ void CMainFrame::RegisterCommands() {
     f.On(ku::cmd::kText, [this](uint32_t) {
         if (const int w = ActiveWindowIndex(); w >= 0) kc::signal_window_services().SetDisplayMode(w, 2);
     });
+    f.On(ku::cmd::kOpenSignalFile, [this](uint32_t) { OnOpenSignalFile(); });
+    f.On(ku::cmd::kCloseSignalFile, [this](uint32_t) { OnCloseSignalFile(); });
+    f.On(ku::cmd::kSaveSignalFile, [this](uint32_t) { OnSaveSignalFile(); });
+    f.On(ku::cmd::kSaveSignalFileAs, [this](uint32_t) { OnSaveSignalFileAs(); });
+    f.On(ku::cmd::kSaveSection, [this](uint32_t) { OnSaveSection(); });
     f.On(ku::cmd::kCascade, [this](uint32_t) { mdi_->cascadeSubWindows(); });
     f.On(ku::cmd::kTile, [this](uint32_t) { mdi_->tileSubWindows(); });
     // The flags say what the rules last showed; the command does the opposite.

@@ -9,6 +9,7 @@
 
 #include "core/services.h"
 #include "shell/command_rules.h"
+#include "shell/signal_window_seam.h"
 #include "ui/menus/bc_menu.h"
 #include "ui/menus/menu_bridge.h"
 
@@ -28,14 +29,34 @@ inline constexpr int kTbnQueryInsert = 64830;
 
 class CMainFrame;
 
+// Window styles of CreateSignalWindow.
+inline constexpr uint32_t kWsMinimize = 0x20000000;
+inline constexpr uint32_t kWsMaximize = 0x01000000;
+
+// Flags of CMainFrame::ShowFileInWindows.
+enum ShowFileFlags : int {
+    kShowProjectWindowsTake = 0x01,  // windows bound to the project slot may take the file
+    kShowTile = 0x04,
+    kShowKeepSetFlags = 0x08,
+    kShowFitWhole = 0x10,
+    kShowExistingOnly = 0x20,        // no window is created
+    kShowMaximised = 0x40,           // windows created here start maximised
+};
+// Flags of CMainFrame::UpdateSignalWindows.
+enum UpdateWindowFlags : int {
+    kUpdateBindProject = 0x01,  // sets and windows without a file show the project slot
+    kUpdateRestartLive = 0x02,
+    kUpdateTile = 0x04,
+    kUpdateKeepSetFlags = 0x08,
+};
+
 // The frame's services to the other folders, installed at start-up.
 class CMainFrameServices final : public korvex::core::FrameServices {
 public:
     explicit CMainFrameServices(CMainFrame& frame) : frame_(frame) {}
-    // The signal-file commands answer once they exist: nothing opens or closes yet.
-    int OpenSignalFile(const std::string&) override { return 0; }
-    int CloseSignalFile(int, int) override { return 0; }
-    void UpdateSignalWindows(int) override {}
+    int OpenSignalFile(const std::string& path) override;
+    int CloseSignalFile(int ask_save, int slot) override;
+    void UpdateSignalWindows(int flags) override;
     int ReportProgress(int percent, const std::string& text) override;
     void CloseProject() override;
     void StopRecording() override;
@@ -85,6 +106,42 @@ public:
     // Index of the active signal window's online set; -1 none.
     int ActiveWindowIndex() const;
 
+    // ---- signal files in windows ----
+    // Opens a stored signal file into a slot and shows it; `bind` lets the
+    // project's windows take it. 0 when the open failed for want of windows
+    // or a readable file, else 1 (also after a refusal or a cancel).
+    int OpenSignalFile(const std::string& path, int bind, int flags);
+    // Binds file slot `slot` to the signal windows (ShowFileFlags); 1 when a
+    // window was created.
+    int ShowFileInWindows(int slot, int flags);
+    // Brings the windows in line with the online sets (UpdateWindowFlags).
+    void UpdateSignalWindows(int flags);
+    // Closes file slot `slot` (-1: the active window's, else the record's
+    // active slot, else every slot); `rebind` hands shown sets to the
+    // project slot. 0 when the user cancelled or the save failed.
+    int CloseSignalFile(int ignored, int rebind, int slot);
+    void CloseAllSignalFiles(int reset, int rebind);
+    // The window of the first free online set; null when none is free.
+    QMdiSubWindow* CreateSignalWindow(uint32_t style, const std::string& title);
+    // Binds the project's sets to the open file slots and updates the windows.
+    void ShowProjectFiles(int all);
+    // Closes every signal window: 1, or 0 when a window refuses.
+    int CloseAllWindows();
+    // Before a recording: every open window prepares its live display.
+    void StartLiveDisplay();
+    // Commands 32772, 32806, 32775, 32773, 32838.
+    void OnOpenSignalFile();
+    void OnCloseSignalFile();
+    void OnSaveSignalFile();
+    void OnSaveSignalFileAs();
+    void OnSaveSection();
+    // Where signal windows come from; empty: the stand-in.
+    void SetSignalWindowCreator(SignalWindowCreator creator) { window_creator_ = std::move(creator); }
+    // The stand-in windows' services, installed while no signal window is plugged in.
+    StandInSignalWindows& StandInWindows() { return stand_in_windows_; }
+    // The MDI child of online set `set`; null without one.
+    QMdiSubWindow* SetWindow(int set) const;
+
     QMdiArea* MdiArea() const { return mdi_; }
     CStatusBar* StatusBar() const { return status_bar_; }
     // By table index (order of g_toolbar_mask's bits); null before Create.
@@ -112,6 +169,12 @@ private:
     void RegisterCommands();
     void ForwardToWindow(uint32_t window_command);
     void ShowToolbars(bool show);
+    QMdiSubWindow* CreateSignalWindowFor(int set, uint32_t style, const std::string& title);
+    void ShowOpenedFile(int slot, const std::string& path, int flags);
+    int OpenOlderContainer(const std::string& path, int major, int flags);
+    int OpenOldestKind(const std::string& path, int flags);
+    QMdiSubWindow* ActiveChild() const;
+    int ActiveWindowSlot() const;
     bool AnyToolbarVisible() const;
 
     korvex::ui::CommandRegistry& commands_;
@@ -122,4 +185,6 @@ private:
     std::array<QToolBar*, 7> bars_{};
     int progress_shown_ = 0;
     CMainFrameServices services_{*this};
+    SignalWindowCreator window_creator_;
+    StandInSignalWindows stand_in_windows_;
 };

@@ -154,10 +154,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Die im Projekt gespeicherten Treiber konnten nicht geladen werden.",
         "The drivers stored in the project could not be loaded.",
         "Les pilotes enregistrés dans le projet n'ont pas pu être chargés."}},
-    {0x2010FF02u, "", {
-        "Die Datei kann nicht gelesen werden; sie ist beschädigt oder unvollständig.",
-        "The file cannot be read; it is damaged or incomplete.",
-        "Le fichier ne peut pas être lu ; il est endommagé ou incomplet."}},
+    {0x2010FF02u, "s", {
+        "Die Datei %s kann nicht gelesen werden; sie ist beschädigt oder unvollständig.",
+        "The file %s cannot be read; it is damaged or incomplete.",
+        "Le fichier %s ne peut pas être lu ; il est endommagé ou incomplet."}},
     {0x0181011Au, "ss", {
         "Die Projektdatei %s stammt von einer älteren Programmversion.\nSoll sie umgewandelt werden? Die bisherige Datei wird als %s gesichert.",
         "The project file %s was written by an older version of the program.\nConvert it? The original file is kept as %s.",
@@ -197,9 +197,9 @@ inline constexpr MessageEntry kMessages[] = {
         "The file is not a signal file of any known format.",
         "Le fichier n'est pas un fichier de signaux d'un format connu."}},
     {0x2010FF03u, "", {
-        "Für die Umwandlung kann keine neue Aufzeichnung gestartet werden; die Signaldatei kann nicht angelegt werden.",
-        "No new recording can be started for the conversion; the signal file cannot be created.",
-        "Aucun nouvel enregistrement ne peut être démarré pour la conversion ; le fichier de signaux ne peut pas être créé."}},
+        "Die neue Signaldatei kann nicht angelegt werden.",
+        "The new signal file cannot be created.",
+        "Le nouveau fichier de signaux ne peut pas être créé."}},
     {0x20100802u, "s", {
         "Die Datei %s konnte nicht umgewandelt werden, weil keine neue Aufzeichnung gestartet werden kann.",
         "The file %s could not be converted because no new recording can be started.",
@@ -208,15 +208,52 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Datei %s konnte nicht umgewandelt werden: Für ihre SPS-Familie ist kein Treiber installiert.",
         "The file %s could not be converted: no driver is installed for its PLC family.",
         "Le fichier %s n'a pas pu être converti : aucun pilote n'est installé pour sa famille d'automates."}},
+    // Signal files in windows.
+    {0x00210114u, "", {
+        "Während einer Aufzeichnung kann keine Signaldatei geöffnet werden.",
+        "No signal file can be opened while a recording runs.",
+        "Aucun fichier de signaux ne peut être ouvert pendant un enregistrement."}},
+    {0x00200603u, "s", {
+        "Die Signaldatei %s ist bereits geöffnet.",
+        "The signal file %s is open already.",
+        "Le fichier de signaux %s est déjà ouvert."}},
+    {0x00810134u, "", {
+        "Es können nicht mehr als 49 Signalfenster geöffnet werden. Schließen Sie Fenster oder Signaldateien.",
+        "No more than 49 signal windows can be open. Close windows or signal files.",
+        "Il ne peut pas y avoir plus de 49 fenêtres de signaux ouvertes. Fermez des fenêtres ou des fichiers de signaux."}},
+    {0x04410110u, "s", {
+        "Die Signaldatei %s wurde geändert. Sollen die Änderungen gespeichert werden?",
+        "The signal file %s was changed. Save the changes?",
+        "Le fichier de signaux %s a été modifié. Enregistrer les modifications ?"}},
+    {0x20100602u, "s", {
+        "Die Signaldatei %s konnte nicht geschrieben werden.",
+        "The signal file %s could not be written.",
+        "Le fichier de signaux %s n'a pas pu être écrit."}},
+    {0x20100208u, "s", {
+        "Die Signaldatei %s konnte nicht geschlossen werden.",
+        "The signal file %s could not be closed.",
+        "Le fichier de signaux %s n'a pas pu être fermé."}},
+    {0x20100302u, "", {
+        "Es ist kein Ausschnitt markiert: Setzen Sie beide Marken.",
+        "No section is marked: set both marks.",
+        "Aucun extrait n'est marqué : placez les deux repères."}},
+    {0x20100303u, "", {
+        "Der markierte Ausschnitt ist leer: Beide Marken stehen auf derselben Zeit.",
+        "The marked section is empty: both marks are at the same time.",
+        "L'extrait marqué est vide : les deux repères sont au même instant."}},
+    {0x00100501u, "", {
+        "Ein Ausschnitt kann nicht in eine geöffnete Signaldatei gespeichert werden.",
+        "A section cannot be saved into a signal file that is open.",
+        "Un extrait ne peut pas être enregistré dans un fichier de signaux ouvert."}},
     // Text import: the column dialog, and the import's results shown with the driver's name.
     {0x20100A02u, "", {
         "Es ist keine Zeitspalte gewählt: Mindestens eine Spalte muss Relativzeit oder Absolutzeit sein.",
         "No time column is chosen: at least one column must be relative or absolute time.",
         "Aucune colonne de temps n'est choisie : au moins une colonne doit être en temps relatif ou absolu."}},
     {0x20100502u, "s", {
-        "Die Textdatei kann nicht gelesen werden oder enthält keine Datenzeile (Treiber %s).",
-        "The text file cannot be read or holds no data line (driver %s).",
-        "Le fichier texte ne peut pas être lu ou ne contient aucune ligne de données (pilote %s)."}},
+        "Die Datei kann nicht gelesen werden oder enthält keine Daten (%s).",
+        "The file cannot be read or holds no data (%s).",
+        "Le fichier ne peut pas être lu ou ne contient aucune donnée (%s)."}},
     {0x20100101u, "s", {
         "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
         "No signals of the driver %s can be made from the columns of the text file.",

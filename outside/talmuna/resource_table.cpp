@@ -62,14 +62,22 @@ const StringEntry kStrings[] = {
     // The address page.
     {1, {"Absolut", "Absolute", "Absolue"}},
     {2, {"Symbol", "Symbol", "Symbole"}},
-    {3, {"Treiber", "Driver", "Pilote"}},
-    {31, {"Kommentar:", "Comment:", "Commentaire :"}},
     {142, {"Kopie von", "Copy of", "Copie de"}},
     {171, {"Kopieren", "Copy", "Copier"}},
     {172, {"Einfügen", "Paste", "Coller"}},
     {173, {"Umbenennen", "Rename", "Renommer"}},
     {260, {"Adress-Set", "Address set", "Jeu d'adresses"}},
     {261, {"No onlinewindow", "No online window", "Aucune fenêtre en ligne"}},
+    // Signal files in windows.
+    {36, {"Signaldatei speichern als", "Save signal file as", "Enregistrer le fichier de signaux sous"}},
+    {63, {"Ausschnitt speichern", "Save section", "Enregistrer l'extrait"}},
+    {77, {"Trigger", "Trigger", "Déclencheur"}},
+    {78, {"Ring voll", "Ring full", "Anneau plein"}},
+    {79, {"Transfer", "Transfer", "Transfert"}},
+    {80, {"T1 scharf", "T1 armed", "T1 armé"}},
+    {81, {"T2 scharf", "T2 armed", "T2 armé"}},
+    {82, {"Signaldatei laden", "Load signal file", "Charger un fichier de signaux"}},
+    {84, {"Lade Signaldatei:", "Loading signal file:", "Chargement du fichier de signaux :"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 

@@ -218,10 +218,15 @@ TEST_F(StoredData, SlotsAreSharedByNameAndFreedByTheLastCloser) {
     start_reader_consumer();
     int a = -1, b = -1;
     ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &a, -1, -1));
+    const std::string other_spelling = path.substr(0, path.size() - 7) + "/./rec.sps";
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(other_spelling, &b, -1, -1));  // one file, two names
+    EXPECT_EQ(a, b);
+    // A name differing in case names another file, here one that is not there.
     std::string upper = path;
     upper.replace(upper.size() - 3, 3, "SPS");
-    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(upper, &b, -1, -1));  // names compare without case
-    EXPECT_EQ(a, b);
+    int c = -1;
+    EXPECT_EQ(kSlotMissing, signal_file_open_into_slot(upper, &c, -1, -1));
+    EXPECT_EQ(-1, c);
     EXPECT_EQ(1, signal_slot_count());
     EXPECT_EQ(1, signal_slot_close(&a));
     EXPECT_EQ(1, signal_slot_is_valid(b));

@@ -26,6 +26,9 @@ const unsigned kCodesInUse[] = {
     0x00200706, 0x01810119, 0x20100604, 0x20100605, 0x20100606, 0x2010FF03, 0x20100802, 0x20100209,
     0x2010FF1A,
     0x0241011B,  // the folder check of the directory options
+    // Signal files in windows.
+    0x00210114, 0x00200603, 0x00810134, 0x04410110, 0x20100602, 0x20100208, 0x20100302, 0x20100303,
+    0x00100501,
 };
 
 struct Library {

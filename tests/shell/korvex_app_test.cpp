@@ -28,22 +28,12 @@ namespace {
 namespace kc = korvex::core;
 
 // Notes the recording-index entries the writer appends.
-class IndexRecorder final : public kc::AnalysisServices {
+class IndexRecorder final : public kc::HeadlessAnalysis {
 public:
-    int RunProjectStatusReport(const std::string&) override { return kc::kIdCancel; }
     void AppendRecordingIndex(const std::string& project, const std::string& file, const kc::SystemTime& date,
                               int64_t start, int64_t end) override {
         entries.push_back({project, file, date, start, end});
     }
-    int RunFileCommentDialog(bool, const std::string&, const std::string&, std::string*, std::string*) override {
-        return kc::kIdCancel;
-    }
-    int RunExportDialog(bool, bool) override { return kc::kIdCancel; }
-    void ExportText(int64_t, int64_t, int, float) override {}
-    void WriteHtmlIndexPage(const std::string&) override {}
-    int RunTextImport(std::string*) override { return -11; }
-    int RunSearchDialog(kc::SearchDialog, int, bool) override { return kc::kIdCancel; }
-    int RunMarkerList(int, int, std::vector<int>*) override { return kc::kIdCancel; }
 
     struct Entry {
         std::string project, file;

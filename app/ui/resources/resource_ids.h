@@ -19,6 +19,13 @@ inline constexpr uint32_t kStrCycles = 71;            // "Zyklen"
 inline constexpr uint32_t kStrSignalStatistics = 174; // the statistics dialog's title
 inline constexpr uint32_t kStrExportProgress = 37;   // "Exportiere Signaldatei:"
 inline constexpr uint32_t kStrHelpFailed = 61703;     // help could not be started
+// Signal files in windows.
+inline constexpr uint32_t kStrSaveSignalFileAs = 36;  // "Signaldatei speichern als"
+inline constexpr uint32_t kStrSaveSection = 63;       // "Ausschnitt speichern"
+inline constexpr uint32_t kStrStatusTrigger = 77;     // 77..81: the five status rows
+inline constexpr uint32_t kStrLoadSignalFile = 82;    // "Signaldatei laden"
+inline constexpr uint32_t kStrSignalFile = 83;        // "Signaldatei"
+inline constexpr uint32_t kStrLoadingSignalFile = 84; // "Lade Signaldatei:"
 
 // The folder picker's title and name label; the status window's texts of
 // a recording's start and stop.
@@ -48,7 +55,9 @@ inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    k
                                             kStrPaneTrigger,  kStrOnlineWindow, kStrSignalStatistics,
                                             kStrHelpFailed,
                                             kStrChooseFolderTitle, kStrChooseFolderLabel, kStrRecordingStarts,
-                                            kStrRecordingStops};
+                                            kStrRecordingStops,
+                                            kStrSaveSignalFileAs, kStrSaveSection, kStrStatusTrigger, 78, 79, 80, 81,
+                                            kStrLoadSignalFile, kStrSignalFile, kStrLoadingSignalFile};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {

@@ -1,0 +1,612 @@
+// The frame's signal files in windows: opening a file into a slot and
+// binding windows to it, closing files, bringing the windows in line with
+// the online sets, creating windows, and the commands on signal files.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "core/acquisition.h"
+#include "platform/message_box.h"
+#include "core/language_library.h"
+#include "core/older_conversion.h"
+#include "core/older_formats.h"
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "core/window_rows.h"
+#include "shell/korvex_app.h"
+#include "shell/main_frame.h"
+#include "shell/progress.h"
+#include "shell/shell_state.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+#include "ui/frame_link.h"
+#include "ui/gui_thread.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+
+namespace kc = korvex::core;
+namespace ku = korvex::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kMsgOpenWhileRecording = 0x210114;
+constexpr unsigned kMsgAlreadyOpen = 0x200603;
+constexpr unsigned kMsgTooManyWindows = 0x810134;
+constexpr unsigned kMsgNoData = 0x20100604;
+constexpr unsigned kMsgObsoleteFormat = 0x20100605;
+constexpr unsigned kMsgFileMissing = 0x20100502;
+constexpr unsigned kMsgNoConversionRecording = 0x20100802;
+constexpr unsigned kMsgNoFamilyDriver = 0x20100209;
+constexpr unsigned kMsgUnknownFormat = 0x20100606;
+constexpr unsigned kMsgUnreadable = 0x2010FF02;
+constexpr unsigned kMsgSaveModified = 0x4410110;
+constexpr unsigned kMsgWriteFailed = 0x20100602;
+constexpr unsigned kMsgCloseFailed = 0x20100208;
+constexpr unsigned kMsgSectionUnmarked = 0x20100302;
+constexpr unsigned kMsgSectionEmpty = 0x20100303;
+constexpr unsigned kMsgSectionNotCreated = 0x2010FF03;
+constexpr unsigned kMsgSectionOfOpenFile = 0x100501;
+
+constexpr int kWindowSlots = kc::kMaxOnlineSets;
+
+kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
+
+std::string resource_string(uint32_t id) { return ku::ResourceSource::instance().String(id); }
+
+int message(unsigned code, const std::string& text = {}) {
+    return ::display_message(code, text.empty() ? 0 : intptr_t(text.c_str()), 0);
+}
+
+bool recording_runs() { return kc::g_recording_state >= 1 && kc::g_recording_state <= 3; }
+
+bool valid_file_slot(int slot) { return slot >= 0 && slot < kc::kProjectSlot && kc::signal_slot_is_valid(slot); }
+
+bool any_file_slot_open() {
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (kc::signal_slot_is_valid(s)) return true;
+    return false;
+}
+
+std::string file_name_part(const std::string& path) { return fs::path(path).filename().string(); }
+
+kc::StatusRowTexts status_row_texts() {
+    kc::StatusRowTexts t;
+    for (size_t l = 0; l < t.size(); ++l) t[l] = resource_string(uint32_t(ku::res::kStrStatusTrigger + l));
+    return t;
+}
+
+std::string signal_file_filter() {
+    char text[300];
+    std::snprintf(text, sizeof text, "%s (*.SPS) |*.sps|", resource_string(ku::res::kStrSignalFile).c_str());
+    return text;
+}
+
+void set_window_title(QMdiSubWindow* window, const kc::OnlineSet& set, int slot) {
+    if (!window) return;
+    std::string title = set.name;
+    if (slot != kc::kProjectSlot) {
+        char text[600];
+        std::snprintf(text, sizeof text, "%s [%s]", set.name, file_name_part(kc::signal_slot_file_name(slot)).c_str());
+        title = text;
+    }
+    window->setWindowTitle(QString::fromStdString(title));
+}
+
+constexpr uint32_t kShowMaximized = 3;  // the placement's show command of a maximised window
+
+void show_by_placement(QMdiSubWindow* window, const kc::WindowPlacement& p) {
+    window->setGeometry(p.left, p.top, std::max(1, p.right - p.left), std::max(1, p.bottom - p.top));
+    if (p.show_command == kShowMaximized)
+        window->showMaximized();
+    else
+        window->showNormal();  // a minimised placement is restored
+}
+
+}  // namespace
+
+// ---- services ----------------------------------------------------------------
+
+int CMainFrameServices::OpenSignalFile(const std::string& path) {
+    int result = 0;
+    ku::run_on_gui_thread([&] { result = frame_.OpenSignalFile(path, 0, 0); });
+    return result;
+}
+int CMainFrameServices::CloseSignalFile(int ask_save, int slot) {
+    int result = 0;
+    ku::run_on_gui_thread([&] { result = frame_.CloseSignalFile(ask_save, 0, slot); });
+    return result;
+}
+void CMainFrameServices::UpdateSignalWindows(int flags) {
+    ku::run_on_gui_thread([&] { frame_.UpdateSignalWindows(flags); });
+}
+
+// ---- windows -------------------------------------------------------------------
+
+QMdiSubWindow* CMainFrame::SetWindow(int set) const {
+    if (!kc::g_project_config || set < 0 || set >= kWindowSlots) return nullptr;
+    return static_cast<QMdiSubWindow*>(kc::g_project_config->live()->online_sets[size_t(set)].window);
+}
+
+QMdiSubWindow* CMainFrame::CreateSignalWindow(uint32_t style, const std::string& title) {
+    for (int i = 0; i < kWindowSlots; ++i) {
+        const kc::OnlineSet& s = live().online_sets[size_t(i)];
+        if (s.window_index == -1 && !(s.flags_word & 1)) return CreateSignalWindowFor(i, style, title);
+    }
+    return nullptr;
+}
+
+QMdiSubWindow* CMainFrame::CreateSignalWindowFor(int set, uint32_t style, const std::string& title) {
+    kc::OnlineSet& s = live().online_sets[size_t(set)];
+    kc::g_creating_windows = 1;
+    QMdiSubWindow* window = window_creator_ ? window_creator_(set) : create_stand_in_signal_window(set);
+    if (!window) return nullptr;
+    s.window_index = int16_t(set);
+    mdi_->addSubWindow(window);
+    window->setWindowTitle(QString::fromStdString(title));
+    if (s.placement.length != 0)
+        show_by_placement(window, s.placement);
+    else if (style & kWsMaximize)
+        window->showMaximized();
+    else if (style & kWsMinimize)
+        window->showMinimized();
+    else
+        window->showNormal();
+    s.window = window;
+    ++live().open_window_count;
+    return window;
+}
+
+QMdiSubWindow* CMainFrame::ActiveChild() const {
+    if (QMdiSubWindow* current = mdi_->currentSubWindow(); current && !current->isHidden()) return current;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (!w->isHidden()) return w;
+    return nullptr;
+}
+
+int CMainFrame::ActiveWindowSlot() const {
+    const int w = ActiveWindowIndex();
+    const kc::SignalWindowState* state = w >= 0 ? kc::signal_window_services().Window(w) : nullptr;
+    return state ? state->displayed_slot : -1;
+}
+
+int CMainFrame::CloseAllWindows() {
+    for (int i = 0; i < kWindowSlots; ++i)
+        if (kc::SignalWindowState* w = kc::signal_window_services().Window(i)) w->closing = 1;
+    QMdiSubWindow* previous = nullptr;
+    while (QMdiSubWindow* child = ActiveChild()) {
+        if (child == previous) return 0;
+        previous = child;
+        child->close();
+    }
+    return 1;
+}
+
+void CMainFrame::StartLiveDisplay() {
+    for (int i = 0; i < kWindowSlots; ++i)
+        if (SetWindow(i) && live().online_sets[size_t(i)].window_index >= 0)
+            kc::signal_window_services().StartLiveDisplay(i);
+    live_display = 1;
+}
+
+// ---- binding files -------------------------------------------------------------
+
+int CMainFrame::ShowFileInWindows(int slot, int flags) {
+    {
+        std::lock_guard lock(kc::g_acquisition_lock);
+        kc::g_recording_state = kc::kStateShowingStoredFile;
+    }
+    kc::ProjectConfigRecord& r = live();
+    kc::SignalWindowServices& windows = kc::signal_window_services();
+    const kc::StatusRowTexts texts = status_row_texts();
+    int created = 0, skipped = 0;
+    QMdiSubWindow* last = nullptr;
+    for (int i = 0; i < kWindowSlots && i < r.online_set_count + skipped; ++i) {
+        kc::SignalWindowState* w = nullptr;
+        if (flags & kShowExistingOnly) {
+            w = kc::next_signal_window(&i, false);
+            if (!w) break;
+        } else {
+            w = windows.Window(i);
+            if (!w) {
+                if (flags & kShowProjectWindowsTake) {
+                    if (r.online_sets[size_t(i)].owner_key != slot) ++skipped;
+                    continue;
+                }
+                CreateSignalWindowFor(i, (flags & kShowMaximised) ? kWsMaximize : 0, r.online_sets[size_t(i)].name);
+                created = 1;
+                w = windows.Window(i);
+                if (!w) continue;
+            }
+        }
+        kc::OnlineSet& s = r.online_sets[size_t(i)];
+        w->updating = 1;
+        const int shown = w->displayed_slot;
+        if (shown == -1 || shown == slot || (shown == kc::kProjectSlot && (flags & kShowProjectWindowsTake))) {
+            w->displayed_slot = -1;
+            kc::build_window_signal_rows(i, skipped, 0, texts);
+            s.owner_key = slot;
+            set_window_title(SetWindow(i), s, slot);
+            w->displayed_slot = slot;
+        } else {
+            ++skipped;
+        }
+        w->updating = 0;
+        last = SetWindow(i);
+    }
+    if (last) mdi_->setActiveSubWindow(last);
+    if (!(flags & (kShowProjectWindowsTake | kShowKeepSetFlags))) {
+        for (int i = std::max(0, r.open_window_count - r.online_set_count); i < r.open_window_count && i < kWindowSlots;
+             ++i)
+            r.online_sets[size_t(i)].set_flags &= ~1;
+    }
+    for (int i = 0; i < kWindowSlots; ++i) {
+        const kc::SignalWindowState* w = windows.Window(i);
+        if (w && w->displayed_slot == slot) windows.FitTimeAxis(i, (flags & kShowFitWhole) != 0);
+    }
+    kc::g_creating_windows = 0;
+    if (flags & kShowTile) mdi_->tileSubWindows();
+    return created;
+}
+
+void CMainFrame::UpdateSignalWindows(int flags) {
+    kc::ProjectConfigRecord& r = live();
+    kc::SignalWindowServices& windows = kc::signal_window_services();
+    const kc::StatusRowTexts texts = status_row_texts();
+    const int active = r.window_slot_key;
+    int skipped = 0;
+    bool bound = false;
+    QMdiSubWindow* last = nullptr;
+    for (int i = 0; i < kWindowSlots && i < r.online_set_count + skipped; ++i) {
+        kc::OnlineSet& s = r.online_sets[size_t(i)];
+        kc::SignalWindowState* w = windows.Window(i);
+        if (!w) {
+            s.window_index = -1;
+            if (s.flags_word & 2)
+                CreateSignalWindowFor(i, kWsMaximize, s.name);
+            else if ((s.flags_word & 5) == 4)
+                CreateSignalWindowFor(i, kWsMinimize, s.name);
+            w = windows.Window(i);
+        } else if (w->displayed_slot != active) {
+            ++skipped;
+            continue;
+        }
+        if (w) w->updating = 1;
+        if (i == r.online_set_count + skipped - 1 && r.open_window_count > 1 && (flags & kUpdateTile))
+            mdi_->tileSubWindows();
+        if ((s.flags_word & 2) && !bound && w) {
+            kc::build_window_signal_rows(i, skipped, 1, texts);
+            if (recording_runs()) windows.FinishLiveDisplay(i);
+            windows.Paint(i);
+            if (valid_file_slot(s.owner_key)) {
+                ShowFileInWindows(s.owner_key, flags | kShowFitWhole);
+                bound = true;
+            } else if ((flags & kUpdateBindProject) && (s.owner_key == -1 || s.owner_key == kc::kProjectSlot)) {
+                w->displayed_slot = kc::kProjectSlot;
+                s.owner_key = kc::kProjectSlot;
+                r.window_slot_key = kc::kProjectSlot;
+            }
+        }
+        if ((s.flags_word & 1) && !(s.flags_word & 2) && SetWindow(i)) {
+            if (w) w->closing = 1;
+            SetWindow(i)->close();
+            ku::pump_messages();
+        }
+        if (kc::SignalWindowState* still = windows.Window(i)) {
+            still->updating = 0;
+            last = SetWindow(i);
+        } else if ((s.flags_word & 1) && s.owner_key != active &&
+                   kc::g_project_config->FindOnlineSetOfSlot(active).first != 0) {
+            ++skipped;
+        }
+    }
+    kc::g_creating_windows = 0;
+    if (last) {
+        mdi_->setActiveSubWindow(last);
+        if (last->isMaximized()) last->showMaximized();
+    }
+    if (g_show_window_index >= 0) {
+        int index = g_show_window_index;
+        g_show_window_index = -1;
+        if (kc::next_signal_window(&index, false))
+            if (QMdiSubWindow* window = SetWindow(index)) window->showMaximized();
+    } else if ((flags & kUpdateRestartLive) && live_display) {
+        StartLiveDisplay();
+    }
+}
+
+// ---- closing files -------------------------------------------------------------
+
+int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
+    if (slot == -1) {
+        const int w = ActiveWindowIndex();
+        slot = w >= 0 ? ActiveWindowSlot() : live().window_slot_key;
+    }
+    if (slot == -1) {
+        // Every file goes through the whole close, so no window stays bound
+        // to a closed slot and no modified file closes unasked.
+        int closed = 1;
+        for (int s = 0; s < kc::kProjectSlot; ++s)
+            if (kc::signal_slot_is_valid(s) && !CloseSignalFile(ignored, rebind, s)) closed = 0;
+        if (!any_file_slot_open()) kc::g_recording_state = kc::kStateIdle;
+        return closed;
+    }
+    if (!valid_file_slot(slot)) return 0;
+
+    const std::string name = kc::signal_slot_file_name(slot);
+    if (kc::signal_slot_is_modified(slot)) {
+        const int answer = kc::g_auto_save ? platform::kIdYes : message(kMsgSaveModified, file_name_part(name));
+        if (answer == platform::kIdCancel) return 0;
+        if (answer == platform::kIdYes && kc::signal_slot_write_directory(slot, false) != 1) {
+            message(kMsgWriteFailed, name);
+            return 0;
+        }
+        kc::signal_slot_clear_modified(slot);
+    }
+
+    kc::ProjectConfigRecord& r = live();
+    kc::SignalWindowServices& windows = kc::signal_window_services();
+    bool switching = false;
+    for (int i = 0; i < kWindowSlots; ++i) {
+        kc::SignalWindowState* w = windows.Window(i);
+        if (!w || w->displayed_slot != slot) continue;
+        kc::OnlineSet& s = r.online_sets[size_t(i)];
+        if (w->switching_file) {
+            windows.SwitchFile(i, -1);
+            switching = true;
+        } else if (s.in_use && rebind) {
+            w->displayed_slot = kc::kProjectSlot;
+            s.owner_key = kc::kProjectSlot;
+            if (QMdiSubWindow* window = SetWindow(i)) window->update();
+            set_window_title(SetWindow(i), s, kc::kProjectSlot);
+        } else {
+            s.owner_key = -1;
+            w->displayed_slot = -1;
+            w->closing = 1;
+            if (QMdiSubWindow* window = SetWindow(i)) window->close();
+        }
+    }
+    for (kc::OnlineSet& s : r.online_sets)
+        if (s.owner_key == slot) s.owner_key = -1;
+    int closed = 1;
+    if (!switching && kc::signal_slot_close(&slot) == 0) {
+        message(kMsgCloseFailed, name);
+        closed = 0;
+    }
+    if (!any_file_slot_open()) kc::g_recording_state = kc::kStateIdle;
+    return closed;
+}
+
+void CMainFrame::CloseAllSignalFiles(int reset, int rebind) {
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (kc::signal_slot_is_valid(s)) CloseSignalFile(1, rebind, s);
+    if (!kc::g_project_open && reset) kc::g_project_config->Reset(true, true);
+    kc::g_recording_state = kc::kStateIdle;
+}
+
+void CMainFrame::ShowProjectFiles(int all) {
+    kc::ProjectConfigRecord& r = live();
+    const bool project_slot = kc::signal_slot_is_valid(kc::kProjectSlot) != 0;
+    if (all) {
+        if (project_slot) kc::signal_slot_activate(kc::kProjectSlot, 0);
+        r.window_slot_key = kc::kProjectSlot;
+        UpdateSignalWindows(kUpdateBindProject | kUpdateRestartLive);
+        return;
+    }
+    bool other_file_shown = false;
+    for (const kc::OnlineSet& s : r.online_sets)
+        if ((s.set_flags & 1) && s.owner_key >= 0 && s.owner_key != kc::kProjectSlot) other_file_shown = true;
+    const bool project_first = !other_file_shown;
+    if (project_first) {
+        if (project_slot) kc::signal_slot_activate(kc::kProjectSlot, 0);
+        r.window_slot_key = kc::kProjectSlot;
+        UpdateSignalWindows(kUpdateBindProject);
+    }
+    // Every file slot, 19 included, whether or not the project came first.
+    for (int slot = 0; slot < kc::kProjectSlot; ++slot) {
+        if (!kc::signal_slot_is_valid(slot) || kc::signal_slot_activate(slot, 0) != 1) continue;
+        const int first = r.open_window_count;
+        for (int i = first; i < first + r.online_set_count && i < kWindowSlots; ++i)
+            r.online_sets[size_t(i)].owner_key = slot;
+        r.window_slot_key = slot;
+        UpdateSignalWindows(project_first ? 0 : kUpdateBindProject);
+    }
+}
+
+// ---- opening files -------------------------------------------------------------
+
+void CMainFrame::ShowOpenedFile(int slot, const std::string& path, int flags) {
+    kc::ProjectConfigRecord& r = live();
+    if (r.open_window_count == 1)
+        for (kc::OnlineSet& s : r.online_sets)
+            if (s.owner_key == slot && (s.flags_word == 0 || s.flags_word == 1)) s.flags_word = 2;
+    ShowFileInWindows(slot, flags);
+    if (CKorvexApp* app = CKorvexApp::Instance()) app->AddToRecentFileList(path);
+    kc::g_project_modified = 1;
+    kc::signal_slot_clear_modified(slot);
+}
+
+int CMainFrame::OpenOlderContainer(const std::string& path, int major, int flags) {
+    int free_slot = -1;
+    kc::signal_slot_find(path, &free_slot);
+    kc::OldFormatHooks hooks = kc::old_format_program_hooks({});
+    const int r = free_slot < 0 ? kc::kOldCannotOpen : kc::convert_older_container(path, major, hooks, free_slot);
+    if (r == kc::kOldDeclined) return 1;
+    if (r != 0) {
+        message(kMsgUnreadable, path);
+        return 0;
+    }
+    ShowOpenedFile(free_slot, path, flags);
+    return 1;
+}
+
+int CMainFrame::OpenOldestKind(const std::string& path, int flags) {
+    kc::OldFormatHooks hooks = kc::old_format_program_hooks({});
+    // Only a conversion the user agreed to replaces the live configuration,
+    // after the active file's own is set aside; the recording target
+    // setting is lent to the replay and given back.
+    hooks.replay_signal_file = [&path](const kc::OldSignalFile& f) {
+        const int active = kc::signal_slot_active();
+        if (active >= 0) kc::signal_slot_activate(-1, 0);
+        kc::g_project_config->Reset(true, false);
+        const std::string target = kc::g_signal_file_path;
+        kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, path);
+        const int result = kc::replay_old_signal_file(f);
+        kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, target);
+        return result;
+    };
+    switch (kc::convert_old_signal_file(path, hooks)) {
+        case 0: {
+            int slot = -1;
+            if (kc::signal_file_open_into_slot(path, &slot, -1, -1) != kc::kSlotOpened) {
+                message(kMsgUnreadable, path);
+                return 0;
+            }
+            ShowOpenedFile(slot, path, flags | kShowMaximised);
+            return 1;
+        }
+        case kc::kOldNoRecording: message(kMsgNoConversionRecording, path); return 0;
+        case kc::kOldNoDriver: message(kMsgNoFamilyDriver, path); return 0;
+        case kc::kSlotOldMagic: message(kMsgObsoleteFormat); return 1;
+        case kc::kOldUnknown: message(kMsgUnknownFormat); return 0;
+        case kc::kOldDeclined: return 1;
+        default: message(kMsgUnreadable, path); return 0;
+    }
+}
+
+int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
+    if (recording_runs()) {
+        message(kMsgOpenWhileRecording);
+        return 1;
+    }
+    report_progress(0, resource_string(ku::res::kStrLoadingSignalFile).c_str());
+    int result = 1;
+    [&] {
+        for (int s = 0; s < kc::kProjectSlot; ++s)
+            if (kc::signal_slot_is_valid(s) && kc::same_signal_file(path, kc::signal_slot_file_name(s))) {
+                message(kMsgAlreadyOpen, path);
+                return;
+            }
+        if (kc::signal_file_probe_online_sets(path) + live().open_window_count > 49) {
+            message(kMsgTooManyWindows);
+            result = 0;
+            return;
+        }
+        if (bind) flags |= kShowProjectWindowsTake;
+        int slot = -1;
+        switch (kc::signal_file_open_into_slot(path, &slot, -1, -1)) {
+            case kc::kSlotOpened: ShowOpenedFile(slot, path, flags); break;
+            case kc::kSlotNoData: message(kMsgNoData, path); break;
+            case kc::kSlotOldMagic: message(kMsgObsoleteFormat); break;
+            case kc::kSlotMissing: message(kMsgFileMissing, path); result = 0; break;
+            case kc::kSlotMajor4: result = OpenOlderContainer(path, 4, flags); break;
+            case kc::kSlotMajor1: result = OpenOlderContainer(path, 1, flags); break;
+            case kc::kSlotNotCurrent: result = OpenOldestKind(path, flags); break;
+            default: message(kMsgUnreadable, path); result = 0; break;
+        }
+    }();
+    report_progress(101, "");
+    return result;
+}
+
+// ---- commands ------------------------------------------------------------------
+
+void CMainFrame::OnOpenSignalFile() {
+    if (kc::g_window_fit_busy) return;
+    std::string path;
+    if (g_open_request) {
+        path = g_signal_file_to_open;
+    } else {
+        std::string comment;
+        if (kc::analysis_services().RunFileCommentDialog(true, kc::g_signal_dialog_folder, signal_file_filter(), &path,
+                                                         &comment) != kc::kIdOk)
+            return;
+    }
+    ku::pump_messages();
+    kc::g_draw_semaphore.wait();
+    OpenSignalFile(path, 0, 0);
+    kc::g_draw_semaphore.release();
+    // After the open: the file's settings come with its configuration, and
+    // the folder the user chose is the one to keep.
+    const std::string folder = fs::path(path).parent_path().string();
+    if (!folder.empty())
+        kc::copy_text_field(kc::g_signal_dialog_folder, sizeof kc::g_signal_dialog_folder, folder + "/");
+    g_open_request = 0;
+}
+
+void CMainFrame::OnCloseSignalFile() { CloseSignalFile(1, 0, -1); }
+
+void CMainFrame::OnSaveSignalFile() {
+    const int slot = ActiveWindowSlot();
+    if (!valid_file_slot(slot)) return;
+    kc::signal_slot_clear_modified(slot);
+    save_result = kc::signal_slot_write_directory(slot, false) == 1 ? 1 : 0;
+    if (!save_result) message(kMsgWriteFailed, kc::signal_slot_file_name(slot));
+}
+
+void CMainFrame::OnSaveSignalFileAs() {
+    if (kc::g_window_fit_busy) return;
+    const int slot = ActiveWindowSlot();
+    save_as_result = 0;
+    if (!valid_file_slot(slot)) return;
+    const std::string name = kc::signal_slot_file_name(slot);
+    std::string path, comment;
+    kc::signal_file_read_comment(name, comment);
+    if (kc::analysis_services().RunFileCommentDialog(false, name, signal_file_filter(), &path, &comment) != kc::kIdOk)
+        return;
+    std::string backup = path;
+    const std::string ext = fs::path(path).extension().string();
+    if (ext == ".sps" || ext == ".SPS")
+        backup.replace(backup.size() - ext.size(), ext.size(), ".tmp");
+    else
+        backup += ".tmp";
+    std::error_code ec;
+    const bool backed_up =
+        fs::exists(path, ec) && fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+    const int saved = kc::signal_slot_save_as(path, slot);
+    if (saved != 0 && saved != -7) {  // -7: the same file, its configuration written back
+        // The file of that name was written through a temporary file: it is as it was.
+        message(kMsgWriteFailed, path);
+        if (backed_up) fs::remove(backup, ec);
+        return;
+    }
+    kc::signal_file_write_comment(path, comment);
+    if (backed_up) fs::remove(backup, ec);
+    save_as_result = 1;
+}
+
+void CMainFrame::OnSaveSection() {
+    const int w = ActiveWindowIndex();
+    const kc::SignalWindowState* state = w >= 0 ? kc::signal_window_services().Window(w) : nullptr;
+    if (!state) return;
+    const int64_t a = state->mark_time_a, b = state->mark_time_b;
+    if (a == 0 || b == 0) {
+        message(kMsgSectionUnmarked);
+        return;
+    }
+    if (a == b) {
+        message(kMsgSectionEmpty);
+        return;
+    }
+    const int slot = state->displayed_slot;
+    if (!valid_file_slot(slot)) return;
+    const fs::path file = kc::signal_slot_file_name(slot);
+    const std::string initial = (file.parent_path() / ("x" + file.filename().string())).string();
+    std::string path, comment;
+    kc::signal_file_read_comment(file.string(), comment);
+    if (kc::analysis_services().RunFileCommentDialog(false, initial, signal_file_filter(), &path, &comment) !=
+        kc::kIdOk)
+        return;
+    ku::pump_messages();
+    switch (kc::save_marked_section(path, slot, std::min(a, b), std::max(a, b))) {
+        case -17: message(kMsgSectionNotCreated); break;
+        case -12: message(kMsgSectionOfOpenFile); break;
+        default: break;
+    }
+}

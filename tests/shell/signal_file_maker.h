@@ -1,0 +1,73 @@
+#pragma once
+// Signal files written by the real writer whose configuration holds a
+// given number of online sets of a given number of signals, for the frame's
+// file tests and its benchmark.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/config_chunk.h"
+#include "core/project_config.h"
+#include "core/signal_file_format.h"
+#include "core/signal_file_writer.h"
+
+namespace shell_test {
+
+inline constexpr int kMakerChannel = 5;
+
+// The live configuration: `sets` online sets named "Set <k>", each of
+// `signals` byte signals (signal s of set k at position s + 1).
+inline void fill_live_sets(int sets, int signals) {
+    using namespace korvex::core;
+    ProjectConfigRecord& r = *g_project_config->live();
+    r.reset(true);
+    for (int k = 0; k < sets && k < kMaxOnlineSets; ++k) {
+        OnlineSet& s = r.online_sets[size_t(k)];
+        std::snprintf(s.name, sizeof s.name, "Set %d", k);
+        s.flags_word = 2;
+        s.in_use = 1;
+        for (int n = 0; n < signals; ++n) {
+            const int index = k * signals + n;
+            if (index >= kMaxSignals) break;
+            AddressRecord& a = r.address_records[size_t(index)];
+            a.reference_count = 1;
+            a.type = kAddrTypeByte;
+            std::snprintf(a.address, sizeof a.address, "MB %d", index);
+            std::snprintf(a.symbol, sizeof a.symbol, "Signal %d", index);
+            a.factor = 1.0;
+            a.positions[k] = int16_t(n + 1);
+            a.values_a[k] = int16_t(20 * n + 15);
+            a.values_b[k] = int16_t(20 * n);
+            ++r.signal_count;
+        }
+    }
+    r.online_set_count = int16_t(sets);
+}
+
+// A timed recording of one byte channel, values every 100 units for
+// `values` values, with the live configuration of `sets` x `signals`.
+inline std::string write_sets_file(const std::string& path, int sets, int signals, int values = 50) {
+    using namespace korvex::core;
+    fill_live_sets(sets, signals);
+    SignalFileWriterHooks h;
+    h.signal_file_path = [path] { return path; };
+    h.active_channels = [] { return std::vector<int>{kMakerChannel}; };
+    h.cycle_status = [](int) { return 255; };
+    h.local_date = [] { return SignalFileDate{0, 0, 0, 10, 4, 5, 2025}; };
+    h.config_chunk = [] { return serialize_live_configuration(-1); };
+    SignalFileWriter w(h);
+    if (w.recording_open(kRecordingPermanent) != 1) return {};
+    w.recording_note_first_time(100);
+    const uint8_t table[24] = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 2, 0, 8, 0};
+    w.write_data_record(RecordHeader{100, 24, kMakerChannel, kRecAddressTable, 0}, table);
+    for (int v = 0; v < values; ++v) {
+        const uint8_t scan[3] = {uint8_t(v), 0, 0};
+        w.write_data_record(RecordHeader{100 + 100 * int64_t(v), 3, kMakerChannel, kRecData, 0}, scan);
+    }
+    w.recording_close(100 + 100 * int64_t(values));
+    // The sets shown again belong to the file once it is opened.
+    g_project_config->live()->reset(true);
+    return path;
+}
+
+}  // namespace shell_test
