@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "talmuna/message_table.h"
+#include "talmuna/resource_table.h"
 
 namespace {
 
@@ -111,6 +112,18 @@ TEST(TalmunaTable, CodesAreUniqueAndTextsUseTheDeclaredValues) {
             EXPECT_EQ(conversions(text), e.args) << "0x" << std::hex << e.code << ": " << text;
     }
     for (unsigned code : kCodesInUse) EXPECT_TRUE(codes.count(code)) << "0x" << std::hex << code;
+}
+
+// A second row for an id would be shadowed by the first and its texts lost.
+TEST(TalmunaTable, StringsAndDialogTextsHaveOneRowPerId) {
+    std::set<uint32_t> strings;
+    for (size_t i = 0; i < talmuna::kStringCount; ++i)
+        EXPECT_TRUE(strings.insert(talmuna::kStrings[i].id).second) << "string " << talmuna::kStrings[i].id;
+    std::set<std::pair<uint32_t, uint32_t>> controls;
+    for (size_t i = 0; i < talmuna::kDialogTextCount; ++i) {
+        const talmuna::DialogTextEntry& e = talmuna::kDialogTexts[i];
+        EXPECT_TRUE(controls.insert({e.dialog, e.control}).second) << "dialog " << e.dialog << " control " << e.control;
+    }
 }
 
 TEST_F(TalmunaTest, ButtonsAndIconFollowTheTopByteAndTheAnswerComesBack) {
