@@ -276,6 +276,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Kommentar konnte nicht in die Signaldatei %s geschrieben werden.",
         "The comment could not be written into the signal file %s.",
         "Le commentaire n'a pas pu être écrit dans le fichier de signaux %s."}},
+    // The export dialog's overwrite question.
+    {0x0421010Du, "s", {
+        "Die Datei %s existiert bereits. Soll sie überschrieben werden?",
+        "The file %s exists already. Overwrite it?",
+        "Le fichier %s existe déjà. Faut-il le remplacer ?"}},
     // The folder check of the directory options.
     {0x0241011Bu, "s", {
         "Das Verzeichnis %s existiert nicht.\nSoll es angelegt werden?",

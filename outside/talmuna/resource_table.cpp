@@ -78,6 +78,9 @@ const StringEntry kStrings[] = {
     {81, {"T2 scharf", "T2 armed", "T2 armé"}},
     {82, {"Signaldatei laden", "Load signal file", "Charger un fichier de signaux"}},
     {84, {"Lade Signaldatei:", "Loading signal file:", "Chargement du fichier de signaux :"}},
+    // The export dialog's name label.
+    {197, {"Exportverzeichnis:", "Export folder:", "Dossier d'exportation :"}},
+    {198, {"Exportdatei:", "Export file:", "Fichier d'exportation :"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -375,6 +378,42 @@ const DialogTextEntry kDialogTexts[] = {
     {276, 1203, {"Ersetzen...", "Replace...", "Remplacer..."}},
     {276, 1074, {"Formeln...", "Formulas...", "Formules..."}},
     {276, 1293, {"Löschen", "Delete", "Supprimer"}},
+    // The export dialog (262), its picture (271) and HTML (286) properties.
+    {262, 0, {"Exportieren", "Export", "Exporter"}},
+    {262, 1, {"OK", "OK", "OK"}},
+    {262, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {262, 2620, {"Bereich", "Range", "Plage"}},
+    {262, 1149, {"Gesamte Datei", "Whole file", "Fichier entier"}},
+    {262, 1150, {"Sichtbarer Bereich", "Visible part", "Partie visible"}},
+    {262, 1151, {"Markierter Bereich", "Marked range", "Plage marquée"}},
+    {262, 2621, {"Format", "Format", "Format"}},
+    {262, 1152, {"Texttabelle (CSV)", "Text table (CSV)", "Tableau texte (CSV)"}},
+    {262, 1153, {"Bild", "Picture", "Image"}},
+    {262, 1154, {"HTML-Seiten", "HTML pages", "Pages HTML"}},
+    {262, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    {262, 1203, {"Eigenschaften...", "Properties...", "Propriétés..."}},
+    {271, 0, {"Eigenschaften Bildexport", "Picture export properties", "Propriétés de l'exportation d'image"}},
+    {271, 1, {"OK", "OK", "OK"}},
+    {271, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {271, 2710, {"Bildformat", "Picture type", "Type d'image"}},
+    {271, 1054, {"BMP", "BMP", "BMP"}},
+    {271, 1055, {"JPG", "JPG", "JPG"}},
+    {271, 1056, {"PNG", "PNG", "PNG"}},
+    {271, 1057, {"GIF", "GIF", "GIF"}},
+    {271, 1058, {"TIF", "TIF", "TIF"}},
+    {286, 0, {"Eigenschaften HTML-Export", "HTML export properties", "Propriétés de l'exportation HTML"}},
+    {286, 1, {"OK", "OK", "OK"}},
+    {286, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {286, 2860, {"Seiten öffnen", "Open the pages", "Ouvrir les pages"}},
+    {286, 1054, {"Im selben Browserfenster", "In the same browser window", "Dans la même fenêtre du navigateur"}},
+    {286, 1055, {"Jede Seite in eigenem Fenster", "Each page in a window of its own", "Chaque page dans sa propre fenêtre"}},
+    {286, 2861, {"Größe der Vorschaubilder", "Thumbnail size", "Taille des vignettes"}},
+    {286, 1057, {"120 x 90", "120 x 90", "120 x 90"}},
+    {286, 1058, {"150 x 100", "150 x 100", "150 x 100"}},
+    {286, 1059, {"180 x 130", "180 x 130", "180 x 130"}},
+    {286, 1060, {"240 x 180", "240 x 180", "240 x 180"}},
+    {286, 2862, {"Beschreibung:", "Description:", "Description :"}},
+    {286, 2863, {"Anzahl der Seiten:", "Number of pages:", "Nombre de pages :"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on
