@@ -172,6 +172,69 @@ TEST_F(NamePaneTest, RenderedPaneHasLabelsAtTheirRowsAndScaleTicks) {
     save_picture(pane_, "signal_name_pane");
 }
 
+TEST_F(NamePaneTest, TwoLineLabelsTheOneLineFlagAndColours) {
+    Rows({{5, 105}, {110, 210}});
+    core::g_address_display = 1;
+    set_text(records[0]->symbol, sizeof records[0]->symbol, "Motor");
+    set_text(records[1]->symbol, sizeof records[1]->symbol, "Pumpe");
+    records[1]->row_extra = 1;  // one line only
+    Rebuild();
+    const SignalNameLabel& two = *Pane().GetLabel(0);
+    const SignalNameLabel& one = *Pane().GetLabel(1);
+    EXPECT_EQ("Motor\nMW10", two.m_text.toStdString());
+    const int first = text_extent(Pane().m_font, QStringLiteral("Motor")).height;
+    const int second = text_extent(two.m_second_font, QStringLiteral("MW10")).height;
+    EXPECT_EQ(first + second, two.m_text_height);
+    EXPECT_EQ((5 + 105) / 2 - first, two.m_text_top) << "the first line ends at the middle";
+    EXPECT_EQ(first, one.m_text_height);
+    int ink_below = 0;
+    for (int y = one.m_text_top + first + 1; y < 210; ++y)
+        for (int x = 0; x < ScaleRect(1).left; ++x) ink_below += Ink(pane_.pixel(x, y));
+    EXPECT_EQ(0, ink_below) << "the second line is not drawn";
+
+    Pane().GetLabel(1)->SetColour(0x00FF00);
+    EXPECT_EQ(0x00FF00u, Pane().GetRowScale(1)->m_colour);
+}
+
+TEST_F(NamePaneTest, SashesOfBothPanesAndTheRowOrder) {
+    const QRgb face = rgb_of(ui::sys_colorref(ui::kColorBtnFace));
+    CSignalNamePane& names = Pane();
+    CValuePane& values = g->m_value_pane;
+    CDC dc(&pane_);
+    names.DrawSash(dc, 0, 0, 100, 120);
+    names.MoveSash(dc, 100, 1);
+    EXPECT_EQ(100, names.m_width);
+    EXPECT_EQ(kWhite, pane_.pixel(110, 50)) << "the strip the pane gave up";
+    EXPECT_EQ(rgb_of(ui::sys_colorref(ui::kColor3dDkShadow)), pane_.pixel(99, 50));
+    EXPECT_EQ(face, pane_.pixel(50, 50));
+    names.MoveSash(dc, 150, 2);
+    EXPECT_EQ(150, names.m_height);
+
+    pane_.fill(Qt::white);
+    values.DrawSash(dc, 0, 40, 100, 100);  // the value pane's sash at its left edge
+    EXPECT_EQ(rgb_of(ui::sys_colorref(ui::kColor3dLight)), pane_.pixel(40, 50));
+    EXPECT_EQ(rgb_of(ui::sys_colorref(ui::kColorWindow)), pane_.pixel(41, 50));
+    values.MoveSash(dc, 59, 1);  // dragged 20 pixels right
+    EXPECT_EQ(60, values.m_left);
+    EXPECT_EQ(80, values.m_width);
+    EXPECT_EQ(kWhite, pane_.pixel(45, 50));
+    EXPECT_EQ(face, pane_.pixel(100, 50));
+
+    SignalRow a{}, b{};
+    a.high_y = 10;
+    a.low_y = 20;
+    b = a;
+    std::strcpy(a.address, "MW10");
+    std::strcpy(b.address, "MW12");
+    EXPECT_EQ(-1, CompareSignalRows(a, b));
+    EXPECT_EQ(1, CompareSignalRows(b, a));
+    EXPECT_EQ(0, CompareSignalRows(a, a));
+    b.low_y = 15;
+    EXPECT_EQ(1, CompareSignalRows(a, b)) << "the bottom before the name";
+    b.high_y = 30;
+    EXPECT_EQ(-1, CompareSignalRows(a, b)) << "the top first";
+}
+
 TEST_F(NamePaneTest, OverlappingRowsShareColumnsAndStackTheirLabels) {
     Rows({{5, 105}, {50, 150}, {60, 300}});
     Rebuild();
