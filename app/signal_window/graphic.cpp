@@ -104,6 +104,8 @@ CGraphic::CGraphic(QWidget* parent) : QMdiSubWindow(parent) {
     setWidget(m_client);
     m_cursor_font = program_font("Courier New", 14, 100);
     m_small_font = program_font("Arial", -11, 100);
+    m_name_pane.m_owner = this;
+    m_value_pane.m_owner = this;
     m_blink_timer.setInterval(500);
     QObject::connect(&m_blink_timer, &QTimer::timeout, [this] { m_blink_phase = !m_blink_phase; });
 }

@@ -12,10 +12,12 @@
 #include <string>
 
 #include "core/project_config_record.h"
+#include "signal_window/name_pane.h"
 #include "signal_window/surface.h"
 #include "signal_window/time_measurement.h"
 #include "signal_window/time_scale.h"
 #include "signal_window/time_text.h"
+#include "signal_window/value_pane.h"
 
 class QLabel;
 
@@ -75,6 +77,11 @@ public:
     void DrawStoredTriggerMarks(CDC& dc, int set);
     void DrawCursorLine(CDC& dc, int set);
     void HighlightRange(CDC& screen, int left, int top, int right, int bottom);
+    // Rebuilds column x of the grid canvas, or (x 0) the rectangle; an
+    // all-zero rectangle is the signal area. The third argument is unused.
+    void DrawGridOverlay(CDC& trace, int set, int unused, int x, int left, int top, int right, int bottom);
+    // The dotted page grid: a line every 20 mm and the rows' lines.
+    void DrawPrintGrid(CDC& dc, int set);
 
     // ---- markers ----
     int AddMarker(int set, int note_x, int note_y, int point_x, int point_y, const std::string& text);
@@ -160,6 +167,10 @@ public:
     // Time-difference bar whose start or end edge the mouse drags; -1 none.
     int32_t m_bar_start_drag = -1, m_bar_end_drag = -1;
     QTimer m_blink_timer;        // timer 2
+    CSignalNamePane m_name_pane;
+    CValuePane m_value_pane;
+    // Row whose upper or lower edge the mouse drags in the name pane; -1 none.
+    int32_t m_row_top_drag = -1, m_row_bottom_drag = -1;
 
 private:
     void EnsureCanvas(QImage& canvas, int width, int height, int lowest);

@@ -51,6 +51,12 @@ const StringEntry kStrings[] = {
               "Veuillez entrer un nombre entier compris entre %1 et %2."}},
     {149, {"Importiere Signale:", "Importing signals:", "Importation des signaux :"}},
     {71, {"Zyklen", "cycles", "cycles"}},
+    // The status rows of a cycle-exact recording in the signal-name pane.
+    {77, {"Trigger", "Trigger", "Déclencheur"}},
+    {78, {"Ring voll", "Ring full", "Anneau plein"}},
+    {79, {"Transfer", "Transfer", "Transfert"}},
+    {80, {"T1 scharf", "T1 armed", "T1 armé"}},
+    {81, {"T2 scharf", "T2 armed", "T2 armé"}},
     {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
     // The file dialog with comment: its label in open mode.
     {31, {"Kommentar:", "Comment:", "Commentaire :"}},

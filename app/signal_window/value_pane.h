@@ -1,0 +1,29 @@
+#pragma once
+// The value pane right of the signal area: each signal's value (at the
+// cursor or the newest) and its unit at the height of the signal's label.
+#include <QFont>
+
+#include "korvex/address_record.h"
+#include "signal_window/pane_sash.h"
+#include "signal_window/surface.h"
+
+namespace korvex::sigwin {
+
+class CGraphic;
+
+class CValuePane : public CPaneSash {
+public:
+    CValuePane();
+    ~CValuePane() = default;
+    CValuePane(const CValuePane&) = delete;
+    CValuePane& operator=(const CValuePane&) = delete;
+
+    void RecreateFonts();
+    void DrawValue(CDC& dc, int window_index, AddressRecord* signal);
+
+    CGraphic* m_owner = nullptr;
+    QFont m_value_font;
+    QFont m_unit_font;
+};
+
+}  // namespace korvex::sigwin
