@@ -77,11 +77,6 @@ const StringEntry kStrings[] = {
     // Signal files in windows.
     {36, {"Signaldatei speichern als", "Save signal file as", "Enregistrer le fichier de signaux sous"}},
     {63, {"Ausschnitt speichern", "Save section", "Enregistrer l'extrait"}},
-    {77, {"Trigger", "Trigger", "Déclencheur"}},
-    {78, {"Ring voll", "Ring full", "Anneau plein"}},
-    {79, {"Transfer", "Transfer", "Transfert"}},
-    {80, {"T1 scharf", "T1 armed", "T1 armé"}},
-    {81, {"T2 scharf", "T2 armed", "T2 armé"}},
     {82, {"Signaldatei laden", "Load signal file", "Charger un fichier de signaux"}},
     {84, {"Lade Signaldatei:", "Loading signal file:", "Chargement du fichier de signaux :"}},
     // The export dialog's name label.
