@@ -482,6 +482,48 @@ TEST_F(TriggerEventTest, SmsAndSpeechSteps) {
     EXPECT_EQ(trigger_->section_switches[4], 0);
 }
 
+// Fields refuse what their stored room cannot hold (bytes of UTF-8); what
+// comes in longer by other ways is cut at a character boundary.
+TEST_F(TriggerEventTest, FieldsKeepToTheirStoredLimits) {
+    trigger_->section_switches[2] = trigger_->section_switches[3] = trigger_->section_switches[4] = 1;
+    trigger_->actions.speech_settings[264] = 1;  // a wave file: its path field is open
+    auto dialog = Open();
+    dialog->show();
+    const std::string ae = "\xC3\xA4";  // two bytes
+    auto repeat = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const struct {
+        int id;
+        std::string typed;
+        size_t kept_bytes;
+    } cases[] = {
+        {te::kPhone, std::string(60, '1'), 49},  {te::kPhone, repeat(ae, 30), 48},
+        {te::kWavePath, std::string(300, 'w'), 259}, {te::kSubject, repeat(ae, 600), 998},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* edit = Control<QLineEdit>(dialog.get(), c.id);
+        edit->clear();
+        for (const QChar ch : QString::fromStdString(c.typed)) edit->insert(QString(ch));  // typed one by one
+        EXPECT_EQ(size_t(edit->text().toUtf8().size()), c.kept_bytes);
+    }
+    NotificationModel model(trigger_, config_.get());
+    model.Values().speech_on = 1;
+    model.Values().speech_text = std::string(65534, 't') + ae;  // the last character does not fit
+    model.StoreSpeech();
+    EXPECT_EQ(trigger_->actions.speech_text.size(), 65534u);
+    model.Values().email_on = 1;
+    model.Values().recipients = {{"a@b.de", ""}};
+    model.Values().subject = std::string(998, 's') + ae;
+    model.Values().message_text = std::string(70000, 'm');
+    ASSERT_EQ(model.StoreEmail().code, 0u);
+    EXPECT_EQ(stored_subject(*trigger_), std::string(998, 's'));
+    EXPECT_EQ(trigger_->actions.email_text.size(), 65535u);
+}
+
 // OK runs the steps in order; what an earlier step wrote stays when a later
 // one fails, also when the user then cancels.
 TEST_F(TriggerEventTest, FailedSmsStepKeepsTheNewEmailSettings) {
