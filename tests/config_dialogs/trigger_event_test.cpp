@@ -728,6 +728,7 @@ TEST_F(TriggerEventTest, ClosedStatusWindowEndsTheSmsWait) {
     ASSERT_TRUE(dialog->SmsTestRunning());
     ASSERT_NE(dialog->Status(), nullptr);
     EXPECT_TRUE(dialog->Status()->isVisible());
+    EXPECT_EQ(ui::find_control<QLabel>(dialog->Status(), ui::kIdStatusText)->text(), "Sende SMS...");
     EXPECT_TRUE(user.Seen().empty());
     QTest::mouseClick(ui::find_control<QPushButton>(dialog->Status(), ui::kIdCancel), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->SmsTestRunning(); }));
