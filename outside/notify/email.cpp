@@ -42,7 +42,7 @@ NOTIFY_EXPORT int SendMAPIMail(const char* recipients, const char* subject, cons
     notify::Fields f{{"to", notify::text(recipients)}, {"subject", notify::text(subject)}};
     for (auto& a : attachment_fields(attachment)) f.push_back(a);
     f.push_back({"text", notify::text(text)});
-    return notify::spool_append("email.txt", "SendMAPIMail", f) ? 1 : 0;
+    return notify::send_result(notify::spool_append("email.txt", "SendMAPIMail", f));
 }
 
 NOTIFY_EXPORT int SendSMTPMail(const char* server, const char* sender, const char* recipients,
@@ -57,5 +57,5 @@ NOTIFY_EXPORT int SendSMTPMail(const char* server, const char* sender, const cha
     // The spool is read by people: say whether a password came, never which.
     f.push_back({"password", notify::text(password).empty() ? "none" : "given"});
     f.push_back({"text", notify::text(text)});
-    return notify::spool_append("email.txt", "SendSMTPMail", f) ? 1 : 0;
+    return notify::send_result(notify::spool_append("email.txt", "SendSMTPMail", f));
 }

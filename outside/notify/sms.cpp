@@ -12,10 +12,8 @@ constexpr size_t kNumber = 300, kNumberSize = 50, kMessage = 350, kMessageSize =
 
 std::atomic<int> g_last_async_ok{0};
 
-int spool(const char* call, const char* number, const char* message) {
-    return notify::spool_append("sms.txt", call, {{"number", notify::text(number)}, {"text", notify::text(message)}})
-               ? 1
-               : 0;
+bool spool(const char* call, const char* number, const char* message) {
+    return notify::spool_append("sms.txt", call, {{"number", notify::text(number)}, {"text", notify::text(message)}});
 }
 
 }  // namespace
@@ -29,14 +27,15 @@ NOTIFY_EXPORT int ConfigSMS(void* settings) {
 }
 
 NOTIFY_EXPORT int SendSms(const void* /*settings*/, const char* number, const char* message) {
-    return spool("SendSms", number, message);
+    return notify::send_result(spool("SendSms", number, message));
 }
 
 // Spools at once; SendSmsOK then tells whether the last one went out.
+// Both sends answer 0 or the code of spool.h.
 NOTIFY_EXPORT int SendSmsAsync(const void* /*settings*/, const char* number, const char* message) {
-    const int ok = spool("SendSmsAsync", number, message);
-    g_last_async_ok = ok;
-    return ok;
+    const bool spooled = spool("SendSmsAsync", number, message);
+    g_last_async_ok = spooled ? 1 : 0;
+    return notify::send_result(spooled);
 }
 
 NOTIFY_EXPORT int SendSmsOK() { return g_last_async_ok.load(); }

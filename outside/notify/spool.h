@@ -19,6 +19,10 @@ std::string spool_dir();
 // Appends the entry to <spool>/<file> in one locked write, so entries of
 // concurrent callers never interleave. False when it could not be written.
 bool spool_append(const char* file, const char* call, const Fields& fields);
+// What a send export answers: 0 when its entry was spooled, else the main
+// program's message code for a message that could not be handed on.
+inline constexpr int kSpoolFailed = 0x20100B30;
+inline int send_result(bool spooled) { return spooled ? 0 : kSpoolFailed; }
 // A C text that may be null.
 inline std::string text(const char* s) { return s ? s : ""; }
 // Decimal text of a number (std::to_string would export libstdc++'s digit

@@ -319,6 +319,56 @@ inline constexpr MessageEntry kMessages[] = {
         "Soll der aktuelle Adress-Set mit allen seinen Signalen gelöscht werden?",
         "Delete the current address set with all its signals?",
         "Faut-il supprimer le jeu d'adresses courant avec tous ses signaux ?"}},
+    // The trigger notification dialog: its checks on OK, the attachment check and the tests.
+    {0x20100B03u, "", {
+        "Die E-Mail-Adressen sind ungültig: Jede Adresse braucht ein @ und einen Punkt und darf kein Semikolon enthalten; alle Adressen zusammen müssen mindestens 7 und dürfen höchstens 499 Zeichen lang sein.",
+        "The e-mail addresses are not valid: each address needs an @ and a full stop and must not hold a semicolon; all addresses together must be at least 7 and at most 499 characters long.",
+        "Les adresses e-mail ne sont pas valables : chaque adresse doit contenir un @ et un point et aucun point-virgule ; toutes les adresses ensemble doivent compter entre 7 et 499 caractères."}},
+    {0x20100B05u, "", {
+        "Bitte geben Sie einen Text für die E-Mail ein.",
+        "Please enter a text for the e-mail.",
+        "Veuillez saisir un texte pour l'e-mail."}},
+    {0x20100B06u, "", {
+        "Bitte geben Sie eine Rufnummer für die SMS ein.",
+        "Please enter a phone number for the SMS.",
+        "Veuillez saisir un numéro de téléphone pour le SMS."}},
+    {0x20100B07u, "", {
+        "Der SMS-Text ist zu lang: Er darf höchstens 160 Zeichen haben.",
+        "The SMS text is too long: it may have at most 160 characters.",
+        "Le texte du SMS est trop long : il ne peut pas dépasser 160 caractères."}},
+    {0x20100B22u, "", {
+        "Die Signaldatei kann nur angehängt werden, wenn der Trigger ein Aufzeichnungsfenster mit eigener Datei öffnet.",
+        "The signal file can only be attached when the trigger opens a recording window with a file of its own.",
+        "Le fichier de signaux ne peut être joint que si le déclencheur ouvre une fenêtre d'enregistrement avec son propre fichier."}},
+    {0x20100B23u, "", {
+        "Ein Start-Trigger kann keine Signaldatei anhängen.",
+        "A start trigger cannot attach a signal file.",
+        "Un déclencheur de démarrage ne peut pas joindre de fichier de signaux."}},
+    {0x20100B24u, "", {
+        "Die Signaldatei kann nur bei triggergesteuerter Aufzeichnung angehängt werden.",
+        "The signal file can only be attached to a trigger-controlled recording.",
+        "Le fichier de signaux ne peut être joint qu'à un enregistrement commandé par déclencheur."}},
+    {0x00810126u, "d", {
+        "Die E-Mail wird erst gesendet, wenn die Signaldatei nach der Nachlaufzeit von %d ms vollständig ist.",
+        "The e-mail is sent only once the signal file is complete after the post-trigger time of %d ms.",
+        "L'e-mail ne sera envoyé qu'une fois le fichier de signaux complet, après le temps de post-déclenchement de %d ms."}},
+    {0x00810124u, "", {
+        "Die Test-E-Mail wurde gesendet.",
+        "The test e-mail was sent.",
+        "L'e-mail de test a été envoyé."}},
+    {0x00810125u, "", {
+        "Die Test-SMS wurde gesendet.",
+        "The test SMS was sent.",
+        "Le SMS de test a été envoyé."}},
+    {0x00810129u, "", {
+        "Die Test-SMS wurde nicht bestätigt.",
+        "The test SMS was not confirmed.",
+        "Le SMS de test n'a pas été confirmé."}},
+    // What the notification stand-ins answer when they cannot hand a message on.
+    {0x20100B30u, "", {
+        "Die Benachrichtigung konnte nicht übergeben werden: Der Sendeordner ist nicht beschreibbar.",
+        "The notification could not be handed on: the outgoing folder cannot be written.",
+        "La notification n'a pas pu être transmise : le dossier d'envoi n'est pas accessible en écriture."}},
 };
 // clang-format on
 

@@ -82,6 +82,11 @@ const StringEntry kStrings[] = {
     // The export dialog's name label.
     {197, {"Exportverzeichnis:", "Export folder:", "Dossier d'exportation :"}},
     {198, {"Exportdatei:", "Export file:", "Fichier d'exportation :"}},
+    // The trigger notification dialog.
+    {157, {"Sende EMail...", "Sending e-mail...", "Envoi de l'e-mail..."}},
+    {148, {"Sende SMS...", "Sending SMS...", "Envoi du SMS..."}},
+    {160, {"An (E-Mail-Adressen):", "To (e-mail addresses):", "À (adresses e-mail) :"}},
+    {161, {"Bemerkung", "Remark", "Remarque"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -415,6 +420,42 @@ const DialogTextEntry kDialogTexts[] = {
     {286, 1060, {"240 x 180", "240 x 180", "240 x 180"}},
     {286, 2862, {"Beschreibung:", "Description:", "Description :"}},
     {286, 2863, {"Anzahl der Seiten:", "Number of pages:", "Nombre de pages :"}},
+    // The trigger notification dialog (template 274).
+    {274, 0, {"Trigger-Aktionen", "Trigger actions", "Actions du déclencheur"}},
+    {274, 1, {"OK", "OK", "OK"}},
+    {274, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {274, 0xFFF1, {"Trigger:", "Trigger:", "Déclencheur :"}},
+    {274, 0xFFF2, {"Trigger", "Triggers", "Déclencheurs"}},
+    {274, 1276, {"Andere Trigger scharf und unscharf schalten", "Arm and disarm other triggers",
+                 "Armer et désarmer d'autres déclencheurs"}},
+    {274, 0xFFF3, {"Scharf schalten:", "Arm:", "Armer :"}},
+    {274, 0xFFF4, {"Unscharf schalten:", "Disarm:", "Désarmer :"}},
+    {274, 0xFFF5, {"Adress-Sets", "Address sets", "Jeux d'adresses"}},
+    {274, 1277, {"Adress-Sets ein- und ausschalten", "Switch address sets on and off",
+                 "Activer et désactiver des jeux d'adresses"}},
+    {274, 0xFFF6, {"Einschalten:", "Switch on:", "Activer :"}},
+    {274, 0xFFF7, {"Ausschalten:", "Switch off:", "Désactiver :"}},
+    {274, 0xFFF8, {"E-Mail", "E-mail", "E-mail"}},
+    {274, 1278, {"E-Mail senden", "Send an e-mail", "Envoyer un e-mail"}},
+    {274, 0xFFF9, {"Betreff:", "Subject:", "Objet :"}},
+    {274, 0xFFFA, {"Text:", "Text:", "Texte :"}},
+    {274, 1280, {"Signaldatei der Aufzeichnung anhängen", "Attach the recording's signal file",
+                 "Joindre le fichier de signaux de l'enregistrement"}},
+    {274, 1076, {"Einstellungen...", "Settings...", "Réglages..."}},
+    {274, 1075, {"Test", "Test", "Test"}},
+    {274, 0xFFFB, {"SMS", "SMS", "SMS"}},
+    {274, 1279, {"SMS senden", "Send an SMS", "Envoyer un SMS"}},
+    {274, 0xFFFC, {"Rufnummer:", "Number:", "Numéro :"}},
+    {274, 0xFFFD, {"Text:", "Text:", "Texte :"}},
+    {274, 1071, {"Einstellungen...", "Settings...", "Réglages..."}},
+    {274, 1073, {"Test", "Test", "Test"}},
+    {274, 0xFFFE, {"Sprachausgabe", "Speech", "Synthèse vocale"}},
+    {274, 1282, {"Sprachausgabe", "Speak or play", "Parler ou jouer"}},
+    {274, 1283, {"Wave-Datei:", "Wave file:", "Fichier wave :"}},
+    {274, 1203, {"...", "...", "..."}},
+    {274, 1285, {"Text:", "Text:", "Texte :"}},
+    {274, 1072, {"Einstellungen...", "Settings...", "Réglages..."}},
+    {274, 1074, {"Test", "Test", "Test"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -169,7 +169,7 @@ TEST_F(NotifySpoolTest, MailAndAsyncSmsAreSpooledWithWhatTheyCarry) {
     ASSERT_TRUE(email.ok() && sms.ok()) << dlerror();
     const std::string attachment = root + "/rec.sps";
     std::ofstream(attachment) << "0123456789";
-    EXPECT_EQ(email.get<MapiFn>("SendMAPIMail")("a@example.org;", "Alarm", "text", attachment.c_str()), 1);
+    EXPECT_EQ(email.get<MapiFn>("SendMAPIMail")("a@example.org;", "Alarm", "text", attachment.c_str()), 0);
     const std::vector<Entry> mail = read_spool(spool + "/email.txt");
     ASSERT_EQ(mail.size(), 1u);
     EXPECT_EQ(mail[0].at("to"), "a@example.org;");
@@ -181,11 +181,43 @@ TEST_F(NotifySpoolTest, MailAndAsyncSmsAreSpooledWithWhatTheyCarry) {
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok(), 0);
     uint8_t block[550] = {};
-    EXPECT_EQ(sms.get<SendSmsFn>("SendSmsAsync")(block, "+1", "hi"), 1);
+    EXPECT_EQ(sms.get<SendSmsFn>("SendSmsAsync")(block, "+1", "hi"), 0);
     EXPECT_EQ(ok(), 1);
     const std::vector<Entry> texts = read_spool(spool + "/sms.txt");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].at("call"), "SendSmsAsync");
+}
+
+// A send answers 0 when it went out and the program's message code when it
+// could not be handed on; the SMS is then not confirmed either.
+TEST_F(NotifySpoolTest, SendsAnswerAMessageCodeWhenNothingCouldBeSpooled) {
+    using SmtpFn = int (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+                           const char*);
+    Lib email(EMAIL_PATH), sms(SMS_PATH);
+    ASSERT_TRUE(email.ok() && sms.ok()) << dlerror();
+    auto mapi = email.get<MapiFn>("SendMAPIMail");
+    auto smtp = email.get<SmtpFn>("SendSMTPMail");
+    auto send = sms.get<SendSmsFn>("SendSms");
+    auto send_async = sms.get<SendSmsFn>("SendSmsAsync");
+    auto ok = sms.get<SendSmsOkFn>("SendSmsOK");
+    ASSERT_TRUE(mapi && smtp && send && send_async && ok);
+    const uint8_t block[550] = {};
+    struct Case {
+        bool writable;
+        int expected;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 0x20100B30}}) {
+        SCOPED_TRACE(c.writable);
+        // A spool folder below a plain file cannot be made.
+        const std::string blocker = root + "/blocker";
+        std::ofstream(blocker) << "x";
+        setenv("KORVEX_NOTIFY_SPOOL", (c.writable ? spool : blocker + "/spool").c_str(), 1);
+        EXPECT_EQ(mapi("a@b.de", "s", "t", nullptr), c.expected);
+        EXPECT_EQ(smtp("host", "me", "a@b.de", "s", "t", nullptr, "", ""), c.expected);
+        EXPECT_EQ(send(block, "+1", "t"), c.expected);
+        EXPECT_EQ(send_async(block, "+1", "t"), c.expected);
+        EXPECT_EQ(ok(), c.writable ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ QIcon picture_icon(int id) {
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
+QString picture_icon_path(int id) { return path("icon", id); }
+
 QCursor picture_cursor(int id) {
     for (const pictures::CursorResource& c : pictures::kCursors)
         if (c.id == id) return QCursor(QPixmap(path("cursor", id)), c.hot_x, c.hot_y);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,8 @@ std::vector<uint16_t> toolbar_buttons(int id);
 QImage toolbar_strip(int id);
 QPixmap picture_bitmap(int id);  // null when unknown
 QIcon picture_icon(int id);      // null when unknown
+// Where an icon's picture lies in the resources, for style sheets.
+QString picture_icon_path(int id);
 // The cursor with its hot spot; the arrow when unknown.
 QCursor picture_cursor(int id);
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../resource_test_support.h"
 #include "config_dialogs/address_page.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "config_dialogs/settings_sheet.h"
@@ -793,18 +794,8 @@ protected:
 };
 
 TEST_P(AddressPageResourcesTest, EveryIdInUseExists) {
-    using MessageText = const char* (*)(unsigned);
-    MessageText message_text = nullptr;
-    if (GetParam()) {
-        std::string error;
-        void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
-        ASSERT_NE(handle, nullptr) << error;
-        ASSERT_TRUE(ui::ResourceSource::instance().UseLibrary(handle));
-        message_text = reinterpret_cast<MessageText>(platform::dynlib_symbol(handle, "message_text", nullptr));
-        ASSERT_NE(message_text, nullptr);
-    } else {
-        ui::ResourceSource::instance().UseBuiltIn();
-    }
+    config_test::MessageTextFn message_text = nullptr;
+    ASSERT_TRUE(config_test::use_language_resources(GetParam(), &message_text));
     const ui::ResourceSource& source = ui::ResourceSource::instance();
     for (uint32_t id : ai::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
     for (int control : ai::kTextControls)

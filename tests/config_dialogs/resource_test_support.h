@@ -1,0 +1,34 @@
+#pragma once
+// The resource tests of the configuration dialogs: each runs over the
+// built-in set and every language library.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dynlib.h"
+#include "ui/resources/resource_source.h"
+
+namespace config_test {
+
+using MessageTextFn = const char* (*)(unsigned);
+
+// Makes `library` (a file of the program folder; null for the built-in set)
+// the resource source and gives its message_text export (null for the
+// built-in set, which has no messages of its own).
+inline ::testing::AssertionResult use_language_resources(const char* library, MessageTextFn* message_text) {
+    *message_text = nullptr;
+    if (!library) {
+        korvex::ui::ResourceSource::instance().UseBuiltIn();
+        return ::testing::AssertionSuccess();
+    }
+    std::string error;
+    void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + library).c_str(), &error);
+    if (!handle) return ::testing::AssertionFailure() << error;
+    if (!korvex::ui::ResourceSource::instance().UseLibrary(handle))
+        return ::testing::AssertionFailure() << library << " has no resources";
+    *message_text = reinterpret_cast<MessageTextFn>(platform::dynlib_symbol(handle, "message_text", nullptr));
+    if (!*message_text) return ::testing::AssertionFailure() << library << " lacks message_text";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace config_test
