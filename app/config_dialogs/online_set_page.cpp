@@ -695,56 +695,28 @@ void CAdrOnline50::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(ev
 void CAdrOnline50::OnContextMenu(const QPoint& global) {
     menu_point_ = global;
     menu_point_set_ = true;
-    QWidget* at = childAt(mapFromGlobal(global));
-    while (at && at != this && !ui::control_id(at)) at = at->parentWidget();
-    const int control = at && at != this ? ui::control_id(at) : 0;
-    const auto caption = [this](int id) {
-        auto* b = ui::find_control<QPushButton>(this, id);
-        return b ? b->text().toStdString() : std::string();
-    };
-    const auto str = [](uint32_t id) { return ui::ResourceSource::instance().String(id); };
+    const int control = control_at(this, global);
     ui::menus::BCMenu menu;
     menu.CreatePopupMenu();
-    bool any = false;
-    auto item = [&](const std::string& text, uint32_t flags, int id) {
-        menu.AppendItemNarrow(text.c_str(), flags, uintptr_t(id));
-        any = any || id;
-    };
-    constexpr uint32_t kSeparator = 0x800, kGrayed = 0x1;
-    if (control == oi::kSetList) {
-        item(caption(oi::kNewSet), 0, oi::kNewSet);
-        item("", kSeparator, 0);
-        item(str(oi::kStrCopy), 0, oi::kCmdCopySet);
-        item(str(oi::kStrPaste), model_->CanPaste() ? 0 : kGrayed, oi::kCmdPasteSet);
-        item("", kSeparator, 0);
-        item(caption(oi::kDeleteSet), 0, oi::kDeleteSet);
-        item(str(oi::kStrRename), 0, oi::kCmdRenameSet);
-        item("", kSeparator, 0);
-    }
-    if (online_set_page_help_id(control)) item(str(ui::res::kStrContextHelp), 0, int(ui::kCmdHelp));
-    if (!any) return;
+    if (control == oi::kSetList) append_set_list_items(menu, this, oi::kNewSet, oi::kDeleteSet, model_->CanPaste());
+    append_help_item(menu, online_set_page_help_id(control));
+    if (menu.RecordCount() == 0) return;
     ui::menus::MenuBridge bridge(nullptr);
     switch (bridge.TrackPopupMenu(menu, global, this)) {
         case oi::kNewSet: OnNewSet(); break;
-        case oi::kCmdCopySet: OnCopySet(); break;
-        case oi::kCmdPasteSet: OnPasteSet(); break;
+        case kCmdCopySet: OnCopySet(); break;
+        case kCmdPasteSet: OnPasteSet(); break;
         case oi::kDeleteSet: OnDeleteSet(); break;
-        case oi::kCmdRenameSet: OnRenameSet(); break;
+        case kCmdRenameSet: OnRenameSet(); break;
         case int(ui::kCmdHelp): OnContextHelp(); break;
         default: break;
     }
 }
 
-uint32_t CAdrOnline50::GetHelpIdAt(const QPoint& global) const {
-    for (QWidget* w = childAt(mapFromGlobal(global)); w && w != this; w = w->parentWidget())
-        if (const int id = ui::control_id(w)) return online_set_page_help_id(id);
-    return 0;
-}
+uint32_t CAdrOnline50::GetHelpIdAt(const QPoint& global) const { return online_set_page_help_id(control_at(this, global)); }
 
 void CAdrOnline50::OnContextHelp() {
-    const uint32_t topic = menu_point_set_ ? GetHelpIdAt(menu_point_) : 0;
-    if (topic) ui::help_service().WinHelp(topic, core::kHelpContextPopup);
-    else ui::help_service().WinHelp(oi::kHelpTopic, core::kHelpContext);
+    open_context_help(menu_point_set_ ? GetHelpIdAt(menu_point_) : 0, oi::kHelpTopic);
     menu_point_set_ = false;
 }
 

@@ -36,8 +36,6 @@ inline constexpr int kRowField = 1064, kRowSpin = 1035, kHeightField = 1065, kHe
 inline constexpr int kColourBox = 1095, kDefaultHeights = 1263, kDefaultColours = 1264, kStackRows = 1265;
 inline constexpr int kColourLabel = 1249, kTimeGroup = 1269, kTimeLabel = 1270, kModeGroup = 1271;
 inline constexpr int kLabels[] = {1249, 1259, 1267, 1268, 1269, 1270, 1271, 1272, 1273, 1274, 1275, 1276, 1277};
-// Context-menu commands over the set list.
-inline constexpr int kCmdCopySet = 1036, kCmdPasteSet = 1037, kCmdRenameSet = 1038;
 inline constexpr int kTipBase = 2222;
 
 inline constexpr uint32_t kStrAddress = 1, kStrSymbol = 2, kStrDriver = 3, kStrComment = 31, kStrSetName = 132,

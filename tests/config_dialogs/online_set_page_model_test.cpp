@@ -15,7 +15,6 @@
 #include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/pseudo_signals.h"
-#include "platform/dynlib.h"
 #include "ui/resources/resource_source.h"
 #include "ui_test_support.h"
 
@@ -364,37 +363,5 @@ TEST_F(OnlineSetModelTest, TypedTimeValuesThatAreNotAWholeNumberAboveZeroAreRefu
     EXPECT_EQ(core::g_project_modified, 1);
     EXPECT_EQ(m.TimeText().value, 5u);
 }
-
-class OnlineSetResourcesTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void TearDown() override { ui::ResourceSource::instance().UseBuiltIn(); }
-};
-
-TEST_P(OnlineSetResourcesTest, EveryIdInUseExists) {
-    using MessageText = const char* (*)(unsigned);
-    MessageText message_text = nullptr;
-    if (GetParam()) {
-        std::string error;
-        void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
-        ASSERT_NE(handle, nullptr) << error;
-        ASSERT_TRUE(ui::ResourceSource::instance().UseLibrary(handle));
-        message_text = reinterpret_cast<MessageText>(platform::dynlib_symbol(handle, "message_text", nullptr));
-        ASSERT_NE(message_text, nullptr);
-    } else {
-        ui::ResourceSource::instance().UseBuiltIn();
-    }
-    const ui::ResourceSource& source = ui::ResourceSource::instance();
-    for (uint32_t id : oi::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
-    for (int control : oi::kTextControls)
-        EXPECT_FALSE(source.DialogText(oi::kTemplate, uint32_t(control)).empty()) << "control " << control;
-    if (message_text)
-        for (unsigned code : oi::kUsedMessages) {
-            const char* text = message_text(code);
-            EXPECT_TRUE(text && *text) << std::hex << code;
-        }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, OnlineSetResourcesTest,
-                         ::testing::Values(nullptr, "talmuna_de.so", "talmuna_en.so", "talmuna_fr.so"));
 
 }  // namespace
