@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -324,6 +326,70 @@ TEST_F(OnlineSetPageTest, OkWritesTheStagedDisplayModeAndTheSetList) {
     EXPECT_EQ(core::g_window_display_mode[0], 2);
     EXPECT_EQ(core::g_window_display_mode[1], 1);
     EXPECT_EQ(core::g_project_modified, 1);
+}
+
+TEST_F(OnlineSetPageTest, EnterOnTheSheetAddsTheSelectedSignals) {
+    Signal("MW 10", false);
+    Signal("MW 12", false);
+    int members = -1, offered = -1;
+    ui::set_dialog_script([&](QDialog& dialog) {
+        auto& sheet = static_cast<config_dialogs::CAdress&>(dialog);
+        sheet.show();
+        sheet.SetActivePage(1);
+        QApplication::processEvents();
+        sheet.RunCommand(ui::kIdOk);  // Enter inside the page
+        auto* page = static_cast<CAdrOnline50*>(sheet.GetActivePage());
+        members = page->MemberList()->GetMemberCount();
+        offered = int(page->Model().Offered().size());
+        return sheet.PressButton(ui::kIdCancel);
+    });
+    core::SettingsSheetRequest request;
+    request.caption_string_id = 32;
+    request.pages = {core::ConfigPage::AdrRecordMode50, core::ConfigPage::AdrOnline50};
+    EXPECT_EQ(Open(request), core::kIdCancel);
+    EXPECT_EQ(members, 1);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(config_->live()->address_records[0].positions[0], 0);
+}
+
+TEST_F(OnlineSetPageTest, TipsHelpHeaderSortAndColumnWidths) {
+    Signal("MW 10", false, 5, 90);
+    AddressRecord* b = Signal("MW 12", false, 100, 185);
+    std::strcpy(b->symbol, "Druck");
+    core::address_set_comment(*b, "Kessel");
+    std::strcpy(Signal("MW 14", false)->symbol, "aaa");
+    Page();
+    // One tool per member, 2222 on, over its label.
+    const auto& tips = page_->Tips();
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_EQ(tips[0].id, 2222);
+    EXPECT_EQ(tips[1].id, 2223);
+    EXPECT_EQ(tips[0].text, "MW 10\r\n");  // the symbol equals the address
+    EXPECT_EQ(tips[1].text, "MW 12 [Druck]\r\nKessel\r\n");
+    const OnlineListMember* m = Member("MW 12");
+    EXPECT_TRUE(tips[1].rect.contains(QPoint(m->label_box.left + 2, (m->label_box.top + m->label_box.bottom) / 2)));
+
+    // Help: the table's popups, the page's topic for the others.
+    const std::pair<int, uint32_t> help[] = {{1071, 0x10044}, {1110, 0x10045}, {1106, 0x10054}, {1109, 0x10054},
+                                             {1103, 0x10057}, {1095, 0x10043}, {1262, 0x10048}, {1000, 0}, {1041, 0}};
+    for (auto [id, topic] : help) {
+        QWidget* w = ui::find_control(page_.get(), id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_EQ(page_->GetHelpIdAt(w->mapToGlobal(w->rect().center())), topic) << id;
+    }
+
+    // A click on the set list's header sorts the signal list by that column.
+    auto* sets = ui::find_control<QTreeWidget>(page_.get(), oi::kSetList);
+    Q_EMIT sets->header()->sectionClicked(1);
+    EXPECT_EQ(page_->Model().SortColumn(), 1);
+
+    // Column widths are kept per user.
+    auto* view = ui::find_control<QTableView>(page_.get(), oi::kSignalList);
+    view->setColumnWidth(2, 77);
+    List().SetColumnWidth(0, 55);
+    page_->OnKillActive();
+    EXPECT_EQ(config_dialogs::load_column_widths(oi::kSignalWidthsValue, 4)[2], 77);
+    EXPECT_EQ(config_dialogs::load_column_widths(oi::kMemberWidthsValue, 2)[0], 55);
 }
 
 // The page with members, for people to look at.
