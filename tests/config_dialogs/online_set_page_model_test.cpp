@@ -15,6 +15,7 @@
 #include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/pseudo_signals.h"
+#include "core/shared_helpers.h"
 #include "ui/resources/resource_source.h"
 #include "ui_test_support.h"
 
@@ -362,6 +363,39 @@ TEST_F(OnlineSetModelTest, TypedTimeValuesThatAreNotAWholeNumberAboveZeroAreRefu
     m.OnTimeSpin(-1, m.TimeText().value, m.UnitText());
     EXPECT_EQ(core::g_project_modified, 1);
     EXPECT_EQ(m.TimeText().value, 5u);
+}
+
+TEST_F(OnlineSetModelTest, SpinsDefaultsAndStackingKeepRowsOnTheGrid) {
+    AddressRecord* a = Signal("MW 10", false, 0, 5, 90);
+    AddressRecord* b = Signal("MW 12", false, 0, 200, 285);
+    a->type |= 0x100;  // a type family with a colour of its own
+    OnlineSetPageModel& m = Model(0);
+    logic_.Layout().Find(a)->Select(true);
+    struct Step {
+        const char* what;
+        void (*act)(OnlineSetPageModel&);
+        int a_top, a_bottom, b_top, b_bottom;  // stored rows afterwards
+    };
+    const Step steps[] = {
+        {"row down a pitch", [](OnlineSetPageModel& p) { p.OnRowSpin(1); }, 25, 110, 205, 290},
+        {"row up again", [](OnlineSetPageModel& p) { p.OnRowSpin(-1); }, 5, 90, 205, 290},
+        {"higher by a pitch, bottoms snapped", [](OnlineSetPageModel& p) { p.OnHeightSpin(1); }, 5, 100, 205, 280},
+        {"default heights", [](OnlineSetPageModel& p) { p.DefaultHeights(); }, 5, 100, 205, 300},
+        {"stacked one gap apart", [](OnlineSetPageModel& p) { p.StackRows(); }, 25, 120, 125, 220},
+    };
+    for (const Step& step : steps) {
+        step.act(m);
+        EXPECT_EQ(a->row_top[0], step.a_top) << step.what;
+        EXPECT_EQ(a->row_bottom[0], step.a_bottom) << step.what;
+        EXPECT_EQ(b->row_top[0], step.b_top) << step.what;
+        EXPECT_EQ(b->row_bottom[0], step.b_bottom) << step.what;
+    }
+    for (uint8_t black : {0, 1}) {
+        core::g_default_signal_color = black;
+        m.DefaultColours();
+        EXPECT_EQ(uint32_t(a->colours[0]), black ? 0u : core::colour_code_to_rgb(0x100));
+    }
+    EXPECT_EQ(core::g_project_modified, 0);  // member editing leaves it to the commit
 }
 
 }  // namespace
