@@ -657,6 +657,7 @@ bool CAdrOnline50::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         if (type == QEvent::ToolTip) {
+            RebuildTips();  // the list may have scrolled by its bar meanwhile
             auto* help = static_cast<QHelpEvent*>(event);
             for (const Tip& tip : tips_)
                 if (tip.rect.contains(help->pos())) {
