@@ -636,9 +636,7 @@ void CAdrInput50::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(eve
 void CAdrInput50::OnContextMenu(const QPoint& global) {
     menu_point_ = global;
     menu_point_set_ = true;
-    QWidget* at = childAt(mapFromGlobal(global));
-    while (at && at != this && !ui::control_id(at)) at = at->parentWidget();
-    const int control = at && at != this ? ui::control_id(at) : 0;
+    const int control = control_at(this, global);
     const auto caption = [this](int id) {
         auto* b = ui::find_control<QPushButton>(this, id);
         return b ? b->text().toStdString() : std::string();
@@ -646,12 +644,10 @@ void CAdrInput50::OnContextMenu(const QPoint& global) {
     const auto str = [](uint32_t id) { return ui::ResourceSource::instance().String(id); };
     ui::menus::BCMenu menu;
     menu.CreatePopupMenu();
-    bool any = false;
     auto item = [&](const std::string& text, uint32_t flags, int id) {
         menu.AppendItemNarrow(text.c_str(), flags, uintptr_t(id));
-        any = any || id;
     };
-    constexpr uint32_t kSeparator = 0x800, kGrayed = 0x1;
+    constexpr uint32_t kSeparator = 0x800;
     if (control == ai::kAddressList) {
         if (!QGuiApplication::clipboard()->text().isEmpty()) {
             item(str(ai::kStrPaste), 0, ai::kCmdPasteAddresses);
@@ -663,17 +659,10 @@ void CAdrInput50::OnContextMenu(const QPoint& global) {
             item("", kSeparator, 0);
         }
     } else if (control == ai::kSetList) {
-        item(caption(ai::kNewSet), 0, ai::kNewSet);
-        item("", kSeparator, 0);
-        item(str(ai::kStrCopy), 0, ai::kCmdCopySet);
-        item(str(ai::kStrPaste), model_.CanPasteAddressSet() ? 0 : kGrayed, ai::kCmdPasteSet);
-        item("", kSeparator, 0);
-        item(caption(ai::kDeleteSet), 0, ai::kDeleteSet);
-        item(str(ai::kStrRename), 0, ai::kCmdRenameSet);
-        item("", kSeparator, 0);
+        append_set_list_items(menu, this, ai::kNewSet, ai::kDeleteSet, model_.CanPasteAddressSet());
     }
-    if (address_page_help_id(control)) item(str(ui::res::kStrContextHelp), 0, int(ui::kCmdHelp));
-    if (!any) return;
+    append_help_item(menu, address_page_help_id(control));
+    if (menu.RecordCount() == 0) return;
     ui::menus::MenuBridge bridge(nullptr);
     switch (bridge.TrackPopupMenu(menu, global, this)) {
         case ai::kCmdPasteAddresses: OnPasteAddresses(); break;
@@ -689,16 +678,10 @@ void CAdrInput50::OnContextMenu(const QPoint& global) {
     }
 }
 
-uint32_t CAdrInput50::GetHelpIdAt(const QPoint& global) const {
-    for (QWidget* w = childAt(mapFromGlobal(global)); w && w != this; w = w->parentWidget())
-        if (const int id = ui::control_id(w)) return address_page_help_id(id);
-    return 0;
-}
+uint32_t CAdrInput50::GetHelpIdAt(const QPoint& global) const { return address_page_help_id(control_at(this, global)); }
 
 void CAdrInput50::OnContextHelp() {
-    const uint32_t topic = menu_point_set_ ? GetHelpIdAt(menu_point_) : 0;
-    if (topic) ui::help_service().WinHelp(topic, core::kHelpContextPopup);
-    else ui::help_service().WinHelp(ai::kHelpTopic, core::kHelpContext);
+    open_context_help(menu_point_set_ ? GetHelpIdAt(menu_point_) : 0, ai::kHelpTopic);
     menu_point_set_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include "config_dialogs/driver_dialogs.h"
 #include "config_dialogs/driver_page.h"
 #include "config_dialogs/address_page.h"
+#include "config_dialogs/online_set_page.h"
 #include "config_dialogs/record_mode_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
@@ -15,12 +16,12 @@
 
 namespace korvex::config_dialogs {
 
-ui::CPropertyPage* make_settings_page(core::ConfigPage page) {
+ui::CPropertyPage* make_settings_page(core::ConfigPage page, int first_online_set) {
     using core::ConfigPage;
     switch (page) {
         case ConfigPage::AdrRecordMode50: return new CAdrRecordMode50;
         case ConfigPage::AdrInput50: return new CAdrInput50;
-        case ConfigPage::AdrOnline50: return new CEmptyPage(res::kDlgOnline);
+        case ConfigPage::AdrOnline50: return new CAdrOnline50(first_online_set);
         case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
         case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
         case ConfigPage::AdrProjectName: return new CEmptyPage(res::kDlgProjectName);
@@ -37,7 +38,7 @@ int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) 
     {
         CAdress sheet(uint32_t(request.caption_string_id), nullptr, request.first_page);
         if (request.wizard) sheet.SetWizardMode();
-        for (core::ConfigPage page : request.pages) sheet.AddPage(make_settings_page(page));
+        for (core::ConfigPage page : request.pages) sheet.AddPage(make_settings_page(page, request.first_online_set));
         result = sheet.DoModal();
     }
     const bool committed = result == (request.wizard ? core::kIdWizardFinish : core::kIdOk);

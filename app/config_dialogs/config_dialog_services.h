@@ -35,6 +35,6 @@ public:
 };
 
 // The page object of a sheet page; pages not built yet show empty.
-ui::CPropertyPage* make_settings_page(core::ConfigPage page);
+ui::CPropertyPage* make_settings_page(core::ConfigPage page, int first_online_set = 0);
 
 }  // namespace korvex::config_dialogs

@@ -1,5 +1,6 @@
 #include "config_dialogs/settings_page.h"
 
+#include <QPushButton>
 #include <QResizeEvent>
 
 #include "core/program_settings.h"
@@ -7,6 +8,11 @@
 #include "platform/registry.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/dialogs/help_service.h"
+#include "ui/menus/bc_menu.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+#include "core/services.h"
 #include "ui/pictures/pictures.h"
 
 namespace korvex::config_dialogs {
@@ -85,6 +91,49 @@ QIcon check_icon(bool checked) { return ui::picture_icon(checked ? 275 : 276); }
 
 QString signal_display_name(const AddressRecord& record) {
     return QString::fromUtf8(core::formula_display_name(record, core::g_address_display));
+}
+
+int control_at(const QWidget* page, const QPoint& global) {
+    for (QWidget* w = page->childAt(page->mapFromGlobal(global)); w && w != page; w = w->parentWidget())
+        if (const int id = ui::control_id(w)) return id;
+    return 0;
+}
+
+namespace {
+
+constexpr uint32_t kMenuSeparator = 0x800, kMenuGrayed = 0x1;
+constexpr uint32_t kStrCopy = 171, kStrPaste = 172, kStrRename = 173;
+
+void append(ui::menus::BCMenu& menu, const std::string& text, uint32_t flags, int id) {
+    menu.AppendItemNarrow(text.c_str(), flags, uintptr_t(id));
+}
+
+}  // namespace
+
+void append_set_list_items(ui::menus::BCMenu& menu, const QWidget* page, int new_id, int delete_id, bool can_paste) {
+    const auto caption = [page](int id) {
+        auto* b = ui::find_control<QPushButton>(page, id);
+        return b ? b->text().toStdString() : std::string();
+    };
+    const auto str = [](uint32_t id) { return ui::ResourceSource::instance().String(id); };
+    append(menu, caption(new_id), 0, new_id);
+    append(menu, "", kMenuSeparator, 0);
+    append(menu, str(kStrCopy), 0, kCmdCopySet);
+    append(menu, str(kStrPaste), can_paste ? 0 : kMenuGrayed, kCmdPasteSet);
+    append(menu, "", kMenuSeparator, 0);
+    append(menu, caption(delete_id), 0, delete_id);
+    append(menu, str(kStrRename), 0, kCmdRenameSet);
+    append(menu, "", kMenuSeparator, 0);
+}
+
+void append_help_item(ui::menus::BCMenu& menu, uint32_t control_topic) {
+    if (control_topic)
+        append(menu, ui::ResourceSource::instance().String(ui::res::kStrContextHelp), 0, int(ui::kCmdHelp));
+}
+
+void open_context_help(uint32_t control_topic, uint32_t page_topic) {
+    if (control_topic) ui::help_service().WinHelp(control_topic, core::kHelpContextPopup);
+    else ui::help_service().WinHelp(page_topic, core::kHelpContext);
 }
 
 }  // namespace korvex::config_dialogs

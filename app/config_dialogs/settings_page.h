@@ -6,6 +6,7 @@
 // the names signals are shown with. A page keeps its logic in a model; the
 // page shows it and forwards what the user does.
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <QValidator>
 #include <cstdint>
@@ -19,6 +20,9 @@ struct AddressRecord;
 
 namespace korvex::ui {
 class ContextHelp;
+}
+namespace korvex::ui::menus {
+class BCMenu;
 }
 
 namespace korvex::config_dialogs {
@@ -70,6 +74,19 @@ QValidator* count_validator(int max, QObject* parent);
 
 // The marks of the set lists: icon 275 checked, 276 not.
 QIcon check_icon(bool checked);
+
+// The id of the control under a screen point of the page (0 none).
+int control_at(const QWidget* page, const QPoint& global);
+
+// Commands of a set list's context menu.
+inline constexpr int kCmdCopySet = 1036, kCmdPasteSet = 1037, kCmdRenameSet = 1038;
+// A set list's items: New and Delete with their buttons' captions, Copy,
+// Paste (greyed when nothing is copied) and Rename, with separators.
+void append_set_list_items(ui::menus::BCMenu& menu, const QWidget* page, int new_id, int delete_id, bool can_paste);
+// Adds "Direkthilfe" when the control has a topic.
+void append_help_item(ui::menus::BCMenu& menu, uint32_t control_topic);
+// "Direkthilfe" chosen: the control's topic as a popup, else the page's.
+void open_context_help(uint32_t control_topic, uint32_t page_topic);
 
 // A signal's name by the "AddressDisplay" setting.
 QString signal_display_name(const AddressRecord& record);

@@ -307,10 +307,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Sollen Symbole und Kommentare aller Signale aus der neu geladenen Symboldatei übernommen werden?",
         "Take the symbols and comments of all signals from the reloaded symbol file?",
         "Faut-il reprendre les symboles et commentaires de tous les signaux du fichier de symboles rechargé ?"}},
+    // Shown by the address page (15 address sets) and the online-set page (25 online sets).
     {0x00200104u, "", {
-        "Es können höchstens 15 Adress-Sets angelegt werden.",
-        "At most 15 address sets can be created.",
-        "Au plus 15 jeux d'adresses peuvent être créés."}},
+        "Es können keine weiteren Sets angelegt werden: die Höchstzahl ist erreicht.",
+        "No more sets can be created: the maximum number has been reached.",
+        "Aucun autre jeu ne peut être créé : le nombre maximal est atteint."}},
     {0x00200105u, "", {
         "Der einzige Adress-Set kann nicht gelöscht werden.",
         "The only address set cannot be deleted.",
@@ -369,6 +370,19 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Benachrichtigung konnte nicht übergeben werden: Der Sendeordner ist nicht beschreibbar.",
         "The notification could not be handed on: the outgoing folder cannot be written.",
         "La notification n'a pas pu être transmise : le dossier d'envoi n'est pas accessible en écriture."}},
+    // The online-set page.
+    {0x00200106u, "", {
+        "Das einzige Onlinefenster kann nicht gelöscht werden.",
+        "The only online window cannot be deleted.",
+        "La seule fenêtre en ligne ne peut pas être supprimée."}},
+    {0x02410103u, "", {
+        "Soll das aktuelle Onlinefenster gelöscht werden?",
+        "Delete the current online window?",
+        "Faut-il supprimer la fenêtre en ligne courante ?"}},
+    {0x00200107u, "", {
+        "Weitere Zeilen passen nicht mehr in das Onlinefenster; die übrigen Signale bleiben in der Liste.",
+        "No more rows fit into the online window; the remaining signals stay in the list.",
+        "Aucune autre ligne ne tient dans la fenêtre en ligne ; les signaux restants restent dans la liste."}},
 };
 // clang-format on
 

@@ -87,6 +87,9 @@ const StringEntry kStrings[] = {
     {148, {"Sende SMS...", "Sending SMS...", "Envoi du SMS..."}},
     {160, {"An (E-Mail-Adressen):", "To (e-mail addresses):", "À (adresses e-mail) :"}},
     {161, {"Bemerkung", "Remark", "Remarque"}},
+    // The online-set page.
+    {133, {"Position", "Position", "Position"}},
+    {134, {"Signal", "Signal", "Signal"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -456,6 +459,36 @@ const DialogTextEntry kDialogTexts[] = {
     {274, 1285, {"Text:", "Text:", "Texte :"}},
     {274, 1072, {"Einstellungen...", "Settings...", "Réglages..."}},
     {274, 1074, {"Test", "Test", "Test"}},
+    // The online-set page (template 268).
+    {268, 1267, {"Onlinefenster:", "Online windows:", "Fenêtres en ligne :"}},
+    {268, 1071, {"Neu", "New", "Nouveau"}},
+    {268, 1110, {"Löschen", "Delete", "Supprimer"}},
+    {268, 1271, {"Darstellung", "Display", "Affichage"}},
+    {268, 1054, {"Grafik", "Graphic", "Graphique"}},
+    {268, 1055, {"Text", "Text", "Texte"}},
+    {268, 1269, {"Zeitachse", "Time axis", "Axe du temps"}},
+    {268, 1270, {"Zeit pro Pixel:", "Time per pixel:", "Temps par pixel :"}},
+    {268, 1103, {"Im Fenster anzeigen", "Show in a window", "Afficher dans une fenêtre"}},
+    {268, 1104, {"Gitter", "Grid", "Grille"}},
+    {268, 1105, {"Balkenanzeige", "Bar display", "Affichage en barres"}},
+    {268, 1182, {"Abtastpunkte", "Sample points", "Points d'échantillonnage"}},
+    {268, 1268, {"Verfügbare Signale:", "Available signals:", "Signaux disponibles :"}},
+    {268, 1272, {"Symbol und Kommentar", "Symbol and comment", "Symbole et commentaire"}},
+    {268, 1273, {"Signal:", "Signal:", "Signal :"}},
+    {268, 1274, {"Symbol:", "Symbol:", "Symbole :"}},
+    {268, 1275, {"Kommentar:", "Comment:", "Commentaire :"}},
+    {268, 1203, {"Übernehmen", "Apply", "Appliquer"}},
+    {268, 1073, {">", ">", ">"}},
+    {268, 1260, {">>", ">>", ">>"}},
+    {268, 1261, {"<", "<", "<"}},
+    {268, 1262, {"<<", "<<", "<<"}},
+    {268, 1259, {"Signale im Fenster:", "Signals in the window:", "Signaux dans la fenêtre :"}},
+    {268, 1276, {"Position:", "Position:", "Position :"}},
+    {268, 1277, {"Höhe:", "Height:", "Hauteur :"}},
+    {268, 1249, {"Farbe:", "Colour:", "Couleur :"}},
+    {268, 1263, {"Standardhöhen", "Default heights", "Hauteurs par défaut"}},
+    {268, 1264, {"Standardfarben", "Default colours", "Couleurs par défaut"}},
+    {268, 1265, {"Stapeln", "Stack", "Empiler"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

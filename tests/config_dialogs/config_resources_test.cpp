@@ -4,6 +4,7 @@
 
 #include <QTreeWidget>
 
+#include "config_dialogs/online_set_page_model.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_page.h"
 #include "core/program_settings.h"
@@ -23,11 +24,15 @@ protected:
 };
 
 TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
+    using MessageText = const char* (*)(unsigned);
+    MessageText message_text = nullptr;
     if (GetParam()) {
         std::string error;
         void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
         ASSERT_NE(handle, nullptr) << error;
         ASSERT_TRUE(ResourceSource::instance().UseLibrary(handle));
+        message_text = reinterpret_cast<MessageText>(platform::dynlib_symbol(handle, "message_text", nullptr));
+        ASSERT_NE(message_text, nullptr);
     } else {
         ResourceSource::instance().UseBuiltIn();
     }
@@ -40,6 +45,14 @@ TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
     for (uint32_t id : res::kTriggerUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
     for (const auto& d : res::kTriggerUsedDialogTexts)
         EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
+    // The online-set page.
+    namespace oi = korvex::config_dialogs::oi;
+    for (uint32_t id : oi::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (int control : oi::kTextControls)
+        EXPECT_FALSE(source.DialogText(oi::kTemplate, uint32_t(control)).empty()) << "control " << control;
+    if (message_text) {
+        for (unsigned code : oi::kUsedMessages) EXPECT_TRUE(message_text(code) && *message_text(code)) << std::hex << code;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ConfigResourcesTest,
