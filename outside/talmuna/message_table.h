@@ -277,6 +277,27 @@ inline constexpr MessageEntry kMessages[] = {
         "Soll der aktuelle Adress-Set mit allen seinen Signalen gelöscht werden?",
         "Delete the current address set with all its signals?",
         "Faut-il supprimer le jeu d'adresses courant avec tous ses signaux ?"}},
+    // The project dialogs.
+    {0x20100704u, "", {
+        "Der Projektname fehlt oder ist nicht verwendbar. Ein Name darf weder \"/\", \"\\\" noch \"..\" oder Steuerzeichen enthalten und muss in einen Pfad passen.",
+        "The project name is missing or unusable. A name must not contain \"/\", \"\\\", \"..\" or control characters, and it must fit into a path.",
+        "Le nom du projet est absent ou inutilisable. Un nom ne doit contenir ni \"/\", ni \"\\\", ni \"..\", ni caractères de contrôle, et doit tenir dans un chemin."}},
+    {0x20100705u, "", {
+        "Es ist kein Projektverzeichnis eingestellt. Legen Sie es in den Optionen fest.",
+        "No project folder is set. Set it in the options.",
+        "Aucun dossier de projets n'est défini. Définissez-le dans les options."}},
+    {0x0421010Du, "s", {
+        "Die Projektdatei %s existiert bereits. Soll sie ersetzt werden?",
+        "The project file %s exists already. Replace it?",
+        "Le fichier de projet %s existe déjà. Faut-il le remplacer ?"}},
+    {0x02410122u, "s", {
+        "Soll die Projektdatei %s gelöscht werden?",
+        "Delete the project file %s?",
+        "Faut-il supprimer le fichier de projet %s ?"}},
+    {0x02410123u, "s", {
+        "Sollen auch die Signaldateien im Ordner %s gelöscht werden?",
+        "Delete the signal files in the folder %s as well?",
+        "Faut-il aussi supprimer les fichiers de signaux du dossier %s ?"}},
 };
 // clang-format on
 

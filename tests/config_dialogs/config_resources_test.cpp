@@ -4,6 +4,7 @@
 
 #include <QTreeWidget>
 
+#include "config_dialogs/project_dialogs.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_page.h"
 #include "core/program_settings.h"
@@ -23,11 +24,15 @@ protected:
 };
 
 TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
+    using MessageText = const char* (*)(unsigned);
+    MessageText message_text = nullptr;
     if (GetParam()) {
         std::string error;
         void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
         ASSERT_NE(handle, nullptr) << error;
         ASSERT_TRUE(ResourceSource::instance().UseLibrary(handle));
+        message_text = reinterpret_cast<MessageText>(platform::dynlib_symbol(handle, "message_text", nullptr));
+        ASSERT_NE(message_text, nullptr);
     } else {
         ResourceSource::instance().UseBuiltIn();
     }
@@ -40,6 +45,16 @@ TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
     for (uint32_t id : res::kTriggerUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
     for (const auto& d : res::kTriggerUsedDialogTexts)
         EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
+    // The project dialogs, with their messages.
+    namespace pj = korvex::config_dialogs::pj;
+    for (uint32_t id : pj::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (const auto& d : pj::kUsedDialogTexts)
+        EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
+    if (message_text)
+        for (unsigned code : pj::kUsedMessages) {
+            const char* text = message_text(code);
+            EXPECT_TRUE(text && *text) << std::hex << code;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ConfigResourcesTest,
