@@ -565,6 +565,23 @@ TEST_F(ProjectDialogsTest, ProjectManagerOnItsWidgets) {
     EXPECT_EQ(path, B("Anlage2/Anlage2.prj"));
     EXPECT_EQ(comment, "Kommentar der Anlage");
     EXPECT_TRUE(fs::is_directory(B("Anlage2")));
+
+    // Browse starts in the project folder as it is spelt; saving a chosen
+    // file gives the project a folder of its own.
+    ui::set_dialog_script([&](QDialog& d) {
+        ui::set_dialog_script([&](QDialog& chooser) {
+            auto& search = static_cast<CProjectSearch&>(chooser);
+            EXPECT_EQ(search.directory().absolutePath().toStdString(), base_.string());
+            search.selectFile(QString::fromStdString(B("Neu.prj")));
+            chooser.accept();
+            return chooser.result();
+        });
+        ui::find_control<QPushButton>(&d, pj::kBrowse)->click();
+        return d.result();
+    });
+    EXPECT_EQ(services.RunProjectDialog(pm::kSaveMode, B("Anlage/Anlage.prj"), &path, &comment), ui::kIdOk);
+    EXPECT_EQ(path, B("Neu/Neu.prj"));
+    EXPECT_TRUE(fs::is_directory(B("Neu")));
 }
 
 // ---- The project chooser --------------------------------------------------------------
