@@ -93,7 +93,8 @@ CProjectSearch::CProjectSearch(int mode, const std::string& start_path)
     const std::string file = core::path_file_name_part(start_path);
     if (!file.empty() && file.find('*') == std::string::npos) selectFile(QString::fromStdString(file));
     // The file type never changes; an open dialog chooses from the list.
-    std::vector<const char*> hidden = {"fileTypeCombo", "fileTypeLabel"};
+    // The places bar stays off.
+    std::vector<const char*> hidden = {"fileTypeCombo", "fileTypeLabel", "sidebar"};
     if (mode == 1) hidden.insert(hidden.end(), {"fileNameEdit", "fileNameLabel"});
     for (const char* name : hidden)
         if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) w->hide();
