@@ -5,6 +5,7 @@
 
 #include "config_dialogs/driver_dialogs.h"
 #include "config_dialogs/driver_page.h"
+#include "config_dialogs/project_dialogs.h"
 #include "config_dialogs/address_page.h"
 #include "config_dialogs/online_set_page.h"
 #include "config_dialogs/record_mode_page.h"
@@ -24,7 +25,7 @@ ui::CPropertyPage* make_settings_page(core::ConfigPage page, int first_online_se
         case ConfigPage::AdrOnline50: return new CAdrOnline50(first_online_set);
         case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
         case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
-        case ConfigPage::AdrProjectName: return new CEmptyPage(res::kDlgProjectName);
+        case ConfigPage::AdrProjectName: return new CAdrProjectName;
         case ConfigPage::AdrDriver50: return new CAdrDriver50;
     }
     return new CEmptyPage(0);
@@ -59,6 +60,30 @@ int CConfigDialogs::RunSymbolFileDialog(bool* changed) {
     const int result = dialog.DoModal();
     if (changed) *changed = dialog.Changed();
     return result;
+}
+
+int CConfigDialogs::RunProjectFileDialog(core::ProjectFileDialogResult* result) {
+    CProjectFileDialog dialog;
+    const int answer = dialog.DoModal();
+    if (answer == core::kIdOk && result) *result = dialog.Result();
+    return answer;
+}
+
+int CConfigDialogs::RunProjectDialog(int mode, const std::string& current_project, std::string* selected_path,
+                                     std::string* selected_comment) {
+    CProjectDialog dialog(mode, current_project);
+    const int answer = dialog.DoModal();
+    if (answer == core::kIdOk) {
+        if (selected_path) *selected_path = dialog.GetSelectedProjectPath();
+        if (selected_comment) *selected_comment = dialog.GetComment();
+    }
+    return answer;
+}
+
+bool CConfigDialogs::ProjectFileExists(const std::string& path) { return CProjectDialog::ProjectFileExists(path); }
+
+bool CConfigDialogs::HasSignalFiles(const std::string& project_path) {
+    return CProjectDialog::HasSignalFiles(project_path);
 }
 
 }  // namespace korvex::config_dialogs

@@ -19,11 +19,12 @@ public:
     // `changed`: a symbol table was loaded or dropped.
     int RunDriverDialog() override;
     int RunSymbolFileDialog(bool* changed) override;
-    // Not built yet: they answer as a user who cancels.
-    int RunProjectFileDialog(core::ProjectFileDialogResult*) override { return core::kIdCancel; }
-    int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return core::kIdCancel; }
-    bool ProjectFileExists(const std::string&) override { return false; }
-    bool HasSignalFiles(const std::string&) override { return false; }
+    // The new-project dialog (template 174) and the project manager (279).
+    int RunProjectFileDialog(core::ProjectFileDialogResult* result) override;
+    int RunProjectDialog(int mode, const std::string& current_project, std::string* selected_path,
+                         std::string* selected_comment) override;
+    bool ProjectFileExists(const std::string& path) override;
+    bool HasSignalFiles(const std::string& project_path) override;
 
     void FormatTriggerTime(core::ProjectConfigRecord& record, int64_t ticks, std::string* value,
                            std::string* unit) override;

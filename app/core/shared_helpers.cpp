@@ -198,4 +198,9 @@ int64_t get_file_size64(const std::string& name) {
 
 std::string program_directory() { return platform::program_dir(); }
 
+std::string recording_index_name(const std::string& project_path) {
+    if (project_path.empty()) return {};
+    return project_path.substr(0, project_path.size() - 1) + "I";
+}
+
 }  // namespace korvex::core

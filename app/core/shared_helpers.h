@@ -69,4 +69,9 @@ int64_t get_file_size64(const std::string& name);
 // The program's folder with its trailing separator.
 std::string program_directory();
 
+// The recording index of a project: the project path as stored with its
+// last character replaced by "I" (ANLAGE.PRJ -> ANLAGE.PRI, anlage.prj ->
+// anlage.prI); empty for an empty path.
+std::string recording_index_name(const std::string& project_path);
+
 }  // namespace korvex::core

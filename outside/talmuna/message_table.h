@@ -383,6 +383,23 @@ inline constexpr MessageEntry kMessages[] = {
         "Weitere Zeilen passen nicht mehr in das Onlinefenster; die übrigen Signale bleiben in der Liste.",
         "No more rows fit into the online window; the remaining signals stay in the list.",
         "Aucune autre ligne ne tient dans la fenêtre en ligne ; les signaux restants restent dans la liste."}},
+    // The project dialogs.
+    {0x20100704u, "", {
+        "Der Projektname fehlt oder ist nicht verwendbar. Ein Name darf weder \"/\", \"\\\" noch \"..\" oder Steuerzeichen enthalten und muss in einen Pfad passen.",
+        "The project name is missing or unusable. A name must not contain \"/\", \"\\\", \"..\" or control characters, and it must fit into a path.",
+        "Le nom du projet est absent ou inutilisable. Un nom ne doit contenir ni \"/\", ni \"\\\", ni \"..\", ni caractères de contrôle, et doit tenir dans un chemin."}},
+    {0x20100705u, "", {
+        "Es ist kein Projektverzeichnis eingestellt. Legen Sie es in den Optionen fest.",
+        "No project folder is set. Set it in the options.",
+        "Aucun dossier de projets n'est défini. Définissez-le dans les options."}},
+    {0x02410122u, "s", {
+        "Soll die Projektdatei %s gelöscht werden?",
+        "Delete the project file %s?",
+        "Faut-il supprimer le fichier de projet %s ?"}},
+    {0x02410123u, "s", {
+        "Sollen auch die Signaldateien im Ordner %s gelöscht werden?",
+        "Delete the signal files in the folder %s as well?",
+        "Faut-il aussi supprimer les fichiers de signaux du dossier %s ?"}},
 };
 // clang-format on
 

@@ -90,6 +90,13 @@ const StringEntry kStrings[] = {
     // The online-set page.
     {133, {"Position", "Position", "Position"}},
     {134, {"Signal", "Signal", "Signal"}},
+    // The project manager.
+    {73, {"Projekt  ", "Project  ", "Projet  "}},
+    {87, {"Projektdatei speichern unter", "Save project file as", "Enregistrer le fichier de projet sous"}},
+    {88, {"Projekt öffnen", "Open project", "Ouvrir un projet"}},
+    {89, {"Öffnen", "Open", "Ouvrir"}},
+    {100, {"Pfad", "Path", "Chemin"}},
+    {193, {"Geändert am", "Changed on", "Modifié le"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -489,6 +496,24 @@ const DialogTextEntry kDialogTexts[] = {
     {268, 1263, {"Standardhöhen", "Default heights", "Hauteurs par défaut"}},
     {268, 1264, {"Standardfarben", "Default colours", "Couleurs par défaut"}},
     {268, 1265, {"Stapeln", "Stack", "Empiler"}},
+    // The project dialogs: new project (174), project name page (213),
+    // project manager (279).
+    {174, 0, {"Neues Projekt", "New project", "Nouveau projet"}},
+    {174, 1143, {"Projektname:", "Project name:", "Nom du projet :"}},
+    {174, 1175, {"Kommentar:", "Comment:", "Commentaire :"}},
+    {174, 1, {"OK", "OK", "OK"}},
+    {174, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {213, 1224, {"Geben Sie dem neuen Projekt einen Namen und, wenn Sie möchten, einen Kommentar.",
+                 "Give the new project a name and, if you like, a comment.",
+                 "Donnez un nom au nouveau projet et, si vous le souhaitez, un commentaire."}},
+    {213, 1143, {"Projektname:", "Project name:", "Nom du projet :"}},
+    {213, 1175, {"Kommentar:", "Comment:", "Commentaire :"}},
+    {279, 0, {"Projekte", "Projects", "Projets"}},
+    {279, 1143, {"Projektname:", "Project name:", "Nom du projet :"}},
+    {279, 1299, {"Ordner:", "Folder:", "Dossier :"}},
+    {279, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    {279, 1272, {"Speichern", "Save", "Enregistrer"}},
+    {279, 2, {"Abbrechen", "Cancel", "Annuler"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

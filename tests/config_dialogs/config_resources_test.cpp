@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "config_dialogs/online_set_page_model.h"
+#include "config_dialogs/project_dialogs.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_page.h"
 #include "core/program_settings.h"
@@ -53,6 +54,16 @@ TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
     if (message_text) {
         for (unsigned code : oi::kUsedMessages) EXPECT_TRUE(message_text(code) && *message_text(code)) << std::hex << code;
     }
+    // The project dialogs, with their messages.
+    namespace pj = korvex::config_dialogs::pj;
+    for (uint32_t id : pj::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (const auto& d : pj::kUsedDialogTexts)
+        EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
+    if (message_text)
+        for (unsigned code : pj::kUsedMessages) {
+            const char* text = message_text(code);
+            EXPECT_TRUE(text && *text) << std::hex << code;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ConfigResourcesTest,

@@ -44,14 +44,7 @@ using ui::test::ScriptedUser;
 constexpr int kFixtureType = 4242;
 
 // Message codes of the boxes shown, as the built-in texts name them.
-std::vector<unsigned> codes_of(const std::vector<ScriptedUser::Box>& boxes) {
-    std::vector<unsigned> out;
-    for (const auto& box : boxes) {
-        const int at = box.text.indexOf(QStringLiteral("0x"));
-        out.push_back(at < 0 ? 0u : box.text.mid(at + 2, 8).toUInt(nullptr, 16));
-    }
-    return out;
-}
+constexpr auto codes_of = &ui::test::message_codes;
 
 class DriverDialogsTest : public ::testing::Test {
 protected:

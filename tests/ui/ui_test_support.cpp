@@ -72,6 +72,15 @@ void run_in_worker(const std::function<void()>& work) {
     worker.join();
 }
 
+std::vector<unsigned> message_codes(const std::vector<ScriptedUser::Box>& boxes) {
+    std::vector<unsigned> out;
+    for (const auto& box : boxes) {
+        const int at = box.text.indexOf(QStringLiteral("0x"));
+        out.push_back(at < 0 ? 0u : box.text.mid(at + 2, 8).toUInt(nullptr, 16));
+    }
+    return out;
+}
+
 ScratchFolder::ScratchFolder(const std::string& prefix) : cwd_(current_folder()) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));

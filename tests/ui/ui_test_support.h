@@ -35,6 +35,10 @@ private:
     std::vector<Box> seen_;
 };
 
+// The message codes of the boxes shown, as the built-in texts name them
+// ("Meldung 0x20100704"); 0 for a box without one.
+std::vector<unsigned> message_codes(const std::vector<ScriptedUser::Box>& boxes);
+
 // Runs `work` on a new thread while the GUI thread keeps handling events,
 // and returns when the work is done.
 void run_in_worker(const std::function<void()>& work);
