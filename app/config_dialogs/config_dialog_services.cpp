@@ -7,6 +7,7 @@
 #include "config_dialogs/driver_page.h"
 #include "config_dialogs/address_page.h"
 #include "config_dialogs/record_mode_page.h"
+#include "config_dialogs/scale_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
 #include "core/acq_locks.h"
@@ -21,7 +22,7 @@ ui::CPropertyPage* make_settings_page(core::ConfigPage page) {
         case ConfigPage::AdrRecordMode50: return new CAdrRecordMode50;
         case ConfigPage::AdrInput50: return new CAdrInput50;
         case ConfigPage::AdrOnline50: return new CEmptyPage(res::kDlgOnline);
-        case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
+        case ConfigPage::AdrScale50: return new CAdrScale50;
         case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
         case ConfigPage::AdrProjectName: return new CEmptyPage(res::kDlgProjectName);
         case ConfigPage::AdrDriver50: return new CAdrDriver50;
@@ -47,6 +48,8 @@ int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) 
     }
     return result;
 }
+
+std::string CConfigDialogs::GetFormatName(AddressRecord* signal) { return CAdrScale50::GetFormatName(signal); }
 
 int CConfigDialogs::RunDriverDialog() {
     CDriverDialog dialog;
