@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     fill_ms(cached, 1);
     const double per_row = fill_ms(asked, rounds);
     const double per_table = fill_ms(cached, rounds);
-    std::printf("FillList of %d signal_total (%d rounds)\n", live.signal_count, rounds);
+    std::printf("FillList of %d signals (%d rounds)\n", live.signal_count, rounds);
     std::printf("  format rows fetched per text: %8.3f ms\n", per_row);
     std::printf("  one cached table per driver and width: %8.3f ms\n", per_table);
     config.EndEdit(false);
