@@ -9,6 +9,7 @@
 #include "config_dialogs/address_page.h"
 #include "config_dialogs/online_set_page.h"
 #include "config_dialogs/record_mode_page.h"
+#include "config_dialogs/scale_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
 #include "core/acq_locks.h"
@@ -23,7 +24,7 @@ ui::CPropertyPage* make_settings_page(core::ConfigPage page, int first_online_se
         case ConfigPage::AdrRecordMode50: return new CAdrRecordMode50;
         case ConfigPage::AdrInput50: return new CAdrInput50;
         case ConfigPage::AdrOnline50: return new CAdrOnline50(first_online_set);
-        case ConfigPage::AdrScale50: return new CEmptyPage(res::kDlgScale);
+        case ConfigPage::AdrScale50: return new CAdrScale50;
         case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
         case ConfigPage::AdrProjectName: return new CAdrProjectName;
         case ConfigPage::AdrDriver50: return new CAdrDriver50;
@@ -49,6 +50,8 @@ int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) 
     }
     return result;
 }
+
+std::string CConfigDialogs::GetFormatName(AddressRecord* signal) { return CAdrScale50::GetFormatName(signal); }
 
 int CConfigDialogs::RunDriverDialog() {
     CDriverDialog dialog;

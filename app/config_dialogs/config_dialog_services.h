@@ -33,6 +33,7 @@ public:
                                        int position) override;
     void FormatConditionValues(AddressRecord* signal, int trigger, int row, std::string* op, std::string* value,
                                std::string* tolerance) override;
+    std::string GetFormatName(AddressRecord* signal) override;
 };
 
 // The page object of a sheet page; pages not built yet show empty.

@@ -200,6 +200,9 @@ public:
                                        std::string* value, std::string* tolerance) {
         op->clear(), value->clear(), tolerance->clear();
     }
+    // The name of the signal's display format as the scaling page shows it,
+    // for the status report. Without the dialogs: empty.
+    virtual std::string GetFormatName(AddressRecord* /*signal*/) { return {}; }
 };
 
 // ---- Analysis, reports and data exchange -----------------------------------

@@ -258,10 +258,21 @@ inline constexpr MessageEntry kMessages[] = {
         "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
         "No signals of the driver %s can be made from the columns of the text file.",
         "Aucun signal du pilote %s ne peut être créé à partir des colonnes du fichier texte."}},
+    // A value text the signal's driver cannot read: a field of an imported
+    // text file, or a factor, offset or limit on the scaling page.
     {0x2010010Du, "s", {
-        "Ein Feld der Textdatei kann vom Treiber %s nicht gelesen werden; der Import wurde abgebrochen.",
-        "A field of the text file cannot be read by the driver %s; the import was stopped.",
-        "Un champ du fichier texte ne peut pas être lu par le pilote %s ; l'importation a été interrompue."}},
+        "Ein Wert kann vom Treiber %s nicht gelesen werden.",
+        "A value cannot be read by the driver %s.",
+        "Une valeur ne peut pas être lue par le pilote %s."}},
+    // The scaling page: ignored bits make "=" conditions impossible.
+    {0x00210104u, "", {
+        "Durch die Unschärfe kann eine \"=\"-Bedingung dieses Signals nicht mehr erfüllt werden.",
+        "With the ignored bits, one \"=\" condition of this signal can no longer be met.",
+        "Avec les bits ignorés, une condition \"=\" de ce signal ne peut plus être remplie."}},
+    {0x00210105u, "d", {
+        "Durch die Unschärfe können %d \"=\"-Bedingungen dieses Signals nicht mehr erfüllt werden.",
+        "With the ignored bits, %d \"=\" conditions of this signal can no longer be met.",
+        "Avec les bits ignorés, %d conditions \"=\" de ce signal ne peuvent plus être remplies."}},
     {0x20100B09u, "s", {
         "Für den Import ist nicht genug Speicher frei (Treiber %s).",
         "There is not enough memory for the import (driver %s).",

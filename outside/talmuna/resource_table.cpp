@@ -72,6 +72,15 @@ const StringEntry kStrings[] = {
     {171, {"Kopieren", "Copy", "Copier"}},
     {172, {"Einfügen", "Paste", "Coller"}},
     {173, {"Umbenennen", "Rename", "Renommer"}},
+    // The scaling page's list columns.
+    {5, {"Format", "Format", "Format"}},
+    {6, {"Einheit", "Unit", "Unité"}},
+    {7, {"Faktor", "Factor", "Facteur"}},
+    {8, {"Offset", "Offset", "Décalage"}},
+    {137, {"Signalanzeige", "Signal display", "Affichage du signal"}},
+    {9, {"Unschärfe", "Ignored bits", "Bits ignorés"}},
+    {12, {"Max", "Max", "Max"}},
+    {11, {"Min", "Min", "Min"}},
     {260, {"Adress-Set", "Address set", "Jeu d'adresses"}},
     {261, {"No onlinewindow", "No online window", "Aucune fenêtre en ligne"}},
     // Signal files in windows.
@@ -514,6 +523,23 @@ const DialogTextEntry kDialogTexts[] = {
     {279, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
     {279, 1272, {"Speichern", "Save", "Enregistrer"}},
     {279, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    // The scaling page (template 275).
+    {275, 1267, {"Signale", "Signals", "Signaux"}},
+    {275, 1186, {"Format", "Format", "Format"}},
+    {275, 1245, {"Signalanzeige", "Signal display", "Affichage du signal"}},
+    {275, 1289, {"Wertebereich", "Value range", "Plage de valeurs"}},
+    {275, 1189, {"Faktor:", "Factor:", "Facteur :"}},
+    {275, 1285, {"Nachkommastellen:", "Decimal places:", "Décimales :"}},
+    {275, 1190, {"Offset:", "Offset:", "Décalage :"}},
+    {275, 1188, {"Einheit:", "Unit:", "Unité :"}},
+    {275, 1288, {"Unschärfe (Bit):", "Ignored bits:", "Bits ignorés :"}},
+    {275, 1192, {"Maximum:", "Maximum:", "Maximum :"}},
+    {275, 1191, {"Minimum:", "Minimum:", "Minimum :"}},
+    {275, 1286, {"E&xponentialdarstellung", "E&xponential notation", "Notation e&xponentielle"}},
+    {275, 1262, {"Als &Bits", "As &bits", "En &bits"}},
+    {275, 1263, {"Als &Wert", "As &value", "En &valeur"}},
+    {275, 1056, {"&Automatisch", "&Automatic", "&Automatique"}},
+    {275, 1057, {"&Fest", "&Fixed", "&Fixe"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on
