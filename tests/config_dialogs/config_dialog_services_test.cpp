@@ -172,7 +172,7 @@ TEST_F(OpenerTest, PagesNotBuiltYetShowEmpty) {
     ui::set_dialog_script([&](QDialog& dialog) {
         auto& sheet = static_cast<config_dialogs::CAdress&>(dialog);
         EXPECT_EQ(sheet.GetPageCount(), 5);
-        EXPECT_TRUE(sheet.GetPage(2)->findChildren<QWidget*>().isEmpty());
+        EXPECT_TRUE(sheet.GetPage(3)->findChildren<QWidget*>().isEmpty());
         EXPECT_EQ(sheet.GetPage(1)->windowTitle(), "Onlinefenster");
         EXPECT_EQ(sheet.GetPage(0)->windowTitle(), "Signale");
         EXPECT_EQ(sheet.GetPage(4)->windowTitle(), "Aufzeichnung");
