@@ -177,7 +177,7 @@ constexpr int kButtonWidth = 77, kButtonHeight = 26, kWidth = 470, kHeight = 334
 
 // The keypad, row by row as it is laid out.
 constexpr int kPad[4][5] = {
-    {1075, 1076, 1071, fd::kDivide, fd::kBackspace},
+    {1071, 1075, 1076, fd::kDivide, fd::kBackspace},
     {1078, 1079, 1080, fd::kTimes, fd::kClear},
     {1082, 1083, 1084, fd::kMinus, fd::kOpen},
     {1090, fd::kPoint, fd::kSign, fd::kPlus, fd::kClose},
