@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include "config_dialogs/formula_dialog.h"
+#include "config_dialogs/replace_address.h"
 #include "ui/controls/multi_edit_list_ctrl.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
@@ -487,6 +489,7 @@ void CAdrInput50::OnNextAddress() {
 
 void CAdrInput50::OnFormula() {
     if (g_formula_hook) g_formula_hook(*this);
+    else run_formula_dialog(*this);
     model_.FillAddressList();
     ShowAddressList();
 }
@@ -494,6 +497,7 @@ void CAdrInput50::OnFormula() {
 void CAdrInput50::OnReplace() {
     model_.SetNoSort(true);
     if (g_replace_hook) g_replace_hook(*this);
+    else run_replace_dialog(*this);
     model_.SetNoSort(false);
     model_.FillAddressList();
     ShowAddressList();

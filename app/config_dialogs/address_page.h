@@ -31,7 +31,8 @@ public:
     ~CAdrInput50() override;
 
     // The formula and replacement dialogs, run modally with the page as
-    // their parent; until they are installed nothing opens.
+    // their parent; without a hook the page runs CFormelDlg and
+    // CReplaceAddress.
     using DialogHook = std::function<int(CAdrInput50& page)>;
     static void SetFormulaDialog(DialogHook hook);
     static void SetReplaceDialog(DialogHook hook);
@@ -48,6 +49,8 @@ public:
     int AddAddress(const std::string& address, const std::string& symbol, const std::string& comment, int position,
                    bool quiet);
     void DeleteSelectedSignals();
+    // The address list shows the model again.
+    void ShowAddressList();
 
     // The user's doings the widgets forward.
     void OnAdd();
@@ -84,7 +87,6 @@ protected:
 private:
     void BuildControls();
     void OnInitDialog();
-    void ShowAddressList();
     void ShowSymbolList();
     void ShowSetList();
     void FillOnlineWindowCombo();

@@ -80,6 +80,14 @@ void keep_members_in_order(core::ProjectConfigRecord& r) {
     }
 }
 
+// A record renamed in place takes the address as the driver checked it,
+// with its type word (another area has another type) but its own sign.
+void take_checked_address(AddressRecord& rec, const AddressRecord& checked) {
+    std::memcpy(rec.address, checked.address, sizeof rec.address);
+    rec.type = uint16_t((checked.type & ~kAddrTypeSigned) | (rec.type & kAddrTypeSigned));
+    rec.marker = checked.marker;
+}
+
 }  // namespace
 
 AddressPageModel::AddressPageModel(DriverSource drivers) : driver_source_(std::move(drivers)) {}
@@ -543,8 +551,8 @@ RenameResult rename_address(AddressPageModel& page, int line, const std::string&
         page.DeleteSelectedSignals();
         r.selected_driver = driver;
         RenameResult result = RenameResult::kNewLine;
-        if (page.AddAddress(upper, "", "", -1, false) != 0) {
-            page.AddAddress(old_address, old_symbol, old_comment, -1, true);
+        if (page.AddAddress(upper, "", "", line, false) != 0) {
+            page.AddAddress(old_address, old_symbol, old_comment, line, true);
             result = RenameResult::kRefused;
         }
         r.selected_driver = kept;
@@ -558,10 +566,10 @@ RenameResult rename_address(AddressPageModel& page, int line, const std::string&
         const int index = config.FindSignal(&old_part);
         if (index < 0 || driver->adr_get_split(&scratch, i, &new_part) < 0) continue;
         AddressRecord& part = r.address_records[size_t(index)];
-        std::memcpy(part.address, new_part.address, sizeof part.address);
+        take_checked_address(part, new_part);
         config.MoveSignalToDriver(&part, part.driver, part.driver);
     }
-    std::memcpy(rec->address, scratch.address, sizeof rec->address);
+    take_checked_address(*rec, scratch);
     config.MoveSignalToDriver(rec, driver, driver);
     keep_members_in_order(r);
     core::g_project_modified = 1;

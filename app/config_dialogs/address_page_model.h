@@ -114,6 +114,8 @@ public:
     int CompareSignals(const SignalLine& a, const SignalLine& b, int column) const;
     void SetSelection(const std::vector<int>& rows);
     std::vector<int> Selection() const;
+    // Only this line selected, and focused.
+    void SelectLine(int line) { SelectOnly(line); }
     int GetFirstSelectedIndex() const;
     AddressRecord* GetFirstSelectedSignal() const;
     int FocusLine() const { return focus_; }
@@ -196,8 +198,8 @@ private:
 
 // Renaming an address line to `text`: in place when the driver accepts it
 // with the same width, else the line goes and `text` is added as a new
-// address (the old one comes back when that fails). A computed signal takes
-// the text as its name.
+// address at its row (the old one comes back when that fails). A computed
+// signal takes the text as its name.
 enum class RenameResult { kUnchanged, kInPlace, kNewLine, kRefused };
 RenameResult rename_address(AddressPageModel& page, int line, const std::string& text);
 

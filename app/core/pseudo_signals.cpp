@@ -229,6 +229,8 @@ const char* formula_display_name(const AddressRecord& record, int display_mode) 
     return record.address;
 }
 
+bool formula_operand_candidate(const AddressRecord& record) { return is_operand_candidate(record); }
+
 int formula_parse_operand(const ProjectConfigRecord& record, int display_mode, const char* text, int* consumed) {
     const bool bracket = text[0] == '(';
     int best = -1, best_length = 0;

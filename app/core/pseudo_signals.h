@@ -56,6 +56,10 @@ enum class FormulaMode { kCurrent = 0, kHighest = 1, kLowest = 2 };
 // 2 the comment when not empty, otherwise the address text.
 const char* formula_display_name(const AddressRecord& record, int display_mode);
 
+// Whether a record can be an operand of formulas: used, option bit 1 set
+// and bit 3 clear.
+bool formula_operand_candidate(const AddressRecord& record);
+
 // Operand at the start of `text`: "(name)" or a bare name, the longest
 // display name of the formula operands that fits (a name in brackets must
 // be followed by ')'; a bare name must not start with a digit, '.', an

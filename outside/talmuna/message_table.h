@@ -411,6 +411,27 @@ inline constexpr MessageEntry kMessages[] = {
         "Sollen auch die Signaldateien im Ordner %s gelöscht werden?",
         "Delete the signal files in the folder %s as well?",
         "Faut-il aussi supprimer les fichiers de signaux du dossier %s ?"}},
+    // The formula dialog and the address replacement.
+    {0x2010FF13u, "", {
+        "Es können höchstens 20 berechnete Signale angelegt werden.",
+        "At most 20 computed signals can be created.",
+        "Il est possible de créer au plus 20 signaux calculés."}},
+    {0x2010FF14u, "", {
+        "Dieser Name ist bereits vergeben. Bitte wählen Sie einen anderen Namen.",
+        "This name is already in use. Please choose another name.",
+        "Ce nom est déjà utilisé. Veuillez choisir un autre nom."}},
+    {0x02410127u, "", {
+        "Soll das berechnete Signal gelöscht werden?",
+        "Delete the computed signal?",
+        "Faut-il supprimer le signal calculé ?"}},
+    {0x2010FF1Du, "s", {
+        "Die Formel des Signals \"%s\" ist unvollständig oder fehlerhaft. Bitte vervollständigen Sie sie oder löschen Sie das Signal.",
+        "The formula of the signal \"%s\" is incomplete or faulty. Please complete it or delete the signal.",
+        "La formule du signal \"%s\" est incomplète ou erronée. Veuillez la compléter ou supprimer le signal."}},
+    {0x00810120u, "", {
+        "Der Suchtext wurde in keiner Adresse gefunden.",
+        "The search text was not found in any address.",
+        "Le texte recherché n'a été trouvé dans aucune adresse."}},
 };
 // clang-format on
 
