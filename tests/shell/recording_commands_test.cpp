@@ -408,4 +408,105 @@ TEST_F(RecordingCommandsTest, StartAndStopNeverNest) {
     EXPECT_FALSE(frame->RecordingTimerActive());
 }
 
+// ---- the simulated drivers ------------------------------------------------------
+
+class RecordingFromTheFrame : public RecordingCommandsTest {
+protected:
+    static constexpr int kS7TypeId = 592;
+    static constexpr int kS5TypeId = 1024;
+
+    SoftDriverSlot* LoadCopy(int type_id) {
+        for (int i = 0; i < kc::g_installed_driver_count; ++i) {
+            if (kc::g_installed_drivers[i].type_id != type_id) continue;
+            SoftDriverSlot* slot = kc::g_quellix_api.load_softdriver(&kc::g_installed_drivers[i]);
+            if (!slot) return nullptr;
+            EXPECT_EQ(slot->init(kc::g_quellix_api.get_drv_crit_sec_ptr(), kc::g_driver_path), DRV_INIT_OK);
+            EXPECT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
+            return slot;
+        }
+        return nullptr;
+    }
+    // Both addresses on each driver in the one active address set, committed
+    // as the settings sheet commits.
+    void AddSignals(const std::vector<SoftDriverSlot*>& drivers) {
+        kc::ProjectConfigRecord& r = live();
+        r.address_set_count = 1;
+        r.current_address_set = 0;
+        r.address_sets[0].flags = kc::AddressSet::kActive;
+        std::strcpy(r.address_sets[0].name, "Main");
+        r.address_sets[0].linked_online_set = -1;
+        ASSERT_EQ(kc::g_project_config->BeginEdit(), 1);
+        for (SoftDriverSlot* d : drivers) {
+            kc::g_project_config->edited()->selected_driver = d;
+            for (const char* text : {"MW 10", "MB 3"}) {
+                AddressRecord rec{};
+                std::strncpy(rec.address, text, sizeof rec.address - 1);
+                ASSERT_EQ(kc::g_project_config->AddSignal(&rec, 0, false), kc::kSignalAdded) << text;
+            }
+        }
+        ASSERT_EQ(kc::g_project_config->EndEdit(true), 1);
+        kc::acq_count_driver_signals();
+    }
+    static std::vector<std::string> UsedSignals() {
+        std::vector<std::string> out;
+        live().for_each_used([&](int, AddressRecord& r) { out.push_back(r.address); });
+        return out;
+    }
+    static int64_t Packets(SoftDriverSlot* d) {
+        int channel = -1;
+        d->get_channel_numbers(&channel);
+        kc::acq_lock_values();
+        const kc::ChannelTableRow* row = kc::acq_channel_row(channel);
+        const int64_t n = row ? row->packet_counter : 0;
+        kc::acq_unlock_values();
+        return n;
+    }
+};
+
+TEST_F(RecordingFromTheFrame, TheSimulatedDriversRecordAndTheFileShowsInTheWindow) {
+    for (auto [from, to] : {std::pair{BRISEL_PATH, "brisel_1.so"}, std::pair{MARVOT_PATH, "marvot_1.so"},
+                            std::pair{DUNMERE_PATH, "dunmere.so"}, std::pair{NULVANE_PATH, "nulvane_1.so"}})
+        fs::copy_file(from, dir_ / "driver" / to);
+    // A quick simulated S7 read keeps the run short.
+    platform::Registry::instance().set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "ReadDelay",
+                                             2);
+    kc::acq_hooks().program_folder = dir_.string();
+    kc::acq_hooks().runtime_path = QUELLIX_PATH;
+    ku::install_gui_hooks();
+    ASSERT_EQ(kc::acq_system_start(), kc::kAcqStartOk);
+    SoftDriverSlot* s7 = LoadCopy(kS7TypeId);
+    SoftDriverSlot* s5 = LoadCopy(kS5TypeId);
+    ASSERT_TRUE(s7 && s5);
+    AddSignals({s7, s5});
+    kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, (dir_ / "tmp.sps").string());
+    ASSERT_NE(frame->CreateSignalWindow(0, "w"), nullptr);
+    const std::vector<std::string> recorded_signals = UsedSignals();
+    ASSERT_FALSE(recorded_signals.empty());
+
+    frame->OnStartRecording();
+    ASSERT_EQ(kc::g_recording_state, 1) << ::testing::PrintToString(Codes());
+    // The frame's own timer feeds the window while both drivers deliver.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((Packets(s7) < 20 || Packets(s5) < 20 || Count("draw") == 0) && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GE(Packets(s7), 20);
+    EXPECT_GE(Packets(s5), 20);
+    EXPECT_GT(Count("draw"), 0);
+    EXPECT_EQ(frame->StatusBar()->PaneCount(), 4);
+
+    frame->OnStopRecording();
+    EXPECT_EQ(kc::g_recording_state, kc::kStateShowingStoredFile);
+    EXPECT_TRUE(Codes().empty()) << ::testing::PrintToString(Codes());
+    const std::string recorded = g_signal_file_path_copy;
+    EXPECT_EQ(fs::path(recorded).parent_path(), dir_);
+    EXPECT_TRUE(fs::exists(recorded));
+    ASSERT_NE(Window(0), nullptr);
+    const int slot = Window(0)->state.displayed_slot;
+    ASSERT_TRUE(slot >= 0 && slot < kc::kProjectSlot) << slot;
+    EXPECT_TRUE(kc::same_signal_file(kc::signal_slot_file_name(slot), recorded));
+    EXPECT_EQ(frame->StatusBar()->PaneCount(), 1);
+    // The shown file brought the configuration it was recorded with.
+    EXPECT_EQ(UsedSignals(), recorded_signals);
+}
+
 }  // namespace
