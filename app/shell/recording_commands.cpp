@@ -220,6 +220,9 @@ void CMainFrame::StartRecordingSteps() {
         message(kMsgMaskedEqualConditions) != platform::kIdYes)
         return;
     kc::g_recording_state = kc::kStateIdle;
+    // Taken before a file's stored configuration brings the folder it was
+    // recorded in, which need not exist here.
+    const std::string signal_file_folder = kc::g_signal_file_path;
     if (kc::g_project_open) {
         kc::signal_slot_activate(kc::kProjectSlot, 0);
         CloseAllSignalFiles(1, 1);
@@ -250,7 +253,7 @@ void CMainFrame::StartRecordingSteps() {
 
     // The new file goes beside the project file, or without a project into
     // the signal-file folder; it never replaces a file that exists.
-    std::string name = kc::g_project_open ? std::string(kc::g_project_file) : std::string(kc::g_signal_file_path);
+    std::string name = kc::g_project_open ? std::string(kc::g_project_file) : signal_file_folder;
     if (name.empty()) name = kc::g_signal_dialog_folder;
     if (!kc::make_unique_signal_file_name(name)) {
         UnbindWindows();

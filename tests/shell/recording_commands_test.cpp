@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/acquisition.h"
+#include "core/file_rotation.h"
 #include "core/packet_consumer.h"
 #include "core/program_settings.h"
 #include "core/program_state.h"
@@ -406,6 +408,65 @@ TEST_F(RecordingCommandsTest, StartAndStopNeverNest) {
     EXPECT_EQ(g_calls.kills, 1);
     EXPECT_EQ(kc::g_recording_state, kc::kStateIdle);
     EXPECT_FALSE(frame->RecordingTimerActive());
+}
+
+TEST_F(RecordingCommandsTest, WithAProjectItsWindowsTakeTheRecordingBesideTheProjectFile) {
+    StartSystemWithDriver();
+    const std::string stored = shell_test::write_sets_file((dir_ / "stored.sps").string(), 1, 2);
+    ASSERT_EQ(frame->OpenSignalFile(stored, 0, 0), 1);
+    fs::create_directories(dir_ / "project");
+    kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, (dir_ / "project" / "line.kpj").string());
+    std::strcpy(kc::g_project_comment, "Line 3");
+    kc::g_signal_file_comment.clear();
+    kc::g_project_open = 1;
+    live().online_sets[0].in_use = 1;
+    kc::project_slot_open();  // as a project's load does
+
+    frame->OnStartRecording();
+    ASSERT_EQ(kc::g_recording_state, 1);
+    for (int s = 0; s < kc::kProjectSlot; ++s) EXPECT_FALSE(kc::signal_slot_is_valid(s)) << s;
+    ASSERT_NE(Window(0), nullptr);
+    EXPECT_EQ(Window(0)->state.displayed_slot, kc::kProjectSlot);
+    EXPECT_EQ(live().online_sets[0].set_flags & 2, 2);
+    EXPECT_EQ(fs::path(kc::g_signal_file_path).parent_path(), dir_ / "project");
+    EXPECT_EQ(kc::g_signal_file_comment, "Line 3");
+
+    user->Answer(platform::kIdOk);  // the recording left no file
+    frame->OnStopRecording();
+    EXPECT_EQ(Codes(), (std::vector<unsigned>{0x200601}));
+    EXPECT_EQ(live().online_sets[0].set_flags & 2, 0);
+    kc::g_project_file[0] = '\0';
+    kc::g_project_comment[0] = '\0';
+}
+
+TEST_F(RecordingCommandsTest, WithoutAProjectTheActiveWindowsFileGivesTheConfiguration) {
+    StartSystemWithDriver();
+    const std::string one = shell_test::write_sets_file((dir_ / "one.sps").string(), 1, 2);
+    const std::string three = shell_test::write_sets_file((dir_ / "three.sps").string(), 3, 2);
+    ASSERT_EQ(frame->OpenSignalFile(one, 0, 0), 1);
+    ASSERT_EQ(frame->OpenSignalFile(three, 0, 0), 1);
+    // The last window of the second file is the active one.
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 4);
+    // The user's signal-file folder; the files' own configurations name
+    // folders of another machine.
+    kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, (dir_ / "tmp.sps").string());
+
+    frame->OnStartRecording();
+    ASSERT_EQ(kc::g_recording_state, 1) << kc::g_signal_file_path;
+    for (int s = 0; s < kc::kProjectSlot; ++s) EXPECT_FALSE(kc::signal_slot_is_valid(s)) << s;
+    EXPECT_EQ(live().online_set_count, 3);
+    int windows = 0;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList()) {
+        auto* stand_in = dynamic_cast<CStandInSignalWindow*>(w);
+        ASSERT_NE(stand_in, nullptr);
+        ++windows;
+        EXPECT_EQ(stand_in->state.displayed_slot, -1);
+        EXPECT_FALSE(w->windowTitle().contains('[')) << w->windowTitle().toStdString();
+    }
+    EXPECT_EQ(windows, 3);
+    EXPECT_EQ(fs::path(kc::g_signal_file_path).parent_path(), dir_);
+    user->Answer(platform::kIdOk);  // the recording left no file
+    frame->OnStopRecording();
 }
 
 // ---- the simulated drivers ------------------------------------------------------
