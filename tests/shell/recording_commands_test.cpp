@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/runtime_api.h"
+#include "core/shared_helpers.h"
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
 #include "core/timed_recording.h"
@@ -408,6 +410,32 @@ TEST_F(RecordingCommandsTest, StartAndStopNeverNest) {
     EXPECT_EQ(g_calls.kills, 1);
     EXPECT_EQ(kc::g_recording_state, kc::kStateIdle);
     EXPECT_FALSE(frame->RecordingTimerActive());
+}
+
+TEST_F(RecordingCommandsTest, NoRecordingStartsIntoAFileThatExists) {
+    StartSystemWithDriver();
+    // Every name of this minute and the next is taken.
+    const kc::LocalTime now = kc::local_time_now();
+    for (int minute = now.minute; minute <= now.minute + 1; ++minute)
+        for (int second = 0; second < 60; ++second) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%.4d-%.2d-%.2d %.2d.%.2d.%.2d.sps", now.year, now.month, now.day,
+                          now.hour, minute, second);
+            std::ofstream(dir_ / name) << "kept";
+        }
+    ASSERT_NE(frame->CreateSignalWindow(0, "w"), nullptr);
+    user->Answer(platform::kIdNo);  // no other name for the file shown
+    frame->OnStartRecording();
+    EXPECT_EQ(Codes(), (std::vector<unsigned>{0x2210116}));
+    EXPECT_EQ(kc::g_recording_state, kc::kStateIdle);
+    EXPECT_EQ(g_calls.connects, 0);
+    EXPECT_FALSE(frame->RecordingTimerActive());
+    EXPECT_EQ(Window(0)->state.displayed_slot, -1);
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        if (e.path().extension() == ".sps") {
+            EXPECT_EQ(fs::file_size(e.path()), 4u) << e.path();
+        }
+    }
 }
 
 TEST_F(RecordingCommandsTest, WithAProjectItsWindowsTakeTheRecordingBesideTheProjectFile) {
