@@ -17,6 +17,7 @@
 #include "core/project_config.h"
 #include "core/signal_file_writer.h"
 #include "core/signal_store.h"
+#include "core/timed_recording.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "shell/directories_dlg.h"
@@ -93,6 +94,15 @@ CMainFrame::CMainFrame(ku::CommandRegistry& commands)
     hooks.append_recording_index = append_recording_index;
     hooks.show_error = show_writer_error;
     kc::signal_store_set_frame_hooks(std::move(hooks));
+    // The timed recording's end and a failed write of the recording (both
+    // on a thread of their own) stop it through the frame.
+    kc::timed_recording_hooks().stop_request = [] { ku::send_to_frame(ku::kWmStopRecording, 0, 0); };
+    on_stop_recording = [this] {
+        // A late request after the recording ended by hand reopens nothing.
+        if ((kc::g_recording_state >= 1 && kc::g_recording_state <= 3) ||
+            recording_command_ == RecordingCommand::start)
+            OnStopRecording();
+    };
     // Until a signal window is plugged in, the stand-in windows answer.
     kc::set_signal_window_services(&stand_in_windows_);
     RegisterCommands();
@@ -106,6 +116,7 @@ CMainFrame::~CMainFrame() {
     if (&kc::frame_services() == &services_) kc::set_frame_services(nullptr);
     if (&kc::signal_window_services() == &stand_in_windows_) kc::set_signal_window_services(nullptr);
     kc::signal_store_set_frame_hooks({});
+    kc::timed_recording_hooks().stop_request = nullptr;
 }
 
 bool CMainFrame::Create() {
@@ -277,6 +288,8 @@ void CMainFrame::RegisterCommands() {
     f.On(ku::cmd::kText, [this](uint32_t) {
         if (const int w = ActiveWindowIndex(); w >= 0) kc::signal_window_services().SetDisplayMode(w, 2);
     });
+    f.On(ku::cmd::kStartRecording, [this](uint32_t) { OnStartRecording(); });
+    f.On(ku::cmd::kStopRecording, [this](uint32_t) { OnStopRecording(); });
     f.On(ku::cmd::kOpenSignalFile, [this](uint32_t) { OnOpenSignalFile(); });
     f.On(ku::cmd::kCloseSignalFile, [this](uint32_t) { OnCloseSignalFile(); });
     f.On(ku::cmd::kSaveSignalFile, [this](uint32_t) { OnSaveSignalFile(); });

@@ -14,6 +14,7 @@
 #include "ui/menus/menu_bridge.h"
 
 class QMdiArea;
+class QTimer;
 class QToolBar;
 class CStatusBar;
 
@@ -129,6 +130,23 @@ public:
     int CloseAllWindows();
     // Before a recording: every open window prepares its live display.
     void StartLiveDisplay();
+    // ---- recording ----
+    // Commands 32826 and 32805. A start and a stop never nest: a start asked
+    // for while one of them runs does nothing, a stop asked for during a
+    // start runs right after it.
+    void OnStartRecording();
+    void OnStopRecording();
+    // Timer 1 of a running recording and the watchdog timer.
+    void OnTimer(int id);
+    // A unique signal-file name in the signal-file path buffer: 1, or 0 when
+    // none could be made.
+    int EnsureSignalFileName();
+    // Every open window finishes its live display.
+    void ResetWindowDisplays();
+    // Whether timer 1 runs.
+    bool RecordingTimerActive() const;
+    // The frame ticks' clock in ms; empty: the runtime's.
+    std::function<int64_t()> now_ms;
     // Commands 32772, 32806, 32775, 32773, 32838.
     void OnOpenSignalFile();
     void OnCloseSignalFile();
@@ -176,6 +194,11 @@ private:
     QMdiSubWindow* ActiveChild() const;
     int ActiveWindowSlot() const;
     bool AnyToolbarVisible() const;
+    void StartRecordingSteps();
+    void StopRecordingSteps();
+    void BindWindowsWithoutProject(int keep_slot);
+    void UnbindWindows();
+    int64_t NowMs() const;
 
     korvex::ui::CommandRegistry& commands_;
     korvex::ui::menus::BCMenu menu_;
@@ -187,4 +210,8 @@ private:
     CMainFrameServices services_{*this};
     SignalWindowCreator window_creator_;
     StandInSignalWindows stand_in_windows_;
+    QTimer* recording_timer_ = nullptr;
+    enum class RecordingCommand { none, start, stop };
+    RecordingCommand recording_command_ = RecordingCommand::none;
+    bool stop_pending_ = false;
 };

@@ -5,4 +5,5 @@ int32_t g_open_request = 0;
 std::string g_signal_file_to_open;
 int32_t g_show_window_index = -1;
 uint16_t g_toolbar_mask = 0x7F;
+std::string g_signal_file_path_copy;
 CMainFrame* g_main_frame_hwnd = nullptr;

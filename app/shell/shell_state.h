@@ -15,5 +15,8 @@ extern std::string g_signal_file_to_open;
 extern int32_t g_show_window_index;
 // Bit set = toolbar visible, bits in the order of the toolbar table.
 extern uint16_t g_toolbar_mask;
+// The recording's first signal file, kept beside the signal-file path
+// buffer, which the file rotation moves on.
+extern std::string g_signal_file_path_copy;
 // The main frame that the frame messages reach; null before it exists.
 extern CMainFrame* g_main_frame_hwnd;

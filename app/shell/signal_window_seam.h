@@ -36,6 +36,11 @@ public:
     void FitTimeAxis(int window, bool fit_whole) override { Note("fit", window, fit_whole ? 1 : 0); }
     void Paint(int window) override { Note("paint", window, 0); }
     void SwitchFile(int window, int slot) override { Note("switch", window, slot); }
+    void SetNewEvents(int window, const std::vector<korvex::core::FiredTrigger>& fired) override {
+        Note("events", window, int(fired.size()));
+    }
+    void DrawNewSamples(int window, int64_t) override { Note("draw", window, 0); }
+    void SendCommand(int window, int command) override { Note("command", window, command); }
 
     struct Call {
         std::string what;

@@ -208,6 +208,19 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Datei %s konnte nicht umgewandelt werden: Für ihre SPS-Familie ist kein Treiber installiert.",
         "The file %s could not be converted: no driver is installed for its PLC family.",
         "Le fichier %s n'a pas pu être converti : aucun pilote n'est installé pour sa famille d'automates."}},
+    // Recording commands.
+    {0x02210116u, "", {
+        "Für die neue Signaldatei konnte kein freier Name gebildet werden. Soll die angezeigte Signaldatei unter einem anderen Namen gespeichert werden?",
+        "No free name could be made for the new signal file. Save the signal file shown under another name?",
+        "Aucun nom libre n'a pu être formé pour le nouveau fichier de signaux. Enregistrer le fichier de signaux affiché sous un autre nom ?"}},
+    {0x02810112u, "", {
+        "Einige Triggerbedingungen vergleichen maskierte Signale auf Gleichheit. Soll die Erfassung trotzdem gestartet werden?",
+        "Some trigger conditions compare masked signals for equality. Start the recording anyway?",
+        "Certaines conditions de déclenchement comparent des signaux masqués sur l'égalité. Démarrer l'enregistrement quand même ?"}},
+    {0x00200601u, "", {
+        "Die Signaldatei der Aufzeichnung ist nicht vorhanden.",
+        "The signal file of the recording does not exist.",
+        "Le fichier de signaux de l'enregistrement n'existe pas."}},
     // Signal files in windows.
     {0x00210114u, "", {
         "Während einer Aufzeichnung kann keine Signaldatei geöffnet werden.",

@@ -28,6 +28,7 @@
 #include "platform/message_box.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
+#include "message_codes.h"
 #include "signal_file_maker.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -117,15 +118,7 @@ protected:
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     // The codes of the boxes shown so far (the built-in texts name them).
-    std::vector<unsigned> Codes() const {
-        std::vector<unsigned> out;
-        static const QRegularExpression code("0x([0-9A-F]{8})");
-        for (const auto& box : user->Seen()) {
-            const auto m = code.match(box.text);
-            out.push_back(m.hasMatch() ? m.captured(1).toUInt(nullptr, 16) : 0u);
-        }
-        return out;
-    }
+    std::vector<unsigned> Codes() const { return shell_test::message_codes(*user); }
     int Windows() const {
         int n = 0;
         for (QMdiSubWindow* w : frame->MdiArea()->subWindowList()) n += w->isHidden() ? 0 : 1;

@@ -33,6 +33,11 @@ inline constexpr uint32_t kStrChooseFolderTitle = 28;
 inline constexpr uint32_t kStrChooseFolderLabel = 29;
 inline constexpr uint32_t kStrRecordingStarts = 33;
 inline constexpr uint32_t kStrRecordingStops = 35;
+// The status bar's mode pane of a running recording.
+inline constexpr uint32_t kStrModeTimed = 94;
+inline constexpr uint32_t kStrModePermanent = 95;
+inline constexpr uint32_t kStrModeTriggered = 96;
+inline constexpr uint32_t kStrModeCycleExact = 97;
 
 inline constexpr uint32_t kMenuFrame = 128;
 inline constexpr uint32_t kMenuDocument = 190;
@@ -57,7 +62,8 @@ inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    k
                                             kStrChooseFolderTitle, kStrChooseFolderLabel, kStrRecordingStarts,
                                             kStrRecordingStops,
                                             kStrSaveSignalFileAs, kStrSaveSection, kStrStatusTrigger, 78, 79, 80, 81,
-                                            kStrLoadSignalFile, kStrSignalFile, kStrLoadingSignalFile};
+                                            kStrLoadSignalFile, kStrSignalFile, kStrLoadingSignalFile,
+                                            kStrModeTimed, kStrModePermanent, kStrModeCycleExact};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {
