@@ -1,6 +1,7 @@
 #include "signal_window/graphic.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QToolButton>
@@ -25,7 +26,7 @@ namespace {
 
 bool is_text_control(int id) {
     switch (id) {
-        case 1050: case 1054: case 1055: case 1059: case 1063: case 1064: return true;
+        case 1054: case 1055: case 1057: case 1058: case 1065: case 1059: case 1063: case 1064: return true;
         default: return false;
     }
 }
@@ -41,12 +42,21 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     int x = 4;
     for (int id : kControlIds) {
-        QWidget* w = is_text_control(id) ? static_cast<QWidget*>(new QLabel(this)) : new QToolButton(this);
+        QWidget* w = id == kCursorText ? new QLineEdit(this)
+                     : is_text_control(id) ? static_cast<QWidget*>(new QLabel(this))
+                                           : new QToolButton(this);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(true);
         w->setObjectName(QStringLiteral("id%1").arg(id));
-        const int width = is_text_control(id) ? 90 : 22;
+        const int width = is_text_control(id) || id == kCursorText ? 90 : 22;
         w->setGeometry(x, 10, width, 20);
         x += width + 2;
     }
+}
+
+void CTimeAxisBar::paintEvent(QPaintEvent* event) {
+    if (m_image.isNull()) return;
+    QPainter p(this);
+    p.drawImage(event->rect(), m_image, event->rect());
 }
 
 QWidget* CTimeAxisBar::Control(int id) const {
@@ -55,11 +65,16 @@ QWidget* CTimeAxisBar::Control(int id) const {
 
 std::string CTimeAxisBar::Text(int id) const {
     if (auto* label = qobject_cast<QLabel*>(Control(id))) return label->text().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) return edit->text().toStdString();
+    if (auto* button = qobject_cast<QToolButton*>(Control(id))) return button->text().toStdString();
     return {};
 }
 
 void CTimeAxisBar::SetText(int id, const std::string& text) {
-    if (auto* label = qobject_cast<QLabel*>(Control(id))) label->setText(QString::fromStdString(text));
+    const QString t = QString::fromStdString(text);
+    if (auto* label = qobject_cast<QLabel*>(Control(id))) label->setText(t);
+    else if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(t);
+    else if (auto* button = qobject_cast<QToolButton*>(Control(id))) button->setText(t);
 }
 
 CGraphicClient::CGraphicClient(QImage* front, QWidget* parent) : QWidget(parent), front_(front) {
@@ -80,7 +95,7 @@ void CGraphicClient::resizeEvent(QResizeEvent*) {
     }
     for (QObject* child : children())
         if (auto* bar = dynamic_cast<CTimeAxisBar*>(child))
-            bar->setGeometry(0, height() - CTimeAxisBar::kHeight, width(), CTimeAxisBar::kHeight);
+            bar->setGeometry(0, height() - bar->height(), width(), bar->height());
 }
 
 QFont program_font(const char* face, int height, int weight) {

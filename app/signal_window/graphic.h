@@ -36,6 +36,12 @@ public:
     QWidget* Control(int id) const;
     std::string Text(int id) const;
     void SetText(int id, const std::string& text);
+
+    // What the bar shows under its controls (the ruler strip); its DC.
+    QImage m_image;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The client area: shows the window's front image.
@@ -54,6 +60,10 @@ private:
 // Font faces of the program mapped to the faces installed here; heights
 // are pixel sizes (a negative height counts as its magnitude).
 QFont program_font(const char* face, int height, int weight);
+
+// Time of column x for the read-outs: truncated (no rounding), the zoom
+// divided or its reciprocal multiplied, limited to start..end.
+int64_t readout_time(int x, int left, int64_t scroll_x, float zoom, bool reciprocal, int64_t start, int64_t end);
 
 class CGraphic : public QMdiSubWindow {
 public:
@@ -82,6 +92,33 @@ public:
     void DrawGridOverlay(CDC& trace, int set, int unused, int x, int left, int top, int right, int bottom);
     // The dotted page grid: a line every 20 mm and the rows' lines.
     void DrawPrintGrid(CDC& dc, int set);
+
+    // ---- time-axis bar, repaint and cursor mark ----
+    void LayoutHeaderBar(int set);
+    void DrawTimeAxis(CDC& dc, int set);
+    // An all-zero rectangle is the signal area.
+    void RepaintRect(CDC& dc, int set, int left, int top, int right, int bottom);
+    void DrawBlinkCursor(CDC& dc, int set, int draw);
+    void UpdateRangeHighlight(CDC& dc, int set, int clear);
+    void DragMarkerNote(int set, int marker, int mouse_x, int mouse_y, int end);
+    // Rulers of cycle-exact files and of PLC recordings without time stamps.
+    void DrawCycleRuler(CDC& dc, int set, const QFont& font);
+    void DrawResyncRuler(CDC& dc, int set, const QFont& font);
+    // Marker notes, time-difference bars and the marked range over `r`.
+    void DrawOverlays(CDC& dc, int set, const GdiRect& r);
+
+    // ---- cursor read-outs ----
+    void DrawCursorValues(CDC& dc, int set, int x);
+    // 1 with the value at x1, or |value(x1) - value(x2)| when x2 >= 0; else 0.
+    int GetValueDifference(int set, AddressRecord* record, double* out, int x1, int x2);
+    int FormatCursorValue(int set, AddressRecord* record, std::string* text, int x1, int x2);
+    // The shown file's time range (origin and start date refreshed);
+    // false for no file, a free slot or the project's own slot.
+    bool ReadoutSlot(int64_t* start, int64_t* end);
+    // Loads the scan of column x of a cycle-exact file and latches the set's group.
+    bool LoadColumnScan(int set, int x);
+    // Replays to t and latches the set's window group.
+    bool ReplayTo(int set, int64_t t);
 
     // ---- markers ----
     int AddMarker(int set, int note_x, int note_y, int point_x, int point_y, const std::string& text);
@@ -171,6 +208,13 @@ public:
     CValuePane m_value_pane;
     // Row whose upper or lower edge the mouse drags in the name pane; -1 none.
     int32_t m_row_top_drag = -1, m_row_bottom_drag = -1;
+    // A second stored file is shown over the first.
+    int32_t m_two_files = 0;
+    int32_t m_second_slot = -1;
+    // The marked range's last highlighted columns, and the offset of the
+    // mouse in a note being dragged ((-1, -1) none); per window.
+    int32_t m_range_extent[2] = {0, 0};
+    int32_t m_drag_offset[2] = {-1, -1};
 
 private:
     void EnsureCanvas(QImage& canvas, int width, int height, int lowest);

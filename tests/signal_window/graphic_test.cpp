@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 
@@ -28,7 +29,8 @@ using Graphic = WindowTest;
 
 TEST_F(Graphic, TimeAxisBarHasItsTwentyControlsById) {
     for (int id : CTimeAxisBar::kControlIds) EXPECT_NE(nullptr, g->Bar()->Control(id)) << id;
-    EXPECT_NE(nullptr, g->findChild<QLabel*>(QStringLiteral("id1050")));
+    // The cursor field is an edit: editable while one stored file is shown.
+    EXPECT_NE(nullptr, g->findChild<QLineEdit*>(QStringLiteral("id1050")));
     EXPECT_EQ(nullptr, g->Bar()->Control(1051));
 }
 
