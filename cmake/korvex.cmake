@@ -1,11 +1,24 @@
 # Helpers shared by every folder's CMakeLists.
 
+# The version every deliverable carries, set here once.
+set(KORVEX_VERSION_MAJOR 5)
+set(KORVEX_VERSION_MINOR 1)
+set(KORVEX_VERSION_RELEASE 3)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version_note.c.in ${CMAKE_BINARY_DIR}/version_note.c @ONLY)
+
+# Stamps a deliverable (program or module) with that version as an ELF note.
+function(korvex_version_stamp target)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/version_note.c)
+endfunction()
+
 # A deliverable shared library or plug-in: named as the system loads it
 # (no "lib" prefix, ".so"), symbols bound to itself so that two file copies
-# keep separate globals, and every reference resolved at link time.
+# keep separate globals, every reference resolved at link time, and the
+# version stamp.
 function(korvex_module target)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,-z,defs)
+  korvex_version_stamp(${target})
 endfunction()
 
 # One GoogleTest executable per source folder; cases run in parallel by CTest.

@@ -10,6 +10,7 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "platform/message_box.h"
+#include "shell/about_dlg.h"
 #include "shell/main_frame.h"
 #include "ui/frame_link.h"
 #include "ui/message_box.h"
@@ -51,7 +52,9 @@ bool gui_available() {
     return (!wayland.empty() && wayland_display_reachable(wayland)) || (!x.empty() && x_display_reachable(x));
 }
 
-CKorvexApp::CKorvexApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CKorvexApp::CKorvexApp(int& argc, char** argv) : QApplication(argc, argv) {
+    register_about_command(commands_.App());
+}
 
 CKorvexApp::~CKorvexApp() {
     frame_.reset();

@@ -43,6 +43,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Ein Treiber mit Signalen ist auf Aufzeichnung in der SPS eingestellt. In dieser Betriebsart darf nur ein Treiber geladen sein; entfernen Sie die übrigen Treiber, bevor Sie die Aufzeichnung starten.",
         "A driver with signals is set to record inside the PLC. In this mode only one driver may be loaded; remove the other drivers before you start the recording.",
         "Un pilote avec des signaux est réglé sur l'enregistrement dans l'automate. Dans ce mode, un seul pilote peut être chargé ; retirez les autres pilotes avant de démarrer l'enregistrement."}},
+    // The about dialog's update check.
+    {0x00810131u, "", {
+        "Es ist keine neuere Version verfügbar.",
+        "No newer version is available.",
+        "Aucune version plus récente n'est disponible."}},
     // The driver dialogs.
     {0x20100202u, "", {
         "Es kann keine weitere Instanz dieses Treibers geladen werden.",

@@ -29,6 +29,11 @@ const StringEntry kStrings[] = {
     {114, {"Trigger: 12345", "Trigger: 12345", "Déclencheur : 12345"}},
     {132, {"Onlinefenster", "Online window", "Fenêtre en ligne"}},
     {61703, {"Die Hilfe konnte nicht gestartet werden.", "Unable to start Help.", "Impossible de lancer l'aide."}},
+    // The about dialog's component list.
+    {189, {"SPS-Treiber", "PLC driver", "Pilote d'automate"}},
+    {194, {"Installiert", "Installed", "Installée"}},
+    {195, {"Neueste", "Newest", "La plus récente"}},
+    {196, {"Komponente", "Component", "Composant"}},
     // The settings sheet and its recording-mode page.
     {32, {"Projekteinstellungen", "Project settings", "Paramètres du projet"}},
     {83, {"Signaldatei", "Signal file", "Fichier de signaux"}},
@@ -239,6 +244,19 @@ const DialogTextEntry kDialogTexts[] = {
     {0x7F01, 12323, {"< &Zurück", "< &Back", "< &Précédent"}},
     {0x7F01, 12324, {"&Weiter >", "&Next >", "&Suivant >"}},
     {0x7F01, 12325, {"Fertig stellen", "Finish", "Terminer"}},
+    // The about dialog (template 295).
+    {295, 0, {"Info über korvex", "About korvex", "À propos de korvex"}},
+    {295, 1202, {"korvex", "korvex", "korvex"}},
+    {295, 1201, {"Aufzeichnung und Analyse von SPS-Signalen", "Recording and analysis of PLC signals",
+                 "Enregistrement et analyse des signaux d'automate"}},
+    {295, 1199, {"Alle Rechte vorbehalten.", "All rights reserved.", "Tous droits réservés."}},
+    {295, 1200, {"Installierte Komponenten:", "Installed components:", "Composants installés :"}},
+    {295, 1145, {"Ein Klick auf das Symbol neben einer neueren Version öffnet ihre Download-Seite.",
+                 "A click on the symbol beside a newer version opens its download page.",
+                 "Un clic sur le symbole à côté d'une version plus récente ouvre sa page de téléchargement."}},
+    {295, 1143, {"Update-Server:", "Update server:", "Serveur de mises à jour :"}},
+    {295, 1203, {"Nach &Updates suchen", "Check for &updates", "Rechercher des mises à &jour"}},
+    {295, 1, {"OK", "OK", "OK"}},
     // The settings sheet's pages: their tab captions.
     {268, 0, {"Onlinefenster", "Online windows", "Fenêtres en ligne"}},
     {269, 0, {"Trigger", "Triggers", "Déclencheurs"}},
