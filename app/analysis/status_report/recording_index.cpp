@@ -15,7 +15,7 @@ namespace korvex::analysis {
 
 namespace {
 
-int64_t entry_offset(int64_t n) { return int64_t(kRecordingIndexHeaderSize) + n * int64_t(kRecordingIndexRowSize); }
+int64_t entry_offset(int64_t n) { return int64_t(kRecordingIndexHeaderSize) + n * int64_t(kRecordingIndexEntrySize); }
 
 // The count as the file states it, but never more than the whole entries it
 // holds: a damaged count would otherwise send the next append far past the
@@ -24,19 +24,19 @@ uint32_t readable_count(const platform::File& f) {
     uint8_t b[kRecordingIndexHeaderSize];
     if (f.pread(b, sizeof b, 0) != sizeof b) return 0;
     const int64_t size = f.size();
-    const int64_t whole = size < entry_offset(0) ? 0 : (size - entry_offset(0)) / int64_t(kRecordingIndexRowSize);
+    const int64_t whole = size < entry_offset(0) ? 0 : (size - entry_offset(0)) / int64_t(kRecordingIndexEntrySize);
     return uint32_t(std::min<int64_t>(core::sf_get_u32(b), whole));
 }
 
 }  // namespace
 
-void encode_recording_index_entry(const RecordingIndexRow& entry, uint8_t out[kRecordingIndexRowSize]) {
+void encode_recording_index_entry(const RecordingIndexRow& entry, uint8_t out[kRecordingIndexEntrySize]) {
     core::sf_put_i64(out, entry.start);
     core::sf_put_i64(out + 8, entry.end);
     core::copy_text_field(reinterpret_cast<char*>(out + 16), kRecordingIndexPathSize, entry.path);
 }
 
-RecordingIndexRow decode_recording_index_entry(const uint8_t in[kRecordingIndexRowSize]) {
+RecordingIndexRow decode_recording_index_entry(const uint8_t in[kRecordingIndexEntrySize]) {
     RecordingIndexRow e;
     e.start = core::sf_get_i64(in);
     e.end = core::sf_get_i64(in + 8);
@@ -48,7 +48,7 @@ RecordingIndexRow decode_recording_index_entry(const uint8_t in[kRecordingIndexR
 std::vector<RecordingIndexRow> parse_recording_index(const uint8_t* data, size_t size) {
     std::vector<RecordingIndexRow> rows;
     if (size < kRecordingIndexHeaderSize) return rows;
-    const size_t whole = (size - kRecordingIndexHeaderSize) / kRecordingIndexRowSize;
+    const size_t whole = (size - kRecordingIndexHeaderSize) / kRecordingIndexEntrySize;
     const size_t count = std::min<size_t>(core::sf_get_u32(data), whole);
     rows.reserve(count);
     for (size_t n = 0; n < count; ++n)
@@ -78,7 +78,7 @@ void AppendRecordingIndex(const std::string& project_path, const std::string& si
     const int64_t base = std::max<int64_t>(system_time_to_filetime(start_date), 0);
     const RecordingIndexRow entry{base + start_time * kFiletimePerTick, base + end_time * kFiletimePerTick,
                                     signal_file};
-    uint8_t e[kRecordingIndexRowSize];
+    uint8_t e[kRecordingIndexEntrySize];
     encode_recording_index_entry(entry, e);
     // The entry goes first: a failed write leaves the count as it was.
     if (f.pwrite(e, sizeof e, entry_offset(count)) != sizeof e) return;
@@ -91,7 +91,7 @@ std::string ReadRecordingIndex(const std::string& project_path, int n) {
     if (n < 0) return {};
     platform::File f;
     if (!f.open(recording_index_file(project_path), platform::File::kRead)) return {};
-    uint8_t e[kRecordingIndexRowSize];
+    uint8_t e[kRecordingIndexEntrySize];
     if (f.pread(e, sizeof e, entry_offset(n)) != sizeof e) return {};
     return decode_recording_index_entry(e).path;
 }

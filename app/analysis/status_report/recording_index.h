@@ -13,7 +13,7 @@
 namespace korvex::analysis {
 
 inline constexpr size_t kRecordingIndexHeaderSize = 4;
-inline constexpr size_t kRecordingIndexRowSize = 280;
+inline constexpr size_t kRecordingIndexEntrySize = 280;
 inline constexpr size_t kRecordingIndexPathSize = 264;  // with its terminating zero
 
 struct RecordingIndexRow {
@@ -22,8 +22,8 @@ struct RecordingIndexRow {
     std::string path;   // the signal file
 };
 
-void encode_recording_index_entry(const RecordingIndexRow& entry, uint8_t out[kRecordingIndexRowSize]);
-RecordingIndexRow decode_recording_index_entry(const uint8_t in[kRecordingIndexRowSize]);
+void encode_recording_index_entry(const RecordingIndexRow& entry, uint8_t out[kRecordingIndexEntrySize]);
+RecordingIndexRow decode_recording_index_entry(const uint8_t in[kRecordingIndexEntrySize]);
 
 // The whole entries of an index image; a count beyond them counts as their
 // number, a short count field as 0.

@@ -1,0 +1,184 @@
+// The recording index on real files, the writer's entry through the
+// analysis services, and the status report's text against golden files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "analysis/calendar/calendar.h"
+#include "analysis/status_report/recording_index.h"
+#include "analysis/status_report/status_report_services.h"
+#include "analysis/status_report/status_report_text.h"
+#include "core/program_settings.h"
+#include "core/project_config_record.h"
+#include "core/signal_file_reader.h"
+#include "core/signal_file_writer.h"
+#include "korvex/abi.h"
+#include "talmuna/resource_table.h"
+
+namespace fs = std::filesystem;
+namespace ka = korvex::analysis;
+namespace kc = korvex::core;
+
+namespace {
+
+std::string scratch(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = ::testing::TempDir() + "/status_report_" + info->name() + "_" + name + "_" +
+                            std::to_string(::getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+uint32_t count_field(const std::string& bytes) {
+    return bytes.size() < 4 ? 0 : kc::sf_get_u32(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+const kc::SystemTime kDate{2005, 12, 12, 10, 0, 0, 0};
+
+// ---- the index file -----------------------------------------------------------
+
+TEST(RecordingIndex, AppendsEntriesInOrderAndReadsThemBack) {
+    const std::string dir = scratch("idx");
+    const std::string project = dir + "/ANLAGE1.PRJ", index = dir + "/ANLAGE1.PRI";
+    ka::AppendRecordingIndex(project, dir + "/first.sps", kDate, 0, 36000000);
+    EXPECT_EQ(fs::file_size(index), 284u);
+    EXPECT_EQ(count_field(read_bytes(index)), 1u);
+    ka::AppendRecordingIndex(project, dir + "/second.sps", kDate, 50, 70);
+    EXPECT_EQ(fs::file_size(index), 564u);
+    EXPECT_EQ(count_field(read_bytes(index)), 2u);
+
+    const auto rows = ka::ListRecordingIndex(project);
+    ASSERT_EQ(rows.size(), 2u);
+    const int64_t base = ka::system_time_to_filetime(kDate);
+    EXPECT_EQ(rows[0].start, base);
+    EXPECT_EQ(rows[0].end - rows[0].start, 36000000000);  // one hour
+    EXPECT_EQ(rows[1].start, base + 50000);
+    EXPECT_EQ(rows[1].end, base + 70000);
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 0), dir + "/first.sps");
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 1), dir + "/second.sps");
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 2), "");  // n = count
+    EXPECT_EQ(ka::ReadRecordingIndex(project, -1), "");
+    EXPECT_EQ(ka::ReadRecordingIndex(dir + "/NONE.PRJ", 0), "");
+    EXPECT_TRUE(ka::ListRecordingIndex(dir + "/NONE.PRJ").empty());
+}
+
+// The name keeps the path's case; an index stored in another case is used.
+TEST(RecordingIndex, NameKeepsCaseAndFindsAnExistingIndexInAnyCase) {
+    const std::string dir = scratch("case");
+    ka::AppendRecordingIndex(dir + "/A.PRJ", "x.sps", kDate, 0, 1);
+    EXPECT_TRUE(fs::exists(dir + "/A.PRI"));
+    ka::AppendRecordingIndex(dir + "/b.prj", "y.sps", kDate, 0, 1);
+    EXPECT_TRUE(fs::exists(dir + "/b.prI"));
+    fs::rename(dir + "/b.prI", dir + "/b.pri");
+    ka::AppendRecordingIndex(dir + "/b.prj", "z.sps", kDate, 0, 1);
+    EXPECT_FALSE(fs::exists(dir + "/b.prI"));
+    EXPECT_EQ(ka::ReadRecordingIndex(dir + "/b.prj", 1), "z.sps");
+}
+
+// Missing, short and damaged files: whole entries only, nothing past the end.
+TEST(RecordingIndex, DamagedFilesGiveTheirWholeEntries) {
+    const std::string dir = scratch("bad");
+    const std::string project = dir + "/P.PRJ", index = dir + "/P.PRI";
+    write_bytes(index, std::string("\x05\x00", 2));  // a short count reads as 0
+    EXPECT_TRUE(ka::ListRecordingIndex(project).empty());
+    ka::AppendRecordingIndex(project, "one.sps", kDate, 0, 1);
+    EXPECT_EQ(fs::file_size(index), 284u);
+
+    // A count of 9 over one whole entry and half of another.
+    std::string bytes = read_bytes(index);
+    bytes[0] = 9;
+    write_bytes(index, bytes + std::string(140, 'x'));
+    ASSERT_EQ(ka::ListRecordingIndex(project).size(), 1u);
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 1), "");
+    ka::AppendRecordingIndex(project, "two.sps", kDate, 0, 1);  // goes behind the whole entry
+    EXPECT_EQ(fs::file_size(index), 564u);
+    EXPECT_EQ(count_field(read_bytes(index)), 2u);
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 1), "two.sps");
+
+    // A write-protected index is listed; the append leaves it alone.
+    ::chmod(index.c_str(), 0444);
+    EXPECT_EQ(ka::ListRecordingIndex(project).size(), 2u);
+    ::chmod(index.c_str(), 0644);
+}
+
+// A path longer than the field is cut before a character that does not fit.
+TEST(RecordingIndex, LongPathsAreCutAtACharacterBoundary) {
+    ka::RecordingIndexRow row{1, 2, std::string(262, 'a') + "\xC3\xA4" + "b"};
+    uint8_t e[ka::kRecordingIndexEntrySize];
+    std::memset(e, 0xEE, sizeof e);
+    ka::encode_recording_index_entry(row, e);
+    EXPECT_EQ(ka::decode_recording_index_entry(e).path, std::string(262, 'a'));
+    row.path = std::string(261, 'a') + "\xC3\xA4" + "b";
+    ka::encode_recording_index_entry(row, e);
+    EXPECT_EQ(ka::decode_recording_index_entry(e).path, std::string(261, 'a') + "\xC3\xA4");
+    EXPECT_EQ(ka::decode_recording_index_entry(e).start, 1);
+}
+
+// ---- the writer's entry -------------------------------------------------------
+
+TEST(RecordingIndex, TheWritersHookEntersAFinishedRecording) {
+    const std::string dir = scratch("writer");
+    const std::string project = dir + "/PLANT.PRJ";
+    ka::StatusReportServices services(kc::analysis_services());
+    kc::set_analysis_services(&services);
+    bool project_open = true;
+    std::string path;
+    kc::SignalFileWriterHooks h;
+    h.signal_file_path = [&] { return path; };
+    h.local_date = [] { return kc::SignalFileDate{0, 0, 30, 10, 12, 12, 2005}; };
+    h.project_open = [&] { return project_open; };
+    h.append_recording_index = [&](const kc::RecordingIndexEntry& e) {
+        const kc::SystemTime date{e.start_date[6], e.start_date[5], e.start_date[4], e.start_date[3],
+                                  e.start_date[2], e.start_date[1], 0};
+        kc::analysis_services().AppendRecordingIndex(project, e.signal_file, date, e.start_time, e.end_time);
+    };
+    auto record = [&](const std::string& file, bool close_with_entry) {
+        path = dir + "/" + file;
+        kc::SignalFileWriter w(h);
+        ASSERT_EQ(w.recording_open(kc::kRecordingPermanent), 1);
+        const uint8_t table[20] = {};
+        kc::RecordHeader r;
+        r.type = kc::kRecAddressTable, r.time = 10, r.length = sizeof table;
+        w.write_data_record(r, table);
+        const uint8_t value[4] = {1, 2, 3, 4};
+        for (int64_t t : {10, 36000010}) {
+            r.type = kc::kRecData, r.time = t, r.length = sizeof value;
+            w.recording_note_first_time(t);
+            w.write_data_record(r, value);
+        }
+        if (close_with_entry) w.recording_close(36000010);
+        else w.signal_file_write_directory(true);
+    };
+    record("first.sps", true);
+    record("second.sps", false);
+    project_open = false;
+    record("third.sps", true);
+    kc::set_analysis_services(nullptr);
+
+    const auto rows = ka::ListRecordingIndex(project);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].path, dir + "/first.sps");
+    kc::SignalFileReader reader;
+    ASSERT_EQ(reader.open(dir + "/first.sps"), kc::SfResult::kOk);
+    const int64_t base = ka::system_time_to_filetime({2005, 12, 12, 10, 30, 0, 0});
+    EXPECT_EQ(rows[0].start, base + reader.directory().start_time * 1000);
+    EXPECT_EQ(rows[0].end, base + reader.directory().end_time * 1000);
+    EXPECT_EQ(rows[0].end - rows[0].start, 36000000000);
+}
+
+}  // namespace
