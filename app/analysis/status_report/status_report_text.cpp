@@ -7,6 +7,7 @@
 #include "analysis/calendar/calendar.h"
 #include "analysis/import/loaded_drivers.h"
 #include "core/program_settings.h"
+#include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/shared_helpers.h"
 #include "core/signal_slots.h"
@@ -371,11 +372,14 @@ StatusReportInput live_status_report_input(const std::string& project_path, cons
 
 bool SaveStatusReportText(const std::string& file, const std::string& project_path, const std::string& comment,
                           ReportStrings strings, const core::SystemTime& today) {
+    // The loaded drivers belong to the active slot; without a project there
+    // is no slot of its own to switch to.
+    const bool switch_slot = core::g_project_open != 0;
     const int before = core::signal_slot_active();
-    core::signal_slot_activate(core::kProjectSlot, 0);
+    if (switch_slot) core::signal_slot_activate(core::kProjectSlot, 0);
     const std::string text = StatusReportText(live_status_report_input(project_path, comment, std::move(strings), today));
     const bool written = platform::write_file_atomic(file, text.data(), text.size());
-    core::signal_slot_activate(before, 0);
+    if (switch_slot) core::signal_slot_activate(before, 0);
     return written;
 }
 
