@@ -63,7 +63,10 @@ inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    k
                                             kStrRecordingStops,
                                             kStrSaveSignalFileAs, kStrSaveSection, kStrStatusTrigger, 78, 79, 80, 81,
                                             kStrLoadSignalFile, kStrSignalFile, kStrLoadingSignalFile,
-                                            kStrModeTimed, kStrModePermanent, kStrModeCycleExact};
+                                            kStrModeTimed, kStrModePermanent, kStrModeCycleExact,
+                                            // The project status report as text.
+                                            1, 2, 3, 4, 5, 6, 7, 8, 23, 24, 25, 31, 62, 100, 139, 140, 141,
+                                            155, 156, 164, 165, 166, 167, 168, 170, 191, 192};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {

@@ -1,0 +1,407 @@
+// The recording index on real files, the writer's entry through the
+// analysis services, and the status report's text against golden files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "analysis/calendar/calendar.h"
+#include "analysis/status_report/recording_index.h"
+#include "analysis/status_report/status_report_services.h"
+#include "analysis/status_report/status_report_text.h"
+#include "core/program_settings.h"
+#include "core/project_config_record.h"
+#include "core/signal_file_reader.h"
+#include "core/signal_file_writer.h"
+#include "korvex/abi.h"
+#include "talmuna/resource_table.h"
+
+namespace fs = std::filesystem;
+namespace ka = korvex::analysis;
+namespace kc = korvex::core;
+
+namespace {
+
+std::string scratch(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = ::testing::TempDir() + "/status_report_" + info->name() + "_" + name + "_" +
+                            std::to_string(::getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+uint32_t count_field(const std::string& bytes) {
+    return bytes.size() < 4 ? 0 : kc::sf_get_u32(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+const kc::SystemTime kDate{2005, 12, 12, 10, 0, 0, 0};
+
+// ---- the index file -----------------------------------------------------------
+
+TEST(RecordingIndex, AppendsEntriesInOrderAndReadsThemBack) {
+    const std::string dir = scratch("idx");
+    const std::string project = dir + "/ANLAGE1.PRJ", index = dir + "/ANLAGE1.PRI";
+    ka::AppendRecordingIndex(project, dir + "/first.sps", kDate, 0, 36000000);
+    EXPECT_EQ(fs::file_size(index), 284u);
+    EXPECT_EQ(count_field(read_bytes(index)), 1u);
+    ka::AppendRecordingIndex(project, dir + "/second.sps", kDate, 50, 70);
+    EXPECT_EQ(fs::file_size(index), 564u);
+    EXPECT_EQ(count_field(read_bytes(index)), 2u);
+
+    const auto rows = ka::ListRecordingIndex(project);
+    ASSERT_EQ(rows.size(), 2u);
+    const int64_t base = ka::system_time_to_filetime(kDate);
+    EXPECT_EQ(rows[0].start, base);
+    EXPECT_EQ(rows[0].end - rows[0].start, 36000000000);  // one hour
+    EXPECT_EQ(rows[1].start, base + 50000);
+    EXPECT_EQ(rows[1].end, base + 70000);
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 0), dir + "/first.sps");
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 1), dir + "/second.sps");
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 2), "");  // n = count
+    EXPECT_EQ(ka::ReadRecordingIndex(project, -1), "");
+    EXPECT_EQ(ka::ReadRecordingIndex(dir + "/NONE.PRJ", 0), "");
+    EXPECT_TRUE(ka::ListRecordingIndex(dir + "/NONE.PRJ").empty());
+}
+
+// The name keeps the path's case; an index stored in another case is used.
+TEST(RecordingIndex, NameKeepsCaseAndFindsAnExistingIndexInAnyCase) {
+    const std::string dir = scratch("case");
+    ka::AppendRecordingIndex(dir + "/A.PRJ", "x.sps", kDate, 0, 1);
+    EXPECT_TRUE(fs::exists(dir + "/A.PRI"));
+    ka::AppendRecordingIndex(dir + "/b.prj", "y.sps", kDate, 0, 1);
+    EXPECT_TRUE(fs::exists(dir + "/b.prI"));
+    fs::rename(dir + "/b.prI", dir + "/b.pri");
+    ka::AppendRecordingIndex(dir + "/b.prj", "z.sps", kDate, 0, 1);
+    EXPECT_FALSE(fs::exists(dir + "/b.prI"));
+    EXPECT_EQ(ka::ReadRecordingIndex(dir + "/b.prj", 1), "z.sps");
+}
+
+// Missing, short and damaged files: whole entries only, nothing past the end.
+TEST(RecordingIndex, DamagedFilesGiveTheirWholeEntries) {
+    const std::string dir = scratch("bad");
+    const std::string project = dir + "/P.PRJ", index = dir + "/P.PRI";
+    write_bytes(index, std::string("\x05\x00", 2));  // a short count reads as 0
+    EXPECT_TRUE(ka::ListRecordingIndex(project).empty());
+    ka::AppendRecordingIndex(project, "one.sps", kDate, 0, 1);
+    EXPECT_EQ(fs::file_size(index), 284u);
+
+    // A count of 9 over one whole entry and half of another.
+    std::string bytes = read_bytes(index);
+    bytes[0] = 9;
+    write_bytes(index, bytes + std::string(140, 'x'));
+    ASSERT_EQ(ka::ListRecordingIndex(project).size(), 1u);
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 1), "");
+    ka::AppendRecordingIndex(project, "two.sps", kDate, 0, 1);  // goes behind the whole entry
+    EXPECT_EQ(fs::file_size(index), 564u);
+    EXPECT_EQ(count_field(read_bytes(index)), 2u);
+    EXPECT_EQ(ka::ReadRecordingIndex(project, 1), "two.sps");
+
+    // A write-protected index is listed; the append leaves it alone.
+    ::chmod(index.c_str(), 0444);
+    EXPECT_EQ(ka::ListRecordingIndex(project).size(), 2u);
+    ::chmod(index.c_str(), 0644);
+}
+
+// A path longer than the field is cut before a character that does not fit.
+TEST(RecordingIndex, LongPathsAreCutAtACharacterBoundary) {
+    ka::RecordingIndexRow row{1, 2, std::string(262, 'a') + "\xC3\xA4" + "b"};
+    uint8_t e[ka::kRecordingIndexEntrySize];
+    std::memset(e, 0xEE, sizeof e);
+    ka::encode_recording_index_entry(row, e);
+    EXPECT_EQ(ka::decode_recording_index_entry(e).path, std::string(262, 'a'));
+    row.path = std::string(261, 'a') + "\xC3\xA4" + "b";
+    ka::encode_recording_index_entry(row, e);
+    EXPECT_EQ(ka::decode_recording_index_entry(e).path, std::string(261, 'a') + "\xC3\xA4");
+    EXPECT_EQ(ka::decode_recording_index_entry(e).start, 1);
+}
+
+// ---- the writer's entry -------------------------------------------------------
+
+TEST(RecordingIndex, TheWritersHookEntersAFinishedRecording) {
+    const std::string dir = scratch("writer");
+    const std::string project = dir + "/PLANT.PRJ";
+    ka::StatusReportServices services(kc::analysis_services());
+    kc::set_analysis_services(&services);
+    bool project_open = true;
+    std::string path;
+    kc::SignalFileWriterHooks h;
+    h.signal_file_path = [&] { return path; };
+    h.local_date = [] { return kc::SignalFileDate{0, 0, 30, 10, 12, 12, 2005}; };
+    h.project_open = [&] { return project_open; };
+    h.append_recording_index = [&](const kc::RecordingIndexEntry& e) {
+        const kc::SystemTime date{e.start_date[6], e.start_date[5], e.start_date[4], e.start_date[3],
+                                  e.start_date[2], e.start_date[1], 0};
+        kc::analysis_services().AppendRecordingIndex(project, e.signal_file, date, e.start_time, e.end_time);
+    };
+    auto record = [&](const std::string& file, bool close_with_entry) {
+        path = dir + "/" + file;
+        kc::SignalFileWriter w(h);
+        ASSERT_EQ(w.recording_open(kc::kRecordingPermanent), 1);
+        const uint8_t table[20] = {};
+        kc::RecordHeader r;
+        r.type = kc::kRecAddressTable, r.time = 10, r.length = sizeof table;
+        w.write_data_record(r, table);
+        const uint8_t value[4] = {1, 2, 3, 4};
+        for (int64_t t : {10, 36000010}) {
+            r.type = kc::kRecData, r.time = t, r.length = sizeof value;
+            w.recording_note_first_time(t);
+            w.write_data_record(r, value);
+        }
+        if (close_with_entry) w.recording_close(36000010);
+        else w.signal_file_write_directory(true);
+    };
+    record("first.sps", true);
+    record("second.sps", false);
+    project_open = false;
+    record("third.sps", true);
+    kc::set_analysis_services(nullptr);
+
+    const auto rows = ka::ListRecordingIndex(project);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].path, dir + "/first.sps");
+    kc::SignalFileReader reader;
+    ASSERT_EQ(reader.open(dir + "/first.sps"), kc::SfResult::kOk);
+    const int64_t base = ka::system_time_to_filetime({2005, 12, 12, 10, 30, 0, 0});
+    EXPECT_EQ(rows[0].start, base + reader.directory().start_time * 1000);
+    EXPECT_EQ(rows[0].end, base + reader.directory().end_time * 1000);
+    EXPECT_EQ(rows[0].end - rows[0].start, 36000000000);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the text report ------------------------------------------------------------
+
+// Two stand-in drivers: the first shows its fixed name, the second a
+// display name of its own; numbers are written with one decimal.
+const char* name_s7(int*, int) { return "S7-Treiber"; }
+void appendix_s7(char* out) { std::strcpy(out, "MPI 2"); }
+const char* name_s5(int*, int fixed) { return fixed ? "S5-Treiber" : "Presse links"; }
+void appendix_s5(char* out) { std::strcpy(out, "COM1"); }
+int format_number(AddressRecord*, int, char* out, const double* value) {
+    return std::snprintf(out, 64, "%.1f", *value);
+}
+
+// The trigger page's lookups over the cells as the page keeps them: times
+// in ms, values as plain integers, an AND row's conditions by position.
+class FakeDialogs : public kc::ConfigDialogServices {
+public:
+    int RunSettingsSheet(const kc::SettingsSheetRequest&) override { return kc::kIdCancel; }
+    int RunDriverDialog() override { return kc::kIdCancel; }
+    int RunSymbolFileDialog(bool*) override { return kc::kIdCancel; }
+    int RunProjectFileDialog(kc::ProjectFileDialogResult*) override { return kc::kIdCancel; }
+    int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return kc::kIdCancel; }
+    bool ProjectFileExists(const std::string&) override { return false; }
+    bool HasSignalFiles(const std::string&) override { return false; }
+
+    void FormatTriggerTime(kc::ProjectConfigRecord&, int64_t ticks, std::string* value, std::string* unit) override {
+        *value = std::to_string(ticks / 10), *unit = "ms";
+    }
+    AddressRecord* FindFirstConditionSignal(kc::ProjectConfigRecord& r, int t, int row) override {
+        for (AddressRecord& a : r.address_records)
+            if (a.reference_count > 0 && a.cells[t][row].op != kTriggerOpUnused) return &a;
+        return nullptr;
+    }
+    AddressRecord* FindConditionSignal(kc::ProjectConfigRecord& r, int t, int row, int position) override {
+        for (AddressRecord& a : r.address_records)
+            if (a.reference_count > 0 && a.cells[t][row].op != kTriggerOpUnused && a.cells[t][row].kept == position)
+                return &a;
+        return nullptr;
+    }
+    void FormatConditionValues(AddressRecord* s, int t, int row, std::string* op, std::string* value,
+                               std::string* tolerance) override {
+        const TriggerCell& c = s->cells[t][row];
+        *op = c.op == kTriggerOpUnequal ? "<>" : std::string(1, c.op);
+        *value = std::to_string(c.compare_value);
+        tolerance->clear();
+    }
+    std::string GetFormatName(AddressRecord* s) override { return s->type & kAddrTypeFloat ? "Gleitpunkt" : "Dezimal"; }
+};
+
+class StatusReportText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = std::make_unique<kc::ProjectConfigRecord>();
+        for (SoftDriverSlot* d : {&s7, &s5}) std::memset(d, 0, sizeof *d);
+        std::strcpy(s7.name, "S7-Treiber");
+        s7.get_name_id = name_s7, s7.create_drvname_appendix = appendix_s7, s7.adr_get_format_str = format_number;
+        std::strcpy(s5.name, "S5-Treiber_1");
+        s5.get_name_id = name_s5, s5.create_drvname_appendix = appendix_s5, s5.adr_get_format_str = format_number;
+
+        in.project_name = "Anlage1.prj";
+        in.project_path = "/home/werk/Anlage1/Anlage1.prj";
+        in.comment = "Linie 3\r\nnach Umbau";
+        in.record = record.get();
+        in.drivers = {&s7, &s5};
+        in.address_display = 1;
+        in.recording_mode = 2;
+        in.storage_limit_kind = 2;
+        in.storage_limit_size = 10485760;
+        in.strings = [](uint32_t id) {
+            const char* s = talmuna::find_string(id, 0);
+            return std::string(s ? s : "");
+        };
+        in.today = {2026, 3, 7, 9, 15, 0, 0};
+        in.dialogs = &dialogs;
+    }
+
+    AddressRecord& Signal(int slot, const char* address, const char* symbol, uint16_t type, SoftDriverSlot* driver) {
+        AddressRecord& a = record->address_records[size_t(slot)];
+        std::strcpy(a.address, address);
+        std::strcpy(a.symbol, symbol);
+        a.type = type;
+        a.driver = driver;
+        a.reference_count = 1;
+        a.factor = 1.0;
+        for (auto& row : a.cells)
+            for (TriggerCell& c : row) c.op = kTriggerOpUnused;
+        ++record->signal_count;
+        return a;
+    }
+
+    static void Condition(AddressRecord& a, int t, int row, char op, int value, int position = 0) {
+        a.cells[t][row].op = op;
+        a.cells[t][row].compare_value = value;
+        a.cells[t][row].kept = uint16_t(position);
+    }
+
+    kc::TriggerConfig& Trigger(int t, const char* name, int or_rows, int and_rows, uint16_t flags) {
+        kc::TriggerConfig& g = record->triggers[size_t(t)];
+        std::strcpy(g.name, name);
+        g.page_values[0] = int16_t(or_rows);
+        g.page_values[1] = int16_t(and_rows);
+        g.actions.action_flags = int16_t(flags);
+        g.on_delay = 5000;
+        g.actions.pre_trigger_time = 300000;
+        g.actions.post_trigger_time = 600000;
+        record->trigger_count = int16_t(std::max<int>(record->trigger_count, t + 1));
+        return g;
+    }
+
+    // A small project: signals with and without symbol and comment, one in
+    // the online set; a start trigger of an OR row and an AND row, a stop
+    // trigger of two OR rows with a description, one without rows; two
+    // recordings on one day, the second ending on the next.
+    void SmallProject() {
+        record->online_set_count = 1;
+        AddressRecord& motor = Signal(0, "E 1.0", "Motor_an", kAddrTypeBit, &s7);
+        kc::address_set_comment(motor, "Motor läuft");
+        motor.positions[0] = 1;
+        AddressRecord& level = Signal(2, "MW 10", "MW 10", kAddrTypeWord, &s5);
+        std::strcpy(level.unit, "mm");
+        level.factor = 0.5;
+        level.offset = 2.0f;
+        AddressRecord& pressure = Signal(5, "DB1.DBD 4", "Druck_Hauptleitung", kAddrTypeFloat, &s7);
+        std::strcpy(pressure.unit, "bar");
+        kc::address_set_comment(pressure, "Druck");
+        pressure.positions[3] = 2;  // a set beyond the project's count
+
+        Trigger(0, "Anlauf", 1, 1, ka::kTriggerRecordsData | ka::kTriggerStart);
+        Condition(motor, 0, 0, '=', 1);
+        Condition(level, 0, 1, '>', 100, 0);
+        Condition(pressure, 0, 1, '<', 50, 1);
+        Trigger(1, "Ende", 2, 0, ka::kTriggerRecordsData | ka::kTriggerStop);
+        in.trigger_comments[1] = "Halt der Presse\nbei Überdruck";
+        Condition(level, 1, 0, 'u', 7);
+        Condition(pressure, 1, 1, '>', 300);
+        Trigger(2, "Leer", 0, 0, ka::kTriggerRecordsData);
+
+        const int64_t day = ka::system_time_to_filetime({2026, 3, 6, 8, 0, 0, 0});
+        const int64_t hour = 36000000000;
+        in.recordings = {{day, day + hour, "/home/werk/Anlage1/2026-03-06 08.00.00.sps"},
+                         {day + 2 * hour, day + 17 * hour, "C:\\Daten\\spaet.sps"}};
+    }
+
+    void ExpectGolden(const std::string& name) {
+        const std::string text = ka::StatusReportText(in);
+        const std::string expected = read_bytes(std::string(STATUS_REPORT_EXPECTED_DIR) + "/" + name);
+        if (text != expected) write_bytes(::testing::TempDir() + "/" + name, text);
+        EXPECT_EQ(text, expected) << "written to " << ::testing::TempDir() << "/" << name;
+    }
+
+    std::unique_ptr<kc::ProjectConfigRecord> record;
+    SoftDriverSlot s7, s5;
+    FakeDialogs dialogs;
+    ka::StatusReportInput in;
+};
+
+TEST_F(StatusReportText, SmallProjectMatchesItsFile) {
+    SmallProject();
+    ExpectGolden("small_project.txt");
+}
+
+TEST_F(StatusReportText, ProjectWithoutSignalsMatchesItsFile) {
+    in.comment = "";
+    in.drivers.clear();
+    in.recording_mode = 1;
+    in.storage_limit_kind = 3;
+    in.storage_limit_time = 90 * 600000;
+    ExpectGolden("no_signals.txt");
+}
+
+// Lines of a comment end at LF or CR LF; only a CR is taken off.
+TEST_F(StatusReportText, CommentLines) {
+    struct Case {
+        const char* comment;
+        const char* lines;
+    };
+    for (const Case& c : {Case{"eins\r\nzwei", "   eins\n   zwei\n\n"}, Case{"eins\nzwei", "   eins\n   zwei\n\n"},
+                          Case{"eins", "   eins\n\n"}, Case{"", "   \n\n"}, Case{"a\r\n", "   a\n   \n\n"}}) {
+        in.comment = c.comment;
+        const std::string text = ka::StatusReportLines(in);
+        const size_t from = text.find("Kommentar:\n") + 11;
+        EXPECT_EQ(text.substr(from, text.find("Treiber:", from) - from), c.lines) << c.comment;
+    }
+}
+
+// The storage limit in MB, minutes, hours or days.
+TEST_F(StatusReportText, StorageLimitUnits) {
+    struct Case {
+        uint8_t kind;
+        int64_t amount;  // bytes or minutes
+        const char* line;
+    };
+    const std::string label = "Maximale Größe aufgezeichneter Signaldateien: ";
+    for (const Case& c : {Case{2, 10485760, "10 MB"}, Case{2, 1048575, "0 MB"}, Case{3, 90, "90 Minuten"},
+                          Case{3, 120, "2 Stunden"}, Case{3, 300, "5 Stunden"}, Case{3, 301, "5 Stunden"},
+                          Case{3, 299, "299 Minuten"}, Case{3, 2880, "2 Tage"}, Case{3, 7500, "5 Tage"},
+                          Case{3, 7200, "5 Tage"}, Case{3, 7140, "119 Stunden"}, Case{1, 5, nullptr}}) {
+        in.storage_limit_kind = c.kind;
+        in.storage_limit_size = c.kind == 2 ? int32_t(c.amount) : 0;
+        in.storage_limit_time = c.kind == 3 ? c.amount * 600000 : 0;
+        const std::string text = ka::StatusReportLines(in);
+        const size_t at = text.find(label);
+        if (!c.line) {
+            EXPECT_EQ(at, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << c.amount;
+        EXPECT_EQ(text.substr(at + label.size(), text.find('\n', at) - at - label.size()), c.line) << c.amount;
+    }
+}
+
+TEST(StatusReportCells, PlainAndFramedCells) {
+    std::string out;
+    ka::WriteTextCell(out, "Größe", 7, true, true);
+    ka::WriteTextCell(out, "lang genug", 4, false, true);
+    ka::WriteTextCell(out, "a", 3, true, false);
+    ka::WriteTextCell(out, "", 2, false, false);
+    EXPECT_EQ(out, "\n   Größe   lang genug \n   |a  |  |");
+}
+
+}  // namespace
