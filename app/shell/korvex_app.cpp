@@ -1,5 +1,6 @@
 #include "shell/korvex_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,10 @@
 #include "core/services.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
+#include "platform/registry.h"
+#include "core/signal_slots.h"
+#include "shell/shell_state.h"
+#include "ui/commands/command_ids.h"
 #include "shell/main_frame.h"
 #include "ui/frame_link.h"
 #include "ui/message_box.h"
@@ -67,6 +72,7 @@ bool CKorvexApp::InitInstance() {
     ku::install_qt_message_box();
     ku::install_gui_hooks();
     frame_ = std::make_unique<CMainFrame>(commands_);
+    LoadRecentFileLists();
     if (kc::acq_system_start() != kc::kAcqStartOk) return false;
     started_ = true;
     kc::bind_language_library(kc::g_language);
@@ -83,6 +89,10 @@ bool CKorvexApp::InitInstance() {
 }
 
 int CKorvexApp::ExitInstance() {
+    for (auto* list : {&recent_signal_, &recent_project_}) {
+        if (*list) (*list)->WriteList(platform::Registry::instance());
+        list->reset();
+    }
     kc::set_frame_services(nullptr);
     if (frame_ && frame_->StatusBar()) frame_->SaveToolbarLayout();  // created whole
     frame_.reset();
@@ -90,4 +100,56 @@ int CKorvexApp::ExitInstance() {
     started_ = false;
     platform::set_message_box_hook(nullptr);
     return 0;
+}
+
+namespace {
+constexpr uint32_t kFirstRecentSignal = 57616, kFirstRecentProject = 57624;
+constexpr int kRecentEntries = 4;
+}  // namespace
+
+void CKorvexApp::LoadRecentFileLists() {
+    auto& registry = platform::Registry::instance();
+    recent_signal_ = std::make_unique<CRecentFileListEx>(0, "Recent Signalfile List", "File%d", kRecentEntries, 30);
+    recent_project_ = std::make_unique<CRecentFileListEx>(0, "Recent Project List", "File%d", kRecentEntries, 30);
+    recent_signal_->ReadList(registry);
+    recent_project_->ReadList(registry);
+    const auto open = [this](uint32_t id) { OnOpenRecentFile(id); };
+    commands_.App().OnRange(kFirstRecentSignal, kFirstRecentSignal + kRecentEntries * 2 - 1, open);
+    for (uint32_t first : {kFirstRecentSignal, kFirstRecentProject}) {
+        commands_.App().OnUpdate(first, [this, first](ku::CommandUI& ui) {
+            CRecentFileListEx* list = first == kFirstRecentSignal ? recent_signal_.get() : recent_project_.get();
+            ui.Enable(list && !(*list)[0].empty());
+        });
+    }
+}
+
+void CKorvexApp::AddToRecentFileList(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    kc::SignalFileDirectory directory{};
+    if (recent_signal_ && kc::is_signal_file(path, &directory)) recent_signal_->Add(path);
+    if (recent_project_ && kc::is_project_file(path)) recent_project_->Add(path);
+}
+
+bool CKorvexApp::OpenDocumentFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // deleted, or a folder
+    kc::SignalFileDirectory directory{};
+    if (kc::is_signal_file(path, &directory)) return frame_ && frame_->OpenSignalFile(path, 0, 0) != 0;
+    if (!kc::is_project_file(path)) return false;
+    std::snprintf(kc::g_project_file, sizeof kc::g_project_file, "%s", path.c_str());
+    g_open_request = 1;
+    commands_.Execute(ku::cmd::kOpenProject);
+    return kc::g_project_open.load() != 0;
+}
+
+void CKorvexApp::OnOpenRecentFile(uint32_t id) {
+    const bool signal = id < kFirstRecentProject;
+    CRecentFileListEx* list = signal ? recent_signal_.get() : recent_project_.get();
+    if (!list) return;
+    const int index = static_cast<int>(id - (signal ? kFirstRecentSignal : kFirstRecentProject));
+    const std::string path = (*list)[index];
+    if (path.empty()) return;
+    if (!OpenDocumentFile(path)) list->Remove(index);
+    list->WriteList(platform::Registry::instance());
 }

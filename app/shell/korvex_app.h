@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/recent_files.h"
 #include "ui/commands/command_registry.h"
 
 class CMainFrame;
@@ -28,14 +29,25 @@ public:
     bool InitInstance();
     // Stops the acquisition system; the exit code.
     int ExitInstance();
-    // A signal file for the recent-file list; the list comes with the
-    // language and tools menus.
-    void AddToRecentFileList(const std::string& /*path*/) {}
+    // A signal file goes into the signal-file list, a project file into the
+    // project list (recognised by their contents).
+    void AddToRecentFileList(const std::string& path);
+    // Opens a signal file through the frame or a project through the open
+    // project command; false when it did not open.
+    bool OpenDocumentFile(const std::string& path);
+    // Commands 57616-57623 and 57624-57631: the entry opened, or removed
+    // from its list when it does not open; the list is saved at once.
+    void OnOpenRecentFile(uint32_t id);
+    CRecentFileListEx* RecentSignalFiles() { return recent_signal_.get(); }
+    CRecentFileListEx* RecentProjects() { return recent_project_.get(); }
+    // Reads both lists and routes their commands (InitInstance does it).
+    void LoadRecentFileLists();
 
 private:
     korvex::ui::CommandRegistry commands_;
     std::unique_ptr<CMainFrame> frame_;
     bool started_ = false;
+    std::unique_ptr<CRecentFileListEx> recent_signal_, recent_project_;
 };
 
 // True when a display is there to show windows on (a reachable X or

@@ -28,6 +28,8 @@
 #include "shell/toolbars.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "shell/tools_customize_dlg.h"
+#include "shell/tools_menu.h"
 #include "ui/dialogs/help_service.h"
 #include "ui/frame_link.h"
 #include "ui/gui_thread.h"
@@ -143,6 +145,7 @@ bool CMainFrame::Create() {
 
 bool CMainFrame::NewMenu() {
     if (!menu_.LoadMenu(ku::res::kMenuMain)) return false;
+    rebuild_tools_menu(menu_, platform::Registry::instance());
     bridge_.BindMenuBar(menu_, menuBar());
     return true;
 }
@@ -314,4 +317,8 @@ void CMainFrame::RegisterCommands() {
     f.On(ku::cmd::kHelp, [this](uint32_t) { OnCommandHelp(); });
     f.On(ku::cmd::kContextHelp, [](uint32_t) { QWhatsThis::enterWhatsThisMode(); });
     register_directories_command(f, this);
+    f.OnRange(ku::cmd::kFirstTool, ku::cmd::kLastTool, [](uint32_t id) {
+        run_program(platform::Registry::instance(), static_cast<int>(id - ku::cmd::kFirstTool));
+    });
+    register_customize_tools_command(f, this, [this] { rebuild_tools_menu(menu_, platform::Registry::instance()); });
 }

@@ -146,6 +146,8 @@ const StringEntry kStrings[] = {
     {89, {"Öffnen", "Open", "Ouvrir"}},
     {100, {"Pfad", "Path", "Chemin"}},
     {193, {"Geändert am", "Changed on", "Modifié le"}},
+    // The tools list.
+    {101, {"Name", "Name", "Nom"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -632,6 +634,10 @@ const DialogTextEntry kDialogTexts[] = {
     {277, 1071, {"Weitersuchen", "Find next", "Suivant"}},
     {277, 1203, {"Ersetzen", "Replace", "Remplacer"}},
     {277, 1073, {"Alle ersetzen", "Replace all", "Remplacer tout"}},
+    // Customise tools.
+    {250, 0, {"Extras anpassen", "Customize tools", "Personnaliser les outils"}},
+    {250, 1203, {"&Hinzufügen...", "&Add...", "&Ajouter..."}},
+    {250, 1073, {"&Entfernen", "&Remove", "&Supprimer"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on
