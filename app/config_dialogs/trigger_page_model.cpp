@@ -414,6 +414,45 @@ TriggerControlStates TriggerPageModel::ControlStates() const {
     return s;
 }
 
+std::vector<AddressRecord*> TriggerPageModel::ListedSignals() const {
+    std::vector<AddressRecord*> out;
+    ProjectConfigRecord* r = Record();
+    if (!r) return out;
+    r->for_each_used([&](int, AddressRecord& signal) {
+        if (signal.marker & kAddressAccepted) out.push_back(&signal);
+    });
+    const SoftDriverSlot* driver = r->selected_driver;
+    if (driver && driver->adr_compare)
+        std::stable_sort(out.begin(), out.end(), [driver](AddressRecord* a, AddressRecord* b) {
+            return driver->adr_compare(a, b) < 0;
+        });
+    return out;
+}
+
+void TriggerPageModel::DropSignal(const GridHit& hit, AddressRecord* signal) {
+    ConditionGridModel& grid = Grid();
+    if (!signal) return;
+    if (hit.kind == kHitSingle) {
+        if (hit.index < grid.SingleCount()) grid.ReplaceSingle(hit.index, signal);
+        else grid.AddSingle(signal);
+    } else if (hit.kind == kHitGroup) {
+        if (hit.index < grid.GroupSize(hit.group)) grid.ReplaceGroupEntry(hit.group, hit.index, signal);
+        else grid.AddToGroup(hit.group, signal);
+    }
+}
+
+void TriggerPageModel::PutIntoSelectedSlot(AddressRecord* signal) {
+    const GridHit selection = Grid().Selection();
+    if (selection.index >= 0) DropSignal(selection, signal);
+}
+
+void TriggerPageModel::DropEntry(const GridHit& hit, bool inside) {
+    ConditionGridModel& grid = Grid();
+    if (!inside) grid.DeleteSelected();
+    else if (hit.kind == kHitGroup) grid.MoveSelectedToGroup(hit.group, hit.index);
+    else if (hit.kind == kHitSingle) grid.MoveSelectedToSingles(hit.index);
+}
+
 void TriggerPageModel::LoadConditions() {
     if (ProjectConfigRecord* r = Record(); r && CurrentTrigger()) config_dialogs::LoadConditions(*r, Current(), Grid());
 }

@@ -5,6 +5,7 @@
 // condition grid. CAdrTrigger50 shows it and forwards what the user does.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config_dialogs/condition_grid_model.h"
 
@@ -106,6 +107,17 @@ public:
     TriggerControlStates ControlStates() const;
 
     // ---- conditions of the current trigger ----
+    // Signals that may take part: accepted and used, in the selected
+    // driver's address order.
+    std::vector<AddressRecord*> ListedSignals() const;
+    // A signal into the grid's selected slot: replacing its entry or added
+    // at the empty one, each through the value dialog.
+    void PutIntoSelectedSlot(AddressRecord* signal);
+    // A drop of the list's signal on a grid slot (the value dialog asks).
+    void DropSignal(const GridHit& hit, AddressRecord* signal);
+    // A drop of the grid's selected entry: on a slot it moves, outside the
+    // grid (`inside` false) it goes.
+    void DropEntry(const GridHit& hit, bool inside);
     void LoadConditions();
     // First the attach check of the trigger's e-mail settings.
     void StoreConditions();
