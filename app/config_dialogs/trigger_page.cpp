@@ -83,7 +83,10 @@ void CAdrTrigger50::BuildControls() {
         }
     });
     button(kDelete, [this] {
-        if (model_.DeleteTrigger()) FillTriggerList();
+        if (model_.DeleteTrigger()) {
+            model_.ShowTriggerFields();
+            FillTriggerList();
+        }
     });
     button(kNotifications, [this] {
         TakeFields();
@@ -156,6 +159,7 @@ bool CAdrTrigger50::OnSetActive() {
     CSettingsPage::OnSetActive();
     Relayout(width(), height());
     model_.FillTriggerList();
+    model_.ShowTriggerFields();
     FillTriggerList();
     FillAddressList();
     model_.LoadConditions();
@@ -266,7 +270,7 @@ void CAdrTrigger50::Relayout(int w, int h) {
     const int m = w <= 800 ? 12 : 20, v = w <= 800 ? 7 : 9, e = w > 1000 ? 7 : 0;
     const int b = w <= 800 ? 6 * w / 16 : w <= 1000 ? 5 * w / 16 : 4 * w / 15;
     const int c = w <= 800 ? 11 * w / 16 : 10 * w / 16 + w / 100;
-    const int row = fontMetrics().height() + 8, gap = v + e;
+    const int row = fontMetrics().height() + 6, gap = v + e / 2;
     auto place = [this](int id, int x, int y, int cx, int cy) {
         if (QWidget* wdg = ui::find_control(this, id)) wdg->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
     };
@@ -298,7 +302,7 @@ void CAdrTrigger50::Relayout(int w, int h) {
     time_row(kDelayLabel, 0, 2 * m, lw - 2 * (ew + spin + 4) - m, y);
     y += row + gap;
     const int frame_top = y;
-    y += gap;
+    y += row + 2;  // below the frame's title
     place(kRecordsData, m + m / 2, y, lw - m, row);
     y += row + gap;
     const int half = lw / 2;
