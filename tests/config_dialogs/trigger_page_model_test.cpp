@@ -16,7 +16,7 @@
 #include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/pseudo_signals.h"
-#include "trigger_test_support.h"
+#include "trigger_page_fixture.h"
 #include "ui/resources/resource_source.h"
 #include "ui_test_support.h"
 
@@ -31,26 +31,7 @@ class TriggerPageModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::ResourceSource::instance().UseBuiltIn();
-        trigger_test::g_cycle_status = 255;
-        slot_ = trigger_test::fake_slot();
-        saved_config_ = core::g_project_config;
-        saved_computed_ = core::g_computed_signals;
-        saved_state_ = core::g_recording_state;
-        config_ = std::make_unique<core::CProjectConfig>();
-        core::g_project_config = config_.get();
-        table_ = std::make_unique<core::CPseudoSignalTable>(config_->live());
-        core::g_computed_signals = table_.get();
-        core::g_project_modified = 0;
-        core::g_recording_state = core::kStateIdle;
-        config_->BeginEdit();
         for (int i = 0; i < 4; ++i) AddSignal(i, ("MW " + std::to_string(i * 2)).c_str());
-    }
-    void TearDown() override {
-        config_->EndEdit(false);
-        core::g_computed_signals = saved_computed_;
-        core::g_project_config = saved_config_;
-        core::g_recording_state = saved_state_;
-        core::g_project_modified = 0;
     }
     core::ProjectConfigRecord& R() { return *config_->edited(); }
     AddressRecord& AddSignal(int index, const char* address, uint16_t type = kAddrTypeWord) {
@@ -85,12 +66,10 @@ protected:
         c.op = op, c.kept = position, c.compare_value = value, c.tolerance = 0;
     }
 
-    SoftDriverSlot slot_{};
-    std::unique_ptr<core::CProjectConfig> config_;
-    std::unique_ptr<core::CPseudoSignalTable> table_;
-    core::CProjectConfig* saved_config_ = nullptr;
-    core::CPseudoSignalTable* saved_computed_ = nullptr;
-    uint8_t saved_state_ = 0;
+    trigger_test::EditedStore store_;
+    SoftDriverSlot& slot_ = store_.slot;
+    std::unique_ptr<core::CPseudoSignalTable>& table_ = store_.table;
+    std::unique_ptr<core::CProjectConfig>& config_ = store_.config;
 };
 
 // ---- The list of triggers ----------------------------------------------------

@@ -16,7 +16,7 @@
 #include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/pseudo_signals.h"
-#include "trigger_test_support.h"
+#include "trigger_page_fixture.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 #include "ui_test_support.h"
@@ -35,15 +35,6 @@ class TriggerPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::ResourceSource::instance().UseBuiltIn();
-        slot_ = trigger_test::fake_slot();
-        saved_config_ = core::g_project_config;
-        saved_computed_ = core::g_computed_signals;
-        saved_state_ = core::g_recording_state;
-        config_ = std::make_unique<core::CProjectConfig>();
-        core::g_project_config = config_.get();
-        table_ = std::make_unique<core::CPseudoSignalTable>(config_->live());
-        core::g_computed_signals = table_.get();
-        config_->BeginEdit();
         core::ProjectConfigRecord& r = *config_->edited();
         const char* addresses[] = {"MW 10", "E 1.0", "MD 20", "A 4.1"};
         for (int i = 0; i < 4; ++i) {
@@ -66,13 +57,6 @@ protected:
         cell(2, 1, '<', 0, 5);
         cell(1, 1, '=', 1, 1);
     }
-    void TearDown() override {
-        config_->EndEdit(false);
-        core::g_computed_signals = saved_computed_;
-        core::g_project_config = saved_config_;
-        core::g_recording_state = saved_state_;
-        core::g_project_modified = 0;
-    }
     std::unique_ptr<CAdrTrigger50> Open(int w, int h) {
         auto page = std::make_unique<CAdrTrigger50>();
         page->resize(w, h);
@@ -82,12 +66,9 @@ protected:
         return page;
     }
 
-    SoftDriverSlot slot_{};
-    std::unique_ptr<core::CProjectConfig> config_;
-    std::unique_ptr<core::CPseudoSignalTable> table_;
-    core::CProjectConfig* saved_config_ = nullptr;
-    core::CPseudoSignalTable* saved_computed_ = nullptr;
-    uint8_t saved_state_ = 0;
+    trigger_test::EditedStore store_;
+    SoftDriverSlot& slot_ = store_.slot;
+    std::unique_ptr<core::CProjectConfig>& config_ = store_.config;
 };
 
 TEST_F(TriggerPageTest, EveryEditingControlIsDisabledDuringARecording) {
