@@ -10,6 +10,7 @@
 #include "config_dialogs/online_set_page.h"
 #include "config_dialogs/record_mode_page.h"
 #include "config_dialogs/scale_page.h"
+#include "config_dialogs/trigger_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
 #include "core/acq_locks.h"
@@ -25,7 +26,7 @@ ui::CPropertyPage* make_settings_page(core::ConfigPage page, int first_online_se
         case ConfigPage::AdrInput50: return new CAdrInput50;
         case ConfigPage::AdrOnline50: return new CAdrOnline50(first_online_set);
         case ConfigPage::AdrScale50: return new CAdrScale50;
-        case ConfigPage::AdrTrigger50: return new CEmptyPage(res::kDlgTrigger);
+        case ConfigPage::AdrTrigger50: return new CAdrTrigger50;
         case ConfigPage::AdrProjectName: return new CAdrProjectName;
         case ConfigPage::AdrDriver50: return new CAdrDriver50;
     }

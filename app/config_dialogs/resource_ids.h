@@ -35,6 +35,11 @@ inline constexpr DialogTextId kTriggerUsedDialogTexts[] = {
     {kDlgBinValue, 0xFFF3}, {kDlgRegValue, 0},      {kDlgRegValue, 1},      {kDlgRegValue, 2},
     {kDlgRegValue, 0xFFF1}, {kDlgRegValue, 0xFFF2}, {kDlgRegValue, 0xFFF3}, {kDlgRegValue, 0xFFF4},
     {kDlgRegValue, 0xFFF5}, {kDlgRegValue, 0xFFF6},
+    // The trigger page.
+    {kDlgTrigger, 1273}, {kDlgTrigger, 1071}, {kDlgTrigger, 1111}, {kDlgTrigger, 1246},
+    {kDlgTrigger, 1112}, {kDlgTrigger, 1183}, {kDlgTrigger, 1272}, {kDlgTrigger, 1184},
+    {kDlgTrigger, 1185}, {kDlgTrigger, 1270}, {kDlgTrigger, 1271}, {kDlgTrigger, 1278},
+    {kDlgTrigger, 1274}, {kDlgTrigger, 1268}, {kDlgTrigger, 1267}, {kDlgTrigger, 1171},
 };
 
 }  // namespace korvex::config_dialogs::res

@@ -276,6 +276,24 @@ void put_markers(Out& o, const OnlineSet& s) {
     }
 }
 
+// The trigger comments follow the content as a tagged section, written only
+// when a trigger has one: readers that do not know the tag stop before it.
+constexpr uint32_t kTriggerCommentTag = 0x544D4354;  // "TCMT"
+
+void put_trigger_comments(Out& o, const ProjectConfigRecord& r, int t_count) {
+    size_t length = 0;
+    for (int t = 0; t < t_count; ++t) length += 2 + strnlen(r.triggers[size_t(t)].comment, sizeof r.triggers[0].comment - 1);
+    if (length == size_t(2 * t_count)) return;
+    o.u32(kTriggerCommentTag);
+    o.u32(uint32_t(length));
+    for (int t = 0; t < t_count; ++t) {
+        const char* text = r.triggers[size_t(t)].comment;
+        const size_t n = strnlen(text, sizeof r.triggers[0].comment - 1);
+        o.u16(uint16_t(n));
+        o.bytes(text, n);
+    }
+}
+
 void write_chunk(Out& o, const ConfigChunkEnv& env, int active_slot) {
     const ProjectConfigRecord& r = *env.record;
     const std::vector<int> sets = chunk_online_sets_for_slot(r, active_slot);
@@ -367,6 +385,7 @@ void write_chunk(Out& o, const ConfigChunkEnv& env, int active_slot) {
             o.u8(x.bytes[k]);
         }
     }
+    put_trigger_comments(o, r, t_count);
 }
 
 // ---- reading ---------------------------------------------------------------------
@@ -610,6 +629,27 @@ void read_online_set(In& in, Layout layout, OnlineSet& s, uint8_t& display) {
     if (layout == Layout::kCurrent) {
         s.placement_defaults[0] = int16_t(sf_get_u16(p + 130));
         s.placement_defaults[1] = int16_t(sf_get_u16(p + 132));
+    }
+}
+
+// The optional comment section; anything else after the content is left
+// unread, as before.
+void read_trigger_comments(In& in, ProjectConfigRecord& r, int t_count) {
+    for (int t = 0; t < t_count; ++t) std::memset(r.triggers[size_t(t)].comment, 0, sizeof r.triggers[0].comment);
+    if (in.left() < 8) return;
+    const uint8_t* head = in.take(8, "the trigger comments");
+    if (sf_get_u32(head) != kTriggerCommentTag) return;
+    const uint32_t length = sf_get_u32(head + 4);
+    if (length > in.left()) fail("bad trigger-comment length");
+    const uint8_t* p = in.take(length, "the trigger comments");
+    size_t at = 0;
+    for (int t = 0; t < t_count && at + 2 <= length; ++t) {
+        const size_t n = sf_get_u16(p + at);
+        at += 2;
+        if (n > length - at) fail("bad trigger-comment length");
+        char* comment = r.triggers[size_t(t)].comment;
+        std::memcpy(comment, p + at, std::min(n, sizeof r.triggers[0].comment - 1));
+        at += n;
     }
 }
 
@@ -863,6 +903,7 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
             }
             st.relations.push_back(x);
         }
+        read_trigger_comments(in, r, t_count);
     }
 }
 

@@ -102,7 +102,8 @@ bool same_trigger(const TriggerConfig& a, const TriggerConfig& b) {
            x.triggers_disarm == y.triggers_disarm && x.email_settings == y.email_settings &&
            x.email_text == y.email_text && x.attach_signal_file == y.attach_signal_file &&
            x.sms_settings == y.sms_settings && x.speech_settings == y.speech_settings &&
-           x.speech_text == y.speech_text && a.page_values[0] == b.page_values[0] &&
+           x.speech_text == y.speech_text &&
+           std::memcmp(a.comment, b.comment, sizeof a.comment) == 0 && a.page_values[0] == b.page_values[0] &&
            a.page_values[1] == b.page_values[1] &&
            std::memcmp(a.section_switches, b.section_switches, sizeof a.section_switches) == 0;
 }

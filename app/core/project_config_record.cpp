@@ -203,6 +203,7 @@ void ProjectConfigRecord::reset(bool full) {
     // to their defaults.
     for (TriggerConfig& t : triggers) {
         t.actions = TriggerActions{};
+        std::memset(t.comment, 0, sizeof t.comment);
         t.enabled = 1;
         t.actions.action_flags = kTriggerActionDefault;
         t.actions.post_trigger_time = kDefaultTriggerWindow;

@@ -142,6 +142,7 @@ struct TriggerConfig {
     int64_t on_delay;
     int64_t off_delay;
     TriggerActions actions;
+    char comment[300];       // at most 299 characters
     int16_t page_values[2];  // kept for the trigger pages
     // The trigger pages' section switches, in this order: triggers to arm
     // and disarm, sets to switch on and off, e-mail, SMS, speech.

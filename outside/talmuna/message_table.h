@@ -349,6 +349,27 @@ inline constexpr MessageEntry kMessages[] = {
         "Soll der aktuelle Adress-Set mit allen seinen Signalen gelöscht werden?",
         "Delete the current address set with all its signals?",
         "Faut-il supprimer le jeu d'adresses courant avec tous ses signaux ?"}},
+    // The trigger page.
+    {0x0020010Au, "", {
+        "Der letzte Trigger kann nicht gelöscht werden.",
+        "The last trigger cannot be deleted.",
+        "Le dernier déclencheur ne peut pas être supprimé."}},
+    {0x02410106u, "", {
+        "Soll der aktuelle Trigger gelöscht werden?",
+        "Delete the current trigger?",
+        "Faut-il supprimer le déclencheur courant ?"}},
+    {0x20100B08u, "", {
+        "Ein anderer Trigger hat bereits diesen Namen.",
+        "Another trigger already has this name.",
+        "Un autre déclencheur porte déjà ce nom."}},
+    {0x20100B01u, "", {
+        "Die Vortriggerzeit ist auf 1 h begrenzt.",
+        "The pre-trigger time is limited to 1 h.",
+        "Le temps de pré-déclenchement est limité à 1 h."}},
+    {0x20100B02u, "", {
+        "Die Nachtriggerzeit ist auf 12 h begrenzt.",
+        "The post-trigger time is limited to 12 h.",
+        "Le temps de post-déclenchement est limité à 12 h."}},
     // The trigger notification dialog: its checks on OK, the attachment check and the tests.
     {0x20100B03u, "", {
         "Die E-Mail-Adressen sind ungültig: Jede Adresse braucht ein @ und einen Punkt und darf kein Semikolon enthalten; alle Adressen zusammen müssen mindestens 7 und dürfen höchstens 499 Zeichen lang sein.",

@@ -7,11 +7,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "config_dialogs/config_dialog_services.h"
 #include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/trigger_page.h"
 #include "core/config_chunk.h"
 #include "core/program_settings.h"
 #include "core/program_state.h"
@@ -168,11 +170,14 @@ TEST_P(OpenerCommitTest, OkAndFinishCommit) {
 
 INSTANTIATE_TEST_SUITE_P(SheetAndWizard, OpenerCommitTest, ::testing::Bool());
 
-TEST_F(OpenerTest, PagesNotBuiltYetShowEmpty) {
+TEST_F(OpenerTest, EveryPageHasItsWidgets) {
     ui::set_dialog_script([&](QDialog& dialog) {
         auto& sheet = static_cast<config_dialogs::CAdress&>(dialog);
         EXPECT_EQ(sheet.GetPageCount(), 5);
-        EXPECT_TRUE(sheet.GetPage(3)->findChildren<QWidget*>().isEmpty());
+        for (int page = 0; page < sheet.GetPageCount(); ++page)
+            EXPECT_FALSE(sheet.GetPage(page)->findChildren<QWidget*>().isEmpty()) << page;
+        EXPECT_NE(ui::find_control<QWidget>(sheet.GetPage(3), 1017), nullptr);
+        EXPECT_EQ(sheet.GetPage(3)->windowTitle(), "Trigger");
         EXPECT_EQ(sheet.GetPage(1)->windowTitle(), "Onlinefenster");
         EXPECT_EQ(sheet.GetPage(0)->windowTitle(), "Signale");
         EXPECT_EQ(sheet.GetPage(4)->windowTitle(), "Aufzeichnung");
@@ -180,6 +185,35 @@ TEST_F(OpenerTest, PagesNotBuiltYetShowEmpty) {
     });
     EXPECT_EQ(Open(SettingsRequest()), core::kIdOk);
     EXPECT_EQ(table_->Count(), 3);
+}
+
+TEST_F(OpenerTest, CancelLeavesTheTriggersAndTheirSignalsAsTheyWere) {
+    core::ProjectConfigRecord* live = config_->live();
+    live->trigger_count = 3;
+    for (int i = 0; i < 3; ++i) std::snprintf(live->triggers[size_t(i)].name, 50, "Trigger %c", 'A' + i);
+    std::strcpy(live->triggers[1].comment, "bleibt");
+    const auto computed = table_bytes(*table_);
+    ui::set_dialog_script([&](QDialog& dialog) {
+        auto& sheet = static_cast<config_dialogs::CAdress&>(dialog);
+        sheet.show();
+        sheet.SetActivePage(3);
+        QApplication::processEvents();
+        QWidget* page = sheet.GetActivePage();
+        ui::find_control<QAbstractButton>(page, 1071)->click();  // New: a trigger and its signal
+        auto& model = static_cast<config_dialogs::CAdrTrigger50*>(page)->Model();
+        model.SwitchTo(1);
+        model.EditComment("anders");
+        model.StoreFields();
+        model.RenameTrigger(1, "Umbenannt");
+        EXPECT_EQ(table_->Count(), 4);
+        EXPECT_STREQ(table_->Entry(1)->name, "Umbenannt");
+        return sheet.PressButton(ui::kIdCancel);
+    });
+    EXPECT_EQ(Open(SettingsRequest()), core::kIdCancel);
+    EXPECT_EQ(live->trigger_count, 3);
+    EXPECT_STREQ(live->triggers[1].name, "Trigger B");
+    EXPECT_STREQ(live->triggers[1].comment, "bleibt");
+    EXPECT_EQ(table_bytes(*table_), computed);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config_chunk_test_util.h"
 #include "core/pseudo_signals.h"
 #include "core/signal_file_format.h"
@@ -115,6 +117,35 @@ TEST(ConfigChunk, RoundTripKeepsEveryStoredFieldAndIsSizedExactly) {
 
     // Written again, the read configuration gives the same bytes.
     EXPECT_EQ(chunk, config_chunk_write(dst.env, 20));
+}
+
+TEST(ConfigChunk, TriggerCommentsTravelInTheirOwnSectionAfterTheContent) {
+    Drivers d;
+    const std::string folder = temp_folder("comments");
+    Side src(d.list());
+    const std::vector<uint8_t> plain = rich_chunk(src, folder);
+    ASSERT_GE(src.r().trigger_count, 2);
+    std::strcpy(src.r().triggers[1].comment, "Kessel überhitzt");
+    std::memset(src.r().triggers[0].comment, 'x', sizeof src.r().triggers[0].comment - 1);
+    const std::vector<uint8_t> chunk = config_chunk_write(src.env, 20);
+    ASSERT_EQ(chunk.size(), config_chunk_size(src.env, 20));
+    // Without comments nothing is added: the content ends where it always did.
+    ASSERT_GT(chunk.size(), plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), chunk.begin()));
+
+    Side dst(d.list());
+    std::string error;
+    ASSERT_TRUE(config_chunk_read(dst.env, chunk.data(), chunk.size(), 20, &error)) << error;
+    EXPECT_STREQ(dst.r().triggers[1].comment, "Kessel überhitzt");
+    EXPECT_EQ(std::string(dst.r().triggers[0].comment), std::string(299, 'x'));
+    EXPECT_EQ(chunk, config_chunk_write(dst.env, 20));
+    // A chunk without the section reads as before, with empty comments.
+    ASSERT_TRUE(config_chunk_read(dst.env, plain.data(), plain.size(), 20, &error)) << error;
+    EXPECT_STREQ(dst.r().triggers[1].comment, "");
+    EXPECT_EQ(plain, config_chunk_write(dst.env, 20));
+    // A section that claims more than the chunk holds is refused.
+    std::vector<uint8_t> damaged(chunk.begin(), chunk.end() - 1);
+    EXPECT_FALSE(config_chunk_read(dst.env, damaged.data(), damaged.size(), 20, &error));
 }
 
 // The signal record's overlapping layout: C = 1 and T = 2 give 807 bytes
