@@ -42,7 +42,7 @@ inline constexpr uint32_t kStrAddress = 1, kStrSymbol = 2, kStrDriver = 3, kStrC
                           kStrPosition = 133, kStrSignal = 134, kStrCopyOf = 142, kStrCopy = 171, kStrPaste = 172,
                           kStrRename = 173;
 inline constexpr unsigned kMsgTooManySets = 0x00200104, kMsgOnlySet = 0x00200106, kMsgDeleteSet = 0x02410103,
-                          kMsgRowsFull = 0x00200107;
+                          kMsgRowsFull = 0x00200108;
 inline constexpr uint32_t kHelpTopic = 0x20085;
 inline constexpr const char* kSignalWidthsValue = "AdrOnlineALHeaderWidth50";
 inline constexpr const char* kMemberWidthsValue = "AdrOnlineOLHeaderWidth50";
@@ -143,7 +143,7 @@ public:
     void FillMemberList();
     // Adds signal-list rows in order; `tops` (stored tops), when given, one
     // per row. Stops before a row would pass the stored range (message
-    // 0x00200107); the number added.
+    // 0x00200108); the number added.
     int AddSignals(std::vector<int> rows, const std::vector<int>* tops = nullptr);
     int AddSelected();
     int AddAll();

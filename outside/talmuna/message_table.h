@@ -430,6 +430,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Delete the current online window?",
         "Faut-il supprimer la fenêtre en ligne courante ?"}},
     {0x00200107u, "", {
+        "Es können keine weiteren Trigger angelegt werden. Die Höchstzahl ist erreicht.",
+        "No more triggers can be created. The maximum has been reached.",
+        "Impossible de créer d'autres déclencheurs. Le nombre maximal est atteint."}},
+    {0x00200108u, "", {
         "Weitere Zeilen passen nicht mehr in das Onlinefenster; die übrigen Signale bleiben in der Liste.",
         "No more rows fit into the online window; the remaining signals stay in the list.",
         "Aucune autre ligne ne tient dans la fenêtre en ligne ; les signaux restants restent dans la liste."}},

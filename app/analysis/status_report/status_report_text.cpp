@@ -357,6 +357,11 @@ StatusReportInput live_status_report_input(const std::string& project_path, cons
     in.project_path = project_path;
     in.comment = comment;
     in.record = core::g_project_config ? core::g_project_config->live() : nullptr;
+    if (in.record)
+        for (size_t t = 0; t < in.trigger_comments.size(); ++t) {
+            const char* c = in.record->triggers[t].comment;
+            in.trigger_comments[t].assign(c, strnlen(c, sizeof in.record->triggers[t].comment));
+        }
     const LoadedDrivers drivers;
     in.drivers.assign(drivers.begin(), drivers.end());
     in.address_display = core::g_address_display;
