@@ -1,4 +1,5 @@
 #include "shell/main_frame.h"
+#include "shell/config_commands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -314,4 +315,5 @@ void CMainFrame::RegisterCommands() {
     f.On(ku::cmd::kHelp, [this](uint32_t) { OnCommandHelp(); });
     f.On(ku::cmd::kContextHelp, [](uint32_t) { QWhatsThis::enterWhatsThisMode(); });
     register_directories_command(f, this);
+    register_config_commands(f, this);
 }
