@@ -17,6 +17,7 @@
 #include "shell/config_commands.h"
 #include "shell/main_frame.h"
 #include "message_codes.h"
+#include "scripted_sheet.h"
 #include "ui/commands/command_registry.h"
 #include "ui_test_support.h"
 
@@ -24,37 +25,6 @@ namespace kc = korvex::core;
 namespace ku = korvex::ui;
 
 namespace {
-
-// The sheet as the dialogs would run it: `edit` works on the store's
-// working copy; the answer is OK or Cancel.
-class ScriptedSheet final : public kc::ConfigDialogServices {
-public:
-    int RunSettingsSheet(const kc::SettingsSheetRequest& request) override {
-        requests.push_back(request);
-        working_during_sheet = kc::g_project_config->working() != nullptr;
-        draw_free_during_sheet = kc::g_draw_semaphore.wait(0);
-        if (draw_free_during_sheet) kc::g_draw_semaphore.release();
-        if (edit) edit(*kc::g_project_config->edited());
-        return answer;
-    }
-    int RunDriverDialog() override { return ++driver_dialogs, kc::kIdCancel; }
-    int RunSymbolFileDialog(bool* changed) override {
-        *changed = symbols_changed;
-        return kc::kIdOk;
-    }
-    int RunProjectFileDialog(kc::ProjectFileDialogResult*) override { return kc::kIdCancel; }
-    int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return kc::kIdCancel; }
-    bool ProjectFileExists(const std::string&) override { return false; }
-    bool HasSignalFiles(const std::string&) override { return false; }
-
-    std::function<void(kc::ProjectConfigRecord&)> edit;
-    int answer = kc::kIdOk;
-    bool symbols_changed = false;
-    std::vector<kc::SettingsSheetRequest> requests;
-    bool working_during_sheet = false;
-    bool draw_free_during_sheet = true;
-    int driver_dialogs = 0;
-};
 
 SoftDriverSlot g_fake_driver{};
 
@@ -84,7 +54,7 @@ protected:
     ku::CommandRegistry registry;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<ku::test::ScriptedUser> user;
-    ScriptedSheet sheet;
+    shell_test::ScriptedSheet sheet;
 };
 
 TEST_F(ConfigCommandsTest, WithoutADriverOnlyTheMessageAndWhileFittingNothing) {
