@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "config_dialogs/config_dialog_services.h"
 #include "shell/korvex_app.h"
 
 namespace kc = korvex::core;
@@ -21,6 +22,9 @@ namespace {
 
 int run_gui(int argc, char** argv) {
     CKorvexApp app(argc, argv);
+    // The frame's configuration commands reach the dialogs through these.
+    static korvex::config_dialogs::CConfigDialogs dialogs;
+    kc::set_config_dialog_services(&dialogs);
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;

@@ -1,5 +1,6 @@
 #include "core/driver_states.h"
 
+#include "core/packet_consumer.h"
 #include "core/runtime_api.h"
 
 namespace korvex::core {
@@ -34,11 +35,14 @@ void save_driver_states() {
 }
 
 void restore_driver_states() {
+    // The consumer reads the slots' words while it decodes values.
+    acq_lock_values();
     for_each_loaded([](int i, SoftDriverSlot& slot) {
         if (size_t(i) >= g_states.size()) return;
         slot.scan_list_changed = g_states[size_t(i)].changed;
         slot.signal_count = g_states[size_t(i)].signal_count;
     });
+    acq_unlock_values();
 }
 
 void free_driver_states() {

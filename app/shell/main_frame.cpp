@@ -1,4 +1,5 @@
 #include "shell/main_frame.h"
+#include "shell/config_commands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -321,4 +322,5 @@ void CMainFrame::RegisterCommands() {
         run_program(platform::Registry::instance(), static_cast<int>(id - ku::cmd::kFirstTool));
     });
     register_customize_tools_command(f, this, [this] { rebuild_tools_menu(menu_, platform::Registry::instance()); });
+    register_config_commands(f, this);
 }

@@ -153,6 +153,12 @@ public:
     void OnSaveSignalFile();
     void OnSaveSignalFileAs();
     void OnSaveSection();
+    // ---- configuration commands ----
+    void OnSettings();
+    void OnSignalSelection();
+    void OnSignalScaling();
+    void OnLoadSymbols();
+    void OnDriverDialog();
     // Where signal windows come from; empty: the stand-in.
     void SetSignalWindowCreator(SignalWindowCreator creator) { window_creator_ = std::move(creator); }
     // The stand-in windows' services, installed while no signal window is plugged in.
