@@ -203,6 +203,9 @@ TEST_F(FileInfoDialogs, OpenModeFollowsTheSelectedFilesCommentReadOnly) {
     field->setFocus();
     QTest::keyClicks(field, "neu");
     EXPECT_EQ(Field(&dialog), "");
+    // The text file is no recording; the check of the test output's
+    // signal files must not take it for a damaged one.
+    fs::remove(other);
 }
 
 TEST_F(FileInfoDialogs, SaveModeReturnsTheTypedTextUpTo80Characters) {
