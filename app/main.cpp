@@ -13,6 +13,11 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "analysis/export/ui/export_services.h"
+#include "analysis/file_info/ui/file_info_services.h"
+#include "analysis/import/ui/import_run.h"
+#include "analysis/statistics/dialog/signal_statistics_dialog.h"
+#include "analysis/status_report/status_report_services.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "shell/korvex_app.h"
 
@@ -25,12 +30,19 @@ int run_gui(int argc, char** argv) {
     // The frame's configuration commands reach the dialogs through these.
     static korvex::config_dialogs::CConfigDialogs dialogs;
     kc::set_config_dialog_services(&dialogs);
-    if (!app.InitInstance()) {
-        app.ExitInstance();
-        return 1;
-    }
-    const int code = app.exec();
+    // The analysis tools, each over the ones before it: the recording index
+    // first, then the dialogs the frame opens.
+    static kc::HeadlessAnalysis no_analysis;
+    static korvex::analysis::StatusReportServices index(no_analysis);
+    static korvex::analysis::CFileInfoServices file_info(index);
+    static korvex::analysis::CExportServices exports(file_info);
+    static korvex::analysis::CImportServices imports(exports);
+    static korvex::analysis::StatisticsAnalysisServices statistics(imports);
+    kc::set_analysis_services(&statistics);
+    const int code = app.InitInstance() ? app.exec() : 1;
     app.ExitInstance();
+    kc::set_analysis_services(nullptr);
+    kc::set_config_dialog_services(nullptr);
     return code;
 }
 
