@@ -136,7 +136,12 @@ CAdrOnline50::CAdrOnline50(int first_set) : CSettingsPage(oi::kTemplate, oi::kHe
     FinishControls({});  // the page's own context menu offers the control help
 }
 
-CAdrOnline50::~CAdrOnline50() = default;
+// The lists show the page model's rows: they go before it does.
+CAdrOnline50::~CAdrOnline50() {
+    signals_->setModel(nullptr);
+    delete signal_model_;
+    signal_model_ = nullptr;
+}
 
 void CAdrOnline50::BuildControls() {
     // Frames first: they stand behind the controls laid out over them.

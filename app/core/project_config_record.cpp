@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/project_config.h"
 #include "core/shared_helpers.h"
+#include "core/signal_row.h"
 
 namespace korvex::core {
 
@@ -211,7 +213,11 @@ void ProjectConfigRecord::reset(bool full) {
     }
 
     if (full) {
+        // The windows' rows hang off the live record's sets; a working copy
+        // only shares them, so only the live record outside an edit frees them.
+        const bool owns_rows = g_project_config && g_project_config->live() == this && !g_project_config->working();
         for (OnlineSet& set : online_sets) {
+            if (owns_rows) signal_rows_free(&set.rows);
             std::memset(set.name, 0, sizeof set.name);
             set_online_set_defaults(set, 1);
         }

@@ -583,6 +583,7 @@ void CTimeMeasurementList::DrawOne(CDC& dc, int n, GdiRect rect, bool buffered) 
         CDC canvas(grid ? &g.m_grid_canvas : &g.m_trace_canvas);
         const int dy = grid ? 0 : g.m_scroll_y;
         for (int x : {bar->m_start_x, bar->m_end_x}) {
+            if (x < clip.left || x >= clip.right) continue;  // ends far outside stay off the canvas
             const GdiRect column = GdiRect{x, clip.top, x + 1, clip.bottom}.Intersected(clip);
             if (!column.Empty()) dc.AndFrom(canvas, column.ToQRect(), QPoint(x, column.top + dy));
         }

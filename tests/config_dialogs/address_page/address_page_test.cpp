@@ -179,6 +179,7 @@ TEST_F(AddressPageTest, PastedLinesAreAddedQuietlyInTheDriversOrder) {
     };
     const std::string mw10 = Normal(s7_, "MW 10"), mb3 = Normal(s7_, "MB 3"), ew4 = Normal(s7_, "EW 4");
     const std::string long_line = "MW 10;" + std::string(10000, 'x');
+    static const char kNulInText[] = "\r\n\r\nMB 3\r\n\0MW 10\r\n";
     const std::string bad_utf8 = std::string("MW 10;Ventil\xC3;Kommentar \xFF\xFE") + "\r\n";
     const Case cases[] = {
         {"three kinds, CR LF", "MW 10;Ventil;Kommentar A\r\nMB 3;Pumpe\r\nEW 4",
@@ -188,7 +189,7 @@ TEST_F(AddressPageTest, PastedLinesAreAddedQuietlyInTheDriversOrder) {
         {"a refused line among them", "MW 10;Ventil\r\nXY 99;Unsinn\r\nMB 3;Pumpe\r\n",
          {{mb3, "Pumpe", ""}, {mw10, "Ventil", ""}}},
         {"further semicolons belong to the comment", "MW 10;S;a;b;c", {{mw10, "S", "a;b;c"}}},
-        {"empty lines and a NUL end", std::string("\r\n\r\nMB 3\r\n\0MW 10\r\n", 20), {{mb3, "", ""}}},
+        {"empty lines and a NUL end", std::string(kNulInText, sizeof kNulInText - 1), {{mb3, "", ""}}},
         {"a 10,000-character line: the symbol is cut", long_line, {{mw10, std::string(149, 'x'), ""}}},
         {"invalid UTF-8 becomes replacement characters", bad_utf8,
          {{mw10, "Ventil\xEF\xBF\xBD", "Kommentar \xEF\xBF\xBD\xEF\xBF\xBD"}}},
