@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "../outside/spool_entries.h"
-#include "resource_test_support.h"
+#include "language_resources.h"
 #include "config_dialogs/notification_calls.h"
 #include "config_dialogs/notification_model.h"
 #include "config_dialogs/recording_mode_model.h"
@@ -799,8 +799,8 @@ protected:
 };
 
 TEST_P(TriggerEventResourcesTest, EveryIdInUseExists) {
-    config_test::MessageTextFn message_text = nullptr;
-    ASSERT_TRUE(config_test::use_language_resources(GetParam(), &message_text));
+    korvex::ui::test::MessageTextFn message_text = nullptr;
+    ASSERT_TRUE(korvex::ui::test::use_language_resources(GetParam(), &message_text));
     const ui::ResourceSource& source = ui::ResourceSource::instance();
     for (uint32_t id : {uint32_t(ui::res::kStrProgramTitle), te::kStrSendingEmail, te::kStrSendingSms,
                         te::kStrAddressColumn, te::kStrRemarkColumn})

@@ -34,6 +34,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pickers/change_directory.h"
 #include "ui/resources/resource_source.h"
+#include "language_resources.h"
 #include "ui_test_support.h"
 
 using namespace korvex::analysis;
@@ -387,19 +388,12 @@ protected:
 };
 
 TEST_P(ExportResources, EveryIdInUseExists) {
-    auto& source = korvex::ui::ResourceSource::instance();
-    if (GetParam()) {
-        std::string error;
-        void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
-        ASSERT_NE(handle, nullptr) << error;
-        ASSERT_TRUE(source.UseLibrary(handle));
-        using MessageText = const char* (*)(unsigned);
-        auto text = reinterpret_cast<MessageText>(platform::dynlib_symbol(handle, "message_text", &error));
-        ASSERT_NE(text, nullptr);
+    korvex::ui::test::MessageTextFn text = nullptr;
+    ASSERT_TRUE(korvex::ui::test::use_language_resources(GetParam(), &text));
+    if (text) {
         for (unsigned code : export_res::kUsedMessages) EXPECT_NE(text(code), nullptr) << std::hex << code;
-    } else {
-        source.UseBuiltIn();
     }
+    auto& source = korvex::ui::ResourceSource::instance();
     for (uint32_t id : export_res::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
     for (const auto& d : export_res::kUsedDialogTexts)
         EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;

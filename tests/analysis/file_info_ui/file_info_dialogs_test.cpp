@@ -28,6 +28,7 @@
 #include "platform/dynlib.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "language_resources.h"
 #include "ui_test_support.h"
 
 using namespace korvex::analysis;
@@ -300,15 +301,9 @@ protected:
 };
 
 TEST_P(FileInfoResources, EveryIdInUseExists) {
+    korvex::ui::test::MessageTextFn text = nullptr;
+    ASSERT_TRUE(korvex::ui::test::use_language_resources(GetParam(), &text));
     auto& source = korvex::ui::ResourceSource::instance();
-    if (GetParam()) {
-        std::string error;
-        void* handle = platform::dynlib_open((std::string(KORVEX_BIN_DIR) + GetParam()).c_str(), &error);
-        ASSERT_NE(handle, nullptr) << error;
-        ASSERT_TRUE(source.UseLibrary(handle));
-    } else {
-        source.UseBuiltIn();
-    }
     for (uint32_t id : kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
     for (const auto& d : kUsedDialogTexts)
         EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;

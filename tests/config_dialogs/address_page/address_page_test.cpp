@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "../resource_test_support.h"
+#include "language_resources.h"
 #include "config_dialogs/address_page.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "config_dialogs/settings_sheet.h"
@@ -795,8 +795,8 @@ protected:
 };
 
 TEST_P(AddressPageResourcesTest, EveryIdInUseExists) {
-    config_test::MessageTextFn message_text = nullptr;
-    ASSERT_TRUE(config_test::use_language_resources(GetParam(), &message_text));
+    korvex::ui::test::MessageTextFn message_text = nullptr;
+    ASSERT_TRUE(korvex::ui::test::use_language_resources(GetParam(), &message_text));
     const ui::ResourceSource& source = ui::ResourceSource::instance();
     for (uint32_t id : ai::kUsedStrings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
     for (int control : ai::kTextControls)

@@ -1,6 +1,6 @@
 #pragma once
-// The resource tests of the configuration dialogs: each runs over the
-// built-in set and every language library.
+// The resource tests of the GUI folders: each runs over the built-in set
+// and every language library.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/dynlib.h"
 #include "ui/resources/resource_source.h"
 
-namespace config_test {
+namespace korvex::ui::test {
 
 using MessageTextFn = const char* (*)(unsigned);
 
@@ -31,4 +31,4 @@ inline ::testing::AssertionResult use_language_resources(const char* library, Me
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace config_test
+}  // namespace korvex::ui::test
