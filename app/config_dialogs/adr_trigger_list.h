@@ -32,6 +32,8 @@ public:
 
     // The slot under a client point.
     GridHit HitTest(QPoint client) const { return model_.HitTest(client.x() + hpos_, client.y() + vpos_); }
+    // The page carried a drag of an entry to its end.
+    void EndDrag() { drag_started_ = false; }
     // Selects as the model does and repaints when the selection changed.
     void Select(int kind, int group, int index);
 

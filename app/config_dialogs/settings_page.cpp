@@ -1,7 +1,11 @@
 #include "config_dialogs/settings_page.h"
 
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOption>
+#include <algorithm>
 
 #include "core/program_settings.h"
 #include "core/pseudo_signals.h"
@@ -88,6 +92,30 @@ private:
 QValidator* count_validator(int max, QObject* parent) { return new CountValidator(max, parent); }
 
 QIcon check_icon(bool checked) { return ui::picture_icon(checked ? 275 : 276); }
+
+namespace {
+
+// Draws an item view's check boxes as the two marks.
+class CheckIconStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorItemViewItemCheck)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const QRect r = option->rect;
+        const int side = std::min({r.width(), r.height(), 16});
+        const QRect box(r.x() + (r.width() - side) / 2, r.y() + (r.height() - side) / 2, side, side);
+        check_icon(option->state & State_On).paint(painter, box);
+    }
+};
+
+}  // namespace
+
+void use_check_icons(QWidget* list) {
+    // One style serves every list for the whole process.
+    static CheckIconStyle* style = new CheckIconStyle;
+    list->setStyle(style);
+}
 
 QString signal_display_name(const AddressRecord& record) {
     return QString::fromUtf8(core::formula_display_name(record, core::g_address_display));

@@ -74,6 +74,8 @@ QValidator* count_validator(int max, QObject* parent);
 
 // The marks of the set lists: icon 275 checked, 276 not.
 QIcon check_icon(bool checked);
+// Makes a list's check boxes those marks.
+void use_check_icons(QWidget* list);
 
 // The id of the control under a screen point of the page (0 none).
 int control_at(const QWidget* page, const QPoint& global);

@@ -3,24 +3,38 @@
 #include <korvex/address_record.h>
 #include <korvex/abi.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
 
 #include "config_dialogs/adr_trigger_list.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/trigger_event_dialog.h"
 #include "config_dialogs/up_down.h"
+#include "core/program_settings.h"
 #include "core/project_config_record.h"
+#include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/menus/bc_menu.h"
+#include "ui/menus/menu_bridge.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 
 namespace korvex::config_dialogs {
@@ -35,17 +49,32 @@ enum : int {
 };
 // Value edit, its up-down, unit edit, its up-down, by time field.
 constexpr int kTimeRows[3][4] = {{1049, 1083, 1061, 1064}, {1048, 1041, 1051, 1065}, {1052, 1043, 1053, 1062}};
+constexpr int kCmdDeleteCondition = 1039;
+constexpr uint32_t kStrDeleteCondition = 112, kHelpTopic = 0x20086;
+constexpr const char* kWidthsValue = "AdrTriggerHeaderWidth50";
+constexpr int kSignalColumns = 4;
+const QPoint kDragHotSpot(20, 10);
+
+std::map<int, uint32_t> help_ids() {
+    std::map<int, uint32_t> ids;
+    for (int id : {1071, 1111, 1112, 1183, 1184, 1185})
+        if (const uint32_t help = trigger_page_help_id(id)) ids[id] = help;
+    for (const auto& row : kTimeRows)
+        for (int id : row) ids[id] = trigger_page_help_id(id);
+    return ids;
+}
 
 }  // namespace
 
-CAdrTrigger50::CAdrTrigger50() : CSettingsPage(res::kDlgTrigger, 0x20086) {
+CAdrTrigger50::CAdrTrigger50() : CSettingsPage(res::kDlgTrigger, kHelpTopic) {
     BuildControls();
-    FinishControls({{kNew, 0x10066}, {kDelete, 0x10067}, {kEnabled, 0x10074}, {kDelayLabel, 0x10076},
-                    {1049, 0x10076}, {1061, 0x10076}, {kPreLabel, 0x10077}, {1048, 0x10077}, {1051, 0x10077},
-                    {kPostLabel, 0x10078}, {1052, 0x10078}, {1053, 0x10078}});
+    FinishControls(help_ids());
+    widths_set_ = LoadColumnWidths();
 }
 
-CAdrTrigger50::~CAdrTrigger50() = default;
+CAdrTrigger50::~CAdrTrigger50() {
+    if (dragging_ != DragFrom::None) releaseMouse();
+}
 
 void CAdrTrigger50::BuildControls() {
     ui::with_id(new QGroupBox(this), kFrame);
@@ -54,6 +83,8 @@ void CAdrTrigger50::BuildControls() {
 
     triggers_ = ui::with_id(new QListWidget(this), kTriggerList);
     triggers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    use_check_icons(triggers_);
+    triggers_->installEventFilter(this);
     connect(triggers_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (syncing_ || row < 0) return;
         TakeFields();
@@ -75,19 +106,8 @@ void CAdrTrigger50::BuildControls() {
     auto button = [this](int id, auto action) {
         connect(ui::with_id(new QPushButton(this), id), &QPushButton::clicked, this, action);
     };
-    button(kNew, [this] {
-        TakeFields();
-        if (model_.NewTrigger()) {
-            FillTriggerList();
-            triggers_->editItem(triggers_->item(triggers_->count() - 1));
-        }
-    });
-    button(kDelete, [this] {
-        if (model_.DeleteTrigger()) {
-            model_.ShowTriggerFields();
-            FillTriggerList();
-        }
-    });
+    button(kNew, [this] { OnNewTrigger(); });
+    button(kDelete, [this] { OnDeleteTrigger(); });
     button(kNotifications, [this] {
         TakeFields();
         if (core::TriggerConfig* t = model_.CurrentTrigger()) {
@@ -115,6 +135,7 @@ void CAdrTrigger50::BuildControls() {
     for (int f = 0; f < 3; ++f) {
         for (int part = 0; part < 2; ++part) {
             QLineEdit* edit = ui::with_id(new QLineEdit(this), kTimeRows[f][part * 2]);
+            edit->setContextMenuPolicy(Qt::NoContextMenu);  // the page's menu offers the help
             time_edits_[f][part] = edit;
             connect(edit, &QLineEdit::editingFinished, this, [this, f] {
                 TakeFields();
@@ -148,11 +169,16 @@ void CAdrTrigger50::BuildControls() {
     QStringList headers;
     for (uint32_t id : {1u, 2u, 31u, 3u}) headers << QString::fromStdString(ui::ResourceSource::instance().String(id));
     signals_list_->setHeaderLabels(headers);
+    signals_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(signals_list_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OnAddressDblClk(signals_list_->indexOfTopLevelItem(item)); });
+    signals_list_->viewport()->installEventFilter(this);
 
     grid_ = ui::with_id(new CAdrTriggerList(this), kGrid);
     model_.SetGrid(&grid_->Model());
+    grid_->on_begin_drag = [this](QPoint p) { BeginDrag(DragFrom::Grid, grid_->viewport()->mapToGlobal(p)); };
+    grid_->on_deleted = [this] { UpdateConditionTips(); };
+    grid_->viewport()->installEventFilter(this);
 }
 
 bool CAdrTrigger50::OnSetActive() {
@@ -163,14 +189,41 @@ bool CAdrTrigger50::OnSetActive() {
     FillTriggerList();
     FillAddressList();
     model_.LoadConditions();
-    grid_->Changed();
+    GridChanged();
     return true;
 }
 
 void CAdrTrigger50::Leave() {
+    SaveColumnWidths();
     TakeFields();
     model_.StoreFields();
     model_.StoreConditions();
+}
+
+void CAdrTrigger50::hideEvent(QHideEvent* event) {
+    SaveColumnWidths();
+    CSettingsPage::hideEvent(event);
+}
+
+void CAdrTrigger50::OnNewTrigger() {
+    TakeFields();
+    if (!model_.NewTrigger()) return;
+    FillTriggerList();
+    GridChanged();
+    triggers_->setFocus();
+    triggers_->editItem(triggers_->item(triggers_->count() - 1));
+}
+
+void CAdrTrigger50::OnDeleteTrigger() {
+    if (!model_.DeleteTrigger()) return;
+    model_.ShowTriggerFields();
+    FillTriggerList();
+    GridChanged();
+}
+
+void CAdrTrigger50::GridChanged() {
+    grid_->Changed();
+    UpdateConditionTips();
 }
 
 bool CAdrTrigger50::OnKillActive() {
@@ -190,8 +243,193 @@ void CAdrTrigger50::OnAddressDblClk(int row) {
     auto* signal = item ? static_cast<AddressRecord*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
     if (!signal) return;
     model_.PutIntoSelectedSlot(signal);
-    grid_->Changed();
+    GridChanged();
     model_.StoreConditions();
+}
+
+// ---- drag and drop -------------------------------------------------------------
+
+AddressRecord* CAdrTrigger50::SelectedListSignal() const {
+    QTreeWidgetItem* first = nullptr;
+    int first_row = INT_MAX;
+    for (QTreeWidgetItem* item : signals_list_->selectedItems())
+        if (const int row = signals_list_->indexOfTopLevelItem(item); row < first_row) first_row = row, first = item;
+    return first ? static_cast<AddressRecord*>(first->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+QPixmap CAdrTrigger50::DragImage(DragFrom from) const {
+    QPixmap image(300, 50);
+    image.fill(palette().color(QPalette::Base));
+    const AddressRecord* signal = from == DragFrom::Grid ? grid_->Model().GetSelectedSignal() : SelectedListSignal();
+    if (signal) {
+        QPainter p(&image);
+        p.setFont(signals_list_->font());
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(QRect(5, 5, 295, 45), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   QString::fromStdString(drag_text(*signal, core::g_address_display)));
+    }
+    return image;
+}
+
+void CAdrTrigger50::BeginDrag(DragFrom from, const QPoint& global) {
+    if (from == DragFrom::None || dragging_ != DragFrom::None) return;
+    delete drag_image_;
+    drag_image_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    drag_image_->setPixmap(DragImage(from));
+    drag_image_->resize(300, 50);
+    drag_image_->move(global - kDragHotSpot);
+    drag_image_->show();
+    dragging_ = from;
+    grabMouse();
+}
+
+void CAdrTrigger50::OnMouseMove(const QPoint& global) {
+    if (drag_image_) drag_image_->move(global - kDragHotSpot);
+}
+
+void CAdrTrigger50::OnLButtonUp(const QPoint& global) {
+    if (const DragFrom from = dragging_; from != DragFrom::None) {
+        dragging_ = DragFrom::None;
+        releaseMouse();
+        delete drag_image_;
+        drag_image_ = nullptr;
+        if (from == DragFrom::Grid) grid_->EndDrag();
+        const bool inside = grid_->rect().contains(grid_->mapFromGlobal(global));
+        const GridHit hit = inside ? grid_->HitTest(grid_->viewport()->mapFromGlobal(global)) : GridHit{};
+        if (from == DragFrom::Grid) model_.DropEntry(hit, inside);
+        else if (AddressRecord* signal = SelectedListSignal(); signal && inside) model_.DropSignal(hit, signal);
+        GridChanged();
+    }
+    // Every release that reaches the page stores: it also keeps what double
+    // clicks and the value dialogs changed in the grid.
+    model_.StoreConditions();
+}
+
+void CAdrTrigger50::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ != DragFrom::None) OnMouseMove(event->globalPosition().toPoint());
+    CSettingsPage::mouseMoveEvent(event);
+}
+
+void CAdrTrigger50::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) OnLButtonUp(event->globalPosition().toPoint());
+    CSettingsPage::mouseReleaseEvent(event);
+}
+
+bool CAdrTrigger50::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == triggers_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {  // an open label editor takes its own keys
+        if (model_.Editable()) OnDeleteTrigger();
+        return true;
+    }
+    if (watched == signals_list_->viewport()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                list_pressed_ = mouse->button() == Qt::LeftButton;
+                list_press_ = mouse->position().toPoint();
+                break;
+            case QEvent::MouseButtonRelease: list_pressed_ = false; break;
+            case QEvent::MouseMove:
+                if (list_pressed_ && (mouse->buttons() & Qt::LeftButton) &&
+                    (mouse->position().toPoint() - list_press_).manhattanLength() >= QApplication::startDragDistance()) {
+                    list_pressed_ = false;
+                    BeginDrag(DragFrom::Signals, mouse->globalPosition().toPoint());
+                    return true;
+                }
+                break;
+            default: break;
+        }
+    }
+    if (watched == grid_->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        UpdateConditionTips();
+        const auto tip = std::find_if(tips_.begin(), tips_.end(),
+                                      [&](const ConditionTip& t) { return t.box.contains(help->x(), help->y()); });
+        if (tip == tips_.end()) {
+            QToolTip::hideText();
+        } else {
+            const GridRect& b = tip->box;
+            QToolTip::showText(help->globalPos(), QString::fromStdString(tip->text).remove(QLatin1Char('\r')),
+                               grid_->viewport(), QRect(b.left, b.top, b.right - b.left, b.bottom - b.top), 10000);
+        }
+        return true;
+    }
+    return CSettingsPage::eventFilter(watched, event);
+}
+
+void CAdrTrigger50::UpdateConditionTips() { tips_ = condition_tips(grid_->Model(), grid_->ScrollX(), grid_->ScrollY()); }
+
+// ---- context menu and help -------------------------------------------------------
+
+void CAdrTrigger50::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(event->globalPos()); }
+
+void CAdrTrigger50::OnContextMenu(const QPoint& global) {
+    menu_point_ = global;
+    menu_point_set_ = true;
+    ui::menus::BCMenu menu;
+    menu.CreatePopupMenu();
+    const int control = control_at(this, global);
+    const bool editable = model_.Editable();
+    if (control == kTriggerList && editable) {
+        append_set_list_items(menu, this, kNew, kDelete, model_.CanPaste());
+    } else if (control == kGrid && editable) {
+        const GridHit hit = grid_->HitTest(grid_->viewport()->mapFromGlobal(global));
+        if (hit.kind != kHitNone && grid_->Model().Entry(hit.group, hit.index)) {
+            grid_->Select(hit.kind, hit.group, hit.index);
+            menu.AppendItemNarrow(ui::ResourceSource::instance().String(kStrDeleteCondition).c_str(), 0,
+                                  uintptr_t(kCmdDeleteCondition));
+        }
+    }
+    append_help_item(menu, GetControlHelpId(global));
+    if (menu.RecordCount() == 0) return;
+    ui::menus::MenuBridge bridge(nullptr);
+    switch (bridge.TrackPopupMenu(menu, global, this)) {
+        case kNew: OnNewTrigger(); break;
+        case kCmdCopySet: model_.CopyTrigger(); break;
+        case kCmdPasteSet:
+            TakeFields();
+            if (model_.PasteTrigger()) {
+                FillTriggerList();
+                GridChanged();
+            }
+            break;
+        case kDelete: OnDeleteTrigger(); break;
+        case kCmdRenameSet:
+            triggers_->setFocus();
+            if (QListWidgetItem* item = triggers_->item(model_.Current())) triggers_->editItem(item);
+            break;
+        case kCmdDeleteCondition:
+            if (grid_->Model().DeleteSelected()) {
+                GridChanged();
+                model_.StoreConditions();
+            }
+            break;
+        case int(ui::kCmdHelp): OnContextHelp(); break;
+        default: break;
+    }
+}
+
+uint32_t CAdrTrigger50::GetControlHelpId(const QPoint& global) const {
+    return trigger_page_help_id(control_at(this, global));
+}
+
+void CAdrTrigger50::OnContextHelp() {
+    open_context_help(menu_point_set_ ? GetControlHelpId(menu_point_) : 0, kHelpTopic);
+    menu_point_set_ = false;
+}
+
+// ---- column widths --------------------------------------------------------------
+
+void CAdrTrigger50::SaveColumnWidths() const {
+    std::vector<int> widths;
+    for (int c = 0; c < kSignalColumns; ++c) widths.push_back(signals_list_->columnWidth(c));
+    save_column_widths(kWidthsValue, widths);
+}
+
+bool CAdrTrigger50::LoadColumnWidths() {
+    const std::vector<int> widths = load_column_widths(kWidthsValue, kSignalColumns);
+    for (size_t c = 0; c < widths.size(); ++c) signals_list_->setColumnWidth(int(c), widths[c] & 0xFFFF);
+    return !widths.empty();
 }
 
 void CAdrTrigger50::FillTriggerList() {
@@ -331,6 +569,16 @@ void CAdrTrigger50::Relayout(int w, int h) {
     place(kSignalList, b, v + row + 2, c - m - b, h - m - (v + row + 2));
     place(kGridLabel, c, v, w - m - c, row);
     place(kGrid, c, v + row + 2, w - m - c, h - m - (v + row + 2));
+
+    if (!widths_set_ && signals_list_->isVisible()) {
+        // First sight without saved widths: shares of the list's client width.
+        const int client = signals_list_->viewport()->width();
+        const int third = client * 35 / 100;
+        for (int col = 0; col < 2; ++col) signals_list_->setColumnWidth(col, client * 27 / 100);
+        signals_list_->setColumnWidth(2, third);
+        signals_list_->setColumnWidth(3, client - third);
+        widths_set_ = true;
+    }
 }
 
 }  // namespace korvex::config_dialogs

@@ -6,6 +6,7 @@
 #include "config_dialogs/trigger_page_model.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -29,9 +30,32 @@ public:
 
     // The signal list's row into the grid's selected slot.
     void OnAddressDblClk(int row);
+    void OnNewTrigger();
+    void OnDeleteTrigger();
+
+    // Drags from the signal list or of the grid's selected entry, carried
+    // by the page with the mouse captured; the release drops at a screen
+    // point and stores the conditions.
+    enum class DragFrom { None, Signals, Grid };
+    void BeginDrag(DragFrom from, const QPoint& global);
+    void OnMouseMove(const QPoint& global);
+    void OnLButtonUp(const QPoint& global);
+    DragFrom Dragging() const { return dragging_; }
+    // What the drag shows: 300 x 50 pixels, the signal's name at (5, 5).
+    QPixmap DragImage(DragFrom from) const;
+
+    void OnContextMenu(const QPoint& global);
+    uint32_t GetControlHelpId(const QPoint& global) const;
+    void UpdateConditionTips();
+    const std::vector<ConditionTip>& ConditionTips() const { return tips_; }
 
 protected:
     void Relayout(int width, int height) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -41,6 +65,11 @@ private:
     void EnableControls();
     void TakeFields();
     void Leave();
+    AddressRecord* SelectedListSignal() const;
+    void GridChanged();
+    void OnContextHelp();
+    void SaveColumnWidths() const;
+    bool LoadColumnWidths();
 
     TriggerPageModel model_;
     QListWidget* triggers_ = nullptr;
@@ -49,6 +78,14 @@ private:
     QLineEdit* time_edits_[3][2] = {};
     QPlainTextEdit* comment_ = nullptr;
     bool syncing_ = false;
+    bool widths_set_ = false;
+    DragFrom dragging_ = DragFrom::None;
+    QLabel* drag_image_ = nullptr;
+    QPoint list_press_;
+    bool list_pressed_ = false;
+    std::vector<ConditionTip> tips_;
+    QPoint menu_point_;
+    bool menu_point_set_ = false;
 };
 
 }  // namespace korvex::config_dialogs

@@ -62,7 +62,53 @@ int computed_signal_named(const char* name) {
     return -1;
 }
 
+std::string name_with(const std::string& first, const std::string& second) {
+    return first + "   (" + second + " )";
+}
+
 }  // namespace
+
+std::string drag_text(const AddressRecord& signal, int address_display) {
+    const std::string address = signal.address, symbol = signal.symbol;
+    const std::string comment = signal.comment ? signal.comment : "";
+    switch (address_display) {
+        case 1: return symbol == address ? symbol : name_with(symbol, address);
+        case 2: return comment.empty() ? address : name_with(comment, address);
+        default: return symbol == address ? address : name_with(address, symbol);
+    }
+}
+
+std::string condition_tip_text(const AddressRecord& signal) {
+    const std::string address = signal.address, symbol = signal.symbol;
+    std::string text = symbol == address ? address + "\r\n" : address + " [" + symbol + "]\r\n";
+    if (signal.comment && *signal.comment) text += std::string(signal.comment) + "\r\n";
+    if (signal.driver) text += signal.driver->name;
+    return text;
+}
+
+std::vector<ConditionTip> condition_tips(ConditionGridModel& grid, int scroll_x, int scroll_y) {
+    std::vector<ConditionTip> tips;
+    grid.GetFirstCondition();
+    ConditionValue value;
+    while (AddressRecord* signal = grid.GetNextCondition(&value)) {
+        GridRect box = value.box;
+        box.left -= scroll_x, box.right -= scroll_x, box.top -= scroll_y, box.bottom -= scroll_y;
+        tips.push_back({kFirstConditionTip + int(tips.size()), condition_tip_text(*signal), box});
+    }
+    return tips;
+}
+
+uint32_t trigger_page_help_id(int control) {
+    switch (control) {
+        case 1071: return 0x10066;
+        case 1111: return 0x10067;
+        case 1112: return 0x10074;
+        case 1183: case 1049: case 1083: case 1061: case 1064: return 0x10076;
+        case 1184: case 1048: case 1041: case 1051: case 1065: return 0x10077;
+        case 1185: case 1052: case 1043: case 1053: case 1062: return 0x10078;
+        default: return 0;
+    }
+}
 
 void LoadConditions(ProjectConfigRecord& record, int trigger, ConditionGridModel& grid) {
     grid.RemoveAll();

@@ -38,6 +38,24 @@ void StoreConditions(core::ProjectConfigRecord& record, int trigger, ConditionGr
 void SpinTime(core::ProjectConfigRecord& record, int value_step, int unit_step, std::string* value,
               std::string* unit);
 
+// The text a drag of `signal` shows by the address display mode (0 address,
+// 1 symbol, 2 comment), the other name after it in parentheses.
+std::string drag_text(const AddressRecord& signal, int address_display);
+
+// The grid's tooltips: one per condition, ids from 2222 in the grid's
+// iteration order, each over its box in the grid's window coordinates.
+inline constexpr int kFirstConditionTip = 2222;
+struct ConditionTip {
+    int id = 0;
+    std::string text;  // lines end in CR LF
+    GridRect box;
+};
+std::string condition_tip_text(const AddressRecord& signal);
+std::vector<ConditionTip> condition_tips(ConditionGridModel& grid, int scroll_x, int scroll_y);
+
+// The popup help id of a control of the page (0: none).
+uint32_t trigger_page_help_id(int control);
+
 enum class TimeField { FiringDelay = 0, PreTrigger = 1, PostTrigger = 2 };
 
 struct TimeTexts {

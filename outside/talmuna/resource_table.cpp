@@ -26,6 +26,7 @@ const StringEntry kStrings[] = {
     {94, {"Zeitgesteuerte Aufzeichnung aktiv", "Timed recording active", "Enregistrement programmé actif"}},
     {95, {"Permanente Aufzeichnung aktiv", "Permanent recording active", "Enregistrement permanent actif"}},
     {97, {"Zyklusgenaue Aufzeichnung aktiv", "Cycle-exact recording active", "Enregistrement au cycle près actif"}},
+    {112, {"Delete", "Delete", "Supprimer"}},
     {114, {"Trigger: 12345", "Trigger: 12345", "Déclencheur : 12345"}},
     {132, {"Onlinefenster", "Online window", "Fenêtre en ligne"}},
     {61703, {"Die Hilfe konnte nicht gestartet werden.", "Unable to start Help.", "Impossible de lancer l'aide."}},

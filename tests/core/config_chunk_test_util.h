@@ -228,6 +228,7 @@ inline void expect_same_configuration(const ProjectConfigRecord& a, const Projec
         const TriggerConfig& y = b.triggers[size_t(t)];
         SCOPED_TRACE("trigger " + std::to_string(t));
         EXPECT_STREQ(x.name, y.name);
+        EXPECT_STREQ(x.comment, y.comment);
         EXPECT_EQ(x.enabled, y.enabled);
         EXPECT_EQ(x.on_delay, y.on_delay);
         EXPECT_EQ(x.off_delay, y.off_delay);

@@ -294,3 +294,23 @@ TEST_F(ProjectFile, CommentIsCutToTheRoomBeforeTheFirstBlock) {
 }
 
 }  // namespace
+
+// A trigger's comment travels through a project file; a project without
+// comments is written without the section and reads as before.
+TEST_F(ProjectFile, TriggerCommentSurvivesSaveAndLoad) {
+    ProjectConfigRecord& live = *g_project_config->live();
+    ASSERT_GE(live.trigger_count, 1);
+    const std::string plain = dir_ + "ohne.prj", with = dir_ + "mit.prj";
+    ASSERT_EQ(1, project_file_save(plain));
+    std::strcpy(live.triggers[0].comment, "Kessel 2 über 90 °C");
+    ASSERT_EQ(1, project_file_save(with));
+    EXPECT_GT(file_bytes(with).size(), file_bytes(plain).size());
+
+    forget_project();
+    ASSERT_EQ(kProjectLoaded, project_file_load(with, 0));
+    EXPECT_STREQ(g_project_config->live()->triggers[0].comment, "Kessel 2 über 90 °C");
+    forget_project();
+    ASSERT_EQ(kProjectLoaded, project_file_load(plain, 0));
+    EXPECT_GE(g_project_config->live()->trigger_count, 1);
+    EXPECT_STREQ(g_project_config->live()->triggers[0].comment, "");
+}
