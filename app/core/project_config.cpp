@@ -17,6 +17,10 @@
 
 namespace korvex::core {
 
+namespace {
+constexpr size_t kRemoteAccessSize = 76;
+}  // namespace
+
 CProjectConfig* g_project_config = new CProjectConfig;
 
 namespace {
@@ -271,8 +275,12 @@ void CProjectConfig::reload_remote_access() {
     ra.enabled = 0;
     ra.driver = nullptr;
     ra.modem_record.clear();
+    read_remote_access(reg, ra);
+}
+
+bool read_remote_access(platform::Registry& reg, RemoteAccessSettings& ra) {
     auto stored = reg.get_binary(kSettingsKey, "RemoteAccess");
-    if (!stored || stored->size() != 76) return;
+    if (!stored || stored->size() != kRemoteAccessSize) return false;
     const uint8_t* p = stored->data();
     ra.unused0 = int32_t(sf_get_u32(p));
     ra.enabled = int32_t(sf_get_u32(p + 4));
@@ -280,11 +288,26 @@ void CProjectConfig::reload_remote_access() {
     ra.connection[sizeof ra.connection - 1] = '\0';
     std::memcpy(ra.unused58, p + 58, sizeof ra.unused58);
     ra.driver_type = int32_t(sf_get_u32(p + 60));
+    ra.driver = nullptr;
     ra.serial_word = sf_get_u16(p + 68);
     ra.modem_record_length = sf_get_u16(p + 70);
     ra.modem_record.assign(ra.modem_record_length, 0);
     if (auto modem = reg.get_binary(kSettingsKey, "RemoteAccessModem"))
         std::copy_n(modem->begin(), std::min(modem->size(), ra.modem_record.size()), ra.modem_record.begin());
+    return true;
+}
+
+void write_remote_access(platform::Registry& reg, const RemoteAccessSettings& ra) {
+    uint8_t p[kRemoteAccessSize] = {};
+    sf_put_u32(p, uint32_t(ra.unused0));
+    sf_put_u32(p + 4, uint32_t(ra.enabled));
+    std::memcpy(p + 8, ra.connection, sizeof ra.connection);
+    std::memcpy(p + 58, ra.unused58, sizeof ra.unused58);
+    sf_put_u32(p + 60, uint32_t(ra.driver_type));
+    sf_put_u16(p + 68, ra.serial_word);
+    sf_put_u16(p + 70, uint16_t(ra.modem_record.size()));
+    reg.set_binary(kSettingsKey, "RemoteAccess", p, sizeof p);
+    reg.set_binary(kSettingsKey, "RemoteAccessModem", ra.modem_record.data(), ra.modem_record.size());
 }
 
 // ---- edit transaction ------------------------------------------------------------

@@ -200,4 +200,11 @@ extern CProjectConfig* g_project_config;
 // position 1..member count.
 void repair_online_set_positions(AddressRecord* records, int count);
 
+// The user's remote-access settings: "RemoteAccess" (76 bytes; its pointer
+// fields stored as 0) and the modem record "RemoteAccessModem". Reading
+// gives false and leaves `ra` as it was when the stored value is missing or
+// not 76 bytes; the run-time driver slot is cleared.
+bool read_remote_access(platform::Registry& reg, RemoteAccessSettings& ra);
+void write_remote_access(platform::Registry& reg, const RemoteAccessSettings& ra);
+
 }  // namespace korvex::core

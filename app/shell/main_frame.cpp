@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "shell/directories_dlg.h"
+#include "shell/remote_modem.h"
 #include "shell/progress.h"
 #include "shell/project_defaults.h"
 #include "shell/shell_state.h"
@@ -323,4 +324,8 @@ void CMainFrame::RegisterCommands() {
     });
     register_customize_tools_command(f, this, [this] { rebuild_tools_menu(menu_, platform::Registry::instance()); });
     register_config_commands(f, this);
+    register_remote_access(f, this, [this] {
+        const CommandState s = GatherCommandState();
+        return !s.project_open && s.files == 0;
+    });
 }

@@ -93,6 +93,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Treibereinstellungen konnten nicht in den Benutzereinstellungen gespeichert werden.",
         "The driver settings could not be stored in the user settings.",
         "Les paramètres des pilotes n'ont pas pu être enregistrés dans les paramètres de l'utilisateur."}},
+    {0x2010FF11u, "", {
+        "Bitte geben Sie den Verbindungstext für den Fernzugriff ein.",
+        "Please enter the connection text for the remote access.",
+        "Veuillez saisir le texte de liaison de l'accès à distance."}},
     {0x2010FF12u, "ss", {
         "Der Treiber %s meldet einen Fehler:\n%s",
         "The driver %s reports an error:\n%s",

@@ -652,6 +652,16 @@ const DialogTextEntry kDialogTexts[] = {
     {277, 1203, {"Ersetzen", "Replace", "Remplacer"}},
     {277, 1073, {"Alle ersetzen", "Replace all", "Remplacer tout"}},
     // Customise tools.
+    // The remote-access dialog (template 254).
+    {254, 0, {"Fernzugriff", "Remote access", "Accès à distance"}},
+    {254, 1235, {"Fernzugriff über Modem", "Remote access through a modem", "Accès à distance par modem"}},
+    {254, 1248, {"Verbindung:", "Connection:", "Liaison :"}},
+    {254, 1172, {"Treiber:", "Driver:", "Pilote :"}},
+    {254, 1239, {"Schnittstelle:", "Port:", "Port :"}},
+    {254, 1238, {"Baudrate:", "Baud rate:", "Débit :"}},
+    {254, 1071, {"Modem &konfigurieren...", "&Configure modem...", "&Configurer le modem..."}},
+    {254, 1, {"OK", "OK", "OK"}},
+    {254, 2, {"Abbrechen", "Cancel", "Annuler"}},
     {250, 0, {"Extras anpassen", "Customize tools", "Personnaliser les outils"}},
     {250, 1203, {"&Hinzufügen...", "&Add...", "&Ajouter..."}},
     {250, 1073, {"&Entfernen", "&Remove", "&Supprimer"}},

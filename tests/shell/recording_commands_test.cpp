@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -37,6 +38,7 @@
 #include "platform/registry.h"
 #include "shell/main_frame.h"
 #include "shell/recording_commands.h"
+#include "shell/remote_modem.h"
 #include "shell/shell_state.h"
 #include "shell/status_bar.h"
 #include "message_codes.h"
@@ -228,6 +230,40 @@ TEST_F(RecordingCommandsTest, NoStartWhileAWindowReLaysOutOrARecordingRuns) {
     }
     EXPECT_EQ(g_calls.connects, 0);
     EXPECT_TRUE(user->Seen().empty());
+}
+
+// With remote access on, the start builds the modem connection before any
+// driver connects; the setting names the driver by its type.
+TEST_F(RecordingCommandsTest, RemoteAccessConnectsTheModemBeforeTheDriversStart) {
+    StartSystemWithDriver();
+    const std::string log = (dir_ / "modem.log").string();
+    ::setenv("QUORVANT_STANDIN_LOG", log.c_str(), 1);
+    platform::Registry::instance().set_string(kRemoteToolKey, "InstallPath", QUORVANT_DIR);
+    const kc::RemoteAccessSettings saved = kc::g_remote_access;
+    kc::RemoteAccessSettings& ra = kc::g_remote_access;
+    ra.enabled = 1;
+    std::strcpy(ra.connection, "Anlage 7");
+    ra.driver_type = driver->type_id;
+    ra.driver = nullptr;
+    ra.modem_record = new_modem_record(0);
+    ra.modem_record_length = uint16_t(kModemRecordSize);
+    bool modem_first = false;
+    g_during_connect = [&] {
+        std::ifstream in(log);
+        const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        modem_first = calls.find("build_connection") != std::string::npos;
+    };
+    ASSERT_NE(frame->CreateSignalWindow(0, "w"), nullptr);
+    frame->OnStartRecording();
+    EXPECT_EQ(kc::g_recording_state, 1);
+    EXPECT_EQ(g_calls.connects, 1);
+    EXPECT_TRUE(modem_first);
+    user->Answer(platform::kIdOk);  // the fixture driver recorded nothing
+    frame->OnStopRecording();
+    EXPECT_EQ(Codes(), (std::vector<unsigned>{0x200601}));
+    kc::g_remote_access = saved;
+    ::unsetenv("QUORVANT_STANDIN_LOG");
+    platform::Registry::instance().delete_key(kRemoteToolKey);
 }
 
 TEST_F(RecordingCommandsTest, StartTicksAndStopFromTheFrame) {
