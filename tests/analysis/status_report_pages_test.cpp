@@ -204,18 +204,24 @@ TEST_F(StatusReportPages, TriggerDiagrams) {
     EXPECT_EQ(or1.left, and1.right + gs);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(dc.frames[size_t(i)].top, or1.top + i * step);
 
-    // Second: the OR line runs to the OR box, the AND lines to the AND box,
-    // whose output ends at the OR box.
-    const ka::PageRect& or2 = boxes[2];
-    const ka::PageRect& and2 = boxes[3];
-    EXPECT_EQ(and2.top, dc.frames[4].top);
-    EXPECT_EQ(and2.bottom - and2.top, step + 3 * h / 2);
     auto line_from = [&](const ka::PageRect& frame) -> const Line* {
         const int y = frame.top + 3 * h / 4;
         for (const Line& l : dc.lines)
             if (l.x0 == frame.right && l.y0 == y && l.y1 == y) return &l;
         return nullptr;
     };
+    // Its OR row has no line, so every line ends at the AND box.
+    for (size_t i : {0u, 1u, 2u}) {
+        ASSERT_NE(line_from(dc.frames[i]), nullptr);
+        EXPECT_EQ(line_from(dc.frames[i])->x1, and1.left) << i;
+    }
+
+    // Second: the OR line runs to the OR box, the AND lines to the AND box,
+    // whose output ends at the OR box.
+    const ka::PageRect& or2 = boxes[2];
+    const ka::PageRect& and2 = boxes[3];
+    EXPECT_EQ(and2.top, dc.frames[4].top);
+    EXPECT_EQ(and2.bottom - and2.top, step + 3 * h / 2);
     ASSERT_NE(line_from(dc.frames[3]), nullptr);
     EXPECT_EQ(line_from(dc.frames[3])->x1, or2.left);
     for (size_t i : {4u, 5u}) {

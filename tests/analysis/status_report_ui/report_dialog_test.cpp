@@ -277,6 +277,7 @@ TEST_F(ProjectStatusreportDialog, PrintsThreePagesToPdf) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string info = run_tool("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           VEXALOMITRON pro\n"), std::string::npos) << info;
     const std::string text = run_tool("pdftotext -layout '" + pdf + "' -");
     for (const char* expected : {"Treiber:", "Adressen:", "Trigger:", "Skalierung:", "Erfassungsart:",
                                  "Aufzeichnungsintervalle:", "Schicht 169.sps", "Anlage1.prj", "Motor_an = 1"})
