@@ -137,7 +137,8 @@ TEST(CInfoEditView, ScrollsByLinePageThumbAndWheel) {
 
 TEST(ProjectStatusreportShrink, ViewLosesAShareOnSmallScreens) {
     for (const auto& [screen, loss] : {std::pair{1024, 100}, std::pair{1000, 100}, std::pair{999, 150},
-                                       std::pair{800, 150}, std::pair{1025, 0}, std::pair{1280, 0}})
+                                       std::pair{800, 150}, std::pair{1025, 0}, std::pair{1280, 0},
+                                       std::pair{0, 0}})
         EXPECT_EQ(ka::report_view_shrink(screen, 300), loss) << screen;
 }
 

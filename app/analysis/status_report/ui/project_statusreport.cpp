@@ -36,7 +36,7 @@ std::string resource_string(uint32_t id) { return ui::ResourceSource::instance()
 }  // namespace
 
 int report_view_shrink(int screen_width, int view_height) {
-    if (screen_width > 1024) return 0;
+    if (screen_width <= 0 || screen_width > 1024) return 0;  // no screen known: as built
     return screen_width > 999 ? view_height / 3 : view_height / 2;
 }
 
