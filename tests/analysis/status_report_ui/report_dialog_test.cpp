@@ -220,6 +220,15 @@ TEST_F(ProjectStatusreportDialog, ClickOpensARecordingAndOkWritesTheComment) {
     ASSERT_EQ(kc::project_read_comment(project_, stored), 1);
     EXPECT_EQ(stored, "Linie 3\nnach Umbau");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // Cancel leaves the file's comment alone.
+    ka::CProjectStatusreport again(project_, nullptr, kToday, 1280, Source());
+    EXPECT_EQ(ku::find_control<QPlainTextEdit>(&again, kIdComment)->toPlainText(),
+              QStringLiteral("Linie 3\nnach Umbau"));
+    ku::find_control<QPlainTextEdit>(&again, kIdComment)->setPlainText(QStringLiteral("verworfen"));
+    ku::find_control<QPushButton>(&again, ku::kIdCancel)->click();
+    ASSERT_EQ(kc::project_read_comment(project_, stored), 1);
+    EXPECT_EQ(stored, "Linie 3\nnach Umbau");
 }
 
 // The view's page is as tall as the report, however long: no report wraps
