@@ -17,7 +17,7 @@
 #include "analysis/file_info/ui/file_info_services.h"
 #include "analysis/import/ui/import_run.h"
 #include "analysis/statistics/dialog/signal_statistics_dialog.h"
-#include "analysis/status_report/status_report_services.h"
+#include "analysis/status_report/ui/status_report_ui_services.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "shell/korvex_app.h"
 
@@ -33,7 +33,7 @@ int run_gui(int argc, char** argv) {
     // The analysis tools, each over the ones before it: the recording index
     // first, then the dialogs the frame opens.
     static kc::HeadlessAnalysis no_analysis;
-    static korvex::analysis::StatusReportServices index(no_analysis);
+    static korvex::analysis::CStatusReportServices index(no_analysis);
     static korvex::analysis::CFileInfoServices file_info(index);
     static korvex::analysis::CExportServices exports(file_info);
     static korvex::analysis::CImportServices imports(exports);

@@ -441,6 +441,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Weitere Zeilen passen nicht mehr in das Onlinefenster; die übrigen Signale bleiben in der Liste.",
         "No more rows fit into the online window; the remaining signals stay in the list.",
         "Aucune autre ligne ne tient dans la fenêtre en ligne ; les signaux restants restent dans la liste."}},
+    // A print run failed.
+    {0x20100901u, "d", {
+        "Das Drucken ist fehlgeschlagen (Fehler %d).",
+        "Printing failed (error %d).",
+        "L'impression a échoué (erreur %d)."}},
     // The project dialogs.
     {0x20100704u, "", {
         "Der Projektname fehlt oder ist nicht verwendbar. Ein Name darf weder \"/\", \"\\\" noch \"..\" oder Steuerzeichen enthalten und muss in einen Pfad passen.",

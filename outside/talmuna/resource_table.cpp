@@ -436,6 +436,15 @@ const DialogTextEntry kDialogTexts[] = {
     {202, 0xFFF5, {"Signale:", "Signals:", "Signaux :"}},
     {202, 0xFFF6, {"Triggerereignisse:", "Trigger events:", "Événements de déclenchement :"}},
     {202, 0xFFF7, {"Kommentar:", "Comment:", "Commentaire :"}},
+    // The project status report (template 284); 0xFFF1-0xFFF3 its labels.
+    {284, 0, {"Projektstatus", "Project status", "État du projet"}},
+    {284, 1, {"OK", "OK", "OK"}},
+    {284, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {284, 1072, {"Drucken...", "Print...", "Imprimer..."}},
+    {284, 1203, {"Als Text speichern...", "Save as text...", "Enregistrer en texte..."}},
+    {284, 0xFFF1, {"Projekt:", "Project:", "Projet :"}},
+    {284, 0xFFF2, {"Pfad:", "Path:", "Chemin :"}},
+    {284, 0xFFF3, {"Kommentar:", "Comment:", "Commentaire :"}},
     // The file dialog's comment part (template 161).
     {161, 1088, {"Kommentar:", "Comment:", "Commentaire :"}},
     // The status window, the colour picker, the window chooser, the directories dialog.

@@ -59,6 +59,72 @@ struct StatusReportInput {
     core::ConfigDialogServices* dialogs = nullptr;
 };
 
+// ---- pieces the text and the drawn report share -------------------------------
+
+// A heading: the text with ":" unless it ends in one already.
+std::string report_heading(const std::string& text);
+// The lines of a multi-line text: a CR before a line feed goes; the rest
+// after the last line feed is a line, also when it is empty.
+std::vector<std::string> report_text_lines(const std::string& text);
+std::string report_date_text(const core::SystemTime& t);  // dd.mm.yyyy
+// "fixed name (appendix)", and "  -  display name" when the driver shows
+// another name.
+std::string report_driver_line(SoftDriverSlot& driver);
+
+std::vector<AddressRecord*> report_used_signals(const StatusReportInput& in);
+std::string report_address(const AddressRecord& r);
+std::string report_symbol(const AddressRecord& r);
+std::string report_driver_name(const AddressRecord& r);
+bool report_has_comment(const AddressRecord& r);
+// In one of the project's online sets.
+bool report_online(const StatusReportInput& in, const AddressRecord& r);
+
+// A listed trigger (one with OR or AND rows): its text lines and the
+// condition texts of its diagram.
+struct ReportTrigger {
+    std::string name;
+    std::vector<std::string> description;  // empty when it has none
+    std::vector<std::string> facts;        // firing delay, roles and durations
+    int or_rows = 0;                       // its OR-row count
+    std::vector<std::pair<int, std::string>> ors;  // OR row with a condition, text
+    std::vector<std::vector<std::string>> ands;    // per AND row, its conditions
+};
+// `stop_role` names a stop trigger's role line.
+std::vector<ReportTrigger> report_triggers(const StatusReportInput& in, const char* stop_role);
+
+// The scaling table: its title and a row per covered signal (display
+// name, driver, format, unit, factor, offset).
+std::string report_scaling_title(const StatusReportInput& in);
+std::vector<std::array<std::string, 6>> report_scaling_rows(const StatusReportInput& in);
+
+// The recording mode's line and the storage limit's line; empty for a mode
+// or a limit kind that has none.
+struct ReportModeLines {
+    bool has_mode = false, has_storage = false;
+    std::string mode, storage;
+};
+ReportModeLines report_mode_lines(const StatusReportInput& in);
+
+// A row of the recordings table; a date equal to the one before it is " ".
+struct ReportRecordingRow {
+    std::string start_date, start_time, end_date, end_time, file;
+};
+std::vector<ReportRecordingRow> report_recording_rows(const StatusReportInput& in);
+
+// Makes the project's slot active for its lifetime (when a project is
+// open), so the report reads the project's configuration and drivers.
+class ProjectSlotScope {
+public:
+    ProjectSlotScope();
+    ~ProjectSlotScope();
+    ProjectSlotScope(const ProjectSlotScope&) = delete;
+    ProjectSlotScope& operator=(const ProjectSlotScope&) = delete;
+
+private:
+    bool switched_;
+    int before_;
+};
+
 // One table cell: on row start "\n   " (plain) or "\n   |", the text
 // padded with blanks to `width` characters, then " " (plain) or "|".
 void WriteTextCell(std::string& out, const std::string& text, int width, bool row_start, bool plain);
