@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -150,6 +151,86 @@ TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
         EXPECT_EQ(kc::g_project_config->working(), nullptr);
     }
     // The committed project's sets are in use, the others not.
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i)
+        EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < live().online_set_count ? 1 : 0) << i;
+}
+
+// While recording only the message; without a driver the message and the
+// driver dialog; otherwise the name dialog and the sheet, whose OK opens
+// a new, modified project.
+TEST_F(ProjectCommandsTest, NewProjectRefusesWhileRecordingOrWithoutADriverAndOpensAfterTheSheet) {
+    const struct {
+        uint8_t state;
+        bool driver;
+        unsigned code;  // 0: none
+    } refused[] = {{2, true, kMsgNewWhileRecording}, {kc::kStateIdle, false, kMsgNoDriverSelected}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.code);
+        kc::g_recording_state = c.state;
+        live().selected_driver = c.driver ? &g_selected : nullptr;
+        user->Answer(platform::kIdOk);
+        frame->OnNewProject();
+        EXPECT_EQ(Codes().back(), c.code);
+        EXPECT_EQ(sheet.project_file_dialogs, 0);
+    }
+    EXPECT_EQ(sheet.driver_dialogs, 1);
+    kc::g_recording_state = kc::kStateIdle;
+    live().selected_driver = &g_selected;
+
+    const fs::path folder = dir_ / "FRESH";
+    fs::create_directories(folder);
+    sheet.project_file_answer = kc::kIdOk;
+    sheet.new_project = {(folder / "FRESH.prj").string(), folder.string() + "/", folder.string() + "/", "note"};
+    frame->OnNewProject();
+    EXPECT_EQ(sheet.project_file_dialogs, 1);
+    ASSERT_EQ(sheet.requests.size(), 1u);
+    EXPECT_FALSE(sheet.requests[0].wizard);
+    EXPECT_EQ(sheet.requests[0].caption_string_id, kStringProjectSettings);
+    EXPECT_EQ(sheet.requests[0].pages.size(), 5u);
+    EXPECT_EQ(kc::g_project_open, 1);
+    EXPECT_EQ(kc::g_project_modified, 1);
+    EXPECT_EQ(kc::g_project_new, 1);
+    EXPECT_STREQ(kc::g_project_file, sheet.new_project.project_file.c_str());
+    EXPECT_STREQ(kc::g_project_comment, "note");
+    EXPECT_STREQ(kc::g_signal_file_path, sheet.new_project.signal_file.c_str());
+    EXPECT_EQ(Codes().size(), 2u);
+    live().selected_driver = nullptr;
+}
+
+// A version-4 project converted after OK: its copy is kept, the project is
+// open and saved in today's version, and the title names it.
+TEST_F(ProjectCommandsTest, AVersion4ProjectIsConvertedAfterOkAndNamedInTheTitle) {
+    const std::string old = Path("PLANT4.prj");
+    live().online_set_count = 2;
+    ASSERT_EQ(kc::project_file_save(old), 1);
+    const auto stamp = [&old](uint32_t version) {
+        platform::File f;
+        ASSERT_TRUE(f.open(old, platform::File::kReadWrite));
+        uint8_t v[4];
+        kc::sf_put_u32(v, version);
+        ASSERT_EQ(f.pwrite(v, 4, f.size() - 8), 4u);
+    };
+    stamp(0x00040000);
+    const std::string before = [&old] {
+        std::ifstream in(old, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    sheet.project_answer = kc::kIdOk;
+    sheet.project_selected = old;
+    sheet.project_comment = "converted";
+    user->Answer(platform::kIdOk);
+    frame->OnOpenProject();
+    EXPECT_EQ(Codes(), std::vector<unsigned>{kMsgConvertProject});
+    ASSERT_TRUE(fs::exists(Path("PLANT4.BAK")));
+    {
+        std::ifstream in(Path("PLANT4.BAK"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    EXPECT_EQ(kc::g_project_open, 1);
+    EXPECT_EQ(kc::g_project_modified, 0);
+    EXPECT_STREQ(kc::g_project_comment, "converted");
+    EXPECT_EQ(kc::project_file_load(old, 0), kc::kProjectLoaded);  // today's version now
+    EXPECT_EQ(frame->windowTitle(), "ORLEK VEXALOMITRON pro 5 [PLANT4.prj]");
     for (int i = 0; i < kc::kMaxOnlineSets; ++i)
         EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < live().online_set_count ? 1 : 0) << i;
 }
