@@ -100,7 +100,10 @@ int project_file_save(const std::string& name, std::string* error) {
     // an empty slot would unload every driver), and a loaded one holds the
     // configuration as loaded, which would bring back the state of the load
     // and lose every edit made since.
-    if (g_signal_slots && previous < 0) project_slot_open();
+    // Without a project slot while a file is active, the configuration shown
+    // (the file's) is what the project gets, through a slot of this save only.
+    const bool slot_for_this_save = g_signal_slots && previous >= 0 && !signal_slot_is_valid(kProjectSlot);
+    if (g_signal_slots && (previous < 0 || slot_for_this_save)) project_slot_open();
     if (g_signal_slots) signal_slot_activate(kProjectSlot, 0);
     const uint8_t mode = g_file_split_mode;
     const int32_t size = g_file_split_size;
@@ -129,6 +132,7 @@ int project_file_save(const std::string& name, std::string* error) {
     const bool written = platform::write_file_atomic(name, out.data(), out.size());
     restore_settings_block(saved);
     if (g_signal_slots) signal_slot_activate(previous, 0);
+    if (slot_for_this_save) project_slot_reset();
     if (!written) {
         set_error(error, "cannot write the project file " + name);
         return 0;

@@ -235,6 +235,36 @@ TEST_F(ProjectCommandsTest, AVersion4ProjectIsConvertedAfterOkAndNamedInTheTitle
         EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < live().online_set_count ? 1 : 0) << i;
 }
 
+// A project saved while a file is shown and no project exists takes the
+// file's configuration without a word; opened again it brings the file
+// back, and with its sets shown there is nothing to ask.
+TEST_F(ProjectCommandsTest, AProjectSavedBesideAFileBringsItBackWhenOpened) {
+    const std::string file = shell_test::write_sets_file(Path("SHOWN.sps"), 2, 1);
+    ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
+    const std::string project = Path("WITHFILE.prj");
+    ASSERT_EQ(kc::project_file_save(project), 1);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(kc::signal_slot_is_valid(kc::kProjectSlot), 0);
+    for (int s = 0; s < kc::kProjectSlot; ++s) kc::signal_slot_clear_modified(s);
+    frame->CloseAllSignalFiles(0, 0);
+    frame->CloseAllWindows();
+
+    sheet.project_answer = kc::kIdOk;
+    sheet.project_selected = project;
+    frame->OnOpenProject();
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(kc::g_project_open, 1);
+    int shown = -1;
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (kc::signal_slot_is_valid(s)) shown = s;
+    ASSERT_GE(shown, 0);
+    EXPECT_TRUE(kc::same_signal_file(kc::signal_slot_file_name(shown), file));
+    EXPECT_EQ(live().online_set_count, 2);
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i)
+        EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < 2 ? 1 : 0) << i;
+    EXPECT_EQ(frame->windowTitle(), "VEXALOMITRON pro");
+}
+
 // A name without ".PRJ" goes to Save As; the extension counts in any case.
 TEST_F(ProjectCommandsTest, SaveOfANameWithoutTheProjectExtensionRunsSaveAs) {
     const struct {
