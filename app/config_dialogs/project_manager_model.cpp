@@ -49,11 +49,7 @@ bool ends_with_nocase(const std::string& text, const std::string& end) {
 
 // The project file of a path that may lack its extension; a file stored
 // with ".PRJ" answers for the ".prj" the path was given.
-std::string with_extension(const std::string& path) {
-    if (ProjectNaming::EndsWithPrj(path)) return path;
-    const std::string named = path + ".prj";
-    return platform::find_file_nocase(named).value_or(named);
-}
+std::string with_extension(const std::string& path) { return core::project_file_with_extension(path); }
 
 // The last write of a file that can be opened for reading, in seconds.
 std::optional<time_t> last_write(const std::string& path) {
@@ -85,19 +81,10 @@ ProjectManagerModel::~ProjectManagerModel() {
     registry().set_dword(core::kSettingsKey, pm::kSortValue, uint32_t(sort_state_));
 }
 
-bool ProjectManagerModel::ProjectFileExists(const std::string& path) {
-    return core::is_project_file(with_extension(path)) == 1;
-}
+bool ProjectManagerModel::ProjectFileExists(const std::string& path) { return core::project_file_exists(path); }
 
 bool ProjectManagerModel::HasSignalFiles(const std::string& project_path) {
-    std::string folder = core::path_directory_part(project_path);
-    if (folder.empty()) folder = "./";
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (ends_with_nocase(entry, ".sps") && core::is_signal_file(folder + entry, nullptr) == 1) return true;
-    }
-    return false;
+    return core::folder_has_signal_files(project_path);
 }
 
 std::string ProjectManagerModel::FileDateText(const std::string& path) {

@@ -1,11 +1,13 @@
 #include "core/driver_config.h"
 
 #include <climits>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "core/acq_locks.h"
 #include "core/driver_types.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
@@ -53,16 +55,6 @@ void for_each_entry(const uint8_t* block, F&& f) {
     }
 }
 
-std::vector<SoftDriverSlot*> loaded_slots() {
-    std::vector<SoftDriverSlot*> out;
-    if (!runtime_bound()) return out;
-    int count = 0;
-    SoftDriverSlot** slots = g_quellix_api.get_all_loaded_softdrivers(&count);
-    if (slots) out.assign(slots, slots + count);
-    runtime_free(slots);
-    return out;
-}
-
 // The usable record of a type id, with the older ids of the two drivers
 // standing for their current ones.
 int find_installed_type(int32_t type_id) {
@@ -87,17 +79,6 @@ DriverTypeRecord* placeholder_record() {
 
 void unload_with_shutdown(int type_index, SoftDriverSlot* slot) {
     g_quellix_api.unload_softdriver(g_installed_driver_total, g_installed_drivers, type_index, slot, 1, 1);
-}
-
-// Replaces the slot's symbol table by the one of `path` (none when empty).
-void load_symbol_table(SoftDriverSlot* slot, const std::string& path) {
-    copy_text_field(slot->symbol_file_path, sizeof slot->symbol_file_path, path);
-    void* old = slot->symbol_table;
-    slot->symbol_table = nullptr;
-    runtime_free(old);
-    if (path.empty() || !slot->translate_symbol_file) return;
-    int status = -1;  // a stored path: the driver must not ask for another
-    slot->symbol_table = slot->translate_symbol_file(slot->symbol_file_path, &status);
 }
 
 bool take_by_placeholder(const StoredEntry& e) {
@@ -141,7 +122,7 @@ void driver_description_text(SoftDriverSlot* slot) {
 
 uint8_t* collect_driver_configuration(uint32_t* length) {
     *length = 0;
-    const std::vector<SoftDriverSlot*> slots = loaded_slots();
+    const std::vector<SoftDriverSlot*> slots = loaded_driver_slots();
     if (slots.empty()) return nullptr;
 
     // Each blob is taken once, so the size written is the size of the data.
@@ -205,6 +186,33 @@ bool driver_configuration_is_valid(const uint8_t* block, size_t length) {
     return true;
 }
 
+std::vector<SoftDriverSlot*> loaded_driver_slots() {
+    std::vector<SoftDriverSlot*> out;
+    if (!runtime_bound()) return out;
+    int count = 0;
+    SoftDriverSlot** slots = g_quellix_api.get_all_loaded_softdrivers(&count);
+    if (slots) out.assign(slots, slots + count);
+    runtime_free(slots);
+    return out;
+}
+
+void load_driver_symbol_table(SoftDriverSlot* slot, const std::string& path) {
+    copy_text_field(slot->symbol_file_path, sizeof slot->symbol_file_path, path);
+    SymbolEntry* table = nullptr;
+    if (!path.empty() && slot->translate_symbol_file) {
+        int status = -1;  // a stored path: the driver must not ask for another
+        table = slot->translate_symbol_file(slot->symbol_file_path, &status);
+    }
+    // The consumer and the windows look symbols up while a recording runs.
+    void* old = nullptr;
+    {
+        std::lock_guard lock(g_acq_values_lock);
+        old = slot->symbol_table;
+        slot->symbol_table = table;
+    }
+    runtime_free(old);
+}
+
 int apply_driver_configuration(const uint8_t* block, size_t length) {
     if (!block) return 1;
     if (!driver_configuration_is_valid(block, length) || !runtime_bound()) return 0;
@@ -223,7 +231,7 @@ int apply_driver_configuration(const uint8_t* block, size_t length) {
                 if (slot->setup_update(0, slot, e.data, int(e.size), unsigned(e.version)) == 0) {
                     if (g_project_config && g_project_config->valid()) g_project_config->live()->selected_driver = slot;
                     driver_description_text(slot);
-                    load_symbol_table(slot, e.symbol_path);
+                    load_driver_symbol_table(slot, e.symbol_path);
                     slot->change_language(g_language);
                     return true;
                 }
@@ -247,15 +255,15 @@ int load_driver_registry_settings(platform::Registry& reg) {
     if (!block || block->size() < *size || !driver_configuration_is_valid(block->data(), *size)) return -1;
     apply_driver_configuration(block->data(), *size);
 
-    for (SoftDriverSlot* slot : loaded_slots()) {
+    for (SoftDriverSlot* slot : loaded_driver_slots()) {
         const auto path = reg.get_string(kDriverSymbolsKey, driver_symbol_value_name(slot->type_id, slot->instance));
-        load_symbol_table(slot, path && path->size() < SOFTDRV_PATH_SIZE ? *path : std::string());
+        load_driver_symbol_table(slot, path && path->size() < SOFTDRV_PATH_SIZE ? *path : std::string());
     }
     return 0;
 }
 
 bool store_driver_symbol_paths(platform::Registry& reg) {
-    const std::vector<SoftDriverSlot*> slots = loaded_slots();
+    const std::vector<SoftDriverSlot*> slots = loaded_driver_slots();
     if (slots.empty()) return true;
     // Paths of drivers that are gone must not come back at the next start.
     bool ok = !reg.key_exists(kDriverSymbolsKey) || reg.delete_key(kDriverSymbolsKey);
@@ -268,7 +276,7 @@ bool store_driver_symbol_paths(platform::Registry& reg) {
 }
 
 bool store_driver_registry_settings(platform::Registry& reg) {
-    const std::vector<SoftDriverSlot*> slots = loaded_slots();
+    const std::vector<SoftDriverSlot*> slots = loaded_driver_slots();
     if (slots.empty()) return reg.set_dword(kDriverKey, "Driversize", 0);  // "Driver" stays as it was
 
     bool ok = store_driver_symbol_paths(reg);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "korvex/abi.h"
 
@@ -68,6 +69,13 @@ bool store_driver_registry_settings(platform::Registry& registry);
 // The "symbols" key alone (what the symbol-file dialog stores); nothing
 // without loaded drivers.
 bool store_driver_symbol_paths(platform::Registry& registry);
+
+// The loaded driver slots in load order; empty without a bound runtime.
+std::vector<SoftDriverSlot*> loaded_driver_slots();
+// The slot's symbol-file path becomes `path` and its table the one read from
+// it (none for an empty path or an unreadable file); the table is swapped
+// under the values lock and the old one freed after.
+void load_driver_symbol_table(SoftDriverSlot* slot, const std::string& path);
 
 // Name of an instance's symbol-file value: "symbolpath%ld%d".
 std::string driver_symbol_value_name(int32_t type_id, int32_t instance);

@@ -1,6 +1,8 @@
 #include "core/project_file.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <vector>
 
@@ -10,8 +12,10 @@
 #include "core/pseudo_signals.h"
 #include "core/runtime_api.h"
 #include "core/signal_file_format.h"
+#include "core/shared_helpers.h"
 #include "core/signal_slots.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace korvex::core {
 
@@ -96,7 +100,10 @@ int project_file_save(const std::string& name, std::string* error) {
     // an empty slot would unload every driver), and a loaded one holds the
     // configuration as loaded, which would bring back the state of the load
     // and lose every edit made since.
-    if (g_signal_slots && previous < 0) project_slot_open();
+    // Without a project slot while a file is active, the configuration shown
+    // (the file's) is what the project gets, through a slot of this save only.
+    const bool slot_for_this_save = g_signal_slots && previous >= 0 && !signal_slot_is_valid(kProjectSlot);
+    if (g_signal_slots && (previous < 0 || slot_for_this_save)) project_slot_open();
     if (g_signal_slots) signal_slot_activate(kProjectSlot, 0);
     const uint8_t mode = g_file_split_mode;
     const int32_t size = g_file_split_size;
@@ -125,6 +132,7 @@ int project_file_save(const std::string& name, std::string* error) {
     const bool written = platform::write_file_atomic(name, out.data(), out.size());
     restore_settings_block(saved);
     if (g_signal_slots) signal_slot_activate(previous, 0);
+    if (slot_for_this_save) project_slot_reset();
     if (!written) {
         set_error(error, "cannot write the project file " + name);
         return 0;
@@ -262,6 +270,37 @@ int project_write_comment(const std::string& name, const std::string& text) {
     std::vector<uint8_t> bytes(text.begin(), text.begin() + long(n));
     bytes.push_back(0x1A);
     return f.pwrite(bytes.data(), bytes.size(), int64_t(start)) == bytes.size() ? 1 : 0;
+}
+
+namespace {
+
+bool ends_with_nocase(const std::string& text, const char* end) {
+    const size_t n = std::strlen(end);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((text[text.size() - n + i] | 0x20) != end[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string project_file_with_extension(const std::string& path) {
+    if (ends_with_nocase(path, ".prj")) return path;
+    const std::string named = path + ".prj";
+    return platform::find_file_nocase(named).value_or(named);
+}
+
+bool project_file_exists(const std::string& path) { return is_project_file(project_file_with_extension(path)) == 1; }
+
+bool folder_has_signal_files(const std::string& path) {
+    std::string folder = path_directory_part(path);
+    if (folder.empty()) folder = "./";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (ends_with_nocase(entry, ".sps") && is_signal_file(folder + entry, nullptr) == 1) return true;
+    }
+    return false;
 }
 
 }  // namespace korvex::core

@@ -39,6 +39,15 @@ int project_file_save(const std::string& name, std::string* error = nullptr);
 int project_file_load(const std::string& name, int allowed, std::string* error = nullptr);
 
 int project_read_comment(const std::string& name, std::string& out);
+
+// `path` with ".prj" appended when it does not end in it (in any case); a
+// file stored as ".PRJ" answers for the ".prj" appended.
+std::string project_file_with_extension(const std::string& path);
+// Whether `path` (".prj" appended when it lacks one) is a project file.
+bool project_file_exists(const std::string& path);
+// Whether the folder of `path` (up to its last separator) holds a valid
+// signal file.
+bool folder_has_signal_files(const std::string& path);
 int project_write_comment(const std::string& name, const std::string& text);
 
 }  // namespace korvex::core

@@ -1,5 +1,7 @@
 #include "core/services.h"
 
+#include "core/project_file.h"
+
 namespace korvex::core {
 
 std::atomic<int> g_window_layout_busy{0};
@@ -21,8 +23,9 @@ public:
     }
     int RunProjectFileDialog(ProjectFileDialogResult*) override { return kIdCancel; }
     int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return kIdCancel; }
-    bool ProjectFileExists(const std::string&) override { return false; }
-    bool HasSignalFiles(const std::string&) override { return false; }
+    // File tests, answered for real without the dialogs.
+    bool ProjectFileExists(const std::string& path) override { return project_file_exists(path); }
+    bool HasSignalFiles(const std::string& folder) override { return folder_has_signal_files(folder); }
 };
 
 // No frame: nothing opens or closes, progress and help go nowhere.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/config_commit.h"
+#include "core/driver_config.h"
 #include "core/driver_states.h"
 #include "core/language_library.h"
 #include "core/packet_consumer.h"
@@ -35,45 +36,37 @@ struct DrawHold {
     DrawHold& operator=(const DrawHold&) = delete;
 };
 
-void begin_edit() {
-    kc::g_project_config->WaitStable();
-    kc::g_project_config->BeginEdit();
-    kc::save_driver_states();
-}
-
-// Runs the sheet over the working copy and commits or drops it.
-void run_sheet(const kc::SettingsSheetRequest& request, const std::function<void()>& bookkeeping) {
-    if (kc::config_dialog_services().RunSettingsSheet(request) == kc::kIdOk)
-        kc::commit_config_edit(bookkeeping);
-    else
-        kc::cancel_config_edit();
-}
-
 void run_single_page_sheet(CMainFrame* frame, kc::ConfigPage page) {
     if (!live().selected_driver) {
         display_message(kMsgNoDriverSelected, 0, 0);
         return;
     }
     DrawHold hold;
-    begin_edit();
     kc::SettingsSheetRequest request;
     request.caption_string_id = kStringSignalFile;
     request.pages = {page};
     request.first_online_set = page == kc::ConfigPage::AdrOnline50 ? signal_selection_page(live(), frame->ActiveWindowIndex()) : 0;
-    run_sheet(request, [frame] { frame->UpdateSignalWindows(8); });
-}
-
-std::vector<SoftDriverSlot*> loaded_drivers() {
-    std::vector<SoftDriverSlot*> out;
-    if (!kc::runtime_bound()) return out;
-    int count = 0;
-    SoftDriverSlot** slots = kc::g_quellix_api.get_all_loaded_softdrivers(&count);
-    for (int i = 0; i < count; ++i) out.push_back(slots[i]);
-    kc::runtime_free(slots);
-    return out;
+    run_config_sheet(request, [frame] { frame->UpdateSignalWindows(8); });
 }
 
 }  // namespace
+
+void activate_slot(int slot) {
+    if (slot == -1 || kc::signal_slot_is_valid(slot)) kc::signal_slot_activate(slot, 0);
+}
+
+bool run_config_sheet(const kc::SettingsSheetRequest& request, const std::function<void()>& bookkeeping,
+                      int commit_answer) {
+    kc::g_project_config->WaitStable();
+    kc::g_project_config->BeginEdit();
+    kc::save_driver_states();
+    if (kc::config_dialog_services().RunSettingsSheet(request) == commit_answer) {
+        kc::commit_config_edit(bookkeeping);
+        return true;
+    }
+    kc::cancel_config_edit();
+    return false;
+}
 
 int signal_selection_page(const kc::ProjectConfigRecord& r, int window_set) {
     if (window_set < 0 || window_set >= kc::kMaxOnlineSets) return 0;
@@ -108,9 +101,15 @@ void CMainFrame::OnSettings() {
         return;
     }
     DrawHold hold;
-    kc::signal_slot_activate(kc::kProjectSlot, 0);
+    activate_slot(kc::kProjectSlot);
     // Sets shown in windows ahead of the project's window give up their
     // place; those in use are remembered to get it back after the commit.
+    // A cancelled sheet gives every set back what it had.
+    struct Passed {
+        int set;
+        int32_t in_use, set_flags;
+    };
+    std::vector<Passed> passed;
     std::vector<int> remembered;
     for (int w = 0; w < kc::kMaxOnlineSets; ++w) {
         QMdiSubWindow* window = SetWindow(w);
@@ -120,16 +119,16 @@ void CMainFrame::OnSettings() {
             if (set.owner_key == kc::kProjectSlot) mdi_->setActiveSubWindow(window);
             break;
         }
+        passed.push_back({w, set.in_use, set.set_flags});
         if (set.in_use != 0 && remembered.size() < 50) remembered.push_back(w);
         set.in_use = 0;
         set.set_flags &= ~1;
     }
-    begin_edit();
     kc::SettingsSheetRequest request;
     request.caption_string_id = kStringProjectSettings;
     request.pages = {kc::ConfigPage::AdrInput50, kc::ConfigPage::AdrOnline50, kc::ConfigPage::AdrScale50,
                      kc::ConfigPage::AdrTrigger50, kc::ConfigPage::AdrRecordMode50};
-    run_sheet(request, [this, &remembered] {
+    const bool committed = run_config_sheet(request, [this, &remembered] {
         kc::ProjectConfigRecord& after = live();
         size_t extra = 0;
         for (int j = 0; j < after.online_set_count && j < kc::kMaxOnlineSets; ++j) {
@@ -146,9 +145,14 @@ void CMainFrame::OnSettings() {
         const int active = kc::signal_slot_active();
         if (active == kc::kProjectSlot || active == -1) UpdateSignalWindows(3);
     });
+    if (!committed)
+        for (const Passed& p : passed) {
+            live().online_sets[size_t(p.set)].in_use = p.in_use;
+            live().online_sets[size_t(p.set)].set_flags = p.set_flags;
+        }
     if (const int w = ActiveWindowIndex(); w >= 0) {
         const int slot = live().online_sets[size_t(w)].owner_key;
-        if (slot >= 0) kc::signal_slot_activate(slot, 0);
+        if (slot >= 0) activate_slot(slot);
         kc::signal_window_services().Reattach(w);
     }
 }
@@ -169,24 +173,20 @@ void CMainFrame::OnLoadSymbols() {
         refresh_symbols_and_comments(live());
     if (!kc::g_project_open || display_message(kMsgRefreshProjectSymbols, 0, 0) != platform::kIdYes) return;
     const int remembered = kc::signal_slot_active();
-    std::vector<SoftDriverSlot*> drivers = loaded_drivers();
     std::vector<std::string> paths;
-    for (SoftDriverSlot* d : drivers) paths.emplace_back(d->symbol_file_path, strnlen(d->symbol_file_path, sizeof d->symbol_file_path));
-    kc::signal_slot_activate(kc::kProjectSlot, 0);
-    for (size_t i = 0; i < drivers.size(); ++i) {
-        SoftDriverSlot* d = drivers[i];
-        std::snprintf(d->symbol_file_path, sizeof d->symbol_file_path, "%s", paths[i].c_str());
-        if (paths[i].empty() || !d->translate_symbol_file) continue;
-        int count = 0;
-        SymbolEntry* table = d->translate_symbol_file(d->symbol_file_path, &count);
-        kc::acq_lock_values();
-        SymbolEntry* old = d->symbol_table;
-        d->symbol_table = table;
-        kc::acq_unlock_values();
-        if (old) kc::runtime_free(old);
+    for (SoftDriverSlot* d : kc::loaded_driver_slots()) paths.emplace_back(d->symbol_file_path, strnlen(d->symbol_file_path, sizeof d->symbol_file_path));
+    // The project's driver configuration comes with its slot (the drivers
+    // may be loaded anew, in the same order); the paths the dialog chose win.
+    activate_slot(kc::kProjectSlot);
+    const std::vector<SoftDriverSlot*> drivers = kc::loaded_driver_slots();
+    for (size_t i = 0; i < drivers.size() && i < paths.size(); ++i) {
+        if (paths[i].empty())
+            drivers[i]->symbol_file_path[0] = '\0';
+        else
+            kc::load_driver_symbol_table(drivers[i], paths[i]);
     }
     refresh_symbols_and_comments(live());
-    if (remembered != kc::kProjectSlot) kc::signal_slot_activate(remembered, 0);
+    if (remembered != kc::kProjectSlot) activate_slot(remembered);
     if (ActiveWindowIndex() >= 0) UpdateSignalWindows(8);
 }
 

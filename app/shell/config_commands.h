@@ -1,9 +1,11 @@
 #pragma once
 // The frame's configuration commands: project settings, signal selection,
 // signal scaling, symbol files and the PLC-driver dialog.
+#include <functional>
 #include <vector>
 
 #include "core/project_config_record.h"
+#include "core/services.h"
 
 namespace korvex::ui {
 class CommandTable;
@@ -24,5 +26,15 @@ int signal_selection_page(const korvex::core::ProjectConfigRecord& live, int win
 // Refreshes symbol and comment of every used signal of `live` from its
 // driver's symbol table, under the values lock.
 void refresh_symbols_and_comments(korvex::core::ProjectConfigRecord& live);
+
+// Activates a file slot (-1: none). A slot that holds nothing is left
+// alone: activating it would unload every driver the live record names.
+void activate_slot(int slot);
+
+// The edit transaction around a settings sheet: the sheet edits the
+// working copy; the answer `commit_answer` commits it (with `bookkeeping`
+// at the commit's window step), any other drops it. True when committed.
+bool run_config_sheet(const korvex::core::SettingsSheetRequest& request, const std::function<void()>& bookkeeping,
+                      int commit_answer = korvex::core::kIdOk);
 
 void register_config_commands(korvex::ui::CommandTable& frame_commands, CMainFrame* frame);

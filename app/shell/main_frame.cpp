@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 #include "shell/config_commands.h"
+#include "shell/project_commands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -68,6 +69,7 @@ void append_recording_index(const kc::RecordingIndexEntry& e) {
     const kc::SystemTime date{e.start_date[6], e.start_date[5], e.start_date[4], e.start_date[3],
                               e.start_date[2], e.start_date[1], 0};
     kc::analysis_services().AppendRecordingIndex(kc::g_project_file, e.signal_file, date, e.start_time, e.end_time);
+    note_recorded_signal_file(e.signal_file);
 }
 
 }  // namespace
@@ -328,4 +330,5 @@ void CMainFrame::RegisterCommands() {
         const CommandState s = GatherCommandState();
         return !s.project_open && s.files == 0;
     });
+    register_project_commands(f, this);
 }

@@ -13,6 +13,7 @@
 #include "ui/menus/bc_menu.h"
 #include "ui/menus/menu_bridge.h"
 
+class QCloseEvent;
 class QMdiArea;
 class QTimer;
 class QToolBar;
@@ -159,6 +160,20 @@ public:
     void OnSignalScaling();
     void OnLoadSymbols();
     void OnDriverDialog();
+    // ---- project commands and closing ----
+    void OnNewProject();
+    void OnProjectWizard();
+    void OnOpenProject();
+    // Set save_result: 1 saved or declined, 0 cancelled or failed.
+    void OnSaveProject();
+    void OnSaveProjectAs();
+    void OnCloseProject();
+    // The frame's close: true when the frame may go.
+    bool OnClose();
+    // The end of the desktop session: 1 when every window closed.
+    int OnQueryEndSession();
+    // The program title, or with a project file its bracketed form.
+    void SetProgramTitle(const std::string& project_file);
     // Where signal windows come from; empty: the stand-in.
     void SetSignalWindowCreator(SignalWindowCreator creator) { window_creator_ = std::move(creator); }
     // The stand-in windows' services, installed while no signal window is plugged in.
@@ -189,7 +204,18 @@ public:
     int live_display = 0;
     int close_allowed = 1;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void RunNewProjectSheet(bool wizard);
+    void FinishProjectOpen(const std::string& comment, bool question);
+    void OpenOlderProjectVersion(const std::string& path, int major, const std::string& comment);
+    void OpenOldProjectKind(const std::string& path);
+    void SaveProjectSteps();
+    void OfferRecordedFilesDeletion();
+    bool SettleModifiedProject();
+    bool CloseProjectOrFiles();
     void RegisterCommands();
     void ForwardToWindow(uint32_t window_command);
     void ShowToolbars(bool show);

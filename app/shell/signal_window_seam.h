@@ -41,6 +41,7 @@ public:
     }
     void DrawNewSamples(int window, int64_t) override { Note("draw", window, 0); }
     void SendCommand(int window, int command) override { Note("command", window, command); }
+    void Reattach(int window) override { Note("reattach", window, 0); }
 
     struct Call {
         std::string what;

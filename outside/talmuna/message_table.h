@@ -484,6 +484,47 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Suchtext wurde in keiner Adresse gefunden.",
         "The search text was not found in any address.",
         "Le texte recherché n'a été trouvé dans aucune adresse."}},
+    // Project commands.
+    {0x00210113u, "", {
+        "Während einer Aufzeichnung kann kein neues Projekt angelegt werden.",
+        "No new project can be created while a recording runs.",
+        "Impossible de créer un nouveau projet pendant un enregistrement."}},
+    {0x00210115u, "", {
+        "Während einer Aufzeichnung kann kein Projekt geöffnet werden.",
+        "No project can be opened while a recording runs.",
+        "Impossible d'ouvrir un projet pendant un enregistrement."}},
+    {0x02810128u, "", {
+        "Sollen alle Onlinefenster des Projekts angezeigt werden?",
+        "Show all online windows of the project?",
+        "Faut-il afficher toutes les fenêtres en ligne du projet ?"}},
+    {0x2010020Au, "s", {
+        "Für die Projektdatei %s ist kein passender Treiber installiert.",
+        "No suitable driver is installed for the project file %s.",
+        "Aucun pilote adapté n'est installé pour le fichier de projet %s."}},
+    {0x20100801u, "s", {
+        "Die Projektdatei %s ist beschädigt oder hat ein unbekanntes Format.",
+        "The project file %s is damaged or has an unknown format.",
+        "Le fichier de projet %s est endommagé ou a un format inconnu."}},
+    {0x24100703u, "s", {
+        "Der Name %s ist als Dateiname nicht zulässig. Soll das Projekt unter einem anderen Namen gespeichert werden?",
+        "The name %s is not allowed as a file name. Save the project under another name?",
+        "Le nom %s n'est pas autorisé comme nom de fichier. Enregistrer le projet sous un autre nom ?"}},
+    {0x20100702u, "s", {
+        "Die Projektdatei %s konnte nicht gespeichert werden.",
+        "The project file %s could not be saved.",
+        "Le fichier de projet %s n'a pas pu être enregistré."}},
+    {0x02410132u, "", {
+        "Sollen die geöffneten Signaldateien in den neuen Projektordner kopiert werden?",
+        "Copy the open signal files into the new project folder?",
+        "Faut-il copier les fichiers de signaux ouverts dans le nouveau dossier du projet ?"}},
+    {0x0441010Eu, "s", {
+        "Das Projekt %s wurde geändert. Sollen die Änderungen gespeichert werden?",
+        "The project %s was changed. Save the changes?",
+        "Le projet %s a été modifié. Enregistrer les modifications ?"}},
+    {0x0441010Fu, "s", {
+        "Das neue Projekt %s wurde noch nicht gespeichert. Soll es gespeichert werden?",
+        "The new project %s has not been saved yet. Save it?",
+        "Le nouveau projet %s n'a pas encore été enregistré. L'enregistrer ?"}},
 };
 // clang-format on
 

@@ -11,7 +11,10 @@
 #include <QToolBar>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/program_settings.h"
@@ -291,17 +294,25 @@ TEST_F(MainFrameTest, RulesReadTheProgramStateThroughTheRegistry) {
 }
 
 TEST_F(MainFrameTest, CtrlSSavesTheProjectAsTheMenuSays) {
-    int saves = 0, wrong = 0;
-    registry.Frame().On(32778, [&](uint32_t) { ++saves; });
+    // The frame's own save command writes the project file.
+    int wrong = 0;
     registry.Frame().On(32783, [&](uint32_t) { ++wrong; });
+    const std::string folder = std::string(SHELL_TEST_TMP_DIR) + "/ctrl_s_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string project = folder + "/CTRLS.prj";
+    kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, project);
     kc::g_project_open = 1;
+    kc::g_project_new = 0;
     registry.UpdateAll();
     frame->show();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(std::filesystem::exists(project));
+    EXPECT_EQ(frame->save_result, 1);
     EXPECT_EQ(wrong, 0);
+    kc::g_project_file[0] = '\0';
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(registry.Action(32796)->shortcut(), QKeySequence("Ctrl+B"));
     EXPECT_EQ(registry.Action(32877)->shortcut(), QKeySequence("Ctrl+M"));
     EXPECT_EQ(registry.Action(32854)->shortcut(), QKeySequence("Ctrl+A"));

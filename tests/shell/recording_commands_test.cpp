@@ -634,4 +634,35 @@ TEST_F(RecordingFromTheFrame, TheSimulatedDriversRecordAndTheFileShowsInTheWindo
     EXPECT_EQ(UsedSignals(), recorded_signals);
 }
 
+// The close stops a running recording and shows its file before it asks
+// about the project; Cancel keeps the program with the file shown.
+TEST_F(RecordingFromTheFrame, TheCloseStopsTheRecordingAndShowsItsFileBeforeTheQuestions) {
+    fs::copy_file(MARVOT_PATH, dir_ / "driver" / "marvot_1.so");
+    kc::acq_hooks().program_folder = dir_.string();
+    kc::acq_hooks().runtime_path = QUELLIX_PATH;
+    ku::install_gui_hooks();
+    ASSERT_EQ(kc::acq_system_start(), kc::kAcqStartOk);
+    SoftDriverSlot* s5 = LoadCopy(kS5TypeId);
+    ASSERT_NE(s5, nullptr);
+    AddSignals({s5});
+    kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, (dir_ / "tmp.sps").string());
+    ASSERT_NE(frame->CreateSignalWindow(0, "w"), nullptr);
+    frame->OnStartRecording();
+    ASSERT_EQ(kc::g_recording_state, 1) << ::testing::PrintToString(Codes());
+    kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, (dir_ / "P.prj").string());
+    kc::g_project_open = 1;
+    kc::g_project_modified = 1;
+    user->Answer(platform::kIdCancel);
+    EXPECT_FALSE(frame->OnClose());
+    EXPECT_EQ(Codes(), std::vector<unsigned>{0x441010E});
+    EXPECT_EQ(kc::g_recording_state, kc::kStateShowingStoredFile);
+    ASSERT_NE(Window(0), nullptr);
+    const int slot = Window(0)->state.displayed_slot;
+    ASSERT_TRUE(slot >= 0 && slot < kc::kProjectSlot) << slot;
+    EXPECT_TRUE(kc::same_signal_file(kc::signal_slot_file_name(slot), g_signal_file_path_copy));
+    EXPECT_EQ(kc::g_project_open, 1);
+    kc::g_project_modified = 0;
+    kc::g_project_file[0] = '\0';
+}
+
 }  // namespace

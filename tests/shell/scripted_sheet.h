@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/project_config.h"
+#include "core/project_file.h"
 #include "core/services.h"
 
 namespace shell_test {
@@ -25,21 +26,41 @@ public:
     }
     int RunDriverDialog() override { return ++driver_dialogs, kc::kIdCancel; }
     int RunSymbolFileDialog(bool* changed) override {
+        if (symbol_dialog) symbol_dialog();
         *changed = symbols_changed;
         return kc::kIdOk;
     }
-    int RunProjectFileDialog(kc::ProjectFileDialogResult*) override { return kc::kIdCancel; }
-    int RunProjectDialog(int, const std::string&, std::string*, std::string*) override { return kc::kIdCancel; }
-    bool ProjectFileExists(const std::string&) override { return false; }
-    bool HasSignalFiles(const std::string&) override { return false; }
+    int RunProjectFileDialog(kc::ProjectFileDialogResult* result) override {
+        ++project_file_dialogs;
+        if (project_file_answer == kc::kIdOk) *result = new_project;
+        return project_file_answer;
+    }
+    // The project manager: OK with the selected path and comment, or Cancel.
+    int RunProjectDialog(int mode, const std::string&, std::string* path, std::string* comment) override {
+        project_dialogs.push_back(mode);
+        if (project_answer != kc::kIdOk) return project_answer;
+        *path = project_selected;
+        *comment = project_comment;
+        return kc::kIdOk;
+    }
+    bool ProjectFileExists(const std::string& path) override { return kc::project_file_exists(path); }
+    bool HasSignalFiles(const std::string& folder) override { return kc::folder_has_signal_files(folder); }
 
     std::function<void(kc::ProjectConfigRecord&)> edit;
     int answer = kc::kIdOk;
     bool symbols_changed = false;
+    // What the symbol-file dialog does to the drivers' paths.
+    std::function<void()> symbol_dialog;
     std::vector<kc::SettingsSheetRequest> requests;
     bool working_during_sheet = false;
     bool draw_free_during_sheet = true;
     int driver_dialogs = 0;
+    int project_file_answer = kc::kIdCancel;
+    kc::ProjectFileDialogResult new_project;
+    int project_file_dialogs = 0;
+    int project_answer = kc::kIdCancel;
+    std::string project_selected, project_comment;
+    std::vector<int> project_dialogs;
 };
 
 }  // namespace shell_test

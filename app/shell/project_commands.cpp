@@ -1,0 +1,628 @@
+#include "shell/project_commands.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSessionManager>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "core/acquisition.h"
+#include "core/config_commit.h"
+#include "core/driver_config.h"
+#include "core/driver_states.h"
+#include "core/language_library.h"
+#include "core/older_conversion.h"
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/project_file.h"
+#include "core/runtime_api.h"
+#include "core/services.h"
+#include "core/shared_helpers.h"
+#include "core/signal_file_writer.h"
+#include "core/signal_slots.h"
+#include "core/trigger_engine.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "shell/config_commands.h"
+#include "shell/korvex_app.h"
+#include "shell/main_frame.h"
+#include "shell/project_defaults.h"
+#include "shell/shell_state.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+#include "ui/frame_link.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+
+namespace kc = korvex::core;
+namespace ku = korvex::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLastProjectValue = "LastProject";
+
+std::mutex g_recorded_lock;
+std::vector<std::string> g_recorded;
+
+kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
+
+int ask(unsigned code, const std::string& a = {}, const std::string& b = {}) {
+    return ::display_message(code, a.empty() ? 0 : intptr_t(a.c_str()), b.empty() ? 0 : intptr_t(b.c_str()));
+}
+
+bool recording_runs() { return kc::g_recording_state >= 1 && kc::g_recording_state <= 3; }
+
+bool valid_file_slot(int slot) { return slot >= 0 && slot < kc::kProjectSlot && kc::signal_slot_is_valid(slot); }
+
+bool any_file_slot_open() {
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (valid_file_slot(s)) return true;
+    return false;
+}
+
+template <size_t N>
+void set_text(char (&field)[N], const std::string& text) {
+    kc::copy_text_field(field, N, text);
+}
+
+std::string folder_of(const std::string& path) { return kc::path_directory_part(path); }
+
+std::string project_name() { return kc::path_file_name_part(kc::g_project_file); }
+
+void write_all_directories(bool modified_only) {
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (valid_file_slot(s) && (!modified_only || kc::signal_slot_is_modified(s)))
+            kc::signal_slot_write_directory(s, false);
+}
+
+void add_to_recent(const std::string& path) {
+    if (CKorvexApp* app = CKorvexApp::Instance()) app->AddToRecentFileList(path);
+}
+
+kc::SettingsSheetRequest project_sheet(bool wizard) {
+    kc::SettingsSheetRequest request;
+    request.caption_string_id = kStringProjectSettings;
+    request.wizard = wizard;
+    request.pages = {kc::ConfigPage::AdrInput50, kc::ConfigPage::AdrOnline50, kc::ConfigPage::AdrScale50,
+                     kc::ConfigPage::AdrTrigger50, kc::ConfigPage::AdrRecordMode50};
+    if (wizard)
+        request.pages.insert(request.pages.begin(), {kc::ConfigPage::AdrProjectName, kc::ConfigPage::AdrDriver50});
+    return request;
+}
+
+// The symbol files the driver dialog stored, read again for the new project.
+void load_stored_symbol_paths() {
+    platform::Registry& reg = platform::Registry::instance();
+    for (SoftDriverSlot* slot : kc::loaded_driver_slots()) {
+        const auto path = reg.get_string(kc::kDriverSymbolsKey, kc::driver_symbol_value_name(slot->type_id, slot->instance));
+        if (path && path->size() < SOFTDRV_PATH_SIZE) kc::load_driver_symbol_table(slot, *path);
+    }
+}
+
+void read_stored_folders() {
+    platform::Registry& reg = platform::Registry::instance();
+    if (const auto path = reg.get_string(kc::kSettingsKey, "ProjectPath")) set_text(kc::g_project_path, *path);
+    if (const auto path = reg.get_string(kc::kSettingsKey, "SignalfilePath")) set_text(kc::g_signal_file_path, *path);
+}
+
+// Hands the live record's address lists to the drivers and the use counts
+// to the consumer, outside an edit (an opened older project).
+void hand_over_address_lists() {
+    kc::save_driver_states();
+    kc::restore_driver_states();
+    kc::acq_send_address_lists(0, 0);
+    {
+        std::lock_guard<kc::RankedLock> lock(kc::g_acquisition_lock);
+        if (kc::g_recording_state == kc::kStateIdle || kc::g_recording_state == kc::kStateShowingStoredFile)
+            kc::trigger_build_trees(0);
+    }
+    std::vector<AddressActiveEntry> payload = kc::build_address_active_payload(live());
+    if (!payload.empty() && kc::runtime_bound())
+        kc::g_quellix_api.send_ip_packet(IP_ADDRESS_ACTIVE, SB_MAIN_PROGRAM_CHANNEL,
+                                         unsigned(payload.size() * sizeof(AddressActiveEntry)), payload.data());
+    kc::free_driver_states();
+}
+
+// A load that failed: the configuration is empty and no project is named.
+void drop_failed_project(unsigned code, const std::string& path) {
+    kc::g_project_config->Reset(true, true);
+    if (code) ask(code, path);
+    kc::g_project_file[0] = '\0';
+}
+
+// The sets of a loaded project are in use; with `question`, files that are
+// open may be shown in all of its sets.
+void mark_loaded_sets(bool question) {
+    kc::ProjectConfigRecord& r = live();
+    bool any_shown = false;
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i) {
+        kc::OnlineSet& s = r.online_sets[size_t(i)];
+        if (i >= r.online_set_count) {
+            s.in_use = 0;
+            continue;
+        }
+        if (!any_file_slot_open() && (s.set_flags & 2)) {
+            activate_slot(kc::kProjectSlot);
+            s.set_flags &= ~2;
+            kc::project_file_save(kc::g_project_file);
+        }
+        s.in_use = 1;
+        if (s.flags_word & 2) any_shown = true;
+    }
+    if (question && any_file_slot_open() && !any_shown && ask(kMsgShowAllSets) == platform::kIdYes)
+        for (int i = 0; i < r.online_set_count && i < kc::kMaxOnlineSets; ++i)
+            r.online_sets[size_t(i)].flags_word = (r.online_sets[size_t(i)].flags_word & ~1) | 2;
+}
+
+// Version 4 projects: floats get four digits, and the drivers normalise
+// their addresses again.
+void renew_version4_signals() {
+    live().for_each_used([](int, AddressRecord& a) {
+        if (a.type & kAddrTypeFloat) a.display_digits = 4;
+        SoftDriverSlot* d = a.driver;
+        if (!d || d->type_id < 0x100 || d->type_id > 0x800 || !d->adr_check) return;
+        AddressRecord copy = a;
+        copy.comment = nullptr;
+        int check = d->adr_check(&copy, 1);
+        if (check >= 0 && (a.type & kAddrTypeBit) && d->adr_get_split) {
+            const size_t n = strnlen(a.address, sizeof a.address);
+            check = n ? d->adr_get_split(&copy, a.address[n - 1] - '0', &copy) : -1;
+        }
+        if (check >= 0) std::memcpy(a.address, copy.address, sizeof a.address);
+    });
+}
+
+}  // namespace
+
+void note_recorded_signal_file(const std::string& name) {
+    std::lock_guard lock(g_recorded_lock);
+    g_recorded.push_back(name);
+}
+
+std::vector<std::string> recorded_signal_files() {
+    std::lock_guard lock(g_recorded_lock);
+    return g_recorded;
+}
+
+void forget_recorded_signal_files() {
+    std::lock_guard lock(g_recorded_lock);
+    g_recorded.clear();
+}
+
+std::string project_backup_name(const std::string& path) {
+    return (path.size() >= 3 ? path.substr(0, path.size() - 3) : std::string()) + "BAK";
+}
+
+bool has_project_extension(const std::string& path) {
+    if (path.size() < 4) return false;
+    static constexpr char kUpper[] = ".PRJ";
+    for (size_t i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(path[path.size() - 4 + i])) != kUpper[i]) return false;
+    return true;
+}
+
+// ---- title ---------------------------------------------------------------------
+
+void CMainFrame::SetProgramTitle(const std::string& project_file) {
+    const std::string program = ku::ResourceSource::instance().String(ku::res::kStrProgramTitle);
+    const std::string title = project_file.empty() ? program
+                                                   : "ORLEK " + program + " 5 [" +
+                                                         kc::path_file_name_part(project_file) + "]";
+    setWindowTitle(QString::fromStdString(title));
+}
+
+// ---- new -----------------------------------------------------------------------
+
+// The project's sheet over a fresh configuration; the commit opens the
+// project, anything else leaves an empty configuration.
+void CMainFrame::RunNewProjectSheet(bool wizard) {
+    kc::g_project_new = 1;
+    const bool committed = run_config_sheet(
+        project_sheet(wizard),
+        [this] {
+            kc::g_project_modified = 1;
+            kc::ProjectConfigRecord& r = live();
+            for (int i = 0; i < kc::kMaxOnlineSets; ++i) {
+                kc::OnlineSet& s = r.online_sets[size_t(i)];
+                s.in_use = i < r.online_set_count ? 1 : 0;
+                s.set_flags = i < r.online_set_count ? (s.set_flags | 1) : (s.set_flags & ~1);
+            }
+            UpdateSignalWindows(7);
+        },
+        wizard ? kc::kIdWizardFinish : kc::kIdOk);
+    if (!committed) {
+        kc::g_project_config->Reset(true, true);
+        return;
+    }
+    kc::g_project_open = 1;
+    ku::pump_messages();
+    SetProgramTitle({});
+    kc::project_slot_open();
+    activate_slot(kc::kProjectSlot);
+}
+
+void CMainFrame::OnNewProject() {
+    if (kc::g_window_fit_busy) return;
+    if (recording_runs()) {
+        ask(kMsgNewWhileRecording);
+        return;
+    }
+    if (!live().selected_driver) {
+        ask(kMsgNoDriverSelected);
+        OnDriverDialog();
+        return;
+    }
+    if (kc::g_project_open) {
+        OnCloseProject();
+        if (kc::g_project_open) return;
+    }
+    CloseAllSignalFiles(1, 0);
+    ku::pump_messages();
+    load_stored_symbol_paths();
+    read_stored_folders();
+    reset_online_sets();
+    set_project_defaults();
+    kc::ProjectFileDialogResult chosen;
+    if (kc::config_dialog_services().RunProjectFileDialog(&chosen) != kc::kIdOk) return;
+    set_text(kc::g_project_file, chosen.project_file);
+    set_text(kc::g_project_folder, chosen.project_folder);
+    set_text(kc::g_project_comment, chosen.comment);
+    kc::g_project_config->Reset(true, true);
+    if (kc::g_project_open) return;
+    set_text(kc::g_signal_file_path, chosen.signal_file.empty() ? chosen.project_folder : chosen.signal_file);
+    forget_recorded_signal_files();
+    RunNewProjectSheet(false);
+}
+
+void CMainFrame::OnProjectWizard() {
+    if (kc::g_window_fit_busy) return;
+    if (kc::g_project_open) OnCloseProject();
+    CloseAllSignalFiles(1, 0);
+    ku::pump_messages();
+    kc::g_project_config->Reset(true, true);
+    read_stored_folders();
+    if (kc::g_project_open) return;
+    reset_online_sets();
+    set_project_defaults();
+    forget_recorded_signal_files();
+    RunNewProjectSheet(true);
+}
+
+// ---- open ----------------------------------------------------------------------
+
+void CMainFrame::OnOpenProject() {
+    if (recording_runs()) {
+        ask(kMsgOpenProjectWhileRecording);
+        return;
+    }
+    std::string selected = kc::g_project_file, comment;
+    if (g_open_request) {
+        kc::project_read_comment(selected, comment);
+    } else if (kc::config_dialog_services().RunProjectDialog(1, kc::g_project_file, &selected, &comment) !=
+               kc::kIdOk) {
+        return;
+    }
+    set_text(kc::g_project_folder, folder_of(selected));
+    set_text(kc::g_signal_file_path, folder_of(selected));
+    if (kc::g_project_open) OnCloseProject();
+    CloseAllSignalFiles(1, 0);
+    if (kc::g_project_open) {
+        g_open_request = 0;  // consumed: the next open asks again
+        return;
+    }
+    live().online_sets[0].in_use = 1;
+    if (!g_open_request) set_text(kc::g_project_file, selected);
+    const std::string path = kc::g_project_file;
+    const int result = kc::project_file_load(path, 0);
+    g_open_request = 0;
+    forget_recorded_signal_files();
+    switch (result) {
+        case kc::kProjectLoaded:
+            FinishProjectOpen(comment, true);
+            SetProgramTitle({});
+            add_to_recent(path);
+            break;
+        case kc::kProjectMajor1:
+        case kc::kProjectMajor4: OpenOlderProjectVersion(path, result == kc::kProjectMajor1 ? 1 : 4, comment); break;
+        case kc::kProjectUnknownVersion: OpenOldProjectKind(path); break;
+        case kc::kProjectOlderKind: ask(kMsgProjectObsolete); break;
+        case kc::kProjectCannotOpen:
+        case kc::kProjectDriversFailed: drop_failed_project(kMsgProjectCannotOpen, path); break;
+        default: drop_failed_project(kMsgProjectUnreadable, path); break;
+    }
+}
+
+void CMainFrame::FinishProjectOpen(const std::string& comment, bool question) {
+    kc::g_project_open = 1;
+    set_text(kc::g_project_comment, comment);
+    CloseAllWindows();
+    mark_loaded_sets(question);
+    ShowProjectFiles(0);
+    ku::pump_messages();
+}
+
+void CMainFrame::OpenOlderProjectVersion(const std::string& path, int major, const std::string& comment) {
+    const std::string backup = project_backup_name(path);
+    if (ask(kMsgConvertProject, path, backup) != platform::kIdOk) {
+        kc::g_project_file[0] = '\0';
+        return;
+    }
+    std::error_code ec;
+    const bool copied = fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+    if (!copied || kc::project_file_load(path, major == 1 ? 3 : 4) != kc::kProjectLoaded) {
+        drop_failed_project(kMsgProjectUnreadable, path);
+        return;
+    }
+    if (major == 4) {
+        activate_slot(kc::kProjectSlot);
+        set_text(kc::g_signal_file_path, folder_of(path));
+        renew_version4_signals();
+    }
+    kc::project_file_save(path);
+    FinishProjectOpen(comment, false);
+    kc::project_file_save(path);
+    SetProgramTitle(major == 4 ? path : std::string());
+    OnSaveProject();
+    add_to_recent(path);
+}
+
+void CMainFrame::OpenOldProjectKind(const std::string& path) {
+    switch (kc::convert_old_project_file(path, kc::old_format_program_hooks(path))) {
+        case 0: break;
+        case kc::kOldNoDriver: drop_failed_project(kMsgNoDriverForProject, path); return;
+        case kc::kOldCannotOpen: drop_failed_project(kMsgProjectCannotOpen, path); return;
+        case kc::kOldDeclined: drop_failed_project(0, path); return;
+        case kc::kOldReadFailed:
+        case kc::kOldUnknown: drop_failed_project(kMsgProjectDamaged, path); return;
+        default: ask(kMsgProjectUnreadable, path); return;
+    }
+    hand_over_address_lists();
+    kc::g_project_open = 1;
+    kc::project_slot_open();
+    kc::project_file_save(kc::g_project_file);
+    kc::project_file_load(kc::g_project_file, 0);
+    CloseAllWindows();
+    for (kc::OnlineSet& s : live().online_sets)
+        if (s.owner_key >= 0 && s.owner_key < kc::kProjectSlot && !valid_file_slot(s.owner_key)) s.owner_key = -1;
+    UpdateSignalWindows(kUpdateBindProject);
+    if (live().open_window_count > 1) MdiArea()->tileSubWindows();
+    add_to_recent(kc::g_project_file);
+}
+
+// ---- save ----------------------------------------------------------------------
+
+void CMainFrame::OnSaveProject() {
+    const int remembered = kc::signal_slot_active();
+    activate_slot(kc::kProjectSlot);
+    SaveProjectSteps();
+    if (remembered != kc::kProjectSlot) activate_slot(remembered);
+}
+
+// The flag says whether closing may go on: 1 when the project was written
+// or the user declined to write it, 0 when cancelled or failed.
+void CMainFrame::SaveProjectSteps() {
+    const std::string path = kc::g_project_file;
+    save_result = 0;
+    if (path.empty()) return;
+    if (!has_project_extension(path)) {
+        save_result = 1;
+        OnSaveProjectAs();
+        return;
+    }
+    const int exists = kc::file_exists_check(path);
+    if (exists == -18 && kc::g_project_new) {
+        const int answer = ask(kMsgBadProjectName, path);
+        if (answer == platform::kIdNo) save_result = 1;
+        if (answer == platform::kIdYes) {
+            OnSaveProjectAs();
+            if (save_result) add_to_recent(kc::g_project_file);
+        }
+        return;
+    }
+    if (exists == -19 && kc::g_project_new) {
+        const int answer = ask(kMsgProjectExists, path);
+        if (answer == platform::kIdNo) save_result = 1;
+        if (answer != platform::kIdYes) return;
+    }
+    ku::pump_messages();
+    const bool saved = kc::project_file_save(path) == 1;
+    if (saved) {
+        kc::g_project_modified = 0;
+        kc::g_project_new = 0;
+        add_to_recent(path);
+    } else {
+        ask(kMsgProjectSaveFailed, path);
+    }
+    kc::project_write_comment(path, kc::g_project_comment);
+    write_all_directories(false);
+    save_result = saved ? 1 : 0;
+}
+
+void CMainFrame::OnSaveProjectAs() {
+    std::string selected = kc::g_project_file, comment = kc::g_project_comment;
+    if (!g_open_request &&
+        kc::config_dialog_services().RunProjectDialog(0, kc::g_project_file, &selected, &comment) != kc::kIdOk) {
+        save_result = 0;
+        return;
+    }
+    const std::string old_signal_path = kc::g_signal_file_path, old_project_folder = kc::g_project_folder;
+    const std::string old_folder = folder_of(old_signal_path), new_folder = folder_of(selected);
+    set_text(kc::g_project_folder, new_folder);
+    set_text(kc::g_signal_file_path, new_folder);
+    std::error_code ec;
+    if (!fs::equivalent(old_folder.empty() ? "." : old_folder, new_folder.empty() ? "." : new_folder, ec)) {
+        if (any_file_slot_open() && ask(kMsgCopyFilesToFolder) == platform::kIdYes) {
+            for (int s = 0; s < kc::kProjectSlot; ++s) {
+                if (!valid_file_slot(s)) continue;
+                const std::string target = new_folder + kc::path_file_name_part(kc::signal_slot_file_name(s));
+                if (kc::signal_slot_save_as(target, s) != 0) ask(kMsgSignalFileWriteFailed, target);
+            }
+        } else {
+            CloseAllSignalFiles(1, 1);
+        }
+    }
+    set_text(kc::g_project_comment, comment);
+    if (kc::project_file_save(selected) != 1) {
+        ask(kMsgProjectSaveFailed, selected);
+        // The project stays where it was.
+        set_text(kc::g_project_folder, old_project_folder);
+        set_text(kc::g_signal_file_path, old_signal_path);
+        save_result = 0;
+        return;
+    }
+    set_text(kc::g_project_file, selected);
+    kc::g_project_modified = 0;
+    kc::g_project_new = 0;
+    write_all_directories(false);
+    kc::project_write_comment(selected, comment);
+    save_result = 1;
+}
+
+// ---- close ---------------------------------------------------------------------
+
+// A never-saved project's own recordings may go with it; files it did not
+// record stay, and so does a folder that still holds anything.
+void CMainFrame::OfferRecordedFilesDeletion() {
+    if (kc::config_dialog_services().ProjectFileExists(kc::g_project_file)) return;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const std::string& f : recorded_signal_files())
+        if (fs::exists(f, ec)) files.push_back(f);
+    if (files.empty() || ask(kMsgDeleteRecordedFiles, project_name()) != platform::kIdYes) return;
+    write_all_directories(true);
+    CloseAllWindows();
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        for (const std::string& f : files)
+            if (valid_file_slot(s) && kc::same_signal_file(f, kc::signal_slot_file_name(s))) {
+                kc::signal_slot_clear_modified(s);
+                CloseSignalFile(1, 0, s);
+            }
+    for (const std::string& f : files) fs::remove(f, ec);
+    const std::string folder = kc::g_project_folder;
+    if (!folder.empty() && fs::is_directory(folder, ec) && fs::is_empty(folder, ec)) fs::remove(folder, ec);
+    forget_recorded_signal_files();
+}
+
+// Asks about a modified project: false when the user cancelled or the
+// save did not succeed; the project then stays open.
+bool CMainFrame::SettleModifiedProject() {
+    if (!kc::g_project_open || !kc::g_project_modified) return true;
+    int answer = platform::kIdYes;
+    if (!kc::g_auto_save)
+        answer = ask(kc::g_project_new ? kMsgSaveNewProject : kMsgSaveProject,
+                     kc::path_file_name_part(kc::g_last_project));
+    if (answer == platform::kIdCancel) return false;
+    if (answer == platform::kIdYes) {
+        OnSaveProject();
+        return save_result != 0;
+    }
+    OfferRecordedFilesDeletion();
+    return true;
+}
+
+void CMainFrame::OnCloseProject() {
+    std::string kept;
+    const bool requested = g_open_request != 0;
+    if (kc::g_project_open && kc::g_project_modified && !kc::g_auto_save) {
+        if (requested) {
+            kept = kc::g_project_file;
+            set_text(kc::g_project_file, kc::g_last_project);
+        } else {
+            kc::g_last_project = kc::g_project_file;
+        }
+    }
+    const bool settled = SettleModifiedProject();
+    if (requested && !kept.empty()) set_text(kc::g_project_file, kept);
+    if (!settled) return;
+    kc::g_project_modified = 0;
+    kc::g_project_open = 0;
+    kc::g_project_new = 0;
+    kc::project_slot_reset();
+    const int32_t auto_save = kc::g_auto_save;
+    kc::g_auto_save = 1;
+    CloseAllWindows();
+    kc::g_auto_save = auto_save;
+    kc::g_project_config->Reset(true, true);
+    forget_recorded_signal_files();
+    SetProgramTitle({});
+}
+
+bool CMainFrame::OnClose() {
+    if (!close_allowed) return false;
+    SaveToolbarLayout();
+    g_closing = 1;
+    if (recording_runs()) OnStopRecording();
+    if (kc::g_auto_save && ActiveWindowIndex() >= 0) {
+        const int slot = ActiveWindowSlot();
+        if (valid_file_slot(slot)) {
+            kc::signal_slot_clear_modified(slot);
+            if (kc::signal_slot_write_directory(slot, false) != 1)
+                ask(kMsgSignalFileWriteFailed, kc::signal_slot_file_name(slot));
+        }
+    }
+    if (!CloseProjectOrFiles()) {
+        g_closing = 0;
+        return false;
+    }
+    kc::g_recording_state = kc::kStateIdle;
+    const bool exists = kc::g_project_open && kc::g_project_file[0] && fs::exists(kc::g_project_file);
+    platform::Registry::instance().set_string(kc::kSettingsKey, kLastProjectValue,
+                                              exists ? std::string(kc::g_project_file) : std::string());
+    if (CloseAllWindows() != 1) {
+        g_closing = 0;
+        return false;
+    }
+    return true;
+}
+
+// The project's or the files' questions of the close: false to stay open.
+bool CMainFrame::CloseProjectOrFiles() {
+    if (kc::g_project_open && kc::g_project_modified) {
+        kc::g_last_project = kc::g_project_file;
+        if (!SettleModifiedProject()) return false;
+        kc::project_slot_reset();
+        return true;
+    }
+    for (int s = 0; s < kc::kProjectSlot; ++s) {
+        if (!valid_file_slot(s) || !kc::signal_slot_is_modified(s)) continue;
+        const std::string name = kc::signal_slot_file_name(s);
+        const int answer = kc::g_auto_save ? platform::kIdYes : ask(kMsgSaveSignalFile, kc::path_file_name_part(name));
+        if (answer == platform::kIdCancel) return false;
+        if (answer == platform::kIdYes && kc::signal_slot_write_directory(s, false) != 1) {
+            ask(kMsgSignalFileWriteFailed, name);
+            return false;
+        }
+        kc::signal_slot_clear_modified(s);
+    }
+    return true;
+}
+
+int CMainFrame::OnQueryEndSession() { return CloseAllWindows(); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (OnClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void register_project_commands(ku::CommandTable& f, CMainFrame* frame) {
+    f.On(ku::cmd::kNewProject, [frame](uint32_t) { frame->OnNewProject(); });
+    f.On(ku::cmd::kNewProjectWizard, [frame](uint32_t) { frame->OnProjectWizard(); });
+    f.On(ku::cmd::kOpenProject, [frame](uint32_t) { frame->OnOpenProject(); });
+    f.On(ku::cmd::kSaveProject, [frame](uint32_t) { frame->OnSaveProject(); });
+    f.On(ku::cmd::kSaveProjectAs, [frame](uint32_t) { frame->OnSaveProjectAs(); });
+    f.On(ku::cmd::kCloseProject, [frame](uint32_t) { frame->OnCloseProject(); });
+    frame->on_close_project = [frame] { frame->OnCloseProject(); };
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::commitDataRequest, frame, [frame](QSessionManager& session) {
+            if (!frame->OnQueryEndSession()) session.cancel();
+        });
+}

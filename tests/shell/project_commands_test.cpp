@@ -1,0 +1,452 @@
+// The frame's project commands and its close, with a scripted user, a
+// scripted sheet and project dialogs, in temporary folders: the questions
+// and what each answer leaves behind, older and unreadable project files,
+// the deletion of a never-saved project's recordings, "LastProject".
+#include <gtest/gtest.h>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/project_file.h"
+#include "core/services.h"
+#include "core/signal_file_format.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "platform/file.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "shell/config_commands.h"
+#include "shell/main_frame.h"
+#include "shell/project_commands.h"
+#include "shell/shell_state.h"
+#include "message_codes.h"
+#include "scripted_sheet.h"
+#include "signal_file_maker.h"
+#include "ui/commands/command_registry.h"
+#include "ui_test_support.h"
+
+namespace {
+
+namespace kc = korvex::core;
+namespace ku = korvex::ui;
+namespace fs = std::filesystem;
+
+SoftDriverSlot g_selected{};
+
+class ProjectCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kc::g_project_config) kc::g_project_config = new kc::CProjectConfig;
+        kc::signal_slots_init();
+        kc::replay_init();
+        dir_ = fs::path(SHELL_TEST_TMP_DIR) /
+               (std::string("prj_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        frame = std::make_unique<CMainFrame>(registry);
+        ASSERT_TRUE(frame->Create());
+        kc::g_project_config->Reset(false, true);
+        kc::g_project_config->SetStable();
+        kc::g_recording_state = kc::kStateIdle;
+        kc::g_project_open = 0;
+        kc::g_project_modified = 0;
+        kc::g_project_new = 0;
+        kc::g_auto_save = 0;
+        kc::g_project_file[0] = '\0';
+        g_open_request = 0;
+        g_closing = 0;
+        forget_recorded_signal_files();
+        kc::set_config_dialog_services(&sheet);
+        user = std::make_unique<ku::test::ScriptedUser>();
+    }
+    void TearDown() override {
+        for (const auto& box : user->Seen()) EXPECT_FALSE(box.unexpected) << box.text.toStdString();
+        user.reset();
+        kc::set_config_dialog_services(nullptr);
+        for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+            if (auto* s = dynamic_cast<CStandInSignalWindow*>(w)) s->refuse_close = false;
+        frame->CloseAllWindows();
+        for (int s = 0; s < kc::kProjectSlot; ++s) kc::signal_slot_clear_modified(s);
+        frame->CloseAllSignalFiles(0, 0);
+        for (kc::OnlineSet& s : live().online_sets) {
+            kc::signal_rows_free(&s.rows);
+            s.row_count = 0;
+        }
+        frame.reset();
+        kc::replay_deinit();
+        kc::signal_slots_deinit();
+        live().reset(true);
+        kc::g_project_open = 0;
+        kc::g_project_modified = 0;
+        kc::g_project_new = 0;
+        kc::g_auto_save = 0;
+        kc::g_project_file[0] = '\0';
+        g_closing = 0;
+        forget_recorded_signal_files();
+        fs::remove_all(dir_);
+    }
+    static kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::vector<unsigned> Codes() const { return shell_test::message_codes(*user); }
+    // A loaded project of that file (written when `saved`).
+    static void Loaded(const std::string& path, bool saved, bool modified, bool never_saved = false) {
+        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, path);
+        kc::copy_text_field(kc::g_project_folder, sizeof kc::g_project_folder, fs::path(path).parent_path().string() + "/");
+        if (saved) {
+            ASSERT_EQ(kc::project_file_save(path), 1);
+        }
+        kc::g_project_open = 1;
+        kc::g_project_modified = modified ? 1 : 0;
+        kc::g_project_new = never_saved ? 1 : 0;
+    }
+    static std::string LastProject() {
+        return platform::Registry::instance().get_string(kc::kSettingsKey, "LastProject").value_or("<none>");
+    }
+
+    fs::path dir_;
+    ku::CommandRegistry registry;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<ku::test::ScriptedUser> user;
+    shell_test::ScriptedSheet sheet;
+};
+
+TEST_F(ProjectCommandsTest, NewWithUnsavedChangesCancelledDoesNothingElse) {
+    const std::string path = Path("OLD.prj");
+    Loaded(path, true, true);
+    live().selected_driver = &g_selected;
+    user->Answer(platform::kIdCancel);
+    frame->OnNewProject();
+    EXPECT_EQ(Codes(), std::vector<unsigned>{kMsgSaveProject});
+    EXPECT_EQ(kc::g_project_open, 1);
+    EXPECT_EQ(kc::g_project_modified, 1);
+    EXPECT_STREQ(kc::g_project_file, path.c_str());
+    EXPECT_EQ(sheet.project_file_dialogs, 0);
+    EXPECT_TRUE(sheet.requests.empty());
+    live().selected_driver = nullptr;
+}
+
+TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
+    for (int answer : {kc::kIdOk, kc::kIdCancel, kc::kIdWizardFinish}) {
+        SCOPED_TRACE(answer);
+        sheet.requests.clear();
+        sheet.answer = answer;
+        frame->OnProjectWizard();
+        ASSERT_EQ(sheet.requests.size(), 1u);
+        EXPECT_TRUE(sheet.requests[0].wizard);
+        EXPECT_EQ(sheet.requests[0].pages.size(), 7u);
+        EXPECT_EQ(sheet.requests[0].pages[0], kc::ConfigPage::AdrProjectName);
+        EXPECT_EQ(kc::g_project_open, answer == kc::kIdWizardFinish ? 1 : 0);
+        EXPECT_EQ(kc::g_project_modified, answer == kc::kIdWizardFinish ? 1 : 0);
+        EXPECT_EQ(kc::g_project_config->working(), nullptr);
+    }
+    // The committed project's sets are in use, the others not.
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i)
+        EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < live().online_set_count ? 1 : 0) << i;
+}
+
+// While recording only the message; without a driver the message and the
+// driver dialog; otherwise the name dialog and the sheet, whose OK opens
+// a new, modified project.
+TEST_F(ProjectCommandsTest, NewProjectRefusesWhileRecordingOrWithoutADriverAndOpensAfterTheSheet) {
+    const struct {
+        uint8_t state;
+        bool driver;
+        unsigned code;  // 0: none
+    } refused[] = {{2, true, kMsgNewWhileRecording}, {kc::kStateIdle, false, kMsgNoDriverSelected}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.code);
+        kc::g_recording_state = c.state;
+        live().selected_driver = c.driver ? &g_selected : nullptr;
+        user->Answer(platform::kIdOk);
+        frame->OnNewProject();
+        EXPECT_EQ(Codes().back(), c.code);
+        EXPECT_EQ(sheet.project_file_dialogs, 0);
+    }
+    EXPECT_EQ(sheet.driver_dialogs, 1);
+    kc::g_recording_state = kc::kStateIdle;
+    live().selected_driver = &g_selected;
+
+    const fs::path folder = dir_ / "FRESH";
+    fs::create_directories(folder);
+    sheet.project_file_answer = kc::kIdOk;
+    sheet.new_project = {(folder / "FRESH.prj").string(), folder.string() + "/", folder.string() + "/", "note"};
+    frame->OnNewProject();
+    EXPECT_EQ(sheet.project_file_dialogs, 1);
+    ASSERT_EQ(sheet.requests.size(), 1u);
+    EXPECT_FALSE(sheet.requests[0].wizard);
+    EXPECT_EQ(sheet.requests[0].caption_string_id, kStringProjectSettings);
+    EXPECT_EQ(sheet.requests[0].pages.size(), 5u);
+    EXPECT_EQ(kc::g_project_open, 1);
+    EXPECT_EQ(kc::g_project_modified, 1);
+    EXPECT_EQ(kc::g_project_new, 1);
+    EXPECT_STREQ(kc::g_project_file, sheet.new_project.project_file.c_str());
+    EXPECT_STREQ(kc::g_project_comment, "note");
+    EXPECT_STREQ(kc::g_signal_file_path, sheet.new_project.signal_file.c_str());
+    EXPECT_EQ(Codes().size(), 2u);
+    live().selected_driver = nullptr;
+}
+
+// A version-4 project converted after OK: its copy is kept, the project is
+// open and saved in today's version, and the title names it.
+TEST_F(ProjectCommandsTest, AVersion4ProjectIsConvertedAfterOkAndNamedInTheTitle) {
+    const std::string old = Path("PLANT4.prj");
+    live().online_set_count = 2;
+    ASSERT_EQ(kc::project_file_save(old), 1);
+    const auto stamp = [&old](uint32_t version) {
+        platform::File f;
+        ASSERT_TRUE(f.open(old, platform::File::kReadWrite));
+        uint8_t v[4];
+        kc::sf_put_u32(v, version);
+        ASSERT_EQ(f.pwrite(v, 4, f.size() - 8), 4u);
+    };
+    stamp(0x00040000);
+    const std::string before = [&old] {
+        std::ifstream in(old, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    sheet.project_answer = kc::kIdOk;
+    sheet.project_selected = old;
+    sheet.project_comment = "converted";
+    user->Answer(platform::kIdOk);
+    frame->OnOpenProject();
+    EXPECT_EQ(Codes(), std::vector<unsigned>{kMsgConvertProject});
+    ASSERT_TRUE(fs::exists(Path("PLANT4.BAK")));
+    {
+        std::ifstream in(Path("PLANT4.BAK"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    EXPECT_EQ(kc::g_project_open, 1);
+    EXPECT_EQ(kc::g_project_modified, 0);
+    EXPECT_STREQ(kc::g_project_comment, "converted");
+    EXPECT_EQ(kc::project_file_load(old, 0), kc::kProjectLoaded);  // today's version now
+    EXPECT_EQ(frame->windowTitle(), "ORLEK VEXALOMITRON pro 5 [PLANT4.prj]");
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i)
+        EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < live().online_set_count ? 1 : 0) << i;
+}
+
+// A project saved while a file is shown and no project exists takes the
+// file's configuration without a word; opened again it brings the file
+// back, and with its sets shown there is nothing to ask.
+TEST_F(ProjectCommandsTest, AProjectSavedBesideAFileBringsItBackWhenOpened) {
+    const std::string file = shell_test::write_sets_file(Path("SHOWN.sps"), 2, 1);
+    ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
+    const std::string project = Path("WITHFILE.prj");
+    ASSERT_EQ(kc::project_file_save(project), 1);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(kc::signal_slot_is_valid(kc::kProjectSlot), 0);
+    for (int s = 0; s < kc::kProjectSlot; ++s) kc::signal_slot_clear_modified(s);
+    frame->CloseAllSignalFiles(0, 0);
+    frame->CloseAllWindows();
+
+    sheet.project_answer = kc::kIdOk;
+    sheet.project_selected = project;
+    frame->OnOpenProject();
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(kc::g_project_open, 1);
+    int shown = -1;
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (kc::signal_slot_is_valid(s)) shown = s;
+    ASSERT_GE(shown, 0);
+    EXPECT_TRUE(kc::same_signal_file(kc::signal_slot_file_name(shown), file));
+    EXPECT_EQ(live().online_set_count, 2);
+    for (int i = 0; i < kc::kMaxOnlineSets; ++i)
+        EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < 2 ? 1 : 0) << i;
+    EXPECT_EQ(frame->windowTitle(), "VEXALOMITRON pro");
+}
+
+// A name without ".PRJ" goes to Save As; the extension counts in any case.
+TEST_F(ProjectCommandsTest, SaveOfANameWithoutTheProjectExtensionRunsSaveAs) {
+    const struct {
+        const char* name;
+        bool save_as;
+    } cases[] = {{"x.proj", true}, {"y.Prj", false}, {"z.PRJ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet.project_dialogs.clear();
+        Loaded(Path(c.name), false, true);
+        frame->OnSaveProject();
+        EXPECT_EQ(sheet.project_dialogs, c.save_as ? std::vector<int>{0} : std::vector<int>{});
+        // Save As was cancelled: nothing written, nothing may close.
+        EXPECT_EQ(frame->save_result, c.save_as ? 0 : 1);
+        EXPECT_EQ(fs::exists(Path(c.name)), !c.save_as);
+        EXPECT_EQ(kc::g_project_modified, c.save_as ? 1 : 0);
+    }
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(ProjectCommandsTest, AnOlderProjectCancelledAtTheConversionLeavesNoBackupAndThePreviousProjectClosed) {
+    const std::string old = Path("OLD1.prj");
+    ASSERT_EQ(kc::project_file_save(old), 1);
+    {
+        platform::File f;
+        ASSERT_TRUE(f.open(old, platform::File::kReadWrite));
+        uint8_t version[4];
+        kc::sf_put_u32(version, 0x00010000);
+        ASSERT_EQ(f.pwrite(version, 4, f.size() - 8), 4u);
+    }
+    Loaded(Path("PREVIOUS.prj"), true, false);
+    sheet.project_answer = kc::kIdOk;
+    sheet.project_selected = old;
+    user->Answer(platform::kIdCancel);
+    frame->OnOpenProject();
+    EXPECT_EQ(Codes(), std::vector<unsigned>{kMsgConvertProject});
+    EXPECT_FALSE(fs::exists(project_backup_name(old)));
+    EXPECT_EQ(project_backup_name(old), Path("OLD1.BAK"));
+    EXPECT_EQ(kc::g_project_open, 0);
+}
+
+// Unreadable files: the message, the configuration reset and no project named.
+TEST_F(ProjectCommandsTest, AMissingDamagedOrForeignProjectFileShowsItsMessage) {
+    const std::string whole = Path("WHOLE.prj");
+    ASSERT_EQ(kc::project_file_save(whole), 1);
+    fs::copy_file(whole, Path("CUT.prj"));
+    {
+        // The first block claims more bytes than the file has.
+        platform::File f;
+        ASSERT_TRUE(f.open(Path("CUT.prj"), platform::File::kReadWrite));
+        const uint8_t length[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+        ASSERT_EQ(f.pwrite(length, 4, kc::kProjectFirstBlock + 1), 4u);
+    }
+    std::ofstream(Path("FOREIGN.prj")) << "not a project at all, only some text of a size\r\n";
+    const struct {
+        const char* name;
+        unsigned code;
+    } cases[] = {{"MISSING.prj", kMsgProjectCannotOpen},
+                 {"CUT.prj", kMsgProjectUnreadable},
+                 {"FOREIGN.prj", kMsgProjectDamaged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet.project_answer = kc::kIdOk;
+        sheet.project_selected = Path(c.name);
+        user->Answer(platform::kIdOk);
+        frame->OnOpenProject();
+        ASSERT_FALSE(Codes().empty());
+        EXPECT_EQ(Codes().back(), c.code);
+        EXPECT_EQ(kc::g_project_open, 0);
+        EXPECT_STREQ(kc::g_project_file, "");
+    }
+}
+
+// Answered No, then Yes to the deletion: the project's own recordings go;
+// a signal file it did not record stays, and with it the folder.
+TEST_F(ProjectCommandsTest, ANeverSavedProjectsRecordingsAreDeletedAndOnlyThey) {
+    for (bool foreign : {true, false}) {
+        SCOPED_TRACE(foreign);
+        const fs::path folder = dir_ / (foreign ? "NEW1" : "NEW2");
+        fs::create_directories(folder);
+        std::vector<std::string> recorded;
+        for (const char* name : {"R1.sps", "R2.sps"}) {
+            recorded.push_back(shell_test::write_sets_file((folder / name).string(), 1, 1, 3));
+            note_recorded_signal_file(recorded.back());
+        }
+        if (foreign) shell_test::write_sets_file((folder / "old.sps").string(), 1, 1, 3);
+        Loaded((folder / "NEW.prj").string(), false, true, true);
+        user->Answer(platform::kIdNo);
+        user->Answer(platform::kIdYes);
+        frame->OnCloseProject();
+        EXPECT_EQ(Codes(), (std::vector<unsigned>{kMsgSaveNewProject, kMsgDeleteRecordedFiles}));
+        for (const std::string& f : recorded) EXPECT_FALSE(fs::exists(f)) << f;
+        EXPECT_EQ(fs::exists(folder / "old.sps"), foreign);
+        EXPECT_EQ(fs::exists(folder), foreign);
+        EXPECT_EQ(kc::g_project_open, 0);
+        user.reset();  // the old one lets go of the message boxes first
+        user = std::make_unique<ku::test::ScriptedUser>();
+    }
+    // Without recordings of its own nothing is offered.
+    const fs::path folder = dir_ / "NEW3";
+    fs::create_directories(folder);
+    shell_test::write_sets_file((folder / "old.sps").string(), 1, 1, 3);
+    Loaded((folder / "NEW.prj").string(), false, true, true);
+    user->Answer(platform::kIdNo);
+    frame->OnCloseProject();
+    EXPECT_EQ(Codes(), std::vector<unsigned>{kMsgSaveNewProject});
+    EXPECT_TRUE(fs::exists(folder / "old.sps"));
+}
+
+// "-sa" saves without a question, and the orderly close names the project.
+TEST_F(ProjectCommandsTest, AutoSaveSavesWithoutAskingAndTheCloseRemembersTheProject) {
+    kc::g_auto_save = 1;
+    const std::string path = Path("AUTO.prj");
+    Loaded(path, false, true);
+    EXPECT_TRUE(frame->OnClose());
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(kc::g_project_modified, 0);
+    EXPECT_EQ(LastProject(), path);
+    EXPECT_EQ(g_closing, 1);
+
+    // Without a project file on disk the value is emptied.
+    g_closing = 0;
+    Loaded(Path("GONE.prj"), false, false);
+    EXPECT_TRUE(frame->OnClose());
+    EXPECT_EQ(LastProject(), "");
+}
+
+// A save that fails keeps the program and the project as they were, for
+// the close of the frame and the close of the project alike.
+TEST_F(ProjectCommandsTest, AFailedSaveKeepsTheProgramOpenAndTheProjectModified) {
+    std::ofstream(Path("plain")) << "a file where a folder should be";
+    const std::string path = Path("plain/X.prj");
+    platform::Registry::instance().set_string(kc::kSettingsKey, "LastProject", "before");
+    for (bool whole_program : {true, false}) {
+        SCOPED_TRACE(whole_program);
+        Loaded(path, false, true);
+        user->Answer(platform::kIdYes);
+        user->Answer(platform::kIdOk);
+        if (whole_program)
+            EXPECT_FALSE(frame->OnClose());
+        else
+            frame->OnCloseProject();
+        EXPECT_EQ(Codes(), (std::vector<unsigned>{kMsgSaveProject, kMsgProjectSaveFailed}));
+        EXPECT_EQ(kc::g_project_open, 1);
+        EXPECT_EQ(kc::g_project_modified, 1);
+        EXPECT_EQ(g_closing, 0);
+        EXPECT_EQ(frame->save_result, 0);
+        user.reset();  // the old one lets go of the message boxes first
+        user = std::make_unique<ku::test::ScriptedUser>();
+    }
+    EXPECT_EQ(LastProject(), "before");
+}
+
+TEST_F(ProjectCommandsTest, TwoModifiedFilesWithoutProjectYesThenCancelWritesTheFirstAndStaysOpen) {
+    std::vector<int> slots;
+    for (const char* name : {"A.sps", "B.sps"}) {
+        const std::string file = shell_test::write_sets_file(Path(name), 1, 2);
+        ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
+        kc::signal_slot_mark_modified();
+        slots.push_back(kc::signal_slot_active());
+    }
+    ASSERT_LT(slots[0], slots[1]);
+    user->Answer(platform::kIdYes);
+    user->Answer(platform::kIdCancel);
+    EXPECT_FALSE(frame->OnClose());
+    EXPECT_EQ(Codes(), (std::vector<unsigned>{kMsgSaveSignalFile, kMsgSaveSignalFile}));
+    EXPECT_EQ(kc::signal_slot_is_modified(slots[0]), 0);
+    EXPECT_EQ(kc::signal_slot_is_modified(slots[1]), 1);
+    EXPECT_EQ(g_closing, 0);
+    EXPECT_TRUE(kc::signal_slot_is_valid(slots[0]));
+}
+
+TEST_F(ProjectCommandsTest, ARefusingWindowRefusesTheEndOfTheSession) {
+    auto* window = dynamic_cast<CStandInSignalWindow*>(frame->CreateSignalWindow(0, "w"));
+    ASSERT_NE(window, nullptr);
+    window->refuse_close = true;
+    EXPECT_EQ(frame->OnQueryEndSession(), 0);
+    EXPECT_EQ(frame->SetWindow(0), window);
+    window->refuse_close = false;
+    EXPECT_EQ(frame->OnQueryEndSession(), 1);
+    EXPECT_EQ(frame->SetWindow(0), nullptr);
+}
+
+}  // namespace
