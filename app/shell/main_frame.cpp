@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 #include "shell/config_commands.h"
+#include "shell/analysis_commands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -82,6 +83,7 @@ void CMainFrameServices::WinHelp(uint32_t data, int command) {
     ku::run_on_gui_thread([&] { frame_.WinHelp(data, command); });
 }
 void CMainFrameServices::PumpMessages() { ku::pump_messages(); }
+int CMainFrameServices::ActiveWindow() { return frame_.ActiveWindowIndex(); }
 
 // ---- construction --------------------------------------------------------------
 
@@ -323,4 +325,5 @@ void CMainFrame::RegisterCommands() {
     });
     register_customize_tools_command(f, this, [this] { rebuild_tools_menu(menu_, platform::Registry::instance()); });
     register_config_commands(f, this);
+    register_analysis_commands(f, this);
 }
