@@ -415,6 +415,11 @@ TEST_F(AnalysisCommandsTest, TextExportOfTheWholeFileReachesTheExportService) {
     const std::string text = read_text(exports.file);
     frame->CloseAllSignalFiles(0, 0);
     frame->CloseAllWindows();
+    // The stop deletes the live record, which leaves its sets' rows alone.
+    for (kc::OnlineSet& s : live().online_sets) {
+        kc::signal_rows_free(&s.rows);
+        s.row_count = 0;
+    }
     kc::acq_system_stop();
     kc::acq_hooks() = kc::AcquisitionHooks{};
     kc::g_project_config = new kc::CProjectConfig;
