@@ -113,6 +113,10 @@ public:
     virtual void SetRowSymbol(int /*window*/, int /*row*/, const std::string& /*symbol*/) {}
     // A command (kCmd*) sent to the window as its menu would send it.
     virtual void SendCommand(int /*window*/, int /*command*/) {}
+    // The x positions of the left and right edges of the window's signal
+    // area, whose times FormatTime hands out (the visible time range).
+    // False without a window.
+    virtual bool SignalAreaEdges(int /*window*/, int* /*left_x*/, int* /*right_x*/) { return false; }
 };
 
 // No windows exist: nothing to draw, nothing to print. Fakes in tests
@@ -300,6 +304,8 @@ public:
     virtual void WinHelp(uint32_t data, int command) = 0;
     // Dispatches the GUI thread's waiting events.
     virtual void PumpMessages() = 0;
+    // The online set of the active signal window; -1 none.
+    virtual int ActiveWindow() { return -1; }
 };
 
 // ---- Installation ------------------------------------------------------------

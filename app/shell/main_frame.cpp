@@ -1,6 +1,7 @@
 #include "shell/main_frame.h"
 #include "shell/config_commands.h"
 #include "shell/project_commands.h"
+#include "shell/analysis_commands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -85,6 +86,7 @@ void CMainFrameServices::WinHelp(uint32_t data, int command) {
     ku::run_on_gui_thread([&] { frame_.WinHelp(data, command); });
 }
 void CMainFrameServices::PumpMessages() { ku::pump_messages(); }
+int CMainFrameServices::ActiveWindow() { return frame_.ActiveWindowIndex(); }
 
 // ---- construction --------------------------------------------------------------
 
@@ -331,4 +333,5 @@ void CMainFrame::RegisterCommands() {
         return !s.project_open && s.files == 0;
     });
     register_project_commands(f, this);
+    register_analysis_commands(f, this);
 }

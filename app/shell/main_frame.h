@@ -64,6 +64,7 @@ public:
     void StopRecording() override;
     void WinHelp(uint32_t data, int command) override;
     void PumpMessages() override;
+    int ActiveWindow() override;
 
 private:
     CMainFrame& frame_;
@@ -174,6 +175,19 @@ public:
     int OnQueryEndSession();
     // The program title, or with a project file its bracketed form.
     void SetProgramTitle(const std::string& project_file);
+    // ---- analysis commands ----
+    // Commands 57607, 32786, 32873, 32878, the six searches, 32868 and 32889
+    // on the active signal window; without one they do nothing.
+    void OnPrint();
+    void OnExport();
+    void OnImport();
+    void OnStatusReport();
+    void OnSearch(korvex::core::SearchDialog kind);
+    void OnDeleteMarkers();
+    void OnTaktWindow();
+    // The folder the cycle-time add-on is loaded from, with a trailing '/';
+    // empty: the program folder.
+    std::string takt_folder;
     // Where signal windows come from; empty: the stand-in.
     void SetSignalWindowCreator(SignalWindowCreator creator) { window_creator_ = std::move(creator); }
     // The stand-in windows' services, installed while no signal window is plugged in.

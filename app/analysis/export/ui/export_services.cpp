@@ -5,12 +5,20 @@
 
 #include "analysis/export/html_pages.h"
 #include "analysis/export/ui/export_dialog.h"
+#include "analysis/export/window_text_export.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
 
 namespace korvex::analysis {
 
 int CExportServices::RunExportDialog(bool marked_range, bool cycle_mode) {
     CExport50 dialog(marked_range, cycle_mode, nullptr);
     return dialog.DoModal();
+}
+
+void CExportServices::ExportText(int64_t from_time, int64_t to_time, int header_flags, float interval) {
+    ExportTextOfWindow(core::frame_services().ActiveWindow(), from_time, to_time, header_flags, interval,
+                       ui::ResourceSource::instance().String(ui::res::kStrExportProgress));
 }
 
 void CExportServices::WriteHtmlIndexPage(const std::string& export_path) {

@@ -12,6 +12,8 @@ public:
 
     // The export dialog for the active signal window: IDOK or IDCANCEL.
     int RunExportDialog(bool marked_range, bool cycle_mode) override;
+    // The text export of the frame's active signal window.
+    void ExportText(int64_t from_time, int64_t to_time, int header_flags, float interval) override;
     // The index page of the export folder, its table as wide as the screen.
     void WriteHtmlIndexPage(const std::string& export_path) override;
     // One picture page, for the signal window's HTML export.
