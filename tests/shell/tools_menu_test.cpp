@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 #include "shell/tools_list.h"
@@ -120,8 +121,12 @@ TEST_F(ToolsMenuTest, CancelWritesTheListBackAndOkKeepsTheEdits) {
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "message_codes.h"
+#include "ui/message_box.h"
 #include "shell/tools_customize_dlg.h"
+#include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -140,8 +145,12 @@ TEST_F(ToolsMenuTest, TheDialogAddsRenamesAndRemovesInTheRegistryAndRefusesAnEle
     };
     auto* add = korvex::ui::find_control<QPushButton>(&dialog, kIdToolAdd);
     ASSERT_NE(add, nullptr);
+    korvex::ui::install_qt_message_box();
+    korvex::ui::test::ScriptedUser user;
+    user.Answer(1);
     for (int i = 0; i < 10; ++i) add->click();  // the tenth click finds the list full
     EXPECT_EQ(picked, 9);
+    EXPECT_EQ(shell_test::message_codes(user), std::vector<unsigned>{kMsgToolsListFull});
     EXPECT_EQ(tool_count(*registry), kMaxTools);
     ASSERT_EQ(list->topLevelItemCount(), kMaxTools);
     EXPECT_EQ(list->topLevelItem(9)->text(1), "/usr/bin/p9");
@@ -153,6 +162,23 @@ TEST_F(ToolsMenuTest, TheDialogAddsRenamesAndRemovesInTheRegistryAndRefusesAnEle
     EXPECT_EQ(tool_count(*registry), kMaxTools - 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Neu");
     CToolsCustomizeDlg::ProgramPicker() = desktop_picker;
+}
+
+TEST_F(ToolsMenuTest, TheDialogsControlsCarryTheirPopupHelpIds) {
+    CToolsCustomizeDlg dialog(*registry);
+    dialog.resize(420, 240);
+    dialog.show();
+    ASSERT_NE(dialog.Help(), nullptr);
+    const struct {
+        int id;
+        uint32_t popup;
+    } cases[] = {{kIdToolsList, 65904}, {kIdToolAdd, 65905}, {kIdToolRemove, 65906},
+                 {korvex::ui::kIdOk, 65792}, {korvex::ui::kIdCancel, 65793}};
+    for (const auto& c : cases) {
+        QWidget* w = korvex::ui::find_control<QWidget>(&dialog, c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_EQ(dialog.Help()->PopupIdAt(w->mapToGlobal(w->rect().center())), c.popup) << c.id;
+    }
 }
 
 }  // namespace
