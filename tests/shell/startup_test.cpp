@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QToolBar>
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/splash.h"
+#include "shell/toolbars.h"
 #include "shell/startup.h"
 #include "signal_file_maker.h"
 #include "ui/commands/command_ids.h"
@@ -417,6 +420,32 @@ TEST_F(StartupTest, AnotherInstanceStartedWithStopClosesTheFirstAndEndsAtOnce) {
     const auto placement = stored.get_binary(kc::kSettingsKey, "WindowPos");
     ASSERT_TRUE(placement);
     EXPECT_EQ(placement->size(), 44u);
+}
+
+class XvfbScreensStartup : public StartupTest {};
+
+TEST_F(XvfbScreensStartup, SplashAndTheFrameWithItsSevenBarsInOneRow) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    show_splash(1);
+    ASSERT_NE(g_splash_dialog, nullptr);
+    EXPECT_EQ(g_splash_dialog->size(), g_splash_dialog->Picture()->pixmap().size());
+    ku::test::save_screen(g_splash_dialog, "startup_splash");
+    show_splash(0);
+
+    ku::CommandRegistry registry;
+    CMainFrame frame(registry);
+    ASSERT_TRUE(frame.Create());
+    frame.NewMenu();
+    frame.resize(1240, 560);
+    frame.show();
+    QApplication::processEvents();
+    // Left to right in the order of the bars' table, all at one height.
+    for (int i = 1; i < kToolbarCount; ++i) {
+        SCOPED_TRACE(kToolbarTable[i].title);
+        EXPECT_EQ(frame.Toolbar(i)->geometry().top(), frame.Toolbar(0)->geometry().top());
+        EXPECT_GT(frame.Toolbar(i)->geometry().left(), frame.Toolbar(i - 1)->geometry().left());
+    }
+    ku::test::save_screen(&frame, "startup_frame_seven_bars");
 }
 
 }  // namespace

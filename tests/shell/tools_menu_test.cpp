@@ -119,6 +119,7 @@ TEST_F(ToolsMenuTest, CancelWritesTheListBackAndOkKeepsTheEdits) {
 }  // namespace
 
 #include <QPushButton>
+#include <QApplication>
 #include <QTreeWidget>
 
 #include "message_codes.h"
@@ -179,6 +180,21 @@ TEST_F(ToolsMenuTest, TheDialogsControlsCarryTheirPopupHelpIds) {
         ASSERT_NE(w, nullptr) << c.id;
         EXPECT_EQ(dialog.Help()->PopupIdAt(w->mapToGlobal(w->rect().center())), c.popup) << c.id;
     }
+}
+
+class XvfbScreensTools : public ToolsMenuTest {};
+
+TEST_F(XvfbScreensTools, CustomiseDialogWithThreeTools) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    set_tool(*registry, 0, "/usr/bin/gnuplot", "Gnuplot");
+    set_tool(*registry, 1, "/usr/bin/libreoffice", "");
+    set_tool(*registry, 2, "/opt/plant/bin/report-generator", "Anlagenbericht & Auswertung");
+    CToolsCustomizeDlg dialog(*registry);
+    dialog.resize(460, 240);
+    dialog.show();
+    QApplication::processEvents();
+    korvex::ui::test::save_screen(&dialog, "tools_customize_dialog");
+    EXPECT_EQ(korvex::ui::find_control<QTreeWidget>(&dialog, kIdToolsList)->topLevelItemCount(), 3);
 }
 
 }  // namespace
