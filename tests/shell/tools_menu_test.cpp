@@ -120,12 +120,14 @@ TEST_F(ToolsMenuTest, CancelWritesTheListBackAndOkKeepsTheEdits) {
 
 #include <QPushButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include "message_codes.h"
 #include "ui/message_box.h"
 #include "shell/tools_customize_dlg.h"
 #include "ui/dialogs/context_help.h"
+#include "ui/dialogs/help_service.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui_test_support.h"
 
@@ -180,6 +182,16 @@ TEST_F(ToolsMenuTest, TheDialogsControlsCarryTheirPopupHelpIds) {
         ASSERT_NE(w, nullptr) << c.id;
         EXPECT_EQ(dialog.Help()->PopupIdAt(w->mapToGlobal(w->rect().center())), c.popup) << c.id;
     }
+    // The help key opens the dialog's own topic.
+    struct HelpLog final : korvex::ui::HelpService {
+        void WinHelp(uint32_t data, int command) override { calls.push_back({data, command}); }
+        std::vector<std::pair<uint32_t, int>> calls;
+    } help;
+    korvex::ui::set_help_service(&help);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &f1);
+    korvex::ui::set_help_service(nullptr);
+    EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{131322, 1}}));
 }
 
 class XvfbScreensTools : public ToolsMenuTest {};
