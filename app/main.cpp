@@ -2,8 +2,11 @@
 // brings the acquisition system up and shows the frame with its menus.
 // Without one the program brings the acquisition system up headless, says
 // which drivers it found in the driver folder and which files it refused,
-// and shuts everything down again.
+// shuts everything down again and ends with one line on standard error
+// saying that no display could be opened, and a non-zero exit code.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/acquisition.h"
 #include "core/core_version.h"
@@ -26,7 +29,9 @@ namespace kc = korvex::core;
 namespace {
 
 int run_gui(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     CKorvexApp app(argc, argv);
+    app.SetCommandLine(args);
     // The frame's configuration commands reach the dialogs through these.
     static korvex::config_dialogs::CConfigDialogs dialogs;
     kc::set_config_dialog_services(&dialogs);
@@ -71,8 +76,9 @@ int run_headless(int argc, char** argv) {
         std::printf("  refused:         %s: %s\n", r.path.c_str(), r.reason.c_str());
 
     kc::acq_system_stop();
-    std::printf("%s: no display; acquisition system stopped\n", title);
-    return 0;
+    std::printf("%s: acquisition system stopped\n", title);
+    std::fprintf(stderr, "%s: no display to open (neither X11 nor Wayland is reachable)\n", title);
+    return 1;
 }
 
 }  // namespace

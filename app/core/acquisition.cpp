@@ -291,7 +291,7 @@ int acq_system_start() {
         display_message(kMsgQueueCreate, 0, 0);
         return kAcqErrQueue;
     }
-    load_program_settings(nullptr);
+    load_program_settings(h.frame_placement);
     load_vendor_libraries();
     if (timer_queue_create_events() != 1) {
         undo_early_start();

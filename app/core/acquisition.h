@@ -79,6 +79,8 @@ struct AcquisitionHooks {
     std::string program_folder;
     // The runtime library's path; empty: beside the program.
     std::string runtime_path;
+    // The main frame that the stored settings place and show; null: none.
+    class MainFramePlacement* frame_placement = nullptr;
 };
 
 AcquisitionHooks& acq_hooks();

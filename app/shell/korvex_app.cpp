@@ -21,6 +21,12 @@
 #include "ui/message_box.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "platform/paths.h"
+#include "shell/command_line.h"
+#include "shell/instance_channel.h"
+#include "shell/splash.h"
+#include "shell/startup.h"
+#include "shell/ui_language.h"
 
 namespace kc = korvex::core;
 namespace ku = korvex::ui;
@@ -71,33 +77,78 @@ CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreAppli
 bool CKorvexApp::InitInstance() {
     ku::install_qt_message_box();
     ku::install_gui_hooks();
-    frame_ = std::make_unique<CMainFrame>(commands_);
+    const bool ctrl = ctrl_held ? ctrl_held() : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     LoadRecentFileLists();
-    if (kc::acq_system_start() != kc::kAcqStartOk) return false;
-    started_ = true;
-    kc::bind_language_library(kc::g_language);
-    ku::ResourceSource::instance().FollowLanguageBinding();
+    const CommandLineOptions options = scan_command_line(args_);
+    if (options.stop) {
+        stop_other_instances();
+        return false;
+    }
+
+    frame_ = std::make_unique<CMainFrame>(commands_);
+    if (!frame_->Create()) return false;
+    placement_ = std::make_unique<CFramePlacement>(*frame_);
+    auto& registry = platform::Registry::instance();
+    read_start_settings(registry);
+    frame_->NewMenu();
+    apply_ui_language(kc::g_language, *frame_);
+
+    const int64_t splash_shown = splash_now_ms();
+    show_splash(1);
     kc::g_is_nt = 1;
     kc::set_frame_services(&frame_->Services());
-    if (!frame_->Create()) return false;
-    frame_->NewMenu();
+    kc::acq_hooks().frame_placement = placement_.get();
+    const int started = kc::acq_system_start();
+    kc::acq_hooks().frame_placement = nullptr;
+    if (started != kc::kAcqStartOk) {
+        show_splash(0);
+        return false;
+    }
+    started_ = true;
+    close_splash_after_minimum(splash_shown);
+    if (!frame_->isVisible()) frame_->show();
+
+    apply_start_options(options, ctrl, *frame_);
     commands_.UpdateAll();
     commands_.StartIdleUpdates(frame_.get());
-    frame_->resize(800, 600);
-    frame_->show();
+    open_start_file(options, platform::program_dir(), [this](uint32_t command) { SendCommand(command); });
+    // Other instances find this one once it has started.
+    instance_server_ = std::make_unique<CInstanceServer>(
+        [this](uint32_t command) {
+            // As a menu command: nothing when it is disabled (no recording runs).
+            if (commands_.Evaluate(command).Enabled()) SendCommand(command);
+        },
+        [this] {
+            if (frame_) frame_->close();
+        });
+    if (!instance_server_->Listen()) std::fprintf(stderr, "other instances cannot reach this one\n");
     return true;
 }
 
+void CKorvexApp::SendCommand(uint32_t command) {
+    if (send_command)
+        send_command(command);
+    else
+        commands_.Execute(command);
+}
+
 int CKorvexApp::ExitInstance() {
+    instance_server_.reset();
+    if (frame_ && frame_->StatusBar()) {  // created whole
+        frame_->SaveToolbarLayout();
+        destroy_main_frame(*frame_, platform::Registry::instance());
+    }
+    kc::set_frame_services(nullptr);
+    frame_.reset();
+    // The frame's handlers went with it.
+    commands_.Frame() = ku::CommandTable{};
+    placement_.reset();
+    if (started_) kc::acq_system_stop();
+    started_ = false;
     for (auto* list : {&recent_signal_, &recent_project_}) {
         if (*list) (*list)->WriteList(platform::Registry::instance());
         list->reset();
     }
-    kc::set_frame_services(nullptr);
-    if (frame_ && frame_->StatusBar()) frame_->SaveToolbarLayout();  // created whole
-    frame_.reset();
-    if (started_) kc::acq_system_stop();
-    started_ = false;
     platform::set_message_box_hook(nullptr);
     return 0;
 }

@@ -2,13 +2,17 @@
 // The application object: the Qt application holding the command registry,
 // and the start-up and exit of the GUI program.
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/recent_files.h"
 #include "ui/commands/command_registry.h"
 
 class CMainFrame;
+class CFramePlacement;
+class CInstanceServer;
 
 class CKorvexApp : public QApplication {
 public:
@@ -21,13 +25,23 @@ public:
     // The main frame; null outside InitInstance..ExitInstance.
     CMainFrame* Frame() { return frame_.get(); }
 
-    // Installs the GUI's message box and hooks, builds the main frame (its
-    // defaults come before the stored settings), starts the acquisition
-    // system, binds the language library and its resources, creates the
-    // frame's bars and menu and shows it. False: the program ends (the
-    // reason was shown).
+    // The arguments as the program got them (without its name), kept before
+    // Qt takes its own options out of them.
+    void SetCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
+    // Whether the Ctrl key is down at the start; tests replace it.
+    std::function<bool()> ctrl_held;
+    // How the start-up sends the frame its commands; empty: the registry.
+    std::function<void(uint32_t command)> send_command;
+
+    // The start-up: message box and hooks, recent lists, the command line
+    // ("-stop" tells the other instances and ends here), the frame, the
+    // settings read at start, menu and language, the splash while the
+    // acquisition system starts, the options and the file to open. False:
+    // the program ends (the reason was shown).
     bool InitInstance();
-    // Stops the acquisition system; the exit code.
+    // The frame's going (placement and driver folder stored, windows
+    // closed, acquisition stopped), then the recent lists written; the exit
+    // code.
     int ExitInstance();
     // A signal file goes into the signal-file list, a project file into the
     // project list (recognised by their contents).
@@ -44,7 +58,12 @@ public:
     void LoadRecentFileLists();
 
 private:
+    void SendCommand(uint32_t command);
+
+    std::vector<std::string> args_;
     korvex::ui::CommandRegistry commands_;
+    std::unique_ptr<CFramePlacement> placement_;
+    std::unique_ptr<CInstanceServer> instance_server_;
     std::unique_ptr<CMainFrame> frame_;
     bool started_ = false;
     std::unique_ptr<CRecentFileListEx> recent_signal_, recent_project_;

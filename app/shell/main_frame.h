@@ -200,6 +200,9 @@ public:
     // By table index (order of g_toolbar_mask's bits); null before Create.
     QToolBar* Toolbar(int index) const { return bars_[size_t(index)]; }
     korvex::ui::menus::BCMenu& Menu() { return menu_; }
+    // The mirror of the menu onto the menu bar, and the commands it shows.
+    korvex::ui::menus::MenuBridge& Bridge() { return bridge_; }
+    korvex::ui::CommandRegistry& Commands() { return commands_; }
     CMainFrameServices& Services() { return services_; }
     int ProgressShown() const { return progress_shown_; }
 

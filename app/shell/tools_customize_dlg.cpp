@@ -15,6 +15,8 @@
 #include "shell/tools_menu.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "core/language_library.h"
+#include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 
@@ -71,6 +73,9 @@ CToolsCustomizeDlg::CToolsCustomizeDlg(platform::Registry& registry, QWidget* pa
         OnRename(item, column);
     });
     ku::apply_dialog_texts(this, kDlgCustomizeTools);
+    help_ = new ku::ContextHelp(this, kDlgCustomizeTools,
+                                {{kIdToolsList, 0x10170}, {kIdToolAdd, 0x10171}, {kIdToolRemove, 0x10172},
+                                 {ku::kIdOk, 0x10100}, {ku::kIdCancel, 0x10101}});
     OnInitDialog();
 }
 
@@ -91,7 +96,10 @@ void CToolsCustomizeDlg::OnInitDialog() {
 }
 
 void CToolsCustomizeDlg::OnAdd() {
-    if (tool_count(registry_) >= kMaxTools) return;
+    if (tool_count(registry_) >= kMaxTools) {
+        display_message(kMsgToolsListFull, 0, 0);
+        return;
+    }
     const QString program = ProgramPicker()(this);
     if (program.isEmpty()) return;
     set_tool(registry_, kMaxTools, program.toStdString().c_str(), nullptr);

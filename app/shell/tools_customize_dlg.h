@@ -14,10 +14,13 @@ class Registry;
 }
 namespace korvex::ui {
 class CommandTable;
+class ContextHelp;
 }
 
 inline constexpr uint32_t kDlgCustomizeTools = 250;
 inline constexpr int kIdToolsList = 1041, kIdToolAdd = 1203, kIdToolRemove = 1073;
+// Shown when an eleventh tool is added.
+inline constexpr unsigned kMsgToolsListFull = 0x2010FF10;
 
 class CToolsCustomizeDlg : public QDialog {
 public:
@@ -29,12 +32,14 @@ public:
 
     // Picks a program to add; empty: none. Tests replace it.
     static std::function<QString(QWidget*)>& ProgramPicker();
+    korvex::ui::ContextHelp* Help() const { return help_; }
 
 private:
     void keyPressEvent(QKeyEvent* event) override;
     platform::Registry& registry_;
     QTreeWidget* list_;
     bool filling_ = false;
+    korvex::ui::ContextHelp* help_ = nullptr;
 };
 
 // Command 32858 (customise, with the rollback; OK rebuilds the menu through

@@ -472,6 +472,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Dieser Name ist bereits vergeben. Bitte wählen Sie einen anderen Namen.",
         "This name is already in use. Please choose another name.",
         "Ce nom est déjà utilisé. Veuillez choisir un autre nom."}},
+    // The Tools menu's customise dialog.
+    {0x2010FF10u, "", {
+        "Es können höchstens 10 Programme in das Menü Extras eingetragen werden.",
+        "At most 10 programs can be entered in the Tools menu.",
+        "Il est possible d'inscrire au plus 10 programmes dans le menu Outils."}},
     {0x02410127u, "", {
         "Soll das berechnete Signal gelöscht werden?",
         "Delete the computed signal?",

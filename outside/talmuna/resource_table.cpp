@@ -74,6 +74,8 @@ const StringEntry kStrings[] = {
     {80, {"T1 scharf", "T1 armed", "T1 armé"}},
     {81, {"T2 scharf", "T2 armed", "T2 armé"}},
     {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
+    // The cycle-time add-on's item of the signal-file menu.
+    {178, {"Taktzeitmessung...", "Cycle time measurement...", "Mesure du temps de cycle..."}},
     // The project status report as text.
     {4, {"Online", "Online", "En ligne"}},
     {23, {"Permanente Erfassung\nDie Signale werden ohne Unterbrechung aufgezeichnet.",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/acquisition.h"
+#include "platform/registry.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
 #include "core/program_state.h"
@@ -19,6 +20,7 @@
 #include "core/signal_store.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
+#include "shell/splash.h"
 #include "ui/message_box.h"
 #include "ui/commands/command_ids.h"
 #include "ui_test_support.h"
@@ -95,7 +97,11 @@ TEST(KorvexAppTest, StartsShowsTheMenuBarAndEndsWithTheExitCommand) {
     kc::acq_hooks().runtime_path = QUELLIX_PATH;
     kc::acq_hooks().program_folder = KORVEX_BIN_DIR;
     kc::g_language = 1;  // the library is looked for beside the program, not here
+    int64_t now = 0;  // the splash's minimum time passes at once
+    splash_clock().now_ms = [&] { return now; };
+    splash_clock().wait_ms = [&](int64_t ms) { now += ms; };
     ASSERT_TRUE(app->InitInstance());
+    splash_clock() = SplashClock{};
     EXPECT_TRUE(kc::acq_system_started());
 
     QMainWindow* main = frame();
@@ -122,6 +128,9 @@ TEST(KorvexAppTest, StartsShowsTheMenuBarAndEndsWithTheExitCommand) {
     app->ExitInstance();
     EXPECT_FALSE(kc::acq_system_started());
     EXPECT_EQ(frame(), nullptr);
+    // The exit stored the frame's placement and driver folder; later tests
+    // start from an empty store.
+    platform::Registry::instance().delete_key(kc::kSettingsKey);
 }
 
 }  // namespace

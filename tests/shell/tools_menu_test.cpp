@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 #include "shell/tools_list.h"
@@ -118,10 +119,17 @@ TEST_F(ToolsMenuTest, CancelWritesTheListBackAndOkKeepsTheEdits) {
 }  // namespace
 
 #include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
+#include "message_codes.h"
+#include "ui/message_box.h"
 #include "shell/tools_customize_dlg.h"
+#include "ui/dialogs/context_help.h"
+#include "ui/dialogs/help_service.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -140,8 +148,12 @@ TEST_F(ToolsMenuTest, TheDialogAddsRenamesAndRemovesInTheRegistryAndRefusesAnEle
     };
     auto* add = korvex::ui::find_control<QPushButton>(&dialog, kIdToolAdd);
     ASSERT_NE(add, nullptr);
+    korvex::ui::install_qt_message_box();
+    korvex::ui::test::ScriptedUser user;
+    user.Answer(1);
     for (int i = 0; i < 10; ++i) add->click();  // the tenth click finds the list full
     EXPECT_EQ(picked, 9);
+    EXPECT_EQ(shell_test::message_codes(user), std::vector<unsigned>{kMsgToolsListFull});
     EXPECT_EQ(tool_count(*registry), kMaxTools);
     ASSERT_EQ(list->topLevelItemCount(), kMaxTools);
     EXPECT_EQ(list->topLevelItem(9)->text(1), "/usr/bin/p9");
@@ -153,6 +165,48 @@ TEST_F(ToolsMenuTest, TheDialogAddsRenamesAndRemovesInTheRegistryAndRefusesAnEle
     EXPECT_EQ(tool_count(*registry), kMaxTools - 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Neu");
     CToolsCustomizeDlg::ProgramPicker() = desktop_picker;
+}
+
+TEST_F(ToolsMenuTest, TheDialogsControlsCarryTheirPopupHelpIds) {
+    CToolsCustomizeDlg dialog(*registry);
+    dialog.resize(420, 240);
+    dialog.show();
+    ASSERT_NE(dialog.Help(), nullptr);
+    const struct {
+        int id;
+        uint32_t popup;
+    } cases[] = {{kIdToolsList, 65904}, {kIdToolAdd, 65905}, {kIdToolRemove, 65906},
+                 {korvex::ui::kIdOk, 65792}, {korvex::ui::kIdCancel, 65793}};
+    for (const auto& c : cases) {
+        QWidget* w = korvex::ui::find_control<QWidget>(&dialog, c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_EQ(dialog.Help()->PopupIdAt(w->mapToGlobal(w->rect().center())), c.popup) << c.id;
+    }
+    // The help key opens the dialog's own topic.
+    struct HelpLog final : korvex::ui::HelpService {
+        void WinHelp(uint32_t data, int command) override { calls.push_back({data, command}); }
+        std::vector<std::pair<uint32_t, int>> calls;
+    } help;
+    korvex::ui::set_help_service(&help);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &f1);
+    korvex::ui::set_help_service(nullptr);
+    EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{131322, 1}}));
+}
+
+class XvfbScreensTools : public ToolsMenuTest {};
+
+TEST_F(XvfbScreensTools, CustomiseDialogWithThreeTools) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    set_tool(*registry, 0, "/usr/bin/gnuplot", "Gnuplot");
+    set_tool(*registry, 1, "/usr/bin/libreoffice", "");
+    set_tool(*registry, 2, "/opt/plant/bin/report-generator", "Anlagenbericht & Auswertung");
+    CToolsCustomizeDlg dialog(*registry);
+    dialog.resize(460, 240);
+    dialog.show();
+    QApplication::processEvents();
+    korvex::ui::test::save_screen(&dialog, "tools_customize_dialog");
+    EXPECT_EQ(korvex::ui::find_control<QTreeWidget>(&dialog, kIdToolsList)->topLevelItemCount(), 3);
 }
 
 }  // namespace

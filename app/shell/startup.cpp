@@ -1,0 +1,135 @@
+#include "shell/startup.h"
+
+#include <QMdiArea>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/acquisition.h"
+#include "core/file_rotation.h"
+#include "core/host_check.h"
+#include "core/program_state.h"
+#include "core/project_file.h"
+#include "core/watchdog.h"
+#include "platform/registry.h"
+#include "shell/main_frame.h"
+#include "shell/recording_commands.h"
+#include "shell/shell_state.h"
+#include "ui/commands/command_ids.h"
+
+namespace kc = korvex::core;
+namespace ku = korvex::ui;
+
+std::string g_check_ip;
+
+namespace {
+
+constexpr uint32_t kSwShowMinimized = 2, kSwShowMaximized = 3, kSwShowNormal = 1;
+
+// Cuts a path held in a settings field to its folder, keeping the separator.
+void reduce_to_folder(char* field, size_t size) {
+    const std::string path = field;
+    const size_t cut = path.find_last_of('/');
+    if (cut != std::string::npos) kc::copy_text_field(field, size, path.substr(0, cut + 1));
+}
+
+}  // namespace
+
+void CFramePlacement::ShowMaximized() { frame_.showMaximized(); }
+
+void CFramePlacement::ApplyPlacement(const kc::WindowPlacement& p) {
+    if (p.right > p.left && p.bottom > p.top) frame_.setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (p.show_command == kSwShowMaximized)
+        frame_.showMaximized();
+    else if (p.show_command == kSwShowMinimized)
+        frame_.showMinimized();
+    else
+        frame_.showNormal();
+}
+
+void CFramePlacement::Update() { frame_.update(); }
+
+bool CFramePlacement::GetPlacement(kc::WindowPlacement* p) {
+    const QRect normal = frame_.normalGeometry().isValid() ? frame_.normalGeometry() : frame_.geometry();
+    *p = kc::WindowPlacement{};
+    p->length = sizeof(kc::WindowPlacement);
+    p->show_command = frame_.isMaximized() ? kSwShowMaximized : frame_.isMinimized() ? kSwShowMinimized : kSwShowNormal;
+    p->min_x = p->min_y = p->max_x = p->max_y = -1;
+    p->left = normal.left();
+    p->top = normal.top();
+    p->right = normal.left() + normal.width();
+    p->bottom = normal.top() + normal.height();
+    return true;
+}
+
+void read_start_settings(platform::Registry& registry) {
+    kc::g_last_project.clear();
+    kc::g_language = 0;
+    if (!registry.key_exists(kc::kSettingsKey)) return;
+    kc::g_last_project = kc::registry_read_string(registry, kc::kSettingsKey, "LastProject", 260).value_or("");
+    registry.set_string(kc::kSettingsKey, "LastProject", "");
+    kc::g_language = kc::load_language_setting(registry);
+}
+
+void apply_start_options(const CommandLineOptions& o, bool ctrl_held, CMainFrame& frame,
+                         const StartOptionSeams& seams) {
+    kc::g_auto_save = o.auto_save ? 1 : 0;
+    g_show_window_index = o.show_window_index;
+    kc::g_program_start_time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    kc::g_no_message = o.no_message ? 1 : 0;
+    kc::watchdog_trigger();
+    if (o.keep_days_given) {
+        kc::g_cmdline_keep_days = o.keep_days;
+        kc::g_keep_days = int16_t(o.keep_days);
+        kc::g_recording_mode = kc::kRecordingModeKeepDays;
+    }
+    g_check_ip = o.check_ip;
+    // The watchdog decides the drivers' message suppression either way.
+    kc::g_watchdog_mode = o.watchdog;
+    kc::g_no_message = o.watchdog ? 1 : 0;
+    const WatchdogPlan plan = plan_watchdog(o, ctrl_held, seams.ping ? seams.ping : kc::ping_host);
+    if (plan.arm_now) kc::watchdog_enable();
+    if (plan.timer_ms > 0) {
+        auto* timer = new QTimer(&frame);
+        timer->setObjectName(kWatchdogTimerName);
+        QObject::connect(timer, &QTimer::timeout, &frame, [&frame] { frame.OnTimer(kWatchdogTimerId); });
+        timer->start(plan.timer_ms);
+    }
+}
+
+void open_start_file(const CommandLineOptions& o, const std::string& program_folder,
+                     const std::function<void(uint32_t)>& send) {
+    const StartFile file = resolve_start_file(o, program_folder);
+    if (file.kind == StartFileKind::project) {
+        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, file.path);
+        g_open_request = 1;
+        send(ku::cmd::kOpenProject);
+        if (o.run) send(ku::cmd::kStartRecording);
+    } else if (file.kind == StartFileKind::signal) {
+        g_signal_file_to_open = file.path;
+        g_open_request = 1;
+        send(ku::cmd::kOpenSignalFile);
+        if (o.run) send(ku::cmd::kStartRecording);
+    } else if (!kc::g_last_project.empty()) {
+        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, kc::g_last_project);
+        g_open_request = 1;
+        send(ku::cmd::kOpenProject);
+    }
+}
+
+void destroy_main_frame(CMainFrame& frame, platform::Registry& registry) {
+    CFramePlacement placement(frame);
+    kc::WindowPlacement p{};
+    placement.GetPlacement(&p);
+    reduce_to_folder(kc::g_project_path, sizeof kc::g_project_path);
+    reduce_to_folder(kc::g_signal_file_path, sizeof kc::g_signal_file_path);
+    uint8_t stored[44];
+    kc::encode_window_placement(p, stored);
+    if (!registry.set_binary(kc::kSettingsKey, "WindowPos", stored, sizeof stored) ||
+        !registry.set_string(kc::kSettingsKey, "DriverPath", kc::g_driver_path))
+        std::fprintf(stderr, "the frame's placement could not be stored\n");
+    frame.CloseAllWindows();
+    kc::acq_system_stop();
+}

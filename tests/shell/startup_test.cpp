@@ -1,0 +1,451 @@
+// The start-up: the command line's options and file, the watchdog, what
+// the application object reads and writes around the frame, the splash,
+// and other instances told to stop over their sockets.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QToolBar>
+#include <QLocalSocket>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/acquisition.h"
+#include "core/file_rotation.h"
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_file.h"
+#include "core/watchdog.h"
+#include "platform/registry.h"
+#include "shell/command_line.h"
+#include "shell/instance_channel.h"
+#include "shell/korvex_app.h"
+#include "shell/main_frame.h"
+#include "shell/shell_state.h"
+#include "shell/splash.h"
+#include "shell/toolbars.h"
+#include "shell/startup.h"
+#include "signal_file_maker.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+#include "ui_test_support.h"
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+namespace ku = korvex::ui;
+
+namespace {
+
+// A file the start-up takes for a project: the trailer's magic at its place.
+void write_project(const fs::path& path) {
+    std::string bytes(64, '\0');
+    const uint32_t magic = kc::kProjectFileMagic;
+    for (int i = 0; i < 4; ++i) bytes[bytes.size() - kc::kProjectTrailerSize + size_t(i)] = char(magic >> (8 * i));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(CommandLineTest, OptionsCountWhereTheyBeginAnArgumentAndReadTheirValueRightAfter) {
+    const struct Case {
+        std::vector<std::string> args;
+        bool stop, run;
+        int window;
+        std::string address;
+        int keep_days;  // -1: not given
+        std::string file;
+    } cases[] = {
+        {{"-RUN"}, false, true, -1, "", -1, ""},
+        {{"-run"}, false, true, -1, "", -1, ""},
+        {{"-Stop"}, false, false, -1, "", -1, ""},
+        {{"-stop"}, true, false, -1, "", -1, ""},
+        {{"-STOP"}, true, false, -1, "", -1, ""},
+        {{"-oa"}, false, false, 0, "", -1, ""},
+        {{"-oa", "-run"}, false, true, 0, "", -1, ""},
+        {{"-oa", "2", "plant"}, false, false, 2, "", -1, "plant"},
+        {{"-OA7"}, false, false, 7, "", -1, ""},
+        {{"-cip:192.168.0.10xyz"}, false, false, -1, "192.168.0.10", -1, ""},
+        {{"-cip:1234567890.234567"}, false, false, -1, "1234567890.2345", -1, ""},
+        {{"-cip:", "10.0.0.1"}, false, false, -1, "10.0.0.1", -1, ""},
+        {{"-d:7"}, false, false, -1, "", 7, ""},
+        {{"-d:"}, false, false, -1, "", 0, ""},
+        {{"x-stop.prj"}, false, false, -1, "", -1, "x-stop.prj"},
+        {{"line-run.prj", "-unknown"}, false, false, -1, "", -1, "line-run.prj"},
+        {{"-unknown", "first", "second"}, false, false, -1, "", -1, "first"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const CommandLineOptions o = scan_command_line(c.args);
+        EXPECT_EQ(o.stop, c.stop);
+        EXPECT_EQ(o.run, c.run);
+        EXPECT_EQ(o.show_window_index, c.window);
+        EXPECT_EQ(o.check_ip, c.address);
+        EXPECT_EQ(o.keep_days_given, c.keep_days >= 0);
+        if (c.keep_days >= 0) {
+            EXPECT_EQ(o.keep_days, c.keep_days);
+        }
+        EXPECT_EQ(o.file, c.file);
+    }
+    const CommandLineOptions o = scan_command_line({"-sa", "-no_message", "-watchdog", "-timeout:5"});
+    EXPECT_TRUE(o.auto_save && o.no_message && o.watchdog && o.timeout_given);
+    EXPECT_EQ(o.timeout_minutes, 5);
+}
+
+TEST(CommandLineTest, TheWatchdogIsArmedAtOnceOrByTheTimerUnlessTheHostAnswersOrCtrlIsHeld) {
+    const struct Case {
+        std::vector<std::string> args;
+        bool ctrl;
+        int answers;
+        bool arm_now;
+        int timer_ms;
+    } cases[] = {
+        {{"-watchdog", "-timeout:5", "-cip:10.1.1.1"}, false, 0, false, 240000},
+        {{"-watchdog", "-timeout:1"}, false, 0, true, 0},
+        {{"-watchdog", "-timeout:0"}, false, 0, true, 0},
+        {{"-watchdog"}, false, 0, true, 0},
+        {{"-watchdog", "-timeout:5"}, true, 0, false, 0},
+        {{"-watchdog", "-timeout:5"}, false, 1, false, 0},
+        {{"-timeout:5"}, false, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + (c.ctrl ? " ctrl" : "") + (c.answers ? " answers" : ""));
+        std::string asked = "<none>";
+        uint32_t waited = 0;
+        const WatchdogPlan plan = plan_watchdog(scan_command_line(c.args), c.ctrl, [&](const char* a, uint32_t ms) {
+            asked = a;
+            waited = ms;
+            return c.answers;
+        });
+        EXPECT_EQ(plan.arm_now, c.arm_now);
+        EXPECT_EQ(plan.timer_ms, c.timer_ms);
+        if (c.args.size() == 3) {
+            EXPECT_EQ(asked, "10.1.1.1");
+        }
+        if (!c.ctrl && c.args[0] == "-watchdog") {
+            EXPECT_EQ(waited, 1000u);
+        }
+    }
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kc::g_project_config) kc::g_project_config = new kc::CProjectConfig;
+        platform::Registry::instance().delete_key(kc::kSettingsKey);
+    }
+    void TearDown() override {
+        kc::g_watchdog_mode = false;
+        kc::g_no_message = 0;
+        kc::g_cmdline_keep_days = kc::kNoKeepDays;
+        kc::g_recording_mode = 1;
+        kc::g_last_project.clear();
+        kc::g_project_file[0] = '\0';
+        g_open_request = 0;
+        g_signal_file_to_open.clear();
+        kc::watchdog_setup({});
+        platform::Registry::instance().delete_key(kc::kSettingsKey);
+    }
+    ku::test::ScratchFolder scratch_{"startup"};
+};
+
+TEST_F(StartupTest, OptionsSetTheProgramStateAndTheWatchdogArmsAtOnceOrByTheFramesTimer) {
+    kc::WatchdogSetup setup;
+    setup.portio_path = std::string(KORVEX_BIN_DIR) + "portio.so";
+    kc::watchdog_setup(setup);
+    ku::CommandRegistry registry;
+    CMainFrame frame(registry);
+    const auto unreachable = [](const char*, uint32_t) { return 0; };
+
+    kc::watchdog_port_log_clear();
+    apply_start_options(scan_command_line({"-sa", "-oa", "3", "-no_message", "-d:7", "-watchdog"}), false, frame,
+                        {unreachable});
+    EXPECT_EQ(kc::g_auto_save, 1);
+    EXPECT_EQ(g_show_window_index, 3);
+    EXPECT_EQ(kc::g_no_message, 1);
+    EXPECT_TRUE(kc::g_watchdog_mode);
+    EXPECT_EQ(kc::g_recording_mode, kc::kRecordingModeKeepDays);
+    EXPECT_EQ(kc::g_keep_days, 7);
+    EXPECT_EQ(kc::g_cmdline_keep_days, 7);
+    EXPECT_GT(kc::g_program_start_time, 0);
+    const std::vector<kc::PortAccess> armed = kc::watchdog_port_log();
+    ASSERT_FALSE(armed.empty());
+    bool watchdog_port_written = false;
+    for (const kc::PortAccess& a : armed) watchdog_port_written |= a.write && a.port == kc::kWatchdogPort;
+    EXPECT_TRUE(watchdog_port_written);
+    EXPECT_EQ(frame.findChild<QTimer*>(kWatchdogTimerName), nullptr);
+
+    // Five minutes: armed by the timer four minutes on; nothing yet.
+    kc::watchdog_port_log_clear();
+    apply_start_options(scan_command_line({"-no_message", "-watchdog", "-timeout:5", "-cip:10.9.9.9"}), false, frame,
+                        {unreachable});
+    for (const kc::PortAccess& a : kc::watchdog_port_log()) EXPECT_NE(a.port, kc::kWatchdogPort);
+    QTimer* timer = frame.findChild<QTimer*>(kWatchdogTimerName);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 240000);
+    EXPECT_TRUE(timer->isActive());
+    timer->start(0);  // its time has come
+    bool armed_by_timer = false;
+    for (int round = 0; round < 100 && !armed_by_timer; ++round) {
+        QCoreApplication::processEvents();
+        for (const kc::PortAccess& a : kc::watchdog_port_log()) armed_by_timer |= a.write && a.port == kc::kWatchdogPort;
+    }
+    EXPECT_TRUE(armed_by_timer);
+
+    // Without "-watchdog" the drivers' messages are not suppressed.
+    apply_start_options(scan_command_line({"-no_message"}), false, frame, {unreachable});
+    EXPECT_EQ(kc::g_no_message, 0);
+    EXPECT_FALSE(kc::g_watchdog_mode);
+    EXPECT_EQ(g_show_window_index, -1);
+}
+
+TEST_F(StartupTest, TheFileArgumentOpensAProjectOrASignalFileElseTheLastProject) {
+    const fs::path dir = scratch_.path();
+    write_project(dir / "plant.prj");
+    write_project(dir / "line.prj");
+    const std::string signal = shell_test::write_sets_file((dir / "rec.sps").string(), 1, 1, 3);
+    ASSERT_FALSE(signal.empty());
+    fs::create_directories(dir / "folder");
+    const std::string program = (dir / "program").string() + "/";
+    const std::string plant = (dir / "plant").string();
+    const struct Case {
+        std::vector<std::string> args;
+        std::string last_project;
+        std::vector<uint32_t> sent;
+        std::string opened;
+    } cases[] = {
+        {{plant, "-run"}, "", {32782, 32826}, plant + ".prj"},
+        {{plant}, "", {32782}, plant + ".prj"},
+        {{(dir / "line.prj").string()}, "", {32782}, (dir / "line.prj").string()},
+        {{"-RUN", (dir / "rec").string()}, "", {32772, 32826}, signal},
+        {{"-run"}, "/p/last.prj", {32782}, "/p/last.prj"},
+        {{(dir / "nothing").string(), "-run"}, "/p/last.prj", {32782}, "/p/last.prj"},
+        {{(dir / "folder").string()}, "/p/last.prj", {32782}, "/p/last.prj"},
+        {{"-run"}, "", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        kc::g_last_project = c.last_project;
+        kc::g_project_file[0] = '\0';
+        g_signal_file_to_open.clear();
+        g_open_request = 0;
+        std::vector<uint32_t> sent;
+        open_start_file(scan_command_line(c.args), program, [&](uint32_t id) { sent.push_back(id); });
+        EXPECT_EQ(sent, c.sent);
+        const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : kc::g_project_file;
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(g_open_request, sent.empty() ? 0 : 1);
+    }
+}
+
+TEST_F(StartupTest, SettingsAtStartClearTheLastProjectAndAnEmptyStoreGivesGermanAndNone) {
+    auto& registry = platform::Registry::instance();
+    read_start_settings(registry);
+    EXPECT_EQ(kc::g_language, 0);
+    EXPECT_EQ(kc::g_last_project, "");
+    EXPECT_FALSE(registry.key_exists(kc::kSettingsKey));
+
+    registry.set_string(kc::kSettingsKey, "LastProject", "/p/anlage.prj");
+    const uint8_t english[4] = {1, 0, 0, 0};
+    registry.set_binary(kc::kSettingsKey, "Language", english, 4);
+    read_start_settings(registry);
+    EXPECT_EQ(kc::g_language, 1);
+    EXPECT_EQ(kc::g_last_project, "/p/anlage.prj");
+    EXPECT_EQ(registry.get_string(kc::kSettingsKey, "LastProject").value_or("<none>"), "");
+    kc::g_language = 0;
+}
+
+// The splash's clock: the acquisition system's start takes 1200 ms, the
+// splash must stay until 3000 ms have passed.
+struct FakeSplashClock {
+    int64_t now = 10000;
+    std::vector<std::pair<int64_t, bool>> waits;  // asked, splash visible meanwhile
+};
+
+QMainWindow* main_frame() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "mainFrame") return qobject_cast<QMainWindow*>(w);
+    return nullptr;
+}
+
+TEST_F(StartupTest, TheApplicationReadsTheStoreShowsTheSplashAndStoresThePlacementAtExit) {
+    CKorvexApp* app = CKorvexApp::Instance();
+    ASSERT_NE(app, nullptr);
+    auto& registry = platform::Registry::instance();
+    registry.set_string(kc::kSettingsKey, "LastProject", (scratch_.path() / "last.prj").string());
+    kc::acq_hooks().runtime_path = QUELLIX_PATH;
+    kc::acq_hooks().program_folder = KORVEX_BIN_DIR;
+    FakeSplashClock clock;
+    splash_clock().now_ms = [&] { return clock.now; };
+    splash_clock().wait_ms = [&](int64_t ms) {
+        clock.waits.push_back({ms, g_splash_dialog && g_splash_dialog->isVisible()});
+        clock.now += ms;
+    };
+    bool splash_while_starting = false;
+    kc::acq_hooks().status_open = [&](int, bool) {};
+    std::vector<uint32_t> sent;
+    app->send_command = [&](uint32_t id) {
+        sent.push_back(id);
+        splash_while_starting = g_splash_dialog != nullptr;
+    };
+    app->ctrl_held = [] { return false; };
+    app->SetCommandLine({"-oa", "1"});
+    ASSERT_TRUE(app->InitInstance());
+    // While running no project is named for the next start.
+    EXPECT_EQ(registry.get_string(kc::kSettingsKey, "LastProject").value_or("<none>"), "");
+    EXPECT_EQ(kc::g_last_project, (scratch_.path() / "last.prj").string());
+    EXPECT_EQ(sent, std::vector<uint32_t>{32782});
+    EXPECT_FALSE(splash_while_starting);
+    ASSERT_EQ(clock.waits.size(), 1u);
+    EXPECT_EQ(clock.waits[0].first, 3000);  // the start took no time on this clock
+    EXPECT_TRUE(clock.waits[0].second);
+    EXPECT_EQ(g_splash_dialog, nullptr);
+    EXPECT_EQ(g_show_window_index, 1);
+    QMainWindow* frame = main_frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+
+    kc::copy_text_field(kc::g_project_path, sizeof kc::g_project_path, "/data/projects/anlage.prj");
+    app->ExitInstance();
+    EXPECT_EQ(main_frame(), nullptr);
+    const auto placement = registry.get_binary(kc::kSettingsKey, "WindowPos");
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->size(), 44u);
+    EXPECT_EQ(kc::decode_window_placement(placement->data()).length, 44u);
+    EXPECT_EQ(registry.get_string(kc::kSettingsKey, "DriverPath").value_or("<none>"), kc::g_driver_path);
+    EXPECT_STREQ(kc::g_project_path, "/data/projects/");
+    splash_clock() = SplashClock{};
+    app->send_command = nullptr;
+    app->ctrl_held = nullptr;
+    app->SetCommandLine({});
+    kc::acq_hooks() = kc::AcquisitionHooks{};
+}
+
+TEST_F(StartupTest, TheSplashStaysOnlyAsLongAsTheMinimumAsks) {
+    FakeSplashClock clock;
+    splash_clock().now_ms = [&] { return clock.now; };
+    splash_clock().wait_ms = [&](int64_t ms) {
+        clock.waits.push_back({ms, g_splash_dialog && g_splash_dialog->isVisible()});
+        clock.now += ms;
+    };
+    for (int64_t start_took : {0, 1200, 2999, 3000, 5000}) {
+        SCOPED_TRACE(start_took);
+        clock.waits.clear();
+        const int64_t shown = splash_now_ms();
+        show_splash(1);
+        ASSERT_NE(g_splash_dialog, nullptr);
+        EXPECT_TRUE(g_splash_dialog->isVisible());
+        clock.now += start_took;
+        close_splash_after_minimum(shown);
+        EXPECT_EQ(g_splash_dialog, nullptr);
+        if (start_took < 3000) {
+            ASSERT_EQ(clock.waits.size(), 1u);
+            EXPECT_EQ(clock.waits[0].first, 3000 - start_took);
+            EXPECT_TRUE(clock.waits[0].second);
+        } else {
+            EXPECT_TRUE(clock.waits.empty());
+        }
+    }
+    splash_clock() = SplashClock{};
+}
+
+// The other side of "-stop": what an instance does when it is told.
+TEST_F(StartupTest, AnInstanceRunsTheStopCommandThenClosesAndAnswersEach) {
+    std::vector<std::string> done;
+    CInstanceServer server([&](uint32_t id) { done.push_back("command " + std::to_string(id)); },
+                           [&] { done.push_back("close"); });
+    ASSERT_TRUE(server.Listen());
+    const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
+    std::vector<QByteArray> answers;
+    ku::test::run_in_worker([&] {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(5000)) return;
+        for (const QByteArray& request : {QByteArray("command 32805\n"), QByteArray("command 32826\n"),
+                                         QByteArray("close\n")}) {
+            socket.write(request);
+            socket.waitForBytesWritten(5000);
+            while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+            }
+            answers.push_back(socket.readLine().trimmed());
+        }
+    });
+    EXPECT_EQ(done, (std::vector<std::string>{"command 32805", "close"}));
+    EXPECT_EQ(answers, (std::vector<QByteArray>{"done", "refused", "done"}));
+    EXPECT_FALSE(QFile::exists(path));  // a closing instance is not found again
+}
+
+// Two real programs: the second one, started with "-stop", makes the first
+// close in order and ends without a window of its own.
+TEST_F(StartupTest, AnotherInstanceStartedWithStopClosesTheFirstAndEndsAtOnce) {
+    const fs::path home = scratch_.path();
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(home.string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home / "run").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+    env.insert("XDG_STATE_HOME", QString::fromStdString((home / "state").string()));
+    env.insert("KORVEX_REGISTRY", QString::fromStdString((home / "registry").string()));
+    const QString program = QStringLiteral(KORVEX_BIN_DIR "korvex");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    const fs::path socket = home / "run" / "korvex" / std::to_string(first.processId());
+    // Its socket is there once the frame exists.
+    while (!fs::exists(socket) && !first.waitForFinished(50)) {
+    }
+    ASSERT_TRUE(fs::exists(socket)) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {"-stop"});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 1);  // the start-up ended before any window
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(fs::exists(socket));
+    // The first closed in order: its placement is stored.
+    platform::Registry stored((home / "registry").string());
+    const auto placement = stored.get_binary(kc::kSettingsKey, "WindowPos");
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->size(), 44u);
+}
+
+class XvfbScreensStartup : public StartupTest {};
+
+TEST_F(XvfbScreensStartup, SplashAndTheFrameWithItsSevenBarsInOneRow) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    show_splash(1);
+    ASSERT_NE(g_splash_dialog, nullptr);
+    EXPECT_EQ(g_splash_dialog->size(), g_splash_dialog->Picture()->pixmap().size());
+    ku::test::save_screen(g_splash_dialog, "startup_splash");
+    show_splash(0);
+
+    ku::CommandRegistry registry;
+    CMainFrame frame(registry);
+    ASSERT_TRUE(frame.Create());
+    frame.NewMenu();
+    frame.resize(1240, 560);
+    frame.show();
+    QApplication::processEvents();
+    // Left to right in the order of the bars' table, all at one height.
+    for (int i = 1; i < kToolbarCount; ++i) {
+        SCOPED_TRACE(kToolbarTable[i].title);
+        EXPECT_EQ(frame.Toolbar(i)->geometry().top(), frame.Toolbar(0)->geometry().top());
+        EXPECT_GT(frame.Toolbar(i)->geometry().left(), frame.Toolbar(i - 1)->geometry().left());
+    }
+    ku::test::save_screen(&frame, "startup_frame_seven_bars");
+}
+
+}  // namespace
