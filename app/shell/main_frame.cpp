@@ -27,6 +27,7 @@
 #include "shell/shell_state.h"
 #include "shell/status_bar.h"
 #include "shell/toolbars.h"
+#include "shell/toolbars/toolbar_ex.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 #include "shell/tools_customize_dlg.h"
@@ -132,6 +133,10 @@ bool CMainFrame::Create() {
     }
     addToolBar(Qt::TopToolBarArea, bars_[0]);
     for (size_t i = 1; i < bars_.size(); ++i) DockBarBeside(bars_[i], bars_[i - 1]);
+    // Flat bars: the frame draws none of their buttons itself.
+    for (QToolBar* bar : bars_)
+        if (auto* flat = dynamic_cast<CToolBarEx*>(bar)) flat->custom_draw = [](const ToolbarCustomDraw&) { return 0; };
+    EnableFlatDocking(*this, Qt::AllToolBarAreas);
 
     status_bar_ = new CStatusBar(this);
     setStatusBar(status_bar_);
