@@ -130,6 +130,7 @@ bool CToolBarEx::Create(QWidget* parent, uint32_t style, int bar_id) {
         !ToolImageList::FromStrip(strip, disabled_images_))
         return false;
     if (parent != parentWidget()) setParent(parent);
+    owner_ = parent;
     bar_id_ = bar_id;
     bar_style_ = style;
     setObjectName(QStringLiteral("id%1").arg(bar_id));
@@ -365,7 +366,7 @@ void CToolBarEx::ShowStatusText(int index) {
 
 void CToolBarEx::mouseMoveEvent(QMouseEvent* event) {
     QToolBar::mouseMoveEvent(event);
-    if (!window_active() || !isEnabled()) return;
+    if (ButtonDragRunning() || !window_active() || !isEnabled()) return;
     SetHot(HitTest(event->position().toPoint()));
     hover_.start(kHoverTimerMs, this);
 }
@@ -380,16 +381,13 @@ void CToolBarEx::timerEvent(QTimerEvent* event) {
 }
 
 bool CToolBarEx::event(QEvent* event) {
+    // Alt starts a button drag where one can start; a running drag takes the
+    // mouse and Escape.
+    if (DragEvent(event)) return true;
     if (event->type() == QEvent::MouseButtonPress) {
+        // Shift does nothing, not even move the bar.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            // Alt starts a button drag where one can start; Shift does nothing,
-            // not even move the bar.
-            if ((mouse->modifiers() & Qt::AltModifier) && begin_button_drag &&
-                begin_button_drag(mouse->position().toPoint()))
-                return true;
-            if (mouse->modifiers() & Qt::ShiftModifier) return true;
-        }
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) return true;
     } else if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         for (int i = 0; i < ButtonCount(); ++i) {

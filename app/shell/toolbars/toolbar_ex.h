@@ -6,6 +6,7 @@
 // is kept; each button is rendered into a small image, which the disabled
 // look needs to read back.
 #include <QBasicTimer>
+#include <QPointer>
 #include <QImage>
 #include <QToolBar>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "shell/toolbars.h"
 #include "shell/toolbars/toolbar_button.h"
+#include "shell/toolbars/toolbar_drop.h"
 #include "shell/toolbars/toolbar_look.h"
 
 class QMainWindow;
@@ -68,7 +70,14 @@ QString command_prompt_part(const QString& text, bool tooltip);
 inline constexpr int kToolButtonWidth = 23;
 inline constexpr int kToolButtonHeight = 22;
 
-class CToolBarEx : public QToolBar {
+// The notifications asking the owner whether a button may come or go.
+inline constexpr int kTbnQueryInsertCode = -706;
+inline constexpr int kTbnQueryDeleteCode = -707;
+// The drag cursors of the program's own resources.
+inline constexpr int kCursorDrop = 253;
+inline constexpr int kCursorNoDrop = 254;
+
+class CToolBarEx : public QToolBar, public ToolbarModel, public ToolbarLayoutStore {
 public:
     CToolBarEx(korvex::ui::CommandRegistry& commands, QWidget* parent = nullptr);
     ~CToolBarEx() override;
@@ -86,7 +95,7 @@ public:
     void SetToolStyle(uint32_t style) { tool_style_ = style; }
 
     // ---- buttons ----
-    int ButtonCount() const { return int(buttons_.size()); }
+    int ButtonCount() const override { return int(buttons_.size()); }
     const ToolButton& Button(int index) const { return buttons_[size_t(index)]; }
     // Replaces every button (their places on the bar are made again).
     void SetButtons(std::vector<ToolButton> buttons);
@@ -96,7 +105,7 @@ public:
     QRect ButtonRect(int index) const;
     // The shown, enabled, non-separator button at `pos`; -1 for none.
     int HitTest(QPoint pos) const;
-    bool IsSeparator(int index) const;
+    bool IsSeparator(int index) const override;
     void EnableAllButtons();
     void InvalidateButton(int index);
     // The enabled and checked states of the buttons' commands; only the
@@ -105,12 +114,12 @@ public:
 
     // ---- images ----
     const ToolImageList& Images() const { return normal_; }
-    QImage GetButtonBitmap(int image, QSize size) const;  // null without that image
-    int AddButtonBitmap(const QImage& bitmap);           // -1 on failure
+    QImage GetButtonBitmap(int image, QSize size) const override;  // null without that image
+    int AddButtonBitmap(const QImage& bitmap) override;           // -1 on failure
 
     // ---- showing ----
     void ShowBar(bool show);
-    void CommitLayout();
+    void CommitLayout() override;
     bool InFlatDockRow() const;
     const korvex::shell::toolbars::BarColors& Colors() const { return colors_; }
     int HotButton() const { return hot_; }
@@ -122,12 +131,45 @@ public:
     std::function<bool()> window_active;
     // The owner's answer to a custom-draw notification; empty answers 0.
     std::function<int(const ToolbarCustomDraw&)> custom_draw;
-    // An Alt press: true when a button drag starts and takes the press.
-    std::function<bool(QPoint pos)> begin_button_drag;
+    // The owner's answer to an insert or delete query (kTbnQuery*Code);
+    // empty refuses.
+    std::function<int(int code, int index, const ToolButton& button)> query_edit;
     // How many paints drew buttons, for tests of partial redraws.
     int painted_buttons = 0;
 
     static constexpr int kHoverTimerMs = 250;
+
+    // ---- customisation ----
+    ToolButton ButtonAt(int index) const override { return Button(index); }
+    int QueryInsert(const ToolButton& button, int index) override;
+    int QueryDelete(const ToolButton& button, int index) override;
+    bool InsertButton(int index, const ToolButton& button) override;
+    void DeleteButton(int index) override;
+    // Before which button a drop at the global point goes; -1 at the end or
+    // off every button.
+    int InsertionIndexAt(QPoint global) const;
+    // Where the insertion mark for index `index` stands (bar coordinates).
+    QRect InsertionMarkRect(int index) const;
+    // Moves the one insertion mark to `bar` at the global point; a null bar
+    // removes it.
+    static void UpdateInsertionMark(CToolBarEx* bar, QPoint global);
+    static CToolBarEx* InsertionMarkBar();
+    static QRect InsertionMarkRectShown();
+    // The Alt-drag of a button; Begin is false when the bar is not
+    // adjustable, the press is on no button or the owner keeps the button.
+    bool BeginButtonDrag(QPoint pos);
+    void TrackButtonDrag(QPoint global);
+    void EndButtonDrag(bool drop);
+    static bool ButtonDragRunning();
+    static CToolBarEx* ButtonDragTarget();
+    // An adjustable flat bar of the same owner.
+    bool AcceptsDrop(QWidget* candidate) const;
+
+    // ---- layout storage ----
+    void SaveLayout();
+    void LoadLayout(const int* resources, int count);
+    void SaveButtonLayout() override { SaveLayout(); }
+    void LoadButtonLayout() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -148,7 +190,10 @@ private:
     void SetHot(int index);
     QAction* CommandAction(uint16_t command) const;
 
+    bool DragEvent(QEvent* event);
+
     korvex::ui::CommandRegistry& commands_;
+    QPointer<QWidget> owner_;
     korvex::shell::toolbars::BarColors colors_;
     int hot_ = -1;
     QBasicTimer hover_;

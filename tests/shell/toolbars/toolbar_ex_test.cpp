@@ -10,7 +10,9 @@
 #include <QTest>
 #include <memory>
 
+#include "platform/registry.h"
 #include "shell/toolbars/toolbar_ex.h"
+#include "shell/toolbars/toolbar_layout.h"
 #include "ui/commands/command_registry.h"
 #include "ui/pictures/pictures.h"
 #include "ui/system_colors.h"
@@ -52,6 +54,7 @@ protected:
         auto* bar = static_cast<CToolBarEx*>(make_flat_toolbar(*info, registry_, frame_.get()));
         frame_->addToolBar(Qt::TopToolBarArea, bar);
         bar->window_active = [] { return true; };
+        bar->query_edit = [](int, int, const ToolButton&) { return 1; };
         bar->cursor_pos = [this] { return cursor_; };
         return bar;
     }
@@ -347,15 +350,15 @@ TEST_F(ToolbarTest, HotTrackingAndStateChangesRedrawOnlyTheirButtons) {
 
 TEST_F(ToolbarTest, ClickRunsTheCommandShiftAndAltClicksDoNot) {
     CToolBarEx* bar = AddBar(59399);
-    int drags = 0;
-    bar->begin_button_drag = [&](QPoint) { return ++drags, true; };
+    bar->query_edit = nullptr;
     Show();
     const QPoint at = bar->ButtonRect(0).center();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::ShiftModifier, at);
     EXPECT_TRUE(executed_.empty());
     EXPECT_FALSE(bar->Button(0).state & kTbPressed);
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::AltModifier, at);
-    EXPECT_EQ(drags, 1);
+    // Alt on a bar whose owner keeps its buttons: no drag, no command.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier, at);
+    EXPECT_FALSE(CToolBarEx::ButtonDragRunning());
     EXPECT_TRUE(executed_.empty());
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(executed_, std::vector<uint32_t>{32787});
@@ -380,6 +383,115 @@ TEST_F(ToolbarTest, ButtonBitmapCopiesAnImageOntoTheFace) {
     const QImage& added = *target->Images().Image(index);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(added.pixel(x, y), original.pixel(x, y)) << x << "," << y;
+}
+
+// ---- customisation -------------------------------------------------------------------
+
+std::vector<int> commands_of(const CToolBarEx* bar) {
+    std::vector<int> ids;
+    for (int i = 0; i < bar->ButtonCount(); ++i) ids.push_back(bar->IsSeparator(i) ? 0 : bar->Button(i).command);
+    return ids;
+}
+
+// Alt-press on button `index`, moves to `to` (bar coordinates); the caller ends it.
+void StartDrag(CToolBarEx* bar, int index, QPoint to) {
+    QTest::mousePress(bar, Qt::LeftButton, Qt::AltModifier, bar->ButtonRect(index).center());
+    ASSERT_TRUE(CToolBarEx::ButtonDragRunning());
+    QTest::mouseMove(bar, to);
+}
+QPoint right_half(CToolBarEx* bar, int i) { return bar->ButtonRect(i).center() + QPoint(5, 0); }
+QPoint left_half(CToolBarEx* bar, int i) { return bar->ButtonRect(i).center() - QPoint(5, 0); }
+
+TEST_F(ToolbarTest, AltDragOnItsOwnBarAndOutsideEveryBar) {
+    CToolBarEx* bar = AddBar(59401);
+    Show();
+    const std::vector<int> defaults = commands_of(bar);
+    ASSERT_EQ(defaults, (std::vector<int>{32772, 32775, 57607, 0, 32862, 32861, 32786, 32838, 33106, 32900}));
+
+    // Its own right half: parted from its neighbour by a separator, with
+    // the mark at the button's left edge while it is dragged.
+    StartDrag(bar, 1, right_half(bar, 1));
+    EXPECT_EQ(CToolBarEx::ButtonDragTarget(), bar);
+    EXPECT_EQ(CToolBarEx::InsertionMarkBar(), bar);
+    const QRect next = bar->ButtonRect(2);
+    EXPECT_EQ(CToolBarEx::InsertionMarkRectShown(), QRect(next.left() - 3, next.top() + 1, 6, next.height() - 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::AltModifier, right_half(bar, 1));
+    EXPECT_FALSE(CToolBarEx::ButtonDragRunning());
+    EXPECT_EQ(CToolBarEx::InsertionMarkBar(), nullptr);
+    EXPECT_EQ(commands_of(bar), (std::vector<int>{32772, 0, 32775, 57607, 0, 32862, 32861, 32786, 32838, 33106, 32900}));
+
+    // Its own left half: joined again.
+    StartDrag(bar, 2, left_half(bar, 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::AltModifier, left_half(bar, 2));
+    EXPECT_EQ(commands_of(bar), defaults);
+
+    // Escape, or the window losing the grab: nothing changes.
+    StartDrag(bar, 0, right_half(bar, 5));
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_FALSE(CToolBarEx::ButtonDragRunning());
+    StartDrag(bar, 0, right_half(bar, 5));
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(bar, &deactivate);
+    EXPECT_FALSE(CToolBarEx::ButtonDragRunning());
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::AltModifier, right_half(bar, 5));
+    EXPECT_EQ(commands_of(bar), defaults);
+    EXPECT_EQ(CToolBarEx::InsertionMarkBar(), nullptr);
+
+    // Outside every bar: the button is gone.
+    const QPoint outside = bar->mapFrom(frame_.get(), QPoint(350, 150));
+    StartDrag(bar, 9, outside);
+    EXPECT_EQ(CToolBarEx::ButtonDragTarget(), nullptr);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::AltModifier, outside);
+    EXPECT_EQ(commands_of(bar), (std::vector<int>{32772, 32775, 57607, 0, 32862, 32861, 32786, 32838, 33106}));
+}
+
+TEST_F(ToolbarTest, AltDragOntoAnotherBarTakesTheImageAlong) {
+    CToolBarEx* source = AddBar(59399);  // project: 32787 32826 32805
+    CToolBarEx* target = AddBar(59397);  // help: 57667 57669
+    Show();
+    const QImage before = source->GetButtonBitmap(source->Button(1).image, QSize(16, 16));
+    const QPoint onto = source->mapFromGlobal(target->mapToGlobal(left_half(target, 1)));
+    StartDrag(source, 1, onto);
+    EXPECT_EQ(CToolBarEx::ButtonDragTarget(), target);
+    EXPECT_EQ(CToolBarEx::InsertionMarkBar(), target);
+    QTest::mouseRelease(source, Qt::LeftButton, Qt::AltModifier, onto);
+    EXPECT_EQ(commands_of(source), (std::vector<int>{32787, 32805}));
+    EXPECT_EQ(commands_of(target), (std::vector<int>{57667, 32826, 57669}));
+    EXPECT_EQ(target->GetButtonBitmap(target->Button(1).image, QSize(16, 16)), before);
+}
+
+TEST_F(ToolbarTest, ButtonLayoutStoredAtCloseAndRestoredAtStart) {
+    const std::string key = ToolbarLayoutKey("Projektdatei");
+    platform::Registry& store = platform::Registry::instance();
+    store.delete_key(key);
+    CToolBarEx* bar = AddBar(59398);
+    Show();
+    // A stored layout with a separator and the driver bar's button.
+    std::vector<uint8_t> count = {4, 0, 0, 0}, ids;
+    for (uint32_t id : {32778u, 0u, 32804u, 32781u})
+        for (int i = 0; i < 4; ++i) ids.push_back(uint8_t(id >> (8 * i)));
+    store.set_binary(key, "ButtonCount", count.data(), count.size());
+    store.set_binary(key, "IDs", ids.data(), ids.size());
+    bar->LoadButtonLayout();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(commands_of(bar), (std::vector<int>{32778, 0, 32804, 32781}));
+    CToolBarEx driver(registry_);
+    ASSERT_TRUE(driver.Create(nullptr, kBarStyleFrame, 59396));
+    EXPECT_EQ(bar->GetButtonBitmap(bar->Button(2).image, QSize(16, 16)), driver.GetButtonBitmap(0, QSize(16, 16)));
+
+    // Saved while shown, then hidden at close: -1 and the ids kept.
+    bar->SaveLayout();
+    EXPECT_EQ(store.get_binary(key, "IDs"), ids);
+    bar->ShowBar(false);
+    bar->SaveLayout();
+    EXPECT_EQ(store.get_binary(key, "ButtonCount"), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(store.get_binary(key, "IDs"), ids);
+    // The next start: defaults, hidden.
+    CToolBarEx* next = AddBar(59398);
+    next->LoadButtonLayout();
+    EXPECT_TRUE(next->isHidden());
+    EXPECT_EQ(commands_of(next), (std::vector<int>{32781, 32782, 32778}));
+    store.delete_key(key);
 }
 
 }  // namespace
