@@ -30,6 +30,7 @@
 #include "shell/shell_state.h"
 #include "shell/status_bar.h"
 #include "shell/toolbars.h"
+#include "shell/toolbars/toolbar_ex.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 #include "shell/tools_customize_dlg.h"
@@ -137,6 +138,16 @@ bool CMainFrame::Create() {
     }
     addToolBar(Qt::TopToolBarArea, bars_[0]);
     for (size_t i = 1; i < bars_.size(); ++i) DockBarBeside(bars_[i], bars_[i - 1]);
+    // Flat bars: the frame draws none of their buttons itself and lets
+    // every button come and go.
+    for (QToolBar* bar : bars_)
+        if (auto* flat = dynamic_cast<CToolBarEx*>(bar)) {
+            flat->custom_draw = [](const ToolbarCustomDraw&) { return 0; };
+            flat->query_edit = [this, id = flat->BarId()](int code, int, const ToolButton&) {
+                return QueryToolbarEdit(id, code == kTbnQueryInsertCode ? kTbnQueryInsert : kTbnQueryDelete);
+            };
+        }
+    EnableFlatDocking(*this, Qt::AllToolBarAreas);
 
     status_bar_ = new CStatusBar(this);
     setStatusBar(status_bar_);
@@ -237,8 +248,9 @@ void CMainFrame::SaveToolbarLayout() {
 }
 
 void CMainFrame::LoadToolbarLayout() {
-    for (QToolBar* bar : bars_)
-        if (auto* own = dynamic_cast<ToolbarLayoutStore*>(bar)) own->LoadButtonLayout();
+    // Project, project file, signal file, search, display, driver, help.
+    for (int index : {2, 0, 1, 3, 4, 5, 6})
+        if (auto* own = dynamic_cast<ToolbarLayoutStore*>(bars_[size_t(index)])) own->LoadButtonLayout();
     const auto state = platform::Registry::instance().get_binary(kToolbarStateKey, kToolbarStateValue);
     if (state && !state->empty())
         restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));

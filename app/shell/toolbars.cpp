@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include "shell/toolbars/toolbar_ex.h"
 #include "ui/commands/command_registry.h"
 #include "ui/pictures/pictures.h"
 #include "ui/pictures/toolbar_resources.h"
@@ -17,7 +18,7 @@ const ToolbarInfo* find_toolbar(int bar_id) {
 }
 
 ToolbarFactory& toolbar_factory() {
-    static ToolbarFactory factory = make_plain_toolbar;
+    static ToolbarFactory factory = make_flat_toolbar;
     return factory;
 }
 

@@ -37,7 +37,7 @@ TEST(PicturesTest, ToolbarStripsHoldOneImagePerButtonOnTheTransparentColour) {
 }
 
 TEST(PicturesTest, CursorsIconsAndBitmapsTheProgramNamesExist) {
-    for (int id : {256, 257, 258, 259, 295}) {
+    for (int id : {256, 257, 258, 259, 295, 253, 254}) {
         const QCursor cursor = picture_cursor(id);
         EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << id;
         EXPECT_FALSE(cursor.pixmap().isNull()) << id;

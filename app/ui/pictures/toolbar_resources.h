@@ -46,6 +46,8 @@ inline constexpr CursorResource kCursors[] = {
     {258, 2, 2},    // new marker
     {259, 15, 15},  // move a marked point
     {295, 15, 15},  // bit measurement
+    {253, 1, 1},    // a toolbar button dragged over a bar
+    {254, 1, 1},    // a toolbar button dragged where it cannot drop
 };
 inline constexpr int kIcons[] = {250, 252, 275, 276, 281, 282};
 inline constexpr int kBitmaps[] = {268, 269, 270, 297, 300};

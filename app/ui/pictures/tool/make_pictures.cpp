@@ -102,6 +102,16 @@ int main(int argc, char** argv) {
         if (cursor.id == 258) {  // a pen tip at the hot spot
             p.setBrush(Qt::white);
             p.drawPolygon(QPolygon({QPoint(2, 2), QPoint(12, 6), QPoint(6, 12)}));
+        } else if (cursor.id == 253 || cursor.id == 254) {  // an arrow carrying a button
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(1, 17), QPoint(5, 13), QPoint(8, 20), QPoint(10, 19),
+                                    QPoint(7, 12), QPoint(12, 12)}));
+            p.drawRect(12, 16, 14, 10);
+            if (cursor.id == 254) {  // crossed out: no drop here
+                p.setPen(QPen(QColor(200, 0, 0), 2));
+                p.drawLine(12, 16, 26, 26);
+                p.drawLine(26, 16, 12, 26);
+            }
         } else {  // cross hairs through the hot spot, with arrows for sashes
             p.drawLine(cursor.hot_x, 4, cursor.hot_x, 27);
             p.drawLine(4, cursor.hot_y, 27, cursor.hot_y);
