@@ -222,6 +222,16 @@ void CToolBarEx::EndButtonDrag(bool drop) {
     CommitLayout();
 }
 
+void CToolBarEx::ForgetButtonDrag() {
+    if (!g_drag.dragging || g_drag.source != this) return;
+    delete g_mark.widget.data();
+    g_mark = {};
+    QApplication::restoreOverrideCursor();
+    g_drag = {};
+    releaseMouse();
+    releaseKeyboard();
+}
+
 bool CToolBarEx::DragEvent(QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);

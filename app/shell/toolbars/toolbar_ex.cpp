@@ -118,7 +118,7 @@ CToolBarEx::CToolBarEx(ku::CommandRegistry& commands, QWidget* parent)
     connect(this, &QToolBar::orientationChanged, this, [this] { SizeSlots(); });
 }
 
-CToolBarEx::~CToolBarEx() = default;
+CToolBarEx::~CToolBarEx() { ForgetButtonDrag(); }
 
 bool CToolBarEx::Create(QWidget* parent, uint32_t style, int bar_id) {
     const ToolbarInfo* info = find_toolbar(bar_id);

@@ -191,6 +191,8 @@ private:
     QAction* CommandAction(uint16_t command) const;
 
     bool DragEvent(QEvent* event);
+    // A bar that goes while its drag runs lets go of the grab and the cursor.
+    void ForgetButtonDrag();
 
     korvex::ui::CommandRegistry& commands_;
     QPointer<QWidget> owner_;

@@ -443,6 +443,14 @@ TEST_F(ToolbarTest, AltDragOnItsOwnBarAndOutsideEveryBar) {
     EXPECT_EQ(CToolBarEx::ButtonDragTarget(), nullptr);
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::AltModifier, outside);
     EXPECT_EQ(commands_of(bar), (std::vector<int>{32772, 32775, 57607, 0, 32862, 32861, 32786, 32838, 33106}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A bar that goes in the middle of its drag ends it.
+    StartDrag(bar, 0, right_half(bar, 1));
+    delete bar;
+    EXPECT_FALSE(CToolBarEx::ButtonDragRunning());
+    EXPECT_EQ(CToolBarEx::InsertionMarkBar(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ToolbarTest, AltDragOntoAnotherBarTakesTheImageAlong) {
