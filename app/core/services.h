@@ -113,6 +113,18 @@ public:
     virtual void SetRowSymbol(int /*window*/, int /*row*/, const std::string& /*symbol*/) {}
     // A command (kCmd*) sent to the window as its menu would send it.
     virtual void SendCommand(int /*window*/, int /*command*/) {}
+
+    // Searches over a window's samples, from its search position in the
+    // direction g_search_direction. `slot` -1 searches the window's own file
+    // and moves the window to the hit; another slot is searched without
+    // moving anything. 0 found, -1 the data cannot be searched, -2 none.
+    virtual int SearchTrigger(int /*window*/, int /*trigger*/, int /*slot*/) { return -2; }
+    virtual int SearchAnalogValue(int /*window*/, AddressRecord* /*record*/, double /*value*/,
+                                  const std::string& /*op*/, int /*slot*/) {
+        return -2;
+    }
+    // The time (0.1 ms) the window's next search starts from.
+    virtual void SetSearchPosition(int /*window*/, int64_t /*time*/) {}
 };
 
 // No windows exist: nothing to draw, nothing to print. Fakes in tests

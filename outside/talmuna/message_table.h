@@ -475,6 +475,15 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Suchtext wurde in keiner Adresse gefunden.",
         "The search text was not found in any address.",
         "Le texte recherché n'a été trouvé dans aucune adresse."}},
+    // The trigger-event and analogue-value searches found nothing.
+    {0x00200306u, "", {
+        "Es wurde kein Triggerereignis gefunden.",
+        "No trigger event was found.",
+        "Aucun événement de déclenchement n'a été trouvé."}},
+    {0x00200307u, "s", {
+        "Es wurde keine Stelle gefunden, an der gilt: %s",
+        "No point was found where this holds: %s",
+        "Aucun point n'a été trouvé où ceci est vrai : %s"}},
 };
 // clang-format on
 

@@ -148,6 +148,8 @@ const StringEntry kStrings[] = {
     {193, {"Geändert am", "Changed on", "Modifié le"}},
     // The tools list.
     {101, {"Name", "Name", "Nom"}},
+    // The trigger-event search's first list item.
+    {67, {"Alle Trigger", "All triggers", "Tous les déclencheurs"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -654,6 +656,26 @@ const DialogTextEntry kDialogTexts[] = {
     {250, 0, {"Extras anpassen", "Customize tools", "Personnaliser les outils"}},
     {250, 1203, {"&Hinzufügen...", "&Add...", "&Ajouter..."}},
     {250, 1073, {"&Entfernen", "&Remove", "&Supprimer"}},
+    // The trigger-event search (template 177).
+    {177, 0, {"Triggerereignis suchen", "Find trigger event", "Rechercher un événement de déclenchement"}},
+    {177, 1170, {"Suchrichtung", "Direction", "Sens de recherche"}},
+    {177, 1171, {"Trigger:", "Trigger:", "Déclencheur :"}},
+    {177, 1054, {"&Vorwärts", "&Forward", "&En avant"}},
+    {177, 1055, {"&Rückwärts", "&Backward", "En &arrière"}},
+    {177, 1313, {"Weitere Signaldateien durchsuchen", "Search further signal files", "Rechercher dans d'autres fichiers de signaux"}},
+    {177, 32798, {"&Suchen", "&Search", "&Rechercher"}},
+    {177, 2, {"Schließen", "Close", "Fermer"}},
+    // The analogue-value search (template 212).
+    {212, 0, {"Analogwert suchen", "Find analogue value", "Rechercher une valeur analogique"}},
+    {212, 1247, {"Signal:", "Signal:", "Signal :"}},
+    {212, 1180, {"Vergleich:", "Comparison:", "Comparaison :"}},
+    {212, 1245, {"Wert:", "Value:", "Valeur :"}},
+    {212, 1169, {"Suchrichtung", "Direction", "Sens de recherche"}},
+    {212, 1054, {"&Vorwärts", "&Forward", "&En avant"}},
+    {212, 1055, {"&Rückwärts", "&Backward", "En &arrière"}},
+    {212, 1313, {"Weitere Signaldateien durchsuchen", "Search further signal files", "Rechercher dans d'autres fichiers de signaux"}},
+    {212, 1, {"&Suchen", "&Search", "&Rechercher"}},
+    {212, 2, {"Schließen", "Close", "Fermer"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on
