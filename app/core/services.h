@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sync.h"
 
 struct AddressRecord;
+struct SignalRow;
 
 namespace korvex::core {
 
@@ -125,6 +127,26 @@ public:
     }
     // The time (0.1 ms) the window's next search starts from.
     virtual void SetSearchPosition(int /*window*/, int64_t /*time*/) {}
+
+    // The bit-pattern (mode 0) or edge (mode 1) search over the rows'
+    // search-condition bytes; with `move_cursor` the cursor goes to the hit.
+    // 0 found, -1 not searchable, -2 no pattern, -3 no edge.
+    virtual int SearchPattern(int /*window*/, int mode, int /*move_cursor*/, int /*slot*/) { return mode ? -3 : -2; }
+    // The window's signal rows (null without a window), which the pattern
+    // search's conditions live in.
+    virtual SignalRow* SearchRows(int /*window*/, int* count) {
+        if (count) *count = 0;
+        return nullptr;
+    }
+    // Scrolls the window to `time`, kept inside its file.
+    virtual void GotoTime(int /*window*/, int64_t /*time*/) {}
+    virtual int TimeToX(int /*window*/, int64_t /*time*/) { return 0; }
+    // The window's text of `time` (a date directly before the clock time
+    // with absolute times), and the time under its cursor.
+    virtual std::string FormatTimeText(int /*window*/, int64_t /*time*/) { return {}; }
+    virtual int64_t CursorTime(int /*window*/) { return 0; }
+    // The window's markers in array order: note text (lines CR LF) and time.
+    virtual std::vector<std::pair<std::string, int64_t>> Markers(int /*window*/) { return {}; }
 };
 
 // No windows exist: nothing to draw, nothing to print. Fakes in tests

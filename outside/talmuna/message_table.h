@@ -484,6 +484,24 @@ inline constexpr MessageEntry kMessages[] = {
         "Es wurde keine Stelle gefunden, an der gilt: %s",
         "No point was found where this holds: %s",
         "Aucun point n'a été trouvé où ceci est vrai : %s"}},
+    // The bit-pattern, edge and marker searches found nothing; a time
+    // entered outside the shown file.
+    {0x00200304u, "", {
+        "Das Bitmuster wurde nicht gefunden.",
+        "The bit pattern was not found.",
+        "Le motif binaire n'a pas été trouvé."}},
+    {0x00200305u, "", {
+        "Die Flanken wurden nicht gefunden.",
+        "The edges were not found.",
+        "Les fronts n'ont pas été trouvés."}},
+    {0x00200308u, "", {
+        "Es wurde keine Markierung gefunden.",
+        "No marker was found.",
+        "Aucun repère n'a été trouvé."}},
+    {0x20100301u, "", {
+        "Die Zeit liegt außerhalb der Signaldatei.",
+        "The time lies outside the signal file.",
+        "L'heure se trouve en dehors du fichier de signaux."}},
 };
 // clang-format on
 

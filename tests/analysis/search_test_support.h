@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/language_library.h"
 #include "core/program_settings.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
+#include "core/signal_row.h"
 #include "core/signal_slots.h"
 #include "file_info_test_support.h"
 #include "import_test_support.h"
@@ -58,6 +60,41 @@ public:
         return -2;
     }
     void SetSearchPosition(int, int64_t time) override { positions.push_back(time); }
+
+    // Rows over the live configuration's first records; activating another
+    // file rebuilds them (every condition byte 0x88), as the window does.
+    std::vector<SignalRow> signal_rows;
+    int rows_slot = -1;
+    std::vector<std::vector<uint8_t>> pattern_bytes;  // as each pattern search saw them
+    SignalRow* SearchRows(int, int* count) override {
+        if (rows_slot != kc::signal_slot_active()) {
+            rows_slot = kc::signal_slot_active();
+            for (SignalRow& r : signal_rows) r.search_condition = 0x88;
+        }
+        *count = int(signal_rows.size());
+        return signal_rows.data();
+    }
+    int SearchPattern(int w, int mode, int move_cursor, int slot) override {
+        int count = 0;
+        SignalRow* rows = SearchRows(w, &count);
+        pattern_bytes.emplace_back();
+        for (int i = 0; i < count; ++i) pattern_bytes.back().push_back(rows[i].search_condition);
+        // Recorded like a trigger search, the cursor flag as its argument.
+        return SearchTrigger(w, move_cursor, slot) == 0 ? 0 : (mode ? -3 : -2);
+    }
+
+    // Markers, the cursor and the time axis: x is the time in ms.
+    std::vector<std::pair<std::string, int64_t>> markers;
+    int64_t cursor_time = 0;
+    std::vector<int> cursor_xs;
+    std::vector<int64_t> goto_times;
+    std::vector<std::pair<std::string, int64_t>> Markers(int) override { return markers; }
+    int64_t CursorTime(int) override { return cursor_time; }
+    int TimeToX(int, int64_t time) override { return int(time / 10); }
+    void DrawCursor(int, int x, int) override { cursor_xs.push_back(x); }
+    void GotoTime(int, int64_t time) override { goto_times.push_back(time); }
+    bool IsAbsoluteTime(int) override { return false; }
+    std::string FormatTimeText(int, int64_t time) override { return std::to_string(time); }
 };
 
 // The frame's open and close of a window's file over real slots.
@@ -174,6 +211,20 @@ protected:
     int other_slot_ = -1;
     RecordingWindow window_;
     SlotFrame frame_{window_};
+};
+
+// The same with the German language library bound, so the messages read
+// as the user sees them.
+class GermanSearchFolderTest : public SearchFolderTest {
+protected:
+    void SetUp() override {
+        SearchFolderTest::SetUp();
+        ASSERT_EQ(kc::bind_language_library(0, KORVEX_BIN_DIR), kc::kLanguageBound);
+    }
+    void TearDown() override {
+        kc::unbind_language_library();
+        SearchFolderTest::TearDown();
+    }
 };
 
 }  // namespace search_test

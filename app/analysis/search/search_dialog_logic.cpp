@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
+#include "core/signal_slots.h"
 #include "core/window_rows.h"
 #include "korvex/address_record.h"
 #include "korvex/abi.h"
@@ -26,6 +27,13 @@ int search_with_progress(int window, bool other_files, const std::function<int(i
     options.window = window;
     options.folder = core::path_directory_part(core::g_signal_dialog_folder);
     return search_window_then_files(options, other_files, -2, {search, progress.show, progress.step});
+}
+
+int record_position(const AddressRecord* record) {
+    if (!record || !core::g_project_config) return -1;
+    const auto& records = core::g_project_config->live()->address_records;
+    const AddressRecord* first = records.data();
+    return record >= first && record < first + records.size() ? int(record - first) : -1;
 }
 
 std::string driver_name(const AddressRecord& r) {
@@ -101,6 +109,45 @@ SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, cons
     };
     if (search_with_progress(window, other_files, search, progress) >= 0) return {};
     return {kMsgNoAnalogValue, signal.text + " " + op + " " + value_shown};
+}
+
+std::vector<SavedCondition> save_conditions(int window) {
+    int count = 0;
+    const SignalRow* rows = core::signal_window_services().SearchRows(window, &count);
+    std::vector<SavedCondition> saved;
+    for (int i = 0; rows && i < count && i < kMaxSavedConditions; ++i)
+        saved.push_back({record_position(rows[i].record), rows[i].search_condition});
+    return saved;
+}
+
+void restore_conditions(int window, const std::vector<SavedCondition>& saved) {
+    int count = 0;
+    SignalRow* rows = core::signal_window_services().SearchRows(window, &count);
+    for (int i = 0; rows && i < count; ++i) {
+        const int position = record_position(rows[i].record);
+        for (const SavedCondition& s : saved)
+            if (position >= 0 && s.position == position) rows[i].search_condition = s.byte;
+    }
+}
+
+SearchOutcome run_pattern_search(int window, int mode, bool other_files, const SearchProgress& progress) {
+    const std::vector<SavedCondition> saved = save_conditions(window);
+    auto search = [window, mode, &saved](int slot) {
+        // Activating another file rebuilds the rows: the conditions go back
+        // before every search, the window's new file included.
+        restore_conditions(window, saved);
+        return core::signal_window_services().SearchPattern(window, mode, slot < 0 ? 1 : 0, slot);
+    };
+    WalkOptions options;
+    options.window = window;
+    options.folder = core::path_directory_part(core::signal_slot_file_name(search_window_slot(window)));
+    options.convert_older = true;
+    const int not_found = mode == 1 ? -3 : -2;
+    const int result =
+        search_window_then_files(options, other_files, not_found, {search, progress.show, progress.step});
+    if (result == -3) return {kMsgNoEdge, {}};
+    if (result == -2) return {kMsgNoPattern, {}};
+    return {};
 }
 
 }  // namespace korvex::analysis

@@ -2,6 +2,7 @@
 // What the trigger-event and analogue-value search dialogs decide, apart
 // from their widgets: the lists they offer, the value they search for, and
 // one search run over the window's file and the other files.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,5 +61,26 @@ std::string analog_value_text(std::string text);
 // reported with the driver's code and nothing is searched), then searches.
 SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, const std::string& op,
                                 const std::string& value_text, bool other_files, const SearchProgress& progress);
+
+// ---- Bit patterns and edges -----------------------------------------------------
+
+inline constexpr unsigned kMsgNoPattern = 0x00200304;
+inline constexpr unsigned kMsgNoEdge = 0x00200305;
+inline constexpr int kMaxSavedConditions = 1000;
+
+// A row's condition byte and the place of its signal in the configuration,
+// by which it is put back when another file has rebuilt the rows.
+struct SavedCondition {
+    int position;
+    uint8_t byte;
+};
+std::vector<SavedCondition> save_conditions(int window);
+void restore_conditions(int window, const std::vector<SavedCondition>& saved);
+
+// Searches the window's file, then (when asked) the other files of its
+// folder, offering to convert older ones; the user's conditions go with
+// the search into every file. A window that cannot be searched ends
+// without a message.
+SearchOutcome run_pattern_search(int window, int mode, bool other_files, const SearchProgress& progress);
 
 }  // namespace korvex::analysis

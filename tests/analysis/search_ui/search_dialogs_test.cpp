@@ -17,6 +17,8 @@
 
 #include "analysis/search/ui/search_dialogs.h"
 #include "analysis/search/ui/search_resources.h"
+#include "analysis/search/marker_choice.h"
+#include "analysis/search/time_entry.h"
 #include "analysis/search/ui/search_services.h"
 #include "core/language_library.h"
 #include "core/project_config.h"
@@ -40,17 +42,9 @@ void Click(QWidget* dialog, int id) {
     b->click();
 }
 
-class SearchDialogs : public SearchFolderTest {
+class SearchDialogs : public GermanSearchFolderTest {
 protected:
-    void SetUp() override {
-        SearchFolderTest::SetUp();
-        ASSERT_EQ(kc::bind_language_library(0, KORVEX_BIN_DIR), kc::kLanguageBound);
-    }
-    void TearDown() override {
-        kc::unbind_language_library();
-        SearchFolderTest::TearDown();
-    }
-    // The message codes shown, read from the German texts' numbers.
+    // The messages shown, in German.
     std::vector<std::string> Messages() const { return messages_; }
 };
 
@@ -198,13 +192,10 @@ TEST_F(SearchDialogs, AnalogueValueIsReadByTheDriverAndReportedWithAPoint) {
     }
 }
 
-TEST_F(SearchDialogs, ServicesOpenTheSearchesAndPassTheRestOn) {
+TEST_F(SearchDialogs, ServicesOpenEverySearch) {
     struct Next : kc::HeadlessAnalysis {
-        std::vector<int> kinds;
-        int RunSearchDialog(kc::SearchDialog kind, int, bool) override {
-            kinds.push_back(int(kind));
-            return 77;
-        }
+        int searches = 0;
+        int RunSearchDialog(kc::SearchDialog, int, bool) override { return ++searches; }
     } next;
     CSearchServices services(next);
     std::vector<std::string> opened;
@@ -212,12 +203,13 @@ TEST_F(SearchDialogs, ServicesOpenTheSearchesAndPassTheRestOn) {
         opened.push_back(d.windowTitle().toStdString());
         return int(QDialog::Rejected);
     });
-    EXPECT_EQ(services.RunSearchDialog(kc::SearchDialog::Trigger, 0, true), kc::kIdCancel);
-    EXPECT_EQ(services.RunSearchDialog(kc::SearchDialog::Analog, 0, true), kc::kIdCancel);
-    EXPECT_EQ(services.RunSearchDialog(kc::SearchDialog::Time, 0, true), 77);
+    for (kc::SearchDialog kind : {kc::SearchDialog::Trigger, kc::SearchDialog::Analog, kc::SearchDialog::BitPattern,
+                                  kc::SearchDialog::Edge, kc::SearchDialog::Time, kc::SearchDialog::Marker})
+        EXPECT_EQ(services.RunSearchDialog(kind, 0, false), kc::kIdCancel);
     korvex::ui::set_dialog_script(nullptr);
-    EXPECT_EQ(opened, (std::vector<std::string>{"Triggerereignis suchen", "Analogwert suchen"}));
-    EXPECT_EQ(next.kinds, std::vector<int>{int(kc::SearchDialog::Time)});
+    EXPECT_EQ(opened, (std::vector<std::string>{"Triggerereignis suchen", "Analogwert suchen", "Bitmustersuche",
+                                                "Flankensuche", "Gehe zu Zeit", "Markierung suchen"}));
+    EXPECT_EQ(next.searches, 0);
 }
 
 class SearchResources : public ::testing::TestWithParam<const char*> {
@@ -230,7 +222,8 @@ TEST_P(SearchResources, EveryIdInUseExists) {
     ASSERT_TRUE(korvex::ui::test::use_language_resources(GetParam(), &text));
     korvex::ui::test::expect_resources_exist(kUsedStrings, kUsedDialogTexts);
     if (!text) return;
-    for (unsigned code : {kMsgNoTriggerEvent, kMsgNoAnalogValue, kMsgValueNotReadable})
+    for (unsigned code : {kMsgNoTriggerEvent, kMsgNoAnalogValue, kMsgValueNotReadable, kMsgNoPattern, kMsgNoEdge,
+                          kMsgNoMarker, kMsgTimeOutsideFile})
         EXPECT_NE(text(code), nullptr) << std::hex << code;
 }
 

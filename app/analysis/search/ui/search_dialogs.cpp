@@ -30,33 +30,18 @@ namespace korvex::analysis {
 using namespace search_res;
 using ui::with_id;
 
-namespace {
-
-// Clears a dialog's busy flag on every way out of its search.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 void show_outcome(const SearchOutcome& outcome) {
     if (!outcome.message) return;
     ::display_message(outcome.message, outcome.insert.empty() ? 0 : reinterpret_cast<intptr_t>(outcome.insert.c_str()),
                       0);
 }
 
-QPushButton* button(QDialog* dialog, int id) { return with_id(new QPushButton(dialog), id); }
-
-}  // namespace
+QPushButton* search_button(QWidget* dialog, int id) { return with_id(new QPushButton(dialog), id); }
 
 // ---- shared controls ----------------------------------------------------------
 
-QPushButton* SearchDialogControls::Build(QDialog* dialog, int group_id, int search_id, QLayout* choice) {
+QPushButton* SearchDialogControls::Build(QDialog* dialog, int group_id, int search_id, QLayout* choice,
+                                         int close_id) {
     direction = with_id(new QGroupBox(dialog), group_id);
     forward = with_id(new QRadioButton(direction), kIdForward);
     backward = with_id(new QRadioButton(direction), kIdBackward);
@@ -69,8 +54,8 @@ QPushButton* SearchDialogControls::Build(QDialog* dialog, int group_id, int sear
     QObject::connect(forward, &QRadioButton::clicked, dialog, [] { core::g_search_direction = kSearchForward; });
     QObject::connect(backward, &QRadioButton::clicked, dialog, [] { core::g_search_direction = kSearchBackward; });
 
-    auto* search = button(dialog, search_id);
-    auto* close = button(dialog, kIdClose);
+    auto* search = search_button(dialog, search_id);
+    auto* close = search_button(dialog, close_id);
     search->setDefault(true);
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
     auto* left = new QVBoxLayout;
@@ -242,20 +227,6 @@ void CAnalogSearchDlg::OnOK() {
     if (!outcome.message) return;
     controls_.progress->hide();
     show_outcome(outcome);
-}
-
-int run_search_dialog(int kind, int window) {
-    if (kind == int(core::SearchDialog::Trigger)) {
-        CTriggerSearchDlg dialog(window);
-        ui::run_modal(dialog);
-        return core::kIdCancel;
-    }
-    if (kind == int(core::SearchDialog::Analog)) {
-        CAnalogSearchDlg dialog(window);
-        ui::run_modal(dialog);
-        return core::kIdCancel;
-    }
-    return -1;
 }
 
 }  // namespace korvex::analysis

@@ -18,6 +18,22 @@ class QRadioButton;
 
 namespace korvex::analysis {
 
+// Clears a dialog's busy flag on every way out of its search.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// Shows the message a search ended with, if any.
+void show_outcome(const SearchOutcome& outcome);
+QPushButton* search_button(QWidget* dialog, int id);
+
 // The controls every search dialog has: direction buttons in a group,
 // "search the other files", the progress bar of a walk, and the search and
 // close buttons.
@@ -30,7 +46,7 @@ struct SearchDialogControls {
 
     // Builds them and the dialog's layout with `choice` (what the dialog
     // searches for) on top; close rejects the dialog. The search button.
-    QPushButton* Build(QDialog* dialog, int group_id, int search_id, QLayout* choice);
+    QPushButton* Build(QDialog* dialog, int group_id, int search_id, QLayout* choice, int close_id = 2);
     // The buttons as g_search_direction says; the bar hidden.
     void Init();
     SearchProgress Progress();
@@ -77,9 +93,5 @@ private:
     QLineEdit* value_ = nullptr;
     SearchDialogControls controls_;
 };
-
-// Runs the dialog of `kind` modally for window `window`: IDCANCEL when it
-// is closed; -1 for a kind this folder does not offer.
-int run_search_dialog(int kind, int window);
 
 }  // namespace korvex::analysis

@@ -23,7 +23,26 @@ inline constexpr int kIdTriggerList = 1142, kIdTriggerGroup = 1170, kIdTriggerLa
 inline constexpr int kIdValue = 1050, kIdOperator = 1215, kIdSignal = 1095, kIdAnalogSearch = 1,
                      kIdSignalLabel = 1247, kIdOperatorLabel = 1180, kIdValueLabel = 1245, kIdAnalogGroup = 1169;
 
-inline constexpr uint32_t kUsedStrings[] = {kStrAllTriggers};
+// Template 176: the bit-pattern and edge search.
+inline constexpr uint32_t kDlgPatternSearch = 176;
+inline constexpr uint32_t kStrRisingEdge = 40, kStrFallingEdge = 38, kStrAnyEdge = 39, kStrPatternSearch = 41,
+                          kStrEdgeSearch = 42, kStrPattern = 45, kStrEdges = 46;
+inline constexpr int kIdPatternTitle = 1138, kIdPatternGroup = 1169, kIdPatternSearch = 1140, kIdPatternClose = 1141,
+                     kIdPatternLabel = 1128, kIdPatternField = 1061, kIdPatternSpin = 1035;
+// Template 162: the time jump.
+inline constexpr uint32_t kDlgTimeSearch = 162;
+inline constexpr int kIdTimeLabel = 1164, kIdTimeSpin = 1092, kIdDateSpin = 1090, kIdTimeField = 1091,
+                     kIdDateField = 1089, kIdTimeSearch = 32799;
+// Templates 282 (marker list) and 283 (marker search).
+inline constexpr uint32_t kDlgMarkerList = 282, kDlgMarkerSearch = 283;
+inline constexpr uint32_t kStrDeleteMarker = 143, kStrDelete = 112, kStrMarker = 145, kStrPosition = 133,
+                          kStrAllMarkers = 146;
+inline constexpr int kIdMarkerList = 1041, kIdMarkerCombo = 1292, kIdMarkerSearch = 32877, kIdMarkerDirection = 0xFFF1;
+
+inline constexpr uint32_t kUsedStrings[] = {kStrAllTriggers, kStrRisingEdge,   kStrFallingEdge, kStrAnyEdge,
+                                            kStrPatternSearch, kStrEdgeSearch, kStrPattern,     kStrEdges,
+                                            kStrDeleteMarker, kStrDelete,      kStrMarker,      kStrPosition,
+                                            kStrAllMarkers};
 inline constexpr DialogTextId kUsedDialogTexts[] = {
     {kDlgTriggerSearch, 0},        {kDlgTriggerSearch, kIdTriggerGroup}, {kDlgTriggerSearch, kIdTriggerLabel},
     {kDlgTriggerSearch, kIdForward}, {kDlgTriggerSearch, kIdBackward},   {kDlgTriggerSearch, kIdOtherFiles},
@@ -32,6 +51,11 @@ inline constexpr DialogTextId kUsedDialogTexts[] = {
     {kDlgAnalogSearch, kIdValueLabel}, {kDlgAnalogSearch, kIdAnalogGroup},
     {kDlgAnalogSearch, kIdForward}, {kDlgAnalogSearch, kIdBackward},     {kDlgAnalogSearch, kIdOtherFiles},
     {kDlgAnalogSearch, kIdAnalogSearch}, {kDlgAnalogSearch, kIdClose},
+    {kDlgPatternSearch, kIdPatternGroup}, {kDlgPatternSearch, kIdForward}, {kDlgPatternSearch, kIdBackward},
+    {kDlgPatternSearch, kIdOtherFiles}, {kDlgPatternSearch, kIdPatternSearch}, {kDlgPatternSearch, kIdPatternClose},
+    {kDlgTimeSearch, 0}, {kDlgTimeSearch, kIdTimeLabel}, {kDlgTimeSearch, kIdTimeSearch}, {kDlgTimeSearch, kIdClose},
+    {kDlgMarkerList, 2}, {kDlgMarkerSearch, 0}, {kDlgMarkerSearch, kIdForward}, {kDlgMarkerSearch, kIdBackward},
+    {kDlgMarkerSearch, kIdMarkerSearch}, {kDlgMarkerSearch, kIdClose}, {kDlgMarkerSearch, kIdMarkerDirection},
 };
 
 }  // namespace korvex::analysis::search_res
