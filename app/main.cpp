@@ -19,6 +19,7 @@
 #include "analysis/export/ui/export_services.h"
 #include "analysis/file_info/ui/file_info_services.h"
 #include "analysis/import/ui/import_run.h"
+#include "analysis/search/ui/search_services.h"
 #include "analysis/statistics/dialog/signal_statistics_dialog.h"
 #include "analysis/status_report/ui/status_report_ui_services.h"
 #include "config_dialogs/config_dialog_services.h"
@@ -43,7 +44,9 @@ int run_gui(int argc, char** argv) {
     static korvex::analysis::CExportServices exports(file_info);
     static korvex::analysis::CImportServices imports(exports);
     static korvex::analysis::StatisticsAnalysisServices statistics(imports);
-    kc::set_analysis_services(&statistics);
+    // The searches the frame and the signal windows open.
+    static korvex::analysis::CSearchServices searches(statistics);
+    kc::set_analysis_services(&searches);
     const int code = app.InitInstance() ? app.exec() : 1;
     app.ExitInstance();
     kc::set_analysis_services(nullptr);

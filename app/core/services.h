@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sync.h"
 
 struct AddressRecord;
+struct SignalRow;
 
 namespace korvex::core {
 
@@ -117,6 +119,38 @@ public:
     // area, whose times FormatTime hands out (the visible time range).
     // False without a window.
     virtual bool SignalAreaEdges(int /*window*/, int* /*left_x*/, int* /*right_x*/) { return false; }
+
+    // Searches over a window's samples, from its search position in the
+    // direction g_search_direction. `slot` -1 searches the window's own file
+    // and moves the window to the hit; another slot is searched without
+    // moving anything. 0 found, -1 the data cannot be searched, -2 none.
+    virtual int SearchTrigger(int /*window*/, int /*trigger*/, int /*slot*/) { return -2; }
+    virtual int SearchAnalogValue(int /*window*/, AddressRecord* /*record*/, double /*value*/,
+                                  const std::string& /*op*/, int /*slot*/) {
+        return -2;
+    }
+    // The time (0.1 ms) the window's next search starts from.
+    virtual void SetSearchPosition(int /*window*/, int64_t /*time*/) {}
+
+    // The bit-pattern (mode 0) or edge (mode 1) search over the rows'
+    // search-condition bytes; with `move_cursor` the cursor goes to the hit.
+    // 0 found, -1 not searchable, -2 no pattern, -3 no edge.
+    virtual int SearchPattern(int /*window*/, int mode, int /*move_cursor*/, int /*slot*/) { return mode ? -3 : -2; }
+    // The window's signal rows (null without a window), which the pattern
+    // search's conditions live in.
+    virtual SignalRow* SearchRows(int /*window*/, int* count) {
+        if (count) *count = 0;
+        return nullptr;
+    }
+    // Scrolls the window to `time`, kept inside its file.
+    virtual void GotoTime(int /*window*/, int64_t /*time*/) {}
+    virtual int TimeToX(int /*window*/, int64_t /*time*/) { return 0; }
+    // The window's text of `time` (a date directly before the clock time
+    // with absolute times), and the time under its cursor.
+    virtual std::string FormatTimeText(int /*window*/, int64_t /*time*/) { return {}; }
+    virtual int64_t CursorTime(int /*window*/) { return 0; }
+    // The window's markers in array order: note text (lines CR LF) and time.
+    virtual std::vector<std::pair<std::string, int64_t>> Markers(int /*window*/) { return {}; }
 };
 
 // No windows exist: nothing to draw, nothing to print. Fakes in tests

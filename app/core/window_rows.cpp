@@ -61,7 +61,8 @@ void fill_row(SignalRow& row, AddressRecord& r, int p) {
     row.type = r.type;
 }
 
-// The channel group takes its own reference to a runtime block.
+}  // namespace
+
 int hand_rows_to_channel_group(int group, const std::vector<AddressRecord*>& records) {
     if (!runtime_bound() || !g_quellix_api.xmalloc_intern) return 0;
     const int count = int(records.size());
@@ -74,8 +75,6 @@ int hand_rows_to_channel_group(int group, const std::vector<AddressRecord*>& rec
     g_quellix_api.xfree_intern(&mine);
     return result;
 }
-
-}  // namespace
 
 int status_row_top(int row, int bin_default) { return (bin_default + 5) * row + 15; }
 int status_row_bottom(int row, int bin_default) { return (bin_default + 5) * (row + 1) + 10; }

@@ -3,6 +3,7 @@
 // the open signal windows. Shared by the main frame and the signal window.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/services.h"
 
@@ -22,6 +23,11 @@ int status_row_bottom(int row, int bin_default);
 // its position order, handed to the channel group of the set's window. A
 // refused channel group ends the program. The row count.
 int build_window_signal_rows(int set, int skip, int allow_status, const StatusRowTexts& texts);
+
+// Hands `records` to channel group `group` in a runtime block of its own
+// (the group keeps a reference; the caller's is dropped): set_channel_group's
+// result, 0 without a runtime.
+int hand_rows_to_channel_group(int group, const std::vector<AddressRecord*>& records);
 
 // With `exact`, the window of window slot *index or null; otherwise the
 // window of the first slot at or after *index, *index advanced to it. The

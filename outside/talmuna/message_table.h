@@ -530,6 +530,33 @@ inline constexpr MessageEntry kMessages[] = {
         "Das neue Projekt %s wurde noch nicht gespeichert. Soll es gespeichert werden?",
         "The new project %s has not been saved yet. Save it?",
         "Le nouveau projet %s n'a pas encore été enregistré. L'enregistrer ?"}},
+    // The trigger-event and analogue-value searches found nothing.
+    {0x00200306u, "", {
+        "Es wurde kein Triggerereignis gefunden.",
+        "No trigger event was found.",
+        "Aucun événement de déclenchement n'a été trouvé."}},
+    {0x00200307u, "s", {
+        "Es wurde keine Stelle gefunden, an der gilt: %s",
+        "No point was found where this holds: %s",
+        "Aucun point n'a été trouvé où ceci est vrai : %s"}},
+    // The bit-pattern, edge and marker searches found nothing; a time
+    // entered outside the shown file.
+    {0x00200304u, "", {
+        "Das Bitmuster wurde nicht gefunden.",
+        "The bit pattern was not found.",
+        "Le motif binaire n'a pas été trouvé."}},
+    {0x00200305u, "", {
+        "Die Flanken wurden nicht gefunden.",
+        "The edges were not found.",
+        "Les fronts n'ont pas été trouvés."}},
+    {0x00200308u, "", {
+        "Es wurde keine Markierung gefunden.",
+        "No marker was found.",
+        "Aucun repère n'a été trouvé."}},
+    {0x20100301u, "", {
+        "Die Zeit liegt außerhalb der Signaldatei.",
+        "The time lies outside the signal file.",
+        "L'heure se trouve en dehors du fichier de signaux."}},
 };
 // clang-format on
 

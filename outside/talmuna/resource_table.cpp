@@ -151,6 +151,21 @@ const StringEntry kStrings[] = {
     {193, {"Geändert am", "Changed on", "Modifié le"}},
     // The tools list.
     {101, {"Name", "Name", "Nom"}},
+    // The trigger-event search's first list item.
+    {67, {"Alle Trigger", "All triggers", "Tous les déclencheurs"}},
+    // The bit-pattern and edge search; the French edge texts name the edge
+    // in their sixth character, which typing into a field looks at.
+    {40, {"positive Flanke", "rising edge", "Bord positif"}},
+    {38, {"negative Flanke", "falling edge", "Bord négatif"}},
+    {39, {"beliebige Flanke", "any edge", "Bord quelconque"}},
+    {41, {"Bitmustersuche", "Bit pattern search", "Recherche de motif binaire"}},
+    {42, {"Flankensuche", "Edge search", "Recherche de fronts"}},
+    {45, {"Muster", "Pattern", "Motif"}},
+    {46, {"Flanken", "Edges", "Fronts"}},
+    // The marker list and the marker search.
+    {143, {"Markierung löschen", "Delete marker", "Supprimer le repère"}},
+    {145, {"Markierung", "Marker", "Repère"}},
+    {146, {"Alle Markierungen", "All markers", "Tous les repères"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -676,6 +691,47 @@ const DialogTextEntry kDialogTexts[] = {
     {250, 0, {"Extras anpassen", "Customize tools", "Personnaliser les outils"}},
     {250, 1203, {"&Hinzufügen...", "&Add...", "&Ajouter..."}},
     {250, 1073, {"&Entfernen", "&Remove", "&Supprimer"}},
+    // The trigger-event search (template 177).
+    {177, 0, {"Triggerereignis suchen", "Find trigger event", "Rechercher un événement de déclenchement"}},
+    {177, 1170, {"Suchrichtung", "Direction", "Sens de recherche"}},
+    {177, 1171, {"Trigger:", "Trigger:", "Déclencheur :"}},
+    {177, 1054, {"&Vorwärts", "&Forward", "&En avant"}},
+    {177, 1055, {"&Rückwärts", "&Backward", "En &arrière"}},
+    {177, 1313, {"Weitere Signaldateien durchsuchen", "Search further signal files", "Rechercher dans d'autres fichiers de signaux"}},
+    {177, 32798, {"&Suchen", "&Search", "&Rechercher"}},
+    {177, 2, {"Schließen", "Close", "Fermer"}},
+    // The analogue-value search (template 212).
+    {212, 0, {"Analogwert suchen", "Find analogue value", "Rechercher une valeur analogique"}},
+    {212, 1247, {"Signal:", "Signal:", "Signal :"}},
+    {212, 1180, {"Vergleich:", "Comparison:", "Comparaison :"}},
+    {212, 1245, {"Wert:", "Value:", "Valeur :"}},
+    {212, 1169, {"Suchrichtung", "Direction", "Sens de recherche"}},
+    {212, 1054, {"&Vorwärts", "&Forward", "&En avant"}},
+    {212, 1055, {"&Rückwärts", "&Backward", "En &arrière"}},
+    {212, 1313, {"Weitere Signaldateien durchsuchen", "Search further signal files", "Rechercher dans d'autres fichiers de signaux"}},
+    {212, 1, {"&Suchen", "&Search", "&Rechercher"}},
+    {212, 2, {"Schließen", "Close", "Fermer"}},
+    // The bit-pattern and edge search (template 176); its caption and
+    // column title depend on the mode.
+    {176, 1169, {"Suchrichtung", "Direction", "Sens de recherche"}},
+    {176, 1054, {"&Vorwärts", "&Forward", "&En avant"}},
+    {176, 1055, {"&Rückwärts", "&Backward", "En &arrière"}},
+    {176, 1313, {"Weitere Signaldateien durchsuchen", "Search further signal files", "Rechercher dans d'autres fichiers de signaux"}},
+    {176, 1140, {"&Suchen", "&Search", "&Rechercher"}},
+    {176, 1141, {"Schließen", "Close", "Fermer"}},
+    // The time jump (template 162).
+    {162, 0, {"Gehe zu Zeit", "Go to time", "Aller à l'heure"}},
+    {162, 1164, {"Zeit:", "Time:", "Heure :"}},
+    {162, 32799, {"&Gehe zu", "&Go to", "&Aller à"}},
+    {162, 2, {"Schließen", "Close", "Fermer"}},
+    // The marker list (template 282) and the marker search (template 283).
+    {282, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {283, 0, {"Markierung suchen", "Find marker", "Rechercher un repère"}},
+    {283, 0xFFF1, {"Suchrichtung", "Direction", "Sens de recherche"}},
+    {283, 1054, {"&Vorwärts", "&Forward", "&En avant"}},
+    {283, 1055, {"&Rückwärts", "&Backward", "En &arrière"}},
+    {283, 32877, {"&Suchen", "&Search", "&Rechercher"}},
+    {283, 2, {"Schließen", "Close", "Fermer"}},
 };
 const size_t kDialogTextCount = sizeof kDialogTexts / sizeof kDialogTexts[0];
 // clang-format on

@@ -31,4 +31,14 @@ inline ::testing::AssertionResult use_language_resources(const char* library, Me
     return ::testing::AssertionSuccess();
 }
 
+// Every string id and dialog text ({dialog, control}) of the lists exists
+// in the resource source in use.
+template <class Strings, class DialogTexts>
+void expect_resources_exist(const Strings& strings, const DialogTexts& dialog_texts) {
+    auto& source = korvex::ui::ResourceSource::instance();
+    for (uint32_t id : strings) EXPECT_FALSE(source.String(id).empty()) << "string " << id;
+    for (const auto& d : dialog_texts)
+        EXPECT_FALSE(source.DialogText(d.dialog, d.control).empty()) << d.dialog << " control " << d.control;
+}
+
 }  // namespace korvex::ui::test

@@ -1,0 +1,153 @@
+#include "analysis/search/search_dialog_logic.h"
+
+#include <cstring>
+
+#include "core/config_chunk.h"
+#include "core/language_library.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/pseudo_signals.h"
+#include "core/services.h"
+#include "core/shared_helpers.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/window_rows.h"
+#include "korvex/address_record.h"
+#include "korvex/abi.h"
+
+namespace korvex::analysis {
+
+namespace {
+
+// Searches the window's file, then the other files of the folder the
+// open-signal-file dialog last used.
+int search_with_progress(int window, bool other_files, const std::function<int(int slot)>& search,
+                         const SearchProgress& progress) {
+    WalkOptions options;
+    options.window = window;
+    options.folder = core::path_directory_part(core::g_signal_dialog_folder);
+    return search_window_then_files(options, other_files, -2, {search, progress.show, progress.step});
+}
+
+int record_position(const AddressRecord* record) {
+    if (!record || !core::g_project_config) return -1;
+    const auto& records = core::g_project_config->live()->address_records;
+    const AddressRecord* first = records.data();
+    return record >= first && record < first + records.size() ? int(record - first) : -1;
+}
+
+std::string driver_name(const AddressRecord& r) {
+    return r.driver ? std::string(r.driver->name, strnlen(r.driver->name, sizeof r.driver->name)) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> trigger_search_items(const std::string& all_triggers) {
+    std::vector<std::string> items{all_triggers};
+    if (!core::g_project_config) return items;
+    const core::ProjectConfigRecord& live = *core::g_project_config->live();
+    for (int i = 0; i < live.trigger_count && i < int(live.triggers.size()); ++i) {
+        const auto& name = live.triggers[size_t(i)].name;
+        items.emplace_back(name, strnlen(name, sizeof name));
+    }
+    return items;
+}
+
+SearchOutcome run_trigger_search(int window, int trigger, bool other_files, const SearchProgress& progress) {
+    auto search = [window, trigger](int slot) {
+        return core::signal_window_services().SearchTrigger(window, trigger, slot);
+    };
+    if (search_with_progress(window, other_files, search, progress) != -2) return {};
+    return {kMsgNoTriggerEvent, {}};
+}
+
+std::vector<AnalogSearchItem> analog_search_items(int window, int display) {
+    std::vector<AnalogSearchItem> items;
+    for (const core::WindowSignalRow& row : core::signal_window_services().Rows(window)) {
+        if (row.type & kRowTypeBit) continue;
+        std::string text = row.address;
+        const char* comment = row.record ? row.record->comment : nullptr;
+        if (display == 1) text = row.symbol + " - " + row.address;
+        else if (display == 2 && comment && *comment) text = std::string(comment) + " - " + row.address;
+        items.push_back({text, row.record});
+    }
+    if (core::CPseudoSignalTable* computed = core::g_computed_signals) {
+        for (int n = 0; n < computed->Count(); ++n) {
+            AddressRecord* r = computed->GetTypeFlags(n);
+            if (!r || (r->type & kRowTypeBit)) continue;
+            items.push_back({std::string(r->symbol, strnlen(r->symbol, sizeof r->symbol)), r});
+        }
+    }
+    return items;
+}
+
+int analog_drop_width(int widest_text, int items, int scroll_bar, int edge) {
+    return items > 4 ? widest_text + scroll_bar + 2 * edge : widest_text;
+}
+
+std::string analog_value_text(std::string text) {
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return text;
+}
+
+SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, const std::string& op,
+                                const std::string& value_text, bool other_files, const SearchProgress& progress) {
+    AddressRecord* record = signal.record;
+    if (!record) return {};
+    const std::string value_shown = analog_value_text(value_text);
+    double value = 0;
+    const int read = record->driver && record->driver->adr_get_value_from_format_str
+                         ? record->driver->adr_get_value_from_format_str(record, value_shown.c_str(), &value)
+                         : int(kMsgValueNotReadable);
+    if (read != 0) return {unsigned(read), driver_name(*record)};
+    auto search = [window, record, value, op](int slot) {
+        // A walked file is read through the window's analogue group, bound
+        // to the signal anew in each file.
+        if (slot >= 0 && core::hand_rows_to_channel_group(kAnalogChannelGroup, {record}) < 0) return -1;
+        return core::signal_window_services().SearchAnalogValue(window, record, value, op, slot);
+    };
+    if (search_with_progress(window, other_files, search, progress) >= 0) return {};
+    return {kMsgNoAnalogValue, signal.text + " " + op + " " + value_shown};
+}
+
+std::vector<SavedCondition> save_conditions(int window) {
+    int count = 0;
+    const SignalRow* rows = core::signal_window_services().SearchRows(window, &count);
+    std::vector<SavedCondition> saved;
+    for (int i = 0; rows && i < count && i < kMaxSavedConditions; ++i)
+        saved.push_back({record_position(rows[i].record), rows[i].search_condition});
+    return saved;
+}
+
+void restore_conditions(int window, const std::vector<SavedCondition>& saved) {
+    int count = 0;
+    SignalRow* rows = core::signal_window_services().SearchRows(window, &count);
+    for (int i = 0; rows && i < count; ++i) {
+        const int position = record_position(rows[i].record);
+        for (const SavedCondition& s : saved)
+            if (position >= 0 && s.position == position) rows[i].search_condition = s.byte;
+    }
+}
+
+SearchOutcome run_pattern_search(int window, int mode, bool other_files, const SearchProgress& progress) {
+    const std::vector<SavedCondition> saved = save_conditions(window);
+    auto search = [window, mode, &saved](int slot) {
+        // Activating another file rebuilds the rows: the conditions go back
+        // before every search, the window's new file included.
+        restore_conditions(window, saved);
+        return core::signal_window_services().SearchPattern(window, mode, slot < 0 ? 1 : 0, slot);
+    };
+    WalkOptions options;
+    options.window = window;
+    options.folder = core::path_directory_part(core::signal_slot_file_name(search_window_slot(window)));
+    options.convert_older = true;
+    const int not_found = mode == 1 ? -3 : -2;
+    const int result =
+        search_window_then_files(options, other_files, not_found, {search, progress.show, progress.step});
+    if (result == -3) return {kMsgNoEdge, {}};
+    if (result == -2) return {kMsgNoPattern, {}};
+    return {};
+}
+
+}  // namespace korvex::analysis
