@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
@@ -116,6 +117,12 @@ QFont program_font(const char* face, int height, int weight) {
 CGraphic::CGraphic(QWidget* parent) : QMdiSubWindow(parent) {
     m_client = new CGraphicClient(&m_front, this);
     m_bar = new CTimeAxisBar(m_client);
+    m_vertical_bar = new QScrollBar(Qt::Vertical, m_client);
+    m_vertical_bar->setObjectName(QStringLiteral("vertical_bar"));
+    m_vertical_bar->hide();
+    m_horizontal_bar = new QScrollBar(Qt::Horizontal, m_client);
+    m_horizontal_bar->setObjectName(QStringLiteral("horizontal_bar"));
+    m_horizontal_bar->hide();
     setWidget(m_client);
     m_cursor_font = program_font("Courier New", 14, 100);
     m_small_font = program_font("Arial", -11, 100);
