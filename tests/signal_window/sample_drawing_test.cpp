@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -309,7 +310,92 @@ TEST_F(Samples, TriggerInAStepWithoutAColumnMarksTheNextDrawnOne) {
     EXPECT_EQ(0, g->m_trigger_columns[451]);
 }
 
+TEST_F(Samples, ColoursFollowWhetherTheSignalIsCurrent) {
+    Rows(1, kAddrTypeWord, 0, 100);
+    records[0]->scaled_raw = 50;
+    struct Case {
+        const char* what;
+        int current;
+        int flags;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"current", 1, 0, kRowColour},
+        {"no longer current: its last value", 0, 0, kColourStale},
+        {"current again: the first column", 1, 0, kColourResumed},
+        {"and the next one", 1, 0, kRowColour},
+        {"grey asked for", 1, kSamplesGrey, kColourResumed},
+    };
+    int x = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        records[0]->new_value = uint8_t(c.current);
+        g->m_next_column = x;
+        g->m_last_drawn_time = 0;
+        CDC screen(&g->Front());
+        g->DrawSamples(0, screen, &group, 30, kStatusSignalRows, -1, -1, c.flags);
+        EXPECT_EQ(rgb_of(c.colour), at(Trace(), x, 60));
+        x += 3;
+    }
+}
+
+TEST_F(Samples, StatusRowsShowTheirBitsInEveryColumnOfAStep) {
+    TestDriver::status = 0x10;  // recording inside the PLC: two columns a step
+    Rows(kStatusRowCount, kAddrTypeWord);
+    g->GetCycleMode(0, true);
+    const uint8_t status = 0x05;  // rows 0 and 2
+    g->m_next_column = 500;
+    for (int x = 500; x <= 510; ++x) g->m_trace_canvas.setPixel(x, 60, qRgb(0, 0, 0));  // an old sweep
+    Step(0, status);
+    EXPECT_EQ(502, g->m_next_column);
+    const QRgb colour = rgb_of(kRowColour);
+    for (int x : {500, 501}) {
+        for (int k = 0; k < kStatusRowCount; ++k) {
+            SCOPED_TRACE(k);
+            const int top = 10 + 120 * k, bottom = 110 + 120 * k;
+            if (bottom >= Trace().height()) break;
+            const bool set = (status >> k) & 1;
+            EXPECT_EQ(colour, at(Trace(), x, bottom)) << x;
+            EXPECT_EQ(set ? colour : kWhite, at(Trace(), x, (top + bottom) / 2)) << x;
+        }
+        EXPECT_EQ(colour, at(g->Front(), x, 60)) << x;  // on the screen too
+    }
+    // The blank column stays six ahead of the pen, whichever column it drew last.
+    for (int x : {506, 507}) EXPECT_EQ(kWhite, at(Trace(), x, 60)) << x;
+    EXPECT_EQ(0xFF000000u, at(Trace(), 508, 60));
+}
+
 // ---- text table ----------------------------------------------------------------------
+
+TEST(TextTableArithmetic, FontHeightAndTheNameThatSizesTheColumn) {
+    struct Case {
+        int height, lines, names, units, width, expected;
+    };
+    const Case cases[] = {
+        {400, 3, 20, 10, 600, -100},   // tall and few: at most -100
+        {400, 40, 20, 10, 600, -10},   // crowded: at least -10
+        {800, 10, 100, 0, 600, -68},   // from the height
+        {800, 5, 100, 0, 600, -70},    // the names leave room for no more
+        {400, 10, 300, 40, 600, -10},  // names wider than the window allows
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, text_table_font_height(0, c.height, c.lines, c.names, c.units, c.width)) << c.lines;
+    EXPECT_EQ(600 / 5, text_table_name_width(10, 600));
+    EXPECT_EQ(2 * (600 / 3), text_table_name_width(900, 600));
+    EXPECT_EQ(304, text_table_name_width(300, 600));
+
+    AddressRecord r{};
+    std::snprintf(r.address, sizeof r.address, "MW 10");
+    std::snprintf(r.symbol, sizeof r.symbol, "Pressure");
+    EXPECT_EQ("MW 10", text_table_name(r, 0));
+    EXPECT_EQ("Pressure", text_table_name(r, 1));
+    EXPECT_EQ("MW 10", text_table_name(r, 2));  // no comment: the address
+    EXPECT_EQ("MW 10", text_table_name(r, 9));
+    char comment[] = "Main line";
+    r.comment = comment;
+    EXPECT_EQ("Main line", text_table_name(r, 2));
+    r.comment = nullptr;
+}
 
 TEST_F(Samples, TextTableShowsFortyLinesAndScrollsLongerLists) {
     struct Case {
