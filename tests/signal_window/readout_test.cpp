@@ -16,47 +16,16 @@ using namespace sigwin_test;
 
 namespace {
 
-class Readout : public WindowTest {
+class Readout : public RuntimeWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_EQ(0, bind_quellix(&core::g_quellix_api, QUELLIX_PATH));
-        core::g_quellix_api.init_highres_timer();
-        core::g_quellix_api.timer_restart(1, 0);
-        ASSERT_EQ(1, core::g_quellix_api.sb_init());
-        core::AcqSetup setup;
-        setup.config = core::g_project_config->live();
-        ASSERT_EQ(0, core::acq_runtime_start(setup));
-        running_ = true;
-        core::g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, kFixtureChannel, 0, nullptr);
-    }
-    void TearDown() override {
-        if (running_) {
-            core::g_quellix_api.sb_wait_until_empty();
-            EXPECT_EQ(0, core::acq_runtime_shutdown());
-        }
-        WindowTest::TearDown();
-        if (core::runtime_bound()) {
-            core::g_quellix_api.sb_deinit();
-            unbind_quellix(&core::g_quellix_api);
-        }
-    }
-
     // Byte rows over the file's one signal, members of the window's group.
     void ShowWithGroup(const FixtureFile& file) {
         MakeRows(1, kAddrTypeByte);
         Show(file);
         Set().window_index = 0;  // the set's group
         std::snprintf(records[0]->unit, sizeof records[0]->unit, "mV");
-        auto** list = static_cast<AddressRecord**>(core::g_quellix_api.xmalloc_intern(int(sizeof(AddressRecord*))));
-        ASSERT_NE(nullptr, list);
-        list[0] = records[0];
-        ASSERT_EQ(0, core::set_channel_group(0, 1, list));
-        void* mine = list;
-        core::g_quellix_api.xfree_intern(&mine);
+        SetGroup(0, {records[0]});
     }
-
-    bool running_ = false;
 };
 
 TEST_F(Readout, LeftAndRightOfTheFileReadItsStartAndEndValues) {
