@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "core/channel_table.h"
 #include "core/packet_consumer.h"
@@ -281,6 +282,7 @@ void COnlineWnd::SetDisplayMode(int mode) {
 }
 
 std::vector<int> COnlineWnd::BlockScans() {
+    Bind();
     std::vector<int> scans;
     const core::OnlineSet* s = Set(m_window_index);
     if (!s || !s->rows || s->row_count < 1 || !s->rows[0].record) return scans;
@@ -291,6 +293,43 @@ std::vector<int> COnlineWnd::BlockScans() {
     const int blocks = core::signal_slot_channel_value_size(m_file_slot, channel);
     for (int n = 0; n < blocks; ++n) scans.push_back(core::signal_slot_channel_record(m_file_slot, channel, n));
     return scans;
+}
+
+int COnlineWnd::ColumnToCyclePosition(int x, int* block, int* scan, int* offset) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s || GetCycleMode(m_window_index, false) != kCycleExact) return 0;
+    CyclePosition p;
+    const int inside = column_to_cycle_position(BlockScans(), s->time_scale, m_signal_area.left, m_scroll_x, x, &p);
+    if (block) *block = p.block;
+    if (scan) *scan = p.scan;
+    if (offset) *offset = p.offset;
+    return inside;
+}
+
+int64_t COnlineWnd::CyclePositionToColumn(int block, int scan) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s) return m_signal_area.left;
+    return cycle_position_to_column(BlockScans(), s->time_scale, m_signal_area.left, m_scroll_x, block, scan);
+}
+
+int64_t COnlineWnd::CentredScrollPosition(int64_t t) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s) return 0;
+    const int width = m_signal_area.right - m_signal_area.left;
+    if (GetCycleMode(m_window_index, false) != kCycleExact)
+        return int64_t(std::trunc(double(t - m_time_origin) * double(s->time_scale) - width / 2));
+    if (m_next_column == m_signal_area.left && m_scroll_x == 0) return 0;
+    const double p = double(s->time_scale) * 1000.0;
+    if (p <= 0 || m_next_column < 0 || m_next_column >= kColumnCount) return 0;
+    const int64_t shown = int64_t(std::trunc(width / p + 0.1));
+    const int record = m_record_columns[size_t(m_next_column)], scan = m_scan_columns[size_t(m_next_column)];
+    const std::vector<int> blocks = BlockScans();
+    int64_t before = 0;
+    for (int b = 0; b < record - 1 && size_t(b) < blocks.size(); ++b) before += blocks[size_t(b)];
+    return int64_t(std::trunc(double(scan - shown / 2 + before) * p)) + 5 * int64_t(std::max(record - 1, 0));
 }
 
 void COnlineWnd::UpdateScrollRange() {

@@ -69,6 +69,13 @@ public:
     void OnKeyUp(int key);
     // Scans of the shown file's recorded blocks on the first row's channel.
     std::vector<int> BlockScans();
+    // Cycle-exact files: the recorded cycle under column x (1 within a
+    // block), and the column of a cycle (block and scan from 0).
+    int ColumnToCyclePosition(int x, int* block, int* scan, int* offset);
+    int64_t CyclePositionToColumn(int block, int scan);
+    // The scroll position that puts time t (cycle-exact: the current
+    // column's cycle) in the middle of the signal area.
+    int64_t CentredScrollPosition(int64_t t);
 
     // The frame's view of the window: its flags, index and file slot.
     core::SignalWindowState m_state;

@@ -4,6 +4,7 @@
 
 #include <QScrollBar>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/packet_consumer.h"
@@ -248,6 +249,28 @@ TEST_F(StoredWindow, CycleExactCursorSnapsToScannedColumns) {
         w->DrawCursor(c.x, 50, nullptr);
         EXPECT_EQ(c.expected, w->m_next_column) << c.x;
     }
+}
+
+TEST_F(StoredWindow, CyclePositionsOfTheShownFileMapBothWays) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    auto w = Open(write_cycle_exact_file(scratch_dir(), 2, 40), 0.002f);  // 2 columns a scan
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    EXPECT_EQ((std::vector<int>{40, 40}), w->BlockScans());
+    for (int64_t scroll : {int64_t(0), int64_t(30)}) {
+        w->m_scroll_x = scroll;
+        for (auto [block, scan] : {std::pair{0, 0}, std::pair{0, 39}, std::pair{1, 0}, std::pair{1, 17}}) {
+            const int64_t x = w->CyclePositionToColumn(block, scan);
+            int b = -2, a = -2, offset = -2;
+            ASSERT_EQ(1, w->ColumnToCyclePosition(int(x), &b, &a, &offset)) << block << "/" << scan;
+            EXPECT_EQ(block, b);
+            EXPECT_EQ(scan + 1, a);
+        }
+    }
+    // Block 0 takes 80 columns and its gap 5: block 1 starts at 85.
+    w->m_scroll_x = 0;
+    EXPECT_EQ(kLeft + 85 + 2 * 17, w->CyclePositionToColumn(1, 17));
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
 }
 
 TEST_F(StoredWindow, ScrollRangeOfShortAndLongFiles) {

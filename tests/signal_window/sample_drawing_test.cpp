@@ -424,6 +424,13 @@ TEST_F(Samples, TextTableShowsFortyLinesAndScrollsLongerLists) {
         EXPECT_GE(g->m_table_font_height, -100);
         EXPECT_LE(g->m_table_font_height, -10);
     }
+    // A client without width draws nothing and keeps its columns inside.
+    g->Client()->resize(0, 440);
+    CDC dc(&g->Front());
+    g->PaintTextTable(dc, 0);
+    const core::ChannelGroup all{3, records.data()};
+    g->UpdateTextTable(0, dc, &all);
+    EXPECT_EQ(0, g->m_name_column_width);
 }
 
 TEST_F(Samples, TextTableFieldsAreSunkenAndTakeTheGroupsValues) {
