@@ -84,6 +84,9 @@ public:
     int64_t XToTime(int set, int32_t x);
     void SetZoom(int set, int op, float value = 0);
     void LayoutRows(int set);
+    // Lays the window out anew: rows, vertical bar, signal area between the
+    // panes, canvases, panes, zoom; an empty `update` also lays out the bar.
+    int RecalcLayout(int set, CDC& dc, const QRect& update);
     int GetRowsBottom(int set);
     void EnableBlinkTimer(bool on);
 

@@ -180,10 +180,11 @@ int COnlineWnd::LiveStep(int window, CDC& dc, int64_t now_ms) {
 void COnlineWnd::FinishLiveDisplay() {
     Bind();
     if (DisplayMode() != 1) return;
+    CDC screen(&Front());
+    RecalcLayout(m_window_index, screen, QRect());
     m_record_columns.fill(0);
     if (!PumpEvents()) return;
     EnableBlinkTimer(false);
-    CDC screen(&Front());
     DrawBlinkCursor(screen, m_window_index, 0);
 }
 

@@ -307,6 +307,38 @@ TEST_F(StoredWindow, ClosingFreesMarkersAndRowsAndClearsTheHandle) {
     EXPECT_EQ(1, g_skip_cursor_redraw.load());
 }
 
+TEST_F(StoredWindow, RelayoutPlacesTheSignalAreaBetweenThePanes) {
+    MakeRows(2);
+    Set().placement_defaults[0] = 130;
+    Set().placement_defaults[1] = 90;
+    auto w = open_window(-1);
+    struct Case {
+        int rows_height;  // bottom of the last row
+        bool bar;
+    };
+    for (const Case& c : {Case{200, false}, Case{2000, true}}) {
+        SCOPED_TRACE(c.rows_height);
+        records[1]->row_bottom[0] = int16_t(c.rows_height);
+        w->m_next_column = 5;
+        w->m_scroll_y = 7;
+        CDC dc(&w->Front());
+        w->RecalcLayout(0, dc, QRect());
+        const int bar = w->Bar()->height();
+        EXPECT_EQ(130, w->m_signal_area.left);
+        EXPECT_EQ(1200 - 90, w->m_signal_area.right);
+        EXPECT_EQ(440 - bar - 2, w->m_signal_area.bottom);
+        EXPECT_EQ(132, w->m_next_column);
+        EXPECT_EQ(c.bar, !w->VerticalBar()->isHidden());
+        if (c.bar) {
+            EXPECT_EQ(c.rows_height + 10, w->VerticalBar()->maximum());
+        } else {
+            EXPECT_EQ(0, w->m_scroll_y);
+        }
+        EXPECT_EQ(1200 - 90, w->m_value_pane.m_left);
+        EXPECT_GE(w->m_trace_canvas.height(), c.rows_height);
+    }
+}
+
 TEST_F(StoredWindow, ToolTipsCoverTheNameColumnAndTheSignalArea) {
     Set().placement_defaults[0] = 140;
     auto w = open_window(-1);
