@@ -250,23 +250,29 @@ TEST_F(Samples, ValuesOutsideTheRangeAreClippedAndLeftOffPaper) {
     EXPECT_NE(kWhite, at(paper, 806, 60));
 }
 
-TEST_F(Samples, UnsignedSignalWithNegativeFactorPutsItsRawMaximumOnTheBottom) {
-    Rows(1, kAddrTypeWord, 0, 200);
-    records[0]->factor = -1.0;
-    set_row_value_range(Set().rows[0]);
-    const QRgb colour = rgb_of(kRowColour);
-    records[0]->scaled_raw = 200;
-    Column(900);
-    Column(901);
-    EXPECT_EQ(colour, at(Trace(), 901, 110));
-    records[0]->scaled_raw = 0;
-    Column(910);
-    Column(911);
-    EXPECT_EQ(colour, at(Trace(), 911, 10));
-    records[0]->scaled_raw = 100;
-    Column(920);
-    Column(921);
-    EXPECT_EQ(colour, at(Trace(), 921, 60));
+TEST_F(Samples, NegativeFactorPutsTheRawMaximumOnTheBottom) {
+    struct Case {
+        const char* what;
+        uint16_t type;
+        int32_t lo, hi;
+    };
+    const Case cases[] = {{"unsigned", kAddrTypeWord, 0, 200}, {"signed", kAddrTypeWord | kAddrTypeSigned, -100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows(1, c.type, uint32_t(c.lo), uint32_t(c.hi));
+        Set().rows[0].type = uint16_t(c.type & 0xFF);
+        records[0]->factor = -1.0;
+        set_row_value_range(Set().rows[0]);
+        const QRgb colour = rgb_of(kRowColour);
+        const int32_t values[] = {c.hi, c.lo, (c.lo + c.hi) / 2};
+        const int ys[] = {110, 10, 60};
+        for (int i = 0; i < 3; ++i) {
+            records[0]->scaled_raw = values[i];
+            Column(900 + 10 * i);
+            Column(901 + 10 * i);
+            EXPECT_EQ(colour, at(Trace(), 901 + 10 * i, ys[i])) << values[i];
+        }
+    }
 }
 
 TEST_F(Samples, TheSweepWrapsWithoutALineFromTheRightEdge) {
