@@ -209,6 +209,7 @@ public:
     int32_t m_blink_phase = 0;
     uint8_t m_cycle_mode = 0;
     SoftDriverSlot* m_cached_driver = nullptr;
+    // m_new_events_flag: trigger events arrived since the last drawn live column.
     int32_t m_new_events_flag = 0, m_new_event_count = 0;
     void* m_new_events = nullptr;
     int32_t m_scroll_y = 0;
@@ -245,8 +246,6 @@ public:
     // mouse in a note being dragged ((-1, -1) none); per window.
     int32_t m_range_extent[2] = {0, 0};
     int32_t m_drag_offset[2] = {-1, -1};
-    // Trigger events arrived since the last drawn live column.
-    int32_t m_trigger_pending = 0;
     // Text display: table font height (-100..-10), name and unit column widths.
     int32_t m_table_font_height = -10;
     int32_t m_name_column_width = 0;

@@ -142,7 +142,6 @@ void COnlineWnd::SetNewEvents(const std::vector<core::FiredTrigger>& fired) {
     m_events = fired;
     m_new_event_count = int32_t(m_events.size());
     m_new_events_flag = 1;
-    m_trigger_pending = 1;
 }
 
 void COnlineWnd::DrawNewSamples(int window, int64_t now_ms) {

@@ -146,8 +146,8 @@ void CGraphic::DrawSamples(int set, CDC& target, const core::ChannelGroup* group
     }
     const int x = m_next_column;
     if (!stored && !m_printing && status == kStatusSignalRows && in_columns(x)) {
-        m_trigger_columns[size_t(x)] = m_trigger_pending ? 1 : 0;
-        if (n >= 1) m_trigger_pending = 0;
+        m_trigger_columns[size_t(x)] = m_new_events_flag ? 1 : 0;
+        if (n >= 1) m_new_events_flag = 0;
     }
     if (n < 1) return;
     if (!stored) {

@@ -169,6 +169,28 @@ TEST_F(LiveWindow, NoTickDrawsDuringAModeSwitchOrWithoutSignals) {
     EXPECT_NE(kLeft, w->m_next_column);
 }
 
+TEST_F(LiveWindow, NewEventsAreKeptAndMarkTheNextDrawnColumn) {
+    auto w = open_window(core::kProjectSlot);
+    Set().time_scale = 0.005f;
+    w->StartLiveDisplay();
+    w->DrawNewSamples(0, 1000);
+    {
+        const std::vector<core::FiredTrigger> fired = {{3, 12345}, {4, 12346}};
+        signal_window_registry().SetNewEvents(0, fired);
+    }
+    ASSERT_EQ(2u, w->m_events.size());  // the window's own copy
+    EXPECT_EQ(4, w->m_events[1].trigger);
+    const int x = w->m_next_column;
+    Scan(40, 10300);
+    signal_window_registry().DrawNewSamples(0, 1030);
+    EXPECT_EQ(x + 1, w->m_next_column);
+    EXPECT_EQ(1, w->m_trigger_columns[size_t(x)]);
+    EXPECT_EQ(0, w->m_new_events_flag);
+    int black = 0;
+    for (int y = 150; y < 400; ++y) black += at(w->m_trace_canvas, x, y) == 0xFF000000u;
+    EXPECT_GT(black, 100);
+}
+
 // ---- stored files ------------------------------------------------------------------------
 
 // Over the runtime: the cursor's read-outs replay the file.

@@ -300,13 +300,13 @@ TEST_F(Samples, TriggerInAStepWithoutAColumnMarksTheNextDrawnOne) {
     records[0]->scaled_raw = 50;
     g->m_next_column = 450;
     g->m_last_drawn_time = 1000;
-    g->m_trigger_pending = 1;
+    g->m_new_events_flag = 1;
     Step(1010);  // half a column
     EXPECT_EQ(450, g->m_next_column);
-    EXPECT_EQ(1, g->m_trigger_pending);
+    EXPECT_EQ(1, g->m_new_events_flag);
     Step(1025);
     EXPECT_EQ(451, g->m_next_column);
-    EXPECT_EQ(0, g->m_trigger_pending);
+    EXPECT_EQ(0, g->m_new_events_flag);
     EXPECT_EQ(1, g->m_trigger_columns[450]);
     int black = 0;
     for (int y = 200; y < 400; ++y) black += at(Trace(), 450, y) == 0xFF000000u;
