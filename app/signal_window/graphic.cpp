@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
@@ -116,6 +117,12 @@ QFont program_font(const char* face, int height, int weight) {
 CGraphic::CGraphic(QWidget* parent) : QMdiSubWindow(parent) {
     m_client = new CGraphicClient(&m_front, this);
     m_bar = new CTimeAxisBar(m_client);
+    m_vertical_bar = new QScrollBar(Qt::Vertical, m_client);
+    m_vertical_bar->setObjectName(QStringLiteral("vertical_bar"));
+    m_vertical_bar->hide();
+    m_horizontal_bar = new QScrollBar(Qt::Horizontal, m_client);
+    m_horizontal_bar->setObjectName(QStringLiteral("horizontal_bar"));
+    m_horizontal_bar->hide();
     setWidget(m_client);
     m_cursor_font = program_font("Courier New", 14, 100);
     m_small_font = program_font("Arial", -11, 100);
@@ -230,6 +237,41 @@ void CGraphic::LayoutRows(int set) {
     in.copy_rows = !(GetCycleMode(set, false) == kCycleExact && !StoredShown());
     in.computed = core::g_computed_signals;
     layout_rows(in);
+}
+
+int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
+    core::OnlineSet* s = Set(set);
+    if (!s) return 1;
+    m_grid_overlay = s->grid;
+    const QRect client = m_client->rect();
+    if (update.isEmpty() || update.bottom() > client.bottom() - 80) LayoutHeaderBar(set);
+    const bool has_rows = s->rows && s->row_count > 0;
+    if (has_rows) {
+        LayoutRows(set);
+        const int b = GetRowsBottom(set), label_height = m_measurements.GetLabelHeight();
+        if (m_scroll_y + b > client.bottom() - m_bar->height() - label_height - 10) {
+            m_vertical_bar->show();
+            m_vertical_bar->setRange(0, b + 10 + label_height);
+            m_vertical_bar->setPageStep(std::max(m_signal_area.bottom - m_signal_area.top, 1));
+        } else {
+            m_vertical_bar->hide();
+            m_scroll_y = 0;
+        }
+    }
+    const int name_width = s->placement_defaults[0], value_width = s->placement_defaults[1];
+    m_signal_area = {name_width, client.top(), client.right() + 1 - value_width,
+                     client.bottom() + 1 - m_bar->height() - 2};
+    if (m_next_column < m_signal_area.left || m_next_column > m_signal_area.right)
+        m_next_column = m_signal_area.left + 2;
+    CreateBackBuffers(set);
+    m_name_pane.Rebuild(dc, set, m_signal_area.bottom + 2, name_width);
+    m_value_pane.m_left = m_signal_area.right;
+    m_value_pane.m_top = 0;
+    m_value_pane.m_height = m_signal_area.bottom + 2;
+    m_value_pane.m_width = value_width;
+    if (!has_rows && !m_trace_canvas.isNull()) CDC(&m_trace_canvas).FillWhite(SignalArea().ToQRect());
+    SetZoom(set, kZoomSet, s->time_scale);
+    return 1;
 }
 
 int CGraphic::GetRowsBottom(int set) {

@@ -20,8 +20,15 @@
 #include "signal_window/value_pane.h"
 
 class QLabel;
+class QScrollBar;
+
+namespace korvex::core {
+struct ChannelGroup;
+}
 
 namespace korvex::sigwin {
+
+struct SampleColumn;
 
 // The time-axis bar (template 151) along the bottom of a signal window;
 // its controls carry their ids as object names ("id1050").
@@ -77,6 +84,9 @@ public:
     int64_t XToTime(int set, int32_t x);
     void SetZoom(int set, int op, float value = 0);
     void LayoutRows(int set);
+    // Lays the window out anew: rows, vertical bar, signal area between the
+    // panes, canvases, panes, zoom; an empty `update` also lays out the bar.
+    int RecalcLayout(int set, CDC& dc, const QRect& update);
     int GetRowsBottom(int set);
     void EnableBlinkTimer(bool on);
 
@@ -119,6 +129,26 @@ public:
     bool LoadColumnScan(int set, int x);
     // Replays to t and latches the set's window group.
     bool ReplayTo(int set, int64_t t);
+
+    // ---- sample drawing ----
+    // One column of the set's rows at the next drawing column (stored
+    // file), or the columns a live step's time covers; flags SampleFlags.
+    void DrawSamples(int set, CDC& target, const core::ChannelGroup* group, int64_t time, uint8_t status, int first_row,
+                     int end_row, int flags);
+    void ClearAheadColumn(int set, CDC& target, int x);
+    // A further column of a live step: each row's last point repeated.
+    void ContinueColumn(int set, CDC& target, uint8_t status);
+    // A red dot above (x, y) where the signal's channel delivered a record.
+    void DrawSamplePoint(CDC& surface, int set, AddressRecord* record, int row, int x, int y);
+
+    // ---- text display ----
+    // The table's frame: names, sunken value fields, units; `scroll` 1
+    // clears the name column only.
+    void PaintTextTable(CDC& dc, int scroll);
+    // The group's values into the fields.
+    void UpdateTextTable(int set, CDC& dc, const core::ChannelGroup* group);
+    QScrollBar* VerticalBar() const { return m_vertical_bar; }
+    QScrollBar* HorizontalBar() const { return m_horizontal_bar; }
 
     // ---- markers ----
     int AddMarker(int set, int note_x, int note_y, int point_x, int point_y, const std::string& text);
@@ -179,6 +209,7 @@ public:
     int32_t m_blink_phase = 0;
     uint8_t m_cycle_mode = 0;
     SoftDriverSlot* m_cached_driver = nullptr;
+    // m_new_events_flag: trigger events arrived since the last drawn live column.
     int32_t m_new_events_flag = 0, m_new_event_count = 0;
     void* m_new_events = nullptr;
     int32_t m_scroll_y = 0;
@@ -215,14 +246,33 @@ public:
     // mouse in a note being dragged ((-1, -1) none); per window.
     int32_t m_range_extent[2] = {0, 0};
     int32_t m_drag_offset[2] = {-1, -1};
+    // Text display: table font height (-100..-10), name and unit column widths.
+    int32_t m_table_font_height = -10;
+    int32_t m_name_column_width = 0;
+    int32_t m_unit_column_width = 0;
 
 private:
+    void AdvanceColumn(bool stored);
+    // Columns x .. x + width - 1 of `from` to the target, the grid ANDed.
+    void ShowColumns(int set, CDC& from, CDC& target, int x, int width);
+    void DrawStatusRows(int set, CDC& surface, uint8_t status, int x, int label_height);
+    void RepeatStatusColumn(int set, CDC& surface, CDC& target, int from);
+    int DrawSignalRows(int set, const SampleColumn& col, const core::ChannelGroup* group, int first_row, int end_row,
+                       int flags, bool stored, bool new_sweep, bool* renewed, CDC& target);
+    void DrawComputedRows(int set, const SampleColumn& col, int slot_base, bool prepare, bool stored, CDC& target);
+    void DrawLevel(const SampleColumn& col, int slot, int top, int bottom, bool level, uint32_t colour);
+    void DrawLanes(int set, const SampleColumn& col, int slot, const SignalRow& row, AddressRecord* rec, int lanes,
+                   uint32_t colour);
+    void DrawCurvePoint(const SampleColumn& col, int slot, int y, uint32_t colour);
+
     void EnsureCanvas(QImage& canvas, int width, int height, int lowest);
     LineContext Line();
 
     QImage m_front;
     CGraphicClient* m_client;
     CTimeAxisBar* m_bar;
+    QScrollBar* m_vertical_bar;
+    QScrollBar* m_horizontal_bar;
 };
 
 }  // namespace korvex::sigwin

@@ -12,25 +12,11 @@
 #include "core/stored_data.h"
 #include "core/trigger_engine.h"
 #include "signal_window/graphic.h"
+#include "signal_window/semaphore_hold.h"
 
 namespace korvex::sigwin {
 
 namespace {
-
-// Holds the frame's drawing semaphore, or nothing when it stayed taken for 50 ms.
-class DrawLock {
-public:
-    DrawLock() : held_(core::g_draw_semaphore.wait(50)) {}
-    ~DrawLock() {
-        if (held_) core::g_draw_semaphore.release(1);
-    }
-    DrawLock(const DrawLock&) = delete;
-    DrawLock& operator=(const DrawLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
 
 // The consumer decodes replayed packets on its own thread: wait until it
 // has them all, so the latched values are those of the loaded scan.
@@ -83,7 +69,7 @@ bool CGraphic::ReplayTo(int set, int64_t t) {
 }
 
 void CGraphic::DrawCursorValues(CDC& dc, int set, int x) {
-    const DrawLock lock;
+    const SemaphoreHold lock(core::g_draw_semaphore, 50);
     if (!lock.held()) return;
     core::OnlineSet* s = Set(set);
     int64_t start = 0, end = 0;
@@ -103,7 +89,7 @@ void CGraphic::DrawCursorValues(CDC& dc, int set, int x) {
 
 int CGraphic::GetValueDifference(int set, AddressRecord* record, double* out, int x1, int x2) {
     if (!record || !out) return 0;
-    const DrawLock lock;
+    const SemaphoreHold lock(core::g_draw_semaphore, 50);
     if (!lock.held()) return 0;
     core::OnlineSet* s = Set(set);
     int64_t start = 0, end = 0;

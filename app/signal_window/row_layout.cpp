@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/pseudo_signals.h"
 
@@ -95,25 +96,20 @@ int rows_bottom(const core::OnlineSet& set, int set_index, core::CPseudoSignalTa
 void set_row_value_range(SignalRow& row) {
     const AddressRecord* rec = row.record;
     if (!rec) return;
-    uint32_t lo, hi;
-    if (rec->option_word & kAddrOptionFixedRange) {
-        lo = rec->raw_minimum;
-        hi = rec->raw_maximum;
-    } else if (rec->factor > 0) {
-        lo = rec->running_minimum;
-        hi = rec->running_maximum;
-    } else {
-        lo = rec->running_maximum;
-        hi = rec->running_minimum;
-    }
+    const bool fixed = rec->option_word & kAddrOptionFixedRange;
+    uint32_t lo = fixed ? rec->raw_minimum : rec->running_minimum;
+    uint32_t hi = fixed ? rec->raw_maximum : rec->running_maximum;
     if (rec->type & kAddrTypeSigned) {
-        // Float ranges compare as floats, not as their bit patterns.
+        // Float ranges compare as floats, not as their bit patterns. An empty
+        // range is widened before a factor <= 0 turns it round, so a signed
+        // signal's turned range keeps its span.
         if (row.type & kRowTypeFloat) {
             if (!(float_of(hi) > float_of(lo))) hi = bits_of(float_of(lo) + 1.0f);
         } else if (int32_t(hi) <= int32_t(lo)) {
             hi = uint32_t(int32_t(lo) + 1);
         }
     }
+    if (!fixed && rec->factor <= 0) std::swap(lo, hi);
     row.range_minimum = lo;
     row.range_maximum = hi;
     compute_row_scale(row);

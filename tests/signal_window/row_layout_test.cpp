@@ -123,6 +123,9 @@ TEST(RowValueRange, RangesAndScales) {
         {"unsigned, factor -1", kAddrTypeWord, -1, false, 10, 20, 20, 10, -10.0f},
         {"unsigned, factor 0", kAddrTypeDword, 0, false, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, float(-100.0 / 4294967295.0)},
         {"signed -50..50", kAddrTypeWord | kAddrTypeSigned, 1, false, uint32_t(-50), 50, uint32_t(-50), 50, 1.0f},
+        // Turned round by the factor with its span kept.
+        {"signed, factor -1", kAddrTypeWord | kAddrTypeSigned, -1, false, uint32_t(-50), 50, 50, uint32_t(-50), -1.0f},
+        {"signed 7..7, factor -1", kAddrTypeWord | kAddrTypeSigned, -1, false, 7, 7, 8, 7, -100.0f},
         {"explicit range", kAddrTypeWord, 1, true, 0, 400, 0, 400, 0.25f},
         {"float -2..-1", kAddrTypeFloat | kAddrTypeSigned, 1, false, bits(-2.0f), bits(-1.0f), bits(-2.0f), bits(-1.0f),
          100.0f},

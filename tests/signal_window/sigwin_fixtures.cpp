@@ -4,10 +4,13 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "core/config_chunk.h"
+#include "core/packet_consumer.h"
+#include "core/runtime_api.h"
 #include "core/program_settings.h"
 #include "core/project_config.h"
 #include "core/signal_file_writer.h"
@@ -227,6 +230,42 @@ int WindowTest::Show(const FixtureFile& file) {
     g->m_time_origin = start;
     g->m_start_date = date;
     return slot;
+}
+
+void RuntimeWindowTest::SetUp() {
+    WindowTest::SetUp();
+    ASSERT_EQ(0, bind_quellix(&g_quellix_api, QUELLIX_PATH));
+    g_quellix_api.init_highres_timer();
+    g_quellix_api.timer_restart(1, 0);
+    ASSERT_EQ(1, g_quellix_api.sb_init());
+    AcqSetup setup;
+    setup.config = g_project_config->live();
+    ASSERT_EQ(0, acq_runtime_start(setup));
+    running_ = true;
+    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, kFixtureChannel, 0, nullptr);
+}
+
+void RuntimeWindowTest::TearDown() {
+    if (running_) {
+        g_quellix_api.sb_wait_until_empty();
+        EXPECT_EQ(0, acq_runtime_shutdown());
+    }
+    WindowTest::TearDown();
+    if (runtime_bound()) {
+        g_quellix_api.sb_deinit();
+        unbind_quellix(&g_quellix_api);
+    }
+}
+
+void RuntimeWindowTest::SetGroup(int group, const std::vector<AddressRecord*>& members) {
+    // The group keeps a reference to a runtime block of its own.
+    const int bytes = int(members.size() * sizeof(AddressRecord*));
+    auto** list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(std::max(bytes, 1)));
+    ASSERT_NE(nullptr, list);
+    std::copy(members.begin(), members.end(), list);
+    ASSERT_EQ(0, set_channel_group(group, int(members.size()), list));
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);
 }
 
 }  // namespace sigwin_test

@@ -66,4 +66,16 @@ protected:
     int slot = -1;
 };
 
+// The same over the real runtime with a running packet consumer: what a
+// test sends or a slot replays is decoded as in the running program.
+class RuntimeWindowTest : public WindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes `members` the acquisition's channel group `group`.
+    void SetGroup(int group, const std::vector<AddressRecord*>& members);
+
+    bool running_ = false;
+};
+
 }  // namespace sigwin_test

@@ -1,0 +1,498 @@
+// The signal window's life: creation, live display, redraw requests, the
+// cursor, display modes, activation; and the registry of open windows.
+#include "signal_window/online_wnd.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "core/channel_table.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "core/window_rows.h"
+#include "signal_window/online_view.h"
+#include "signal_window/sample_drawing.h"
+#include "signal_window/semaphore_hold.h"
+
+namespace korvex::sigwin {
+
+std::atomic<int> g_skip_cursor_redraw{0};
+
+namespace {
+
+class NoHost final : public SignalWindowHost {
+public:
+    void SendFrameCommand(int) override {}
+    int ChooseSignalWindow() override { return -1; }
+};
+
+SignalWindowHost* g_host = nullptr;
+
+bool valid_index(int window) { return window >= 0 && window < core::kWindowCount; }
+
+}  // namespace
+
+void set_signal_window_host(SignalWindowHost* host) { g_host = host; }
+
+SignalWindowHost& signal_window_host() {
+    static NoHost none;
+    return g_host ? *g_host : none;
+}
+
+// ---- life cycle ----------------------------------------------------------------------
+
+COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
+    m_state.window_index = int16_t(window_index);
+    m_state.displayed_slot = -1;
+    Bind();
+    m_measurements.Attach(this);
+    m_measurements.Load();
+    m_measurements.ArrangeLines();
+    g_skip_cursor_redraw = 0;
+    QObject::connect(&m_blink_timer, &QTimer::timeout, [this] { OnBlinkTick(); });
+    QObject::connect(this, &QMdiSubWindow::windowStateChanged, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) OnMDIActivate(now & Qt::WindowActive);
+    });
+    OnCreate();
+}
+
+void COnlineWnd::OnCreate() {
+    Bar()->setObjectName(QStringLiteral("id%1").arg(kBarId));
+    if (DisplayMode() == 2) {
+        Bar()->setFixedHeight(0);
+        Bar()->setGeometry(0, 0, 0, 0);
+        HorizontalBar()->hide();
+    } else {
+        HorizontalBar()->show();
+    }
+    const core::OnlineSet* s = Set(m_window_index);
+    const int pane = s ? s->placement_defaults[0] : 120;
+    m_signal_tip.id = kSignalTipId;
+    m_signal_tip.rect = QRect(QPoint(0, 0), QPoint(pane, 1500));
+    m_trigger_tip.id = kTriggerTipId;
+    m_trigger_tip.rect = QRect(QPoint(pane, 0), QPoint(3000, 1500));
+}
+
+COnlineWnd::~COnlineWnd() {
+    m_state.closing = 1;
+    g_skip_cursor_redraw = 1;
+    m_measurements.Free();
+    if (core::OnlineSet* s = Set(m_window_index)) {
+        s->window = nullptr;
+        core::signal_rows_free(&s->rows);
+        s->row_count = 0;
+        FreeMarkers(m_window_index);
+    }
+    signal_window_registry().Remove(this);
+}
+
+void COnlineWnd::Bind() {
+    m_window_index = m_state.window_index;
+    m_file_slot = m_state.displayed_slot;
+}
+
+int COnlineWnd::DisplayMode() const {
+    return valid_index(m_window_index) ? core::g_window_display_mode[size_t(m_window_index)] & 3 : 0;
+}
+
+bool COnlineWnd::PumpEvents() {
+    const QPointer<COnlineWnd> self(this);
+    QCoreApplication::processEvents();
+    return !self.isNull() && !m_state.closing;
+}
+
+// ---- live display --------------------------------------------------------------------
+
+void COnlineWnd::StartLiveDisplay() {
+    Bind();
+    const int w = m_window_index;
+    m_state.ready_for_live = 1;
+    m_next_column = m_signal_area.left;
+    GetCycleMode(w, true);
+    if (DisplayMode() == 1) {
+        LayoutHeaderBar(w);
+        UpdateScrollRange();
+        FreeMarkers(w);
+    }
+    if (!m_trace_canvas.isNull()) {
+        CDC trace(&m_trace_canvas);
+        trace.FillWhite(QRect(0, 0, m_signal_area.right + m_signal_area.left, m_back_buffer_height));
+        CDC screen(&Front());
+        const QRect area = SignalArea().ToQRect();
+        const core::OnlineSet* s = Set(w);
+        if (s && s->grid && !m_grid_canvas.isNull()) {
+            DrawGridOverlay(trace, w, 0, 0, 0, 0, 0, 0);
+            CDC grid(&m_grid_canvas);
+            screen.CopyFrom(grid, area, area.topLeft());
+        } else {
+            screen.CopyFrom(trace, area, area.topLeft() + QPoint(0, m_scroll_y));
+        }
+        ShowFront(area);
+    }
+    CDC screen(&Front());
+    m_name_pane.Draw(screen);
+}
+
+void COnlineWnd::SetNewEvents(const std::vector<core::FiredTrigger>& fired) {
+    m_events = fired;
+    m_new_event_count = int32_t(m_events.size());
+    m_new_events_flag = 1;
+}
+
+void COnlineWnd::DrawNewSamples(int window, int64_t now_ms) {
+    Bind();
+    if (m_mode_switching || !m_state.ready_for_live) return;
+    CDC screen(&Front());
+    LiveStep(window, screen, now_ms);
+}
+
+int COnlineWnd::LiveStep(int window, CDC& dc, int64_t now_ms) {
+    const core::OnlineSet* s = Set(window);
+    if (!s) return 0;
+    uint8_t status = kStatusSignalRows;
+    if (GetCycleMode(window, false) == kCycleExact && s->rows && s->row_count > 0 && s->rows[0].record) {
+        SoftDriverSlot* driver = s->rows[0].record->driver;
+        if (driver && driver->get_cycle_status) status = uint8_t(driver->get_cycle_status());
+    }
+    const int group_number = s->window_index;
+    core::channel_group_update_values(group_number);
+    const core::ChannelGroup* group = core::acq_channel_group(group_number);
+    if (!group || group->count == 0) return 0;
+    switch (DisplayMode()) {
+        case 1:
+            DrawSamples(window, dc, group, now_ms, status, -1, -1, 0);
+            return 1;
+        case 2:
+            if (!PumpEvents()) return 0;
+            UpdateTextTable(window, dc, group);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void COnlineWnd::FinishLiveDisplay() {
+    Bind();
+    if (DisplayMode() != 1) return;
+    CDC screen(&Front());
+    RecalcLayout(m_window_index, screen, QRect());
+    m_record_columns.fill(0);
+    if (!PumpEvents()) return;
+    EnableBlinkTimer(false);
+    DrawBlinkCursor(screen, m_window_index, 0);
+}
+
+// ---- stored display --------------------------------------------------------------------
+
+void COnlineWnd::Redraw(int window, const QRect& rect) {
+    Bind();
+    if (rect.isEmpty()) {
+        if (!m_redraw_queued) {
+            m_redraw_queued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, window] {
+                    m_redraw_queued = false;
+                    const SemaphoreHold hold(m_drawing, platform::kInfinite);
+                    CDC screen(&Front());
+                    RepaintRect(screen, window, 0, 0, 0, 0);
+                    ShowFront(SignalArea().ToQRect());
+                },
+                Qt::QueuedConnection);
+        }
+    } else {
+        CDC screen(&Front());
+        RepaintRect(screen, window, rect.left(), rect.top(), rect.right(), rect.bottom());
+        ShowFront(rect);
+    }
+    if (m_file_slot != -1) DrawCursor(int16_t(m_next_column & 0xFFFF), int16_t(m_next_column >> 16), nullptr);
+}
+
+void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
+    Bind();
+    const int w = m_window_index;
+    if (y != 0 && y < m_measurements.GetLabelHeight()) return;
+    const SemaphoreHold hold(m_drawing, 1000);
+    if (!hold.held()) return;
+    if (m_repainting || core::g_window_layout_busy || core::g_window_fit_busy ||
+        core::g_recording_state != core::kStateShowingStoredFile || m_file_slot == core::kProjectSlot)
+        return;
+    const core::OnlineSet* s = Set(w);
+    if (!s) return;
+    if (m_next_column < 0) m_next_column = 0;
+    CDC own(&Front());
+    CDC& target = dc ? *dc : own;
+    const int left = m_signal_area.left, right = m_signal_area.right;
+    x = x <= left ? left + 1 : std::min(x, right);
+    if (y <= m_signal_area.bottom) {
+        int64_t start = 0, end = 0;
+        core::signal_slot_time_range(m_file_slot, &start, &end, nullptr);
+        const bool exact = GetCycleMode(w, false) == kCycleExact;
+        const TimeCursorView v{left, right, m_scroll_x, m_time_origin, s->time_scale, start, end};
+        if (!exact && s->time_scale > 0) {
+            const int64_t t = m_time_origin + int64_t(double(m_next_column - left + m_scroll_x) / double(s->time_scale));
+            if (t > end)
+                m_next_column = TimeToX(end, w);
+            else if (t < start)
+                m_next_column = TimeToX(start, w);
+        }
+        const bool erase = !exact || (m_next_column < kColumnCount && m_record_columns[size_t(m_next_column)] != 0);
+        if (m_next_column < left) m_next_column = left;
+        if (erase && m_next_column <= right) DrawBlinkCursor(target, w, 0);
+        m_next_column = exact ? place_cycle_cursor(m_record_columns.data(), m_next_column, x, left, right)
+                              : place_time_cursor(v, x);
+        m_next_column = std::clamp(m_next_column, left, std::max(left, right));
+    }
+    DrawBlinkCursor(target, w, 1);
+    ShowCursorPosition(w, m_next_column);
+    DrawCursorValues(target, w, m_next_column);
+    if (!dc) ShowFront(QRect(m_next_column - 4, 0, 9, m_signal_area.bottom + 1));
+}
+
+void COnlineWnd::SetDisplayMode(int mode) {
+    Bind();
+    if ((mode != 1 && mode != 2) || !valid_index(m_window_index)) return;
+    if (mode == DisplayMode()) return;
+    m_mode_switching = 1;
+    m_scroll_y = 0;
+    core::g_window_display_mode[size_t(m_window_index)] = uint8_t(mode);
+    CDC screen(&Front());
+    if (mode == 1) {
+        EnableBlinkTimer(true);
+        DrawBlinkCursor(screen, m_window_index, 1);
+        HorizontalBar()->show();
+        Bar()->setFixedHeight(CTimeAxisBar::kHeight);
+        m_next_column = m_signal_area.left;
+    } else {
+        EnableBlinkTimer(false);
+        DrawBlinkCursor(screen, m_window_index, 0);
+        HorizontalBar()->hide();
+        VerticalBar()->hide();
+        Bar()->setFixedHeight(0);
+        Bar()->setGeometry(0, 0, 0, 0);
+        screen.FillWhite(QRect(0, 0, Client()->width(), Client()->height()));
+    }
+    Client()->update();
+    m_mode_switching = 0;
+}
+
+std::vector<int> COnlineWnd::BlockScans() {
+    Bind();
+    std::vector<int> scans;
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s || !s->rows || s->row_count < 1 || !s->rows[0].record) return scans;
+    int channel = -1;
+    const AddressRecord* first = s->rows[0].record;
+    if (first->driver && first->driver->get_channel_numbers) first->driver->get_channel_numbers(&channel);
+    core::signal_slot_seek_time_active(m_file_slot, m_time_origin);
+    const int blocks = core::signal_slot_channel_value_size(m_file_slot, channel);
+    for (int n = 0; n < blocks; ++n) scans.push_back(core::signal_slot_channel_record(m_file_slot, channel, n));
+    return scans;
+}
+
+int COnlineWnd::ColumnToCyclePosition(int x, int* block, int* scan, int* offset) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s || GetCycleMode(m_window_index, false) != kCycleExact) return 0;
+    CyclePosition p;
+    const int inside = column_to_cycle_position(BlockScans(), s->time_scale, m_signal_area.left, m_scroll_x, x, &p);
+    if (block) *block = p.block;
+    if (scan) *scan = p.scan;
+    if (offset) *offset = p.offset;
+    return inside;
+}
+
+int64_t COnlineWnd::CyclePositionToColumn(int block, int scan) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s) return m_signal_area.left;
+    return cycle_position_to_column(BlockScans(), s->time_scale, m_signal_area.left, m_scroll_x, block, scan);
+}
+
+int64_t COnlineWnd::CentredScrollPosition(int64_t t) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s) return 0;
+    const int width = m_signal_area.right - m_signal_area.left;
+    if (GetCycleMode(m_window_index, false) != kCycleExact)
+        return int64_t(std::trunc(double(t - m_time_origin) * double(s->time_scale) - width / 2));
+    if (m_next_column == m_signal_area.left && m_scroll_x == 0) return 0;
+    const double p = double(s->time_scale) * 1000.0;
+    if (p <= 0 || m_next_column < 0 || m_next_column >= kColumnCount) return 0;
+    const int64_t shown = int64_t(std::trunc(width / p + 0.1));
+    const int record = m_record_columns[size_t(m_next_column)], scan = m_scan_columns[size_t(m_next_column)];
+    const std::vector<int> blocks = BlockScans();
+    int64_t before = 0;
+    for (int b = 0; b < record - 1 && size_t(b) < blocks.size(); ++b) before += blocks[size_t(b)];
+    return int64_t(std::trunc(double(scan - shown / 2 + before) * p)) + 5 * int64_t(std::max(record - 1, 0));
+}
+
+void COnlineWnd::UpdateScrollRange() {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    const int width = m_signal_area.right - m_signal_area.left;
+    int64_t range = 1;
+    if (s && m_file_slot != -1 && m_file_slot != core::kProjectSlot) {
+        if (GetCycleMode(m_window_index, false) == kCycleExact) {
+            range = cycle_scroll_range(BlockScans(), s->time_scale, width);
+        } else {
+            int64_t start = 0, end = 0;
+            if (core::signal_slot_time_range(m_file_slot, &start, &end, nullptr))
+                range = time_scroll_range(start, end, s->time_scale, width);
+        }
+    }
+    const ScrollBarRange r = scroll_bar_range(range, width);
+    HorizontalBar()->setRange(0, r.maximum);
+    HorizontalBar()->setPageStep(r.page);
+}
+
+void COnlineWnd::OnMDIActivate(bool active) {
+    Bind();
+    if (m_state.closing || !active || m_file_slot == -1 || !core::g_project_config) return;
+    core::g_project_config->live()->window_slot_key = m_file_slot;
+    if (StoredShown()) core::signal_slot_activate(m_file_slot, 0);
+    if (core::OnlineSet* s = Set(m_window_index)) s->member_count = int16_t(s->row_count & 0xFFFF);
+}
+
+void COnlineWnd::ActivateFileSlot() {
+    Bind();
+    if (!core::g_project_config || m_file_slot == -1) return;
+    int32_t& active = core::g_project_config->live()->window_slot_key;
+    if (m_file_slot == active) return;
+    active = m_file_slot;
+    if (!StoredShown()) return;
+    core::signal_slot_activate(m_file_slot, 0);
+    m_measurements.Free();
+    m_measurements.Load();
+    m_measurements.ArrangeLines();
+}
+
+int COnlineWnd::FirstWindowOfFile() {
+    Bind();
+    for (int i = 0; i <= m_window_index;) {
+        const core::SignalWindowState* w = core::next_signal_window(&i, false);
+        if (!w) break;
+        if (w->displayed_slot == m_file_slot || i >= m_window_index) return i;
+        ++i;
+    }
+    return m_window_index;
+}
+
+void COnlineWnd::OnKeyUp(int key) {
+    if (key == Qt::Key_Shift) {
+        m_key_state &= ~4;
+        m_range_marking = 0;
+    } else if (key == Qt::Key_Control) {
+        m_key_state &= ~1;
+        const int n = m_bar_start_drag >= 0 ? m_bar_start_drag : m_bar_end_drag;
+        if (n >= 0) {
+            CDC screen(&Front());
+            m_measurements.Unhighlight(screen, n);
+            m_bar_start_drag = m_bar_end_drag = -1;
+        }
+    }
+}
+
+void COnlineWnd::OnBlinkTick() {
+    Bind();
+    CDC screen(&Front());
+    if (StoredShown()) {
+        DrawBlinkCursor(screen, m_window_index, m_blink_phase);
+        ShowFront(QRect(m_next_column - 4, 0, 9, m_signal_area.bottom + 1));
+    }
+    if (DisplayMode() == 1 && StoredShown() && !m_printing && m_axis_countdown > 0) {
+        CDC bar(&Bar()->m_image);
+        DrawTimeAxis(bar, m_window_index);
+        Bar()->update();
+        m_axis_countdown = std::min(m_axis_countdown - 1, 5);
+    }
+}
+
+// ---- registry ---------------------------------------------------------------------------
+
+CSignalWindowRegistry& signal_window_registry() {
+    static CSignalWindowRegistry registry;
+    return registry;
+}
+
+COnlineWnd* CSignalWindowRegistry::Get(int window) const {
+    return valid_index(window) ? windows_[window].data() : nullptr;
+}
+
+void CSignalWindowRegistry::Add(COnlineWnd* w) {
+    if (w && valid_index(w->m_state.window_index)) windows_[w->m_state.window_index] = w;
+}
+
+void CSignalWindowRegistry::Remove(COnlineWnd* w) {
+    for (auto& p : windows_)
+        if (p.data() == w) p.clear();
+}
+
+core::SignalWindowState* CSignalWindowRegistry::Window(int window) {
+    COnlineWnd* w = Get(window);
+    return w ? &w->m_state : nullptr;
+}
+
+void CSignalWindowRegistry::StartLiveDisplay(int window) {
+    if (COnlineWnd* w = Get(window)) w->StartLiveDisplay();
+}
+
+void CSignalWindowRegistry::FinishLiveDisplay(int window) {
+    if (COnlineWnd* w = Get(window)) w->FinishLiveDisplay();
+}
+
+void CSignalWindowRegistry::SetNewEvents(int window, const std::vector<core::FiredTrigger>& fired) {
+    if (COnlineWnd* w = Get(window)) w->SetNewEvents(fired);
+}
+
+void CSignalWindowRegistry::DrawNewSamples(int window, int64_t now_ms) {
+    if (COnlineWnd* w = Get(window)) w->DrawNewSamples(window, now_ms);
+}
+
+void CSignalWindowRegistry::SetDisplayMode(int window, int mode) {
+    if (COnlineWnd* w = Get(window))
+        w->SetDisplayMode(mode);
+    else
+        HeadlessSignalWindows::SetDisplayMode(window, mode);
+}
+
+void CSignalWindowRegistry::DrawCursor(int window, int x, int y) {
+    if (COnlineWnd* w = Get(window)) w->DrawCursor(x, y, nullptr);
+}
+
+void CSignalWindowRegistry::Paint(int window) {
+    if (COnlineWnd* w = Get(window)) w->Redraw(window, QRect());
+}
+
+int CSignalWindowRegistry::GetCycleMode(int window, bool refresh) {
+    COnlineWnd* w = Get(window);
+    return w ? w->GetCycleMode(window, refresh) : 0;
+}
+
+bool CSignalWindowRegistry::IsAbsoluteTime(int window) {
+    COnlineWnd* w = Get(window);
+    return !w || w->IsAbsoluteTime() != 0;
+}
+
+int64_t CSignalWindowRegistry::FormatTime(int window, int x, std::string* text) {
+    COnlineWnd* w = Get(window);
+    if (!w) return HeadlessSignalWindows::FormatTime(window, x, text);
+    int64_t t = 0;
+    const std::string s = w->FormatTime(window, x, &t, false, true, false);
+    if (text) *text = s;
+    return t;
+}
+
+COnlineWnd* create_signal_window(int window_index) {
+    if (!valid_index(window_index)) return nullptr;
+    auto* w = new COnlineWnd(window_index);
+    signal_window_registry().Add(w);
+    return w;
+}
+
+}  // namespace korvex::sigwin

@@ -1,0 +1,130 @@
+#pragma once
+// COnlineWnd: the signal window of one online set, live and over stored
+// files; the registry of the open windows that answers the frame's
+// SignalWindowServices; and the host through which a window reaches the frame.
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <atomic>
+#include <vector>
+
+#include "core/services.h"
+#include "platform/sync.h"
+#include "signal_window/graphic.h"
+
+namespace korvex::sigwin {
+
+// Set while a window goes and while a relayout's notifications come; the
+// relayout then leaves its cursor redraw out once.
+extern std::atomic<int> g_skip_cursor_redraw;
+
+// What a signal window asks of the frame: frame commands and the window
+// chooser (dialog 257). The shell installs its own; without one the
+// requests go nowhere and the chooser answers "none" (-1).
+class SignalWindowHost {
+public:
+    virtual ~SignalWindowHost() = default;
+    virtual void SendFrameCommand(int command) = 0;
+    virtual int ChooseSignalWindow() = 0;
+};
+void set_signal_window_host(SignalWindowHost* host);
+SignalWindowHost& signal_window_host();
+
+// One tool of a window's tool tips: its id, the rectangle it covers and its text.
+struct ToolTipTool {
+    int id = 0;
+    QRect rect;
+    QString text;
+    int max_width = 1000;
+    int pop_down_ms = 32767;
+};
+
+class COnlineWnd : public CGraphic {
+public:
+    static constexpr int kBarId = 33000;
+    static constexpr int kSignalTipId = 1212, kTriggerTipId = 1213;
+
+    explicit COnlineWnd(int window_index, QWidget* parent = nullptr);
+    ~COnlineWnd() override;
+
+    // ---- live display ----
+    void StartLiveDisplay();
+    // Keeps its own copy: the engine's list is replaced at its next take.
+    void SetNewEvents(const std::vector<core::FiredTrigger>& fired);
+    void DrawNewSamples(int window, int64_t now_ms);
+    // 1 drawn, 0 nothing (no signals, or another display mode).
+    int LiveStep(int window, CDC& dc, int64_t now_ms);
+    void FinishLiveDisplay();
+
+    // ---- stored display ----
+    // A full redraw (an empty rectangle) is one coalesced request run on the
+    // GUI thread; a rectangle is drawn at once.
+    void Redraw(int window, const QRect& rect);
+    void DrawCursor(int x, int y, CDC* dc);
+    void SetDisplayMode(int mode);
+    void UpdateScrollRange();
+    void OnMDIActivate(bool active);
+    void ActivateFileSlot();
+    int FirstWindowOfFile();
+    void OnKeyUp(int key);
+    // Scans of the shown file's recorded blocks on the first row's channel.
+    std::vector<int> BlockScans();
+    // Cycle-exact files: the recorded cycle under column x (1 within a
+    // block), and the column of a cycle (block and scan from 0).
+    int ColumnToCyclePosition(int x, int* block, int* scan, int* offset);
+    int64_t CyclePositionToColumn(int block, int scan);
+    // The scroll position that puts time t (cycle-exact: the current
+    // column's cycle) in the middle of the signal area.
+    int64_t CentredScrollPosition(int64_t t);
+
+    // The frame's view of the window: its flags, index and file slot.
+    core::SignalWindowState m_state;
+    int32_t m_mode_switching = 0;
+    // Key-state bits: 1 Ctrl, 4 Shift.
+    int32_t m_key_state = 0;
+    int32_t m_range_marking = 0;
+    ToolTipTool m_signal_tip, m_trigger_tip;
+    std::vector<core::FiredTrigger> m_events;
+
+private:
+    void OnCreate();
+    // Takes the frame's index and slot into the drawing state.
+    void Bind();
+    void OnBlinkTick();
+    // Dispatches waiting events; false when this window went meanwhile.
+    bool PumpEvents();
+    int DisplayMode() const;
+
+    platform::Semaphore m_drawing{1, 1};
+    bool m_redraw_queued = false;
+};
+
+// The open signal windows by index, as the frame's services see them.
+class CSignalWindowRegistry : public core::HeadlessSignalWindows {
+public:
+    core::SignalWindowState* Window(int window) override;
+    void StartLiveDisplay(int window) override;
+    void FinishLiveDisplay(int window) override;
+    void SetNewEvents(int window, const std::vector<core::FiredTrigger>& fired) override;
+    void DrawNewSamples(int window, int64_t now_ms) override;
+    void SetDisplayMode(int window, int mode) override;
+    void DrawCursor(int window, int x, int y) override;
+    void Paint(int window) override;
+    int GetCycleMode(int window, bool refresh) override;
+    bool IsAbsoluteTime(int window) override;
+    int64_t FormatTime(int window, int x, std::string* text) override;
+
+    COnlineWnd* Get(int window) const;
+    void Add(COnlineWnd* w);
+    void Remove(COnlineWnd* w);
+
+private:
+    QPointer<COnlineWnd> windows_[core::kWindowCount];
+};
+CSignalWindowRegistry& signal_window_registry();
+
+// A new window for online set `window_index` (file slot -1), registered;
+// null for an index outside 0..49. The caller adds it to the MDI area.
+COnlineWnd* create_signal_window(int window_index);
+
+}  // namespace korvex::sigwin

@@ -1,0 +1,375 @@
+// The signal window object: live display over the real consumer, display
+// modes, the cursor over fixture files, scroll ranges and closing.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/services.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "signal_window/online_wnd.h"
+#include "signal_window/sample_drawing.h"
+#include "sigwin_fixtures.h"
+
+using namespace korvex;
+using namespace korvex::sigwin;
+using namespace sigwin_test;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr int kLeft = 120, kRight = 1130;
+
+QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
+
+// A window of online set 0 with its canvases, graphic display.
+std::unique_ptr<COnlineWnd> open_window(int slot) {
+    std::unique_ptr<COnlineWnd> w(create_signal_window(0));
+    core::g_window_display_mode[0] = 1;
+    w->m_state.displayed_slot = slot;
+    w->m_signal_area = {kLeft, 0, kRight, 400};
+    w->resize(1200, 480);
+    w->Client()->resize(1200, 440);
+    w->Front() = QImage(1200, 440, QImage::Format_RGB32);
+    w->Front().fill(Qt::white);
+    w->CreateBackBuffers(0);
+    return w;
+}
+
+// One byte signal on a 100 px row (y = 110 - value), range 0..100.
+void byte_row(core::OnlineSet& s, AddressRecord* r) {
+    r->option_word = kAddrOptionFixedRange;
+    r->raw_minimum = 0;
+    r->raw_maximum = 100;
+    r->bit_display = 0;
+    SignalRow& row = s.rows[0];
+    row.high_y = 10;
+    row.low_y = 110;
+    row.height = 100;
+    row.colour = 0x0000C0;
+    row.type = kAddrTypeByte;
+}
+
+// ---- live display over the packet consumer -----------------------------------------------
+
+class LiveWindow : public RuntimeWindowTest {
+protected:
+    void SetUp() override {
+        RuntimeWindowTest::SetUp();
+        core::g_recording_state = 1;
+        MakeRows(1, kAddrTypeByte);
+        byte_row(Set(), records[0]);
+        Set().window_index = 0;
+        SetGroup(0, {records[0]});
+        // The channel's scan: the byte at offset 0 of 3 bytes.
+        std::vector<uint8_t> table = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+        const ScanStrucEntry e{records[0], 0, 0};
+        const auto* b = reinterpret_cast<const uint8_t*>(&e);
+        table.insert(table.end(), b, b + sizeof e);
+        core::g_quellix_api.send_ip_packet(IP_SCAN_STRUC, kFixtureChannel, unsigned(table.size()), table.data());
+        core::g_quellix_api.sb_wait_until_empty();
+    }
+    // A scan of the channel with `value`, decoded before the call returns.
+    void Scan(uint8_t value, int64_t time) {
+        SbNode* node = core::g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + 3);
+        ASSERT_NE(node, nullptr);
+        auto* p = static_cast<uint8_t*>(node->packet);
+        p[0] = kFixtureChannel;
+        core::sf_put_i64(p + 1, time);
+        p[9] = value;
+        p[10] = p[11] = 0;
+        core::g_quellix_api.sb_append(node);
+        core::g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+        core::g_quellix_api.sb_wait_until_empty();
+    }
+};
+
+// The value scanned before column x of the first sweep was drawn.
+int value_of_step(int k) { return k % 100; }
+
+TEST_F(LiveWindow, TicksDrawTracesWithTheBlankColumnAheadAndWrap) {
+    auto w = open_window(core::kProjectSlot);
+    Set().time_scale = 0.005f;  // 25 ms: one column and a quarter
+    w->StartLiveDisplay();
+    EXPECT_EQ(kLeft, w->m_next_column);
+    int64_t now = 5000;
+    Scan(0, now * 10);
+    w->DrawNewSamples(0, now);  // takes its time base
+    EXPECT_EQ(kLeft, w->m_next_column);
+    const int columns = 400;
+    for (int k = 1; k <= columns; ++k) {
+        Scan(uint8_t(value_of_step(k)), (now + 25 * k) * 10);
+        w->DrawNewSamples(0, now + 25 * k);
+    }
+    EXPECT_EQ(kLeft + columns, w->m_next_column);
+    const QImage& front = w->Front();
+    // Column x shows step x - left + 1; the first column reached the
+    // screen with the second.
+    for (int x = kLeft; x < kLeft + columns - 1; x += 7) {
+        if (value_of_step(x - kLeft + 2) < value_of_step(x - kLeft + 1)) continue;  // the fall back to 0
+        const int y = 110 - value_of_step(x - kLeft + 1);
+        EXPECT_NE(kWhite, at(front, x, y)) << x;
+        EXPECT_EQ(kWhite, at(front, x, y - 5 < 10 ? y + 5 : y - 5)) << x;
+    }
+    for (int x = kLeft + columns; x < kLeft + columns + 6; ++x)
+        for (int y = 10; y <= 110; y += 10) EXPECT_EQ(kWhite, at(front, x, y)) << x << "," << y;
+
+    // On to the right edge at the top line, then the bottom line from the left.
+    now += 25 * columns;
+    int k = 0;
+    while (w->m_next_column != kRight - 1) {
+        Scan(100, (now + 25 * ++k) * 10);
+        w->DrawNewSamples(0, now + 25 * k);
+    }
+    Scan(100, (now + 25 * ++k) * 10);
+    w->DrawNewSamples(0, now + 25 * k);
+    EXPECT_EQ(kLeft, w->m_next_column);
+    for (int i = 0; i < 3; ++i) {
+        Scan(0, (now + 25 * ++k) * 10);
+        w->DrawNewSamples(0, now + 25 * k);
+    }
+    EXPECT_EQ(kLeft + 3, w->m_next_column);
+    EXPECT_NE(kWhite, at(front, kLeft, 110));
+    for (int y = 12; y < 108; y += 4) EXPECT_EQ(kWhite, at(front, kLeft, y)) << y;  // no line from the right edge
+    EXPECT_NE(kWhite, at(front, kRight - 2, 10));    // the old sweep's end stays
+    EXPECT_EQ(kWhite, at(front, kLeft + 8, 110 - value_of_step(9)));  // cleared ahead of the pen
+    save_picture(front, "signal_window_live_wrap");
+}
+
+TEST_F(LiveWindow, NoTickDrawsDuringAModeSwitchOrWithoutSignals) {
+    auto w = open_window(core::kProjectSlot);
+    Set().time_scale = 0.005f;
+    w->StartLiveDisplay();
+    w->DrawNewSamples(0, 1000);
+    const QImage before = w->Front();
+    w->m_mode_switching = 1;
+    Scan(50, 20000);
+    w->DrawNewSamples(0, 2000);
+    EXPECT_EQ(before, w->Front());
+    EXPECT_EQ(kLeft, w->m_next_column);
+    w->m_mode_switching = 0;
+    SetGroup(0, {});  // a set without signals
+    w->DrawNewSamples(0, 3000);
+    EXPECT_EQ(before, w->Front());
+    EXPECT_EQ(kLeft, w->m_next_column);
+    // Without the live start nothing is drawn either.
+    SetGroup(0, {records[0]});
+    w->m_state.ready_for_live = 0;
+    w->DrawNewSamples(0, 4000);
+    EXPECT_EQ(kLeft, w->m_next_column);
+    w->m_state.ready_for_live = 1;
+    w->DrawNewSamples(0, 5000);
+    EXPECT_NE(kLeft, w->m_next_column);
+}
+
+TEST_F(LiveWindow, NewEventsAreKeptAndMarkTheNextDrawnColumn) {
+    auto w = open_window(core::kProjectSlot);
+    Set().time_scale = 0.005f;
+    w->StartLiveDisplay();
+    w->DrawNewSamples(0, 1000);
+    {
+        const std::vector<core::FiredTrigger> fired = {{3, 12345}, {4, 12346}};
+        signal_window_registry().SetNewEvents(0, fired);
+    }
+    ASSERT_EQ(2u, w->m_events.size());  // the window's own copy
+    EXPECT_EQ(4, w->m_events[1].trigger);
+    const int x = w->m_next_column;
+    Scan(40, 10300);
+    signal_window_registry().DrawNewSamples(0, 1030);
+    EXPECT_EQ(x + 1, w->m_next_column);
+    EXPECT_EQ(1, w->m_trigger_columns[size_t(x)]);
+    EXPECT_EQ(0, w->m_new_events_flag);
+    int black = 0;
+    for (int y = 150; y < 400; ++y) black += at(w->m_trace_canvas, x, y) == 0xFF000000u;
+    EXPECT_GT(black, 100);
+}
+
+// ---- stored files ------------------------------------------------------------------------
+
+// Over the runtime: the cursor's read-outs replay the file.
+class StoredWindow : public RuntimeWindowTest {
+protected:
+    std::unique_ptr<COnlineWnd> Open(const FixtureFile& file, float scale) {
+        MakeRows(1, kAddrTypeByte);
+        Show(file);
+        Set().time_scale = scale;
+        auto w = open_window(slot);
+        w->m_time_origin = file.start;
+        return w;
+    }
+};
+
+TEST_F(StoredWindow, SecondSwitchToTheSameModeRepaintsNothing) {
+    auto w = open_window(-1);
+    const QRgb grey = qRgb(90, 90, 90);
+    w->Front().fill(grey);
+    w->SetDisplayMode(2);
+    EXPECT_EQ(2, core::g_window_display_mode[0]);
+    EXPECT_EQ(kWhite, at(w->Front(), 600, 200));
+    EXPECT_TRUE(w->HorizontalBar()->isHidden());
+    EXPECT_EQ(0, w->Bar()->height());
+    w->Front().fill(grey);
+    w->SetDisplayMode(2);
+    EXPECT_EQ(grey, at(w->Front(), 600, 200));
+    for (int bad : {0, 3, -1}) w->SetDisplayMode(bad);
+    EXPECT_EQ(2, core::g_window_display_mode[0]);
+    w->SetDisplayMode(1);
+    EXPECT_EQ(1, core::g_window_display_mode[0]);
+    EXPECT_EQ(kLeft, w->m_next_column);
+    EXPECT_EQ(0, w->m_mode_switching);
+}
+
+TEST_F(StoredWindow, CursorLandsInsideTheFile) {
+    // 10 s at 0.05 px per unit: the file spans columns 120 to 620.
+    auto w = Open(write_timed_file(scratch_dir(), 5000, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    struct Case {
+        const char* what;
+        int64_t scroll;
+        int x, y, expected;
+    };
+    const Case cases[] = {
+        {"inside", 0, 300, 50, 300},
+        {"right of the end: the end", 0, 900, 50, 620},
+        {"below the area: unchanged", 0, 500, 450, 620},
+        {"left of the start: the start", -100, 150, 50, 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->m_scroll_x = c.scroll;
+        w->DrawCursor(c.x, c.y, nullptr);
+        EXPECT_EQ(c.expected, w->m_next_column);
+        EXPECT_EQ(rgb_of(0x008000), at(w->Front(), c.expected, 50));
+    }
+    // Only a stored file shows a cursor.
+    w->m_state.displayed_slot = core::kProjectSlot;
+    w->DrawCursor(400, 50, nullptr);
+    EXPECT_EQ(220, w->m_next_column);
+}
+
+TEST_F(StoredWindow, CycleExactCursorSnapsToScannedColumns) {
+    TestDriver::status = 0x10;
+    auto w = Open(write_cycle_exact_file(scratch_dir(), 2, 40), 0.001f);
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    for (int x : {200, 210, 300}) {
+        w->m_record_columns[size_t(x)] = 2;
+        w->m_scan_columns[size_t(x)] = 1 + x % 7;
+    }
+    w->m_next_column = 150;
+    struct Case {
+        int x, expected;
+    };
+    // Right within 5; left from there, nothing within 5: the left one;
+    // nothing left of it: the right one.
+    for (const Case& c : {Case{205, 210}, Case{203, 200}, Case{150, 200}, Case{296, 300}}) {
+        w->DrawCursor(c.x, 50, nullptr);
+        EXPECT_EQ(c.expected, w->m_next_column) << c.x;
+    }
+}
+
+TEST_F(StoredWindow, CyclePositionsOfTheShownFileMapBothWays) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    auto w = Open(write_cycle_exact_file(scratch_dir(), 2, 40), 0.002f);  // 2 columns a scan
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    EXPECT_EQ((std::vector<int>{40, 40}), w->BlockScans());
+    for (int64_t scroll : {int64_t(0), int64_t(30)}) {
+        w->m_scroll_x = scroll;
+        for (auto [block, scan] : {std::pair{0, 0}, std::pair{0, 39}, std::pair{1, 0}, std::pair{1, 17}}) {
+            const int64_t x = w->CyclePositionToColumn(block, scan);
+            int b = -2, a = -2, offset = -2;
+            ASSERT_EQ(1, w->ColumnToCyclePosition(int(x), &b, &a, &offset)) << block << "/" << scan;
+            EXPECT_EQ(block, b);
+            EXPECT_EQ(scan + 1, a);
+        }
+    }
+    // Block 0 takes 80 columns and its gap 5: block 1 starts at 85.
+    w->m_scroll_x = 0;
+    EXPECT_EQ(kLeft + 85 + 2 * 17, w->CyclePositionToColumn(1, 17));
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
+TEST_F(StoredWindow, ScrollRangeOfShortAndLongFiles) {
+    const FixtureFile file = write_timed_file(scratch_dir(), 5000, 100000, {}, {0, 0, 0, 10, 1, 2, 2024});
+    auto w = Open(file, 0.001f);  // 100 px
+    w->UpdateScrollRange();
+    const int width = kRight - kLeft;
+    EXPECT_EQ(width + 1, w->HorizontalBar()->maximum());
+    EXPECT_EQ(width, w->HorizontalBar()->pageStep());
+    Set().time_scale = 0.5f;  // 50000 px
+    w->UpdateScrollRange();
+    EXPECT_EQ(32767, w->HorizontalBar()->maximum());
+    EXPECT_EQ(int(int64_t(width) * 32767 / (50000 - width - 1)), w->HorizontalBar()->pageStep());
+    w->m_state.displayed_slot = -1;  // no file: one step
+    w->UpdateScrollRange();
+    EXPECT_EQ(width + 1, w->HorizontalBar()->maximum());
+}
+
+TEST_F(StoredWindow, ClosingFreesMarkersAndRowsAndClearsTheHandle) {
+    EXPECT_EQ(nullptr, create_signal_window(50));
+    EXPECT_EQ(nullptr, create_signal_window(-1));
+    MakeRows(2);
+    auto w = open_window(-1);
+    Set().window = w.get();
+    w->AddMarker(0, 300, 50, 280, 60, "note");
+    ASSERT_EQ(1u, Set().markers.size());
+    EXPECT_EQ(&w->m_state, signal_window_registry().Window(0));
+    w.reset();
+    EXPECT_EQ(nullptr, Set().window);
+    EXPECT_EQ(nullptr, Set().rows);
+    EXPECT_EQ(0, Set().row_count);
+    EXPECT_TRUE(Set().markers.empty());
+    EXPECT_EQ(nullptr, signal_window_registry().Window(0));
+    EXPECT_EQ(1, g_skip_cursor_redraw.load());
+}
+
+TEST_F(StoredWindow, RelayoutPlacesTheSignalAreaBetweenThePanes) {
+    MakeRows(2);
+    Set().placement_defaults[0] = 130;
+    Set().placement_defaults[1] = 90;
+    auto w = open_window(-1);
+    struct Case {
+        int rows_height;  // bottom of the last row
+        bool bar;
+    };
+    for (const Case& c : {Case{200, false}, Case{2000, true}}) {
+        SCOPED_TRACE(c.rows_height);
+        records[1]->row_bottom[0] = int16_t(c.rows_height);
+        w->m_next_column = 5;
+        w->m_scroll_y = 7;
+        CDC dc(&w->Front());
+        w->RecalcLayout(0, dc, QRect());
+        const int bar = w->Bar()->height();
+        EXPECT_EQ(130, w->m_signal_area.left);
+        EXPECT_EQ(1200 - 90, w->m_signal_area.right);
+        EXPECT_EQ(440 - bar - 2, w->m_signal_area.bottom);
+        EXPECT_EQ(132, w->m_next_column);
+        EXPECT_EQ(c.bar, !w->VerticalBar()->isHidden());
+        if (c.bar) {
+            EXPECT_EQ(c.rows_height + 10, w->VerticalBar()->maximum());
+        } else {
+            EXPECT_EQ(0, w->m_scroll_y);
+        }
+        EXPECT_EQ(1200 - 90, w->m_value_pane.m_left);
+        EXPECT_GE(w->m_trace_canvas.height(), c.rows_height);
+    }
+}
+
+TEST_F(StoredWindow, ToolTipsCoverTheNameColumnAndTheSignalArea) {
+    Set().placement_defaults[0] = 140;
+    auto w = open_window(-1);
+    EXPECT_EQ(COnlineWnd::kSignalTipId, w->m_signal_tip.id);
+    EXPECT_EQ(QRect(QPoint(0, 0), QPoint(140, 1500)), w->m_signal_tip.rect);
+    EXPECT_EQ(QRect(QPoint(140, 0), QPoint(3000, 1500)), w->m_trigger_tip.rect);
+    EXPECT_EQ(1000, w->m_trigger_tip.max_width);
+    EXPECT_EQ(32767, w->m_signal_tip.pop_down_ms);
+    EXPECT_NE(nullptr, w->findChild<QWidget*>(QStringLiteral("id33000")));
+}
+
+}  // namespace
