@@ -184,4 +184,43 @@ TEST(PoolStress, SixteenThreadsShareOnePoolAndEveryElementComesBack) {
     rt().xmem_pool_destroy_intern(&pool);
 }
 
+// The pool is destroyed while 16 threads still hold its elements and let go
+// of them at the same moment: each element stays its holder's memory until
+// released (a pool freed early shows as a changed fill, or under the
+// sanitizers as a use after free), and the pool goes exactly once with the
+// last of them (twice would be a double free, never a leak).
+TEST(PoolStress, DestroyedWhileSixteenThreadsStillReleaseGoesOnceWithTheLast) {
+    constexpr int kPerThread = 8;
+    constexpr int kSize = 48;
+    for (int round = 0; round < 20; ++round) {
+        XmemPool* pool = rt().xmem_pool_create_intern(kThreads * kPerThread, kSize);
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::atomic<int> damaged{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                void* mine[kPerThread];
+                for (void*& e : mine) e = std::memset(rt().xmem_pool_malloc_intern(pool), t + 1, kSize);
+                ready++;
+                while (!go.load()) std::this_thread::yield();
+                for (void*& e : mine) {
+                    const auto* b = static_cast<const uint8_t*>(e);
+                    for (int i = 0; i < kSize; ++i)
+                        if (b[i] != uint8_t(t + 1)) damaged++;
+                    rt().xfree_intern(&e);
+                }
+            });
+        }
+        while (ready.load() < kThreads) std::this_thread::yield();
+        EXPECT_EQ(pool->used, kThreads * kPerThread);
+        go = true;
+        XmemPool* holder = pool;
+        rt().xmem_pool_destroy_intern(&holder);
+        EXPECT_EQ(holder, nullptr);
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(damaged.load(), 0);
+    }
+}
+
 }  // namespace
