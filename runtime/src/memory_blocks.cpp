@@ -1,5 +1,9 @@
 // Reference-counted heap blocks and fixed-size element pools, shared by every
 // module through the runtime's exports.
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -32,38 +36,102 @@ constexpr uint64_t round16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
 
 // The pool's user area, laid out as the public XmemPool head (the handle
 // points at it) followed by what only the runtime touches. The free stack
-// is the classic one: entries `used` to count - 1 are the free elements, so
-// the count of elements handed out is the stack pointer too. Both change
-// together under a lock held for a few instructions, taken with one atomic
-// exchange and given back with a plain store: one atomic read-modify-write
-// per allocate or free, where a lock-free stack beside an atomic count
-// needs two.
+// is a lock-free LIFO of element numbers: a producer polling its exhausted
+// pool and the consumer giving elements back never wait for each other.
+//
+// A pool starts as its creating thread's own: that thread works on stack
+// and count with plain loads and stores, as fast as a thread-local
+// allocator, and the count stays exact. The first other thread to use the
+// pool makes it shared for good: it marks it so, has every thread of the
+// process pass a memory barrier (membarrier), waits for an operation of
+// the owner that is under way, and from then on everybody uses the atomic
+// operations. The owner marks its operation and then checks the mark
+// without a barrier of its own; the process-wide barrier is what makes that
+// check safe. A pool that a driver fills and the consumer empties pays the
+// barrier once.
 struct PoolImpl {
     int32_t element_count;
     int32_t element_size;
-    int32_t used;   // changed under `lock`, read by anyone
-    int32_t alive;  // 1 until the pool is destroyed; under `lock`
-    std::atomic<uint32_t> lock;
-    // The queue's node pool, which lives as long as the process and is
-    // never destroyed.
-    bool uncounted;
-    uint32_t* stack;  // element numbers
+    // Over the head's `used` and the word after it: the low half counts
+    // the elements handed out, the high half is 1 until the pool is
+    // destroyed. A destroy while elements are still out leaves the pool to
+    // go with the last of them, so no holder keeps freed memory; whoever
+    // brings the whole word to 0 frees it, and one change does both jobs.
+    std::atomic<int64_t> state;
+    // Low half: 1 + number of the top free element (0: none free); high
+    // half: a tag that changes with every push and pop, so that a pop
+    // racing with a pop-push of the same element fails its exchange.
+    std::atomic<uint64_t> top;
+    // Per element: 1 + number of the free element below it.
+    uint32_t* below;
     char* elements;
     uint64_t stride;
+    uint64_t stride_inverse;  // ceil(2^64 / stride), for element_number
+    std::atomic<uint32_t> shared;      // 0 its owner's, 2 being shared, 1 shared
+    std::atomic<uint32_t> owner_busy;  // the owner is inside an operation
+    void* owner;                       // the owner's thread pointer, while `owned`
+    bool owned;
+    // The queue's node pool, which every producer and the consumer share:
+    // it lives as long as the process and keeps no count, so taking and
+    // giving back are one exchange each.
+    bool uncounted;
 };
 static_assert(offsetof(PoolImpl, element_size) == offsetof(XmemPool, element_size));
-static_assert(offsetof(PoolImpl, used) == offsetof(XmemPool, used));
-static_assert(offsetof(PoolImpl, alive) == offsetof(XmemPool, reserved));
+static_assert(offsetof(PoolImpl, state) == offsetof(XmemPool, used) && offsetof(XmemPool, used) % 8 == 0,
+              "the head's used count is the low half of the state word");
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
+constexpr int64_t kPoolAlive = int64_t(1) << 32;
 constexpr uint64_t kPoolImplSize = round16(sizeof(PoolImpl));
 
 PoolImpl* impl_of(XmemPool* pool) { return reinterpret_cast<PoolImpl*>(pool); }
 XmemPool* handle_of(PoolImpl* impl) { return reinterpret_cast<XmemPool*>(impl); }
 
-std::atomic_ref<int32_t> used_of(PoolImpl* impl) { return std::atomic_ref<int32_t>(impl->used); }
+std::atomic_ref<uint32_t> below_of(PoolImpl* impl, uint32_t number) {
+    return std::atomic_ref<uint32_t>(impl->below[number]);
+}
+
+constexpr uint64_t next_top(uint64_t top, uint32_t slot) { return (((top >> 32) + 1) << 32) | slot; }
 
 XmemBlockHeader* element_header(PoolImpl* impl, uint32_t number) {
     return reinterpret_cast<XmemBlockHeader*>(impl->elements + uint64_t(number) * impl->stride);
+}
+
+void* pop_free(PoolImpl* impl) {
+    uint64_t top = impl->top.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t slot = uint32_t(top);
+        if (slot == 0) return nullptr;
+        const uint32_t below = below_of(impl, slot - 1).load(std::memory_order_relaxed);
+        if (impl->top.compare_exchange_weak(top, next_top(top, below), std::memory_order_acquire,
+                                            std::memory_order_acquire))
+            return element_header(impl, slot - 1) + 1;
+    }
+}
+
+// The element's number without a division: exact while offsets and the
+// stride stay below 2^32 (Lemire, Kaser, Kurz: "Faster remainder by direct
+// computation").
+uint32_t element_number(PoolImpl* impl, void* element) {
+    const auto offset = uint64_t(static_cast<char*>(element) - XMEM_HEADER_SIZE - impl->elements);
+    if (offset >> 32 || impl->stride >> 32) return uint32_t(offset / impl->stride);
+    return uint32_t((static_cast<unsigned __int128>(offset) * impl->stride_inverse) >> 64);
+}
+
+void owner_push(PoolImpl* impl, void* element) {
+    const uint32_t slot = element_number(impl, element) + 1;
+    const uint64_t top = impl->top.load(std::memory_order_relaxed);
+    below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
+    impl->top.store(next_top(top, slot), std::memory_order_relaxed);
+}
+
+void push_free(PoolImpl* impl, void* element) {
+    const uint32_t slot = element_number(impl, element) + 1;
+    uint64_t top = impl->top.load(std::memory_order_relaxed);
+    do {
+        below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_release,
+                                              std::memory_order_relaxed));
 }
 
 void cpu_relax() {
@@ -72,21 +140,61 @@ void cpu_relax() {
 #endif
 }
 
-// A holder that lost its processor is waited for with yields rather than
-// spun past for a whole time slice.
-void lock_pool(PoolImpl* impl) {
-    for (int spins = 0;; ++spins) {
-        if (impl->lock.load(std::memory_order_relaxed) == 0 &&
-            impl->lock.exchange(1, std::memory_order_acquire) == 0)
-            return;
-        if (spins < 64)
-            cpu_relax();
-        else
-            std::this_thread::yield();
-    }
+// The process-wide barrier needs the process registered once; without it
+// (an old kernel) no pool has an owner.
+bool barrier_available() {
+    static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
 }
 
-void unlock_pool(PoolImpl* impl) { impl->lock.store(0, std::memory_order_release); }
+// True when the calling thread owns the pool and may work on it with plain
+// loads and stores until owner_leave.
+bool owner_enter(PoolImpl* impl) {
+    // A shared pool's owner marks nothing on the line that every user of
+    // the pool changes.
+    if (!impl->owned || impl->owner != __builtin_thread_pointer() || impl->shared.load(std::memory_order_relaxed))
+        return false;
+    impl->owner_busy.store(1, std::memory_order_relaxed);
+    // Only the compiler must keep the mark before the check; the thread
+    // that shares the pool orders both through the process-wide barrier.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (impl->shared.load(std::memory_order_relaxed) == 0) return true;
+    impl->owner_busy.store(0, std::memory_order_release);
+    return false;
+}
+
+void owner_leave(PoolImpl* impl) { impl->owner_busy.store(0, std::memory_order_release); }
+
+// Makes the pool shared, after which the caller may use the atomic operations.
+void share_pool(PoolImpl* impl) {
+    if (impl->shared.load(std::memory_order_acquire) == 1) return;
+    uint32_t expected = 0;
+    if (impl->shared.compare_exchange_strong(expected, 2, std::memory_order_seq_cst)) {
+        // After the barrier the owner either sees the mark or has its own
+        // operation marked where this thread sees it.
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        while (impl->owner_busy.load(std::memory_order_acquire)) cpu_relax();
+        impl->shared.store(1, std::memory_order_release);
+        return;
+    }
+    while (impl->shared.load(std::memory_order_acquire) != 1) std::this_thread::yield();
+}
+
+void* owner_pop(PoolImpl* impl) {
+    const uint64_t top = impl->top.load(std::memory_order_relaxed);
+    const uint32_t slot = uint32_t(top);
+    if (slot == 0) return nullptr;
+    impl->top.store(next_top(top, below_of(impl, slot - 1).load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    impl->state.store(impl->state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return element_header(impl, slot - 1) + 1;
+}
+
+// The state left after the owner took `amount` off it.
+int64_t owner_drop_state(PoolImpl* impl, int64_t amount) {
+    const int64_t left = impl->state.load(std::memory_order_relaxed) - amount;
+    impl->state.store(left, std::memory_order_relaxed);
+    return left;
+}
 
 // `reported` is the size the out-of-memory message names.
 void* new_heap_block(uint64_t size, int64_t reported) {
@@ -102,6 +210,16 @@ void* new_heap_block(uint64_t size, int64_t reported) {
 void release_heap_block(void* user) {
     XmemBlockHeader* h = header_of(user);
     if (drop_reference(h)) std::free(h);
+}
+
+void free_pool_block(PoolImpl* impl) {
+    impl->~PoolImpl();
+    void* block = impl;
+    release_heap_block(block);
+}
+
+void drop_state(PoolImpl* impl, int64_t amount) {
+    if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) == amount) free_pool_block(impl);
 }
 
 }  // namespace
@@ -171,25 +289,23 @@ XmemPool* build_pool(char* base, int count, int element_size) {
     auto* impl = new (base) PoolImpl{};
     impl->element_count = count;
     impl->element_size = element_size;
-    impl->used = 0;
-    impl->alive = 1;
-    impl->stack = reinterpret_cast<uint32_t*>(base + kPoolImplSize);
+    impl->below = reinterpret_cast<uint32_t*>(base + kPoolImplSize);
     impl->elements = base + kPoolImplSize + stack;
     impl->stride = stride;
+    impl->stride_inverse = UINT64_MAX / stride + 1;
+    impl->owned = barrier_available();
+    impl->owner = __builtin_thread_pointer();
+    // Element 0 on top, so elements are handed out in order at first.
     for (int i = 0; i < count; ++i) {
         XmemBlockHeader* eh = element_header(impl, uint32_t(i));
         eh->refcount = 0;
         eh->size = uint32_t(element_size);
         eh->owner = handle_of(impl);
-        impl->stack[i] = uint32_t(i);
+        impl->below[i] = i + 1 < count ? uint32_t(i + 2) : 0;
     }
+    impl->top.store(count > 0 ? 1 : 0);
+    impl->state.store(kPoolAlive);
     return handle_of(impl);
-}
-
-void free_pool_block(PoolImpl* impl) {
-    impl->~PoolImpl();
-    void* block = impl;
-    release_heap_block(block);
 }
 
 }  // namespace
@@ -208,21 +324,19 @@ XmemPool* xmem_pool_create_intern(int count, int element_size) {
 void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (!pool) return nullptr;
     PoolImpl* impl = impl_of(pool);
-    // An exhausted pool answers at a glance: a producer polling it never
-    // takes the lock from the consumer giving elements back.
-    if (used_of(impl).load(std::memory_order_relaxed) >= impl->element_count) return nullptr;
-    lock_pool(impl);
-    const int32_t used = impl->used;
-    if (used >= impl->element_count || !impl->alive) {
-        unlock_pool(impl);
-        return nullptr;
+    if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
+    void* element;
+    if (owner_enter(impl)) {
+        element = owner_pop(impl);
+        owner_leave(impl);
+    } else {
+        share_pool(impl);
+        element = pop_free(impl);
+        if (element && !impl->uncounted) impl->state.fetch_add(1, std::memory_order_relaxed);
     }
-    const uint32_t number = impl->stack[used];
-    used_of(impl).store(used + 1, std::memory_order_relaxed);
-    unlock_pool(impl);
-    XmemBlockHeader* h = element_header(impl, number);
-    refs(h).store(1, std::memory_order_relaxed);
-    return h + 1;
+    if (!element) return nullptr;
+    refs(header_of(element)).store(1, std::memory_order_relaxed);
+    return element;
 }
 
 void xmem_pool_free_intern(XmemPool* pool, void** holder) {
@@ -243,19 +357,16 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
     // release of an element already free is dropped: a second push would
     // hand the element out twice.
     if (!drop_reference(h)) return;
-    const auto number = uint32_t(uint64_t(reinterpret_cast<char*>(h) - impl->elements) / impl->stride);
-    lock_pool(impl);
-    const int32_t used = impl->used - 1;
-    if (used < 0) {  // more returned than handed out: the stack is left whole
-        unlock_pool(impl);
+    if (owner_enter(impl)) {
+        owner_push(impl, element);
+        const int64_t left = owner_drop_state(impl, 1);
+        owner_leave(impl);
+        if (left == 0) free_pool_block(impl);
         return;
     }
-    impl->stack[used] = number;
-    used_of(impl).store(used, std::memory_order_relaxed);
-    // A pool destroyed while elements were out goes with the last of them.
-    const bool last = used == 0 && !impl->alive;
-    unlock_pool(impl);
-    if (last) free_pool_block(impl);
+    share_pool(impl);
+    push_free(impl, element);
+    if (!impl->uncounted) drop_state(impl, 1);
 }
 
 void xmem_pool_destroy_intern(XmemPool** holder) {
@@ -263,13 +374,14 @@ void xmem_pool_destroy_intern(XmemPool** holder) {
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
     if (impl->uncounted) return;
-    lock_pool(impl);
-    impl->alive = 0;
-    const bool last = impl->used == 0;
-    unlock_pool(impl);
-    // Elements still out keep the pool until the last comes back, so no
-    // holder is left with freed memory.
-    if (last) free_pool_block(impl);
+    if (owner_enter(impl)) {
+        const int64_t left = owner_drop_state(impl, kPoolAlive);
+        owner_leave(impl);
+        if (left == 0) free_pool_block(impl);
+        return;
+    }
+    share_pool(impl);
+    drop_state(impl, kPoolAlive);
 }
 
 }  // extern "C"
@@ -282,10 +394,8 @@ XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int c
         return nullptr;
     XmemPool* pool = build_pool(static_cast<char*>(storage), count, element_size);
     impl_of(pool)->uncounted = true;
+    impl_of(pool)->owned = false;  // every producer and the consumer share it
     return pool;
 }
 
-bool quellix::pool_exhausted(XmemPool* pool) {
-    PoolImpl* impl = impl_of(pool);
-    return used_of(impl).load(std::memory_order_relaxed) >= impl->element_count;
-}
+bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }
