@@ -1,10 +1,15 @@
 // Reference-counted heap blocks and fixed-size element pools, shared by every
 // module through the runtime's exports.
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "exports.h"
 #include "xmem_internal.h"
@@ -33,6 +38,17 @@ constexpr uint64_t round16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
 // points at it) followed by what only the runtime touches. The free stack
 // is a lock-free LIFO of element numbers: a producer polling its exhausted
 // pool and the consumer giving elements back never wait for each other.
+//
+// A pool starts as its creating thread's own: that thread works on stack
+// and count with plain loads and stores, as fast as a thread-local
+// allocator, and the count stays exact. The first other thread to use the
+// pool makes it shared for good: it marks it so, has every thread of the
+// process pass a memory barrier (membarrier), waits for an operation of
+// the owner that is under way, and from then on everybody uses the atomic
+// operations. The owner marks its operation and then checks the mark
+// without a barrier of its own; the process-wide barrier is what makes that
+// check safe. A pool that a driver fills and the consumer empties pays the
+// barrier once.
 struct PoolImpl {
     int32_t element_count;
     int32_t element_size;
@@ -50,6 +66,11 @@ struct PoolImpl {
     uint32_t* below;
     char* elements;
     uint64_t stride;
+    uint64_t stride_inverse;  // ceil(2^64 / stride), for element_number
+    std::atomic<uint32_t> shared;      // 0 its owner's, 2 being shared, 1 shared
+    std::atomic<uint32_t> owner_busy;  // the owner is inside an operation
+    void* owner;                       // the owner's thread pointer, while `owned`
+    bool owned;
     // The queue's node pool, which every producer and the consumer share:
     // it lives as long as the process and keeps no count, so taking and
     // giving back are one exchange each.
@@ -88,14 +109,91 @@ void* pop_free(PoolImpl* impl) {
     }
 }
 
-void push_free(PoolImpl* impl, void* element) {
+// The element's number without a division: exact while offsets and the
+// stride stay below 2^32 (Lemire, Kaser, Kurz: "Faster remainder by direct
+// computation").
+uint32_t element_number(PoolImpl* impl, void* element) {
     const auto offset = uint64_t(static_cast<char*>(element) - XMEM_HEADER_SIZE - impl->elements);
-    const uint32_t slot = uint32_t(offset / impl->stride) + 1;
+    if (offset >> 32 || impl->stride >> 32) return uint32_t(offset / impl->stride);
+    return uint32_t((static_cast<unsigned __int128>(offset) * impl->stride_inverse) >> 64);
+}
+
+void owner_push(PoolImpl* impl, void* element) {
+    const uint32_t slot = element_number(impl, element) + 1;
+    const uint64_t top = impl->top.load(std::memory_order_relaxed);
+    below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
+    impl->top.store(next_top(top, slot), std::memory_order_relaxed);
+}
+
+void push_free(PoolImpl* impl, void* element) {
+    const uint32_t slot = element_number(impl, element) + 1;
     uint64_t top = impl->top.load(std::memory_order_relaxed);
     do {
         below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
     } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_release,
                                               std::memory_order_relaxed));
+}
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The process-wide barrier needs the process registered once; without it
+// (an old kernel) no pool has an owner.
+bool barrier_available() {
+    static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+// True when the calling thread owns the pool and may work on it with plain
+// loads and stores until owner_leave.
+bool owner_enter(PoolImpl* impl) {
+    // A shared pool's owner marks nothing on the line that every user of
+    // the pool changes.
+    if (!impl->owned || impl->owner != __builtin_thread_pointer() || impl->shared.load(std::memory_order_relaxed))
+        return false;
+    impl->owner_busy.store(1, std::memory_order_relaxed);
+    // Only the compiler must keep the mark before the check; the thread
+    // that shares the pool orders both through the process-wide barrier.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (impl->shared.load(std::memory_order_relaxed) == 0) return true;
+    impl->owner_busy.store(0, std::memory_order_release);
+    return false;
+}
+
+void owner_leave(PoolImpl* impl) { impl->owner_busy.store(0, std::memory_order_release); }
+
+// Makes the pool shared, after which the caller may use the atomic operations.
+void share_pool(PoolImpl* impl) {
+    if (impl->shared.load(std::memory_order_acquire) == 1) return;
+    uint32_t expected = 0;
+    if (impl->shared.compare_exchange_strong(expected, 2, std::memory_order_seq_cst)) {
+        // After the barrier the owner either sees the mark or has its own
+        // operation marked where this thread sees it.
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        while (impl->owner_busy.load(std::memory_order_acquire)) cpu_relax();
+        impl->shared.store(1, std::memory_order_release);
+        return;
+    }
+    while (impl->shared.load(std::memory_order_acquire) != 1) std::this_thread::yield();
+}
+
+void* owner_pop(PoolImpl* impl) {
+    const uint64_t top = impl->top.load(std::memory_order_relaxed);
+    const uint32_t slot = uint32_t(top);
+    if (slot == 0) return nullptr;
+    impl->top.store(next_top(top, below_of(impl, slot - 1).load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    impl->state.store(impl->state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return element_header(impl, slot - 1) + 1;
+}
+
+// The state left after the owner took `amount` off it.
+int64_t owner_drop_state(PoolImpl* impl, int64_t amount) {
+    const int64_t left = impl->state.load(std::memory_order_relaxed) - amount;
+    impl->state.store(left, std::memory_order_relaxed);
+    return left;
 }
 
 // `reported` is the size the out-of-memory message names.
@@ -114,11 +212,14 @@ void release_heap_block(void* user) {
     if (drop_reference(h)) std::free(h);
 }
 
-void drop_state(PoolImpl* impl, int64_t amount) {
-    if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) != amount) return;
+void free_pool_block(PoolImpl* impl) {
     impl->~PoolImpl();
     void* block = impl;
     release_heap_block(block);
+}
+
+void drop_state(PoolImpl* impl, int64_t amount) {
+    if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) == amount) free_pool_block(impl);
 }
 
 }  // namespace
@@ -191,6 +292,9 @@ XmemPool* build_pool(char* base, int count, int element_size) {
     impl->below = reinterpret_cast<uint32_t*>(base + kPoolImplSize);
     impl->elements = base + kPoolImplSize + stack;
     impl->stride = stride;
+    impl->stride_inverse = UINT64_MAX / stride + 1;
+    impl->owned = barrier_available();
+    impl->owner = __builtin_thread_pointer();
     // Element 0 on top, so elements are handed out in order at first.
     for (int i = 0; i < count; ++i) {
         XmemBlockHeader* eh = element_header(impl, uint32_t(i));
@@ -221,9 +325,16 @@ void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (!pool) return nullptr;
     PoolImpl* impl = impl_of(pool);
     if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
-    void* element = pop_free(impl);
+    void* element;
+    if (owner_enter(impl)) {
+        element = owner_pop(impl);
+        owner_leave(impl);
+    } else {
+        share_pool(impl);
+        element = pop_free(impl);
+        if (element && !impl->uncounted) impl->state.fetch_add(1, std::memory_order_relaxed);
+    }
     if (!element) return nullptr;
-    if (!impl->uncounted) impl->state.fetch_add(1, std::memory_order_relaxed);
     refs(header_of(element)).store(1, std::memory_order_relaxed);
     return element;
 }
@@ -246,6 +357,14 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
     // release of an element already free is dropped: a second push would
     // hand the element out twice.
     if (!drop_reference(h)) return;
+    if (owner_enter(impl)) {
+        owner_push(impl, element);
+        const int64_t left = owner_drop_state(impl, 1);
+        owner_leave(impl);
+        if (left == 0) free_pool_block(impl);
+        return;
+    }
+    share_pool(impl);
     push_free(impl, element);
     if (!impl->uncounted) drop_state(impl, 1);
 }
@@ -254,7 +373,15 @@ void xmem_pool_destroy_intern(XmemPool** holder) {
     if (!holder || !*holder) return;
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
-    if (!impl->uncounted) drop_state(impl, kPoolAlive);
+    if (impl->uncounted) return;
+    if (owner_enter(impl)) {
+        const int64_t left = owner_drop_state(impl, kPoolAlive);
+        owner_leave(impl);
+        if (left == 0) free_pool_block(impl);
+        return;
+    }
+    share_pool(impl);
+    drop_state(impl, kPoolAlive);
 }
 
 }  // extern "C"
@@ -267,6 +394,7 @@ XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int c
         return nullptr;
     XmemPool* pool = build_pool(static_cast<char*>(storage), count, element_size);
     impl_of(pool)->uncounted = true;
+    impl_of(pool)->owned = false;  // every producer and the consumer share it
     return pool;
 }
 

@@ -184,4 +184,93 @@ TEST(PoolStress, SixteenThreadsShareOnePoolAndEveryElementComesBack) {
     rt().xmem_pool_destroy_intern(&pool);
 }
 
+// The pool is destroyed while 16 threads still hold its elements and let go
+// of them at the same moment: each element stays its holder's memory until
+// released (a pool freed early shows as a changed fill, or under the
+// sanitizers as a use after free), and the pool goes exactly once with the
+// last of them (twice would be a double free, never a leak).
+TEST(PoolStress, DestroyedWhileSixteenThreadsStillReleaseGoesOnceWithTheLast) {
+    constexpr int kPerThread = 8;
+    constexpr int kSize = 48;
+    for (int round = 0; round < 20; ++round) {
+        XmemPool* pool = rt().xmem_pool_create_intern(kThreads * kPerThread, kSize);
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::atomic<int> damaged{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                void* mine[kPerThread];
+                for (void*& e : mine) e = std::memset(rt().xmem_pool_malloc_intern(pool), t + 1, kSize);
+                ready++;
+                while (!go.load()) std::this_thread::yield();
+                for (void*& e : mine) {
+                    const auto* b = static_cast<const uint8_t*>(e);
+                    for (int i = 0; i < kSize; ++i)
+                        if (b[i] != uint8_t(t + 1)) damaged++;
+                    rt().xfree_intern(&e);
+                }
+            });
+        }
+        while (ready.load() < kThreads) std::this_thread::yield();
+        EXPECT_EQ(pool->used, kThreads * kPerThread);
+        go = true;
+        XmemPool* holder = pool;
+        rt().xmem_pool_destroy_intern(&holder);
+        EXPECT_EQ(holder, nullptr);
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(damaged.load(), 0);
+    }
+}
+
+// The thread that created a pool keeps taking and releasing its elements
+// while 15 other threads start on the same pool: across the moment the pool
+// stops being its creator's alone, no element is held by two threads, and
+// every element comes back.
+TEST(PoolStress, CreatorKeepsWorkingWhileOtherThreadsJoinIn) {
+    constexpr int kElements = 8;
+    constexpr int kRounds = 3000;
+    for (int round = 0; round < 30; ++round) {
+        std::atomic<XmemPool*> shared_pool{nullptr};
+        std::atomic<int> clashes{0};
+        const auto use = [&](XmemPool* pool, int id) {
+            void* e = rt().xmem_pool_malloc_intern(pool);
+            if (!e) return;
+            auto* owner = static_cast<std::atomic<int>*>(e);
+            int expected = 0;
+            if (!owner->compare_exchange_strong(expected, id)) clashes++;
+            owner->store(0);
+            rt().xmem_pool_free_intern(pool, &e);
+        };
+        std::thread creator([&] {
+            XmemPool* pool = rt().xmem_pool_create_intern(kElements, 16);
+            std::vector<void*> all;
+            while (void* e = rt().xmem_pool_malloc_intern(pool)) all.push_back(std::memset(e, 0, 16));
+            for (void* e : all) rt().xfree_intern(&e);
+            for (int i = 0; i < kRounds; ++i) {
+                if (i == kRounds / 10) shared_pool = pool;
+                use(pool, 1);
+            }
+        });
+        std::vector<std::thread> others;
+        for (int t = 1; t < kThreads; ++t) {
+            others.emplace_back([&, t] {
+                XmemPool* pool;
+                while (!(pool = shared_pool.load())) std::this_thread::yield();
+                for (int i = 0; i < kRounds / 10; ++i) use(pool, t + 1);
+            });
+        }
+        creator.join();
+        for (auto& th : others) th.join();
+        XmemPool* pool = shared_pool.load();
+        EXPECT_EQ(clashes.load(), 0);
+        EXPECT_EQ(pool->used, 0);
+        std::vector<void*> all;
+        while (void* e = rt().xmem_pool_malloc_intern(pool)) all.push_back(e);
+        EXPECT_EQ(all.size(), size_t(kElements));
+        for (void* e : all) rt().xfree_intern(&e);
+        rt().xmem_pool_destroy_intern(&pool);
+    }
+}
+
 }  // namespace
