@@ -322,22 +322,20 @@ bool CAdrTrigger50::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == signals_list_->viewport()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonRelease) list_pressed_ = false;
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (type == QEvent::MouseButtonPress) {
                 list_pressed_ = mouse->button() == Qt::LeftButton;
                 list_press_ = mouse->position().toPoint();
-                break;
-            case QEvent::MouseButtonRelease: list_pressed_ = false; break;
-            case QEvent::MouseMove:
-                if (list_pressed_ && (mouse->buttons() & Qt::LeftButton) &&
-                    (mouse->position().toPoint() - list_press_).manhattanLength() >= QApplication::startDragDistance()) {
-                    list_pressed_ = false;
-                    BeginDrag(DragFrom::Signals, mouse->globalPosition().toPoint());
-                    return true;
-                }
-                break;
-            default: break;
+            } else if (list_pressed_ && (mouse->buttons() & Qt::LeftButton) &&
+                       (mouse->position().toPoint() - list_press_).manhattanLength() >=
+                           QApplication::startDragDistance()) {
+                list_pressed_ = false;
+                BeginDrag(DragFrom::Signals, mouse->globalPosition().toPoint());
+                return true;
+            }
         }
     }
     if (watched == grid_->viewport() && event->type() == QEvent::ToolTip) {
