@@ -197,6 +197,9 @@ protected:
                 kc::signal_slot_close(&slot);
             }
         }
+        // The folder holds a text and a file of an older version on purpose;
+        // the check of the test output's signal files must not meet them.
+        std::filesystem::remove_all(folder_);
         ImportRoadTest::TearDown();
     }
     std::string Path(const char* name) const { return (folder_ / name).string(); }
