@@ -3,7 +3,10 @@
 #include "signal_window/online_wnd.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +21,8 @@
 #include "signal_window/online_view.h"
 #include "signal_window/sample_drawing.h"
 #include "signal_window/semaphore_hold.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
 
 namespace korvex::sigwin {
 
@@ -37,11 +42,40 @@ bool valid_index(int window) { return window >= 0 && window < core::kWindowCount
 
 }  // namespace
 
+int SignalWindowHost::BuildWindowSignalRows(int set, int skip, int allow_status) {
+    core::StatusRowTexts texts;
+    for (size_t l = 0; l < texts.size(); ++l)
+        texts[l] = ui::ResourceSource::instance().String(uint32_t(ui::res::kStrStatusTrigger + l));
+    return core::build_window_signal_rows(set, skip, allow_status, texts);
+}
+
+core::SignalWindowState* SignalWindowHost::NextSignalWindow(int* index, bool exact) {
+    return core::next_signal_window(index, exact);
+}
+
 void set_signal_window_host(SignalWindowHost* host) { g_host = host; }
 
 SignalWindowHost& signal_window_host() {
     static NoHost none;
     return g_host ? *g_host : none;
+}
+
+const ToolTipTool* relayed_tool_tip(const ToolTipTool& signal, const ToolTipTool& trigger, bool stored_shown,
+                                    const QPoint& at) {
+    if (!signal.text.isEmpty() && signal.rect.contains(at)) return &signal;
+    if (stored_shown && !trigger.text.isEmpty() && trigger.rect.contains(at)) return &trigger;
+    return nullptr;
+}
+
+void shift_scroll_pair(int64_t* first, int64_t* second) {
+    if (*first < 0) {
+        *second -= *first;
+        *first = 0;
+    }
+    if (*second < 0) {
+        *first -= *second;
+        *second = 0;
+    }
 }
 
 // ---- life cycle ----------------------------------------------------------------------
@@ -59,6 +93,7 @@ COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
         if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) OnMDIActivate(now & Qt::WindowActive);
     });
     OnCreate();
+    Client()->installEventFilter(this);
 }
 
 void COnlineWnd::OnCreate() {
@@ -332,6 +367,35 @@ int64_t COnlineWnd::CentredScrollPosition(int64_t t) {
     return int64_t(std::trunc(double(scan - shown / 2 + before) * p)) + 5 * int64_t(std::max(record - 1, 0));
 }
 
+void COnlineWnd::CompareScrollPositions(int64_t* first, int64_t* second) {
+    Bind();
+    const int w = m_window_index;
+    core::OnlineSet* s = Set(w);
+    if (!s) return;
+    const int x = m_next_column;
+    const float own_scale = s->time_scale;
+    // The time under x in one file at the stored scroll, centred with the own scale.
+    auto centred_in = [&](int slot, const float* scale) {
+        m_state.displayed_slot = slot;
+        Bind();
+        core::signal_slot_activate(slot, 0);
+        s = Set(w);
+        const float file_scale = s->time_scale;
+        if (scale) s->time_scale = *scale;
+        m_scroll_x = s->scroll_position;
+        int64_t t = 0;
+        FormatTime(w, x, &t, false, true, false);
+        s->time_scale = own_scale;
+        const int64_t centred = CentredScrollPosition(t);
+        return std::pair{centred, file_scale};
+    };
+    const auto [a, second_scale] = centred_in(s->second_key, nullptr);
+    const int64_t b = centred_in(s->owner_key, &second_scale).first;
+    *first = a;
+    *second = b;
+    shift_scroll_pair(first, second);
+}
+
 void COnlineWnd::UpdateScrollRange() {
     Bind();
     const core::OnlineSet* s = Set(m_window_index);
@@ -375,7 +439,7 @@ void COnlineWnd::ActivateFileSlot() {
 int COnlineWnd::FirstWindowOfFile() {
     Bind();
     for (int i = 0; i <= m_window_index;) {
-        const core::SignalWindowState* w = core::next_signal_window(&i, false);
+        const core::SignalWindowState* w = signal_window_host().NextSignalWindow(&i, false);
         if (!w) break;
         if (w->displayed_slot == m_file_slot || i >= m_window_index) return i;
         ++i;
@@ -396,6 +460,21 @@ void COnlineWnd::OnKeyUp(int key) {
             m_bar_start_drag = m_bar_end_drag = -1;
         }
     }
+}
+
+void COnlineWnd::focusInEvent(QFocusEvent* event) {
+    CGraphic::focusInEvent(event);
+    m_range_marking = 0;
+}
+
+bool COnlineWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Client() || event->type() != QEvent::ToolTip) return CGraphic::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (const ToolTipTool* tool = relayed_tool_tip(m_signal_tip, m_trigger_tip, StoredShown(), help->pos()))
+        QToolTip::showText(help->globalPos(), tool->text, Client(), tool->rect, tool->pop_down_ms);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void COnlineWnd::OnBlinkTick() {

@@ -18,14 +18,17 @@ namespace korvex::sigwin {
 // relayout then leaves its cursor redraw out once.
 extern std::atomic<int> g_skip_cursor_redraw;
 
-// What a signal window asks of the frame: frame commands and the window
-// chooser (dialog 257). The shell installs its own; without one the
-// requests go nowhere and the chooser answers "none" (-1).
+// What a signal window asks of the frame: frame commands, the window
+// chooser (dialog 257), its rows and the walk over the open windows. The
+// shell installs its own; without one the commands go nowhere, the chooser
+// answers "none" (-1) and rows and walk come from the core.
 class SignalWindowHost {
 public:
     virtual ~SignalWindowHost() = default;
     virtual void SendFrameCommand(int command) = 0;
     virtual int ChooseSignalWindow() = 0;
+    virtual int BuildWindowSignalRows(int set, int skip, int allow_status);
+    virtual core::SignalWindowState* NextSignalWindow(int* index, bool exact);
 };
 void set_signal_window_host(SignalWindowHost* host);
 SignalWindowHost& signal_window_host();
@@ -38,6 +41,15 @@ struct ToolTipTool {
     int max_width = 1000;
     int pop_down_ms = 32767;
 };
+
+// The tool whose text shows at client point `at`: the signal tool tip
+// always, the trigger tool tip only while a stored file is shown; null
+// where no tool with a text covers the point.
+const ToolTipTool* relayed_tool_tip(const ToolTipTool& signal, const ToolTipTool& trigger, bool stored_shown,
+                                    const QPoint& at);
+
+// Two scroll positions shifted together until neither is negative.
+void shift_scroll_pair(int64_t* first, int64_t* second);
 
 class COnlineWnd : public CGraphic {
 public:
@@ -76,6 +88,9 @@ public:
     // The scroll position that puts time t (cycle-exact: the current
     // column's cycle) in the middle of the signal area.
     int64_t CentredScrollPosition(int64_t t);
+    // The centred scroll positions of the time under the current column in
+    // the set's second file and in its shown file, for comparing the two.
+    void CompareScrollPositions(int64_t* first, int64_t* second);
 
     // The frame's view of the window: its flags, index and file slot.
     core::SignalWindowState m_state;
@@ -85,6 +100,10 @@ public:
     int32_t m_range_marking = 0;
     ToolTipTool m_signal_tip, m_trigger_tip;
     std::vector<core::FiredTrigger> m_events;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnCreate();

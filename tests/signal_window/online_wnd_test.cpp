@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -247,6 +250,19 @@ TEST_F(StoredWindow, CursorLandsInsideTheFile) {
         EXPECT_EQ(c.expected, w->m_next_column);
         EXPECT_EQ(rgb_of(0x008000), at(w->Front(), c.expected, 50));
     }
+    // A request in the measurement bars' band above the rows changes nothing.
+    ASSERT_EQ(1, w->m_measurements.Add(-1));
+    ASSERT_EQ(40, w->m_measurements.GetLabelHeight());
+    const QImage before = w->Front();
+    for (int y : {1, 20, 39}) {
+        w->DrawCursor(400, y, nullptr);
+        EXPECT_EQ(220, w->m_next_column) << y;
+    }
+    EXPECT_EQ(before, w->Front());
+    w->DrawCursor(400, 40, nullptr);  // the first row line moves it
+    EXPECT_EQ(400, w->m_next_column);
+    w->m_measurements.Free();
+    w->DrawCursor(220, 50, nullptr);
     // Only a stored file shows a cursor.
     w->m_state.displayed_slot = core::kProjectSlot;
     w->DrawCursor(400, 50, nullptr);
@@ -370,6 +386,138 @@ TEST_F(StoredWindow, ToolTipsCoverTheNameColumnAndTheSignalArea) {
     EXPECT_EQ(1000, w->m_trigger_tip.max_width);
     EXPECT_EQ(32767, w->m_signal_tip.pop_down_ms);
     EXPECT_NE(nullptr, w->findChild<QWidget*>(QStringLiteral("id33000")));
+}
+
+TEST_F(StoredWindow, ComparedFilesGetCentredScrollPositionsOfTheCursorTime) {
+    const FixtureFile file = write_timed_file(scratch_dir(), 5000, 100000, {}, {0, 0, 0, 10, 1, 2, 2024});
+    auto w = Open(file, 0.05f);
+    int second = -1;
+    std::string error;
+    ASSERT_EQ(core::kSlotOpened, core::signal_file_open_into_slot(file.path, &second, -1, -1, &error)) << error;
+    const int shown = slot;
+    const int half = (kRight - kLeft) / 2;
+    struct Case {
+        const char* what;
+        int64_t stored_scroll;
+        int x;
+        int64_t first, second;
+    };
+    const Case cases[] = {
+        {"the centre column keeps the scroll", 800, kLeft + half, 800, 800},
+        {"further right", 800, kLeft + half + 100, 900, 900},
+        {"before the start: both shifted to 0", 100, kLeft, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::signal_slot_activate(shown, 0);
+        Set().owner_key = shown;
+        Set().second_key = second;
+        Set().scroll_position = c.stored_scroll;
+        Set().time_scale = 0.05f;
+        w->m_scroll_x = 0;
+        w->m_next_column = c.x;
+        int64_t first = -1, other = -1;
+        w->CompareScrollPositions(&first, &other);
+        EXPECT_EQ(c.first, first);
+        EXPECT_EQ(c.second, other);
+        EXPECT_EQ(shown, w->m_state.displayed_slot);
+        EXPECT_EQ(c.stored_scroll, w->m_scroll_x);
+        EXPECT_FLOAT_EQ(0.05f, Set().time_scale);
+    }
+    core::signal_slot_close(&second);
+}
+
+TEST(ScrollPair, NegativePositionsShiftBothUntilNoneIs) {
+    struct Case {
+        int64_t first, second, want_first, want_second;
+    };
+    for (const Case& c : {Case{5, 9, 5, 9}, Case{-4, 9, 0, 13}, Case{9, -4, 13, 0}, Case{-4, -9, 5, 0},
+                          Case{-9, -4, 0, 5}}) {
+        int64_t a = c.first, b = c.second;
+        shift_scroll_pair(&a, &b);
+        EXPECT_EQ(c.want_first, a) << c.first << "," << c.second;
+        EXPECT_EQ(c.want_second, b) << c.first << "," << c.second;
+    }
+}
+
+TEST_F(StoredWindow, ToolTipsFollowTheirToolsAndFocusEndsRangeMarking) {
+    Set().placement_defaults[0] = 140;
+    auto w = open_window(-1);
+    w->m_signal_tip.text = QStringLiteral("signal");
+    w->m_trigger_tip.text = QStringLiteral("trigger");
+    struct Case {
+        QPoint at;
+        int state;
+        const char* shows;  // null: nothing
+    };
+    const Case cases[] = {
+        {{10, 100}, core::kStateShowingStoredFile, "signal"}, {{10, 100}, 1, "signal"},
+        {{600, 100}, core::kStateShowingStoredFile, "trigger"}, {{600, 100}, 1, nullptr},
+        {{3100, 100}, core::kStateShowingStoredFile, nullptr}, {{10, 1600}, core::kStateShowingStoredFile, nullptr},
+    };
+    for (const Case& c : cases) {
+        core::g_recording_state = c.state;
+        const ToolTipTool* t = relayed_tool_tip(w->m_signal_tip, w->m_trigger_tip, w->StoredShown(), c.at);
+        if (!c.shows) {
+            EXPECT_EQ(nullptr, t) << c.at.x() << "," << c.at.y();
+        } else {
+            ASSERT_NE(nullptr, t) << c.at.x() << "," << c.at.y();
+            EXPECT_EQ(QString::fromUtf8(c.shows), t->text);
+        }
+    }
+    core::g_recording_state = core::kStateShowingStoredFile;
+    w->m_signal_tip.text.clear();  // a tool without text shows nothing
+    EXPECT_EQ(nullptr, relayed_tool_tip(w->m_signal_tip, w->m_trigger_tip, true, {10, 100}));
+
+    w->m_range_marking = 1;
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w.get(), &in);
+    EXPECT_EQ(0, w->m_range_marking);
+}
+
+// Notes what the window asks of the frame; the open windows are a table.
+class RecordingHost final : public SignalWindowHost {
+public:
+    void SendFrameCommand(int command) override { calls.push_back("command " + std::to_string(command)); }
+    int ChooseSignalWindow() override {
+        calls.push_back("choose");
+        return -1;
+    }
+    int BuildWindowSignalRows(int set, int, int) override {
+        calls.push_back("rows " + std::to_string(set));
+        return 0;
+    }
+    core::SignalWindowState* NextSignalWindow(int* index, bool) override {
+        calls.push_back("next " + std::to_string(*index));
+        for (; *index < int(windows.size()); ++*index)
+            if (windows[size_t(*index)].window_index >= 0) return &windows[size_t(*index)];
+        return nullptr;
+    }
+    std::vector<core::SignalWindowState> windows;
+    std::vector<std::string> calls;
+};
+
+TEST_F(StoredWindow, FirstWindowOfAFileIsFoundThroughTheHost) {
+    RecordingHost host;
+    set_signal_window_host(&host);
+    // Windows 0, 2, 3 and 5 are open; slot 7 shows in 2 and 5.
+    host.windows.resize(6);
+    for (auto [index, slot_shown] : {std::pair{0, 4}, std::pair{2, 7}, std::pair{3, 9}, std::pair{5, 7}}) {
+        host.windows[size_t(index)].window_index = int16_t(index);
+        host.windows[size_t(index)].displayed_slot = slot_shown;
+    }
+    std::unique_ptr<COnlineWnd> w(create_signal_window(5));
+    struct Case {
+        int own_slot, first;
+    };
+    for (const Case& c : {Case{7, 2}, Case{9, 3}, Case{11, 5}}) {
+        w->m_state.displayed_slot = c.own_slot;
+        host.calls.clear();
+        EXPECT_EQ(c.first, w->FirstWindowOfFile()) << c.own_slot;
+        EXPECT_EQ("next 0", host.calls.front());
+    }
+    set_signal_window_host(nullptr);
+    EXPECT_EQ(-1, signal_window_host().ChooseSignalWindow());
 }
 
 }  // namespace
