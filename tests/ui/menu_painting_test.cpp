@@ -6,10 +6,14 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <QMainWindow>
 #include <QStyleOptionMenuItem>
+#include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
+#include "ui/commands/command_registry.h"
 #include "ui/menus/bc_menu.h"
 #include "ui/menus/menu_bridge.h"
 #include "ui/menus/menu_images.h"
@@ -19,6 +23,7 @@
 #include "ui/pictures/pictures.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -383,6 +388,54 @@ TEST(MenuPaintTest, AcceleratorEndsSixteenPixelsBeforeTheRightEdge) {
             for (int x = right - 16 - advance; x < right - 16; ++x) ink = ink || item.pixelColor(x, y) != background;
         }
         EXPECT_TRUE(ink);
+    }
+}
+
+// One popup in each look, shown on a real display for people to look at:
+// toolbar images, a checked item with and without an image, a grayed
+// item, a separator, a sub-menu and accelerator texts, the first item
+// under the mouse.
+TEST(XvfbMenuLooks, OnePopupInEachLook) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    QMainWindow window;
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CommandRegistry commands;
+    for (uint32_t id : {32772u, 32775u, 57607u, 32786u, 32909u, 32838u}) commands.Frame().On(id, [](uint32_t) {});
+    commands.Frame().OnUpdate(32775, [](CommandUI& ui) { ui.Enable(false); });
+    commands.Frame().OnUpdate(57607, [](CommandUI& ui) { ui.SetCheck(1); });
+    commands.Frame().OnUpdate(32909, [](CommandUI& ui) { ui.SetCheck(1); });
+
+    for (MenuLook look : {MenuLook::Classic(), MenuLook::ModernLook()}) {
+        SCOPED_TRACE(look.Modern() ? "modern" : "classic");
+        MenuImageRegistry images(look);
+        InstalledRegistry installed(images);
+        CMenuStyle style(look, &images);
+        BCMenu popup;
+        ASSERT_TRUE(popup.CreatePopupMenu());
+        popup.AppendItemNarrow("&Öffnen...\tStrg+O", 0, 32772);
+        popup.AppendItemNarrow("&Speichern\tStrg+S", 0, 32775);
+        popup.AppendItemNarrow("&Drucken...\tStrg+P", 0, 57607);
+        popup.AppendItemNarrow(nullptr, 0, 0);
+        popup.AppendItemNarrow("&Abtastpunkte anzeigen", 0, 32909);
+        auto* sub = new BCMenu;  // owned by `popup` from here on
+        ASSERT_TRUE(sub->CreatePopupMenu());
+        sub->AppendItemNarrow("&Text...", 0, 32786);
+        sub->AppendItemNarrow("&Bereich speichern", 0, 32838);
+        popup.AppendItemNarrow("E&xport", MF_POPUP, sub->GetSafeHmenu());
+        ASSERT_EQ(popup.LoadToolbar(236), 1);
+
+        MenuBridge bridge(&commands);
+        QMenu* q = bridge.QtMenu(popup.GetSafeHmenu(), &window);
+        q->setStyle(&style);
+        q->popup(window.mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(q));
+        q->setActiveAction(q->actions().value(0));
+        const int item = q->actionGeometry(q->actions().value(0)).height();
+        EXPECT_EQ(item, look.Modern() ? 23 : 20);
+        test::save_screen(q, look.Modern() ? "menu_modern_look" : "menu_classic_look");
+        q->close();
     }
 }
 
