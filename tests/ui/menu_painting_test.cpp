@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/registry.h"
 #include "ui/commands/command_registry.h"
 #include "ui/menus/bc_menu.h"
 #include "ui/menus/menu_bridge.h"
@@ -111,7 +112,17 @@ TEST(MenuLookTest, ClassicOnlyWhenTheStoredThemeFileIsTheClassicOne) {
         {std::nullopt, false},
         {std::string(240, 'x') + "Windows Classic.theme", false},  // longer than its buffer
     };
-    for (const Case& c : cases) EXPECT_EQ(names_classic_theme(c.theme), c.classic) << c.theme.value_or("(none)");
+    test::ScratchFolder folder("menu_look");
+    platform::Registry store((folder.path() / "registry.txt").string());
+    const std::string key = "Software\\Microsoft\\Plus!\\Themes\\Current";
+    for (const Case& c : cases) {
+        EXPECT_EQ(names_classic_theme(c.theme), c.classic) << c.theme.value_or("(none)");
+        if (c.theme)
+            store.set_string(key, "", *c.theme);
+        else
+            store.delete_key(key);
+        EXPECT_EQ(classic_theme_in(store), c.classic) << c.theme.value_or("(none)");
+    }
     EXPECT_TRUE(MenuLook::ModernLook().Modern());
     EXPECT_FALSE(MenuLook::Classic().Modern());
     EXPECT_FALSE((MenuLook{1, false}).Modern());
@@ -328,6 +339,8 @@ TEST(MenuImagesTest, MainMenuTakesEveryToolbarImageAndTheLaterBarWins) {
     visit_items(menu, [&](BCMenu& m, int pos) {
         if (GetMenuItemID(m.GetSafeHmenu(), pos) != twice) return;
         ++items;
+        // Each item hands its own record to the painting.
+        EXPECT_EQ(GetMenuItemData(m.GetSafeHmenu(), uint32_t(pos), MF_BYPOSITION), m.Record(pos));
         EXPECT_EQ(m.Record(pos)->image_index, before);
         EXPECT_EQ(registry.Image(before).pixelColor(3, 5), QColor(0, 0, 255));
         EXPECT_EQ(registry.Image(before).pixelColor(3, 6).alpha(), 0);

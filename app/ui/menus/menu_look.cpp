@@ -28,8 +28,10 @@ bool names_classic_theme(const std::optional<std::string>& theme_file) {
     return QString::fromUtf8(*theme_file).endsWith(QStringLiteral("Windows Classic.theme"), Qt::CaseInsensitive);
 }
 
+bool classic_theme_in(platform::Registry& store) { return names_classic_theme(store.get_string(kThemeKey, "")); }
+
 bool classic_theme() {
-    static const bool classic = names_classic_theme(platform::Registry::instance().get_string(kThemeKey, ""));
+    static const bool classic = classic_theme_in(platform::Registry::instance());
     return classic;
 }
 

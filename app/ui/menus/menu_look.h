@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class Registry;
+}
+
 namespace korvex::ui::menus {
 
 // Only one system family exists here; it answers as the one the modern
@@ -29,6 +33,8 @@ struct MenuLook {
 // True when the theme file named ends with "Windows Classic.theme" (any case)
 // and fits the 260-byte buffer it is read into.
 bool names_classic_theme(const std::optional<std::string>& theme_file);
+// The classic-theme flag as a store holds it (the key's default value).
+bool classic_theme_in(platform::Registry& store);
 // Read from the per-user store on first use, then kept.
 bool classic_theme();
 // The look of this process, fixed for its life.

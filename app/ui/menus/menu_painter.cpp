@@ -102,6 +102,7 @@ void MenuPainter::DrawItem(QPainter& p, int l, int t, int r, int b, const MenuIt
                            MenuItemState state) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
+    // No display here is palette-based, so the look alone picks the painter.
     if (look_.Modern())
         DrawModern(p, l, t, r, b, record, state);
     else
@@ -185,6 +186,8 @@ void MenuPainter::DrawClassic(QPainter& p, int l, int t, int r, int b, const Men
 
 void MenuPainter::DrawModern(QPainter& p, int l, int t, int r, int b, const MenuItemRecord& record,
                              MenuItemState s) const {
+    // Grayed items go straight to the target: painting into a QImage or a
+    // widget is buffered already, no off-screen copy is needed.
     if (s.grayed) s.selected = false;
     const int e = look_.ImageExtra(), w = kIconSize + e;
     const QColor g = sys_color(kColorBtnFace), h = sys_color(kColorHighlight);
