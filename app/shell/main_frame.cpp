@@ -38,6 +38,7 @@
 #include "ui/dialogs/help_service.h"
 #include "ui/frame_link.h"
 #include "ui/gui_thread.h"
+#include "ui/menus/menu_images.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 
@@ -162,6 +163,10 @@ bool CMainFrame::Create() {
 
 bool CMainFrame::NewMenu() {
     if (!menu_.LoadMenu(ku::res::kMenuMain)) return false;
+    // The items show the images of the seven toolbars' buttons.
+    ku::menus::BCMenu::SetImageRegistry(&ku::menus::menu_image_registry());
+    static constexpr int kMenuToolbars[] = {230, 231, 232, 233, 234, 235, 236};
+    menu_.LoadToolbars(kMenuToolbars, int(std::size(kMenuToolbars)));
     rebuild_tools_menu(menu_, platform::Registry::instance());
     bridge_.BindMenuBar(menu_, menuBar());
     return true;

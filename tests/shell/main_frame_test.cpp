@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -30,6 +32,8 @@
 #include "ui/commands/command_registry.h"
 #include "ui/dialogs/help_service.h"
 #include "ui/frame_link.h"
+#include "ui/menus/menu_images.h"
+#include "ui/resources/resource_source.h"
 #include "ui/message_box.h"
 #include "ui_test_support.h"
 
@@ -113,6 +117,24 @@ TEST(MainFrameDefaultsTest, ConstructionRunsTheProgramProjectAndOnlineSetDefault
     EXPECT_EQ(live->triggers[2].actions.post_trigger_time, 300000);
     EXPECT_EQ(live->triggers[2].page_values[1], 0);
     EXPECT_EQ(live->triggers[2].enabled, 1);
+}
+
+TEST_F(MainFrameTest, MenuItemsShowTheToolbarImagesAndAreMeasuredInTheLook) {
+    namespace km = korvex::ui::menus;
+    ku::ResourceSource::instance().UseBuiltIn();
+    ASSERT_TRUE(frame->NewMenu());
+    int position = -1;
+    km::BCMenu* holder = frame->Menu().FindCommandMenu(32772, &position);  // open signal file, on bar 236
+    ASSERT_NE(holder, nullptr);
+    const int image = holder->Record(position)->image_index;
+    ASSERT_NE(image, -1);
+    EXPECT_FALSE(km::menu_image_registry().Image(image).isNull());
+
+    QMenu* popup = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(registry.Action(32772))) popup = top->menu();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->actionGeometry(registry.Action(32772)).height(), km::process_menu_look().Modern() ? 23 : 20);
 }
 
 TEST_F(MainFrameTest, ProgressMessagesOnTheStatusBar) {

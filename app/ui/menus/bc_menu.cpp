@@ -39,6 +39,7 @@ BCMenu::~BCMenu() { DestroyMenu(); }
 
 void BCMenu::SetTextMeasure(TextMeasure m) { g_measure = std::move(m); }
 void BCMenu::SetImageRegistry(ImageRegistry* registry) { g_images = registry; }
+BCMenu::ImageRegistry* BCMenu::GetImageRegistry() { return g_images; }
 
 BCMenu* BCMenu::FromHandle(MenuHandle menu) {
     auto it = g_handle_map.find(menu);

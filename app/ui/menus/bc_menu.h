@@ -91,8 +91,25 @@ public:
         virtual int Add(const QImage& image, uintptr_t command) = 0;
         // The first index of the command's image, -1 when there is none.
         virtual int Find(uintptr_t command) = 0;
+        // Registers image `index` of a list (16 x 16 images side by side,
+        // transparent where masked): the registry index or -1.
+        virtual int AddListImage(const QImage& list, int index, uintptr_t command);
     };
     static void SetImageRegistry(ImageRegistry* registry);
+    static ImageRegistry* GetImageRegistry();
+
+    // Toolbar images for the items of this menu tree: every button of the
+    // toolbar resource whose command is in the tree gives that command its
+    // image. 1 when the toolbar and its strip were found, else 0.
+    int LoadToolbar(int id);
+    // The same from button ids (0 a separator) and their strip, where the
+    // strip's RGB(236, 233, 216) stands for the button face.
+    int LoadToolbar(const std::vector<uint16_t>& buttons, const QImage& strip);
+    // Every toolbar in order, even after a failure; 1 when all loaded.
+    int LoadToolbars(const int* ids, int count);
+    // Gives every item of the command image `index` of `list`. 1 when the
+    // command is in the tree, else 0.
+    int SetCommandImage(uintptr_t command, const QImage& list, int index);
 
 private:
     int InsertRecordAndItem(int position, const char16_t* text, uint32_t flags, uintptr_t id, int image,

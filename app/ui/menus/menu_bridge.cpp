@@ -6,11 +6,18 @@
 #include <QPointer>
 
 #include "ui/commands/command_registry.h"
+#include "ui/menus/menu_style.h"
 
 namespace korvex::ui::menus {
 
 namespace {
 MenuBridge::PopupRunner g_runner;
+
+CManagedMenu* new_managed_menu(QWidget* parent) {
+    auto* menu = new CManagedMenu(parent);
+    menu->setStyle(CMenuStyle::instance());
+    return menu;
+}
 }
 
 void MenuBridge::SetPopupRunner(PopupRunner runner) { g_runner = std::move(runner); }
@@ -33,7 +40,7 @@ MenuBridge::~MenuBridge() {
 QMenu* MenuBridge::QtMenu(MenuHandle popup, QWidget* parent) {
     auto it = qt_menus_.find(popup);
     if (it != qt_menus_.end() && it->second) return it->second;
-    auto* qmenu = new QMenu(parent);
+    QMenu* qmenu = new_managed_menu(parent);
     qmenu->setObjectName(QStringLiteral("menu%1").arg(qulonglong(popup)));
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, popup] { Refresh(popup); });
     qt_menus_[popup] = qmenu;
@@ -74,25 +81,29 @@ void MenuBridge::Refresh(MenuHandle popup) {
 
 void MenuBridge::Fill(QMenu* qmenu, MenuHandle popup, bool own_actions) {
     qmenu->clear();
+    auto* managed = dynamic_cast<CManagedMenu*>(qmenu);
+    if (managed) managed->ClearBindings();
     BCMenu* model = BCMenu::FromHandle(popup);
     for (int pos = 0; pos < GetMenuItemCount(popup); ++pos) {
         const uint32_t state = GetMenuState(popup, uint32_t(pos), MF_BYPOSITION);
         MenuItemRecord* r = model ? model->Record(pos) : nullptr;
         const std::u16string text = r ? r->text : GetMenuString(popup, uint32_t(pos), MF_BYPOSITION);
+        QAction* action;
         if (state & MF_SEPARATOR) {
-            qmenu->addSeparator();
+            action = qmenu->addSeparator();
         } else if (state & MF_POPUP) {
             const MenuHandle sub = GetSubMenu(popup, pos);
+            QMenu* child;
             if (own_actions) {
-                Fill(qmenu->addMenu(display_text(text)), sub, true);
+                child = new_managed_menu(qmenu);
+                Fill(child, sub, true);
             } else {
-                QMenu* child = QtMenu(sub, qmenu);
-                child->setTitle(display_text(text));
-                qmenu->addMenu(child);
+                child = QtMenu(sub, qmenu);
             }
+            child->setTitle(display_text(text));
+            action = qmenu->addMenu(child);
         } else {
             const uint32_t id = uint32_t(GetMenuItemID(popup, pos));
-            QAction* action;
             if (own_actions) {
                 action = qmenu->addAction(display_text(text));
                 action->setData(uint(id));
@@ -104,6 +115,7 @@ void MenuBridge::Fill(QMenu* qmenu, MenuHandle popup, bool own_actions) {
                 registry_->Update(id);
             }
         }
+        if (managed) managed->Bind(action, popup, pos);
     }
 }
 
@@ -111,7 +123,8 @@ int MenuBridge::TrackPopupMenu(BCMenu& popup, const QPoint& global, QWidget* par
     const MenuHandle h = popup.GetSafeHmenu();
     if (!IsMenu(h)) return 0;
     // Private actions: the choice is returned to the caller, not executed.
-    QMenu qmenu(parent);
+    CManagedMenu qmenu(parent);
+    qmenu.setStyle(CMenuStyle::instance());
     qmenu.setObjectName(QStringLiteral("contextMenu"));
     if (BCMenu::IsManagedMenu(h)) BCMenu::SynchronizeMenu(&popup);
     Fill(&qmenu, h, true);
