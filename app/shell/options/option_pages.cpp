@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -35,7 +36,7 @@ namespace ku = korvex::ui;
 
 namespace {
 
-constexpr int kPageWidth = 420, kPageHeight = 270;
+constexpr int kPageWidth = 460, kPageHeight = 270;
 
 QString resource_qstring(uint32_t id) { return QString::fromStdString(ku::ResourceSource::instance().String(id)); }
 
@@ -102,9 +103,9 @@ COptSignal50::COptSignal50(QWidget* parent) : CPropertyPage(kDlgOptSignal, paren
     make_combo(this, 1096, {135, 210, 100, 24}, heights);
     place(new QLabel(this), 1314, {20, 238, 110, 18});
     make_combo(this, 1097, {135, 236, 100, 24}, heights);
-    place(new QCheckBox(this), 1304, {250, 186, 165, 20});
-    place(new QCheckBox(this), 1305, {250, 212, 165, 20});
-    place(new QCheckBox(this), 1303, {250, 238, 165, 20});
+    place(new QCheckBox(this), 1304, {250, 186, 205, 20});
+    place(new QCheckBox(this), 1305, {250, 212, 205, 20});
+    place(new QCheckBox(this), 1303, {250, 238, 205, 20});
     setMinimumSize(kPageWidth, kPageHeight);
     ku::apply_dialog_texts(this, kDlgOptSignal);
     // Headings in the caption colour; the rules after them come with the paint.
@@ -232,9 +233,19 @@ bool COptLanguage::OnSetActive() {
             if (entry.language == kc::g_language) list_->setCurrentItem(item);
         }
     }
-    const QRect r = list_->geometry();
-    list_->setGeometry(r.left(), r.top(), r.width(), height() - 15 - r.top());
+    StretchList();
     return true;
+}
+
+// The list ends 15 pixels above the page's bottom.
+void COptLanguage::StretchList() {
+    const QRect r = list_->geometry();
+    list_->setGeometry(r.left(), r.top(), r.width(), std::max(height(), minimumHeight()) - 15 - r.top());
+}
+
+void COptLanguage::resizeEvent(QResizeEvent* event) {
+    CPropertyPage::resizeEvent(event);
+    StretchList();
 }
 
 void COptLanguage::OnKillFocusList() {

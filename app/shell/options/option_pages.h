@@ -73,8 +73,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void StretchList();
     std::string folder_;
     bool initialised_ = false;
     QListWidget* list_;
@@ -109,8 +111,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void LayoutControls();
     void OnInitDialog();
     void OnSelectionChanged();
     void ShowDescription();

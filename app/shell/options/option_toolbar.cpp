@@ -89,13 +89,7 @@ void COptToolbar::OnInitDialog() {
 
 bool COptToolbar::OnSetActive() {
     if (!initialised_) OnInitDialog();
-    // The list ends 15 above the bottom; the description and the reset
-    // button stand right of it.
-    const int h = height() > 0 ? height() : minimumHeight(), w = width() > 0 ? width() : minimumWidth();
-    list_->setGeometry(10, 10, 150, h - 25);
-    const int left = description_->x(), reset_h = reset_->height();
-    description_->setGeometry(left, 80, w - 15 - left, h - 30 - reset_h - 80);
-    reset_->move(left, h - 15 - reset_h);
+    LayoutControls();
     if (list_->count() > 0) {
         list_->setFocus();
         list_->setCurrentRow(0);
@@ -111,6 +105,29 @@ bool COptToolbar::OnSetActive() {
 void COptToolbar::showEvent(QShowEvent* event) {
     CPropertyPage::showEvent(event);
     if (Sheet() && Sheet()->GetActivePage() == this) TakeGrab();
+}
+
+// The list ends 15 above the bottom; the description and the reset button
+// stand right of it, the palette above them.
+void COptToolbar::LayoutControls() {
+    const QSize size = this->size().expandedTo(minimumSize());
+    const int h = size.height(), w = size.width();
+    list_->setGeometry(10, 10, 150, h - 25);
+    const int left = description_->x(), reset_h = reset_->height();
+    description_->setGeometry(left, 80, w - 15 - left, h - 30 - reset_h - 80);
+    reset_->move(left, h - 15 - reset_h);
+}
+
+void COptToolbar::resizeEvent(QResizeEvent* event) {
+    CPropertyPage::resizeEvent(event);
+    LayoutControls();
+}
+
+// Also when the sheet closes: no drag or grab outlives the page's showing.
+void COptToolbar::hideEvent(QHideEvent* event) {
+    EndDrag();
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+    CPropertyPage::hideEvent(event);
 }
 
 void COptToolbar::TakeGrab() {
