@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QTest>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include "shell/ui_language.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"
 #include "ui/resources/resource_source.h"
@@ -289,6 +293,28 @@ TEST_F(OptionsTest, OkWritesEveryOptionWithItsTypeAndSize) {
               (std::vector<uint8_t>{uint8_t(kc::g_signal_bin_default), uint8_t(uint16_t(kc::g_signal_bin_default) >> 8)}));
 }
 
+TEST_F(OptionsTest, OkGivesEveryOpenWindowTheNewDisplaySettingsAndCancelNone) {
+    struct Windows : kc::HeadlessSignalWindows {
+        void RecreateFonts() override { ++fonts; }
+        void RelayoutAndRedraw(int window) override { relaid.push_back(window); }
+        int fonts = 0;
+        std::vector<int> relaid;
+    } windows;
+    kc::SignalWindowServices* before = &kc::signal_window_services();
+    kc::set_signal_window_services(&windows);
+    for (int set : {1, 4}) {
+        QMdiSubWindow* sub = frame->MdiArea()->addSubWindow(new QLabel("signals"));
+        kc::g_project_config->live()->online_sets[size_t(set)].window = sub;
+    }
+    RunOptions([](COptionSheet& sheet) { return sheet.PressButton(ku::kIdCancel); });
+    EXPECT_EQ(windows.fonts, 0);
+    RunOptions([](COptionSheet& sheet) { return sheet.PressButton(ku::kIdOk); });
+    EXPECT_EQ(windows.fonts, 1);
+    EXPECT_EQ(windows.relaid, (std::vector<int>{1, 4}));
+    for (int set : {1, 4}) kc::g_project_config->live()->online_sets[size_t(set)].window = nullptr;
+    kc::set_signal_window_services(before);
+}
+
 TEST_F(OptionsTest, ClearedCheckHidesTheBarOnOkOnly) {
     struct Case {
         int button;
@@ -328,6 +354,23 @@ TEST_F(OptionsTest, ToolbarListFollowsTheLanguageAndOtherLanguagesShowNoPalette)
         return sheet.PressButton(ku::kIdOk);
     });
     for (int i = 0; i < kToolbarCount; ++i) EXPECT_FALSE(frame->Toolbar(i)->isHidden()) << i;
+}
+
+TEST_F(OptionsTest, ContextHelpCoversHiddenControlsAndThePalette) {
+    RunOptions([&](COptionSheet& sheet) {
+        sheet.resize(480, 360);
+        auto* dir = ShowPage<COptDir>(sheet, 1);
+        QWidget* hidden = ku::find_control(dir, 1071);
+        EXPECT_TRUE(hidden->isHidden());
+        EXPECT_EQ(dir->Help()->PopupIdAt(hidden->mapToGlobal(QPoint(5, 5))), 0x10009u);
+        EXPECT_EQ(dir->Help()->PopupIdAt(dir->mapToGlobal(QPoint(5, 250))), 0u);
+        auto* bars = ShowPage<COptToolbar>(sheet, 3);
+        const auto at = [&](QPoint pos) { return bars->Help()->PopupIdAt(bars->mapToGlobal(pos)); };
+        EXPECT_EQ(at(QPoint(bars->PaletteLeft() + 5, options::kPaletteTop + 5)), 0x10193u);
+        EXPECT_EQ(at(QPoint(bars->PaletteLeft() + 19, options::kPaletteTop + 5)), 0u);  // the gap after an image
+        EXPECT_EQ(at(ku::find_control(bars, 1071)->geometry().center()), 0x10192u);
+        return sheet.PressButton(ku::kIdCancel);
+    });
 }
 
 TEST_F(OptionsTest, ResetRestoresTheSelectedBar) {

@@ -176,6 +176,7 @@ COptDir::COptDir(QWidget* parent) : CPropertyPage(kDlgOptDir, parent) {
     ku::apply_dialog_texts(this, kDlgOptDir);
     QObject::connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     help_ = new ku::ContextHelp(this, kDlgOptDir, {{1167, 0x10007}, {1168, 0x10008}, {1071, 0x10009}, {1072, 0x10010}});
+    help_->IncludeHiddenControls();
 }
 
 bool COptDir::OnSetActive() {

@@ -102,6 +102,7 @@ public:
     int ImageHeight() const { return image_height_; }
     bool Dragging() const { return dragging_; }
     QListWidget* List() const { return list_; }
+    korvex::ui::ContextHelp* Help() const { return help_; }
     // Takes the mouse while the page is shown.
     void TakeGrab();
 

@@ -26,7 +26,7 @@ namespace ku = korvex::ui;
 namespace {
 
 constexpr int kListId = 1041, kDescriptionId = 1224, kResetId = 1071;
-constexpr uint32_t kToolbarPageTopic = 0x200E0;
+constexpr uint32_t kPaletteHelp = 0x10193;
 
 // The bar of a table entry made afresh from its resource, never shown.
 std::unique_ptr<CToolBarEx> default_bar(int entry, ku::CommandRegistry& commands) {
@@ -64,6 +64,14 @@ COptToolbar::COptToolbar(CMainFrame& frame, QWidget* parent) : CPropertyPage(kDl
     QObject::connect(list_, &QListWidget::currentRowChanged, this, [this] { OnSelectionChanged(); });
     QObject::connect(reset_, &QPushButton::clicked, this, [this] { ResetSelectedBar(); });
     help_ = new ku::ContextHelp(this, kDlgOptToolbar, {{kListId, 0x10190}, {kDescriptionId, 0x10191}, {kResetId, 0x10192}});
+    help_->IncludeHiddenControls();
+    help_->area_popup = [this](const QPoint& global) -> uint32_t {
+        const QPoint pos = mapFromGlobal(global);
+        const int entry = SelectedEntry();
+        CToolBarEx* bar = FrameBar(entry);
+        const int hit = bar ? options::palette_hit(pos.x(), pos.y(), PaletteLeft(), image_height_, bar->ButtonCount()) : -1;
+        return hit >= 0 ? kPaletteHelp : 0;
+    };
 }
 
 COptToolbar::~COptToolbar() {
@@ -317,8 +325,9 @@ void COptToolbar::mouseReleaseEvent(QMouseEvent* event) {
     if (source && d >= 0) {
         if (target) {
             CToolBarEx::UpdateInsertionMark(nullptr, global);
+            // A copy comes from the unshown default bar, so every target is another bar.
             if (DropButton(*source, d, target, target->InsertionIndexAt(global), move_ ? DropKind::move : DropKind::copy) &&
-                target != source_)
+                (!move_ || target != source_))
                 target->EnableAllButtons();
         } else if (move_ && DropButton(*source, d, nullptr, -1, DropKind::move)) {
             source_->EnableAllButtons();

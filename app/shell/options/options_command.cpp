@@ -30,10 +30,13 @@ void show_bar(QToolBar* bar, bool show) {
 // Every signal window takes the new fonts and sizes.
 void refresh_windows(CMainFrame& frame) {
     kc::SignalWindowServices& windows = kc::signal_window_services();
+    bool fonts_made = false;
     for (int set = 0; set < kc::kMaxOnlineSets; ++set) {
         QMdiSubWindow* window = frame.SetWindow(set);
         if (!window) continue;
-        windows.RecreateFonts();
+        // The name and value panes of every window share the fonts.
+        if (!fonts_made) windows.RecreateFonts();
+        fonts_made = true;
         windows.RelayoutAndRedraw(set);
         window->update();
     }
