@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QListWidget>
 #include <QTest>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -250,8 +249,15 @@ TEST_F(OptionsTest, CancelAfterChangingEveryPageKeepsSettingsButNotTheBarEdits) 
         sheet.SetActivePage(0);
         return sheet.PressButton(ku::kIdCancel);
     });
-    const kc::SettingsBlockCopy after = kc::copy_settings_block();
-    EXPECT_EQ(std::memcmp(&before.block, &after.block, sizeof before.block), 0);
+    // Field by field: the block's padding bytes are not part of its value.
+    const kc::SettingsBlock& was = before.block;
+    EXPECT_EQ(kc::g_signal_width, was.signal_width);
+    EXPECT_EQ(kc::g_open_with_same_cursorpos, was.open_with_same_cursorpos);
+    EXPECT_STREQ(kc::g_project_path, was.project_path);
+    EXPECT_STREQ(kc::g_address_font, was.address_font);
+    EXPECT_EQ(kc::g_address_font_size, was.address_font_size);
+    EXPECT_EQ(kc::g_default_signal_color, was.default_signal_color);
+    EXPECT_EQ(kc::g_address_display, was.address_display);
     EXPECT_EQ(kc::g_language, 0);
     for (int i = 0; i < kToolbarCount; ++i) EXPECT_FALSE(frame->Toolbar(i)->isHidden()) << i;
     ASSERT_EQ(size_t(help_bar->ButtonCount()), help_buttons + 1);
