@@ -230,23 +230,18 @@ bool save_program_settings(MainFramePlacement* frame) {
     return save_program_settings(frame, platform::Registry::instance());
 }
 
-bool save_program_settings(MainFramePlacement* frame, platform::Registry& reg) {
+bool save_option_settings(platform::Registry& reg) {
     bool ok = true;
     auto dword = [&](const char* name, int32_t value) { ok = reg.set_dword(kSettingsKey, name, uint32_t(value)) && ok; };
     auto bytes = [&](const char* name, const void* data, size_t size) {
         ok = reg.set_binary(kSettingsKey, name, data, size) && ok;
     };
     auto text = [&](const char* name, const char* value) { ok = reg.set_string(kSettingsKey, name, value) && ok; };
-
-    WindowPlacement placement{};
-    if (frame && frame->GetPlacement(&placement)) {
-        uint8_t stored[44];
-        encode_window_placement(placement, stored);
-        bytes("WindowPos", stored, sizeof stored);
-    }
+    uint8_t language[4];
+    sf_put_u32(language, uint32_t(g_language));
+    bytes("Language", language, 4);
     text("ProjectPath", g_project_path);
     text("SignalfilePath", g_signal_file_path);
-    text("DriverPath", g_driver_path);
     dword("ShowTooltipComment", g_show_tooltip_comment);
     dword("ShowTooltipDriver", g_show_tooltip_driver);
     dword("ShowTooltipTime", g_show_tooltip_time);
@@ -266,10 +261,20 @@ bool save_program_settings(MainFramePlacement* frame, platform::Registry& reg) {
     bytes("SignalBinDefault", bin, 2);
     const uint8_t reg_height[2] = {uint8_t(g_signal_reg_default), uint8_t(uint16_t(g_signal_reg_default) >> 8)};
     bytes("SignalRegDefault", reg_height, 2);
-    dword("LockedDriveBlock", g_locked_drive_block / 1024);
-    uint8_t language[4];
-    sf_put_u32(language, uint32_t(g_language));
-    bytes("Language", language, 4);
+    return ok;
+}
+
+bool save_program_settings(MainFramePlacement* frame, platform::Registry& reg) {
+    bool ok = true;
+    WindowPlacement placement{};
+    if (frame && frame->GetPlacement(&placement)) {
+        uint8_t stored[44];
+        encode_window_placement(placement, stored);
+        ok = reg.set_binary(kSettingsKey, "WindowPos", stored, sizeof stored) && ok;
+    }
+    ok = save_option_settings(reg) && ok;
+    ok = reg.set_string(kSettingsKey, "DriverPath", g_driver_path) && ok;
+    ok = reg.set_dword(kSettingsKey, "LockedDriveBlock", uint32_t(g_locked_drive_block / 1024)) && ok;
     return ok;
 }
 

@@ -171,6 +171,9 @@ int load_program_settings(MainFramePlacement* frame);
 // folders, the driver folder, the reserve size, the language and, when the
 // frame gives one, its placement. False when the store could not be saved.
 bool save_program_settings(MainFramePlacement* frame, platform::Registry& registry);
+// The values the options sheet edits: both folders as texts, the display
+// options, the language. False when one could not be written.
+bool save_option_settings(platform::Registry& registry);
 
 // Typed reads of the per-user store: a value of another type or size is
 // none; a string must fit its field with its terminator (a longer one is

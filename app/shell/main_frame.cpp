@@ -1,4 +1,5 @@
 #include "shell/main_frame.h"
+#include "shell/options/option_pages.h"
 #include "shell/config_commands.h"
 #include "shell/project_commands.h"
 #include "shell/analysis_commands.h"
@@ -351,4 +352,5 @@ void CMainFrame::RegisterCommands() {
     });
     register_project_commands(f, this);
     register_analysis_commands(f, this);
+    register_options_command(f, this);
 }

@@ -185,6 +185,9 @@ public:
     void OnSearch(korvex::core::SearchDialog kind);
     void OnDeleteMarkers();
     void OnTaktWindow();
+    // ---- options ----
+    // Command 32847: the options sheet; Cancel leaves the settings as before.
+    void OnOptions();
     // The folder the cycle-time add-on is loaded from, with a trailing '/';
     // empty: the program folder.
     std::string takt_folder;

@@ -166,6 +166,9 @@ const StringEntry kStrings[] = {
     {143, {"Markierung löschen", "Delete marker", "Supprimer le repère"}},
     {145, {"Markierung", "Marker", "Repère"}},
     {146, {"Alle Markierungen", "All markers", "Tous les repères"}},
+    // The options sheet.
+    {98, {"Optionen", "Options", "Options"}},
+    {159, {"Projekte:", "Projects:", "Projets :"}},
 };
 const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 
@@ -480,6 +483,33 @@ const DialogTextEntry kDialogTexts[] = {
     {157, 1168, {"Projekte:", "Projects:", "Projets :"}},
     {157, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
     {157, 1072, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    // The options pages: signals (291), folders (218), language (219), toolbars (224).
+    {291, 0, {"Signale", "Signals", "Signaux"}},
+    {291, 1308, {"Signalfarbe", "Signal colour", "Couleur des signaux"}},
+    {291, 1054, {"Schwarz", "Black", "Noir"}},
+    {291, 1055, {"Farbig", "Coloured", "En couleur"}},
+    {291, 1309, {"Signalbenennung", "Signal names", "Noms des signaux"}},
+    {291, 1300, {"Adresse", "Address", "Adresse"}},
+    {291, 1301, {"Symbol", "Symbol", "Symbole"}},
+    {291, 1302, {"Adresse und Symbol", "Address and symbol", "Adresse et symbole"}},
+    {291, 1310, {"Schrift", "Font", "Police"}},
+    {291, 1315, {"Größe:", "Size:", "Taille :"}},
+    {291, 1311, {"Größen", "Sizes", "Tailles"}},
+    {291, 1312, {"Signalbreite:", "Signal width:", "Largeur :"}},
+    {291, 1313, {"Bitsignale:", "Bit signals:", "Signaux bit :"}},
+    {291, 1314, {"Registersignale:", "Register signals:", "Registres :"}},
+    {291, 1304, {"Gleiche Zeitbasis", "Same time base", "Même base de temps"}},
+    {291, 1305, {"Gleiche Cursorposition", "Same cursor position", "Même position du curseur"}},
+    {291, 1303, {"Höhe beim Drucken anpassen", "Fit height when printing", "Ajuster à l'impression"}},
+    {218, 0, {"Verzeichnisse", "Directories", "Répertoires"}},
+    {218, 1167, {"Signaldateien:", "Signal files:", "Fichiers de signaux :"}},
+    {218, 1168, {"Projekte:", "Projects:", "Projets :"}},
+    {218, 1071, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    {218, 1072, {"Durchsuchen...", "Browse...", "Parcourir..."}},
+    {219, 0, {"Sprache", "Language", "Langue"}},
+    {219, 1250, {"Sprache der Oberfläche:", "User interface language:", "Langue de l'interface :"}},
+    {224, 0, {"Symbolleisten", "Toolbars", "Barres d'outils"}},
+    {224, 1071, {"Zurücksetzen", "Reset", "Réinitialiser"}},
     // The address page (template 276).
     {276, 1279, {"Adress-Sets", "Address sets", "Jeux d'adresses"}},
     {276, 1071, {"Neu", "New", "Nouveau"}},

@@ -26,7 +26,13 @@ uint32_t ContextHelp::PopupIdAt(const QPoint& global) const {
         auto it = popup_ids_.find(control_id(w));
         if (it != popup_ids_.end()) return it->second;
     }
-    return 0;
+    if (include_hidden_)
+        for (const auto& [id, popup_id] : popup_ids_) {
+            const QWidget* control = find_control(dialog_, id);
+            if (control && control->isHidden() && QRect(control->mapToGlobal(QPoint(0, 0)), control->size()).contains(global))
+                return popup_id;
+        }
+    return area_popup ? area_popup(global) : 0;
 }
 
 bool ContextHelp::ShowMenuAt(const QPoint& global) {

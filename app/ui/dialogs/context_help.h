@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QWidget;
@@ -37,10 +38,16 @@ public:
         topic_is_popup_ = true;
     }
 
+    // Hidden controls of the table count by their rectangles too.
+    void IncludeHiddenControls() { include_hidden_ = true; }
+    // A help id for points on no listed control (0: none).
+    std::function<uint32_t(const QPoint& global)> area_popup;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool include_hidden_ = false;
     QWidget* dialog_;
     uint32_t template_id_;
     uint32_t topic_;
