@@ -299,8 +299,10 @@ void wait_paused(CycleRun& run) {
     g_events->paused.set();
     while (!g_events->resume.wait(kPausePollMs))
         if (cycle_state() != kCyclePaused) break;
-    g_events->resumed.set();
+    // Running before the answer: whoever resumed us may look at the state
+    // as soon as the wait returns.
     cycle_cas(kCyclePaused, kCycleRunning);
+    g_events->resumed.set();
     run.prev = try_take_packet();
     run.first = true;
 }
