@@ -90,6 +90,7 @@ void tell_drivers(int language) {
     SoftDriverSlot** drivers = kc::g_quellix_api.get_all_loaded_softdrivers(&count);
     for (int i = 0; drivers && i < count; ++i)
         if (drivers[i] && drivers[i]->change_language) drivers[i]->change_language(language);
+    kc::runtime_free(drivers);
 }
 
 void repaint_signal_windows(CMainFrame& frame) {
