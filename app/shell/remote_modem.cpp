@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/acquisition.h"
+#include "core/driver_config.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
 #include "core/project_config.h"
@@ -47,16 +48,6 @@ std::string tool_file(const std::string& folder, const char* name) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     return path + name + platform::kLibrarySuffix;
-}
-
-std::vector<SoftDriverSlot*> loaded_drivers() {
-    std::vector<SoftDriverSlot*> out;
-    if (!kc::runtime_bound()) return out;
-    int count = 0;
-    SoftDriverSlot** slots = kc::g_quellix_api.get_all_loaded_softdrivers(&count);
-    out.assign(slots, slots + count);
-    kc::runtime_free(slots);
-    return out;
 }
 
 // The program's callback the modem library is handed: it asks nothing of us.
@@ -246,7 +237,7 @@ void CRemoteModemDlg::OnRemoteCheck() {
     driver_->clear();
     drivers_.clear();
     if (on) {
-        drivers_ = loaded_drivers();
+        drivers_ = kc::loaded_driver_slots();
         int chosen = 0;
         for (size_t i = 0; i < drivers_.size(); ++i) {
             driver_->addItem(QString::fromLocal8Bit(drivers_[i]->name));
@@ -355,7 +346,7 @@ void register_remote_access(ku::CommandTable& frame_commands, QWidget* frame, st
         if (!ra.enabled) return nullptr;
         if (ra.driver) return ra.driver;
         // After a start the setting names the driver by its type.
-        for (SoftDriverSlot* d : loaded_drivers())
+        for (SoftDriverSlot* d : kc::loaded_driver_slots())
             if (d->type_id == ra.driver_type) return d;
         return nullptr;
     };

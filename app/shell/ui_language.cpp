@@ -10,6 +10,7 @@
 #include <string>
 
 #include "binding/quellix_api.h"
+#include "core/driver_config.h"
 #include "core/language_library.h"
 #include "core/program_settings.h"
 #include "core/runtime_api.h"
@@ -85,12 +86,8 @@ void insert_cycle_time_item(km::BCMenu& menu) {
 }
 
 void tell_drivers(int language) {
-    if (!kc::g_quellix_api.get_all_loaded_softdrivers) return;
-    int count = 0;
-    SoftDriverSlot** drivers = kc::g_quellix_api.get_all_loaded_softdrivers(&count);
-    for (int i = 0; drivers && i < count; ++i)
-        if (drivers[i] && drivers[i]->change_language) drivers[i]->change_language(language);
-    kc::runtime_free(drivers);
+    for (SoftDriverSlot* driver : kc::loaded_driver_slots())
+        if (driver && driver->change_language) driver->change_language(language);
 }
 
 void repaint_signal_windows(CMainFrame& frame) {
