@@ -1,5 +1,6 @@
 #include "signal_window/hscroll.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 
@@ -95,6 +96,13 @@ bool marked_range_scale(uint64_t a, uint64_t b, int width, float largest_scale, 
     // A range narrower than the area in ticks: as fine as the scale goes.
     *scale = q ? float(1.0 / double(q)) : largest_scale;
     return true;
+}
+
+void shift_canvas_columns(QImage& canvas, int left, int right, int64_t delta) {
+    if (canvas.isNull() || left < 0) return;
+    const int columns = std::min(right + 1, canvas.width()) - left;
+    for (int y = 0; y < canvas.height(); ++y)
+        shift_line(reinterpret_cast<QRgb*>(canvas.scanLine(y)) + left, columns, delta, QRgb(0xFFFFFFFFu), 1);
 }
 
 }  // namespace korvex::sigwin

@@ -2,7 +2,11 @@
 // The arithmetic of horizontal scrolling: the 32-bit scroll bar over a
 // 64-bit pixel position, the steps of the scroll messages, and the time
 // scale that fits a marked range. Plain functions, testable without a window.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+class QImage;
 
 namespace korvex::sigwin {
 
@@ -59,5 +63,28 @@ HScrollStep hscroll_step(int code, int thumb, int64_t position, int line_step, i
 bool marked_range_scale(uint64_t a, uint64_t b, int width, float largest_scale, float* scale, unsigned* message);
 inline constexpr unsigned kMsgNoMarkedRange = 0x20100302;
 inline constexpr unsigned kMsgEmptyMarkedRange = 0x20100303;
+
+// Moves the `columns` values of `line` by delta (towards the end for delta
+// > 0), the uncovered ones and `extra` more beside them set to `fill`.
+template <class T>
+void shift_line(T* line, int columns, int64_t delta, T fill, int extra) {
+    if (columns <= 0 || delta == 0) return;
+    const int64_t magnitude = delta < 0 ? -delta : delta;
+    if (magnitude + extra >= columns) {
+        std::fill(line, line + columns, fill);
+        return;
+    }
+    const int d = int(magnitude), keep = columns - d;
+    if (delta > 0) {
+        std::memmove(line + d, line, size_t(keep) * sizeof(T));
+        std::fill(line, line + d + extra, fill);
+    } else {
+        std::memmove(line, line + d, size_t(keep) * sizeof(T));
+        std::fill(line + keep - extra, line + columns, fill);
+    }
+}
+// The columns left..right of a canvas shifted so, the uncovered strip and
+// one column more white.
+void shift_canvas_columns(QImage& canvas, int left, int right, int64_t delta);
 
 }  // namespace korvex::sigwin

@@ -162,9 +162,6 @@ private:
     // ---- horizontal scrolling, zoom to a range, compare mode ----
     void ConnectHScroll();
     int64_t FileLargestPosition();
-    // Moves the signal area's columns of `canvas` by delta, the uncovered
-    // strip (one column more) white.
-    void ShiftCanvas(QImage& canvas, int64_t delta);
     void ShiftColumnTables(int64_t delta);
     // The columns a shift by delta uncovered, drawn into `canvas` through dc.
     void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);

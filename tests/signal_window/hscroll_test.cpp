@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 using namespace korvex::sigwin;
 
@@ -146,6 +147,30 @@ TEST(MarkedRange, ScaleFitsTheRangeIntoTheAreaLessTenColumns) {
         EXPECT_EQ(c.message, message);
         if (c.zooms) EXPECT_FLOAT_EQ(c.scale, scale);
         else EXPECT_EQ(-1, scale);
+    }
+}
+
+TEST(ShiftLine, ContentMovesAndTheUncoveredStripIsFilled) {
+    struct Case {
+        const char* what;
+        int64_t delta;
+        int extra;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"right by 2", 2, 0, {0, 0, 1, 2, 3, 4}},
+        {"right by 2, one more", 2, 1, {0, 0, 0, 2, 3, 4}},
+        {"left by 2", -2, 0, {3, 4, 5, 6, 0, 0}},
+        {"left by 2, one more", -2, 1, {3, 4, 5, 0, 0, 0}},
+        {"past the width", -9, 0, {0, 0, 0, 0, 0, 0}},
+        {"beyond 2^31", int64_t(1) << 40, 0, {0, 0, 0, 0, 0, 0}},
+        {"the width less the extra column", 5, 1, {0, 0, 0, 0, 0, 0}},
+        {"not at all", 0, 1, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> line = {1, 2, 3, 4, 5, 6};
+        shift_line(line.data(), int(line.size()), c.delta, 0, c.extra);
+        EXPECT_EQ(c.want, line) << c.what;
     }
 }
 
