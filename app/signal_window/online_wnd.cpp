@@ -2,6 +2,7 @@
 // cursor, display modes, activation; and the registry of open windows.
 #include "signal_window/online_wnd.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -33,7 +34,7 @@ namespace {
 class NoHost final : public SignalWindowHost {
 public:
     void SendFrameCommand(int) override {}
-    int ChooseSignalWindow() override { return -1; }
+    int ChooseSignalWindow(int) override { return -1; }
 };
 
 SignalWindowHost* g_host = nullptr;
@@ -462,6 +463,19 @@ void COnlineWnd::OnKeyUp(int key) {
     }
 }
 
+void COnlineWnd::closeEvent(QCloseEvent* event) {
+    m_state.ready_for_live = 0;
+    if (core::g_project_config && valid_index(m_window_index)) {
+        core::ProjectConfigRecord& live = *core::g_project_config->live();
+        core::OnlineSet& s = live.online_sets[size_t(m_window_index)];
+        if (s.window == this) {
+            s.window_index = -1;
+            if (live.open_window_count > 0) --live.open_window_count;
+        }
+    }
+    CGraphic::closeEvent(event);
+}
+
 void COnlineWnd::focusInEvent(QFocusEvent* event) {
     CGraphic::focusInEvent(event);
     m_range_marking = 0;
@@ -570,6 +584,7 @@ int64_t CSignalWindowRegistry::FormatTime(int window, int x, std::string* text) 
 COnlineWnd* create_signal_window(int window_index) {
     if (!valid_index(window_index)) return nullptr;
     auto* w = new COnlineWnd(window_index);
+    w->setAttribute(Qt::WA_DeleteOnClose);
     signal_window_registry().Add(w);
     return w;
 }

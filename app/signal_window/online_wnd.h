@@ -27,7 +27,8 @@ class SignalWindowHost {
 public:
     virtual ~SignalWindowHost() = default;
     virtual void SendFrameCommand(int command) = 0;
-    virtual int ChooseSignalWindow() = 0;
+    // The window that `calling_window` is to work with; -1 none.
+    virtual int ChooseSignalWindow(int calling_window) = 0;
     virtual int BuildWindowSignalRows(int set, int skip, int allow_status);
     virtual core::SignalWindowState* NextSignalWindow(int* index, bool exact);
 };
@@ -145,6 +146,8 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // The window goes with its close: its set is no longer shown in a window.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

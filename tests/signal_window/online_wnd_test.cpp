@@ -479,7 +479,7 @@ TEST_F(StoredWindow, ToolTipsFollowTheirToolsAndFocusEndsRangeMarking) {
 class RecordingHost final : public SignalWindowHost {
 public:
     void SendFrameCommand(int command) override { calls.push_back("command " + std::to_string(command)); }
-    int ChooseSignalWindow() override {
+    int ChooseSignalWindow(int) override {
         calls.push_back("choose");
         return -1;
     }
@@ -517,7 +517,7 @@ TEST_F(StoredWindow, FirstWindowOfAFileIsFoundThroughTheHost) {
         EXPECT_EQ("next 0", host.calls.front());
     }
     set_signal_window_host(nullptr);
-    EXPECT_EQ(-1, signal_window_host().ChooseSignalWindow());
+    EXPECT_EQ(-1, signal_window_host().ChooseSignalWindow(0));
 }
 
 }  // namespace
