@@ -197,6 +197,8 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+    // ---- compare mode ----
+    void SwitchFile(int window, int slot) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);
