@@ -94,6 +94,7 @@ COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
         if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) OnMDIActivate(now & Qt::WindowActive);
     });
     OnCreate();
+    ConnectHScroll();
     Client()->installEventFilter(this);
 }
 
@@ -397,7 +398,7 @@ void COnlineWnd::CompareScrollPositions(int64_t* first, int64_t* second) {
     shift_scroll_pair(first, second);
 }
 
-void COnlineWnd::UpdateScrollRange() {
+int64_t COnlineWnd::ContentRange() {
     Bind();
     const core::OnlineSet* s = Set(m_window_index);
     const int width = m_signal_area.right - m_signal_area.left;
@@ -411,6 +412,12 @@ void COnlineWnd::UpdateScrollRange() {
                 range = time_scroll_range(start, end, s->time_scale, width);
         }
     }
+    return range;
+}
+
+void COnlineWnd::UpdateScrollRange() {
+    const int64_t range = ContentRange();
+    const int width = m_signal_area.right - m_signal_area.left;
     const ScrollBarRange r = scroll_bar_range(range, width);
     HorizontalBar()->setRange(0, r.maximum);
     HorizontalBar()->setPageStep(r.page);
@@ -464,11 +471,15 @@ void COnlineWnd::OnKeyUp(int key) {
 }
 
 void COnlineWnd::closeEvent(QCloseEvent* event) {
-    m_state.ready_for_live = 0;
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
+    m_state.closing = 1;
     if (core::g_project_config && valid_index(m_window_index)) {
         core::ProjectConfigRecord& live = *core::g_project_config->live();
         core::OnlineSet& s = live.online_sets[size_t(m_window_index)];
-        if (s.window == this) {
+        if (s.window == this && s.window_index != -1) {
             s.window_index = -1;
             if (live.open_window_count > 0) --live.open_window_count;
         }
@@ -559,7 +570,19 @@ void CSignalWindowRegistry::DrawCursor(int window, int x, int y) {
 }
 
 void CSignalWindowRegistry::Paint(int window) {
-    if (COnlineWnd* w = Get(window)) w->Redraw(window, QRect());
+    if (COnlineWnd* w = Get(window)) w->Paint(nullptr, window, w->Client()->rect());
+}
+
+void CSignalWindowRegistry::FitTimeAxis(int window, bool keep_view) {
+    if (COnlineWnd* w = Get(window)) w->FitTimeAxis(window, keep_view ? 1 : 0);
+}
+
+void CSignalWindowRegistry::RelayoutAndRedraw(int window) {
+    COnlineWnd* w = Get(window);
+    if (!w) return;
+    core::g_window_layout_busy = 1;
+    w->RelayoutAndRedraw(nullptr, 1);
+    core::g_window_layout_busy = 0;
 }
 
 int CSignalWindowRegistry::GetCycleMode(int window, bool refresh) {
