@@ -76,6 +76,9 @@ const StringEntry kStrings[] = {
     {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
     // The cycle-time add-on's item of the signal-file menu.
     {178, {"Taktzeitmessung...", "Cycle time measurement...", "Mesure du temps de cycle..."}},
+    // The bit-measurement command.
+    {179, {"Bitmessung aus", "Bit measurement off", "Mesure de bits désactivée"}},
+    {180, {"Bitmessung ein", "Bit measurement on", "Mesure de bits activée"}},
     // The project status report as text.
     {4, {"Online", "Online", "En ligne"}},
     {23, {"Permanente Erfassung\nDie Signale werden ohne Unterbrechung aufgezeichnet.",
