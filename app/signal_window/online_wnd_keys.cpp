@@ -66,8 +66,16 @@ void COnlineWnd::OnKeyDown(int key) {
         case KeyAction::PatternSearch: /* TODO(i49) command 32901 */ break;
         case KeyAction::CopyPicture: CopyPictureToClipboard(); break;
         case KeyAction::MarkerSearch: /* TODO(i49) command 33105 */ break;
-        case KeyAction::ToggleBitMeasurement: m_bit_measurement = !m_bit_measurement; break;
-        case KeyAction::NewBar: OnNewTimeDifference(); break;
+        case KeyAction::ToggleBitMeasurement: {
+            // The keys obey their commands' enabling rules.
+            ui::CommandUI state(33106);
+            OnUpdateBitMeasurement(state, false);
+            if (state.Enabled()) m_bit_measurement = !m_bit_measurement;
+            break;
+        }
+        case KeyAction::NewBar:
+            if (StoredShown() && m_file_slot != -1) OnNewTimeDifference();
+            break;
         case KeyAction::ZoomToRange: /* TODO(i47) ZoomToMarkedRange */ break;
         case KeyAction::ZoomIn: ZoomKey(2); break;
         case KeyAction::ZoomOut: ZoomKey(3); break;

@@ -126,6 +126,7 @@ void COnlineWnd::OnLButtonDown(int flags, int x, int y) {
         if (m_file_slot != -1) setFocus();
         return;
     }
+    if (!Client()->rect().contains(x, y)) return;
     ActivateFileSlot();
     const int w = m_window_index;
     CDC screen(&Front());
@@ -358,7 +359,7 @@ void COnlineWnd::OnMouseMove(int flags, int x, int y) {
     const int w = m_window_index;
     const int left = m_signal_area.left, right = m_signal_area.right, bottom = m_signal_area.bottom;
     const int label_height = m_measurements.GetLabelHeight();
-    if (m_auto_scroll && Bar()->isVisible() && Bar()->geometry().contains(x, y)) StopAutoScroll();
+    if (m_auto_scroll && x >= 0 && x < Client()->width() && y >= Client()->height() - Bar()->height()) StopAutoScroll();
     // TODO(i48) with Ctrl: x = SnapToNearestChange(x) unless the project slot
     if (x == m_last_mouse.x() && x == m_next_column && x > left && x < right) return;
     // TODO(i49) Shift with the left button down starts range marking (32920)

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -17,8 +19,11 @@
 #include "core/program_state.h"
 #include "core/project_config.h"
 #include "core/signal_row.h"
+#include "core/signal_slots.h"
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
+#include "ui/dialogs/dialog_kit.h"
+#include "ui/resources/resource_source.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;
@@ -400,6 +405,202 @@ TEST_F(InputWindow, CtrlCPutsTheWindowAsShownOnTheClipboard) {
     EXPECT_EQ(area, w->SignalArea().ToQRect());
     EXPECT_EQ(scale, Set().time_scale);
     EXPECT_EQ(0, w->m_exporting);
+}
+
+TEST_F(InputWindow, HoldingTheButtonBesideTheAreaRunsTheScrollTimerUntilRelease) {
+    Open();
+    const int bottom = w->m_signal_area.bottom;
+    Press(left - 20, 100);
+    EXPECT_TRUE(w->m_auto_scroll_timer.isActive());
+    EXPECT_EQ(0, w->m_auto_scroll_code);
+    Release(left - 20, 100);
+    EXPECT_FALSE(w->m_auto_scroll_timer.isActive());
+    Press(right + 30, 100);
+    EXPECT_TRUE(w->m_auto_scroll_timer.isActive());
+    EXPECT_EQ(1, w->m_auto_scroll_code);
+    // Passing over the time-axis bar stops it as the release does.
+    Drag(right + 30, kClientHeight - 5);
+    EXPECT_FALSE(w->m_auto_scroll_timer.isActive());
+    Release(right + 30, kClientHeight - 5);
+    Press(left - 20, bottom + 1);  // below the area nothing scrolls
+    EXPECT_FALSE(w->m_auto_scroll_timer.isActive());
+    Release(left - 20, bottom + 1);
+}
+
+TEST_F(InputWindow, MarkedPointFollowsTheDragAndShapesTheCursor) {
+    Open();
+    ASSERT_EQ(1, w->AddMarker(0, 600, 250, 500, 300, "note"));
+    Mouse(QEvent::MouseMove, 503, 302, Qt::NoButton);
+    EXPECT_EQ(kMouseSizeAll, w->m_mouse_cursor);
+    Press(503, 302);
+    EXPECT_EQ(0, w->m_marker_point_drag);
+    Drag(700, 320);
+    EXPECT_EQ(kMouseMarkedPoint, w->m_mouse_cursor);
+    Release(700, 340);
+    EXPECT_EQ(-1, w->m_marker_point_drag);
+    const core::SignalMarker& m = Set().markers[0];
+    EXPECT_EQ(340, m.point_y);
+    EXPECT_EQ(700, w->TimeToX(m.point_time, 0));
+    EXPECT_EQ(250, m.note_y);  // the note stays
+}
+
+TEST_F(InputWindow, MovesWithoutAButtonChooseTheCursor) {
+    Open();
+    struct Case {
+        const char* what;
+        int x, y;
+        bool bits, new_marker;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"left sash", left - 2, 300, false, false, kMouseSash},
+        {"right sash", right + 3, 300, false, false, kMouseSash},
+        {"signal area", 500, 300, false, false, kMouseArrow},
+        {"bit measurement", 500, 300, true, false, kMouseBitMeasurement},
+        {"new marker", 500, 300, false, true, kMouseNewMarker},
+        {"new marker beside the area", 60, 300, false, true, kMouseArrow},
+    };
+    for (const Case& c : cases) {
+        w->m_bit_measurement = c.bits;
+        w->m_new_marker_armed = c.new_marker;
+        Mouse(QEvent::MouseMove, c.x, c.y, Qt::NoButton);
+        EXPECT_EQ(c.cursor, w->m_mouse_cursor) << c.what;
+        EXPECT_EQ(QPoint(c.x, c.y), w->m_last_mouse) << c.what;
+    }
+}
+
+TEST_F(InputWindow, BadInputChangesNothing) {
+    Open();
+    ASSERT_EQ(1, w->m_measurements.Add(-1));
+    // A press in text display, or outside the client.
+    core::g_window_display_mode[0] = 2;
+    Press(left - 2, 300);
+    Release(left - 2, 300);
+    core::g_window_display_mode[0] = 1;
+    Press(-5, 100);
+    Press(left + 10, kClientHeight + 50);
+    EXPECT_EQ(0, w->m_left_sash_drag);
+    EXPECT_FALSE(w->m_auto_scroll_timer.isActive());
+    Release(-5, 100);
+    // Rows and markers that went while dragged.
+    w->m_row_move = 7;
+    Drag(500, 200);
+    Release(500, 200);
+    EXPECT_EQ(-1, w->m_row_move);
+    EXPECT_EQ(2, Set().row_count);
+    w->m_marker_point_drag = 3;
+    Drag(500, 200);
+    Release(500, 200);
+    EXPECT_EQ(-1, w->m_marker_point_drag);
+    // Keys while no file is shown: no bar, no bit measurement, no cursor.
+    core::g_recording_state = 1;
+    w->m_next_column = 300;
+    for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right}) Key(key);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(300, w->m_next_column);
+    EXPECT_EQ(1, w->m_measurements.GetCount());
+    EXPECT_EQ(0, w->m_bit_measurement);
+}
+
+TEST_F(InputWindow, BitMeasurementCommandStateAndKeys) {
+    Open(2, true);
+    struct Case {
+        const char* what;
+        int state, slot_shown;
+        bool bit_row, on;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"stored file with a bit row", core::kStateShowingStoredFile, 0, true, false, true},
+        {"on", core::kStateShowingStoredFile, 0, true, true, true},
+        {"no bit row", core::kStateShowingStoredFile, 0, false, false, false},
+        {"recording", 1, 0, true, false, false},
+        {"the project slot", core::kStateShowingStoredFile, core::kProjectSlot, true, false, false},
+    };
+    const auto text = [](uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); };
+    for (const Case& c : cases) {
+        core::g_recording_state = c.state;
+        w->m_state.displayed_slot = c.slot_shown == 0 ? slot : c.slot_shown;
+        Set().rows[1].type = c.bit_row ? kRowTypeBit : 0;
+        w->m_bit_measurement = c.on;
+        ui::CommandUI button(33106), item(33106);
+        w->OnUpdateBitMeasurement(button, false);
+        w->OnUpdateBitMeasurement(item, true);
+        EXPECT_EQ(c.enabled, button.Enabled()) << c.what;
+        EXPECT_EQ(c.enabled, item.Enabled()) << c.what;
+        EXPECT_EQ(c.on ? 1 : 0, button.Check()) << c.what;
+        EXPECT_EQ(0, item.Check()) << c.what;
+        EXPECT_EQ(text(c.on ? 179 : 180), item.Text()) << c.what;
+    }
+    EXPECT_EQ(QStringLiteral("Bitmessung aus"), text(179));
+    core::g_recording_state = core::kStateShowingStoredFile;
+    w->m_state.displayed_slot = slot;
+    Set().rows[1].type = kRowTypeBit;
+    w->m_bit_measurement = 0;
+    Key(Qt::Key_X);
+    EXPECT_EQ(0, w->m_bit_measurement);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(1, w->m_bit_measurement);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(0, w->m_bit_measurement);
+}
+
+TEST_F(InputWindow, SignalColourComesFromTheDialogForTheRowUnderTheMouse) {
+    Open();
+    int runs = 0;
+    QColor answer;
+    ui::set_dialog_script([&](QDialog& d) {
+        ++runs;
+        auto& dialog = static_cast<QColorDialog&>(d);
+        if (!answer.isValid()) return int(QDialog::Rejected);
+        dialog.setCurrentColor(answer);
+        return int(QDialog::Accepted);
+    });
+    const GdiRect r = Scale(0);
+    core::g_project_modified = 0;
+    Set().rows[0].colour = 0x0000C0;
+    records[0]->colours[0] = 0x0000C0;
+    struct Case {
+        const char* what;
+        QPoint at;
+        QColor answer;
+        int runs;
+        int32_t colour;
+    };
+    const Case cases[] = {
+        {"in the signal area", {500, 100}, QColor(0, 255, 0), 0, 0x0000C0},
+        {"cancelled", {r.right - 8, (r.top + r.bottom) / 2}, QColor(), 1, 0x0000C0},
+        {"the same colour", {r.right - 8, (r.top + r.bottom) / 2}, QColor(0xC0, 0, 0), 1, 0x0000C0},
+        {"a new colour", {r.right - 8, (r.top + r.bottom) / 2}, QColor(0, 0x80, 0xFF), 1, 0xFF8000},
+    };
+    for (const Case& c : cases) {
+        runs = 0;
+        answer = c.answer;
+        w->m_last_mouse = c.at;
+        w->OnSignalColour();
+        EXPECT_EQ(c.runs, runs) << c.what;
+        EXPECT_EQ(c.colour, Set().rows[0].colour) << c.what;
+        EXPECT_EQ(c.colour, records[0]->colours[0]) << c.what;
+        EXPECT_EQ(c.colour != 0x0000C0, core::g_project_modified.load() != 0) << c.what;
+    }
+    ui::set_dialog_script(nullptr);
+}
+
+TEST_F(InputWindow, BarTipShowsTheTextOfTheBarUnderTheMouse) {
+    Open();
+    ASSERT_EQ(1, w->m_measurements.Add(-1));
+    CTimeMeasurement* bar = w->m_measurements.GetAt(0);
+    bar->SetStartX(300);
+    bar->SetEndX(700);
+    CDC dc(&w->Front());
+    w->m_measurements.DrawAll(dc, {}, false);
+    const int y = (bar->m_label_rect.top + bar->m_label_rect.bottom) / 2;
+    EXPECT_EQ(1, w->UpdateMeasurementTip(500, y));
+    EXPECT_EQ(QString::fromStdString(bar->GetText()), w->m_trigger_tip.text);
+    EXPECT_FALSE(w->m_trigger_tip.text.isEmpty());
+    EXPECT_EQ(0, w->UpdateMeasurementTip(900, 300));
+    EXPECT_TRUE(w->m_trigger_tip.text.isEmpty());
 }
 
 }  // namespace
