@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTextEdit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "core/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "sigwin_fixtures.h"
+#include "signal_window/marker_note_dlg.h"
+#include "ui/dialogs/dialog_kit.h"
 #include "ui/menus/menu_bridge.h"
 #include "ui_test_support.h"
 
@@ -246,6 +249,59 @@ TEST_F(CommandWindow, MarkersFoundByTheirNotesAndDeletedToAnEmptySet) {
     EXPECT_EQ(host_.commands.size(), 1u);
     ASSERT_EQ(w.AddMarker(0, 300, label + 50, 280, label + 90, "neu"), 1);
     EXPECT_EQ(Set().markers.size(), 1u);
+}
+
+// The note popup as the user leaves it: OK with `text`, or cancelled.
+void answer_note(const char* text, bool ok) {
+    ui::set_dialog_script([=](QDialog& d) {
+        auto& note = static_cast<CMarkerNoteDlg&>(d);
+        note.Edit()->setPlainText(QString::fromUtf8(text));
+        if (!ok) return int(QDialog::Rejected);
+        note.OnOK();
+        return int(QDialog::Accepted);
+    });
+}
+
+TEST_F(CommandWindow, NewMarkersArePlacedAndEditedOrDeletedThroughTheirNote) {
+    Show(write_timed_file(scratch_dir(), 0, 100000, {}, core::SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    COnlineWnd& w = Open(slot);
+    w.m_bit_measurement = 1;
+    w.ExecuteCommand(wcmd::kNewMarker);
+    EXPECT_EQ(w.m_new_marker_armed, 1);
+    EXPECT_EQ(w.m_bit_measurement, 0);
+    answer_note("", false);
+    w.PlaceNewMarker();
+    EXPECT_TRUE(Set().markers.empty());
+    answer_note("", true);  // an empty note adds nothing either
+    w.PlaceNewMarker();
+    EXPECT_TRUE(Set().markers.empty());
+    EXPECT_EQ(core::g_project_modified.load(), 0);
+    answer_note("Ventil auf", true);
+    w.PlaceNewMarker();
+    ASSERT_EQ(Set().markers.size(), 1u);
+    core::SignalMarker& m = Set().markers[0];
+    EXPECT_EQ(m.text, "Ventil auf");
+    EXPECT_GT(m.popup_width, 0);
+    EXPECT_EQ(core::g_project_modified.load(), 1);
+
+    // Editing: over the note the text changes; an emptied note goes.
+    m.drawn_width = 40;
+    m.drawn_height = 14;
+    const QPoint on_note(w.TimeToX(m.note_time, 0) + 2, w.m_measurements.GetLabelHeight() + m.note_y + 2);
+    w.m_last_mouse = on_note + QPoint(100, 0);
+    answer_note("anders", true);
+    w.OnEditMarker();
+    EXPECT_EQ(Set().markers[0].text, "Ventil auf");  // no marker under the mouse
+    w.m_last_mouse = on_note;
+    w.OnEditMarker();
+    EXPECT_EQ(Set().markers[0].text, "anders");
+    answer_note("weg", false);  // cancelled: the text stays
+    w.OnEditMarker();
+    EXPECT_EQ(Set().markers[0].text, "anders");
+    answer_note("", true);
+    w.OnEditMarker();
+    EXPECT_TRUE(Set().markers.empty());
+    ui::set_dialog_script(nullptr);
 }
 
 // The offered items of a popup, "text{...}" for a submenu, "!" for a
