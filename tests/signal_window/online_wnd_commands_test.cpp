@@ -64,10 +64,10 @@ public:
     std::vector<Call> calls;
 };
 
-class CommandWindow : public WindowTest {
+class CommandWindow : public RuntimeWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        RuntimeWindowTest::SetUp();
         set_signal_window_host(&host_);
         core::g_project_modified = 0;
     }
@@ -76,7 +76,7 @@ protected:
         set_signal_window_host(nullptr);
         ui::menus::MenuBridge::SetPopupRunner(nullptr);
         TestDriver::status = 255;
-        WindowTest::TearDown();
+        RuntimeWindowTest::TearDown();
     }
     // The window of set 0 over `slot`, graphic display, canvases made.
     COnlineWnd& Open(int file_slot) {
@@ -398,6 +398,42 @@ TEST_F(CommandWindow, TriggerTipWithinThreePixels) {
     EXPECT_EQ(w.ShowEventTip(x - 4, 100), 0);
     EXPECT_TRUE(w.m_trigger_tip.text.isEmpty());
     EXPECT_EQ(w.ShowEventTip(x + 4, 100), 0);
+}
+
+TEST_F(CommandWindow, SignalTipNamesTheRowUnderTheMouse) {
+    MakeRows(1, kAddrTypeByte);
+    Show(write_timed_file(scratch_dir(), 0, 100000, {}, core::SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    COnlineWnd& w = Open(slot);
+    SignalRow& row = Set().rows[0];
+    std::snprintf(row.address, sizeof row.address, "%s", "EB 3");
+    std::snprintf(row.symbol, sizeof row.symbol, "%s", "EB 3");
+    records[0]->positions[0] = 1;
+    records[0]->option_word |= kAddrOptionFixedRange;
+    records[0]->raw_maximum = 100;
+    w.LayoutRows(0);
+    QImage pane(kLeft, 440, QImage::Format_RGB32);
+    CDC dc(&pane);
+    w.m_name_pane.Rebuild(dc, 0, 440, kLeft);
+    const GdiRect scale = w.m_name_pane.GetRowScale(0)->GetRect();
+    const QPoint on_row(scale.right - 10, w.m_measurements.GetLabelHeight() + scale.top + 20);
+    core::g_show_tooltip_difference = 1;
+    w.ShowSignalTip(on_row.x(), on_row.y());
+    const QString one = w.m_signal_tip.text;
+    EXPECT_TRUE(one.startsWith(QStringLiteral("EB 3\ntest driver\n\nCursor: t = "))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QStringLiteral("\n        y = "))) << one.toStdString();
+    // With the second cursor the lines widen and the differences follow.
+    std::snprintf(row.symbol, sizeof row.symbol, "%s", "Zufuhr");
+    w.m_second_cursor_on = 1;
+    w.m_second_column = kLeft + 50;
+    w.ShowSignalTip(on_row.x(), on_row.y());
+    const QString two = w.m_signal_tip.text;
+    EXPECT_TRUE(two.startsWith(QStringLiteral("EB 3 - Zufuhr\ntest driver\n\nCursor:     t = "))) << two.toStdString();
+    EXPECT_TRUE(two.contains(QStringLiteral("\n            y = "))) << two.toStdString();
+    EXPECT_TRUE(two.contains(QStringLiteral("\nDifferenz: dt = "))) << two.toStdString();
+    // Off every label the tip goes.
+    w.ShowSignalTip(5, 5);
+    EXPECT_TRUE(w.m_signal_tip.text.isEmpty());
+    core::g_show_tooltip_difference = 0;
 }
 
 TEST_F(CommandWindow, TypedTimeScaleIsTheTimePerPixel) {
