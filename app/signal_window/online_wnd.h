@@ -225,7 +225,6 @@ public:
     QPoint m_help_point;
     // The second (difference) cursor's column and whether it is on.
     int32_t m_second_cursor_on = 0, m_second_column = 0;
-    ToolTipTool* m_shown_tip = nullptr;
 
 private:
     void RegisterCommands();
@@ -244,7 +243,8 @@ private:
     void ZoomAndRedraw(int op, float value);
     void RedrawAfterZoom(float before);
     void MarkFileModified();
-    ToolTipTool* ShowTip(ToolTipTool& tip, const std::string& text);
+    // Replaces the tool's text, the shown tip popped when it changes.
+    void ShowTip(ToolTipTool& tip, const std::string& text);
 
     ui::CommandTable m_commands;
 };

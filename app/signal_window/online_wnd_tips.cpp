@@ -28,14 +28,12 @@ std::string fixed_text(const char* field, size_t size) { return std::string(fiel
 
 }  // namespace
 
-ToolTipTool* COnlineWnd::ShowTip(ToolTipTool& tip, const std::string& text) {
+void COnlineWnd::ShowTip(ToolTipTool& tip, const std::string& text) {
     const QString t = tool_text(text);
     if (t != tip.text || !QToolTip::isVisible()) {
         QToolTip::hideText();
         tip.text = t;
     }
-    m_shown_tip = &tip;
-    return &tip;
 }
 
 void COnlineWnd::ShowSignalTip(int mx, int my) {
