@@ -96,6 +96,8 @@ COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
     OnCreate();
     Client()->installEventFilter(this);
     InitInput();
+    RegisterCommands();
+    WireTimeAxisBar();
 }
 
 void COnlineWnd::OnCreate() {

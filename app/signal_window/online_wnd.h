@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "platform/sync.h"
 #include "signal_window/graphic.h"
+#include "signal_window/window_commands.h"
 #include "ui/commands/command_registry.h"
 
 class QKeyEvent;
@@ -268,6 +269,63 @@ private:
     int64_t ContentRange();
     // The fitted scale and cursor of a newly shown file.
     void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
+
+    // ---- window commands, context menu, tool tips and bar entries ----
+public:
+    // The window's command table: handlers and enabling rules by command id.
+    ui::CommandTable& Commands() { return m_commands; }
+    WindowCommandState CommandState();
+    // Runs the command's handler; false when the window has none.
+    bool ExecuteCommand(uint32_t id);
+    // The command's image in `bitmap` (made 16 x 16 when it is not), or
+    // null with `bitmap` untouched for a command without one.
+    QImage* GetCommandImage(QImage* bitmap, uint32_t command);
+    uint32_t GetHelpContext(const QPoint& screen);
+    void OnHelp();
+    void DeleteMarker(int n, bool redraw);
+    void PlaceNewMarker();
+    // Client point; -1 when no note box lies there.
+    int FindMarkerAt(int x, int y);
+    int NearestRowAt(int x, int y);
+    uint64_t GetPrintPageCount();
+    void OnContextMenu(const QPoint& screen);
+    void ShowSignalTip(int mx, int my);
+    int ShowEventTip(int mx, int my);
+    std::string FormatTriggerCondition(int trigger);
+    void OnApplyTimeScale();
+    void OnZoomSpin(int delta);
+    void OnUnitSpin(int delta);
+    void OnShiftSpin(int delta);
+    void OnEditMarker();
+    void OnSnapRows();
+    void OnToggleRowArrangement();
+
+    // Screen point of the last context request.
+    QPoint m_help_point;
+    // The second (difference) cursor's column and whether it is on.
+    int32_t m_second_cursor_on = 0, m_second_column = 0;
+
+private:
+    void RegisterCommands();
+    void WireTimeAxisBar();
+    void OnGrid();
+    void RunSearch(core::SearchDialog kind);
+    void OnFileInfo();
+    void OnStatistics();
+    void OnMarkRange();
+    void SetTimeDisplay(bool relative);
+    void OnNewMarker();
+    void OnDeleteMarkerCommand();
+    void SendToFrame(uint32_t command, bool clear_bit_measurement);
+    // SetZoom with the blink timer stopped, then the view drawn again at a
+    // changed scale.
+    void ZoomAndRedraw(int op, float value);
+    void RedrawAfterZoom(float before);
+    void MarkFileModified();
+    // Replaces the tool's text, the shown tip popped when it changes.
+    void ShowTip(ToolTipTool& tip, const std::string& text);
+
+    ui::CommandTable m_commands;
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -287,6 +345,9 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+    // ---- window commands ----
+    void DeleteMarker(int window, int index, bool redraw) override;
+    int GetPrintPageCount(int window) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);
