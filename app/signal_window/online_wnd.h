@@ -167,6 +167,27 @@ public:
     // The millisecond clock the progress rule reads; tests set their own.
     std::function<int64_t()> m_clock_ms;
 
+    // ---- condition tests and searches ----
+    // Kinds kTest* (condition_tests.h): -1 a hit, 0 none, against the bit
+    // rows' values at the previous test.
+    int TestPatternCondition(int kind);
+    int ComparePatternValues(int kind);
+    void SavePatternValues(int group);
+    // x of the bit rows' value change nearest to the time under x within
+    // 30 columns either side (the earlier on a tie), or x.
+    int SnapToNearestChange(int x);
+    // Scrolls to t, kept inside the file: 1.
+    int GotoTime(uint64_t t);
+    // In the direction g_search_direction from the cursor; `slot` -1 the
+    // window's own file (the view moves to a hit), else that file (nothing
+    // moves). 0 found, -1 no search possible, -2 not found (-3 by the edge
+    // search).
+    int SearchTrigger(int trigger, int slot);
+    int SearchPattern(int kind, int move, int slot);
+    int SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot);
+    // Whether the pattern condition held at the previous test.
+    int32_t m_last_pattern_state = 0;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     // The window goes with its close: its set is no longer shown in a window.
