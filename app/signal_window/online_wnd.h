@@ -275,6 +275,9 @@ private:
     void DragRightSash(CDC& dc, int x);
     void DragRowStep(CDC& dc, int y);
     void ZoomKey(int op);
+    // The traces of the whole width drawn again, the drawing column kept.
+    void DrawWholeWidth(int flags, int first_row, int end_row);
+    void RegisterInputCommands();
     void ArrowKey(int step);
     void HomeEndKey(bool end);
 

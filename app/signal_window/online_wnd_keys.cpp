@@ -9,6 +9,7 @@
 #include "core/signal_slots.h"
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
+#include "signal_window/window_commands.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
@@ -58,14 +59,14 @@ void COnlineWnd::OnKeyDown(int key) {
         case KeyAction::Left: ArrowKey(-1); break;
         case KeyAction::Right: ArrowKey(1); break;
         case KeyAction::ContextMenu:
-            // TODO(i49) OnContextMenu at (current column + window left, area bottom / 2)
+            OnContextMenu(Client()->mapToGlobal(QPoint(m_next_column, m_signal_area.bottom / 2)));
             m_key_state = 0;
             break;
         case KeyAction::DeleteBars: OnDeleteTimeDifference(); break;
-        case KeyAction::AnalogSearch: /* TODO(i49) command 33102 */ break;
-        case KeyAction::PatternSearch: /* TODO(i49) command 32901 */ break;
+        case KeyAction::AnalogSearch: ExecuteCommand(wcmd::kSearchAnalog); break;
+        case KeyAction::PatternSearch: ExecuteCommand(wcmd::kSearchBitPattern); break;
         case KeyAction::CopyPicture: CopyPictureToClipboard(); break;
-        case KeyAction::MarkerSearch: /* TODO(i49) command 33105 */ break;
+        case KeyAction::MarkerSearch: ExecuteCommand(wcmd::kSearchMarker); break;
         case KeyAction::ToggleBitMeasurement: {
             // The keys obey their commands' enabling rules.
             ui::CommandUI state(33106);
@@ -109,7 +110,7 @@ void COnlineWnd::ArrowKey(int step) {
             m_marked_end = XToTime(m_window_index, column);
             UpdateRangeHighlight(screen, m_window_index, 0);
         } else {
-            // TODO(i49) range marking starts (command 32920)
+            ExecuteCommand(wcmd::kMarkRange);
         }
     }
     // TODO(i47) fine steps while the column is at or beyond the edge
@@ -126,7 +127,8 @@ void COnlineWnd::ZoomKey(int op) {
     SetZoom(m_window_index, op, 1.0f);
     if (core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot &&
         m_file_slot != -1) {
-        // TODO(i46/i47) skip flag, RefreshCompareView or FlushAndRelayout
+        if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
+        FlushAndRelayout();
     }
     EnableBlinkTimer(true);
 }

@@ -172,6 +172,8 @@ protected:
         w->RecalcLayout(0, dc, QRect());
         left = w->m_signal_area.left;
         right = w->m_signal_area.right;
+        // Made the active file now, so the bars are not loaded anew by a press.
+        w->ActivateFileSlot();
     }
     void Mouse(QEvent::Type type, int x, int y, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -391,6 +393,7 @@ TEST_F(InputWindow, WheelScrollsWholeNotches) {
 TEST_F(InputWindow, CtrlCPutsTheWindowAsShownOnTheClipboard) {
     Open();
     w->DrawCursor(500, 100, nullptr);
+    w->Client()->grab();  // a first paint lays the window out
     QApplication::clipboard()->clear();
     Key(Qt::Key_C);
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
@@ -601,6 +604,71 @@ TEST_F(InputWindow, BarTipShowsTheTextOfTheBarUnderTheMouse) {
     EXPECT_FALSE(w->m_trigger_tip.text.isEmpty());
     EXPECT_EQ(0, w->UpdateMeasurementTip(900, 300));
     EXPECT_TRUE(w->m_trigger_tip.text.isEmpty());
+}
+
+// Notes the search dialogs the keys open.
+class SearchRecorder final : public core::HeadlessAnalysis {
+public:
+    int RunSearchDialog(core::SearchDialog kind, int, bool) override {
+        kinds.push_back(kind);
+        return ui::kIdCancel;
+    }
+    std::vector<core::SearchDialog> kinds;
+};
+
+TEST_F(InputWindow, KeysActAsTheTableSays) {
+    Open();
+    SearchRecorder searches;
+    core::set_analysis_services(&searches);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::vector<core::SearchDialog> opened;
+    };
+    using core::SearchDialog;
+    const Case cases[] = {
+        {Qt::Key_B, Qt::NoModifier, {SearchDialog::BitPattern}},
+        {Qt::Key_B, Qt::ControlModifier, {SearchDialog::BitPattern}},
+        {Qt::Key_A, Qt::NoModifier, {SearchDialog::Analog}},
+        {Qt::Key_H, Qt::NoModifier, {SearchDialog::Marker}},
+        {Qt::Key_Q, Qt::ControlModifier, {}},
+    };
+    for (const Case& c : cases) {
+        searches.kinds.clear();
+        Key(c.key, c.mods);
+        EXPECT_EQ(c.opened, searches.kinds) << c.key;
+    }
+    core::set_analysis_services(nullptr);
+    // Plus and minus zoom only with Ctrl.
+    const float scale = Set().time_scale;
+    for (int key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Equal}) Key(key);
+    EXPECT_EQ(scale, Set().time_scale);
+    Key(Qt::Key_Plus, Qt::ControlModifier);
+    const float finer = Set().time_scale;
+    EXPECT_NE(scale, finer);
+    Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NE(finer, Set().time_scale);
+    Key(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(finer, Set().time_scale);
+    Key(Qt::Key_Minus, Qt::ControlModifier);
+    // Home alone puts the cursor on the left edge and scrolls nothing.
+    w->DrawCursor(600, 100, nullptr);
+    const int64_t scroll = w->m_scroll_x;
+    Key(Qt::Key_Home);
+    EXPECT_LE(w->m_next_column, left + 1);
+    EXPECT_EQ(scroll, w->m_scroll_x);
+    Key(Qt::Key_End);
+    EXPECT_GE(w->m_next_column, std::min(right, w->TimeToX(105000, 0)) - 1);
+    // Shift+Left starts range marking at the cursor.
+    w->DrawCursor(600, 100, nullptr);
+    EXPECT_EQ(0, w->m_range_marking);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w.get(), &shift);
+    QKeyEvent left_key(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w.get(), &left_key);
+    EXPECT_EQ(1, w->m_range_marking);
+    EXPECT_EQ(599, w->m_next_column);
+    EXPECT_NE(0, w->m_marked_start);
 }
 
 }  // namespace
