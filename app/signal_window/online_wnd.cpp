@@ -94,6 +94,7 @@ COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
         if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) OnMDIActivate(now & Qt::WindowActive);
     });
     OnCreate();
+    ConnectHScroll();
     Client()->installEventFilter(this);
     InitInput();
     RegisterCommands();

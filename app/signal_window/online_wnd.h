@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "platform/sync.h"
 #include "signal_window/graphic.h"
+#include "signal_window/hscroll.h"
 #include "signal_window/window_commands.h"
 #include "ui/commands/command_registry.h"
 
@@ -131,6 +132,47 @@ public:
     int32_t m_range_marking = 0;
     ToolTipTool m_signal_tip, m_trigger_tip;
     std::vector<core::FiredTrigger> m_events;
+
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    // A scroll-bar message (HScrollCode); a thumb of 10 with a line code
+    // asks for a 10-pixel step.
+    void OnHScroll(int code, int thumb);
+    // The position has already moved by -delta (delta = old minus new): the
+    // canvases follow and the uncovered columns are drawn into them. 0 when
+    // the file has no time range.
+    int ScrollBy(int64_t delta, CDC* dc);
+    // In compare mode the overlay follows a scroll by the same delta.
+    void ScrollAcrossFiles(int64_t delta);
+    // Time t (edge: one column left) comes into view, 5 columns right of
+    // the left edge when it was outside; the cursor goes there.
+    void ScrollToTime(int64_t t, int edge);
+    // The same for a cycle of a cycle-exact file (record and scan from 0).
+    void ScrollToCyclePosition(int record, int scan, int edge);
+    void ZoomToMarkedRange();
+    // Moves the view only; the callers redraw.
+    void ShiftView(int64_t delta);
+    void OnCompareFiles();
+    // Puts slot `slot` (-1: the other file) in front; the front file goes
+    // into the overlay.
+    void SwitchFile(int slot);
+    void OnShowLowerFile();
+    void OnShowHigherFile();
+    void RefreshCompareView();
+    // The horizontal bar's mapping for the shown file.
+    HScrollMapping HScrollMap();
+
+    // The scroll code of the previous message (8 after an end scroll).
+    static int32_t s_last_scroll_code;
+    // The next line step moves 1 px (set by the key handler).
+    int32_t m_fine_step = 0;
+    int32_t m_compare_mode = 0;
+    int32_t m_start_slot = -1;
+    int32_t m_partner_window = -1;
+    // Position of the file in the overlay; the compare offset is the
+    // window's position minus it.
+    int64_t m_compare_reference = 0;
+    // The overlay is drawn this much lower than when it was rendered.
+    int32_t m_overlay_y_offset = 0;
 
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
     // Columns a..b of the signal area (relative to its left edge) of the
@@ -280,6 +322,27 @@ private:
     void RegisterInputCommands();
     void ArrowKey(int step);
     void HomeEndKey(bool end);
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    void ConnectHScroll();
+    int64_t FileLargestPosition();
+    void ShiftColumnTables(int64_t delta);
+    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
+    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
+    // Lands the view so that column x comes 5 columns right of the left
+    // edge, when x lies outside the area.
+    void BringColumnIntoView(int64_t x);
+    // Rows of the shown file's set rebuilt and laid out.
+    void RebuildRows();
+    // The window's compare state written into the live set, which each
+    // slot activation replaces with that file's own.
+    void MirrorCompareState();
+    // The window shows `slot` (activated) at `position` with `scale`.
+    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
+    void SetCompareButtons();
+    void CompareOff();
+    void CompareOn();
+    int ChooseOtherFile(int* partner);
+    bool m_compare_buttons_connected = false;
 
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
     // The column loops of DrawRange; false when the drawing was stopped.
@@ -372,6 +435,8 @@ public:
     // ---- window commands ----
     void DeleteMarker(int window, int index, bool redraw) override;
     int GetPrintPageCount(int window) override;
+    // ---- compare mode ----
+    void SwitchFile(int window, int slot) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

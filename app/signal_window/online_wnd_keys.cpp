@@ -52,8 +52,8 @@ void COnlineWnd::OnKeyDown(int key) {
             SetMouseCursor(kMouseArrow);
             break;
         case KeyAction::FocusWindow: setFocus(); break;
-        case KeyAction::PageLeft: /* TODO(i47) OnHScroll page left */ break;
-        case KeyAction::PageRight: /* TODO(i47) OnHScroll page right */ break;
+        case KeyAction::PageLeft: OnHScroll(kPageLeft, 0); break;
+        case KeyAction::PageRight: OnHScroll(kPageRight, 0); break;
         case KeyAction::End: HomeEndKey(true); break;
         case KeyAction::Home: HomeEndKey(false); break;
         case KeyAction::Left: ArrowKey(-1); break;
@@ -77,7 +77,7 @@ void COnlineWnd::OnKeyDown(int key) {
         case KeyAction::NewBar:
             if (StoredShown() && m_file_slot != -1) OnNewTimeDifference();
             break;
-        case KeyAction::ZoomToRange: /* TODO(i47) ZoomToMarkedRange */ break;
+        case KeyAction::ZoomToRange: ZoomToMarkedRange(); break;
         case KeyAction::ZoomIn: ZoomKey(2); break;
         case KeyAction::ZoomOut: ZoomKey(3); break;
         case KeyAction::None: break;
@@ -86,9 +86,7 @@ void COnlineWnd::OnKeyDown(int key) {
 }
 
 void COnlineWnd::HomeEndKey(bool end) {
-    if (m_key_state & 1) {
-        // TODO(i47) OnHScroll thumb position 0 / maximum
-    }
+    if (m_key_state & 1) OnHScroll(kThumbPosition, end ? HorizontalBar()->maximum() : 0);
     DrawCursor(end ? m_signal_area.right : m_signal_area.left, 0, nullptr);
 }
 
@@ -97,7 +95,7 @@ void COnlineWnd::ArrowKey(int step) {
     CDC screen(&Front());
     if (m_key_state & 1) {
         if (edge < 0) {
-            // TODO(i47) OnHScroll line step with position 10
+            OnHScroll(step < 0 ? kLineLeft : kLineRight, kTenPixelStep);
         } else {
             MoveBarEdge(screen, edge, m_bar_start_drag >= 0, m_next_column + step);
             ShowFront(SignalArea().ToQRect());
@@ -113,7 +111,16 @@ void COnlineWnd::ArrowKey(int step) {
             ExecuteCommand(wcmd::kMarkRange);
         }
     }
-    // TODO(i47) fine steps while the column is at or beyond the edge
+    // At the edge the view moves a pixel a step until the column is inside;
+    // a step that moves nothing (the file's end) ends it.
+    while (step < 0 ? column <= m_signal_area.left && m_scroll_x > 0 : column >= m_signal_area.right) {
+        const int64_t before = m_scroll_x;
+        m_fine_step = 1;
+        OnHScroll(step < 0 ? kLineLeft : kLineRight, 0);
+        m_fine_step = 0;
+        if (m_scroll_x == before) break;
+        column -= step;
+    }
     if (edge < 0) {
         DrawCursor(column, 0, nullptr);
     } else {
@@ -128,7 +135,10 @@ void COnlineWnd::ZoomKey(int op) {
     if (core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot &&
         m_file_slot != -1) {
         if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
-        FlushAndRelayout();
+        if (m_compare_mode)
+            RefreshCompareView();
+        else
+            FlushAndRelayout();
     }
     EnableBlinkTimer(true);
 }

@@ -353,7 +353,7 @@ void COnlineWnd::AutoScrollStep() {
     if (!m_auto_scroll) return StopAutoScroll();
     // A window handled meanwhile may have made its own slot the active one.
     ActivateFileSlot();
-    // TODO(i47) OnHScroll(m_auto_scroll_code, 10)
+    OnHScroll(m_auto_scroll_code == 0 ? kLineLeft : kLineRight, kTenPixelStep);
 }
 
 void COnlineWnd::StopAutoScroll() {
