@@ -437,6 +437,13 @@ public:
     int GetPrintPageCount(int window) override;
     // ---- compare mode ----
     void SwitchFile(int window, int slot) override;
+    // ---- searches ----
+    int SearchTrigger(int window, int trigger, int slot) override;
+    int SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op, int slot) override;
+    void SetSearchPosition(int window, int64_t time) override;
+    int SearchPattern(int window, int mode, int move_cursor, int slot) override;
+    SignalRow* SearchRows(int window, int* count) override;
+    void GotoTime(int window, int64_t time) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);
