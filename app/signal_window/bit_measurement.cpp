@@ -17,12 +17,31 @@
 #include "core/stored_data.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/row_layout.h"
+#include "signal_window/window_commands.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
+
+void COnlineWnd::RegisterInputCommands() {
+    ui::CommandTable& t = Commands();
+    t.On(wcmd::kNewTimeDifference, [this](uint32_t) { OnNewTimeDifference(); });
+    t.OnUpdate(wcmd::kNewTimeDifference, [this](ui::CommandUI& ui) {
+        ui.Enable(core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot);
+    });
+    t.On(wcmd::kDeleteTimeDifference, [this](uint32_t) { OnDeleteTimeDifference(); });
+    t.OnUpdate(wcmd::kDeleteTimeDifference, [this](ui::CommandUI& ui) {
+        bool selected = false;
+        for (int n = 0; n < m_measurements.GetCount(); ++n) selected = selected || m_measurements.GetAt(n)->m_selected;
+        ui.Enable(selected);
+    });
+    t.On(wcmd::kSignalColour, [this](uint32_t) { OnSignalColour(); });
+    t.On(wcmd::kBitMeasurement, [this](uint32_t) { m_bit_measurement = !m_bit_measurement; });
+    // One action serves menus and bars; a menu item shows no check mark.
+    t.OnUpdate(wcmd::kBitMeasurement, [this](ui::CommandUI& ui) { OnUpdateBitMeasurement(ui, true); });
+}
 
 int COnlineWnd::OnNewTimeDifference() {
     Bind();
@@ -38,7 +57,7 @@ int COnlineWnd::OnNewTimeDifference() {
     CDC screen(&Front());
     m_measurements.Highlight(screen, n);
     RebuildNamePane(screen);
-    // TODO(i46) DrawRange over the whole width, flags 1
+    DrawWholeWidth(kDrawNoProgress, -1, -1);
     DrawCursor(m_next_column, 0, nullptr);
     ShowFront(Client()->rect());
     return 1;
@@ -54,7 +73,7 @@ void COnlineWnd::OnDeleteTimeDifference() {
         RepaintRect(screen, m_window_index, 0, 0, 0, 0);
     } else {
         RebuildNamePane(screen);
-        // TODO(i46) DrawRange over the whole width, flags 1
+        DrawWholeWidth(kDrawNoProgress, -1, -1);
         DrawCursor(m_next_column, 0, nullptr);
     }
     m_measurements.DrawAll(screen, SignalArea(), true);
@@ -110,10 +129,10 @@ void COnlineWnd::OnSignalColour() {
         if (m_name_pane.GetLabel(n)->m_signal == signal) m_name_pane.GetLabel(n)->SetColour(chosen);
     CDC screen(&Front());
     RebuildNamePane(screen);
-    const int column = m_next_column;
-    m_next_column = m_signal_area.left;
-    // TODO(i46) DrawRange: only that row (flags 1, rows row..row + 1), else all rows (flags 0)
-    m_next_column = column;
+    if (row >= 0)
+        DrawWholeWidth(kDrawNoProgress, row, row + 1);
+    else
+        DrawWholeWidth(0, -1, -1);
     Redraw(w, QRect());
 }
 

@@ -251,40 +251,6 @@ private:
     platform::Semaphore m_drawing{1, 1};
     bool m_redraw_queued = false;
 
-    // ---- horizontal scrolling, zoom to a range, compare mode ----
-    void ConnectHScroll();
-    int64_t FileLargestPosition();
-    void ShiftColumnTables(int64_t delta);
-    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
-    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
-    // Lands the view so that column x comes 5 columns right of the left
-    // edge, when x lies outside the area.
-    void BringColumnIntoView(int64_t x);
-    // Rows of the shown file's set rebuilt and laid out.
-    void RebuildRows();
-    // The window's compare state written into the live set, which each
-    // slot activation replaces with that file's own.
-    void MirrorCompareState();
-    // The window shows `slot` (activated) at `position` with `scale`.
-    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
-    void SetCompareButtons();
-    void CompareOff();
-    void CompareOn();
-    int ChooseOtherFile(int* partner);
-    bool m_compare_buttons_connected = false;
-
-    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
-    // The column loops of DrawRange; false when the drawing was stopped.
-    bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
-    void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
-    // The largest recentred scroll position of a cycle-exact file.
-    int64_t CycleScrollLimit();
-    // The horizontal bar's position for a scroll position.
-    int ScrollBarPosition(int64_t position);
-    // How many pixels wider than the signal area the shown file is (at least 1).
-    int64_t ContentRange();
-    // The fitted scale and cursor of a newly shown file.
-    void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
     // ---- mouse and keyboard ----
 public:
     // Button flags of the mouse handlers.
@@ -351,8 +317,45 @@ private:
     void DragRightSash(CDC& dc, int x);
     void DragRowStep(CDC& dc, int y);
     void ZoomKey(int op);
+    // The traces of the whole width drawn again, the drawing column kept.
+    void DrawWholeWidth(int flags, int first_row, int end_row);
+    void RegisterInputCommands();
     void ArrowKey(int step);
     void HomeEndKey(bool end);
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    void ConnectHScroll();
+    int64_t FileLargestPosition();
+    void ShiftColumnTables(int64_t delta);
+    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
+    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
+    // Lands the view so that column x comes 5 columns right of the left
+    // edge, when x lies outside the area.
+    void BringColumnIntoView(int64_t x);
+    // Rows of the shown file's set rebuilt and laid out.
+    void RebuildRows();
+    // The window's compare state written into the live set, which each
+    // slot activation replaces with that file's own.
+    void MirrorCompareState();
+    // The window shows `slot` (activated) at `position` with `scale`.
+    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
+    void SetCompareButtons();
+    void CompareOff();
+    void CompareOn();
+    int ChooseOtherFile(int* partner);
+    bool m_compare_buttons_connected = false;
+
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // The column loops of DrawRange; false when the drawing was stopped.
+    bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
+    void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
+    // The largest recentred scroll position of a cycle-exact file.
+    int64_t CycleScrollLimit();
+    // The horizontal bar's position for a scroll position.
+    int ScrollBarPosition(int64_t position);
+    // How many pixels wider than the signal area the shown file is (at least 1).
+    int64_t ContentRange();
+    // The fitted scale and cursor of a newly shown file.
+    void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
 
     // ---- window commands, context menu, tool tips and bar entries ----
 public:
@@ -429,6 +432,9 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+    // ---- window commands ----
+    void DeleteMarker(int window, int index, bool redraw) override;
+    int GetPrintPageCount(int window) override;
     // ---- compare mode ----
     void SwitchFile(int window, int slot) override;
     // ---- searches ----
@@ -438,9 +444,6 @@ public:
     int SearchPattern(int window, int mode, int move_cursor, int slot) override;
     SignalRow* SearchRows(int window, int* count) override;
     void GotoTime(int window, int64_t time) override;
-    // ---- window commands ----
-    void DeleteMarker(int window, int index, bool redraw) override;
-    int GetPrintPageCount(int window) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

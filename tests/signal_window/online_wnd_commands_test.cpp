@@ -34,7 +34,7 @@ constexpr int kLeft = 120, kRight = 1130;
 class RecordingHost final : public SignalWindowHost {
 public:
     void SendFrameCommand(int command) override { commands.push_back(command); }
-    int ChooseSignalWindow() override { return -1; }
+    int ChooseSignalWindow(int) override { return -1; }
     std::vector<int> commands;
 };
 
@@ -350,7 +350,7 @@ TEST_F(CommandWindow, ContextMenusPerPlace) {
     w.m_last_mouse = QPoint(500, 300);
     w.OnContextMenu(Screen(500, 100));
     EXPECT_EQ(shown.back(),
-              "&Zeitmessung{&Zeitdifferenz\tCtrl+Y!|Bitmessung ein!|-|Löschen\tEntf!}|"
+              "&Zeitmessung{&Zeitdifferenz\tCtrl+Y|Bitmessung ein!|-|Löschen\tEntf!}|"
               "Bereich{Bereich markieren|-|Speichern...!|Drucken...!|Exportieren...!}|"
               "Markierung{Neu|Delete...}|-|"
               "Suchen{&Bitmuster...!|&Flanke...!|&Trigger...|&Zeit...|Analogwert...|&Markierung...}|-|"
