@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "core/services.h"
@@ -17,6 +18,30 @@ namespace korvex::sigwin {
 // Set while a window goes and while a relayout's notifications come; the
 // relayout then leaves its cursor redraw out once.
 extern std::atomic<int> g_skip_cursor_redraw;
+// The client width of the last size message of any signal window.
+extern int32_t g_last_window_width;
+
+// Flags of COnlineWnd::DrawRange; 4 and 8 are SampleFlags.
+enum DrawFlags : int {
+    kDrawNoProgress = 1,
+    kDrawContinue = 2,  // one column earlier, joining the previous trace
+};
+
+// Rows of a stored file's drawing: the rows whose band lies in view.
+struct RowSpan {
+    int first = 0, end = 0;
+};
+// The visible rows: the first whose bottom (less the scroll) lies below
+// the area's top, to one past the last whose top lies above its bottom.
+RowSpan visible_rows(const SignalRow* rows, int count, int scroll_y, int area_top, int area_bottom);
+// The rows a band from upper to lower y touches, from `moving` (-1 none)
+// when that comes first.
+RowSpan band_rows(const SignalRow* rows, int count, int moving, int upper_y, int lower_y);
+// Row tops snapped to the row grid of `bin_default`: bit rows (type bit 1)
+// that would overlap the previous bit row go one step below it.
+void snap_rows_to_grid(SignalRow* rows, int count, int bin_default);
+// The time scale that fits `span` (0.1 ms) into `pixels`: 1.0 for no span.
+float fit_scale(double pixels, int64_t span);
 
 // What a signal window asks of the frame: frame commands, the window
 // chooser (dialog 257), its rows and the walk over the open windows. The
@@ -26,7 +51,8 @@ class SignalWindowHost {
 public:
     virtual ~SignalWindowHost() = default;
     virtual void SendFrameCommand(int command) = 0;
-    virtual int ChooseSignalWindow() = 0;
+    // The window that `calling_window` is to work with; -1 none.
+    virtual int ChooseSignalWindow(int calling_window) = 0;
     virtual int BuildWindowSignalRows(int set, int skip, int allow_status);
     virtual core::SignalWindowState* NextSignalWindow(int* index, bool exact);
 };
@@ -101,9 +127,49 @@ public:
     ToolTipTool m_signal_tip, m_trigger_tip;
     std::vector<core::FiredTrigger> m_events;
 
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // Columns a..b of the signal area (relative to its left edge) of the
+    // shown file into `dc` (null: the window's screen); flags DrawFlags;
+    // rows -1 automatic.
+    void DrawRange(CDC* dc, int a, int b, int flags, int first_row, int end_row);
+    // 0 starts a drawing, 101 ends it; shown only for drawings that last.
+    void ReportDrawProgress(int percent);
+    void RedrawRowBand(CDC* dc, int upper_y, int lower_y);
+    void RelayoutAndRedraw(CDC* dc, int recentre);
+    int RelayoutNow();
+    void FlushAndRelayout();
+    int RenderCompareFile(int slot, int recentre);
+    // 0 rows placed freely, 1 stacked automatically, 2 snapped to the grid.
+    void SetRowArrangement(int mode);
+    void OnToggleSamplePoints();
+    void Paint(CDC* dc, int window, const QRect& rect);
+    void OnSize(int type, int width, int height);
+    // 1: the window may go; 0: it stays (Cancel, or the file could not be written).
+    int OnClose();
+    void FitTimeAxis(int window, int keep_view);
+    // 0 while a page or thumb-track scroll draws only the visible rows.
+    int32_t m_all_rows = 1;
+    // Columns a widening left to draw at the right edge; 0 everything.
+    int32_t m_size_changed = 0;
+    // A scroll painted the window itself: the next paint keeps the layout.
+    int32_t m_scroll_reentry = 0;
+    // Set by the frame while it binds files to windows: paints are ignored.
+    int32_t m_rebinding = 0;
+    int32_t m_compare_label_height = 0;
+    // The drawing's progress is shown (it lasted), and since when it runs.
+    int32_t m_progress_shown = 0;
+    int64_t m_progress_start_ms = 0;
+    // The millisecond clock the progress rule reads; tests set their own.
+    std::function<int64_t()> m_clock_ms;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // The window goes with its close: its set is no longer shown in a window.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // The size handling, then the paint that follows it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnCreate();
@@ -116,6 +182,19 @@ private:
 
     platform::Semaphore m_drawing{1, 1};
     bool m_redraw_queued = false;
+
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // The column loops of DrawRange; false when the drawing was stopped.
+    bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
+    void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
+    // The largest recentred scroll position of a cycle-exact file.
+    int64_t CycleScrollLimit();
+    // The horizontal bar's position for a scroll position.
+    int ScrollBarPosition(int64_t position);
+    // How many pixels wider than the signal area the shown file is (at least 1).
+    int64_t ContentRange();
+    // The fitted scale and cursor of a newly shown file.
+    void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -129,6 +208,9 @@ public:
     void SetDisplayMode(int window, int mode) override;
     void DrawCursor(int window, int x, int y) override;
     void Paint(int window) override;
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    void FitTimeAxis(int window, bool keep_view) override;
+    void RelayoutAndRedraw(int window) override;
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
