@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <string>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/services.h"
 #include "platform/sync.h"
 #include "signal_window/graphic.h"
+#include "signal_window/print_job.h"
 
 namespace korvex::sigwin {
 
@@ -162,6 +164,23 @@ public:
     // The millisecond clock the progress rule reads; tests set their own.
     std::function<int64_t()> m_clock_ms;
 
+    // ---- printing and picture export ----
+    // Prints pages first..last of the file (first -1: the marked range, or
+    // one page from the screen's left edge when nothing is marked). 0, or
+    // the job's error number: -31 the document did not start, -32 .. -36 a
+    // page or the document failed, -37 cancelled. The window is as before.
+    int Print(QPrinter* printer, const std::string& document, int first_page, int last_page);
+    int Print(CPrintTarget& target, const std::string& document, int first_page, int last_page);
+    // 1 when the job's cancel button was pressed (the progress dialog goes).
+    int PollPrintCancel();
+    // The view as a picture file, its type by the name's ending: 1, or 0
+    // when it could not be written (shown as the export's message).
+    int ExportPicture(const std::string& name, int to_clipboard);
+    // The ExportFlag range as ExportHTMLPicCount pages into `folder`:
+    // pictures, thumbnails and pages. 1, or 0 with nothing to export.
+    int ExportHtml(const std::string& folder);
+    CPrintProgressDlg* PrintProgress() const { return m_print_progress.data(); }
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     // The window goes with its close: its set is no longer shown in a window.
@@ -195,6 +214,13 @@ private:
     int64_t ContentRange();
     // The fitted scale and cursor of a newly shown file.
     void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
+
+    // ---- printing and picture export ----
+    struct PrintSaved;
+    int EndPrintWithError(int code, CPrintTarget& target, PrintSaved& saved);
+    void RestoreAfterPrint(PrintSaved& saved);
+    void PrintSheet(CDC& dc, int set, int pen_width);
+    QPointer<CPrintProgressDlg> m_print_progress;
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -214,6 +240,13 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+
+    // ---- printing and picture export ----
+    // The print job's error number as text; empty when it printed.
+    std::string Print(int window, void* printer, const std::string& title, int from_page, int to_page,
+                      int flags) override;
+    void ExportHtml(int window, const std::string& export_path) override;
+    void ExportPicture(int window, const std::string& export_path) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

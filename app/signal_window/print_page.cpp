@@ -57,7 +57,7 @@ double print_time_scale(double zoom, int page_width, int screen_width, int64_t r
     return q / double(round_print_units(q / z));
 }
 
-std::vector<RowBlock> print_row_blocks(const std::vector<RowSpan>& rows, int area_bottom, int band) {
+std::vector<RowBlock> print_row_blocks(const std::vector<RowExtent>& rows, int area_bottom, int band) {
     // A window without rows still prints its page.
     std::vector<RowBlock> blocks;
     if (rows.empty()) blocks.push_back(RowBlock{});

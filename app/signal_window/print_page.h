@@ -48,13 +48,13 @@ struct RowBlock {
     int count = 0;
     int y_offset = 0;
 };
-struct RowSpan {
+struct RowExtent {
     int top = 0, bottom = 0;
 };
 // Blocks of rows (page coordinates) that fit between the band and
 // `area_bottom` once moved up; a block takes at least one row, so a row
 // taller than a sheet gets a sheet of its own; no rows make one empty block.
-std::vector<RowBlock> print_row_blocks(const std::vector<RowSpan>& rows, int area_bottom, int band);
+std::vector<RowBlock> print_row_blocks(const std::vector<RowExtent>& rows, int area_bottom, int band);
 
 // The job's error number for a code: -31 and -37 stay, the spooler's -5
 // .. -2 become -36 .. -33, anything else -32.

@@ -52,7 +52,7 @@ TEST(PrintPage, GeometryOfAPage) {
 
 TEST(PrintPage, RowBlocksFitTheSheetAndTakeAtLeastOneRow) {
     const struct {
-        std::vector<RowSpan> rows;
+        std::vector<RowExtent> rows;
         std::vector<RowBlock> blocks;
     } cases[] = {
         {{{100, 400}, {410, 700}, {710, 1000}, {1010, 1300}, {1310, 1600}}, {{0, 3, 0}, {3, 2, 910}}},
