@@ -293,13 +293,18 @@ TEST_F(PrintExport, AFailingOrCancelledJobLeavesTheWindowAsItWas) {
     }
 }
 
-TEST_F(PrintExport, ABeginningThatFailsOnARealPrinterGivesMinus31) {
+TEST_F(PrintExport, APrinterThatDoesNotBeginGivesMinus31ToTheFrame) {
     FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
     Open(file, 1);
     const WindowLook before = Look();
     auto printer = Printer("/nonexistent-folder/x/page.pdf");
     EXPECT_EQ(-31, w->Print(printer.get(), "doc", 1, 1));
     EXPECT_TRUE(before == Look());
+    // The frame's call gets the number to show with its message.
+    EXPECT_EQ("-31", signal_window_registry().Print(0, printer.get(), "doc", 1, 1, 0));
+    auto good = Printer(dir + "/good.pdf");
+    EXPECT_EQ("", signal_window_registry().Print(0, good.get(), "doc", 1, 1, 0));
+    EXPECT_EQ(1, pdf_pages(dir + "/good.pdf"));
 }
 
 TEST_F(PrintExport, APictureOfANarrowWindowIsWidenedOverTheSameSpan) {
@@ -311,7 +316,7 @@ TEST_F(PrintExport, APictureOfANarrowWindowIsWidenedOverTheSameSpan) {
     w->m_cursor_time = w->XToTime(0, 499);
     const WindowLook before = Look();
     const std::string name = dir + "/view.png";
-    ASSERT_EQ(1, w->ExportPicture(name, 0));
+    signal_window_registry().ExportPicture(0, name);  // the frame's export command
     EXPECT_TRUE(before == Look());
     const QImage picture(QString::fromStdString(name));
     ASSERT_EQ(650, picture.width());
