@@ -240,7 +240,7 @@ void CGraphic::LayoutRows(int set) {
     RowLayoutInput in;
     in.set = s;
     in.set_index = set;
-    in.bin_default = core::g_signal_bin_default;
+    in.bin_default = BinDefault();
     in.copy_rows = !(GetCycleMode(set, false) == kCycleExact && !StoredShown());
     in.computed = core::g_computed_signals;
     layout_rows(in);

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <string>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ui/commands/command_registry.h"
 
 class QKeyEvent;
+#include "signal_window/print_job.h"
 
 namespace korvex::sigwin {
 
@@ -229,6 +231,22 @@ public:
     int SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot);
     // Whether the pattern condition held at the previous test.
     int32_t m_last_pattern_state = 0;
+    // ---- printing and picture export ----
+    // Prints pages first..last of the file (first -1: the marked range, or
+    // one page from the screen's left edge when nothing is marked). 0, or
+    // the job's error number: -31 the document did not start, -32 .. -36 a
+    // page or the document failed, -37 cancelled. The window is as before.
+    int Print(QPrinter* printer, const std::string& document, int first_page, int last_page);
+    int Print(CPrintTarget& target, const std::string& document, int first_page, int last_page);
+    // 1 when the job's cancel button was pressed (the progress dialog goes).
+    int PollPrintCancel();
+    // The view as a picture file, its type by the name's ending: 1, or 0
+    // when it could not be written (shown as the export's message).
+    int ExportPicture(const std::string& name, int to_clipboard);
+    // The ExportFlag range as ExportHTMLPicCount pages into `folder`:
+    // pictures, thumbnails and pages. 1, or 0 with nothing to export.
+    int ExportHtml(const std::string& folder);
+    CPrintProgressDlg* PrintProgress() const { return m_print_progress.data(); }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -413,6 +431,12 @@ private:
     void ShowTip(ToolTipTool& tip, const std::string& text);
 
     ui::CommandTable m_commands;
+    // ---- printing and picture export ----
+    struct PrintSaved;
+    int EndPrintWithError(int code, CPrintTarget& target, PrintSaved& saved);
+    void RestoreAfterPrint(PrintSaved& saved);
+    void PrintSheet(CDC& dc, int set, int pen_width);
+    QPointer<CPrintProgressDlg> m_print_progress;
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -444,6 +468,13 @@ public:
     int SearchPattern(int window, int mode, int move_cursor, int slot) override;
     SignalRow* SearchRows(int window, int* count) override;
     void GotoTime(int window, int64_t time) override;
+
+    // ---- printing and picture export ----
+    // The print job's error number as text; empty when it printed.
+    std::string Print(int window, void* printer, const std::string& title, int from_page, int to_page,
+                      int flags) override;
+    void ExportHtml(int window, const std::string& export_path) override;
+    void ExportPicture(int window, const std::string& export_path) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

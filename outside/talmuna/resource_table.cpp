@@ -167,6 +167,8 @@ const StringEntry kStrings[] = {
     {148, {"Sende SMS...", "Sending SMS...", "Envoi du SMS..."}},
     {160, {"An (E-Mail-Adressen):", "To (e-mail addresses):", "À (adresses e-mail) :"}},
     {161, {"Bemerkung", "Remark", "Remarque"}},
+    // A signal window's printed page.
+    {72, {"Dateiname", "File name", "Nom du fichier"}},
     // The online-set page.
     {133, {"Position", "Position", "Position"}},
     {134, {"Signal", "Signal", "Signal"}},
@@ -496,6 +498,9 @@ const DialogTextEntry kDialogTexts[] = {
     // The file dialog's comment part (template 161).
     {161, 1088, {"Kommentar:", "Comment:", "Commentaire :"}},
     // The status window, the colour picker, the window chooser, the directories dialog.
+    // A signal window's print progress.
+    {160, 0, {"Drucken", "Printing", "Impression"}},
+    {160, 1087, {"Abbrechen", "Cancel", "Annuler"}},
     {180, 0, {"Bitte warten", "Please wait", "Veuillez patienter"}},
     {180, 2, {"Abbrechen", "Cancel", "Annuler"}},
     {230, 0, {"Farbe auswählen", "Select colour", "Choisir une couleur"}},
