@@ -13,11 +13,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "binding/quellix_api.h"
 #include "core/config_chunk.h"
+#include "core/packet_consumer.h"
 #include "core/program_settings.h"
 #include "core/project_config.h"
+#include "core/runtime_api.h"
 #include "core/signal_file_reader.h"
 #include "core/signal_file_writer.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
 #include "korvex/address_record.h"
 
 namespace korvex::bench {
@@ -341,6 +346,47 @@ bool signal_window_bench_file(SignalWindowBenchFile& out, std::string* error, in
     f.file_size = get_file_size(f.path);
     out = std::move(f);
     return true;
+}
+
+bool bench_start_stored_data_road(int channel) {
+    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return false;
+    g_quellix_api.init_highres_timer();
+    g_quellix_api.timer_restart(1, 0);
+    if (g_quellix_api.sb_init() != 1) return false;
+    signal_slots_init();
+    replay_init();
+    // The channel's owner while the road runs.
+    static SoftDriverSlot owner{};
+    g_quellix_api.softdrv_use_ch_num(&owner, channel);
+    AcqSetup setup;
+    setup.config = g_project_config->live();
+    if (acq_runtime_start(setup) != 0) return false;
+    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, channel, 0, nullptr);
+    return true;
+}
+
+void bench_stop_stored_data_road() {
+    acq_runtime_shutdown();
+    g_quellix_api.sb_deinit();
+}
+
+int bench_open_file_in_slot(const std::string& path, std::string* error) {
+    int slot = -1;
+    std::string why;
+    const int opened = signal_file_open_into_slot(path, &slot, -1, -1, &why);
+    if (opened == kSlotOpened) return slot;
+    if (error) *error = "cannot open " + path + " (" + std::to_string(opened) + "): " + why;
+    return -1;
+}
+
+int64_t bench_sequential_replay(int slot, int64_t time, int64_t count) {
+    int64_t done = 0;
+    for (; done < count; ++done) {
+        int64_t next = 0;
+        if (signal_slot_seek_time(slot, time, &next) != 1) break;
+        time = next;
+    }
+    return done;
 }
 
 }  // namespace korvex::bench

@@ -81,4 +81,17 @@ float bench_signal_real(const SignalWindowBenchFile& f, int s, int64_t i);
 // The shared folder, created when missing.
 std::string bench_data_folder();
 
+// What showing a stored file needs, over the real runtime: the runtime bound
+// with its queue and time base up, the slots and their replay ready, and the
+// packet consumer running over the live configuration with `channel`
+// allocated. False when a step failed.
+bool bench_start_stored_data_road(int channel);
+void bench_stop_stored_data_road();
+// Opens the file into a slot over a started road: the slot, or -1 with
+// `error` set. The slot activates the file's configuration.
+int bench_open_file_in_slot(const std::string& path, std::string* error);
+// The slot's sequential replay: from `time` on, record after record, each
+// decoded before the next, at most `count`; the records replayed.
+int64_t bench_sequential_replay(int slot, int64_t time, int64_t count);
+
 }  // namespace korvex::bench

@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "binding/quellix_api.h"
 #include "core/packet_consumer.h"
 #include "core/project_config.h"
-#include "core/runtime_api.h"
 #include "core/signal_file_reader.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
@@ -46,21 +44,11 @@ int wrong_signals(const SignalWindowBenchFile& f, int64_t i) {
 // Replays the file at the places and at random scans; the count of scans
 // with a wrong value, -1 when the file could not be replayed.
 int check_replay(const SignalWindowBenchFile& f) {
-    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0 || (g_quellix_api.init_highres_timer(), false) ||
-        (g_quellix_api.timer_restart(1, 0), false) || g_quellix_api.sb_init() != 1)
-        return -1;
-    signal_slots_init();
-    replay_init();
-    SoftDriverSlot owner{};
-    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
-    AcqSetup setup;
-    setup.config = g_project_config->live();
-    if (acq_runtime_start(setup) != 0) return -1;
-    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
-    int slot = -1;
+    if (!bench_start_stored_data_road(f.channel)) return -1;
     std::string error;
-    if (signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kSlotOpened) {
-        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+    int slot = bench_open_file_in_slot(f.path, &error);
+    if (slot < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return -1;
     }
     std::vector<int64_t> scans = {0, f.records - 1};
@@ -76,8 +64,7 @@ int check_replay(const SignalWindowBenchFile& f) {
         bad += wrong != 0;
     }
     signal_slot_close(&slot);
-    acq_runtime_shutdown();
-    g_quellix_api.sb_deinit();
+    bench_stop_stored_data_road();
     return bad;
 }
 

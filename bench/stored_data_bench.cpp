@@ -36,8 +36,10 @@
 #include "core/signal_file_writer.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
+#include "signal_window_bench_file.h"
 
 using namespace korvex::core;
+using namespace korvex::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -153,13 +155,6 @@ int main(int argc, char** argv) {
     const int64_t records = argc > 2 ? std::atoll(argv[2]) : 10'000'000;
     const std::string path = folder + "/stored_data_bench_" + std::to_string(::getpid()) + ".sps";
 
-    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) {
-        std::fprintf(stderr, "cannot bind %s\n", QUELLIX_PATH);
-        return 1;
-    }
-    g_quellix_api.init_highres_timer();
-    g_quellix_api.timer_restart(1, 0);
-    if (g_quellix_api.sb_init() != 1) return 1;
     setup_configuration();
 
     auto t0 = Clock::now();
@@ -171,14 +166,10 @@ int main(int argc, char** argv) {
                 double(get_file_size(path)) / 1e6, ms_since(t0));
 
     g_project_config->Reset(false, true);
-    signal_slots_init();
-    replay_init();
-    SoftDriverSlot owner{};
-    g_quellix_api.softdrv_use_ch_num(&owner, kChannel);
-    AcqSetup setup;
-    setup.config = g_project_config->live();
-    if (acq_runtime_start(setup) != 0) return 1;
-    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, kChannel, 0, nullptr);
+    if (!bench_start_stored_data_road(kChannel)) {
+        std::fprintf(stderr, "cannot start the runtime %s\n", QUELLIX_PATH);
+        return 1;
+    }
 
     // Opening: trailer, directory, configuration, channel list, indexes,
     // activation (the configuration read into the live record).
@@ -220,12 +211,7 @@ int main(int argc, char** argv) {
     const int64_t first = records / 3;
     const int64_t steps = std::min<int64_t>(records - first, 200'000);
     t0 = Clock::now();
-    int64_t t = time_of(first), done = 0;
-    for (; done < steps; ++done) {
-        int64_t next = 0;
-        if (signal_slot_seek_time(slot, t, &next) != 1) break;
-        t = next;
-    }
+    const int64_t done = bench_sequential_replay(slot, time_of(first), steps);
     const double replay_ms = ms_since(t0);
     const bool last_ok = values_match(first + done - 1);
     const double replay_rate = double(done) / (replay_ms / 1000);
@@ -256,8 +242,7 @@ int main(int argc, char** argv) {
     std::printf("replay / reader alone:          %8.2f\n", replay_rate / read_rate);
 
     signal_slot_close(&slot);
-    acq_runtime_shutdown();
-    g_quellix_api.sb_deinit();
+    bench_stop_stored_data_road();
     ::unlink(path.c_str());
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
