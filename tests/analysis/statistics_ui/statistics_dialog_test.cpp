@@ -16,6 +16,7 @@
 #include "analysis/statistics/dialog/signal_statistics_dialog.h"
 #include "analysis/statistics/statistics_dialog_logic.h"
 #include "core/project_config_record.h"
+#include "core/stored_data.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 #include "statistics_test_support.h"
@@ -184,10 +185,16 @@ TEST_F(StatisticsDialogRoad, ClosingWaitsForTheWorkerStoppedAtItsFlag) {
     Record("Ventil", rows, {1});
     Show({"Ventil"});
     const int before = thread_count();
+    // The worker waits for the slot at its first positioning until just
+    // before the close: a replay walks this whole recording faster than this
+    // thread could watch its progress, so the close follows the release at once.
+    ASSERT_NE(g_slot_read_lock, nullptr);
+    g_slot_read_lock->enter();
     SignalStatistics50 dialog(3, 1, 0, 0, 0);
     auto* progress = find_control<QProgressBar>(&dialog, 1232);
-    pump_until([&] { return progress->value() >= 1 || !dialog.WorkerRunning(); });
-    ASSERT_TRUE(dialog.WorkerRunning());
+    const bool running = dialog.WorkerRunning();
+    g_slot_read_lock->leave();
+    ASSERT_TRUE(running);
     dialog.reject();
     EXPECT_FALSE(dialog.WorkerRunning());
     EXPECT_EQ(thread_count(), before);
