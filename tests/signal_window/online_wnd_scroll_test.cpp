@@ -13,6 +13,7 @@
 
 #include "core/program_settings.h"
 #include "core/project_config.h"
+#include "core/runtime_api.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
@@ -201,6 +202,35 @@ TEST_F(ScrollWindow, ScrolledPictureEqualsADrawingOfTheWholeWidth) {
     save_picture(w->Front(), "signal_window_scrolled");
 }
 
+TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    // 3 records of 240 scans, 5 columns a scan: 3 x 1,205 columns with the gaps.
+    COnlineWnd* w = Shown(write_cycle_exact_file(scratch_dir(), 3, 240), 0.005f);
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    ASSERT_GT(TracedColumns(FullDrawing(w)), kWidth * 9 / 10);
+    // The record and scan tables over the area.
+    const auto tables = [w] {
+        std::vector<int32_t> t(w->m_record_columns.begin() + kLeft, w->m_record_columns.begin() + kRight);
+        t.insert(t.end(), w->m_scan_columns.begin() + kLeft, w->m_scan_columns.begin() + kRight);
+        return t;
+    };
+    for (int code : {kLineRight, kLineRight, kLineRight, kPageRight, kEndScroll, kLineLeft, kPageLeft, kEndScroll}) {
+        SCOPED_TRACE(code);
+        w->OnHScroll(code, 0);
+        const QImage scrolled = Area(w);
+        const std::vector<int32_t> shifted = tables();
+        EXPECT_EQ(FullDrawing(w), scrolled);
+        EXPECT_EQ(tables(), shifted);
+    }
+    // Record 2 (from 0), scan 100 comes 5 columns right of the edge.
+    w->ScrollToCyclePosition(2, 100, 0);
+    EXPECT_EQ(2 * 1205 + 100 * 5 - 5, w->m_scroll_x);
+    EXPECT_EQ(kLeft + 5, w->CyclePositionToColumn(2, 100));
+    EXPECT_EQ((int64_t(3) << 32) + 101, w->m_cursor_time);
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
 TEST_F(ScrollWindow, EndScrollCompletesAfterPageStepsOnlyAndAWidthRedrawsAll) {
     COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
     FullDrawing(w);
@@ -246,6 +276,23 @@ TEST_F(ScrollWindow, AMessageDuringAScrollMovesNothing) {
     w->OnHScroll(kLineRight, 0);
     EXPECT_EQ(0, w->m_fine_step);
     EXPECT_EQ(200 + 1 + 5, w->m_scroll_x);
+}
+
+TEST_F(ScrollWindow, TheBarsOwnStepsGoThroughTheScrollMessages) {
+    COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
+    QScrollBar* bar = w->HorizontalBar();
+    ASSERT_LT(bar->maximum(), kScrollBarLimit);  // the bar counts pixels
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(1, w->m_scroll_x);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(6, w->m_scroll_x);
+    EXPECT_EQ(6, bar->value());
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(6 + kWidth, w->m_scroll_x);
+    EXPECT_EQ(6 + kWidth, bar->value());
+    EXPECT_EQ(kPageRight, COnlineWnd::s_last_scroll_code);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(5 + kWidth, w->m_scroll_x);
 }
 
 TEST_F(ScrollWindow, ScrollToTimeMovesOnlyForATimeOutsideTheView) {
