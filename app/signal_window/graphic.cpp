@@ -33,6 +33,10 @@ bool is_text_control(int id) {
     }
 }
 
+// The fields the user types into (the scale, its unit, the compare offset)
+// and the cursor text, which is read-only until a file's layout opens it.
+bool is_edit_control(int id) { return id == 1050 || id == 1059 || id == 1061 || id == 1064; }
+
 bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
 
 }  // namespace
@@ -45,13 +49,13 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     int x = 4;
     for (int id : kControlIds) {
         // 1054 and 1055 name the two compared files and choose the one in front.
-        QWidget* w = id == kCursorText         ? new QLineEdit(this)
+        QWidget* w = is_edit_control(id)        ? new QLineEdit(this)
                      : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
                      : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
                                                 : new QToolButton(this);
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(true);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(id == kCursorText);
         w->setObjectName(QStringLiteral("id%1").arg(id));
-        const int width = is_text_control(id) || id == kCursorText ? 90 : 22;
+        const int width = is_text_control(id) || is_edit_control(id) ? 90 : 22;
         w->setGeometry(x, 10, width, 20);
         x += width + 2;
     }

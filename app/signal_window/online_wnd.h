@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "platform/sync.h"
 #include "signal_window/graphic.h"
 #include "signal_window/hscroll.h"
+#include "signal_window/window_commands.h"
+#include "ui/commands/command_registry.h"
+
+class QKeyEvent;
 
 namespace korvex::sigwin {
 
@@ -204,6 +209,27 @@ public:
     // The millisecond clock the progress rule reads; tests set their own.
     std::function<int64_t()> m_clock_ms;
 
+    // ---- condition tests and searches ----
+    // Kinds kTest* (condition_tests.h): -1 a hit, 0 none, against the bit
+    // rows' values at the previous test.
+    int TestPatternCondition(int kind);
+    int ComparePatternValues(int kind);
+    void SavePatternValues(int group);
+    // x of the bit rows' value change nearest to the time under x within
+    // 30 columns either side (the earlier on a tie), or x.
+    int SnapToNearestChange(int x);
+    // Scrolls to t, kept inside the file: 1.
+    int GotoTime(uint64_t t);
+    // In the direction g_search_direction from the cursor; `slot` -1 the
+    // window's own file (the view moves to a hit), else that file (nothing
+    // moves). 0 found, -1 no search possible, -2 not found (-3 by the edge
+    // search).
+    int SearchTrigger(int trigger, int slot);
+    int SearchPattern(int kind, int move, int slot);
+    int SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot);
+    // Whether the pattern condition held at the previous test.
+    int32_t m_last_pattern_state = 0;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     // The window goes with its close: its set is no longer shown in a window.
@@ -225,6 +251,77 @@ private:
     platform::Semaphore m_drawing{1, 1};
     bool m_redraw_queued = false;
 
+    // ---- mouse and keyboard ----
+public:
+    // Button flags of the mouse handlers.
+    static constexpr int kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 0x10;
+    void OnLButtonDown(int flags, int x, int y);
+    void OnLButtonUp(int flags, int x, int y);
+    void OnMouseMove(int flags, int x, int y);
+    void OnKeyDown(int key);
+    void OnMouseWheel(int delta);
+    // code: VScrollCode.
+    void OnVScroll(int code, int position);
+    // 0 when the bar could not be made.
+    int OnNewTimeDifference();
+    void OnDeleteTimeDifference();
+    // A toolbar button is checked while bit measurement is on; a menu item
+    // says what choosing it does instead.
+    void OnUpdateBitMeasurement(ui::CommandUI& cmd, bool menu);
+    void OnSignalColour();
+    void AddBitMeasurement(int x, int y);
+    // 1 when both ends of the level around the last mouse point were found.
+    int FindBitLevelSpan(int row, int64_t* start, int64_t* end, uint8_t* level);
+    // 1 when a bar lies under the point (its text then shows as the tip).
+    int UpdateMeasurementTip(int x, int y);
+    // The client area as shown, onto the clipboard; 1.
+    int CopyPictureToClipboard();
+    // The cursor now and as the client's own (MouseCursor).
+    void SetMouseCursor(int cursor);
+    // One step of the scroll while the button is held beside the area.
+    void AutoScrollStep();
+
+    int32_t m_left_sash_drag = 0, m_right_sash_drag = 0;
+    // Name-pane label moved, or whose marked point or note is dragged; -1 none.
+    int32_t m_row_move = -1;
+    int32_t m_marker_point_drag = -1;
+    int32_t m_marker_note_index = -1, m_marker_note_dragging = 0;
+    int32_t m_new_marker_armed = 0;
+    // The bar command 32900 made, anchored by the next press; -1 none.
+    int32_t m_bar_placing = -1;
+    int32_t m_bit_measurement = 0;
+    int32_t m_auto_scroll = 0, m_outside_press = 0;
+    QPoint m_last_mouse;
+    int32_t m_mouse_cursor = 0;
+    QTimer m_auto_scroll_timer;
+    int32_t m_auto_scroll_code = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void InitInput();
+    // Mouse and wheel events of the client; true when taken.
+    bool DispatchInput(QEvent* event);
+    void NoteModifiers(int mods);
+    // Sash, row, marked point: a drag started by the press; true when one did.
+    bool StartPressDrag(CDC& dc, int x, int y);
+    void MoveBarEdge(CDC& dc, int n, bool start, int x);
+    void DragMarkerPoint(int marker, int x, int y);
+    int MarkedPointAt(int x, int y);
+    void EndRowOperation(CDC& dc);
+    void RebuildNamePane(CDC& dc);
+    void StopAutoScroll();
+    void DragLeftSash(CDC& dc, int x);
+    void DragRightSash(CDC& dc, int x);
+    void DragRowStep(CDC& dc, int y);
+    void ZoomKey(int op);
+    // The traces of the whole width drawn again, the drawing column kept.
+    void DrawWholeWidth(int flags, int first_row, int end_row);
+    void RegisterInputCommands();
+    void ArrowKey(int step);
+    void HomeEndKey(bool end);
     // ---- horizontal scrolling, zoom to a range, compare mode ----
     void ConnectHScroll();
     int64_t FileLargestPosition();
@@ -259,6 +356,63 @@ private:
     int64_t ContentRange();
     // The fitted scale and cursor of a newly shown file.
     void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
+
+    // ---- window commands, context menu, tool tips and bar entries ----
+public:
+    // The window's command table: handlers and enabling rules by command id.
+    ui::CommandTable& Commands() { return m_commands; }
+    WindowCommandState CommandState();
+    // Runs the command's handler; false when the window has none.
+    bool ExecuteCommand(uint32_t id);
+    // The command's image in `bitmap` (made 16 x 16 when it is not), or
+    // null with `bitmap` untouched for a command without one.
+    QImage* GetCommandImage(QImage* bitmap, uint32_t command);
+    uint32_t GetHelpContext(const QPoint& screen);
+    void OnHelp();
+    void DeleteMarker(int n, bool redraw);
+    void PlaceNewMarker();
+    // Client point; -1 when no note box lies there.
+    int FindMarkerAt(int x, int y);
+    int NearestRowAt(int x, int y);
+    uint64_t GetPrintPageCount();
+    void OnContextMenu(const QPoint& screen);
+    void ShowSignalTip(int mx, int my);
+    int ShowEventTip(int mx, int my);
+    std::string FormatTriggerCondition(int trigger);
+    void OnApplyTimeScale();
+    void OnZoomSpin(int delta);
+    void OnUnitSpin(int delta);
+    void OnShiftSpin(int delta);
+    void OnEditMarker();
+    void OnSnapRows();
+    void OnToggleRowArrangement();
+
+    // Screen point of the last context request.
+    QPoint m_help_point;
+    // The second (difference) cursor's column and whether it is on.
+    int32_t m_second_cursor_on = 0, m_second_column = 0;
+
+private:
+    void RegisterCommands();
+    void WireTimeAxisBar();
+    void OnGrid();
+    void RunSearch(core::SearchDialog kind);
+    void OnFileInfo();
+    void OnStatistics();
+    void OnMarkRange();
+    void SetTimeDisplay(bool relative);
+    void OnNewMarker();
+    void OnDeleteMarkerCommand();
+    void SendToFrame(uint32_t command, bool clear_bit_measurement);
+    // SetZoom with the blink timer stopped, then the view drawn again at a
+    // changed scale.
+    void ZoomAndRedraw(int op, float value);
+    void RedrawAfterZoom(float before);
+    void MarkFileModified();
+    // Replaces the tool's text, the shown tip popped when it changes.
+    void ShowTip(ToolTipTool& tip, const std::string& text);
+
+    ui::CommandTable m_commands;
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -278,8 +432,18 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+    // ---- window commands ----
+    void DeleteMarker(int window, int index, bool redraw) override;
+    int GetPrintPageCount(int window) override;
     // ---- compare mode ----
     void SwitchFile(int window, int slot) override;
+    // ---- searches ----
+    int SearchTrigger(int window, int trigger, int slot) override;
+    int SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op, int slot) override;
+    void SetSearchPosition(int window, int64_t time) override;
+    int SearchPattern(int window, int mode, int move_cursor, int slot) override;
+    SignalRow* SearchRows(int window, int* count) override;
+    void GotoTime(int window, int64_t time) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

@@ -42,6 +42,10 @@ inline constexpr uint32_t kStrModeCycleExact = 97;
 // The cycle-time add-on's menu item.
 inline constexpr uint32_t kStrCycleTimeItem = 178;
 
+// The bit-measurement command's menu text while it is on and while it is off.
+inline constexpr uint32_t kStrBitMeasurementOff = 179;
+inline constexpr uint32_t kStrBitMeasurementOn = 180;
+
 inline constexpr uint32_t kMenuFrame = 128;
 inline constexpr uint32_t kMenuDocument = 190;
 inline constexpr uint32_t kMenuMain = 191;  // the frame's owner-drawn menu bar
@@ -68,6 +72,7 @@ inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    k
                                             kStrLoadSignalFile, kStrSignalFile, kStrLoadingSignalFile,
                                             kStrModeTimed, kStrModePermanent, kStrModeCycleExact,
                                             kStrCycleTimeItem,
+                                            kStrBitMeasurementOff, kStrBitMeasurementOn,
                                             // The project status report as text.
                                             1, 2, 3, 4, 5, 6, 7, 8, 23, 24, 25, 31, 62, 100, 139, 140, 141,
                                             155, 156, 164, 165, 166, 167, 168, 170, 191, 192};
