@@ -176,6 +176,7 @@ void COnlineWnd::CompareOff() {
 
 void COnlineWnd::OnCompareFiles() {
     Bind();
+    m_bit_measurement = 0;
     if (m_compare_mode)
         CompareOff();
     else

@@ -405,7 +405,9 @@ protected:
 TEST_F(CompareWindow, TheOtherFileComesToTheFrontAndLeavesItsWindow) {
     Open();
     ASSERT_EQ(2, core::signal_slot_count());
+    w_->m_bit_measurement = 1;
     w_->OnCompareFiles();
+    EXPECT_EQ(0, w_->m_bit_measurement);
     ASSERT_EQ(1, w_->m_compare_mode);
     EXPECT_EQ(0, host_.chooser_calls);
     EXPECT_EQ(1, closes_.closes);
