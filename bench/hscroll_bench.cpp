@@ -157,10 +157,11 @@ int main(int argc, char** argv) {
     out.push_back({"line step 1 px", median_ms(rounds, at(p0), line(ks::kLineRight, 0, true))});
     out.push_back({"line step 5 px (repeated)", median_ms(rounds, at(p0), line(ks::kLineRight, 0, false))});
     out.push_back({"line step 10 px", median_ms(rounds, at(p0), line(ks::kLineRight, ks::kTenPixelStep, false))});
-    out.push_back({"page step (visible rows) + end scroll", median_ms(rounds, at(p0), [w] {
+    out.push_back({"page step (visible rows)", median_ms(rounds, at(p0), [w] { w->OnHScroll(ks::kPageRight, 0); })});
+    out.push_back({"end scroll after it (all rows)", median_ms(rounds, [&] {
+                       at(p0)();
                        w->OnHScroll(ks::kPageRight, 0);
-                       w->OnHScroll(ks::kEndScroll, 0);
-                   })});
+                   }, [w] { w->OnHScroll(ks::kEndScroll, 0); })});
     const ks::HScrollMapping map = w->HScrollMap();
     out.push_back({"thumb jump to the middle", median_ms(rounds, at(p0), [w, &map] {
                        w->OnHScroll(ks::kThumbPosition, int(map.thumb_range / 2));
