@@ -456,6 +456,29 @@ TEST_F(CompareWindow, ButtonsPutTheLowerOrHigherSlotInFrontAndTheOffsetTurns) {
     w_->OnHScroll(kPageRight, 0);
     w_->OnHScroll(kEndScroll, 0);
     EXPECT_EQ("-37", Offset());
+    // The frame swaps the two files through the services (-1: the other one).
+    signal_window_registry().SwitchFile(0, -1);
+    EXPECT_EQ(higher, w_->m_state.displayed_slot);
+    EXPECT_EQ("37", Offset());
+}
+
+TEST_F(CompareWindow, AZoomCentresTheCursorTimeAndRedrawsBothFiles) {
+    Open();
+    w_->OnCompareFiles();
+    ASSERT_EQ(1, w_->m_compare_mode);
+    w_->ShiftView(-120);
+    w_->m_next_column = kLeft + 400;
+    const int64_t cursor = w_->XToTime(0, kLeft + 400);
+    w_->m_cursor_time = cursor;
+    Set().time_scale = 0.04f;
+    w_->RefreshCompareView();
+    EXPECT_FLOAT_EQ(0.04f, Set().time_scale);
+    // The cursor's time comes to the middle of the area, the cursor with it.
+    EXPECT_NEAR(kLeft + kWidth / 2, w_->m_next_column, 1);
+    EXPECT_EQ(w_->TimeToX(cursor, 0), w_->m_next_column);
+    EXPECT_EQ(std::to_string(w_->m_scroll_x - w_->m_compare_reference), Offset());
+    EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kLeft, 0, kWidth, 120)), kWidth / 2);
+    EXPECT_GT(TracedColumns(Area(w_)), kWidth / 2);
 }
 
 TEST_F(CompareWindow, SwitchingOffWritesAMarkerEditOfTheComparedFile) {
