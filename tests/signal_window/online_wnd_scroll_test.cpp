@@ -426,6 +426,7 @@ TEST_F(CompareWindow, TheOtherFileComesToTheFrontAndLeavesItsWindow) {
     // The overlay holds the start file, the front the other one.
     EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kLeft, 0, kWidth, 120)), kWidth * 9 / 10);
     EXPECT_GT(TracedColumns(Area(w_)), kWidth * 9 / 10);
+    save_picture(w_->Front(), "signal_window_compare");
 }
 
 TEST_F(CompareWindow, ButtonsPutTheLowerOrHigherSlotInFrontAndTheOffsetTurns) {
