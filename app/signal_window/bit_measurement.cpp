@@ -15,6 +15,7 @@
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
+#include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/row_layout.h"
 #include "signal_window/window_commands.h"
@@ -140,7 +141,7 @@ void COnlineWnd::OnSignalColour() {
 
 void COnlineWnd::AddBitMeasurement(int x, int y) {
     Bind();
-    (void)x;
+    m_last_mouse = QPoint(x, y);
     core::OnlineSet* s = Set(m_window_index);
     if (!s || !s->rows) return;
     const int base = m_measurements.GetLabelHeight() - m_scroll_y;
@@ -168,11 +169,61 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
 }
 
 int COnlineWnd::FindBitLevelSpan(int row, int64_t* start, int64_t* end, uint8_t* level) {
+    Bind();
     *start = *end = 0;
     *level = 0;
-    (void)row;
-    // TODO(i48) SearchPattern backward and forward
-    return 0;
+    core::OnlineSet* s = Set(m_window_index);
+    if (!s || !s->rows || row < 0 || row >= s->row_count || !s->rows[row].record) return 0;
+    const int saved_column = m_next_column;
+    const int64_t saved_time = m_cursor_time;
+    const auto restore = [&] {
+        m_next_column = saved_column;
+        m_cursor_time = saved_time;
+    };
+    m_next_column = m_last_mouse.x();
+    const int64_t t = XToTime(m_window_index, m_next_column);
+    m_cursor_time = t;
+    int64_t file_start = 0, file_end = 0, next = 0;
+    core::signal_slot_time_range(m_file_slot, &file_start, &file_end, nullptr);
+    if (!core::signal_slot_seek_time_active(m_file_slot, t) || !core::signal_slot_seek_time(m_file_slot, t, &next)) {
+        restore();
+        return 0;
+    }
+    AddressRecord* signal = s->rows[row].record;
+    const core::ChannelGroup* group = core::acq_channel_group(core::channel_group_update_values(s->window_index));
+    bool in_group = false;
+    for (int i = 0; group && group->records && i < group->count; ++i) in_group = in_group || group->records[i] == signal;
+    if (!in_group || !signal->new_value || !(signal->type & kAddrTypeBit)) {
+        restore();
+        return 0;
+    }
+    *level = signal->current_raw ? 1 : 0;
+    // A pattern that asks for the other level finds where this one ends.
+    for (int r = 0; r < s->row_count; ++r) s->rows[r].search_condition = 0;
+    s->rows[row].search_condition = *level ? 0x20 : 0x10;
+    // Whether each end was found is kept apart from its time: a level from
+    // the start of a file that starts at time 0 begins at 0.
+    bool start_found = false, end_found = false;
+    core::g_search_direction = uint8_t(kSearchBackward);
+    int r = SearchPattern(kTestLevel, 0, -1);
+    if (r == -2) m_cursor_time = file_start;
+    if (r == 0 || r == -2) {
+        *start = m_cursor_time;
+        start_found = true;
+    }
+    core::g_search_direction = uint8_t(kSearchForward);
+    m_cursor_time = t;
+    r = SearchPattern(kTestLevel, 0, -1);
+    if (r == 0) {
+        *end = m_cursor_time;
+        end_found = true;
+    } else if (r == -2) {
+        *end = file_end;
+        end_found = true;
+    }
+    restore();
+    s->rows[row].search_condition = 0;
+    return start_found && end_found ? 1 : 0;
 }
 
 int COnlineWnd::UpdateMeasurementTip(int x, int y) {

@@ -152,7 +152,6 @@ void COnlineWnd::CompareOff() {
     if (m_start_slot == m_second_slot) SwitchFile(m_second_slot);
     m_compare_mode = 0;
     m_two_files = 0;
-    MirrorCompareState();
     {
         CDC third(&m_third_canvas);
         third.FillWhite(QRect(m_signal_area.left, 0, m_signal_area.right - m_signal_area.left + 1, m_back_buffer_height));
@@ -169,13 +168,13 @@ void COnlineWnd::CompareOff() {
     m_second_slot = -1;
     MirrorCompareState();
     if (!name.empty()) core::frame_services().OpenSignalFile(name);
-    m_second_slot = -1;
     LayoutHeaderBar(w);
     m_overlay_y_offset = 0;
 }
 
 void COnlineWnd::OnCompareFiles() {
     Bind();
+    m_bit_measurement = 0;
     if (m_compare_mode)
         CompareOff();
     else

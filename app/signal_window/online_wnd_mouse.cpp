@@ -129,6 +129,7 @@ void COnlineWnd::OnLButtonDown(int flags, int x, int y) {
         return;
     }
     if (!Client()->rect().contains(x, y)) return;
+    m_last_mouse = QPoint(x, y);
     ActivateFileSlot();
     const int w = m_window_index;
     CDC screen(&Front());

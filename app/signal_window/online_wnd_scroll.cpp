@@ -156,21 +156,29 @@ void COnlineWnd::ShiftColumnTables(int64_t delta) {
 void COnlineWnd::DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags) {
     const int left = m_signal_area.left, width = m_signal_area.right - left;
     m_last_row_y.fill(0);
-    if (delta > 0) {
-        // The drawing runs one column past the strip and joins it to the
-        // shifted picture.
-        m_next_column = left;
-        DrawRange(dc, 0, delta, flags, -1, -1);
-        return;
+    // The drawing reaches one shifted column beyond the new ones, so they
+    // are joined to the picture; that column's other side, which the
+    // drawing does not join, is put back from the shifted picture.
+    int first = 0, last = delta + 1, kept = left + delta + 1;
+    if (delta < 0) {
+        first = width + delta;
+        last = width;
+        kept = left + first - 2;
+        flags |= kDrawContinue;  // from the last shifted column on
     }
-    // From the last shifted column on, so the first new column is joined to
-    // it; what its unjoined start leaves in the column before is put back.
-    const int first = width + delta;
-    const int kept = left + first - 2;
+    if (delta > 0 && GetCycleMode(m_window_index, false) == kCycleExact) {
+        // A cycle-exact drawing stops short of the right edge: what was
+        // shifted onto it goes.
+        CDC edge(&canvas);
+        edge.FillWhite(QRect(m_signal_area.right, 0, 1, canvas.height()));
+        if (m_signal_area.right < kColumnCount)
+            m_trigger_columns[size_t(m_signal_area.right)] = m_record_columns[size_t(m_signal_area.right)] =
+                m_scan_columns[size_t(m_signal_area.right)] = 0;
+    }
     QImage column;
-    if (first >= 2 && kept < canvas.width()) column = canvas.copy(kept, 0, 1, canvas.height());
+    if (kept >= left && kept < canvas.width()) column = canvas.copy(kept, 0, 1, canvas.height());
     m_next_column = left + first;
-    DrawRange(dc, first, width, flags | kDrawContinue, -1, -1);
+    DrawRange(dc, first, last, flags, -1, -1);
     if (!column.isNull()) {
         CDC back(&canvas), saved(&column);
         back.CopyFrom(saved, QRect(kept, 0, 1, canvas.height()), QPoint(0, 0));
@@ -263,12 +271,10 @@ void COnlineWnd::BringColumnIntoView(int64_t x) {
 void COnlineWnd::ScrollToTime(int64_t t, int edge) {
     Bind();
     const int w = m_window_index;
-    const core::OnlineSet* s = Set(w);
-    if (!s) return;
-    const int64_t x = int64_t(TimeToX(t, w)) - (edge ? 1 : 0);
-    BringColumnIntoView(x);
+    if (!Set(w)) return;
+    BringColumnIntoView(int64_t(TimeToX(t, w)) - (edge ? 1 : 0));
     // The column nearest to t.
-    const float z = Set(w) ? Set(w)->time_scale : s->time_scale;
+    const float z = Set(w)->time_scale;
     const int64_t half = z > 0 ? int64_t(std::llround(0.5 / double(z))) : 0;
     DrawCursor(TimeToX(t + half, w), 0, nullptr);
     EnableBlinkTimer(true);

@@ -52,17 +52,20 @@ void CDC::FillRect(const QRect& rect, QRgb rgb) {
 template <class F>
 void CDC::Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f) {
     if (!image_ || !src.image_) return;  // raster operations never reach paper
-    for (int dy = 0; dy < rect.height(); ++dy) {
-        for (int dx = 0; dx < rect.width(); ++dx) {
-            const int x = rect.left() + dx, y = rect.top() + dy;
-            const int tx = x - origin_.x(), ty = y - origin_.y();
-            if (tx < 0 || ty < 0 || tx >= image_->width() || ty >= image_->height()) continue;
-            const int sx = src_pos.x() + dx - src.origin_.x(), sy = src_pos.y() + dy - src.origin_.y();
-            QRgb s = 0xFFFFFFFFu;  // outside the source counts as white
-            if (sx >= 0 && sy >= 0 && sx < src.image_->width() && sy < src.image_->height())
-                s = reinterpret_cast<const QRgb*>(src.image_->constScanLine(sy))[sx];
-            QRgb& d = reinterpret_cast<QRgb*>(image_->scanLine(ty))[tx];
-            d = f(d, s);
+    // The rectangle clipped to this surface, a row at a time; what lies
+    // outside the source counts as white.
+    const int ox = origin_.x(), oy = origin_.y();
+    const int x0 = std::max(rect.left(), ox), x1 = std::min(rect.left() + rect.width(), ox + image_->width());
+    const int y0 = std::max(rect.top(), oy), y1 = std::min(rect.top() + rect.height(), oy + image_->height());
+    const int sw = src.image_->width(), sh = src.image_->height();
+    const int sx_of_x = src_pos.x() - rect.left() - src.origin_.x();
+    for (int y = y0; y < y1; ++y) {
+        QRgb* d = reinterpret_cast<QRgb*>(image_->scanLine(y - oy));
+        const int sy = src_pos.y() + (y - rect.top()) - src.origin_.y();
+        const QRgb* s = sy >= 0 && sy < sh ? reinterpret_cast<const QRgb*>(src.image_->constScanLine(sy)) : nullptr;
+        for (int x = x0; x < x1; ++x) {
+            const int sx = x + sx_of_x;
+            d[x - ox] = f(d[x - ox], s && sx >= 0 && sx < sw ? s[sx] : QRgb(0xFFFFFFFFu));
         }
     }
 }

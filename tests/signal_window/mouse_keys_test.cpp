@@ -149,8 +149,12 @@ protected:
     // A laid-out window over a 10 s file with register rows (and a bit row
     // when asked), the set's group holding its rows.
     void Open(int rows = 2, bool bit_row = false) {
-        MakeRows(rows, kAddrTypeByte);
-        Show(write_timed_file(scratch_dir(), 5000, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}));
+        OpenFile(write_timed_file(scratch_dir(), 5000, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}), rows, kAddrTypeByte,
+                 bit_row);
+    }
+    void OpenFile(const FixtureFile& file, int rows, uint16_t type, bool bit_row = false) {
+        MakeRows(rows, type);
+        Show(file);
         if (bit_row) {
             records.back()->type = kAddrTypeBit;
             Set().rows[rows - 1].type = kRowTypeBit;
@@ -164,7 +168,7 @@ protected:
         w.reset(create_signal_window(0));
         core::g_window_display_mode[0] = 1;
         w->m_state.displayed_slot = slot;
-        w->m_time_origin = 5000;
+        w->m_time_origin = file.start;
         w->resize(kClientWidth, kClientHeight + 40);
         w->Client()->resize(kClientWidth, kClientHeight);
         w->Front() = QImage(kClientWidth, kClientHeight, QImage::Format_RGB32);
@@ -745,6 +749,49 @@ TEST_F(InputWindow, ScrollKeys) {
     EXPECT_EQ(scale, Set().time_scale);
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(scale, Set().time_scale);
+}
+
+TEST_F(InputWindow, BitMeasurementFindsTheLevelAroundThePressFromTheFilesStartToItsEnd) {
+    // Bit 0 of the byte: 0 from time 0, 1 from 400, 0 again from 900 to the end at 1900.
+    std::vector<uint8_t> bytes(20, 0);
+    for (int k = 4; k <= 8; ++k) bytes[size_t(k)] = 1;
+    OpenFile(write_timed_bytes(scratch_dir(), 0, 100, bytes), 1, kAddrTypeBit);
+    ASSERT_EQ(kRowTypeBit, Set().rows[0].type & kRowTypeBit);
+    w->m_bit_measurement = 1;
+    w->DrawCursor(left + 30, 50, nullptr);
+    const int column = w->m_next_column;
+    const int64_t cursor_time = w->m_cursor_time;
+    struct Case {
+        const char* what;
+        int x;
+        int64_t start_low, start_high, end;
+        int level;
+    };
+    // 0.05 px per unit: column left + k shows time 20 k.
+    const Case cases[] = {
+        {"a level from the file's start at time 0", left + 5, 0, 0, 400, 0},
+        {"a level that lasts to the end", left + 75, 800, 900, 1900, 0},
+    };
+    int bars = 0;
+    for (const Case& c : cases) {
+        Press(c.x, 50);
+        Release(c.x, 50);
+        ASSERT_EQ(++bars, w->m_measurements.GetCount()) << c.what;
+        const core::TimeMeasurementEntry& e = Set().measurements.back();
+        EXPECT_EQ(0, e.signal) << c.what;
+        EXPECT_GE(e.start_time, c.start_low) << c.what;
+        EXPECT_LE(e.start_time, c.start_high) << c.what;
+        EXPECT_EQ(c.end, e.end_time) << c.what;
+        EXPECT_EQ(c.level, e.bit_level) << c.what;
+        // The measurement leaves the cursor and the rows' conditions as they were.
+        EXPECT_EQ(column, w->m_next_column) << c.what;
+        EXPECT_EQ(cursor_time, w->m_cursor_time) << c.what;
+        EXPECT_EQ(0, Set().rows[0].search_condition) << c.what;
+    }
+    // Below the bit row nothing is measured.
+    Press(left + 50, 300);
+    Release(left + 50, 300);
+    EXPECT_EQ(bars, w->m_measurements.GetCount());
 }
 
 }  // namespace

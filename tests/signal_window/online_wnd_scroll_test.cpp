@@ -13,6 +13,7 @@
 
 #include "core/program_settings.h"
 #include "core/project_config.h"
+#include "core/runtime_api.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
@@ -201,6 +202,35 @@ TEST_F(ScrollWindow, ScrolledPictureEqualsADrawingOfTheWholeWidth) {
     save_picture(w->Front(), "signal_window_scrolled");
 }
 
+TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    // 3 records of 240 scans, 5 columns a scan: 3 x 1,205 columns with the gaps.
+    COnlineWnd* w = Shown(write_cycle_exact_file(scratch_dir(), 3, 240), 0.005f);
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    ASSERT_GT(TracedColumns(FullDrawing(w)), kWidth * 9 / 10);
+    // The record and scan tables over the area.
+    const auto tables = [w] {
+        std::vector<int32_t> t(w->m_record_columns.begin() + kLeft, w->m_record_columns.begin() + kRight);
+        t.insert(t.end(), w->m_scan_columns.begin() + kLeft, w->m_scan_columns.begin() + kRight);
+        return t;
+    };
+    for (int code : {kLineRight, kLineRight, kLineRight, kPageRight, kEndScroll, kLineLeft, kPageLeft, kEndScroll}) {
+        SCOPED_TRACE(code);
+        w->OnHScroll(code, 0);
+        const QImage scrolled = Area(w);
+        const std::vector<int32_t> shifted = tables();
+        EXPECT_EQ(FullDrawing(w), scrolled);
+        EXPECT_EQ(tables(), shifted);
+    }
+    // Record 2 (from 0), scan 100 comes 5 columns right of the edge.
+    w->ScrollToCyclePosition(2, 100, 0);
+    EXPECT_EQ(2 * 1205 + 100 * 5 - 5, w->m_scroll_x);
+    EXPECT_EQ(kLeft + 5, w->CyclePositionToColumn(2, 100));
+    EXPECT_EQ((int64_t(3) << 32) + 101, w->m_cursor_time);
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
 TEST_F(ScrollWindow, EndScrollCompletesAfterPageStepsOnlyAndAWidthRedrawsAll) {
     COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
     FullDrawing(w);
@@ -246,6 +276,23 @@ TEST_F(ScrollWindow, AMessageDuringAScrollMovesNothing) {
     w->OnHScroll(kLineRight, 0);
     EXPECT_EQ(0, w->m_fine_step);
     EXPECT_EQ(200 + 1 + 5, w->m_scroll_x);
+}
+
+TEST_F(ScrollWindow, TheBarsOwnStepsGoThroughTheScrollMessages) {
+    COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
+    QScrollBar* bar = w->HorizontalBar();
+    ASSERT_LT(bar->maximum(), kScrollBarLimit);  // the bar counts pixels
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(1, w->m_scroll_x);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(6, w->m_scroll_x);
+    EXPECT_EQ(6, bar->value());
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(6 + kWidth, w->m_scroll_x);
+    EXPECT_EQ(6 + kWidth, bar->value());
+    EXPECT_EQ(kPageRight, COnlineWnd::s_last_scroll_code);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(5 + kWidth, w->m_scroll_x);
 }
 
 TEST_F(ScrollWindow, ScrollToTimeMovesOnlyForATimeOutsideTheView) {
@@ -358,7 +405,9 @@ protected:
 TEST_F(CompareWindow, TheOtherFileComesToTheFrontAndLeavesItsWindow) {
     Open();
     ASSERT_EQ(2, core::signal_slot_count());
+    w_->m_bit_measurement = 1;
     w_->OnCompareFiles();
+    EXPECT_EQ(0, w_->m_bit_measurement);
     ASSERT_EQ(1, w_->m_compare_mode);
     EXPECT_EQ(0, host_.chooser_calls);
     EXPECT_EQ(1, closes_.closes);
@@ -377,6 +426,7 @@ TEST_F(CompareWindow, TheOtherFileComesToTheFrontAndLeavesItsWindow) {
     // The overlay holds the start file, the front the other one.
     EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kLeft, 0, kWidth, 120)), kWidth * 9 / 10);
     EXPECT_GT(TracedColumns(Area(w_)), kWidth * 9 / 10);
+    save_picture(w_->Front(), "signal_window_compare");
 }
 
 TEST_F(CompareWindow, ButtonsPutTheLowerOrHigherSlotInFrontAndTheOffsetTurns) {
@@ -407,6 +457,29 @@ TEST_F(CompareWindow, ButtonsPutTheLowerOrHigherSlotInFrontAndTheOffsetTurns) {
     w_->OnHScroll(kPageRight, 0);
     w_->OnHScroll(kEndScroll, 0);
     EXPECT_EQ("-37", Offset());
+    // The frame swaps the two files through the services (-1: the other one).
+    signal_window_registry().SwitchFile(0, -1);
+    EXPECT_EQ(higher, w_->m_state.displayed_slot);
+    EXPECT_EQ("37", Offset());
+}
+
+TEST_F(CompareWindow, AZoomCentresTheCursorTimeAndRedrawsBothFiles) {
+    Open();
+    w_->OnCompareFiles();
+    ASSERT_EQ(1, w_->m_compare_mode);
+    w_->ShiftView(-120);
+    w_->m_next_column = kLeft + 400;
+    const int64_t cursor = w_->XToTime(0, kLeft + 400);
+    w_->m_cursor_time = cursor;
+    Set().time_scale = 0.04f;
+    w_->RefreshCompareView();
+    EXPECT_FLOAT_EQ(0.04f, Set().time_scale);
+    // The cursor's time comes to the middle of the area, the cursor with it.
+    EXPECT_NEAR(kLeft + kWidth / 2, w_->m_next_column, 1);
+    EXPECT_EQ(w_->TimeToX(cursor, 0), w_->m_next_column);
+    EXPECT_EQ(std::to_string(w_->m_scroll_x - w_->m_compare_reference), Offset());
+    EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kLeft, 0, kWidth, 120)), kWidth / 2);
+    EXPECT_GT(TracedColumns(Area(w_)), kWidth / 2);
 }
 
 TEST_F(CompareWindow, SwitchingOffWritesAMarkerEditOfTheComparedFile) {
