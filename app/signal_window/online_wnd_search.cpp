@@ -7,6 +7,7 @@
 #include "core/pseudo_signals.h"
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
+#include "core/trigger_engine.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/search_walks.h"
@@ -45,6 +46,12 @@ bool search_start(COnlineWnd& w, int slot, SearchStart* s) {
     return true;
 }
 
+// A search leaves no fired trigger behind: what its replays fired is none
+// of the live display's.
+struct DropFiredTriggers {
+    ~DropFiredTriggers() { core::trigger_take_fired(); }
+};
+
 bool in_group(int group, const AddressRecord* signal) {
     const core::ChannelGroup* g = core::acq_channel_group(group);
     for (int i = 0; g && g->records && i < g->count; ++i)
@@ -73,6 +80,7 @@ int COnlineWnd::GotoTime(uint64_t t) {
 
 int COnlineWnd::SearchTrigger(int trigger, int slot) {
     Bind();
+    const DropFiredTriggers drop;
     const int searched = slot >= 0 ? slot : m_file_slot;
     SearchStart s;
     if (!file_slot(searched) || !search_start(*this, searched, &s)) return kWalkNotFound;
@@ -89,6 +97,7 @@ int COnlineWnd::SearchTrigger(int trigger, int slot) {
 
 int COnlineWnd::SearchPattern(int kind, int move, int slot) {
     Bind();
+    const DropFiredTriggers drop;
     const int not_found = kind == kTestLevel ? -2 : -3;
     if (m_file_slot == core::kProjectSlot) return kWalkImpossible;
     const int searched = slot >= 0 ? slot : m_file_slot;
@@ -116,6 +125,7 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
 
 int COnlineWnd::SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot) {
     Bind();
+    const DropFiredTriggers drop;
     const int searched = slot >= 0 ? slot : m_file_slot;
     SearchStart s;
     if (!signal || !file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;

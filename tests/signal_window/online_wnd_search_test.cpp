@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
+#include "core/trigger_engine.h"
 #include "core/trigger_engine_consumer.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
@@ -195,6 +196,11 @@ TEST_F(SearchWindow, TriggerSearchMovesToTheEventOrKeepsTheCursor) {
         EXPECT_EQ(c.expected, w.SearchTrigger(c.trigger, c.slot_argument));
         EXPECT_EQ(c.cursor_after, w.m_cursor_time);
     }
+    // A walk over the file replays its events; none stays fired after it.
+    core::g_search_direction = kSearchForward;
+    w.m_cursor_time = 1000;
+    EXPECT_EQ(-2, w.SearchAnalogValue(records[0], 0, "<>", -1));
+    EXPECT_TRUE(core::trigger_take_fired().empty());
 }
 
 TEST_F(SearchWindow, AnalogSearchFromTheCursorAndInAnotherSlot) {
