@@ -27,7 +27,6 @@ void COnlineWnd::keyReleaseEvent(QKeyEvent* event) {
 
 void COnlineWnd::OnKeyDown(int key) {
     Bind();
-    const int w = m_window_index;
     const bool ctrl = m_key_state & 1;
     CDC screen(&Front());
     switch (key_action(key, ctrl)) {
@@ -82,7 +81,6 @@ void COnlineWnd::OnKeyDown(int key) {
         case KeyAction::ZoomOut: ZoomKey(3); break;
         case KeyAction::None: break;
     }
-    (void)w;
 }
 
 void COnlineWnd::HomeEndKey(bool end) {
@@ -177,9 +175,9 @@ void COnlineWnd::OnVScroll(int code, int position) {
         const auto shift = [&](int left, int right) {
             const QRect band(left, top, right - left, m_signal_area.bottom - top);
             if (band.width() <= 0 || band.height() <= 0) return;
-            const QImage moved = Front().copy(band);
+            QImage moved = Front().copy(band);
             screen.FillRect(band, face);
-            CDC from(const_cast<QImage*>(&moved));
+            CDC from(&moved);
             const QRect kept = band.translated(0, -dy).intersected(band);
             screen.CopyFrom(from, kept, QPoint(kept.left() - band.left(), kept.top() + dy - band.top()));
         };

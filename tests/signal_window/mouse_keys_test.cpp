@@ -386,6 +386,13 @@ TEST_F(InputWindow, WheelScrollsWholeNotches) {
         EXPECT_EQ(c.expected, w->m_name_pane.m_scroll_y) << c.delta;
         EXPECT_EQ(c.expected, bar->value()) << c.delta;
     }
+    // The bar's own steps: 5 px a line, 30 a page.
+    w->m_scroll_y = 100;
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(105, w->m_scroll_y);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(75, w->m_scroll_y);
+    EXPECT_EQ(75, bar->value());
     // Text display: rows, and at most 10 of 50.
     MakeRows(50);
     core::g_window_display_mode[0] = 2;
