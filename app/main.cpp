@@ -24,6 +24,7 @@
 #include "analysis/status_report/ui/status_report_ui_services.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "shell/korvex_app.h"
+#include "shell/signal_window_binding.h"
 
 namespace kc = korvex::core;
 
@@ -47,8 +48,11 @@ int run_gui(int argc, char** argv) {
     // The searches the frame and the signal windows open.
     static korvex::analysis::CSearchServices searches(statistics);
     kc::set_analysis_services(&searches);
+    // The frame shows signal files in real signal windows.
+    app.on_frame_created = plug_in_signal_windows;
     const int code = app.InitInstance() ? app.exec() : 1;
     app.ExitInstance();
+    unplug_signal_windows();
     kc::set_analysis_services(nullptr);
     kc::set_config_dialog_services(nullptr);
     return code;

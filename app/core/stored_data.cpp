@@ -45,17 +45,24 @@ int64_t internal_packet_time(int ip_num, const uint8_t* p, size_t n) {
     return 0;
 }
 
+// Without a bound runtime (a window shown before it starts, headless
+// tests) a replay goes nowhere instead of calling through null.
 void runtime_sinks() {
-    g_sinks.append = [](SbNode* node) { g_quellix_api.sb_append(node); };
-    g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
-        g_quellix_api.send_ip_packet(ip_num, channel, unsigned(length), payload);
+    g_sinks.append = [](SbNode* node) {
+        if (runtime_bound()) g_quellix_api.sb_append(node);
     };
-    g_sinks.flush = [] { g_quellix_api.sb_wait_until_empty(); };
+    g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
+        if (runtime_bound()) g_quellix_api.send_ip_packet(ip_num, channel, unsigned(length), payload);
+    };
+    g_sinks.flush = [] {
+        if (runtime_bound()) g_quellix_api.sb_wait_until_empty();
+    };
 }
 
 // A queue node; while every node is taken the consumer frees one with each
 // packet it takes.
 SbNode* make_node(size_t size) {
+    if (!runtime_bound()) return nullptr;
     for (int i = 0; i < 10000; ++i) {
         if (SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, int(size))) return node;
         ::usleep(1000);

@@ -87,6 +87,7 @@ bool CKorvexApp::InitInstance() {
 
     frame_ = std::make_unique<CMainFrame>(commands_);
     if (!frame_->Create()) return false;
+    if (on_frame_created) on_frame_created(*frame_);
     placement_ = std::make_unique<CFramePlacement>(*frame_);
     auto& registry = platform::Registry::instance();
     read_start_settings(registry);

@@ -32,6 +32,8 @@ public:
     std::function<bool()> ctrl_held;
     // How the start-up sends the frame its commands; empty: the registry.
     std::function<void(uint32_t command)> send_command;
+    // Runs once the frame exists, before anything is shown in it.
+    std::function<void(CMainFrame& frame)> on_frame_created;
 
     // The start-up: message box and hooks, recent lists, the command line
     // ("-stop" tells the other instances and ends here), the frame, the

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
@@ -47,9 +48,11 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     int x = 4;
     for (int id : kControlIds) {
-        QWidget* w = is_edit_control(id) ? new QLineEdit(this)
-                     : is_text_control(id) ? static_cast<QWidget*>(new QLabel(this))
-                                           : new QToolButton(this);
+        // 1054 and 1055 name the two compared files and choose the one in front.
+        QWidget* w = is_edit_control(id)       ? new QLineEdit(this)
+                     : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
+                     : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
+                                                : new QToolButton(this);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(id == kCursorText);
         w->setObjectName(QStringLiteral("id%1").arg(id));
         const int width = is_text_control(id) || is_edit_control(id) ? 90 : 22;
@@ -71,7 +74,7 @@ QWidget* CTimeAxisBar::Control(int id) const {
 std::string CTimeAxisBar::Text(int id) const {
     if (auto* label = qobject_cast<QLabel*>(Control(id))) return label->text().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) return edit->text().toStdString();
-    if (auto* button = qobject_cast<QToolButton*>(Control(id))) return button->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) return button->text().toStdString();
     return {};
 }
 
@@ -79,7 +82,7 @@ void CTimeAxisBar::SetText(int id, const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (auto* label = qobject_cast<QLabel*>(Control(id))) label->setText(t);
     else if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(t);
-    else if (auto* button = qobject_cast<QToolButton*>(Control(id))) button->setText(t);
+    else if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setText(t);
 }
 
 CGraphicClient::CGraphicClient(QImage* front, QWidget* parent) : QWidget(parent), front_(front) {

@@ -2,6 +2,7 @@
 // cursor, display modes, activation; and the registry of open windows.
 #include "signal_window/online_wnd.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -33,7 +34,7 @@ namespace {
 class NoHost final : public SignalWindowHost {
 public:
     void SendFrameCommand(int) override {}
-    int ChooseSignalWindow() override { return -1; }
+    int ChooseSignalWindow(int) override { return -1; }
 };
 
 SignalWindowHost* g_host = nullptr;
@@ -93,6 +94,7 @@ COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
         if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) OnMDIActivate(now & Qt::WindowActive);
     });
     OnCreate();
+    ConnectHScroll();
     Client()->installEventFilter(this);
     InitInput();
     RegisterCommands();
@@ -399,7 +401,7 @@ void COnlineWnd::CompareScrollPositions(int64_t* first, int64_t* second) {
     shift_scroll_pair(first, second);
 }
 
-void COnlineWnd::UpdateScrollRange() {
+int64_t COnlineWnd::ContentRange() {
     Bind();
     const core::OnlineSet* s = Set(m_window_index);
     const int width = m_signal_area.right - m_signal_area.left;
@@ -413,6 +415,12 @@ void COnlineWnd::UpdateScrollRange() {
                 range = time_scroll_range(start, end, s->time_scale, width);
         }
     }
+    return range;
+}
+
+void COnlineWnd::UpdateScrollRange() {
+    const int64_t range = ContentRange();
+    const int width = m_signal_area.right - m_signal_area.left;
     const ScrollBarRange r = scroll_bar_range(range, width);
     HorizontalBar()->setRange(0, r.maximum);
     HorizontalBar()->setPageStep(r.page);
@@ -463,6 +471,23 @@ void COnlineWnd::OnKeyUp(int key) {
             m_bar_start_drag = m_bar_end_drag = -1;
         }
     }
+}
+
+void COnlineWnd::closeEvent(QCloseEvent* event) {
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
+    m_state.closing = 1;
+    if (core::g_project_config && valid_index(m_window_index)) {
+        core::ProjectConfigRecord& live = *core::g_project_config->live();
+        core::OnlineSet& s = live.online_sets[size_t(m_window_index)];
+        if (s.window == this && s.window_index != -1) {
+            s.window_index = -1;
+            if (live.open_window_count > 0) --live.open_window_count;
+        }
+    }
+    CGraphic::closeEvent(event);
 }
 
 void COnlineWnd::focusInEvent(QFocusEvent* event) {
@@ -549,7 +574,19 @@ void CSignalWindowRegistry::DrawCursor(int window, int x, int y) {
 }
 
 void CSignalWindowRegistry::Paint(int window) {
-    if (COnlineWnd* w = Get(window)) w->Redraw(window, QRect());
+    if (COnlineWnd* w = Get(window)) w->Paint(nullptr, window, w->Client()->rect());
+}
+
+void CSignalWindowRegistry::FitTimeAxis(int window, bool keep_view) {
+    if (COnlineWnd* w = Get(window)) w->FitTimeAxis(window, keep_view ? 1 : 0);
+}
+
+void CSignalWindowRegistry::RelayoutAndRedraw(int window) {
+    COnlineWnd* w = Get(window);
+    if (!w) return;
+    core::g_window_layout_busy = 1;
+    w->RelayoutAndRedraw(nullptr, 1);
+    core::g_window_layout_busy = 0;
 }
 
 int CSignalWindowRegistry::GetCycleMode(int window, bool refresh) {
@@ -574,6 +611,7 @@ int64_t CSignalWindowRegistry::FormatTime(int window, int x, std::string* text) 
 COnlineWnd* create_signal_window(int window_index) {
     if (!valid_index(window_index)) return nullptr;
     auto* w = new COnlineWnd(window_index);
+    w->setAttribute(Qt::WA_DeleteOnClose);
     signal_window_registry().Add(w);
     return w;
 }

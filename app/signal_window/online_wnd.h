@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "core/services.h"
@@ -16,12 +17,37 @@
 #include "ui/commands/command_registry.h"
 
 class QKeyEvent;
+#include "signal_window/hscroll.h"
 
 namespace korvex::sigwin {
 
 // Set while a window goes and while a relayout's notifications come; the
 // relayout then leaves its cursor redraw out once.
 extern std::atomic<int> g_skip_cursor_redraw;
+// The client width of the last size message of any signal window.
+extern int32_t g_last_window_width;
+
+// Flags of COnlineWnd::DrawRange; 4 and 8 are SampleFlags.
+enum DrawFlags : int {
+    kDrawNoProgress = 1,
+    kDrawContinue = 2,  // one column earlier, joining the previous trace
+};
+
+// Rows of a stored file's drawing: the rows whose band lies in view.
+struct RowSpan {
+    int first = 0, end = 0;
+};
+// The visible rows: the first whose bottom (less the scroll) lies below
+// the area's top, to one past the last whose top lies above its bottom.
+RowSpan visible_rows(const SignalRow* rows, int count, int scroll_y, int area_top, int area_bottom);
+// The rows a band from upper to lower y touches, from `moving` (-1 none)
+// when that comes first.
+RowSpan band_rows(const SignalRow* rows, int count, int moving, int upper_y, int lower_y);
+// Row tops snapped to the row grid of `bin_default`: bit rows (type bit 1)
+// that would overlap the previous bit row go one step below it.
+void snap_rows_to_grid(SignalRow* rows, int count, int bin_default);
+// The time scale that fits `span` (0.1 ms) into `pixels`: 1.0 for no span.
+float fit_scale(double pixels, int64_t span);
 
 // What a signal window asks of the frame: frame commands, the window
 // chooser (dialog 257), its rows and the walk over the open windows. The
@@ -31,7 +57,8 @@ class SignalWindowHost {
 public:
     virtual ~SignalWindowHost() = default;
     virtual void SendFrameCommand(int command) = 0;
-    virtual int ChooseSignalWindow() = 0;
+    // The window that `calling_window` is to work with; -1 none.
+    virtual int ChooseSignalWindow(int calling_window) = 0;
     virtual int BuildWindowSignalRows(int set, int skip, int allow_status);
     virtual core::SignalWindowState* NextSignalWindow(int* index, bool exact);
 };
@@ -106,9 +133,90 @@ public:
     ToolTipTool m_signal_tip, m_trigger_tip;
     std::vector<core::FiredTrigger> m_events;
 
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    // A scroll-bar message (HScrollCode); a thumb of 10 with a line code
+    // asks for a 10-pixel step.
+    void OnHScroll(int code, int thumb);
+    // The position has already moved by -delta (delta = old minus new): the
+    // canvases follow and the uncovered columns are drawn into them. 0 when
+    // the file has no time range.
+    int ScrollBy(int64_t delta, CDC* dc);
+    // In compare mode the overlay follows a scroll by the same delta.
+    void ScrollAcrossFiles(int64_t delta);
+    // Time t (edge: one column left) comes into view, 5 columns right of
+    // the left edge when it was outside; the cursor goes there.
+    void ScrollToTime(int64_t t, int edge);
+    // The same for a cycle of a cycle-exact file (record and scan from 0).
+    void ScrollToCyclePosition(int record, int scan, int edge);
+    void ZoomToMarkedRange();
+    // Moves the view only; the callers redraw.
+    void ShiftView(int64_t delta);
+    void OnCompareFiles();
+    // Puts slot `slot` (-1: the other file) in front; the front file goes
+    // into the overlay.
+    void SwitchFile(int slot);
+    void OnShowLowerFile();
+    void OnShowHigherFile();
+    void RefreshCompareView();
+    // The horizontal bar's mapping for the shown file.
+    HScrollMapping HScrollMap();
+
+    // The scroll code of the previous message (8 after an end scroll).
+    static int32_t s_last_scroll_code;
+    // The next line step moves 1 px (set by the key handler).
+    int32_t m_fine_step = 0;
+    int32_t m_compare_mode = 0;
+    int32_t m_start_slot = -1;
+    int32_t m_partner_window = -1;
+    // Position of the file in the overlay; the compare offset is the
+    // window's position minus it.
+    int64_t m_compare_reference = 0;
+    // The overlay is drawn this much lower than when it was rendered.
+    int32_t m_overlay_y_offset = 0;
+
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // Columns a..b of the signal area (relative to its left edge) of the
+    // shown file into `dc` (null: the window's screen); flags DrawFlags;
+    // rows -1 automatic.
+    void DrawRange(CDC* dc, int a, int b, int flags, int first_row, int end_row);
+    // 0 starts a drawing, 101 ends it; shown only for drawings that last.
+    void ReportDrawProgress(int percent);
+    void RedrawRowBand(CDC* dc, int upper_y, int lower_y);
+    void RelayoutAndRedraw(CDC* dc, int recentre);
+    int RelayoutNow();
+    void FlushAndRelayout();
+    int RenderCompareFile(int slot, int recentre);
+    // 0 rows placed freely, 1 stacked automatically, 2 snapped to the grid.
+    void SetRowArrangement(int mode);
+    void OnToggleSamplePoints();
+    void Paint(CDC* dc, int window, const QRect& rect);
+    void OnSize(int type, int width, int height);
+    // 1: the window may go; 0: it stays (Cancel, or the file could not be written).
+    int OnClose();
+    void FitTimeAxis(int window, int keep_view);
+    // 0 while a page or thumb-track scroll draws only the visible rows.
+    int32_t m_all_rows = 1;
+    // Columns a widening left to draw at the right edge; 0 everything.
+    int32_t m_size_changed = 0;
+    // A scroll painted the window itself: the next paint keeps the layout.
+    int32_t m_scroll_reentry = 0;
+    // Set by the frame while it binds files to windows: paints are ignored.
+    int32_t m_rebinding = 0;
+    int32_t m_compare_label_height = 0;
+    // The drawing's progress is shown (it lasted), and since when it runs.
+    int32_t m_progress_shown = 0;
+    int64_t m_progress_start_ms = 0;
+    // The millisecond clock the progress rule reads; tests set their own.
+    std::function<int64_t()> m_clock_ms;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // The window goes with its close: its set is no longer shown in a window.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // The size handling, then the paint that follows it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnCreate();
@@ -242,11 +350,49 @@ private:
     // changed scale.
     void ZoomAndRedraw(int op, float value);
     void RedrawAfterZoom(float before);
+    // Spin 1216's move of the view by `move` pixels (not left of the bar's
+    // minimum), the overlay staying: the compare offset changes by it.
+    void ShiftBy(int64_t move);
     void MarkFileModified();
     // Replaces the tool's text, the shown tip popped when it changes.
     void ShowTip(ToolTipTool& tip, const std::string& text);
 
     ui::CommandTable m_commands;
+
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    void ConnectHScroll();
+    int64_t FileLargestPosition();
+    void ShiftColumnTables(int64_t delta);
+    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
+    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
+    // Lands the view so that column x comes 5 columns right of the left
+    // edge, when x lies outside the area.
+    void BringColumnIntoView(int64_t x);
+    // Rows of the shown file's set rebuilt and laid out.
+    void RebuildRows();
+    // The window's compare state written into the live set, which each
+    // slot activation replaces with that file's own.
+    void MirrorCompareState();
+    // The window shows `slot` (activated) at `position` with `scale`.
+    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
+    void SetCompareButtons();
+    void CompareOff();
+    void CompareOn();
+    int ChooseOtherFile(int* partner);
+    bool m_compare_buttons_connected = false;
+
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // The column loops of DrawRange; false when the drawing was stopped.
+    bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
+    void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
+    // The largest recentred scroll position of a cycle-exact file.
+    int64_t CycleScrollLimit();
+    // The horizontal bar's position for a scroll position.
+    int ScrollBarPosition(int64_t position);
+    // How many pixels wider than the signal area the shown file is (at least 1).
+    int64_t ContentRange();
+    // The fitted scale and cursor of a newly shown file.
+    void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -260,12 +406,17 @@ public:
     void SetDisplayMode(int window, int mode) override;
     void DrawCursor(int window, int x, int y) override;
     void Paint(int window) override;
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    void FitTimeAxis(int window, bool keep_view) override;
+    void RelayoutAndRedraw(int window) override;
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
     // ---- window commands ----
     void DeleteMarker(int window, int index, bool redraw) override;
     int GetPrintPageCount(int window) override;
+    // ---- compare mode ----
+    void SwitchFile(int window, int slot) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

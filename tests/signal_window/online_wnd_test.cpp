@@ -33,18 +33,7 @@ constexpr int kLeft = 120, kRight = 1130;
 QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
 
 // A window of online set 0 with its canvases, graphic display.
-std::unique_ptr<COnlineWnd> open_window(int slot) {
-    std::unique_ptr<COnlineWnd> w(create_signal_window(0));
-    core::g_window_display_mode[0] = 1;
-    w->m_state.displayed_slot = slot;
-    w->m_signal_area = {kLeft, 0, kRight, 400};
-    w->resize(1200, 480);
-    w->Client()->resize(1200, 440);
-    w->Front() = QImage(1200, 440, QImage::Format_RGB32);
-    w->Front().fill(Qt::white);
-    w->CreateBackBuffers(0);
-    return w;
-}
+std::unique_ptr<COnlineWnd> open_window(int slot) { return open_signal_window(slot); }
 
 // One byte signal on a 100 px row (y = 110 - value), range 0..100.
 void byte_row(core::OnlineSet& s, AddressRecord* r) {
@@ -479,7 +468,7 @@ TEST_F(StoredWindow, ToolTipsFollowTheirToolsAndFocusEndsRangeMarking) {
 class RecordingHost final : public SignalWindowHost {
 public:
     void SendFrameCommand(int command) override { calls.push_back("command " + std::to_string(command)); }
-    int ChooseSignalWindow() override {
+    int ChooseSignalWindow(int) override {
         calls.push_back("choose");
         return -1;
     }
@@ -517,7 +506,7 @@ TEST_F(StoredWindow, FirstWindowOfAFileIsFoundThroughTheHost) {
         EXPECT_EQ("next 0", host.calls.front());
     }
     set_signal_window_host(nullptr);
-    EXPECT_EQ(-1, signal_window_host().ChooseSignalWindow());
+    EXPECT_EQ(-1, signal_window_host().ChooseSignalWindow(0));
 }
 
 }  // namespace

@@ -163,6 +163,19 @@ void save_picture(const QImage& image, const std::string& name) {
     korvex::ui::test::save_screen(&shot, name);
 }
 
+std::unique_ptr<korvex::sigwin::COnlineWnd> open_signal_window(int slot) {
+    std::unique_ptr<korvex::sigwin::COnlineWnd> w(korvex::sigwin::create_signal_window(0));
+    g_window_display_mode[0] = 1;
+    w->m_state.displayed_slot = slot;
+    w->m_signal_area = {120, 0, 1130, 400};
+    w->resize(1200, 480);
+    w->Client()->resize(1200, 440);
+    w->Front() = QImage(1200, 440, QImage::Format_RGB32);
+    w->Front().fill(Qt::white);
+    w->CreateBackBuffers(0);
+    return w;
+}
+
 void WindowTest::SetUp() {
     signal_slots_init();
     replay_init();

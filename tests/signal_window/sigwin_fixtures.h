@@ -12,6 +12,7 @@
 #include "core/signal_file_format.h"
 #include "korvex/abi.h"
 #include "signal_window/graphic.h"
+#include "signal_window/online_wnd.h"
 
 namespace sigwin_test {
 
@@ -49,6 +50,10 @@ FixtureFile write_plc_file(const std::string& dir, int cycles);
 
 // Saves a picture as build/test-output/screens/<name>.png.
 void save_picture(const QImage& image, const std::string& name);
+
+// A signal window of online set 0 showing `slot` in graphic display: client
+// 1200 x 440, signal area 120..1130 x 0..400, canvases made.
+std::unique_ptr<korvex::sigwin::COnlineWnd> open_signal_window(int slot);
 
 // A signal window over set 0 of the live configuration with `rows` rows
 // (register rows of the test driver), stored files enabled.

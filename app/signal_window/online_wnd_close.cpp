@@ -1,0 +1,215 @@
+// A signal window's paint, size and close handling, and the fitting of its
+// time axis to a newly shown file.
+#include <QMdiArea>
+#include <QResizeEvent>
+#include <algorithm>
+#include <filesystem>
+
+#include "core/language_library.h"
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "platform/message_box.h"
+#include "signal_window/online_wnd.h"
+#include "ui/system_colors.h"
+
+namespace korvex::sigwin {
+
+int32_t g_last_window_width = 0;
+
+namespace {
+
+constexpr unsigned kMsgSaveModified = 0x04410110;
+constexpr unsigned kMsgWriteFailed = 0x20100602;
+constexpr uint32_t kShowNormal = 1, kShowMinimised = 2, kShowMaximised = 3;
+constexpr int kBarBandHeight = 33;
+
+bool stored_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
+
+core::WindowPlacement placement_of(const QWidget& window) {
+    const QRect normal = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    core::WindowPlacement p{};
+    p.length = sizeof p;
+    p.show_command = window.isMaximized() ? kShowMaximised : window.isMinimized() ? kShowMinimised : kShowNormal;
+    p.min_x = p.min_y = p.max_x = p.max_y = -1;
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    return p;
+}
+
+}  // namespace
+
+float fit_scale(double pixels, int64_t span) { return span > 0 ? float(pixels / double(span)) : 1.0f; }
+
+// ---- paint and size ------------------------------------------------------------------------
+
+void COnlineWnd::Paint(CDC* dc, int window, const QRect& rect) {
+    Bind();
+    if (m_state.closing) return;
+    ActivateFileSlot();
+    CDC own(&Front());
+    CDC& target = dc ? *dc : own;
+    if (DisplayMode() != 2) {
+        if (m_scroll_reentry)
+            m_scroll_reentry = 0;
+        else
+            RecalcLayout(window, target, rect);
+        const bool live = m_state.ready_for_live && !m_mode_switching;
+        if ((live || stored_slot(m_file_slot)) && rect.top() < m_signal_area.bottom) Redraw(window, rect);
+        m_measurements.Reattach();
+    } else {
+        PaintTextTable(target, 0);
+    }
+    if (core::OnlineSet* s = Set(window)) s->placement = placement_of(*this);
+}
+
+void COnlineWnd::OnSize(int, int width, int height) {
+    Bind();
+    if (core::g_creating_windows) return;
+    core::OnlineSet* s = Set(m_window_index);
+    if (!s) return;
+    m_signal_area = {s->placement_defaults[0], 0, width - s->placement_defaults[1], height - Bar()->height() - 2};
+    // The canvases grow with the area before anything is drawn into them.
+    CreateBackBuffers(m_window_index);
+    const bool graphic = DisplayMode() == 1;
+    if (graphic) UpdateScrollRange();
+    const int area_width = m_signal_area.right - m_signal_area.left;
+    const bool area = area_width > 0 && m_signal_area.bottom > m_signal_area.top;
+    if ((width > g_last_window_width || core::g_online_adjust_height) &&
+        core::g_recording_state == core::kStateShowingStoredFile && graphic && stored_slot(m_file_slot) &&
+        !core::g_window_fit_busy && area) {
+        m_size_changed = width - g_last_window_width;
+        if (m_size_changed > area_width || core::g_online_adjust_height) m_size_changed = 0;
+        g_last_window_width = width;
+        FlushAndRelayout();  // may close this window
+        return;
+    }
+    g_last_window_width = width;
+}
+
+void COnlineWnd::resizeEvent(QResizeEvent* event) {
+    CGraphic::resizeEvent(event);
+    // The client has its new size now; what the size handling drew is shown
+    // by the paint that follows it.
+    const QPointer<COnlineWnd> self(this);
+    OnSize(0, Client()->width(), Client()->height());
+    if (self && !m_printing && !m_rebinding && !Client()->size().isEmpty())
+        Paint(nullptr, m_window_index, Client()->rect());
+}
+
+// ---- close ---------------------------------------------------------------------------------
+
+int COnlineWnd::OnClose() {
+    Bind();
+    m_state.ready_for_live = 0;
+    core::ProjectConfigRecord* live = core::g_project_config ? core::g_project_config->live() : nullptr;
+    int slot = m_file_slot;
+    int others = 0;
+    for (int i = 0; i < core::kWindowCount; ++i)
+        if (COnlineWnd* w = signal_window_registry().Get(i); w && w != this && w->m_state.displayed_slot == slot)
+            ++others;
+    // A window the frame closes has had its file dealt with by the frame.
+    const bool frame_closes = m_state.closing != 0;
+    if (stored_slot(slot) && others == 0 && !frame_closes && (!live || live->online_set_count <= 1)) {
+        if (core::signal_slot_is_modified(slot)) {
+            const std::string path = core::signal_slot_file_name(slot);
+            const std::string name = std::filesystem::path(path).filename().string();
+            int answer = platform::kIdYes;
+            if (!core::g_auto_save && core::bound_display_message() && !m_two_files)
+                answer = display_message(kMsgSaveModified, intptr_t(name.c_str()), 0);
+            if (answer == platform::kIdCancel) return 0;
+            if (answer == platform::kIdYes && core::signal_slot_write_directory(slot, false) != 1) {
+                display_message(kMsgWriteFailed, intptr_t(path.c_str()), 0);
+                return 0;
+            }
+            core::signal_slot_clear_modified(slot);
+        }
+        core::signal_slot_close(&slot);
+        if (core::signal_slot_count() == 0) core::g_recording_state = core::kStateIdle;
+        if (m_two_files && stored_slot(m_second_slot)) core::signal_slot_close(&m_second_slot);
+    }
+    const int former = m_file_slot;
+    m_state.displayed_slot = slot;
+    Bind();
+    if (!live) return 1;
+    if (core::OnlineSet* s = Set(m_window_index)) s->flags_word = 1;
+    live->window_slot_key = slot;
+    if (slot == -1) {
+        for (core::OnlineSet& s : live->online_sets) {
+            if (s.owner_key != former || former == -1) continue;
+            s.owner_key = -1;
+            s.window_index = -1;
+            s.flags_word = 1;
+            if (live->open_window_count > 0) --live->open_window_count;
+        }
+    }
+    return 1;
+}
+
+// ---- fitting the time axis -----------------------------------------------------------------
+
+void COnlineWnd::FitTimeAxis(int window, int keep_view) {
+    Bind();
+    core::OnlineSet* s = Set(window);
+    int64_t start = 0, end = 0;
+    core::SignalFileDate date{};
+    if (!s || !stored_slot(m_file_slot) || !core::signal_slot_time_range(m_file_slot, &start, &end, &date)) return;
+    m_time_origin = start;
+    m_start_date = date;
+    if (DisplayMode() != 1) return;
+    const bool exact = GetCycleMode(window, true) == kCycleExact;
+    if (exact) m_trigger_columns.fill(0);
+    core::g_window_fit_busy = 1;
+    if (m_mode_switching) Paint(nullptr, window, QRect());
+    m_mode_switching = 0;
+    // The rows of the new file are laid out before the area is measured.
+    {
+        CDC screen(&Front());
+        RecalcLayout(window, screen, QRect());
+    }
+    const double f = m_signal_area.right - m_signal_area.left - 1;
+    if (!keep_view) m_next_column = m_signal_area.left;
+    FitScaleAndCursor(*s, keep_view, f, start, end);
+    core::g_use_stored_view = 1;
+    if (s->rows && s->row_count > 0) {
+        FlushAndRelayout();
+        return;
+    }
+    CDC bar(&Bar()->m_image);
+    bar.FillRect(QRect(m_signal_area.left, 0, Bar()->width() - 3 - m_signal_area.left, kBarBandHeight),
+                 rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
+    DrawTimeAxis(bar, window);
+    Bar()->update();
+    m_axis_countdown = 5;
+    EnableBlinkTimer(true);
+    core::g_window_fit_busy = 0;
+}
+
+void COnlineWnd::FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start,
+                                   int64_t end) {
+    const int window = m_window_index;
+    const bool reuse = core::g_use_stored_view != 0;
+    const bool same_base = reuse && core::g_open_with_same_base;
+    const bool same_cursor = reuse && core::g_open_with_same_cursorpos;
+    if (GetCycleMode(window, false) == kCycleExact) {
+        int64_t total = 0;
+        for (int scans : BlockScans()) total += scans + 5;
+        // A file without recorded scans keeps its scale.
+        if (!same_base && total > 0) SetZoom(window, kZoomSet, float(std::max(pixels, 1.0) / double(total) * 0.001));
+        m_cursor_time = same_cursor ? set.cursor_time : start;
+        if (set.rows && set.row_count > 0) m_next_column = m_signal_area.left;
+        return;
+    }
+    if (keep_view) {
+        m_cursor_time = set.cursor_time;
+        return;
+    }
+    if (!same_base) SetZoom(window, kZoomSet, fit_scale(pixels, end - start));
+    m_cursor_time = same_cursor ? set.cursor_time : start;
+}
+
+}  // namespace korvex::sigwin

@@ -1,0 +1,643 @@
+// Shown files drawn into a signal window: the column loop of time-stamped
+// and cycle-exact files, progress, recentring, row snapping, sizing,
+// closing and fitting the time axis, over fixture files and the real runtime.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QPointer>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/language_library.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/services.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "platform/message_box.h"
+#include "signal_window/online_wnd.h"
+#include "signal_window/sample_drawing.h"
+#include "sigwin_fixtures.h"
+#include "ui_test_support.h"
+
+using namespace korvex;
+using namespace korvex::sigwin;
+using namespace sigwin_test;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kGrey = 0xFF5A5A5Au;
+constexpr int kLeft = 120, kRight = 1130, kWidth = kRight - kLeft;
+
+QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
+
+// Value of the fixture's timed file (time / 100) under column j at 0.05f
+// px a unit, as the float scale truncates it (15 / 0.05f is 299.99...).
+int value_at(int j, int64_t scroll_x) { return int(std::trunc(double(j + scroll_x) / double(0.05f))) / 100; }
+
+bool column_has(const QImage& img, int x, QRgb colour, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+        if (at(img, x, y) == colour) return true;
+    return false;
+}
+
+bool column_all(const QImage& img, int x, QRgb colour, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+        if (at(img, x, y) != colour) return false;
+    return true;
+}
+
+// The frame's progress calls; everything else answers as nobody.
+class ProgressFrame final : public core::FrameServices {
+public:
+    int OpenSignalFile(const std::string&) override { return 0; }
+    int CloseSignalFile(int, int) override { return 0; }
+    void UpdateSignalWindows(int) override {}
+    int ReportProgress(int percent, const std::string& text) override {
+        percents.push_back(percent);
+        texts.push_back(text);
+        return 0;
+    }
+    void CloseProject() override {}
+    void StopRecording() override {}
+    void WinHelp(uint32_t, int) override {}
+    void PumpMessages() override {}
+    std::vector<int> percents;
+    std::vector<std::string> texts;
+};
+
+// A window of set 0 over a shown fixture file, one byte row (y = 110 - value).
+class ShownFile : public RuntimeWindowTest {
+protected:
+    void SetUp() override {
+        RuntimeWindowTest::SetUp();
+        core::set_frame_services(&frame);
+        core::g_use_stored_view = 0;
+        core::g_open_with_same_base = core::g_open_with_same_cursorpos = 0;
+        core::g_online_adjust_height = 0;
+        core::g_auto_save = 0;
+        g_skip_cursor_redraw = 0;
+    }
+    void TearDown() override {
+        w.reset();
+        core::set_frame_services(nullptr);
+        RuntimeWindowTest::TearDown();
+    }
+    void Open(const FixtureFile& file, float scale, int rows = 1) {
+        MakeRows(rows, kAddrTypeByte);
+        Show(file);
+        for (int i = 0; i < rows; ++i) {
+            AddressRecord* r = records[size_t(i)];
+            r->option_word = kAddrOptionFixedRange;
+            r->raw_minimum = 0;
+            r->raw_maximum = 100;
+            r->bit_display = 0;
+            SignalRow& row = Set().rows[i];
+            row.high_y = int16_t(10 + 120 * i);
+            row.low_y = int16_t(110 + 120 * i);
+            row.height = 100;
+            row.colour = 0x0000C0;
+            row.type = kAddrTypeByte;
+        }
+        Set().window_index = 0;
+        Set().owner_key = slot;
+        SetGroup(0, std::vector<AddressRecord*>(records.begin(), records.end()));
+        Set().time_scale = scale;
+        w = open_signal_window(slot);
+        w->m_clock_ms = [this] { return clock_ms; };
+    }
+    // Everything drawn so far is grey: what a drawing leaves grey it did not touch.
+    void Grey() {
+        w->m_trace_canvas.fill(kGrey);
+        w->Front().fill(kGrey);
+    }
+
+    ProgressFrame frame;
+    std::unique_ptr<COnlineWnd> w;
+    int64_t clock_ms = 0;
+};
+
+// ---- the column loop ---------------------------------------------------------------------
+
+TEST_F(ShownFile, TimedTracesLieAtTheirColumnsAndColumnsAfterTheEndStayWhite) {
+    // 1 s from time 0, a value every 100 units (value = time / 100); 20
+    // units a column: a value lasts 5 columns, the file ends at column 500.
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    Grey();
+    w->m_next_column = kLeft;
+    w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+    const QImage& front = w->Front();
+    for (int j = 0; j < 500; j += 3) {
+        const int y = 110 - value_at(j, 0);
+        EXPECT_NE(kWhite, at(front, kLeft + j, y)) << j;
+        EXPECT_EQ(kWhite, at(front, kLeft + j, y > 60 ? y - 8 : y + 8)) << j;
+    }
+    for (int x = kLeft + 502; x < kRight; x += 7)
+        for (int y = 5; y < 120; y += 5) ASSERT_EQ(kWhite, at(front, x, y)) << x << "," << y;
+    EXPECT_EQ(0, w->m_time_origin);
+    EXPECT_TRUE(frame.percents.empty());  // 0.05 px a unit: no progress display
+    save_picture(front, "stored_timed_range");
+}
+
+TEST_F(ShownFile, TimedRangeFromAScrolledPositionAndSkippedOrIgnoredDrawings) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    w->m_scroll_x = 200;  // column 0 shows time 4000: value 40
+    Grey();
+    w->m_next_column = kLeft + 10;
+    w->DrawRange(nullptr, 10, 20, 0, -1, -1);
+    EXPECT_NE(kWhite, at(w->Front(), kLeft + 10, 110 - value_at(10, 200)));
+    EXPECT_EQ(kGrey, at(w->Front(), kLeft + 8, 50));  // outside the range: untouched
+    EXPECT_EQ(kGrey, at(w->Front(), kLeft + 23, 50));
+
+    struct Case {
+        const char* what;
+        int slot, a, b, skip;
+    };
+    const int free_slot = slot + 1;
+    const Case cases[] = {
+        {"no file", -1, 0, 100, 0},
+        {"the live slot", core::kProjectSlot, 0, 100, 0},
+        {"slot beyond the table", 21, 0, 100, 0},
+        {"a free slot", free_slot, 0, 100, 0},
+        {"end before start", slot, 100, 10, 0},
+        {"a window that goes", slot, 0, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grey();
+        w->m_state.displayed_slot = c.slot;
+        g_skip_cursor_redraw = c.skip;
+        w->m_next_column = kLeft;
+        w->DrawRange(nullptr, c.a, c.b, 0, -1, -1);
+        g_skip_cursor_redraw = 0;
+        EXPECT_EQ(kGrey, at(w->Front(), kLeft + 50, 110 - 50));
+        EXPECT_EQ(kLeft, w->m_next_column);
+    }
+}
+
+TEST_F(ShownFile, ProgressShowsOnlyForDrawingsThatLastAndAlwaysEnds) {
+    Open(write_timed_file(scratch_dir(), 0, 2000000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    struct Call {
+        int percent;
+        int64_t at_ms;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Call> calls;
+        std::vector<int> passed;
+    };
+    const Case cases[] = {
+        {"quick: only the end", {{0, 0}, {1, 2}, {5, 4}, {50, 9}, {101, 10}}, {101}},
+        {"slow start: from then on", {{0, 0}, {1, 5}, {2, 6}, {40, 7}, {101, 8}}, {2, 40, 101}},
+        {"3 % reached within 5 ms", {{0, 0}, {3, 1}, {4, 20}, {101, 30}}, {101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.percents.clear();
+        for (const Call& call : c.calls) {
+            clock_ms = call.at_ms;
+            w->ReportDrawProgress(call.percent);
+        }
+        EXPECT_EQ(c.passed, frame.percents);
+    }
+    EXPECT_EQ("Lade Signaldatei:", frame.texts.back());
+
+    // A drawing of long spans per column with a slow clock: shown from its
+    // first per cent on (a running 0 % starts the clock again), then ended.
+    Set().time_scale = 0.001f;
+    frame.percents.clear();
+    w->m_clock_ms = [this] { return clock_ms += 2; };
+    w->m_next_column = kLeft;
+    w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+    ASSERT_FALSE(frame.percents.empty());
+    EXPECT_LT(frame.percents.front(), 3);
+    EXPECT_EQ(101, frame.percents.back());
+    // Printing one column: its two ends fall on one time.
+    frame.percents.clear();
+    QImage paper(kRight + 10, 400, QImage::Format_RGB32);
+    CDC dc(&paper);
+    w->m_printing = 1;
+    w->m_next_column = kLeft + 5;
+    w->DrawRange(&dc, 5, 5, 0, -1, -1);
+    w->m_printing = 0;
+    EXPECT_EQ(101, frame.percents.back());
+}
+
+TEST_F(ShownFile, CycleExactScansPerColumnColumnsPerScanAndRecordGaps) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    Open(write_cycle_exact_file(scratch_dir(), 3, 40), 0.0002f);  // scan k holds the value k
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    struct Case {
+        float scale;
+        int columns_per_scan, scans_per_column;
+    };
+    for (const Case& c : {Case{0.0002f, 1, 5}, Case{0.005f, 5, 1}}) {
+        SCOPED_TRACE(c.scale);
+        Set().time_scale = c.scale;
+        w->m_scroll_x = 0;
+        w->m_next_column = kLeft;
+        Grey();
+        w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+        const int block_columns = 40 / c.scans_per_column * c.columns_per_scan;
+        for (int record = 0; record < 3; ++record) {
+            const int first = kLeft + record * (block_columns + 5);
+            for (int k = 0; k < block_columns; ++k) {
+                const int x = first + k;
+                // The range starts at the scan its first column names (the
+                // last of its group); the next records from their first scan.
+                const int first_scan = record == 0 ? c.scans_per_column - 1 : 0;
+                const int scan = k / c.columns_per_scan * c.scans_per_column + first_scan;
+                ASSERT_EQ(record + 1, w->m_record_columns[size_t(x)]) << x;
+                ASSERT_EQ(scan + 1, w->m_scan_columns[size_t(x)]) << x;
+                EXPECT_NE(kWhite, at(w->Front(), x, 110 - scan)) << x;
+            }
+            for (int gap = 0; gap < 5; ++gap) {  // the 5-column gap after each record
+                EXPECT_EQ(0, w->m_record_columns[size_t(first + block_columns + gap)]);
+                EXPECT_TRUE(column_all(w->Front(), first + block_columns + gap, kWhite, 5, 115));
+            }
+        }
+    }
+    // A printed page wider than the column tables keeps its writes inside them.
+    Set().time_scale = 0.1f;  // 100 columns a scan: 4,005 columns a record
+    QImage paper(12100, 300, QImage::Format_RGB32);
+    CDC dc(&paper);
+    w->m_printing = 1;
+    w->m_signal_area = {0, 0, 12000, 300};
+    w->m_next_column = 0;
+    w->DrawRange(&dc, 0, 12000, 1, -1, -1);
+    w->m_printing = 0;
+    EXPECT_EQ(3, w->m_record_columns[size_t(kColumnCount - 1)]);
+    EXPECT_GT(w->m_next_column, kColumnCount);
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
+// ---- relayout -------------------------------------------------------------------------------
+
+TEST_F(ShownFile, RelayoutCentresTheCursorOrStartsAtTheFile) {
+    // 10 s at 0.05 px a unit: 5,000 columns.
+    Open(write_timed_file(scratch_dir(), 0, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    struct Case {
+        int64_t cursor, position;
+    };
+    for (const Case& c : {Case{50000, 2500 - kWidth / 2}, Case{5000, 0}, Case{99000, 4950 - kWidth / 2}}) {
+        SCOPED_TRACE(c.cursor);
+        w->m_cursor_time = c.cursor;
+        w->m_scroll_x = 77;
+        w->RelayoutAndRedraw(nullptr, 1);
+        EXPECT_EQ(c.position, w->m_scroll_x);
+        EXPECT_EQ(c.position, Set().scroll_position);
+        const int x = w->TimeToX(c.cursor, 0);
+        EXPECT_NEAR(c.position ? kLeft + kWidth / 2 : kLeft + c.cursor / 20, x, 1);
+        // The trace under the cursor shows the cursor's value.
+        const int value = int(c.cursor / 100) & 0xFF;
+        if (value <= 100) {
+            EXPECT_FALSE(column_all(w->Front(), x, kWhite, 110 - value - 1, 110 - value + 1));
+        }
+    }
+    // Without recentring the position stays.
+    w->m_scroll_x = 300;
+    w->RelayoutAndRedraw(nullptr, 0);
+    EXPECT_EQ(300, w->m_scroll_x);
+    EXPECT_EQ(300, Set().scroll_position);
+}
+
+TEST(RowGridSnap, TopsGoOnTheGridAndBitRowsDoNotShareOne) {
+    struct Row {
+        uint16_t type;
+        int top, height, want_top;
+    };
+    struct Case {
+        int bin_default;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        // Gap 5, step 20: 47 -> 45; the next bit row at 45 goes one step lower.
+        {15, {{kRowTypeBit, 47, 15, 45}, {kRowTypeBit, 45, 15, 65}, {kRowTypeBit, 130, 15, 125}}},
+        // A register row between bit rows is not pushed.
+        {15, {{kRowTypeBit, 40, 15, 45}, {0, 30, 60, 25}, {kRowTypeBit, 20, 15, 25}}},
+        // 12 mod 5 = 2: gap 2, step 14.
+        {12, {{kRowTypeBit, 30, 12, 30}, {kRowTypeBit, 29, 12, 44}}},
+        // 16 mod 5 = 1: gap 5, step 21.
+        {16, {{kRowTypeBit, 50, 16, 47}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SignalRow> rows(c.rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].type = c.rows[i].type;
+            rows[i].high_y = int16_t(c.rows[i].top);
+            rows[i].low_y = int16_t(c.rows[i].top + c.rows[i].height);
+        }
+        snap_rows_to_grid(rows.data(), int(rows.size()), c.bin_default);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(c.rows[i].want_top, rows[i].high_y) << c.bin_default << " row " << i;
+            EXPECT_EQ(c.rows[i].height, rows[i].low_y - rows[i].high_y);
+        }
+    }
+}
+
+TEST_F(ShownFile, SnappingWritesTheRowsBackAndWaitsForFreeArrangement) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
+    for (int i = 0; i < 2; ++i) {
+        Set().rows[i].type = kRowTypeBit;
+        Set().rows[i].high_y = int16_t(i == 0 ? 47 : 45);
+        Set().rows[i].low_y = int16_t(Set().rows[i].high_y + 15);
+    }
+    Set().row_arrangement = 1;  // stacked automatically: no snapping
+    w->SetRowArrangement(2);
+    EXPECT_EQ(47, Set().rows[0].high_y);
+    w->SetRowArrangement(0);
+    EXPECT_EQ(0, Set().row_arrangement & 1);
+    w->SetRowArrangement(2);
+    EXPECT_EQ(45, Set().rows[0].high_y);
+    EXPECT_EQ(65, Set().rows[1].high_y);
+    EXPECT_EQ(65, records[1]->row_top[0]);
+    EXPECT_EQ(80, records[1]->row_bottom[0]);
+}
+
+TEST_F(ShownFile, SamplePointsToggleAndTheCursorColumnStays) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    w->m_next_column = kLeft + 300;
+    for (uint8_t want : {uint8_t(1), uint8_t(0)}) {
+        w->OnToggleSamplePoints();
+        EXPECT_EQ(want, Set().sample_points);
+        EXPECT_EQ(kLeft + 300, w->m_next_column);
+    }
+}
+
+// ---- size --------------------------------------------------------------------------------------
+
+TEST_F(ShownFile, WideningDrawsOnlyTheNewColumns) {
+    Open(write_timed_file(scratch_dir(), 0, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    Set().placement_defaults[0] = kLeft;
+    Set().placement_defaults[1] = 70;
+    const int height = 440;
+    struct Case {
+        const char* what;
+        int from, to;
+        int adjust;
+        int first_drawn;  // -1: nothing drawn
+    };
+    const Case cases[] = {
+        {"50 px wider: the 50 new columns", 1200, 1250, 0, 1250 - 70 - 51},
+        {"narrower: nothing", 1250, 1200, 0, -1},
+        {"OnlineAdjustHeight: everything", 1200, 1200, 1, kLeft},
+        {"wider than the area: everything", 100, 1250, 0, kLeft},
+    };
+    w->m_cursor_time = 20600;  // column 1150 at scroll 0: inside the new columns
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::g_online_adjust_height = c.adjust;
+        g_last_window_width = c.from;
+        w->Front() = QImage(c.to, height, QImage::Format_RGB32);
+        w->Client()->resize(c.to, height);
+        Grey();
+        w->OnSize(0, c.to, height);
+        const int right = c.to - 70;
+        EXPECT_EQ(right, w->m_signal_area.right);
+        EXPECT_EQ(c.to, g_last_window_width);
+        EXPECT_EQ(0, w->m_size_changed);
+        for (int x = kLeft; x < right; ++x) {
+            const bool drawn = c.first_drawn >= 0 && x >= c.first_drawn;
+            ASSERT_EQ(!drawn, column_has(w->Front(), x, kGrey, 20, 100)) << x;
+        }
+    }
+    core::g_online_adjust_height = 0;
+}
+
+// ---- close -----------------------------------------------------------------------------------
+
+class ClosingWindow : public ShownFile {
+protected:
+    void SetUp() override {
+        ShownFile::SetUp();
+        ASSERT_EQ(core::bind_language_library(0, KORVEX_BIN_DIR), core::kLanguageBound);
+    }
+    void TearDown() override {
+        core::unbind_language_library();
+        ShownFile::TearDown();
+    }
+    // The boxes shown since `from`, by their wording.
+    std::vector<std::string> Boxes(size_t from) {
+        std::vector<std::string> out;
+        const auto seen = user.Seen();
+        for (size_t i = from; i < seen.size(); ++i)
+            out.push_back(seen[i].text.contains(QStringLiteral("geändert"))            ? "save?"
+                          : seen[i].text.contains(QStringLiteral("nicht geschrieben")) ? "write failed"
+                                                                                        : "other");
+        return out;
+    }
+    ui::test::ScriptedUser user;
+};
+
+TEST_F(ClosingWindow, ModifiedFileIsSavedKeptOrReportedByTheAnswer) {
+    struct Case {
+        const char* what;
+        int auto_save, answer;
+        bool remove_file;
+        std::vector<std::string> boxes;
+        int closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"auto-save writes unasked", 1, 0, false, {}, 1, true},
+        {"Yes writes", 0, platform::kIdYes, false, {"save?"}, 1, true},
+        {"No closes unsaved", 0, platform::kIdNo, false, {"save?"}, 1, false},
+        {"Cancel keeps", 0, platform::kIdCancel, false, {"save?"}, 0, false},
+        {"a failed write keeps", 0, platform::kIdYes, true, {"save?", "write failed"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(Set().name, "Plain");
+        const FixtureFile file = write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024});
+        Open(file, 0.05f);
+        core::g_project_config->live()->online_set_count = 1;
+        std::strcpy(Set().name, "Renamed");
+        core::signal_slot_activate(slot, 0);
+        core::signal_slot_mark_modified();
+        ASSERT_EQ(1, core::signal_slot_is_modified(slot));
+        core::g_auto_save = c.auto_save;
+        if (c.remove_file) std::filesystem::remove(file.path);
+        if (c.answer) user.Answer(c.answer);
+        if (c.answer == platform::kIdYes && c.remove_file) user.Answer(platform::kIdOk);
+        const size_t seen = user.Seen().size();
+        EXPECT_EQ(c.closes, w->OnClose());
+        EXPECT_EQ(c.boxes, Boxes(seen));
+        EXPECT_EQ(c.closes ? 0 : 1, core::signal_slot_count());
+        EXPECT_EQ(c.closes ? core::kStateIdle : core::kStateShowingStoredFile, core::g_recording_state);
+        EXPECT_EQ(c.closes ? -1 : slot, w->m_state.displayed_slot);
+        if (!c.remove_file) {
+            std::ifstream in(file.path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(c.saved, bytes.find("Renamed") != std::string::npos);
+        }
+        if (c.closes) {
+            EXPECT_EQ(1, Set().flags_word);
+            EXPECT_EQ(-1, Set().owner_key);
+            slot = -1;
+        } else {
+            core::signal_slot_clear_modified(slot);
+        }
+        w.reset();
+        if (slot >= 0) core::signal_slot_close(&slot);
+        core::g_recording_state = core::kStateShowingStoredFile;
+    }
+}
+
+TEST_F(ClosingWindow, SecondWindowOfTheFileAsksAndReleasesNothing) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    core::g_project_config->live()->online_set_count = 1;
+    std::unique_ptr<COnlineWnd> other(create_signal_window(1));
+    other->m_state.displayed_slot = slot;
+    core::signal_slot_activate(slot, 0);
+    core::signal_slot_mark_modified();
+    const size_t seen = user.Seen().size();
+    EXPECT_EQ(1, w->OnClose());
+    EXPECT_TRUE(Boxes(seen).empty());
+    EXPECT_EQ(1, core::signal_slot_is_valid(slot));
+    EXPECT_EQ(slot, w->m_state.displayed_slot);
+    EXPECT_EQ(core::kStateShowingStoredFile, core::g_recording_state);
+    // The last window of the file asks.
+    w.reset();
+    user.Answer(platform::kIdNo);
+    EXPECT_EQ(1, other->OnClose());
+    EXPECT_EQ(std::vector<std::string>{"save?"}, Boxes(seen));
+    EXPECT_EQ(0, core::signal_slot_count());
+    EXPECT_EQ(core::kStateIdle, core::g_recording_state);
+    slot = -1;
+}
+
+// ---- fitting the time axis ---------------------------------------------------------------------
+
+TEST_F(ShownFile, FitPutsTheWholeFileIntoTheArea) {
+    struct Case {
+        const char* what;
+        int64_t span;
+        int same_base, same_cursor, reuse, keep_view;
+        float scale_before, scale;
+        int64_t stored_cursor, cursor;
+    };
+    const float fitted = 599.0f / 6000000.0f;
+    const Case cases[] = {
+        {"10 min into 600 px", 6000000, 0, 0, 0, 0, 0.5f, fitted, 300000, 0},
+        {"end = start", 0, 0, 0, 0, 0, 0.5f, 1.0f, 0, 0},
+        {"same base, not yet fitted", 6000000, 1, 1, 0, 0, 0.5f, fitted, 300000, 0},
+        {"same base and cursor after a fit", 6000000, 1, 1, 1, 0, 0.5f, 0.5f, 300000, 300000},
+        {"keep the view", 6000000, 0, 0, 0, 1, 0.5f, 0.5f, 300000, 300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(write_timed_file(scratch_dir(), 0, c.span, {}, {0, 0, 0, 10, 1, 2, 2024}), c.scale_before);
+        Set().placement_defaults[0] = kLeft;
+        Set().placement_defaults[1] = 1200 - kLeft - 600;  // a 600-pixel area
+        Set().cursor_time = c.stored_cursor;
+        core::g_open_with_same_base = c.same_base;
+        core::g_open_with_same_cursorpos = c.same_cursor;
+        core::g_use_stored_view = c.reuse;
+        w->FitTimeAxis(0, c.keep_view);
+        EXPECT_EQ(600, w->m_signal_area.right - w->m_signal_area.left);
+        EXPECT_FLOAT_EQ(c.scale, Set().time_scale);
+        // The cursor time is read back from the cursor's column.
+        EXPECT_NEAR(double(c.cursor), double(w->m_cursor_time), 1.0 / c.scale + 1);
+        EXPECT_EQ(1, core::g_use_stored_view.load());
+        EXPECT_EQ(0, core::g_window_fit_busy.load());
+        EXPECT_EQ(0, core::g_window_layout_busy.load());
+        w.reset();
+        core::signal_rows_free(&Set().rows);
+        core::signal_slot_close(&slot);
+    }
+}
+
+TEST_F(ShownFile, CycleExactFitOfAChannelWithoutScansKeepsItsScale) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    struct Case {
+        int channel;
+        float scale;
+    };
+    // 2 records of 40 scans, each with its gap: 90 columns' worth; the
+    // first row's channel without records in the file: nothing to fit.
+    for (const Case& c : {Case{kFixtureChannel, float(1009.0 / 90 * 0.001)}, Case{kFixtureChannel + 1, 0.003f}}) {
+        SCOPED_TRACE(c.channel);
+        Open(write_cycle_exact_file(scratch_dir(), 2, 40), 0.003f);
+        TestDriver::channel = c.channel;
+        Set().placement_defaults[0] = kLeft;
+        Set().placement_defaults[1] = 70;
+        w->FitTimeAxis(0, 0);
+        EXPECT_FLOAT_EQ(std::min(c.scale, 0.1f), Set().time_scale);
+        w.reset();
+        core::signal_rows_free(&Set().rows);
+        core::signal_slot_close(&slot);
+        TestDriver::channel = kFixtureChannel;
+    }
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
+TEST_F(ShownFile, WindowClosedDuringTheRelayoutPumpIsLeftAlone) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    COnlineWnd* raw = w.release();
+    const QPointer<COnlineWnd> alive(raw);
+    raw->m_state.displayed_slot = -1;  // nothing to ask on closing
+    QMetaObject::invokeMethod(raw, [raw] { raw->close(); }, Qt::QueuedConnection);
+    raw->Front().fill(kGrey);
+    raw->FlushAndRelayout();
+    EXPECT_EQ(0, core::g_window_layout_busy.load());
+    if (alive) {
+        EXPECT_EQ(1, raw->m_state.closing);
+        EXPECT_EQ(kGrey, at(raw->Front(), kLeft + 10, 100));  // not drawn
+        delete raw;
+    }
+}
+
+// Under xvfb-run: a shown file in a real MDI area, fitted, with a marker,
+// a time-difference bar and the time-axis bar.
+TEST_F(ShownFile, XvfbShownFileWithMarkerBarAndTimeAxis) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    Open(write_timed_file(scratch_dir(), 0, 30000, {12000, 21000}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
+    COnlineWnd* raw = w.release();
+    QMdiArea area;
+    area.resize(1000, 560);
+    area.addSubWindow(raw);
+    area.show();
+    raw->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_EQ(1, raw->m_measurements.Add(-1));
+    raw->m_measurements.GetAt(0)->SetStartTime(6000);
+    raw->m_measurements.GetAt(0)->SetEndTime(15000);
+    raw->FitTimeAxis(0, 0);
+    const int width = raw->m_signal_area.right - raw->m_signal_area.left;
+    ASSERT_GT(width, 400);
+    // The fitted file fills the area: its last value (300) near the right edge.
+    EXPECT_NEAR(Set().time_scale, float(width - 1) / 30000.0f, 1e-7);
+    raw->AddMarker(0, raw->m_signal_area.left + width / 2, 150, raw->m_signal_area.left + width / 3, 90, "Marke");
+    raw->RelayoutNow();
+    QCoreApplication::processEvents();
+    const QImage& front = raw->Front();
+    const int label = raw->m_measurements.GetLabelHeight();
+    // Traces in both rows across the file, below the label band.
+    for (int row = 0; row < 2; ++row) {
+        const SignalRow& r = Set().rows[row];
+        int drawn = 0;
+        for (int x = raw->m_signal_area.left; x < raw->m_signal_area.right; x += 10)
+            drawn += !column_all(front, x, kWhite, label + r.high_y, label + r.low_y);
+        EXPECT_GT(drawn, width / 10 - 3) << row;
+    }
+    ui::test::save_screen(&area, "signal_window_shown_file");
+    area.removeSubWindow(raw);
+    delete raw;
+}
+
+}  // namespace
