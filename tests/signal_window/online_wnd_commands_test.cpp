@@ -21,6 +21,7 @@
 #include "signal_window/marker_note_dlg.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/menus/menu_bridge.h"
+#include "ui/pictures/pictures.h"
 #include "ui_test_support.h"
 
 using namespace korvex;
@@ -129,6 +130,24 @@ TEST_F(CommandWindow, SaveRangeIsDisabledInCycleExactFilesWhilePrintAndExportSta
     EXPECT_FALSE(Rule(wcmd::kPrintRange).Enabled());
     EXPECT_FALSE(Rule(wcmd::kFileInfo).Enabled());
     EXPECT_TRUE(Rule(wcmd::kGrid).Enabled());
+}
+
+TEST_F(CommandWindow, CommandImagesComeFromTheStrips) {
+    COnlineWnd& w = Open(-1);
+    QImage kept(20, 10, QImage::Format_RGB32);
+    kept.fill(Qt::red);
+    const QImage before = kept;
+    EXPECT_EQ(w.GetCommandImage(&kept, wcmd::kHelp), nullptr);  // no image: the bitmap stays
+    EXPECT_EQ(kept, before);
+    ASSERT_EQ(w.GetCommandImage(&kept, wcmd::kGrid), &kept);
+    ASSERT_EQ(kept.size(), QSize(16, 16));
+    const QImage strip = ui::toolbar_strip(230);
+    EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32),
+              strip.copy(32, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
+    QImage empty;
+    ASSERT_EQ(w.GetCommandImage(&empty, wcmd::kNewMarker), &empty);
+    EXPECT_EQ(empty.convertToFormat(QImage::Format_RGB32),
+              ui::toolbar_strip(236).copy(64, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(CommandWindow, GridToggledTwiceGivesTheSamePicture) {
