@@ -22,14 +22,17 @@ namespace {
 
 constexpr int kZoomSpin = 1035, kUnitSpin = 1062, kShiftSpin = 1216, kCompareOffset = 1061;
 
-// The compare offset as typed: a whole number of pixels, else nothing.
+// The compare offset as typed: a whole number of pixels within what a
+// view can be moved by without the position overflowing, else nothing.
+constexpr int64_t kLargestOffset = int64_t(1) << 40;
 std::optional<int64_t> typed_offset(std::string text) {
     const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
     if (first == std::string::npos) return std::nullopt;
     text = text.substr(first, last - first + 1);
     int64_t v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || v > kLargestOffset || v < -kLargestOffset)
+        return std::nullopt;
     return v;
 }
 

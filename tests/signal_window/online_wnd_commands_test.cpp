@@ -536,9 +536,11 @@ TEST_F(CommandWindow, ZoomEntriesRedrawAShownFileAndTheShiftSpinMovesTheView) {
     w.ExecuteCommand(wcmd::kApplyScale);
     EXPECT_EQ(w.m_scroll_x, 290);
     EXPECT_EQ(w.Bar()->Text(1061), "250");
-    w.Bar()->SetText(1061, "x");  // not a number: the view stays
-    w.ExecuteCommand(wcmd::kApplyScale);
-    EXPECT_EQ(w.m_scroll_x, 290);
+    for (const char* refused : {"x", "12px", "9000000000000000000", "-9223372036854775808", ""}) {
+        w.Bar()->SetText(1061, refused);  // not a number, or one no view reaches: the view stays
+        w.ExecuteCommand(wcmd::kApplyScale);
+        EXPECT_EQ(w.m_scroll_x, 290) << refused;
+    }
     w.m_compare_mode = 0;
 
     // The row arrangement and sample points through their commands.
