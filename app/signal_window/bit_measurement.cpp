@@ -15,14 +15,34 @@
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
 #include "core/stored_data.h"
+#include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/row_layout.h"
+#include "signal_window/window_commands.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
+
+void COnlineWnd::RegisterInputCommands() {
+    ui::CommandTable& t = Commands();
+    t.On(wcmd::kNewTimeDifference, [this](uint32_t) { OnNewTimeDifference(); });
+    t.OnUpdate(wcmd::kNewTimeDifference, [this](ui::CommandUI& ui) {
+        ui.Enable(core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot);
+    });
+    t.On(wcmd::kDeleteTimeDifference, [this](uint32_t) { OnDeleteTimeDifference(); });
+    t.OnUpdate(wcmd::kDeleteTimeDifference, [this](ui::CommandUI& ui) {
+        bool selected = false;
+        for (int n = 0; n < m_measurements.GetCount(); ++n) selected = selected || m_measurements.GetAt(n)->m_selected;
+        ui.Enable(selected);
+    });
+    t.On(wcmd::kSignalColour, [this](uint32_t) { OnSignalColour(); });
+    t.On(wcmd::kBitMeasurement, [this](uint32_t) { m_bit_measurement = !m_bit_measurement; });
+    // One action serves menus and bars; a menu item shows no check mark.
+    t.OnUpdate(wcmd::kBitMeasurement, [this](ui::CommandUI& ui) { OnUpdateBitMeasurement(ui, true); });
+}
 
 int COnlineWnd::OnNewTimeDifference() {
     Bind();
@@ -38,7 +58,7 @@ int COnlineWnd::OnNewTimeDifference() {
     CDC screen(&Front());
     m_measurements.Highlight(screen, n);
     RebuildNamePane(screen);
-    // TODO(i46) DrawRange over the whole width, flags 1
+    DrawWholeWidth(kDrawNoProgress, -1, -1);
     DrawCursor(m_next_column, 0, nullptr);
     ShowFront(Client()->rect());
     return 1;
@@ -54,7 +74,7 @@ void COnlineWnd::OnDeleteTimeDifference() {
         RepaintRect(screen, m_window_index, 0, 0, 0, 0);
     } else {
         RebuildNamePane(screen);
-        // TODO(i46) DrawRange over the whole width, flags 1
+        DrawWholeWidth(kDrawNoProgress, -1, -1);
         DrawCursor(m_next_column, 0, nullptr);
     }
     m_measurements.DrawAll(screen, SignalArea(), true);
@@ -110,10 +130,10 @@ void COnlineWnd::OnSignalColour() {
         if (m_name_pane.GetLabel(n)->m_signal == signal) m_name_pane.GetLabel(n)->SetColour(chosen);
     CDC screen(&Front());
     RebuildNamePane(screen);
-    const int column = m_next_column;
-    m_next_column = m_signal_area.left;
-    // TODO(i46) DrawRange: only that row (flags 1, rows row..row + 1), else all rows (flags 0)
-    m_next_column = column;
+    if (row >= 0)
+        DrawWholeWidth(kDrawNoProgress, row, row + 1);
+    else
+        DrawWholeWidth(0, -1, -1);
     Redraw(w, QRect());
 }
 
@@ -121,7 +141,7 @@ void COnlineWnd::OnSignalColour() {
 
 void COnlineWnd::AddBitMeasurement(int x, int y) {
     Bind();
-    (void)x;
+    m_last_mouse = QPoint(x, y);
     core::OnlineSet* s = Set(m_window_index);
     if (!s || !s->rows) return;
     const int base = m_measurements.GetLabelHeight() - m_scroll_y;
@@ -149,11 +169,61 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
 }
 
 int COnlineWnd::FindBitLevelSpan(int row, int64_t* start, int64_t* end, uint8_t* level) {
+    Bind();
     *start = *end = 0;
     *level = 0;
-    (void)row;
-    // TODO(i48) SearchPattern backward and forward
-    return 0;
+    core::OnlineSet* s = Set(m_window_index);
+    if (!s || !s->rows || row < 0 || row >= s->row_count || !s->rows[row].record) return 0;
+    const int saved_column = m_next_column;
+    const int64_t saved_time = m_cursor_time;
+    const auto restore = [&] {
+        m_next_column = saved_column;
+        m_cursor_time = saved_time;
+    };
+    m_next_column = m_last_mouse.x();
+    const int64_t t = XToTime(m_window_index, m_next_column);
+    m_cursor_time = t;
+    int64_t file_start = 0, file_end = 0, next = 0;
+    core::signal_slot_time_range(m_file_slot, &file_start, &file_end, nullptr);
+    if (!core::signal_slot_seek_time_active(m_file_slot, t) || !core::signal_slot_seek_time(m_file_slot, t, &next)) {
+        restore();
+        return 0;
+    }
+    AddressRecord* signal = s->rows[row].record;
+    const core::ChannelGroup* group = core::acq_channel_group(core::channel_group_update_values(s->window_index));
+    bool in_group = false;
+    for (int i = 0; group && group->records && i < group->count; ++i) in_group = in_group || group->records[i] == signal;
+    if (!in_group || !signal->new_value || !(signal->type & kAddrTypeBit)) {
+        restore();
+        return 0;
+    }
+    *level = signal->current_raw ? 1 : 0;
+    // A pattern that asks for the other level finds where this one ends.
+    for (int r = 0; r < s->row_count; ++r) s->rows[r].search_condition = 0;
+    s->rows[row].search_condition = *level ? 0x20 : 0x10;
+    // Whether each end was found is kept apart from its time: a level from
+    // the start of a file that starts at time 0 begins at 0.
+    bool start_found = false, end_found = false;
+    core::g_search_direction = uint8_t(kSearchBackward);
+    int r = SearchPattern(kTestLevel, 0, -1);
+    if (r == -2) m_cursor_time = file_start;
+    if (r == 0 || r == -2) {
+        *start = m_cursor_time;
+        start_found = true;
+    }
+    core::g_search_direction = uint8_t(kSearchForward);
+    m_cursor_time = t;
+    r = SearchPattern(kTestLevel, 0, -1);
+    if (r == 0) {
+        *end = m_cursor_time;
+        end_found = true;
+    } else if (r == -2) {
+        *end = file_end;
+        end_found = true;
+    }
+    restore();
+    s->rows[row].search_condition = 0;
+    return start_found && end_found ? 1 : 0;
 }
 
 int COnlineWnd::UpdateMeasurementTip(int x, int y) {

@@ -49,7 +49,7 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     int x = 4;
     for (int id : kControlIds) {
         // 1054 and 1055 name the two compared files and choose the one in front.
-        QWidget* w = is_edit_control(id)       ? new QLineEdit(this)
+        QWidget* w = is_edit_control(id)        ? new QLineEdit(this)
                      : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
                      : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
                                                 : new QToolButton(this);

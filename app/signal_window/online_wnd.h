@@ -13,11 +13,11 @@
 #include "core/services.h"
 #include "platform/sync.h"
 #include "signal_window/graphic.h"
+#include "signal_window/hscroll.h"
 #include "signal_window/window_commands.h"
 #include "ui/commands/command_registry.h"
 
 class QKeyEvent;
-#include "signal_window/hscroll.h"
 
 namespace korvex::sigwin {
 
@@ -209,6 +209,27 @@ public:
     // The millisecond clock the progress rule reads; tests set their own.
     std::function<int64_t()> m_clock_ms;
 
+    // ---- condition tests and searches ----
+    // Kinds kTest* (condition_tests.h): -1 a hit, 0 none, against the bit
+    // rows' values at the previous test.
+    int TestPatternCondition(int kind);
+    int ComparePatternValues(int kind);
+    void SavePatternValues(int group);
+    // x of the bit rows' value change nearest to the time under x within
+    // 30 columns either side (the earlier on a tie), or x.
+    int SnapToNearestChange(int x);
+    // Scrolls to t, kept inside the file: 1.
+    int GotoTime(uint64_t t);
+    // In the direction g_search_direction from the cursor; `slot` -1 the
+    // window's own file (the view moves to a hit), else that file (nothing
+    // moves). 0 found, -1 no search possible, -2 not found (-3 by the edge
+    // search).
+    int SearchTrigger(int trigger, int slot);
+    int SearchPattern(int kind, int move, int slot);
+    int SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot);
+    // Whether the pattern condition held at the previous test.
+    int32_t m_last_pattern_state = 0;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     // The window goes with its close: its set is no longer shown in a window.
@@ -296,8 +317,45 @@ private:
     void DragRightSash(CDC& dc, int x);
     void DragRowStep(CDC& dc, int y);
     void ZoomKey(int op);
+    // The traces of the whole width drawn again, the drawing column kept.
+    void DrawWholeWidth(int flags, int first_row, int end_row);
+    void RegisterInputCommands();
     void ArrowKey(int step);
     void HomeEndKey(bool end);
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    void ConnectHScroll();
+    int64_t FileLargestPosition();
+    void ShiftColumnTables(int64_t delta);
+    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
+    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
+    // Lands the view so that column x comes 5 columns right of the left
+    // edge, when x lies outside the area.
+    void BringColumnIntoView(int64_t x);
+    // Rows of the shown file's set rebuilt and laid out.
+    void RebuildRows();
+    // The window's compare state written into the live set, which each
+    // slot activation replaces with that file's own.
+    void MirrorCompareState();
+    // The window shows `slot` (activated) at `position` with `scale`.
+    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
+    void SetCompareButtons();
+    void CompareOff();
+    void CompareOn();
+    int ChooseOtherFile(int* partner);
+    bool m_compare_buttons_connected = false;
+
+    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
+    // The column loops of DrawRange; false when the drawing was stopped.
+    bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
+    void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
+    // The largest recentred scroll position of a cycle-exact file.
+    int64_t CycleScrollLimit();
+    // The horizontal bar's position for a scroll position.
+    int ScrollBarPosition(int64_t position);
+    // How many pixels wider than the signal area the shown file is (at least 1).
+    int64_t ContentRange();
+    // The fitted scale and cursor of a newly shown file.
+    void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
 
     // ---- window commands, context menu, tool tips and bar entries ----
 public:
@@ -358,41 +416,6 @@ private:
     void ShowTip(ToolTipTool& tip, const std::string& text);
 
     ui::CommandTable m_commands;
-
-    // ---- horizontal scrolling, zoom to a range, compare mode ----
-    void ConnectHScroll();
-    int64_t FileLargestPosition();
-    void ShiftColumnTables(int64_t delta);
-    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
-    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
-    // Lands the view so that column x comes 5 columns right of the left
-    // edge, when x lies outside the area.
-    void BringColumnIntoView(int64_t x);
-    // Rows of the shown file's set rebuilt and laid out.
-    void RebuildRows();
-    // The window's compare state written into the live set, which each
-    // slot activation replaces with that file's own.
-    void MirrorCompareState();
-    // The window shows `slot` (activated) at `position` with `scale`.
-    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
-    void SetCompareButtons();
-    void CompareOff();
-    void CompareOn();
-    int ChooseOtherFile(int* partner);
-    bool m_compare_buttons_connected = false;
-
-    // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
-    // The column loops of DrawRange; false when the drawing was stopped.
-    bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
-    void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
-    // The largest recentred scroll position of a cycle-exact file.
-    int64_t CycleScrollLimit();
-    // The horizontal bar's position for a scroll position.
-    int ScrollBarPosition(int64_t position);
-    // How many pixels wider than the signal area the shown file is (at least 1).
-    int64_t ContentRange();
-    // The fitted scale and cursor of a newly shown file.
-    void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -417,6 +440,13 @@ public:
     int GetPrintPageCount(int window) override;
     // ---- compare mode ----
     void SwitchFile(int window, int slot) override;
+    // ---- searches ----
+    int SearchTrigger(int window, int trigger, int slot) override;
+    int SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op, int slot) override;
+    void SetSearchPosition(int window, int64_t time) override;
+    int SearchPattern(int window, int mode, int move_cursor, int slot) override;
+    SignalRow* SearchRows(int window, int* count) override;
+    void GotoTime(int window, int64_t time) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

@@ -84,7 +84,7 @@ RowSpan band_rows(const SignalRow* rows, int count, int moving, int upper_y, int
     if (r.first == count) r.first = 0;
     int last = -1;
     for (int i = 0; i < count; ++i)
-        if (rows[i].high_y >= lower_y) last = i;
+        if (rows[i].high_y <= lower_y) last = i;
     if (last < 0) return {r.first, count};
     r.end = last;
     if (lower_y > rows[last].low_y) ++r.end;

@@ -9,6 +9,7 @@
 #include "core/signal_slots.h"
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
+#include "signal_window/window_commands.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
@@ -26,7 +27,6 @@ void COnlineWnd::keyReleaseEvent(QKeyEvent* event) {
 
 void COnlineWnd::OnKeyDown(int key) {
     Bind();
-    const int w = m_window_index;
     const bool ctrl = m_key_state & 1;
     CDC screen(&Front());
     switch (key_action(key, ctrl)) {
@@ -51,21 +51,21 @@ void COnlineWnd::OnKeyDown(int key) {
             SetMouseCursor(kMouseArrow);
             break;
         case KeyAction::FocusWindow: setFocus(); break;
-        case KeyAction::PageLeft: /* TODO(i47) OnHScroll page left */ break;
-        case KeyAction::PageRight: /* TODO(i47) OnHScroll page right */ break;
+        case KeyAction::PageLeft: OnHScroll(kPageLeft, 0); break;
+        case KeyAction::PageRight: OnHScroll(kPageRight, 0); break;
         case KeyAction::End: HomeEndKey(true); break;
         case KeyAction::Home: HomeEndKey(false); break;
         case KeyAction::Left: ArrowKey(-1); break;
         case KeyAction::Right: ArrowKey(1); break;
         case KeyAction::ContextMenu:
-            // TODO(i49) OnContextMenu at (current column + window left, area bottom / 2)
+            OnContextMenu(Client()->mapToGlobal(QPoint(m_next_column, m_signal_area.bottom / 2)));
             m_key_state = 0;
             break;
         case KeyAction::DeleteBars: OnDeleteTimeDifference(); break;
-        case KeyAction::AnalogSearch: /* TODO(i49) command 33102 */ break;
-        case KeyAction::PatternSearch: /* TODO(i49) command 32901 */ break;
+        case KeyAction::AnalogSearch: ExecuteCommand(wcmd::kSearchAnalog); break;
+        case KeyAction::PatternSearch: ExecuteCommand(wcmd::kSearchBitPattern); break;
         case KeyAction::CopyPicture: CopyPictureToClipboard(); break;
-        case KeyAction::MarkerSearch: /* TODO(i49) command 33105 */ break;
+        case KeyAction::MarkerSearch: ExecuteCommand(wcmd::kSearchMarker); break;
         case KeyAction::ToggleBitMeasurement: {
             // The keys obey their commands' enabling rules.
             ui::CommandUI state(33106);
@@ -76,18 +76,15 @@ void COnlineWnd::OnKeyDown(int key) {
         case KeyAction::NewBar:
             if (StoredShown() && m_file_slot != -1) OnNewTimeDifference();
             break;
-        case KeyAction::ZoomToRange: /* TODO(i47) ZoomToMarkedRange */ break;
+        case KeyAction::ZoomToRange: ZoomToMarkedRange(); break;
         case KeyAction::ZoomIn: ZoomKey(2); break;
         case KeyAction::ZoomOut: ZoomKey(3); break;
         case KeyAction::None: break;
     }
-    (void)w;
 }
 
 void COnlineWnd::HomeEndKey(bool end) {
-    if (m_key_state & 1) {
-        // TODO(i47) OnHScroll thumb position 0 / maximum
-    }
+    if (m_key_state & 1) OnHScroll(kThumbPosition, end ? HorizontalBar()->maximum() : 0);
     DrawCursor(end ? m_signal_area.right : m_signal_area.left, 0, nullptr);
 }
 
@@ -96,7 +93,7 @@ void COnlineWnd::ArrowKey(int step) {
     CDC screen(&Front());
     if (m_key_state & 1) {
         if (edge < 0) {
-            // TODO(i47) OnHScroll line step with position 10
+            OnHScroll(step < 0 ? kLineLeft : kLineRight, kTenPixelStep);
         } else {
             MoveBarEdge(screen, edge, m_bar_start_drag >= 0, m_next_column + step);
             ShowFront(SignalArea().ToQRect());
@@ -109,10 +106,19 @@ void COnlineWnd::ArrowKey(int step) {
             m_marked_end = XToTime(m_window_index, column);
             UpdateRangeHighlight(screen, m_window_index, 0);
         } else {
-            // TODO(i49) range marking starts (command 32920)
+            ExecuteCommand(wcmd::kMarkRange);
         }
     }
-    // TODO(i47) fine steps while the column is at or beyond the edge
+    // At the edge the view moves a pixel a step until the column is inside;
+    // a step that moves nothing (the file's end) ends it.
+    while (step < 0 ? column <= m_signal_area.left && m_scroll_x > 0 : column >= m_signal_area.right) {
+        const int64_t before = m_scroll_x;
+        m_fine_step = 1;
+        OnHScroll(step < 0 ? kLineLeft : kLineRight, 0);
+        m_fine_step = 0;
+        if (m_scroll_x == before) break;
+        column -= step;
+    }
     if (edge < 0) {
         DrawCursor(column, 0, nullptr);
     } else {
@@ -126,7 +132,11 @@ void COnlineWnd::ZoomKey(int op) {
     SetZoom(m_window_index, op, 1.0f);
     if (core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot &&
         m_file_slot != -1) {
-        // TODO(i46/i47) skip flag, RefreshCompareView or FlushAndRelayout
+        if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
+        if (m_compare_mode)
+            RefreshCompareView();
+        else
+            FlushAndRelayout();
     }
     EnableBlinkTimer(true);
 }
@@ -165,9 +175,9 @@ void COnlineWnd::OnVScroll(int code, int position) {
         const auto shift = [&](int left, int right) {
             const QRect band(left, top, right - left, m_signal_area.bottom - top);
             if (band.width() <= 0 || band.height() <= 0) return;
-            const QImage moved = Front().copy(band);
+            QImage moved = Front().copy(band);
             screen.FillRect(band, face);
-            CDC from(const_cast<QImage*>(&moved));
+            CDC from(&moved);
             const QRect kept = band.translated(0, -dy).intersected(band);
             screen.CopyFrom(from, kept, QPoint(kept.left() - band.left(), kept.top() + dy - band.top()));
         };

@@ -18,6 +18,7 @@
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/row_layout.h"
+#include "signal_window/window_commands.h"
 #include "ui/pictures/pictures.h"
 #include "ui/system_colors.h"
 
@@ -51,6 +52,7 @@ bool stored_state() { return core::g_recording_state == core::kStateShowingStore
 // ---- events ---------------------------------------------------------------------------
 
 void COnlineWnd::InitInput() {
+    RegisterInputCommands();
     Client()->setMouseTracking(true);
     m_auto_scroll_timer.setInterval(20);
     QObject::connect(&m_auto_scroll_timer, &QTimer::timeout, [this] { AutoScrollStep(); });
@@ -127,6 +129,7 @@ void COnlineWnd::OnLButtonDown(int flags, int x, int y) {
         return;
     }
     if (!Client()->rect().contains(x, y)) return;
+    m_last_mouse = QPoint(x, y);
     ActivateFileSlot();
     const int w = m_window_index;
     CDC screen(&Front());
@@ -162,7 +165,7 @@ void COnlineWnd::OnLButtonDown(int flags, int x, int y) {
     if (!stored_state() && x > left) return done();
     if (m_new_marker_armed && in_area && stored_state()) {
         m_new_marker_armed = 0;
-        // TODO(i49) PlaceNewMarker
+        PlaceNewMarker();
         return done();
     }
     if (m_marker_note_index != -1) {
@@ -268,7 +271,8 @@ void COnlineWnd::OnLButtonUp(int, int x, int y) {
     if (dragged >= 0) {
         m_measurements.Unhighlight(screen, dragged);
         RebuildNamePane(screen);
-        // TODO(i46) DrawRange over the whole width, flags 1
+        const core::OnlineSet* s = Set(w);
+        DrawWholeWidth(kDrawNoProgress, 0, s ? s->row_count : 0);
         DrawCursor(m_next_column, 0, nullptr);
     }
     m_bar_start_drag = m_bar_end_drag = -1;
@@ -283,6 +287,13 @@ void COnlineWnd::OnLButtonUp(int, int x, int y) {
         EndRowOperation(screen);
     }
     ShowFront(Client()->rect());
+}
+
+void COnlineWnd::DrawWholeWidth(int flags, int first_row, int end_row) {
+    const int saved = m_next_column;
+    m_next_column = m_signal_area.left;
+    DrawRange(nullptr, 0, m_signal_area.right - m_signal_area.left, flags, first_row, end_row);
+    m_next_column = saved;
 }
 
 void COnlineWnd::RebuildNamePane(CDC& dc) {
@@ -327,7 +338,7 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
         }
         if (arranged) LayoutRows(w);
         if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
-        // TODO(i46) DrawRange over the whole width, flags 1, rows 0..count
+        DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;
         for (int i = 0; i < s->row_count; ++i) lowest = std::max<int>(lowest, s->rows[i].low_y);
         VerticalBar()->setRange(0, lowest + 10 + label_height);
@@ -343,7 +354,7 @@ void COnlineWnd::AutoScrollStep() {
     if (!m_auto_scroll) return StopAutoScroll();
     // A window handled meanwhile may have made its own slot the active one.
     ActivateFileSlot();
-    // TODO(i47) OnHScroll(m_auto_scroll_code, 10)
+    OnHScroll(m_auto_scroll_code == 0 ? kLineLeft : kLineRight, kTenPixelStep);
 }
 
 void COnlineWnd::StopAutoScroll() {
@@ -360,9 +371,9 @@ void COnlineWnd::OnMouseMove(int flags, int x, int y) {
     const int left = m_signal_area.left, right = m_signal_area.right, bottom = m_signal_area.bottom;
     const int label_height = m_measurements.GetLabelHeight();
     if (m_auto_scroll && x >= 0 && x < Client()->width() && y >= Client()->height() - Bar()->height()) StopAutoScroll();
-    // TODO(i48) with Ctrl: x = SnapToNearestChange(x) unless the project slot
+    if (m_key_state & 1) x = SnapToNearestChange(x);
     if (x == m_last_mouse.x() && x == m_next_column && x > left && x < right) return;
-    // TODO(i49) Shift with the left button down starts range marking (32920)
+    if ((m_key_state & 4) && !m_range_marking && (flags & kButtonLeft)) ExecuteCommand(wcmd::kMarkRange);
     CDC screen(&Front());
     if (m_range_marking) {
         m_marked_end = XToTime(w, x);
@@ -372,8 +383,9 @@ void COnlineWnd::OnMouseMove(int flags, int x, int y) {
     const bool bar_handle = x != m_next_column && (m_measurements.HitStart(x, y) || m_measurements.HitEnd(x, y));
     if (bar_handle) SetMouseCursor(kMouseSizeWE);
     if (flags == 0) {
-        // TODO(i49) m_marker_note_index = FindMarkerAt(x, y); event tip, else the bar tip
-        if (y < bottom && x > left && x < right && StoredShown() && m_file_slot >= 0 && m_file_slot < 20)
+        m_marker_note_index = FindMarkerAt(x, y);
+        if (y < bottom && x > left && x < right && StoredShown() && m_file_slot >= 0 && m_file_slot < 20 &&
+            !ShowEventTip(x, y))
             UpdateMeasurementTip(x, y);
     }
     const bool row_drag = m_row_move >= 0 || m_row_top_drag >= 0 || m_row_bottom_drag >= 0;
@@ -408,7 +420,7 @@ void COnlineWnd::OnMouseMove(int flags, int x, int y) {
     }
     if (!(flags & kButtonLeft) && !(m_new_marker_armed && x >= left && x <= right && y <= bottom)) {
         ActivateFileSlot();
-        // TODO(i49) ShowSignalTip
+        ShowSignalTip(x, y);
     }
     CursorInputs in;
     in.left_only = flags == kButtonLeft;
@@ -462,8 +474,7 @@ void COnlineWnd::DragLeftSash(CDC& dc, int x) {
     m_name_pane.Relayout(dc, x);
     m_signal_area.left = x;
     if (s) s->placement_defaults[0] = int16_t(x);
-    m_next_column = x;
-    // TODO(i46) DrawRange over the whole area
+    DrawWholeWidth(0, -1, -1);
     m_next_column = std::min(old_column - old_left + x, m_signal_area.right);
     DrawCursor(m_next_column, 0, &dc);
     CDC bar(&Bar()->m_image);
@@ -486,8 +497,7 @@ void COnlineWnd::DragRightSash(CDC& dc, int x) {
     m_value_pane.MoveSash(dc, x, 1);
     if (s) s->placement_defaults[1] = int16_t(client_right - x);
     m_signal_area.right = x;
-    m_next_column = m_signal_area.left;
-    // TODO(i46) DrawRange over the whole area
+    DrawWholeWidth(0, -1, -1);
     m_next_column = old_column;
     DrawCursor(m_next_column, 0, &dc);
     CDC bar(&Bar()->m_image);
@@ -515,7 +525,7 @@ void COnlineWnd::DragRowStep(CDC& dc, int y) {
     dc.FillRect(QRect(m_signal_area.right + 3, top, Client()->width() - m_signal_area.right - 3, bottom - top + 1),
                 rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
     if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
-    // TODO(i46) RedrawRowBand(dc, label_height + band_top, label_height + band_bottom)
+    RedrawRowBand(&dc, label_height + band_top, label_height + band_bottom);
     core::g_project_modified = 1;
     core::signal_slot_mark_modified();
 }

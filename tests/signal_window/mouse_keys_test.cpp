@@ -20,6 +20,7 @@
 #include "core/project_config.h"
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
+#include "signal_window/hscroll.h"
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
 #include "ui/dialogs/dialog_kit.h"
@@ -148,8 +149,12 @@ protected:
     // A laid-out window over a 10 s file with register rows (and a bit row
     // when asked), the set's group holding its rows.
     void Open(int rows = 2, bool bit_row = false) {
-        MakeRows(rows, kAddrTypeByte);
-        Show(write_timed_file(scratch_dir(), 5000, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}));
+        OpenFile(write_timed_file(scratch_dir(), 5000, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}), rows, kAddrTypeByte,
+                 bit_row);
+    }
+    void OpenFile(const FixtureFile& file, int rows, uint16_t type, bool bit_row = false) {
+        MakeRows(rows, type);
+        Show(file);
         if (bit_row) {
             records.back()->type = kAddrTypeBit;
             Set().rows[rows - 1].type = kRowTypeBit;
@@ -163,15 +168,18 @@ protected:
         w.reset(create_signal_window(0));
         core::g_window_display_mode[0] = 1;
         w->m_state.displayed_slot = slot;
-        w->m_time_origin = 5000;
+        w->m_time_origin = file.start;
         w->resize(kClientWidth, kClientHeight + 40);
         w->Client()->resize(kClientWidth, kClientHeight);
         w->Front() = QImage(kClientWidth, kClientHeight, QImage::Format_RGB32);
         w->Front().fill(Qt::white);
         CDC dc(&w->Front());
         w->RecalcLayout(0, dc, QRect());
+        w->UpdateScrollRange();
         left = w->m_signal_area.left;
         right = w->m_signal_area.right;
+        // Made the active file now, so the bars are not loaded anew by a press.
+        w->ActivateFileSlot();
     }
     void Mouse(QEvent::Type type, int x, int y, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -378,6 +386,13 @@ TEST_F(InputWindow, WheelScrollsWholeNotches) {
         EXPECT_EQ(c.expected, w->m_name_pane.m_scroll_y) << c.delta;
         EXPECT_EQ(c.expected, bar->value()) << c.delta;
     }
+    // The bar's own steps: 5 px a line, 30 a page.
+    w->m_scroll_y = 100;
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(105, w->m_scroll_y);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(75, w->m_scroll_y);
+    EXPECT_EQ(75, bar->value());
     // Text display: rows, and at most 10 of 50.
     MakeRows(50);
     core::g_window_display_mode[0] = 2;
@@ -391,6 +406,7 @@ TEST_F(InputWindow, WheelScrollsWholeNotches) {
 TEST_F(InputWindow, CtrlCPutsTheWindowAsShownOnTheClipboard) {
     Open();
     w->DrawCursor(500, 100, nullptr);
+    w->Client()->grab();  // a first paint lays the window out
     QApplication::clipboard()->clear();
     Key(Qt::Key_C);
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
@@ -601,6 +617,188 @@ TEST_F(InputWindow, BarTipShowsTheTextOfTheBarUnderTheMouse) {
     EXPECT_FALSE(w->m_trigger_tip.text.isEmpty());
     EXPECT_EQ(0, w->UpdateMeasurementTip(900, 300));
     EXPECT_TRUE(w->m_trigger_tip.text.isEmpty());
+}
+
+// Notes the search dialogs the keys open.
+class SearchRecorder final : public core::HeadlessAnalysis {
+public:
+    int RunSearchDialog(core::SearchDialog kind, int, bool) override {
+        kinds.push_back(kind);
+        return ui::kIdCancel;
+    }
+    std::vector<core::SearchDialog> kinds;
+};
+
+TEST_F(InputWindow, KeysActAsTheTableSays) {
+    Open();
+    SearchRecorder searches;
+    core::set_analysis_services(&searches);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::vector<core::SearchDialog> opened;
+    };
+    using core::SearchDialog;
+    const Case cases[] = {
+        {Qt::Key_B, Qt::NoModifier, {SearchDialog::BitPattern}},
+        {Qt::Key_B, Qt::ControlModifier, {SearchDialog::BitPattern}},
+        {Qt::Key_A, Qt::NoModifier, {SearchDialog::Analog}},
+        {Qt::Key_H, Qt::NoModifier, {SearchDialog::Marker}},
+        {Qt::Key_Q, Qt::ControlModifier, {}},
+    };
+    for (const Case& c : cases) {
+        searches.kinds.clear();
+        Key(c.key, c.mods);
+        EXPECT_EQ(c.opened, searches.kinds) << c.key;
+    }
+    core::set_analysis_services(nullptr);
+    // Plus and minus zoom only with Ctrl.
+    const float scale = Set().time_scale;
+    for (int key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Equal}) Key(key);
+    EXPECT_EQ(scale, Set().time_scale);
+    Key(Qt::Key_Plus, Qt::ControlModifier);
+    const float finer = Set().time_scale;
+    EXPECT_NE(scale, finer);
+    Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NE(finer, Set().time_scale);
+    Key(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(finer, Set().time_scale);
+    Key(Qt::Key_Minus, Qt::ControlModifier);
+    // Home alone puts the cursor on the left edge and scrolls nothing.
+    w->DrawCursor(600, 100, nullptr);
+    const int64_t scroll = w->m_scroll_x;
+    Key(Qt::Key_Home);
+    EXPECT_LE(w->m_next_column, left + 1);
+    EXPECT_EQ(scroll, w->m_scroll_x);
+    Key(Qt::Key_End);
+    EXPECT_GE(w->m_next_column, std::min(right, w->TimeToX(105000, 0)) - 1);
+    // Shift+Left starts range marking at the cursor.
+    w->DrawCursor(600, 100, nullptr);
+    EXPECT_EQ(0, w->m_range_marking);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w.get(), &shift);
+    QKeyEvent left_key(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w.get(), &left_key);
+    EXPECT_EQ(1, w->m_range_marking);
+    EXPECT_EQ(599, w->m_next_column);
+    EXPECT_NE(0, w->m_marked_start);
+}
+
+TEST_F(InputWindow, HeldButtonScrollsTenPixelsAStepUntilRelease) {
+    Open();
+    w->OnHScroll(kThumbPosition, 100);
+    ASSERT_EQ(100, w->m_scroll_x);
+    Press(left - 20, 100);
+    ASSERT_TRUE(w->m_auto_scroll_timer.isActive());
+    for (int64_t expected : {90, 80}) {
+        w->AutoScrollStep();  // what the timer's tick runs
+        EXPECT_EQ(expected, w->m_scroll_x);
+    }
+    Release(left - 20, 100);
+    EXPECT_FALSE(w->m_auto_scroll_timer.isActive());
+    w->AutoScrollStep();
+    EXPECT_EQ(80, w->m_scroll_x);
+    Press(right + 20, 100);
+    w->AutoScrollStep();
+    EXPECT_EQ(90, w->m_scroll_x);
+    Release(right + 20, 100);
+}
+
+TEST_F(InputWindow, ScrollKeys) {
+    Open();
+    struct Case {
+        const char* what;
+        int64_t scroll;  // before
+        int column;      // cursor before
+        int key;
+        Qt::KeyboardModifiers mods;
+        int64_t scroll_after;  // -1: the largest position
+        int column_after;      // 0: unchecked
+    };
+    const Case cases[] = {
+        {"Ctrl+Home", 300, 600, Qt::Key_Home, Qt::ControlModifier, 0, left + 1},
+        {"Home", 300, 600, Qt::Key_Home, Qt::NoModifier, 300, left + 1},
+        {"Ctrl+End", 300, 600, Qt::Key_End, Qt::ControlModifier, -1, right},
+        {"End", 300, 600, Qt::Key_End, Qt::NoModifier, 300, right},
+        {"Left at the edge: two 1-px steps", 50, left, Qt::Key_Left, Qt::NoModifier, 48, left + 1},
+        {"Left inside", 50, 600, Qt::Key_Left, Qt::NoModifier, 50, 599},
+        {"Right at the edge", 50, right, Qt::Key_Right, Qt::NoModifier, 52, right - 1},
+        {"Ctrl+Left: a 10-px step", 300, 600, Qt::Key_Left, Qt::ControlModifier, 290, 0},
+        {"Ctrl+Right", 300, 600, Qt::Key_Right, Qt::ControlModifier, 310, 0},
+    };
+    // The file is 5000 px wide.
+    const int64_t largest = 5000 - (right - left);
+    for (const Case& c : cases) {
+        w->OnHScroll(kThumbPosition, int(c.scroll));
+        ASSERT_EQ(c.scroll, w->m_scroll_x) << c.what;
+        w->m_next_column = c.column;
+        Key(c.key, c.mods);
+        if (c.scroll_after < 0) {
+            EXPECT_NEAR(largest, w->m_scroll_x, 1) << c.what;
+        } else {
+            EXPECT_EQ(c.scroll_after, w->m_scroll_x) << c.what;
+        }
+        if (c.column_after) {
+            EXPECT_EQ(c.column_after, w->m_next_column) << c.what;
+        }
+    }
+    w->OnHScroll(kThumbPosition, 2000);
+    Key(Qt::Key_PageDown);
+    EXPECT_GT(w->m_scroll_x, 2000);
+    w->OnHScroll(kThumbPosition, 2000);
+    Key(Qt::Key_PageUp);
+    EXPECT_LT(w->m_scroll_x, 2000);
+    // Z zooms to the marked range only with Ctrl.
+    w->m_marked_start = 20000;
+    w->m_marked_end = 25000;
+    const float scale = Set().time_scale;
+    Key(Qt::Key_Z);
+    EXPECT_EQ(scale, Set().time_scale);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(scale, Set().time_scale);
+}
+
+TEST_F(InputWindow, BitMeasurementFindsTheLevelAroundThePressFromTheFilesStartToItsEnd) {
+    // Bit 0 of the byte: 0 from time 0, 1 from 400, 0 again from 900 to the end at 1900.
+    std::vector<uint8_t> bytes(20, 0);
+    for (int k = 4; k <= 8; ++k) bytes[size_t(k)] = 1;
+    OpenFile(write_timed_bytes(scratch_dir(), 0, 100, bytes), 1, kAddrTypeBit);
+    ASSERT_EQ(kRowTypeBit, Set().rows[0].type & kRowTypeBit);
+    w->m_bit_measurement = 1;
+    w->DrawCursor(left + 30, 50, nullptr);
+    const int column = w->m_next_column;
+    const int64_t cursor_time = w->m_cursor_time;
+    struct Case {
+        const char* what;
+        int x;
+        int64_t start_low, start_high, end;
+        int level;
+    };
+    // 0.05 px per unit: column left + k shows time 20 k.
+    const Case cases[] = {
+        {"a level from the file's start at time 0", left + 5, 0, 0, 400, 0},
+        {"a level that lasts to the end", left + 75, 800, 900, 1900, 0},
+    };
+    int bars = 0;
+    for (const Case& c : cases) {
+        Press(c.x, 50);
+        Release(c.x, 50);
+        ASSERT_EQ(++bars, w->m_measurements.GetCount()) << c.what;
+        const core::TimeMeasurementEntry& e = Set().measurements.back();
+        EXPECT_EQ(0, e.signal) << c.what;
+        EXPECT_GE(e.start_time, c.start_low) << c.what;
+        EXPECT_LE(e.start_time, c.start_high) << c.what;
+        EXPECT_EQ(c.end, e.end_time) << c.what;
+        EXPECT_EQ(c.level, e.bit_level) << c.what;
+        // The measurement leaves the cursor and the rows' conditions as they were.
+        EXPECT_EQ(column, w->m_next_column) << c.what;
+        EXPECT_EQ(cursor_time, w->m_cursor_time) << c.what;
+        EXPECT_EQ(0, Set().rows[0].search_condition) << c.what;
+    }
+    // Below the bit row nothing is measured.
+    Press(left + 50, 300);
+    Release(left + 50, 300);
+    EXPECT_EQ(bars, w->m_measurements.GetCount());
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ TEST_F(CommandWindow, ContextMenusPerPlace) {
     w.m_last_mouse = QPoint(500, 300);
     w.OnContextMenu(Screen(500, 100));
     EXPECT_EQ(shown.back(),
-              "&Zeitmessung{&Zeitdifferenz\tCtrl+Y!|Bitmessung ein!|-|Löschen\tEntf!}|"
+              "&Zeitmessung{&Zeitdifferenz\tCtrl+Y|Bitmessung ein!|-|Löschen\tEntf!}|"
               "Bereich{Bereich markieren|-|Speichern...!|Drucken...!|Exportieren...!}|"
               "Markierung{Neu|Delete...}|-|"
               "Suchen{&Bitmuster...!|&Flanke...!|&Trigger...|&Zeit...|Analogwert...|&Markierung...}|-|"

@@ -315,6 +315,38 @@ TEST_F(ShownFile, RelayoutCentresTheCursorOrStartsAtTheFile) {
     EXPECT_EQ(300, Set().scroll_position);
 }
 
+TEST(RowRanges, VisibleRowsAndTheRowsOfABand) {
+    std::vector<SignalRow> rows(4);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].high_y = int16_t(10 + 50 * i);
+        rows[i].low_y = int16_t(50 + 50 * i);  // 10-50, 60-100, 110-150, 160-200
+    }
+    struct Visible {
+        int scroll, first, end;
+    };
+    // One row past the last that starts above the area's bottom (120) is drawn.
+    for (const Visible& c : {Visible{0, 0, 4}, Visible{70, 1, 4}, Visible{-60, 0, 3}, Visible{500, 0, 4}}) {
+        const RowSpan r = visible_rows(rows.data(), 4, c.scroll, 0, 120);
+        EXPECT_EQ(c.first, r.first) << c.scroll;
+        EXPECT_EQ(c.end, r.end) << c.scroll;
+    }
+    struct Band {
+        int moving, upper, lower, first, end;
+    };
+    const Band bands[] = {
+        {-1, 55, 105, 1, 3},  // between rows 1 and 2: both
+        {-1, 55, 90, 1, 2},   // inside row 1: only it
+        {3, 55, 105, 1, 3},   // the moved row comes later: from row 1
+        {0, 55, 105, 0, 3},   // the moved row comes first
+        {-1, 170, 190, 3, 4}, // the last row
+    };
+    for (const Band& b : bands) {
+        const RowSpan r = band_rows(rows.data(), 4, b.moving, b.upper, b.lower);
+        EXPECT_EQ(b.first, r.first) << b.upper << "-" << b.lower << " moving " << b.moving;
+        EXPECT_EQ(b.end, r.end) << b.upper << "-" << b.lower << " moving " << b.moving;
+    }
+}
+
 TEST(RowGridSnap, TopsGoOnTheGridAndBitRowsDoNotShareOne) {
     struct Row {
         uint16_t type;
