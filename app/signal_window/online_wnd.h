@@ -426,6 +426,9 @@ private:
     // changed scale.
     void ZoomAndRedraw(int op, float value);
     void RedrawAfterZoom(float before);
+    // Spin 1216's move of the view by `move` pixels (not left of the bar's
+    // minimum), the overlay staying: the compare offset changes by it.
+    void ShiftBy(int64_t move);
     void MarkFileModified();
     // Replaces the tool's text, the shown tip popped when it changes.
     void ShowTip(ToolTipTool& tip, const std::string& text);

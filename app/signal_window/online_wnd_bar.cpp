@@ -5,7 +5,11 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
+#include <charconv>
+#include <optional>
+#include <string>
 
 #include "core/program_settings.h"
 #include "core/services.h"
@@ -16,7 +20,21 @@ namespace korvex::sigwin {
 
 namespace {
 
-constexpr int kZoomSpin = 1035, kUnitSpin = 1062, kShiftSpin = 1216;
+constexpr int kZoomSpin = 1035, kUnitSpin = 1062, kShiftSpin = 1216, kCompareOffset = 1061;
+
+// The compare offset as typed: a whole number of pixels within what a
+// view can be moved by without the position overflowing, else nothing.
+constexpr int64_t kLargestOffset = int64_t(1) << 40;
+std::optional<int64_t> typed_offset(std::string text) {
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    text = text.substr(first, last - first + 1);
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size() || v > kLargestOffset || v < -kLargestOffset)
+        return std::nullopt;
+    return v;
+}
 
 // Watches the client and the bar's controls: the context request and the
 // double click of the client; a press on a spin gives its delta (upper
@@ -81,6 +99,10 @@ void COnlineWnd::RedrawAfterZoom(float before) {
         m_file_slot == -1 || s->time_scale == before)
         return;
     if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
+    if (m_compare_mode)
+        RefreshCompareView();
+    else
+        FlushAndRelayout();
 }
 
 void COnlineWnd::ZoomAndRedraw(int op, float value) {
@@ -98,6 +120,12 @@ void COnlineWnd::OnApplyTimeScale() {
     Bind();
     const core::OnlineSet* s = Set(m_window_index);
     if (!s) return;
+    // In compare mode the typed offset comes first: the view moves until
+    // the offset shown is the one typed.
+    if (m_compare_mode) {
+        if (const std::optional<int64_t> offset = typed_offset(Bar()->Text(kCompareOffset)))
+            ShiftBy(*offset - (m_scroll_x - m_compare_reference));
+    }
     const std::optional<float> scale =
         typed_time_scale(Bar()->Text(CTimeAxisBar::kScaleValue), Bar()->Text(CTimeAxisBar::kScaleUnit));
     // A text that is no scale keeps the old one, shown again in the fields.
@@ -109,6 +137,24 @@ void COnlineWnd::OnZoomSpin(int delta) { ZoomAndRedraw(delta > 0 ? kZoomFiner : 
 
 void COnlineWnd::OnUnitSpin(int delta) { ZoomAndRedraw(delta > 0 ? kZoomUnitDown : kZoomUnitUp, 1.0f); }
 
-void COnlineWnd::OnShiftSpin(int) {}
+void COnlineWnd::ShiftBy(int64_t move) {
+    Bind();
+    const int w = m_window_index;
+    const int64_t minimum = HorizontalBar()->minimum();
+    if (m_scroll_x + move < minimum) move = minimum - m_scroll_x;
+    const int64_t old = m_scroll_x;
+    ShiftView(move);
+    HorizontalBar()->setValue(ScrollBarPosition(m_scroll_x));
+    const int kept = m_next_column;
+    CDC screen(&Front());
+    ScrollBy(old - m_scroll_x, &screen);
+    RepaintRect(screen, w, 0, 0, 0, 0);
+    m_next_column = kept;
+    DrawCursor(kept, 0, &screen);
+    ShowFront(SignalArea().ToQRect().adjusted(0, 0, 1, 1));
+    EnableBlinkTimer(true);
+}
+
+void COnlineWnd::OnShiftSpin(int delta) { ShiftBy(-int64_t(delta)); }
 
 }  // namespace korvex::sigwin

@@ -70,6 +70,10 @@ void COnlineWnd::RegisterCommands() {
     t.On(kEditMarker, [this](uint32_t) { OnEditMarker(); });
     t.On(kMarkRange, [this](uint32_t) { OnMarkRange(); });
     t.On(kNewMarker, [this](uint32_t) { OnNewMarker(); });
+    t.On(kSamplePoints, [this](uint32_t) { OnToggleSamplePoints(); });
+    t.On(kSnapRows, [this](uint32_t) { OnSnapRows(); });
+    t.On(kRowArrangement, [this](uint32_t) { OnToggleRowArrangement(); });
+    t.On(kCompare, [this](uint32_t) { OnCompareFiles(); });
 }
 
 bool COnlineWnd::ExecuteCommand(uint32_t id) {
@@ -90,7 +94,7 @@ WindowCommandState COnlineWnd::CommandState() {
     st.range_set = m_marked_start != 0 && m_marked_end != 0;
     st.project_open = core::g_project_open != 0;
     st.open_slots = core::signal_slot_count();
-    st.comparison = m_two_files != 0;
+    st.comparison = m_compare_mode != 0;
     if (core::g_project_config) st.has_signals = core::g_project_config->live()->signal_count > 0;
     if (const core::OnlineSet* s = Set(m_window_index)) {
         st.has_rows = s->row_count > 0;

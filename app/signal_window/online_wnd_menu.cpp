@@ -108,3 +108,14 @@ void COnlineWnd::OnEditMarker() {
 }
 
 }  // namespace korvex::sigwin
+
+namespace korvex::sigwin {
+
+void COnlineWnd::OnSnapRows() { SetRowArrangement(2); }
+
+void COnlineWnd::OnToggleRowArrangement() {
+    const core::OnlineSet* s = Set(m_window_index);
+    if (s) SetRowArrangement((s->row_arrangement & 1) ? 0 : 1);
+}
+
+}  // namespace korvex::sigwin

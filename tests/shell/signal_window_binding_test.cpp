@@ -57,11 +57,18 @@ TEST(XvfbScreensSignalWindow, OpenedFileShowsInARealSignalWindow) {
     QCoreApplication::processEvents();
     ku::test::save_screen(frame.get(), "signal_window_opened_file");
     for (const auto& box : user.Seen()) EXPECT_FALSE(box.unexpected) << box.text.toStdString();
+    // The frame's commands reach the active window's own table.
+    frame->MdiArea()->setActiveSubWindow(window);
+    EXPECT_EQ(&window->Commands(), registry.ActiveWindow());
+    const uint8_t grid = kc::g_project_config->live()->online_sets[0].grid;
+    EXPECT_TRUE(registry.Execute(32905));
+    EXPECT_NE(grid, kc::g_project_config->live()->online_sets[0].grid);
 
     frame->CloseAllSignalFiles(0, 0);
     frame->CloseAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(nullptr, kc::signal_window_services().Window(0));
+    EXPECT_EQ(nullptr, registry.ActiveWindow());
     EXPECT_EQ(-1, kc::g_project_config->live()->online_sets[0].window_index);
     EXPECT_EQ(nullptr, kc::g_project_config->live()->online_sets[0].window);
     frame.reset();

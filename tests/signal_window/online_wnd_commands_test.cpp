@@ -21,6 +21,7 @@
 #include "signal_window/marker_note_dlg.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/menus/menu_bridge.h"
+#include "ui/pictures/pictures.h"
 #include "ui_test_support.h"
 
 using namespace korvex;
@@ -129,6 +130,24 @@ TEST_F(CommandWindow, SaveRangeIsDisabledInCycleExactFilesWhilePrintAndExportSta
     EXPECT_FALSE(Rule(wcmd::kPrintRange).Enabled());
     EXPECT_FALSE(Rule(wcmd::kFileInfo).Enabled());
     EXPECT_TRUE(Rule(wcmd::kGrid).Enabled());
+}
+
+TEST_F(CommandWindow, CommandImagesComeFromTheStrips) {
+    COnlineWnd& w = Open(-1);
+    QImage kept(20, 10, QImage::Format_RGB32);
+    kept.fill(Qt::red);
+    const QImage before = kept;
+    EXPECT_EQ(w.GetCommandImage(&kept, wcmd::kHelp), nullptr);  // no image: the bitmap stays
+    EXPECT_EQ(kept, before);
+    ASSERT_EQ(w.GetCommandImage(&kept, wcmd::kGrid), &kept);
+    ASSERT_EQ(kept.size(), QSize(16, 16));
+    const QImage strip = ui::toolbar_strip(230);
+    EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32),
+              strip.copy(32, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
+    QImage empty;
+    ASSERT_EQ(w.GetCommandImage(&empty, wcmd::kNewMarker), &empty);
+    EXPECT_EQ(empty.convertToFormat(QImage::Format_RGB32),
+              ui::toolbar_strip(236).copy(64, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(CommandWindow, GridToggledTwiceGivesTheSamePicture) {
@@ -456,6 +475,86 @@ TEST_F(CommandWindow, TypedTimeScaleIsTheTimePerPixel) {
     w.ExecuteCommand(wcmd::kApplyScale);
     EXPECT_EQ(w.Bar()->Text(CTimeAxisBar::kScaleValue), "1");
     EXPECT_EQ(w.Bar()->Text(CTimeAxisBar::kScaleUnit), "ms");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandWindow, ZoomEntriesRedrawAShownFileAndTheShiftSpinMovesTheView) {
+    MakeRows(1, kAddrTypeByte);
+    Show(write_timed_file(scratch_dir(), 0, 100000, {}, core::SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    records[0]->positions[0] = 1;
+    Set().window_index = 0;
+    SetGroup(0, records);
+    COnlineWnd& w = Open(slot);
+    CDC dc(&w.Front());
+    w.RecalcLayout(0, dc, QRect());
+    const QRect area = w.SignalArea().ToQRect();
+    const auto blank_area = [&] {
+        w.Front().fill(Qt::white);
+        return w.Front().copy(area);
+    };
+    // An unchanged scale draws nothing; a changed one draws the file anew.
+    ASSERT_FLOAT_EQ(Set().time_scale, 0.005f);
+    QImage blank = blank_area();
+    w.Bar()->SetText(CTimeAxisBar::kScaleValue, "20");
+    w.Bar()->SetText(CTimeAxisBar::kScaleUnit, "ms");
+    w.ExecuteCommand(wcmd::kApplyScale);
+    EXPECT_FLOAT_EQ(Set().time_scale, 0.005f);
+    EXPECT_EQ(w.Front().copy(area), blank);
+    w.Bar()->SetText(CTimeAxisBar::kScaleValue, "2");
+    w.Bar()->SetText(CTimeAxisBar::kScaleUnit, "ms");
+    w.ExecuteCommand(wcmd::kApplyScale);
+    EXPECT_FLOAT_EQ(Set().time_scale, 0.05f);
+    EXPECT_NE(w.Front().copy(area), blank);
+    blank = blank_area();
+    w.OnZoomSpin(1);
+    const float finer = Set().time_scale;
+    EXPECT_GT(finer, 0.05f);
+    EXPECT_NE(w.Front().copy(area), blank);
+    w.OnZoomSpin(-1);
+    EXPECT_LT(Set().time_scale, finer);
+    const float unit = Set().time_scale;
+    w.OnUnitSpin(-1);
+    EXPECT_NE(Set().time_scale, unit);
+
+    // Spin 1216: the view moves against the delta, not left of the bar's start.
+    w.ShiftView(100 - w.m_scroll_x);
+    w.OnShiftSpin(10);
+    EXPECT_EQ(w.m_scroll_x, 90);
+    EXPECT_EQ(w.Bar()->Text(1061), "90");
+    w.OnShiftSpin(500);
+    EXPECT_EQ(w.m_scroll_x, 0);
+    // In compare mode the typed offset is where the view goes.
+    w.m_compare_mode = 1;
+    w.m_compare_reference = 40;
+    Set().time_scale = 0.05f;  // typed again below: the scale stays
+    w.Bar()->SetText(CTimeAxisBar::kScaleValue, "2");
+    w.Bar()->SetText(CTimeAxisBar::kScaleUnit, "ms");
+    w.Bar()->SetText(1061, "250");
+    w.ExecuteCommand(wcmd::kApplyScale);
+    EXPECT_EQ(w.m_scroll_x, 290);
+    EXPECT_EQ(w.Bar()->Text(1061), "250");
+    for (const char* refused : {"x", "12px", "9000000000000000000", "-9223372036854775808", ""}) {
+        w.Bar()->SetText(1061, refused);  // not a number, or one no view reaches: the view stays
+        w.ExecuteCommand(wcmd::kApplyScale);
+        EXPECT_EQ(w.m_scroll_x, 290) << refused;
+    }
+    w.m_compare_mode = 0;
+
+    // The row arrangement and sample points through their commands.
+    ASSERT_EQ(Set().row_arrangement & 1, 0);
+    EXPECT_TRUE(Rule(wcmd::kSnapRows).Enabled());
+    w.ExecuteCommand(wcmd::kRowArrangement);
+    EXPECT_EQ(Set().row_arrangement & 1, 1);
+    EXPECT_EQ(Rule(wcmd::kRowArrangement).Check(), 1);
+    EXPECT_FALSE(Rule(wcmd::kSnapRows).Enabled());
+    w.ExecuteCommand(wcmd::kRowArrangement);
+    EXPECT_EQ(Set().row_arrangement & 1, 0);
+    const uint8_t points = Set().sample_points;
+    w.ExecuteCommand(wcmd::kSamplePoints);
+    EXPECT_NE(Set().sample_points, points);
 }
 
 }  // namespace

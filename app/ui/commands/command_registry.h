@@ -77,6 +77,7 @@ public:
     CommandTable& Frame() { return frame_; }
     // The active signal window's table; null when none is active.
     void SetActiveWindow(CommandTable* window) { window_ = window; }
+    CommandTable* ActiveWindow() const { return window_; }
 
     // Routes the command; false when no target handles it. Afterwards every
     // action is updated, as after each command.
