@@ -75,7 +75,7 @@ void COnlineWnd::OnSize(int, int width, int height) {
     m_signal_area = {s->placement_defaults[0], 0, width - s->placement_defaults[1], height - Bar()->height() - 2};
     // The canvases grow with the area before anything is drawn into them.
     CreateBackBuffers(m_window_index);
-    const bool graphic = DisplayMode() == 1;
+    const bool graphic = DisplayMode() != 2;
     if (graphic) UpdateScrollRange();
     const int area_width = m_signal_area.right - m_signal_area.left;
     const bool area = area_width > 0 && m_signal_area.bottom > m_signal_area.top;
@@ -160,7 +160,8 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     if (!s || !stored_slot(m_file_slot) || !core::signal_slot_time_range(m_file_slot, &start, &end, &date)) return;
     m_time_origin = start;
     m_start_date = date;
-    if (DisplayMode() != 1) return;
+    // A set whose mode byte was never set shows graphics, as its window was made.
+    if (DisplayMode() == 2) return;
     const bool exact = GetCycleMode(window, true) == kCycleExact;
     if (exact) m_trigger_columns.fill(0);
     core::g_window_fit_busy = 1;

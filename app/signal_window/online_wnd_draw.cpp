@@ -406,8 +406,9 @@ int COnlineWnd::RenderCompareFile(int slot, int recentre) {
     show(slot);
     s->time_scale = saved_scale;
     m_cursor_time = recentre ? XToTime(w, m_next_column) : s->cursor_time;
+    // The canvas keeps client columns: the whole area up to its right edge is cleared.
     CDC third(&m_third_canvas);
-    third.FillWhite(QRect(0, 0, m_signal_area.right - m_signal_area.left, m_third_canvas.height()));
+    third.FillWhite(QRect(0, 0, m_signal_area.right, m_third_canvas.height()));
     m_compare_label_height = m_measurements.GetLabelHeight();
     RelayoutAndRedraw(&third, recentre);
     show(saved_slot);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -616,6 +617,65 @@ TEST_F(ShownFile, CycleExactFitOfAChannelWithoutScansKeepsItsScale) {
         TestDriver::channel = kFixtureChannel;
     }
     core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
+// Rows of the shown set made again by the test, as the frame builds them.
+class RowsHost final : public SignalWindowHost {
+public:
+    explicit RowsHost(std::function<void()> make) : make_(std::move(make)) {}
+    void SendFrameCommand(int) override {}
+    int ChooseSignalWindow(int) override { return -1; }
+    int BuildWindowSignalRows(int, int, int) override {
+        make_();
+        ++builds;
+        return 1;
+    }
+    int builds = 0;
+
+private:
+    std::function<void()> make_;
+};
+
+TEST_F(ShownFile, CompareFileIsDrawnGreyIntoTheThirdCanvasAndTheWindowKeepsItsOwn) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    const int own = slot;
+    // The compared file ends after 5,000 units: column 250.
+    const std::string dir = scratch_dir() + "/second";
+    std::filesystem::create_directories(dir);
+    int second = -1;
+    std::string error;
+    ASSERT_EQ(core::kSlotOpened, core::signal_file_open_into_slot(write_timed_file(dir, 0, 5000, {}, {0, 0, 0, 10, 1, 2, 2024}).path,
+                                                                   &second, -1, -1, &error))
+        << error;
+    RowsHost host([this] {
+        if (Set().rows && Set().row_count == 1) return;
+        MakeRows(1, kAddrTypeByte);
+        Set().rows[0] = SignalRow{};
+        Set().rows[0].record = records[0];
+        Set().rows[0].high_y = 10;
+        Set().rows[0].low_y = 110;
+        Set().rows[0].height = 100;
+        Set().rows[0].type = kAddrTypeByte;
+        records[0]->option_word = kAddrOptionFixedRange;
+        records[0]->raw_minimum = 0;
+        records[0]->raw_maximum = 100;
+    });
+    set_signal_window_host(&host);
+    core::signal_slot_activate(own, 0);
+    Set().scroll_position = 0;
+    w->m_next_column = kLeft + 300;
+    w->m_third_canvas.fill(kGrey);
+    EXPECT_EQ(0, w->RenderCompareFile(second, 0));
+    set_signal_window_host(nullptr);
+    EXPECT_EQ(2, host.builds);  // for the compared file and back
+    EXPECT_EQ(own, w->m_state.displayed_slot);
+    EXPECT_EQ(kLeft + 300, w->m_next_column);
+    EXPECT_FLOAT_EQ(0.05f, Set().time_scale);
+    const QImage& third = w->m_third_canvas;
+    const QRgb drawn = rgb_of(kColourResumed);
+    for (int j = 0; j < 240; j += 7) EXPECT_EQ(drawn, at(third, kLeft + j, 110 - value_at(j, 0))) << j;
+    for (int j = 260; j < kWidth; j += 7) EXPECT_TRUE(column_all(third, kLeft + j, kWhite, 5, 115)) << j;
+    core::signal_slot_close(&second);
 }
 
 TEST_F(ShownFile, WindowClosedDuringTheRelayoutPumpIsLeftAlone) {

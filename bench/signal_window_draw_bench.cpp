@@ -1,0 +1,249 @@
+// A signal window's full redraw of the shared 10-million-record recording,
+// 1,600 pixels wide with 10 and 100 rows, at the zoom that fits the whole
+// file, at 1 s and at 10 ms per pixel: ms per redraw and the records the
+// redraw passes per second. The baseline of the same run reads the same
+// records with SignalFileReader::read_record and draws every sample of the
+// rows with QPainter::drawLine into an equal QImage; the ratio is printed.
+//   signal_window_draw_bench [rows ...]   (default 10 100)
+#include <QApplication>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "binding/quellix_api.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/services.h"
+#include "core/signal_file_reader.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "core/window_rows.h"
+#include "signal_window/online_wnd.h"
+#include "signal_window_bench_file.h"
+
+using namespace korvex;
+using namespace korvex::bench;
+using namespace korvex::core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWidth = 1600, kNameWidth = 120, kValueWidth = 100;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct View {
+    const char* name;
+    float scale;      // pixels per 0.1 ms
+    int64_t first;    // time at the area's left edge
+};
+
+struct Figures {
+    double ms = 0;
+    int64_t records = 0;
+    int columns = 0;  // columns of the area that show a trace
+};
+
+int drawn_columns(const QImage& image, int left, int top, int bottom) {
+    int n = 0;
+    for (int x = left; x < left + kWidth; ++x)
+        for (int y = top; y < bottom; ++y)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+// The raw value of a signal in a scan's payload.
+uint32_t raw_of(const BenchSignal& s, const uint8_t* scan) {
+    const int byte = s.bit_offset / 8;
+    if (s.type == kAddrTypeBit) return (scan[byte] >> (s.bit_offset % 8)) & 1u;
+    if (s.type == kAddrTypeWord) return uint32_t(scan[byte]) | uint32_t(scan[byte + 1]) << 8;
+    uint32_t v;
+    std::memcpy(&v, scan + byte, 4);
+    return v;
+}
+
+// y of a sample in its row: bits on the two lines, words over 0..65535, REALs over 0..200.
+int y_of(const BenchSignal& s, uint32_t raw, int top, int bottom) {
+    double part = 0;
+    if (s.type == kAddrTypeBit) {
+        part = raw ? 1 : 0;
+    } else if (s.type == kAddrTypeWord) {
+        part = raw / 65535.0;
+    } else {
+        float v;
+        std::memcpy(&v, &raw, 4);
+        part = std::clamp(double(v) / 200.0, 0.0, 1.0);
+    }
+    return bottom - int(part * (bottom - top));
+}
+
+// Every record of the view read by the reader alone, each sample of the
+// rows drawn as a line from the previous one.
+Figures baseline(const SignalWindowBenchFile& f, int slot, const View& v, int rows, const SignalRow* layout,
+                 int height) {
+    QImage image(kWidth, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int64_t last = v.first + int64_t(kWidth / double(v.scale));
+    signal_slot_seek_time(slot, v.first, nullptr);
+    const SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
+    int64_t pos = s.states[size_t(f.channel)].current_record;
+    std::vector<int> px(size_t(rows), -1), py(size_t(rows), 0);
+    Figures out;
+    const auto t0 = Clock::now();
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    SignalRecord rec;
+    while (s.reader.read_record(pos, rec) == SfResult::kOk && rec.header.type != kRecChannelList) {
+        pos = rec.next();
+        if (rec.header.type != kRecData || rec.header.channel != f.channel) continue;
+        if (rec.header.time > last) break;
+        ++out.records;
+        const int x = int(double(rec.header.time - v.first) * v.scale);
+        for (int r = 0; r < rows; ++r) {
+            const BenchSignal& sig = f.signals[size_t(r)];
+            const int y = y_of(sig, raw_of(sig, rec.payload.data()), layout[r].high_y, layout[r].low_y);
+            if (px[size_t(r)] >= 0) painter.drawLine(px[size_t(r)], py[size_t(r)], x, y);
+            px[size_t(r)] = x;
+            py[size_t(r)] = y;
+        }
+    }
+    painter.end();
+    out.ms = seconds_since(t0) * 1000;
+    out.columns = drawn_columns(image, 0, 0, height);
+    return out;
+}
+
+// The window's full redraw of the view, `repeats` times; ms of one.
+Figures window_redraw(sigwin::COnlineWnd& w, const SignalWindowBenchFile& f, const View& v, int repeats) {
+    OnlineSet& set = g_project_config->live()->online_sets[0];
+    set.time_scale = v.scale;
+    Figures out;
+    const auto t0 = Clock::now();
+    for (int k = 0; k < repeats; ++k) {
+        w.m_scroll_x = int64_t(std::trunc(double(v.first - f.start_time) * v.scale));
+        w.RelayoutAndRedraw(nullptr, 0);
+    }
+    out.ms = seconds_since(t0) * 1000 / repeats;
+    out.columns = drawn_columns(w.Front(), w.m_signal_area.left, w.m_signal_area.top, w.m_signal_area.bottom);
+    const int64_t last = std::min(f.end_time, v.first + int64_t(kWidth / double(v.scale)));
+    out.records = (last - v.first) / f.scan_interval + 1;
+    return out;
+}
+
+bool start_runtime(const SignalWindowBenchFile& f, int* slot) {
+    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return false;
+    g_quellix_api.init_highres_timer();
+    g_quellix_api.timer_restart(1, 0);
+    if (g_quellix_api.sb_init() != 1) return false;
+    signal_slots_init();
+    replay_init();
+    static SoftDriverSlot owner{};
+    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
+    AcqSetup setup;
+    setup.config = g_project_config->live();
+    if (acq_runtime_start(setup) != 0) return false;
+    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
+    std::string error;
+    if (signal_file_open_into_slot(f.path, slot, -1, -1, &error) != kSlotOpened) {
+        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Online set 0 with the first `rows` signals of the file.
+void keep_rows(const SignalWindowBenchFile& f, int rows, const std::vector<int16_t>& positions) {
+    ProjectConfigRecord& live = *g_project_config->live();
+    for (size_t k = 0; k < f.signals.size(); ++k)
+        live.address_records[size_t(f.signals[k].record)].positions[0] = int(k) < rows ? positions[k] : 0;
+    build_window_signal_rows(0, 0, 0, StatusRowTexts{});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::vector<int> row_counts;
+    for (int k = 1; k < argc; ++k) row_counts.push_back(std::atoi(argv[k]));
+    if (row_counts.empty()) row_counts = {10, 100};
+
+    SignalWindowBenchFile f;
+    std::string error;
+    if (!signal_window_bench_file(f, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int slot = -1;
+    if (!start_runtime(f, &slot)) return 1;
+    std::printf("file: %s, %lld records, %.2f h\n", f.path.c_str(), (long long)f.records,
+                double(f.end_time - f.start_time) / 36e6);
+    ProjectConfigRecord& live = *g_project_config->live();
+    std::vector<int16_t> positions;
+    for (const BenchSignal& s : f.signals) positions.push_back(live.address_records[size_t(s.record)].positions[0]);
+
+    g_recording_state = kStateShowingStoredFile;
+    g_window_display_mode[0] = 1;
+    OnlineSet& set = live.online_sets[0];
+    set.window_index = 0;
+    set.owner_key = slot;
+    const int64_t middle = (f.start_time + f.end_time) / 2;
+    const View views[] = {
+        {"fit to file", float(double(kWidth - 1) / double(f.end_time - f.start_time)), f.start_time},
+        {"1 s per pixel", 1.0f / 10000.0f, middle - 800 * 10000},
+        {"10 ms per pixel", 1.0f / 100.0f, middle - 800 * 100},
+    };
+    int failures = 0;
+    for (int rows : row_counts) {
+        keep_rows(f, rows, positions);
+        std::unique_ptr<sigwin::COnlineWnd> w(sigwin::create_signal_window(0));
+        w->m_state.displayed_slot = slot;
+        w->LayoutRows(0);
+        const int height = std::max(400, w->GetRowsBottom(0) + 60);
+        w->resize(kNameWidth + kWidth + kValueWidth + 10, height + 60);
+        w->Client()->resize(kNameWidth + kWidth + kValueWidth, height);
+        w->Front() = QImage(w->Client()->size(), QImage::Format_RGB32);
+        set.placement_defaults[0] = kNameWidth;
+        set.placement_defaults[1] = kValueWidth;
+        {
+            sigwin::CDC dc(&w->Front());
+            w->RecalcLayout(0, dc, QRect());
+        }
+        if (w->m_signal_area.right - w->m_signal_area.left != kWidth) {
+            std::fprintf(stderr, "signal area %d px wide\n", w->m_signal_area.right - w->m_signal_area.left);
+            return 1;
+        }
+        std::printf("\n%d rows (%d drawn), signal area %d x %d px\n", rows, set.row_count, kWidth,
+                    w->m_signal_area.bottom - w->m_signal_area.top);
+        std::printf("%-16s %10s %12s %8s %12s %12s %8s %8s\n", "zoom", "window ms", "records/s", "columns",
+                    "baseline ms", "records/s", "columns", "ratio");
+        for (const View& v : views) {
+            const Figures win = window_redraw(*w, f, v, 2);
+            const Figures base = baseline(f, slot, v, set.row_count, set.rows, w->m_back_buffer_height);
+            // Both draw the whole width, or the figures compare nothing.
+            if (base.records == 0 || win.columns < kWidth - 10 || base.columns < kWidth - 10) ++failures;
+            std::printf("%-16s %10.1f %12.0f %8d %12.1f %12.0f %8d %8.2f\n", v.name, win.ms,
+                        double(win.records) / (win.ms / 1000), win.columns, base.ms, double(base.records) / (base.ms / 1000),
+                        base.columns, win.ms / base.ms);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nratio: window ms / baseline ms (below 1: the window is faster)\n");
+    signal_slot_close(&slot);
+    acq_runtime_shutdown();
+    g_quellix_api.sb_deinit();
+    return failures ? 2 : 0;
+}
