@@ -139,6 +139,14 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     // An empty range has no time scale to cut into pages.
     if (end <= start) return 0;
 
+    // The page and its thumbnail, or nothing is drawn.
+    const ThumbSize thumb_size = html_thumb_size(core::g_export_html_pic_size);
+    const int value_width = s->placement_defaults[1], name_width = s->placement_defaults[0];
+    const int W = value_width + std::max(m_signal_area.right, kMinimumRight), H = m_back_buffer_height + kAxisStrip;
+    QImage page(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
+    QImage thumb(thumb_size.width, thumb_size.height, QImage::Format_RGB32);
+    if (page.isNull() || thumb.isNull()) return 0;
+
     core::FrameServices& frame = core::frame_services();
     frame.ReportProgress(0, ui::ResourceSource::instance().String(ui::res::kStrExportProgress));
     const int32_t next_column = m_next_column;
@@ -150,12 +158,7 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     m_name_pane.m_scroll_y = 0;
     m_scroll_x = 0;
 
-    const ThumbSize thumb_size = html_thumb_size(core::g_export_html_pic_size);
     m_signal_area.right = std::max(m_signal_area.right, kMinimumRight);
-    const int value_width = s->placement_defaults[1], name_width = s->placement_defaults[0];
-    const int W = value_width + m_signal_area.right, H = m_back_buffer_height + kAxisStrip;
-    QImage page(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
-    QImage thumb(thumb_size.width, thumb_size.height, QImage::Format_RGB32);
     page.fill(Qt::white);
     thumb.fill(Qt::white);
     m_signal_area.bottom = m_back_buffer_height;

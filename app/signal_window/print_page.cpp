@@ -24,7 +24,7 @@ double pixels_per_mm(int horzres, int horzsize_mm) {
 
 int64_t ms_per_mm(double px_per_mm, double time_scale) {
     if (!(time_scale > 0)) return 0;
-    return int64_t(px_per_mm / time_scale * 0.1 + 0.5);
+    return int64_t(std::min(px_per_mm / time_scale * 0.1 + 0.5, 9.0e18));
 }
 
 double print_vertical_scale(int bottom, int band, int rows_height) {
