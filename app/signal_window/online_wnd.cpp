@@ -119,6 +119,9 @@ void COnlineWnd::OnCreate() {
 }
 
 COnlineWnd::~COnlineWnd() {
+    // The input filter calls into this window; the children destroyed after
+    // this body still send it events.
+    delete findChild<QObject*>(QString::fromLatin1(kWindowInputName), Qt::FindDirectChildrenOnly);
     m_state.closing = 1;
     g_skip_cursor_redraw = 1;
     m_measurements.Free();

@@ -23,6 +23,10 @@ class QKeyEvent;
 
 namespace korvex::sigwin {
 
+// Object name of the filter that hands the client's and the time-axis bar's
+// input to the window.
+inline constexpr char kWindowInputName[] = "windowInput";
+
 // Set while a window goes and while a relayout's notifications come; the
 // relayout then leaves its cursor redraw out once.
 extern std::atomic<int> g_skip_cursor_redraw;

@@ -83,6 +83,8 @@ private:
 
 void COnlineWnd::WireTimeAxisBar() {
     auto* input = new WindowInput(this);
+    // Found by the destructor, which removes it before the children go.
+    input->setObjectName(QString::fromLatin1(kWindowInputName));
     Client()->installEventFilter(input);
     for (int id : {kZoomSpin, kUnitSpin, kShiftSpin, int(wcmd::kCursorTime), int(wcmd::kTimeDifference)})
         if (QWidget* c = Bar()->Control(id)) c->installEventFilter(input);

@@ -59,8 +59,7 @@ void shift_window_rows(core::OnlineSet& s, int set, int d) {
 }  // namespace
 
 int COnlineWnd::ExportPicture(const std::string& name, int to_clipboard) {
-    // The copy to the clipboard is the keyboard's (Ctrl+C).
-    if (to_clipboard) return 0;
+    if (to_clipboard) return CopyPictureToClipboard();
     Bind();
     const int set = m_window_index;
     core::OnlineSet* s = Set(set);
