@@ -5,7 +5,8 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ binutils pkg-config qt6-base-dev libgtest-dev libgmock-dev \
-libbenchmark-dev libfmt-dev fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-dev"
+libbenchmark-dev libfmt-dev fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-dev \
+libgif-dev qt6-image-formats-plugins"
 
 missing=""
 for p in $PACKAGES; do

@@ -41,6 +41,11 @@ public:
         return next_.RunSignalStatistics(window, compute, row, range_start, range_end);
     }
     int RunSignalFileInfo(int window, int slot) override { return next_.RunSignalFileInfo(window, slot); }
+    void WriteHtmlPicturePage(const std::string& prefix, const std::string& prev, const std::string& next,
+                              const std::string& picture, int width, int height, const std::string& start_text,
+                              const std::string& end_text, int n) override {
+        next_.WriteHtmlPicturePage(prefix, prev, next, picture, width, height, start_text, end_text, n);
+    }
 
 protected:
     core::AnalysisServices& next_;

@@ -52,6 +52,14 @@ struct AcqRuntime {
     std::atomic<int64_t> dropped{0};
 
     std::vector<uint8_t> record_buffer;  // one packed recorder record
+
+    // One decoder: the consumer thread holds this lock for each packet it
+    // takes, and a thread replaying stored data decodes under it when it
+    // finds nothing waiting or in process (acq_decode_replayed); that thread
+    // only tries it, so it never waits behind the consumer.
+    std::mutex decoder;
+    // Set while the thread runs and takes packets; read under `decoder`.
+    std::atomic<bool> decoder_open{false};
 };
 
 AcqRuntime& acq() {
@@ -486,7 +494,9 @@ void on_address_active(const Internal& ip) {
     set_config_stable();
 }
 
-void on_data_with_time(const Internal& ip) {
+// `may_record` is false for a packet decoded outside the consumer thread,
+// which hands nothing to the recorder or the triggers.
+void on_data_with_time(const Internal& ip, bool may_record = true) {
     if (ip.block_size < SB_PACKET_HEADER_SIZE + int64_t(ip.size) + 8) {
         drop("values packet without its time", ip.channel, ip.size);
         return;
@@ -496,7 +506,7 @@ void on_data_with_time(const Internal& ip) {
         std::lock_guard lock(g_acq_values_lock);
         store_and_decode(ip.channel, ip.packet, time, ip.size);
     }
-    if (!recording()) return;
+    if (!may_record || !recording()) return;
     if (AcqRecorder* rec = recorder())
         rec->add_entry(kCacheDataWithTime, ip.channel, time, ip.payload, ip.size, nullptr, 0, 1);
     advance_and_evaluate(time);
@@ -579,7 +589,7 @@ void drop_internal(const Internal& ip, const char* what, int detail) {
     if (ip.ip_num == IP_ADDRESS_ACTIVE) set_config_stable();
 }
 
-void on_data_packet(void* p, int channel, int64_t block_size) {
+void on_data_packet(void* p, int channel, int64_t block_size, bool may_record) {
     const auto* b = static_cast<const uint8_t*>(p);
     const auto time = load<int64_t>(b + 1);
     const int64_t length = block_size - SB_PACKET_HEADER_SIZE;
@@ -587,13 +597,14 @@ void on_data_packet(void* p, int channel, int64_t block_size) {
         std::lock_guard lock(g_acq_values_lock);
         store_and_decode(channel, p, time, length);
     }
-    if (!recording()) return;
+    if (!may_record || !recording()) return;
     forward_packet_to_recorder(channel, time, b + SB_PACKET_HEADER_SIZE, length);
     advance_and_evaluate(time);
 }
 
-// True for the end packet of this consumer's own shutdown.
-bool process_packet(void* p) {
+// True for the end packet of this consumer's own shutdown. A replayed
+// values packet (replayed_values) is decoded without recording.
+bool process_packet(void* p, bool replayed_values = false) {
     const auto* b = static_cast<const uint8_t*>(p);
     const int64_t block_size = packet_size_of(p);
     if (block_size < SB_PACKET_HEADER_SIZE) {
@@ -602,7 +613,7 @@ bool process_packet(void* p) {
     }
     if (b[0] != SB_INTERNAL_MARKER) {
         if (b[0] >= kChannelCount) drop("data packet of a channel outside the table", b[0], 0);
-        else on_data_packet(p, b[0], block_size);
+        else on_data_packet(p, b[0], block_size, !replayed_values);
         return false;
     }
     Internal ip{p, b[3], b[4], b[1] | (b[2] << 8), b + SB_PACKET_HEADER_SIZE, block_size};
@@ -615,8 +626,18 @@ bool process_packet(void* p) {
         drop_internal(ip, "internal packet of a channel outside the table", ip.channel);
         return false;
     }
-    dispatch_internal_packet(ip);
+    if (replayed_values)
+        on_data_with_time(ip, false);
+    else
+        dispatch_internal_packet(ip);
     return false;
+}
+
+// Data packets and values with their time: what a replay sends per record.
+bool values_packet(const void* p) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    if (packet_size_of(p) < SB_PACKET_HEADER_SIZE) return false;
+    return b[0] != SB_INTERNAL_MARKER || b[3] == IP_DATA_WITH_TIME;
 }
 
 void packet_consumer_thread(const platform::StopFlag& stop) {
@@ -628,9 +649,13 @@ void packet_consumer_thread(const platform::StopFlag& stop) {
             if (stop.requested()) return;
             continue;
         }
-        const bool end = process_packet(p);
-        api().xfree_intern(&p);
-        api().sb_packet_processed();
+        bool end;
+        {
+            std::lock_guard hold(acq().decoder);
+            end = process_packet(p);
+            api().xfree_intern(&p);
+            api().sb_packet_processed();
+        }
         if (end) return;
     }
 }
@@ -695,12 +720,16 @@ int acq_runtime_start(const AcqSetup& setup) {
     auto thread = std::make_unique<platform::Thread>();
     if (!thread->start(packet_consumer_thread, platform::ThreadPriority::above_normal)) return -1;
     a.thread = std::move(thread);
+    a.decoder_open = true;
     return 0;
 }
 
 int acq_runtime_shutdown(uint32_t timeout_ms) {
     AcqRuntime& a = acq();
     if (!a.thread) return 1;
+    // Nothing is decoded beside the queue any more (a stuck thread may hold
+    // the decoder, so this does not wait for it).
+    a.decoder_open = false;
     a.thread->request_stop();
     // The thread ends on its end packet, after every packet queued before it.
     const int64_t freq = platform::perf_frequency();
@@ -713,6 +742,9 @@ int acq_runtime_shutdown(uint32_t timeout_ms) {
     }
     a.thread.reset();
     triggers().free();
+    // A replaying thread that found the decoder open before it closed
+    // finishes its packet before the rows go.
+    { std::lock_guard hold(a.decoder); }
     std::lock_guard lock(g_acq_values_lock);
     for (auto& row : a.rows) free_row(row);
     for (auto& g : a.groups) {
@@ -740,6 +772,18 @@ void acq_runtime_reset(int kind) {
 }
 
 void acq_stop_forwarding() { acq().not_recording = 1; }
+
+int acq_decode_replayed(void* packet) {
+    AcqRuntime& a = acq();
+    const SbQueueDrainedFn drained = api().sb_queue_drained;
+    if (!drained || !packet || !values_packet(packet)) return 0;
+    std::unique_lock hold(a.decoder, std::try_to_lock);
+    // A recording hands every packet to the recorder and the triggers,
+    // which the consumer thread alone calls.
+    if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
+    process_packet(packet, true);
+    return 1;
+}
 
 void acq_lock_values() { g_acq_values_lock.enter(); }
 void acq_unlock_values() { g_acq_values_lock.leave(); }

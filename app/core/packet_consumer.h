@@ -113,6 +113,14 @@ void acq_runtime_reset(int kind);
 // Values are still decoded for display but no longer recorded.
 void acq_stop_forwarding();
 
+// A replayed values packet (a data packet or IP_DATA_WITH_TIME) decoded at
+// once on the calling thread by the consumer's decoder, when the consumer
+// runs, no recording runs and nothing queued before is still waiting or in
+// process, so that the packet's place in the order is kept: 1 decoded (the
+// caller keeps its reference); 0 not, and the caller queues it as usual.
+// Spares a replay the round trip through the consumer thread per record.
+int acq_decode_replayed(void* packet);
+
 void acq_lock_values();
 void acq_unlock_values();
 

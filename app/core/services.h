@@ -284,6 +284,13 @@ public:
     // The information about the signal file in `slot`, shown by window
     // `window` (its command 32911). IDOK or IDCANCEL.
     virtual int RunSignalFileInfo(int /*window*/, int /*slot*/) { return kIdCancel; }
+    // One page "<prefix>H<n>.html" of a signal window's HTML export, linking
+    // its neighbours `prev` and `next` (empty at the ends) and showing
+    // `picture` (width x height) with the texts of its start and end.
+    virtual void WriteHtmlPicturePage(const std::string& /*prefix*/, const std::string& /*prev*/,
+                                      const std::string& /*next*/, const std::string& /*picture*/, int /*width*/,
+                                      int /*height*/, const std::string& /*start_text*/,
+                                      const std::string& /*end_text*/, int /*n*/) {}
 };
 
 // No tools: every dialog is cancelled. Fakes in tests derive from it and

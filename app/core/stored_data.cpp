@@ -48,8 +48,11 @@ int64_t internal_packet_time(int ip_num, const uint8_t* p, size_t n) {
 // Without a bound runtime (a window shown before it starts, headless
 // tests) a replay goes nowhere instead of calling through null.
 void runtime_sinks() {
+    // A record is decoded at once when nothing is queued before it, so that
+    // a walk record by record is not a round trip through the consumer
+    // thread each; otherwise it takes its place in the queue.
     g_sinks.append = [](SbNode* node) {
-        if (runtime_bound()) g_quellix_api.sb_append(node);
+        if (runtime_bound() && !acq_decode_replayed(node->packet)) g_quellix_api.sb_append(node);
     };
     g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
         if (runtime_bound()) g_quellix_api.send_ip_packet(ip_num, channel, unsigned(length), payload);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
@@ -32,6 +33,10 @@ bool is_text_control(int id) {
     }
 }
 
+// The fields the user types into (the scale, its unit, the compare offset)
+// and the cursor text, which is read-only until a file's layout opens it.
+bool is_edit_control(int id) { return id == 1050 || id == 1059 || id == 1061 || id == 1064; }
+
 bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
 
 }  // namespace
@@ -43,12 +48,14 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     int x = 4;
     for (int id : kControlIds) {
-        QWidget* w = id == kCursorText ? new QLineEdit(this)
-                     : is_text_control(id) ? static_cast<QWidget*>(new QLabel(this))
-                                           : new QToolButton(this);
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(true);
+        // 1054 and 1055 name the two compared files and choose the one in front.
+        QWidget* w = is_edit_control(id)        ? new QLineEdit(this)
+                     : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
+                     : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
+                                                : new QToolButton(this);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(id == kCursorText);
         w->setObjectName(QStringLiteral("id%1").arg(id));
-        const int width = is_text_control(id) || id == kCursorText ? 90 : 22;
+        const int width = is_text_control(id) || is_edit_control(id) ? 90 : 22;
         w->setGeometry(x, 10, width, 20);
         x += width + 2;
     }
@@ -67,7 +74,7 @@ QWidget* CTimeAxisBar::Control(int id) const {
 std::string CTimeAxisBar::Text(int id) const {
     if (auto* label = qobject_cast<QLabel*>(Control(id))) return label->text().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) return edit->text().toStdString();
-    if (auto* button = qobject_cast<QToolButton*>(Control(id))) return button->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) return button->text().toStdString();
     return {};
 }
 
@@ -75,7 +82,7 @@ void CTimeAxisBar::SetText(int id, const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (auto* label = qobject_cast<QLabel*>(Control(id))) label->setText(t);
     else if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(t);
-    else if (auto* button = qobject_cast<QToolButton*>(Control(id))) button->setText(t);
+    else if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setText(t);
 }
 
 CGraphicClient::CGraphicClient(QImage* front, QWidget* parent) : QWidget(parent), front_(front) {
@@ -233,7 +240,7 @@ void CGraphic::LayoutRows(int set) {
     RowLayoutInput in;
     in.set = s;
     in.set_index = set;
-    in.bin_default = core::g_signal_bin_default;
+    in.bin_default = BinDefault();
     in.copy_rows = !(GetCycleMode(set, false) == kCycleExact && !StoredShown());
     in.computed = core::g_computed_signals;
     layout_rows(in);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/project_config_record.h"
 #include "signal_window/name_pane.h"
@@ -250,6 +251,24 @@ public:
     int32_t m_table_font_height = -10;
     int32_t m_name_column_width = 0;
     int32_t m_unit_column_width = 0;
+
+    // ---- printed page ----
+    // The page routines draw on paper (a printer page or a picture) over
+    // the signal area the caller set for the page.
+    void PrintHeader(int set, CDC& dc);
+    void PrintSignalNames(int set, CDC& dc);
+    void PrintSignalValues(int set, CDC& dc);
+    void PrintAxes(int set, CDC& dc);
+    // The page's line unit.
+    int PageUnit() const;
+    // SignalBinDefault as this window uses it: a print job scales it for
+    // its own sheets only.
+    int BinDefault() const;
+    int32_t m_print_bin_default = 0;  // 0: the setting's
+    // Page y of a name-pane y (pane coordinates, before any scaling).
+    int PageY(int pane_y) const;
+    // Labels of the name pane that the current sheet shows, in order.
+    std::vector<SignalNameLabel*> PageLabels(int set) const;
 
 private:
     void AdvanceColumn(bool stored);

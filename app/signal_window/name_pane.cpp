@@ -260,7 +260,7 @@ void CSignalNamePane::AddLabel(CDC&, AddressRecord* signal, const QString& text,
     const int text_width = text_extent(m_font, first_line(text)).width + 2;
     GdiRect bracket, rect;
     if (status_row >= 0) {
-        const int s = core::g_signal_bin_default;
+        const int s = m_owner ? m_owner->BinDefault() : core::g_signal_bin_default;
         signal->row_top[k] = to_i16(int64_t(status_row) * (s + 5) + 15);
         signal->row_bottom[k] = to_i16(int64_t(status_row + 1) * (s + 5) + 10);
         const int top = signal->row_top[k] - m_scroll_y, bottom = signal->row_bottom[k] - m_scroll_y;

@@ -94,7 +94,11 @@ COnlineWnd::COnlineWnd(int window_index, QWidget* parent) : CGraphic(parent) {
         if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) OnMDIActivate(now & Qt::WindowActive);
     });
     OnCreate();
+    ConnectHScroll();
     Client()->installEventFilter(this);
+    InitInput();
+    RegisterCommands();
+    WireTimeAxisBar();
 }
 
 void COnlineWnd::OnCreate() {
@@ -492,6 +496,7 @@ void COnlineWnd::focusInEvent(QFocusEvent* event) {
 }
 
 bool COnlineWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Client() && DispatchInput(event)) return true;
     if (watched != Client() || event->type() != QEvent::ToolTip) return CGraphic::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     if (const ToolTipTool* tool = relayed_tool_tip(m_signal_tip, m_trigger_tip, StoredShown(), help->pos()))

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
+#include <string>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -12,6 +14,12 @@
 #include "core/services.h"
 #include "platform/sync.h"
 #include "signal_window/graphic.h"
+#include "signal_window/hscroll.h"
+#include "signal_window/window_commands.h"
+#include "ui/commands/command_registry.h"
+
+class QKeyEvent;
+#include "signal_window/print_job.h"
 
 namespace korvex::sigwin {
 
@@ -127,6 +135,47 @@ public:
     ToolTipTool m_signal_tip, m_trigger_tip;
     std::vector<core::FiredTrigger> m_events;
 
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    // A scroll-bar message (HScrollCode); a thumb of 10 with a line code
+    // asks for a 10-pixel step.
+    void OnHScroll(int code, int thumb);
+    // The position has already moved by -delta (delta = old minus new): the
+    // canvases follow and the uncovered columns are drawn into them. 0 when
+    // the file has no time range.
+    int ScrollBy(int64_t delta, CDC* dc);
+    // In compare mode the overlay follows a scroll by the same delta.
+    void ScrollAcrossFiles(int64_t delta);
+    // Time t (edge: one column left) comes into view, 5 columns right of
+    // the left edge when it was outside; the cursor goes there.
+    void ScrollToTime(int64_t t, int edge);
+    // The same for a cycle of a cycle-exact file (record and scan from 0).
+    void ScrollToCyclePosition(int record, int scan, int edge);
+    void ZoomToMarkedRange();
+    // Moves the view only; the callers redraw.
+    void ShiftView(int64_t delta);
+    void OnCompareFiles();
+    // Puts slot `slot` (-1: the other file) in front; the front file goes
+    // into the overlay.
+    void SwitchFile(int slot);
+    void OnShowLowerFile();
+    void OnShowHigherFile();
+    void RefreshCompareView();
+    // The horizontal bar's mapping for the shown file.
+    HScrollMapping HScrollMap();
+
+    // The scroll code of the previous message (8 after an end scroll).
+    static int32_t s_last_scroll_code;
+    // The next line step moves 1 px (set by the key handler).
+    int32_t m_fine_step = 0;
+    int32_t m_compare_mode = 0;
+    int32_t m_start_slot = -1;
+    int32_t m_partner_window = -1;
+    // Position of the file in the overlay; the compare offset is the
+    // window's position minus it.
+    int64_t m_compare_reference = 0;
+    // The overlay is drawn this much lower than when it was rendered.
+    int32_t m_overlay_y_offset = 0;
+
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
     // Columns a..b of the signal area (relative to its left edge) of the
     // shown file into `dc` (null: the window's screen); flags DrawFlags;
@@ -162,6 +211,43 @@ public:
     // The millisecond clock the progress rule reads; tests set their own.
     std::function<int64_t()> m_clock_ms;
 
+    // ---- condition tests and searches ----
+    // Kinds kTest* (condition_tests.h): -1 a hit, 0 none, against the bit
+    // rows' values at the previous test.
+    int TestPatternCondition(int kind);
+    int ComparePatternValues(int kind);
+    void SavePatternValues(int group);
+    // x of the bit rows' value change nearest to the time under x within
+    // 30 columns either side (the earlier on a tie), or x.
+    int SnapToNearestChange(int x);
+    // Scrolls to t, kept inside the file: 1.
+    int GotoTime(uint64_t t);
+    // In the direction g_search_direction from the cursor; `slot` -1 the
+    // window's own file (the view moves to a hit), else that file (nothing
+    // moves). 0 found, -1 no search possible, -2 not found (-3 by the edge
+    // search).
+    int SearchTrigger(int trigger, int slot);
+    int SearchPattern(int kind, int move, int slot);
+    int SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot);
+    // Whether the pattern condition held at the previous test.
+    int32_t m_last_pattern_state = 0;
+    // ---- printing and picture export ----
+    // Prints pages first..last of the file (first -1: the marked range, or
+    // one page from the screen's left edge when nothing is marked). 0, or
+    // the job's error number: -31 the document did not start, -32 .. -36 a
+    // page or the document failed, -37 cancelled. The window is as before.
+    int Print(QPrinter* printer, const std::string& document, int first_page, int last_page);
+    int Print(CPrintTarget& target, const std::string& document, int first_page, int last_page);
+    // 1 when the job's cancel button was pressed (the progress dialog goes).
+    int PollPrintCancel();
+    // The view as a picture file, its type by the name's ending: 1, or 0
+    // when it could not be written (shown as the export's message).
+    int ExportPicture(const std::string& name, int to_clipboard);
+    // The ExportFlag range as ExportHTMLPicCount pages into `folder`:
+    // pictures, thumbnails and pages. 1, or 0 with nothing to export.
+    int ExportHtml(const std::string& folder);
+    CPrintProgressDlg* PrintProgress() const { return m_print_progress.data(); }
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     // The window goes with its close: its set is no longer shown in a window.
@@ -183,6 +269,99 @@ private:
     platform::Semaphore m_drawing{1, 1};
     bool m_redraw_queued = false;
 
+    // ---- mouse and keyboard ----
+public:
+    // Button flags of the mouse handlers.
+    static constexpr int kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 0x10;
+    void OnLButtonDown(int flags, int x, int y);
+    void OnLButtonUp(int flags, int x, int y);
+    void OnMouseMove(int flags, int x, int y);
+    void OnKeyDown(int key);
+    void OnMouseWheel(int delta);
+    // code: VScrollCode.
+    void OnVScroll(int code, int position);
+    // 0 when the bar could not be made.
+    int OnNewTimeDifference();
+    void OnDeleteTimeDifference();
+    // A toolbar button is checked while bit measurement is on; a menu item
+    // says what choosing it does instead.
+    void OnUpdateBitMeasurement(ui::CommandUI& cmd, bool menu);
+    void OnSignalColour();
+    void AddBitMeasurement(int x, int y);
+    // 1 when both ends of the level around the last mouse point were found.
+    int FindBitLevelSpan(int row, int64_t* start, int64_t* end, uint8_t* level);
+    // 1 when a bar lies under the point (its text then shows as the tip).
+    int UpdateMeasurementTip(int x, int y);
+    // The client area as shown, onto the clipboard; 1.
+    int CopyPictureToClipboard();
+    // The cursor now and as the client's own (MouseCursor).
+    void SetMouseCursor(int cursor);
+    // One step of the scroll while the button is held beside the area.
+    void AutoScrollStep();
+
+    int32_t m_left_sash_drag = 0, m_right_sash_drag = 0;
+    // Name-pane label moved, or whose marked point or note is dragged; -1 none.
+    int32_t m_row_move = -1;
+    int32_t m_marker_point_drag = -1;
+    int32_t m_marker_note_index = -1, m_marker_note_dragging = 0;
+    int32_t m_new_marker_armed = 0;
+    // The bar command 32900 made, anchored by the next press; -1 none.
+    int32_t m_bar_placing = -1;
+    int32_t m_bit_measurement = 0;
+    int32_t m_auto_scroll = 0, m_outside_press = 0;
+    QPoint m_last_mouse;
+    int32_t m_mouse_cursor = 0;
+    QTimer m_auto_scroll_timer;
+    int32_t m_auto_scroll_code = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void InitInput();
+    // Mouse and wheel events of the client; true when taken.
+    bool DispatchInput(QEvent* event);
+    void NoteModifiers(int mods);
+    // Sash, row, marked point: a drag started by the press; true when one did.
+    bool StartPressDrag(CDC& dc, int x, int y);
+    void MoveBarEdge(CDC& dc, int n, bool start, int x);
+    void DragMarkerPoint(int marker, int x, int y);
+    int MarkedPointAt(int x, int y);
+    void EndRowOperation(CDC& dc);
+    void RebuildNamePane(CDC& dc);
+    void StopAutoScroll();
+    void DragLeftSash(CDC& dc, int x);
+    void DragRightSash(CDC& dc, int x);
+    void DragRowStep(CDC& dc, int y);
+    void ZoomKey(int op);
+    // The traces of the whole width drawn again, the drawing column kept.
+    void DrawWholeWidth(int flags, int first_row, int end_row);
+    void RegisterInputCommands();
+    void ArrowKey(int step);
+    void HomeEndKey(bool end);
+    // ---- horizontal scrolling, zoom to a range, compare mode ----
+    void ConnectHScroll();
+    int64_t FileLargestPosition();
+    void ShiftColumnTables(int64_t delta);
+    // The columns a shift by delta uncovered, drawn into `canvas` through dc.
+    void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
+    // Lands the view so that column x comes 5 columns right of the left
+    // edge, when x lies outside the area.
+    void BringColumnIntoView(int64_t x);
+    // Rows of the shown file's set rebuilt and laid out.
+    void RebuildRows();
+    // The window's compare state written into the live set, which each
+    // slot activation replaces with that file's own.
+    void MirrorCompareState();
+    // The window shows `slot` (activated) at `position` with `scale`.
+    void ShowFileAt(int slot, int64_t position, float scale, int keep_drivers);
+    void SetCompareButtons();
+    void CompareOff();
+    void CompareOn();
+    int ChooseOtherFile(int* partner);
+    bool m_compare_buttons_connected = false;
+
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
     // The column loops of DrawRange; false when the drawing was stopped.
     bool DrawTimedRange(CDC& target, int a, int& b, int flags, int first_row, int end_row, bool progress);
@@ -195,6 +374,69 @@ private:
     int64_t ContentRange();
     // The fitted scale and cursor of a newly shown file.
     void FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start, int64_t end);
+
+    // ---- window commands, context menu, tool tips and bar entries ----
+public:
+    // The window's command table: handlers and enabling rules by command id.
+    ui::CommandTable& Commands() { return m_commands; }
+    WindowCommandState CommandState();
+    // Runs the command's handler; false when the window has none.
+    bool ExecuteCommand(uint32_t id);
+    // The command's image in `bitmap` (made 16 x 16 when it is not), or
+    // null with `bitmap` untouched for a command without one.
+    QImage* GetCommandImage(QImage* bitmap, uint32_t command);
+    uint32_t GetHelpContext(const QPoint& screen);
+    void OnHelp();
+    void DeleteMarker(int n, bool redraw);
+    void PlaceNewMarker();
+    // Client point; -1 when no note box lies there.
+    int FindMarkerAt(int x, int y);
+    int NearestRowAt(int x, int y);
+    uint64_t GetPrintPageCount();
+    void OnContextMenu(const QPoint& screen);
+    void ShowSignalTip(int mx, int my);
+    int ShowEventTip(int mx, int my);
+    std::string FormatTriggerCondition(int trigger);
+    void OnApplyTimeScale();
+    void OnZoomSpin(int delta);
+    void OnUnitSpin(int delta);
+    void OnShiftSpin(int delta);
+    void OnEditMarker();
+    void OnSnapRows();
+    void OnToggleRowArrangement();
+
+    // Screen point of the last context request.
+    QPoint m_help_point;
+    // The second (difference) cursor's column and whether it is on.
+    int32_t m_second_cursor_on = 0, m_second_column = 0;
+
+private:
+    void RegisterCommands();
+    void WireTimeAxisBar();
+    void OnGrid();
+    void RunSearch(core::SearchDialog kind);
+    void OnFileInfo();
+    void OnStatistics();
+    void OnMarkRange();
+    void SetTimeDisplay(bool relative);
+    void OnNewMarker();
+    void OnDeleteMarkerCommand();
+    void SendToFrame(uint32_t command, bool clear_bit_measurement);
+    // SetZoom with the blink timer stopped, then the view drawn again at a
+    // changed scale.
+    void ZoomAndRedraw(int op, float value);
+    void RedrawAfterZoom(float before);
+    void MarkFileModified();
+    // Replaces the tool's text, the shown tip popped when it changes.
+    void ShowTip(ToolTipTool& tip, const std::string& text);
+
+    ui::CommandTable m_commands;
+    // ---- printing and picture export ----
+    struct PrintSaved;
+    int EndPrintWithError(int code, CPrintTarget& target, PrintSaved& saved);
+    void RestoreAfterPrint(PrintSaved& saved);
+    void PrintSheet(CDC& dc, int set, int pen_width);
+    QPointer<CPrintProgressDlg> m_print_progress;
 };
 
 // The open signal windows by index, as the frame's services see them.
@@ -214,6 +456,25 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+    // ---- window commands ----
+    void DeleteMarker(int window, int index, bool redraw) override;
+    int GetPrintPageCount(int window) override;
+    // ---- compare mode ----
+    void SwitchFile(int window, int slot) override;
+    // ---- searches ----
+    int SearchTrigger(int window, int trigger, int slot) override;
+    int SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op, int slot) override;
+    void SetSearchPosition(int window, int64_t time) override;
+    int SearchPattern(int window, int mode, int move_cursor, int slot) override;
+    SignalRow* SearchRows(int window, int* count) override;
+    void GotoTime(int window, int64_t time) override;
+
+    // ---- printing and picture export ----
+    // The print job's error number as text; empty when it printed.
+    std::string Print(int window, void* printer, const std::string& title, int from_page, int to_page,
+                      int flags) override;
+    void ExportHtml(int window, const std::string& export_path) override;
+    void ExportPicture(int window, const std::string& export_path) override;
 
     COnlineWnd* Get(int window) const;
     void Add(COnlineWnd* w);

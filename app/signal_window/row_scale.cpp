@@ -42,28 +42,6 @@ int to_int(double v) {
     return int(std::clamp(std::trunc(v), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
-// Text whose cell runs upward from (x, y), rotated a quarter turn.
-void rotated_text(CDC& dc, const QFont& font, int x, int y, const QString& text, uint32_t colour) {
-    QPainter own;
-    QPainter* p = dc.Painter();
-    if (QImage* image = dc.Image()) {
-        if (!own.begin(image)) return;
-        own.translate(-dc.Origin());
-        p = &own;
-    }
-    if (!p) return;
-    p->save();
-    p->setFont(font);
-    const QFontMetrics metrics(font);
-    p->translate(x, y);
-    p->rotate(-90);
-    p->fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()),
-                ui::sys_color(ui::kColorBtnFace));
-    p->setPen(ui::colorref_to_qcolor(colour));
-    p->drawText(0, metrics.ascent(), text);
-    p->restore();
-}
-
 const QRect kWholeSurface(-100000, -100000, 200000, 200000);
 
 }  // namespace
@@ -251,7 +229,7 @@ void CRowScale::DrawTickText(CDC& dc, const QString& text, int tick_y, bool vert
         int y = tick_y + te.width / 2 - 1;
         if (y > bottom) y = bottom;
         if (y - te.width < top) y = top + te.width;
-        rotated_text(dc, m_tick_font, x, y, text, m_colour);
+        dc.RotatedTextOut(m_tick_font, x, y, text, m_colour, ui::sys_colorref(ui::kColorBtnFace));
         return;
     }
     int text_top = tick_y + 1 - te.height / 2;
@@ -292,6 +270,7 @@ void CRowScale::DrawValueScale(CDC& dc) {
         for (int i = 0; i <= 100 && first + i * step <= limit; ++i) last = RoundValue(first + i * step, o);
         m_tick_values[1] = first;
         m_tick_values[0] = last;
+        m_tick_digit = o;
         return;
     }
     if (EndsRoundToThemselves(o) && has_no_fraction(r / n)) --o;
@@ -300,6 +279,7 @@ void CRowScale::DrawValueScale(CDC& dc) {
         o += o < 0 ? -1 : 1;
         step = RoundValue(r / n, o);
     }
+    m_tick_digit = o;
     const double first = FirstTick(o);
     const int top = m_rect.top + LabelHeight(), bottom = m_rect.bottom + LabelHeight();
     int count = 0;

@@ -66,6 +66,8 @@ public:
     double m_display_min = 0;
     QFont m_tick_font;
     int32_t m_window_index = 0;
+    // The digit position the ticks were formatted at (FormatTick's b).
+    int32_t m_tick_digit = 0;
 
 private:
     int LabelHeight() const;

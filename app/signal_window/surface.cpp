@@ -107,7 +107,15 @@ void CDC::ColourLine(int x1, int y1, int x2, int y2, uint32_t colour, int width)
 
 void CDC::TextOut(const QFont& font, int x, int y, const QString& text, const QRect& clip, uint32_t colour,
                   int64_t background) {
-    if (clip.isEmpty()) return;
+    if (!clip.isEmpty()) TextCell(font, x, y, false, text, &clip, colour, background);
+}
+
+void CDC::RotatedTextOut(const QFont& font, int x, int y, const QString& text, uint32_t colour, int64_t background) {
+    TextCell(font, x, y, true, text, nullptr, colour, background);
+}
+
+void CDC::TextCell(const QFont& font, int x, int y, bool rotated, const QString& text, const QRect* clip,
+                   uint32_t colour, int64_t background) {
     QPainter own;
     QPainter* p = painter_;
     if (image_) {
@@ -117,14 +125,16 @@ void CDC::TextOut(const QFont& font, int x, int y, const QString& text, const QR
     }
     if (!p) return;
     p->save();
-    p->setClipRect(clip, Qt::IntersectClip);
+    if (clip) p->setClipRect(*clip, Qt::IntersectClip);
     p->setFont(font);
     const QFontMetrics metrics(font);
+    p->translate(x, y);
+    if (rotated) p->rotate(-90);
     if (background >= 0)
-        p->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
+        p->fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()),
                     ui::colorref_to_qcolor(uint32_t(background)));
     p->setPen(ui::colorref_to_qcolor(colour));
-    p->drawText(x, y + metrics.ascent(), text);
+    p->drawText(0, metrics.ascent(), text);
     p->restore();
 }
 

@@ -61,8 +61,13 @@ public:
     // with `background` first (none when negative), all clipped to `clip`.
     void TextOut(const QFont& font, int x, int y, const QString& text, const QRect& clip, uint32_t colour,
                  int64_t background);
+    // The same turned a quarter to the left: the text runs upward from
+    // (x, y) and its cell lies right of x.
+    void RotatedTextOut(const QFont& font, int x, int y, const QString& text, uint32_t colour, int64_t background);
 
 private:
+    void TextCell(const QFont& font, int x, int y, bool rotated, const QString& text, const QRect* clip, uint32_t colour,
+                  int64_t background);
     template <class F>
     void Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f);
 

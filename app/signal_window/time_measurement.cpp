@@ -41,7 +41,7 @@ std::string cycles_text(const char* format, long long n) {
     return buf;
 }
 
-int row_step() { return row_grid(core::g_signal_bin_default).pitch; }
+int row_step(const CGraphic* g) { return row_grid(g ? g->BinDefault() : core::g_signal_bin_default).pitch; }
 
 }  // namespace
 
@@ -330,7 +330,7 @@ void CTimeMeasurement::DrawLabel(CDC& dc, uint32_t pen, uint32_t text_colour, ui
     m_label_rect = rect;
     DoubleArrowLine(dc, pen, line, m_start_x + 1, rect.left - 3, rect.right + 3, m_end_x);
     const GdiRect clip = rect.Intersected(r);
-    const int text_y = core::g_signal_bin_default <= 10 ? y - 1 : y;
+    const int text_y = (m_owner ? m_owner->BinDefault() : core::g_signal_bin_default) <= 10 ? y - 1 : y;
     dc.TextOut(font, rect.left, text_y, text, clip.ToQRect(), text_colour, background);
     if (IsFree() && rect.left >= m_start_x && rect.right <= m_end_x) {
         const int shift = printing ? r.bottom / 5 : 0;
@@ -436,7 +436,7 @@ int CTimeMeasurementList::RemoveSelected() {
 }
 
 void CTimeMeasurementList::ArrangeLines() {
-    const int step = row_step();
+    const int step = row_step(m_owner);
     for (auto& bar : m_bars) bar->m_line_y = bar->IsFree() ? 10 : 0;
     const int count = int(m_bars.size());
     // Push down: a bar that overlaps another moves a row step lower, and
@@ -475,7 +475,7 @@ int CTimeMeasurementList::GetLabelHeight() const {
     int a = 0;
     for (const auto& bar : m_bars) a = std::max(a, bar->m_line_y);
     if (a == 0) return 0;
-    const int step = row_step();
+    const int step = row_step(m_owner);
     return step * ((a + 20) / step + 1);
 }
 

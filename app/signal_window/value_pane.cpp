@@ -17,9 +17,11 @@ namespace {
 
 constexpr uint16_t kComputedSignal = 0x0008;  // option word bit 3
 
+}  // namespace
+
 // The value text of a signal: a computed signal's current value, or a
 // recorded signal's latched one while it has a value.
-QString value_text(AddressRecord* signal) {
+QString signal_value_text(AddressRecord* signal) {
     double value = 0;
     if (signal->option_word & kComputedSignal) {
         core::CPseudoSignalTable* computed = core::g_computed_signals;
@@ -34,8 +36,6 @@ QString value_text(AddressRecord* signal) {
     return QString::fromStdString(CGraphic::FormatValue(value, signal));
 }
 
-}  // namespace
-
 CValuePane::CValuePane() {
     m_sash_side = 1;
     RecreateFonts();
@@ -49,7 +49,7 @@ void CValuePane::RecreateFonts() {
 
 void CValuePane::DrawValue(CDC& dc, int window_index, AddressRecord* signal) {
     if (!signal || !signal->driver || !signal->driver->hmodule) return;
-    const QString text = value_text(signal);
+    const QString text = signal_value_text(signal);
     uint32_t colour = 0;
     int label_height = 0, text_y = -1;
     if (m_owner) {

@@ -11,6 +11,10 @@ namespace korvex::sigwin {
 
 class CGraphic;
 
+// The value text of a signal: a computed signal's current value, or a
+// recorded signal's latched one while it has a value; else empty.
+QString signal_value_text(AddressRecord* signal);
+
 class CValuePane : public CPaneSash {
 public:
     CValuePane();

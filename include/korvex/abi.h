@@ -80,6 +80,17 @@ typedef struct SbNode {
     struct SbNode* next;
 } SbNode;
 
+/* An export added beside the 47 that every module binds; bound where the
+ * runtime has it and required by no binder (without it, replay always goes
+ * through the queue): non-zero while the queue is up and every packet
+ * appended so far has been taken and processed, the state in which
+ * sb_wait_until_empty returns at once, asked without waiting. A thread that
+ * replays stored data hands a record to the consumer's decoder itself when
+ * nothing is before it, instead of a round trip through the consumer thread
+ * per record. */
+typedef int (*SbQueueDrainedFn)(void);
+#define SB_QUEUE_DRAINED_EXPORT "sb_queue_drained"
+
 /* Internal packet numbers (byte 3 of an internal packet). */
 enum {
     IP_TRIGGER_EVENT = 2,

@@ -29,6 +29,31 @@ const StringEntry kStrings[] = {
     {112, {"Delete", "Delete", "Supprimer"}},
     {114, {"Trigger: 12345", "Trigger: 12345", "Déclencheur : 12345"}},
     {132, {"Onlinefenster", "Online window", "Fenêtre en ligne"}},
+    // The signal window's context menu and tool tips.
+    {44, {"&Zeit...", "&Time...", "&Heure..."}},
+    {60, {"Differenz messen", "Difference cursor", "Écart mesuré"}},
+    {61, {"Auswahl", "Selection", "Sélection"}},
+    {64, {"Raster", "Grid", "Grille"}},
+    {65, {"Abtastpunkte anzeigen", "Show sample points", "Afficher les points d'échantillonnage"}},
+    {92, {"Signalfarbe ändern", "Change signal colour", "Changer la couleur du signal"}},
+    {102, {"Signalinfo", "Signal info", "Info signal"}},
+    {113, {"Edit", "Edit", "Modifier"}},
+    {115, {"Analogwert...", "Analogue value...", "Valeur analogique..."}},
+    {116, {"Suchen", "Search", "Rechercher"}},
+    {117, {"&Bitmuster...", "&Bit pattern...", "&Motif de bits..."}},
+    {118, {"&Trigger...", "&Trigger...", "&Déclencheur..."}},
+    {119, {"&Flanke...", "&Edge...", "&Front..."}},
+    {147, {"&Markierung...", "&Marker...", "&Repère..."}},
+    {150, {"&Zeitdifferenz\tCtrl+Y", "&Time difference\tCtrl+Y", "&Écart de temps\tCtrl+Y"}},
+    {152, {"Löschen\tEntf", "Delete\tDel", "Supprimer\tSuppr"}},
+    {154, {"Bereich markieren", "Mark range", "Marquer la plage"}},
+    {175, {"&Zeitmessung", "&Time measurement", "&Mesure du temps"}},
+    {177, {"Signaldatei-Info", "Signal file info", "Info fichier de signaux"}},
+    {181, {"Speichern...", "Save...", "Enregistrer..."}},
+    {182, {"Drucken...", "Print...", "Imprimer..."}},
+    {183, {"Exportieren...", "Export...", "Exporter..."}},
+    {184, {"Bereich", "Range", "Plage"}},
+    {185, {"Neu", "New", "Nouveau"}},
     {61703, {"Die Hilfe konnte nicht gestartet werden.", "Unable to start Help.", "Impossible de lancer l'aide."}},
     // The about dialog's component list.
     {189, {"SPS-Treiber", "PLC driver", "Pilote d'automate"}},
@@ -76,6 +101,9 @@ const StringEntry kStrings[] = {
     {174, {"Signalstatistik...", "Signal statistics...", "Statistiques du signal..."}},
     // The cycle-time add-on's item of the signal-file menu.
     {178, {"Taktzeitmessung...", "Cycle time measurement...", "Mesure du temps de cycle..."}},
+    // The bit-measurement command.
+    {179, {"Bitmessung aus", "Bit measurement off", "Mesure de bits désactivée"}},
+    {180, {"Bitmessung ein", "Bit measurement on", "Mesure de bits activée"}},
     // The project status report as text.
     {4, {"Online", "Online", "En ligne"}},
     {23, {"Permanente Erfassung\nDie Signale werden ohne Unterbrechung aufgezeichnet.",
@@ -139,6 +167,8 @@ const StringEntry kStrings[] = {
     {148, {"Sende SMS...", "Sending SMS...", "Envoi du SMS..."}},
     {160, {"An (E-Mail-Adressen):", "To (e-mail addresses):", "À (adresses e-mail) :"}},
     {161, {"Bemerkung", "Remark", "Remarque"}},
+    // A signal window's printed page.
+    {72, {"Dateiname", "File name", "Nom du fichier"}},
     // The online-set page.
     {133, {"Position", "Position", "Position"}},
     {134, {"Signal", "Signal", "Signal"}},
@@ -468,6 +498,9 @@ const DialogTextEntry kDialogTexts[] = {
     // The file dialog's comment part (template 161).
     {161, 1088, {"Kommentar:", "Comment:", "Commentaire :"}},
     // The status window, the colour picker, the window chooser, the directories dialog.
+    // A signal window's print progress.
+    {160, 0, {"Drucken", "Printing", "Impression"}},
+    {160, 1087, {"Abbrechen", "Cancel", "Annuler"}},
     {180, 0, {"Bitte warten", "Please wait", "Veuillez patienter"}},
     {180, 2, {"Abbrechen", "Cancel", "Annuler"}},
     {230, 0, {"Farbe auswählen", "Select colour", "Choisir une couleur"}},

@@ -50,6 +50,7 @@ int bind_quellix(QuellixApi* api, const char* path_or_null) {
         clear(api);
         return -2;
     }
+    bound.sb_queue_drained = reinterpret_cast<SbQueueDrainedFn>(platform::dynlib_symbol(h, SB_QUEUE_DRAINED_EXPORT, nullptr));
     bound.module_handle = h;
     *api = bound;
     return 0;
@@ -65,5 +66,10 @@ const char* const* quellix_export_names() {
 #define QUELLIX_NAME(name) #name,
     static const char* const names[] = {QUELLIX_EXPORTS(QUELLIX_NAME) nullptr};
 #undef QUELLIX_NAME
+    return names;
+}
+
+const char* const* quellix_added_export_names() {
+    static const char* const names[] = {SB_QUEUE_DRAINED_EXPORT, nullptr};
     return names;
 }

@@ -81,6 +81,8 @@ struct QuellixApi {
 #define QUELLIX_API_MEMBER(name) quellix_##name##_fn name = nullptr;
     QUELLIX_EXPORTS(QUELLIX_API_MEMBER)
 #undef QUELLIX_API_MEMBER
+    // Added exports (korvex/abi.h): null when the bound runtime lacks them.
+    SbQueueDrainedFn sb_queue_drained = nullptr;
     void* module_handle = nullptr;  // null while not bound
 };
 
@@ -94,3 +96,5 @@ void unbind_quellix(QuellixApi* api);
 
 // Names of the 47 exports in binding order (for checks and messages).
 const char* const* quellix_export_names();
+// Names of the added exports, which a runtime may lack.
+const char* const* quellix_added_export_names();

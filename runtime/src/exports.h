@@ -33,6 +33,7 @@ QUELLIX_EXPORT int sb_waiting_packets(void);
 QUELLIX_EXPORT void sb_packet_processed(void);
 QUELLIX_EXPORT void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload);
 QUELLIX_EXPORT SdrvCritSec* get_drv_crit_sec_ptr(void);
+QUELLIX_EXPORT int sb_queue_drained(void);  // added; see SB_QUEUE_DRAINED_EXPORT in korvex/abi.h
 
 // Time base and scan-point pacing.
 QUELLIX_EXPORT int init_highres_timer(void);
@@ -72,3 +73,4 @@ QUELLIX_EXPORT int search_for_s7_mpi(void);
 #define QUELLIX_CHECK_TYPE(name) [[maybe_unused]] inline constexpr quellix_##name##_fn quellix_check_##name = &::name;
 QUELLIX_EXPORTS(QUELLIX_CHECK_TYPE)
 #undef QUELLIX_CHECK_TYPE
+[[maybe_unused]] inline constexpr SbQueueDrainedFn quellix_check_sb_queue_drained = &::sb_queue_drained;

@@ -370,6 +370,12 @@ void sb_wait_until_empty(void) {
     });
 }
 
+int sb_queue_drained(void) {
+    const Queue& q = queue();
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst);
+    return !(a & kClosed) && q.empty_at.load(std::memory_order_seq_cst) == a;
+}
+
 int sb_waiting_packets(void) {
     const Queue& q = queue();
     const uint64_t a = q.appended.load(std::memory_order_relaxed);

@@ -694,6 +694,124 @@ TEST_F(ConsumerTest, ShutdownWithAFullQueueProcessesEveryPacketAndEndsCleanly) {
     ASSERT_EQ(g_quellix_api.sb_init(), 1);
 }
 
+// A packet as a replay of stored data hands it over: decoded at once on
+// this thread when the consumer lets it, else queued. True when at once.
+bool replay(int channel, int64_t time, const std::vector<uint8_t>& data) {
+    SbNode* node;
+    while (!(node = g_quellix_api.sb_make_new_intern(nullptr, int(SB_PACKET_HEADER_SIZE + data.size()))))
+        std::this_thread::yield();
+    auto* p = static_cast<uint8_t*>(node->packet);
+    p[0] = uint8_t(channel);
+    std::memcpy(p + 1, &time, 8);
+    std::memcpy(p + SB_PACKET_HEADER_SIZE, data.data(), data.size());
+    const bool at_once = acq_decode_replayed(node->packet) == 1;
+    if (!at_once) g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+    return at_once;
+}
+
+// A replayed packet is decoded on the replaying thread only where the
+// consumer thread would have decoded it next and just the same: nothing
+// queued before it, no recording that must see it.
+TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
+    start();
+    AddressRecord* b = add(0, kAddrTypeByte);
+    send_scan_struc(33, 1, 10, {{b, 0}});
+    drain();
+
+    // Nothing before it: decoded when the call returns, held like a live packet.
+    EXPECT_TRUE(replay(33, 20, {5}));
+    EXPECT_EQ(b->current_raw, 5u);
+    EXPECT_EQ(acq_channel_row(33)->packet_counter, 1);
+    EXPECT_EQ(get_current_sample_time(), 20);
+
+    // Values with their time behind them, as a full state is replayed.
+    SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + 1 + 8);
+    ASSERT_NE(node, nullptr);
+    auto* p = static_cast<uint8_t*>(node->packet);
+    const int64_t header = int32_t((33u << 24) | (IP_DATA_WITH_TIME << 16) | 1u);
+    const int64_t full_time = 25;
+    p[0] = SB_INTERNAL_MARKER;
+    std::memcpy(p + 1, &header, 8);
+    p[SB_PACKET_HEADER_SIZE] = 6;
+    std::memcpy(p + SB_PACKET_HEADER_SIZE + 1, &full_time, 8);
+    EXPECT_EQ(acq_decode_replayed(node->packet), 1);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+    EXPECT_EQ(b->current_raw, 6u);
+    EXPECT_EQ(get_current_sample_time(), 25);
+
+    // A live packet still waiting or in process (the values lock held here
+    // keeps the consumer from finishing it): the replayed one queues behind
+    // it, so the later value stands.
+    acq_lock_values();
+    send_data(33, 30, {7});
+    EXPECT_FALSE(replay(33, 40, {8}));
+    acq_unlock_values();
+    drain();
+    EXPECT_EQ(b->current_raw, 8u);
+    EXPECT_EQ(acq_channel_row(33)->packet_counter, 4);
+
+    // Other internal packets always take the queue.
+    node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE);
+    ASSERT_NE(node, nullptr);
+    p = static_cast<uint8_t*>(node->packet);
+    const int64_t reset = int32_t((33u << 24) | (IP_CHANNEL_RESET << 16));
+    p[0] = SB_INTERNAL_MARKER;
+    std::memcpy(p + 1, &reset, 8);
+    EXPECT_EQ(acq_decode_replayed(node->packet), 0);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+
+    // While recording, the consumer thread takes it and hands it on.
+    acq_runtime_reset(1);
+    EXPECT_FALSE(replay(33, 50, {9}));
+    drain();
+    EXPECT_EQ(b->current_raw, 9u);
+    const auto data = recorder.of_type(kCacheData);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].time, 50);
+    acq_stop_forwarding();
+
+    // No consumer: nothing is decoded beside the queue.
+    EXPECT_EQ(acq_runtime_shutdown(), 0);
+    EXPECT_FALSE(replay(33, 60, {10}));
+    EXPECT_EQ(b->current_raw, 9u);
+}
+
+// A replay that waits for each record's values beside a driver that floods
+// the queue: both see their own values in their own order.
+TEST_F(ConsumerTest, ReplayBesideALiveProducerKeepsEachInOrder) {
+    start();
+    AddressRecord* replayed = add(0, kAddrTypeWord);
+    AddressRecord* live = add(1, kAddrTypeWord);
+    send_scan_struc(33, 2, 10, {{replayed, 0}});
+    send_scan_struc(34, 2, 10, {{live, 0}});
+    drain();
+    constexpr int kPackets = 20000;
+    std::thread driver([] {
+        for (int i = 1; i <= kPackets; ++i) {
+            SbNode* node;
+            while (!(node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + 2))) std::this_thread::yield();
+            const uint16_t v = uint16_t(i);
+            append_data(node, 34, i, reinterpret_cast<const uint8_t*>(&v), 2);
+        }
+    });
+    int wrong = 0;
+    for (int i = 1; i <= kPackets; ++i) {
+        const uint16_t v = uint16_t(i);
+        replay(33, i, {uint8_t(v), uint8_t(v >> 8)});
+        g_quellix_api.sb_wait_until_empty();
+        acq_lock_values();
+        wrong += replayed->current_raw != v;
+        acq_unlock_values();
+    }
+    driver.join();
+    drain();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(live->current_raw, uint32_t(kPackets));
+    EXPECT_EQ(acq_channel_row(33)->packet_counter, kPackets);
+    EXPECT_EQ(acq_channel_row(34)->packet_counter, kPackets);
+}
+
 // A consumer held up in the recorder is reported, not abandoned on freed
 // state; once it moves on, the next shutdown ends it.
 class BlockingRecorder : public AcqRecorder {

@@ -34,7 +34,21 @@ TEST(RuntimeLibrary, ExportsExactlyTheBoundNames) {
     std::set<std::string> expected;
     for (const char* const* n = quellix_export_names(); *n; ++n) expected.insert(*n);
     EXPECT_EQ(expected.size(), size_t(kQuellixExportCount));
+    for (const char* const* n = quellix_added_export_names(); *n; ++n) EXPECT_TRUE(expected.insert(*n).second) << *n;
     EXPECT_EQ(exported, expected);
+    EXPECT_NE(rt().sb_queue_drained, nullptr);
+}
+
+// The added exports are optional: a runtime without them binds with their
+// pointers null, one that lacks any of the 47 does not bind.
+TEST(Binding, RuntimeWithoutTheAddedExportsStillBinds) {
+    QuellixApi api;
+    ASSERT_EQ(bind_quellix(&api, QUELLIX_WITHOUT_ADDITIONS_PATH), 0);
+    EXPECT_NE(api.module_handle, rt().module_handle);
+    EXPECT_NE(api.sb_init, nullptr);
+    EXPECT_EQ(api.sb_queue_drained, nullptr);
+    unbind_quellix(&api);
+    EXPECT_EQ(api.sb_init, nullptr);
 }
 
 // Process-wide unique symbols would be shared by every copy of a plug-in.

@@ -52,23 +52,33 @@ TEST_F(PacketQueue, LargestInternalPayloadIsQueued) {
     rt().xfree_intern(&p);
 }
 
+// sb_queue_drained asks, without waiting, what sb_wait_until_empty waits for.
 TEST_F(PacketQueue, WaitUntilEmptyReturnsOnlyAfterTheLastPacketIsProcessed) {
     EXPECT_EQ(rt().sb_waiting_packets(), 0);
+    EXPECT_EQ(rt().sb_queue_drained(), 1);
     rt().sb_wait_until_empty();  // nothing queued: at once
     for (int i = 0; i < 3; ++i) rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+    EXPECT_EQ(rt().sb_queue_drained(), 0);
     std::atomic<bool> drained{false};
     std::thread waiter([&] {
         rt().sb_wait_until_empty();
         drained = true;
     });
     for (int i = 0; i < 2; ++i) consume_one();
+    EXPECT_EQ(rt().sb_queue_drained(), 0);
     void* last = rt().sb_get_next_top();
     EXPECT_EQ(rt().sb_waiting_packets(), 0);
-    EXPECT_FALSE(drained.load());  // taken, not yet processed
+    EXPECT_EQ(rt().sb_queue_drained(), 0);  // taken, not yet processed
+    EXPECT_FALSE(drained.load());
     rt().xfree_intern(&last);
     rt().sb_packet_processed();
     waiter.join();
     EXPECT_TRUE(drained.load());
+    EXPECT_EQ(rt().sb_queue_drained(), 1);
+    rt().sb_deinit();
+    EXPECT_EQ(rt().sb_queue_drained(), 0);  // no queue: nothing is drained into it
+    ASSERT_EQ(rt().sb_init(), 1);
+    EXPECT_EQ(rt().sb_queue_drained(), 1);
 }
 
 // The head keeps the newest packet alive after the consumer dropped its

@@ -259,11 +259,7 @@ protected:
         }
         ASSERT_NE(driver, nullptr);
         kc::ProjectConfigRecord& r = live();
-        r.address_set_count = 1;
-        r.current_address_set = 0;
-        r.address_sets[0].flags = kc::AddressSet::kActive;
-        std::strcpy(r.address_sets[0].name, "Main");
-        r.address_sets[0].linked_online_set = -1;
+        ku::test::use_one_active_address_set();
         r.selected_driver = driver;
         AddressActiveTap::sent.clear();
         AddressActiveTap::real = kc::g_quellix_api.send_ip_packet;

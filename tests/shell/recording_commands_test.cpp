@@ -554,12 +554,7 @@ protected:
     // Both addresses on each driver in the one active address set, committed
     // as the settings sheet commits.
     void AddSignals(const std::vector<SoftDriverSlot*>& drivers) {
-        kc::ProjectConfigRecord& r = live();
-        r.address_set_count = 1;
-        r.current_address_set = 0;
-        r.address_sets[0].flags = kc::AddressSet::kActive;
-        std::strcpy(r.address_sets[0].name, "Main");
-        r.address_sets[0].linked_online_set = -1;
+        ku::test::use_one_active_address_set();
         ASSERT_EQ(kc::g_project_config->BeginEdit(), 1);
         for (SoftDriverSlot* d : drivers) {
             kc::g_project_config->edited()->selected_driver = d;

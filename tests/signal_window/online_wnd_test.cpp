@@ -1,25 +1,37 @@
-// The signal window object: live display over the real consumer, display
-// modes, the cursor over fixture files, scroll ranges and closing.
+// The signal window object: live display over the real consumer and over
+// the recording road, display modes, the cursor over fixture files, scroll
+// ranges and closing.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/acquisition.h"
 #include "core/packet_consumer.h"
 #include "core/program_settings.h"
 #include "core/project_config.h"
 #include "core/runtime_api.h"
 #include "core/services.h"
+#include "core/signal_file_writer.h"
 #include "core/signal_row.h"
 #include "core/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/sample_drawing.h"
 #include "sigwin_fixtures.h"
+#include "ui/frame_link.h"
+#include "ui_test_support.h"
 
 using namespace korvex;
 using namespace korvex::sigwin;
@@ -507,6 +519,207 @@ TEST_F(StoredWindow, FirstWindowOfAFileIsFoundThroughTheHost) {
     }
     set_signal_window_host(nullptr);
     EXPECT_EQ(-1, signal_window_host().ChooseSignalWindow(0));
+}
+
+// ---- live display over the recording road ------------------------------------------------
+
+// The acquisition system over the real runtime with one simulated S5 copy
+// in a driver folder of the test's own, recording into a scratch file. The
+// test plays the frame: it gives online set 0 the copy's two signals and a
+// window, starts the recording and the live display, and calls
+// DrawNewSamples at the times it steps, each after a new scan came in.
+class LiveRoadWindow : public ::testing::Test {
+protected:
+    static constexpr int kS5TypeId = 1024;
+    static constexpr int kStepMs = 410;  // 20 columns at 0.005, the most one step draws
+
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        dir_ = scratch_dir();
+        fs::create_directories(dir_ + "/driver");
+        fs::copy_file(MARVOT_PATH, dir_ + "/driver/marvot_1.so");
+        setenv("KORVEX_S5_SIM_SEED", "45", 1);  // a failure replays
+        core::g_project_config->Reset(false, true);
+        core::g_recording_state = core::kStateIdle;
+        core::g_recording_mode = 1;
+        core::copy_text_field(core::g_signal_file_path, sizeof core::g_signal_file_path, dir_ + "/live.sps");
+        core::acq_hooks().program_folder = dir_;
+        core::acq_hooks().runtime_path = QUELLIX_PATH;
+        ui::install_gui_hooks();
+        core::set_signal_window_services(&signal_window_registry());
+        ASSERT_EQ(core::kAcqStartOk, core::acq_system_start());
+        for (int i = 0; i < core::g_installed_driver_count && !s5_; ++i)
+            if (core::g_installed_drivers[i].type_id == kS5TypeId)
+                s5_ = core::g_quellix_api.load_softdriver(&core::g_installed_drivers[i]);
+        ASSERT_NE(nullptr, s5_);
+        ASSERT_EQ(DRV_INIT_OK, s5_->init(core::g_quellix_api.get_drv_crit_sec_ptr(), core::g_driver_path));
+        ASSERT_EQ(0, s5_->allocate_channels(s5_, -1, nullptr));
+        s5_->get_channel_numbers(&channel_);
+        AddSignals();
+    }
+    void TearDown() override {
+        if (core::g_recording_state >= 1 && core::g_recording_state <= 3) core::stop_acquisition(1);
+        w_.reset();
+        core::set_signal_window_services(nullptr);
+        for (core::OnlineSet& s : Live().online_sets) {
+            core::signal_rows_free(&s.rows);
+            s.row_count = 0;
+        }
+        core::acq_system_stop();
+        core::acq_hooks() = core::AcquisitionHooks{};
+        unsetenv("KORVEX_S5_SIM_SEED");
+        core::g_recording_state = core::kStateIdle;
+        // The system's stop took the configuration with it; the other tests need one.
+        if (!core::g_project_config) core::g_project_config = new core::CProjectConfig;
+        core::g_project_config->Reset(false, true);
+        for (const auto& box : user_.Seen()) EXPECT_FALSE(box.unexpected) << box.text.toStdString();
+    }
+    static core::ProjectConfigRecord& Live() { return *core::g_project_config->live(); }
+
+    // "MW 10" on rows 10..110 and "MB 3" on rows 130..230 of online set 0,
+    // over ranges that hold every value they take, entered as the settings
+    // sheet commits.
+    void AddSignals() {
+        ui::test::use_one_active_address_set();
+        ASSERT_EQ(1, core::g_project_config->BeginEdit());
+        core::g_project_config->edited()->selected_driver = s5_;
+        for (const char* text : {"MW 10", "MB 3"}) {
+            AddressRecord rec{};
+            std::strncpy(rec.address, text, sizeof rec.address - 1);
+            ASSERT_EQ(core::kSignalAdded, core::g_project_config->AddSignal(&rec, 0, false)) << text;
+        }
+        ASSERT_EQ(1, core::g_project_config->EndEdit(true));
+        core::acq_count_driver_signals();
+        core::ProjectConfigRecord& r = Live();
+        int row = 0;
+        r.for_each_used([&](int, AddressRecord& a) {
+            // The byte brings its eight bits along; they stay out of the set.
+            if (a.type & kAddrTypeBit) return;
+            const bool word = (a.type & kAddrTypeWord) != 0;
+            a.option_word |= kAddrOptionFixedRange;
+            a.raw_minimum = 0;
+            a.raw_maximum = word ? 1000 : 0xFF;  // the word wanders by at most 5 a scan from 0
+            a.bit_display = 0;
+            a.positions[0] = int16_t(word ? 1 : 2);
+            a.row_top[0] = int16_t(word ? 10 : 130);
+            a.row_bottom[0] = int16_t(word ? 110 : 230);
+            a.colours[0] = word ? 0xC000C0 : 0x008000;
+            ++row;
+        });
+        ASSERT_EQ(2, row);
+        core::OnlineSet& set = r.online_sets[0];
+        set.in_use = 1;
+        set.time_scale = 0.005f;
+        r.online_set_count = 1;
+    }
+
+    // The frame's part: the window and its rows, the recording, the live display.
+    void StartRecording() {
+        Live().online_sets[0].window_index = 0;
+        ASSERT_EQ(2, signal_window_host().BuildWindowSignalRows(0, 0, 0));
+        w_ = open_window(core::kProjectSlot);
+        w_->LayoutRows(0);
+        ASSERT_EQ(1, core::start_acquisition(core::kRecordingPermanent));
+        core::signal_window_services().StartLiveDisplay(0);
+    }
+
+    int64_t Scans() const {
+        core::acq_lock_values();
+        const core::ChannelTableRow* row = core::acq_channel_row(channel_);
+        const int64_t n = row ? row->packet_counter : 0;
+        core::acq_unlock_values();
+        return n;
+    }
+    // Returns once the copy delivered a scan after the one last seen; false
+    // when none came for a long while (the road is broken).
+    bool AwaitScan() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Scans() <= seen_) {
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            std::this_thread::yield();
+        }
+        seen_ = Scans();
+        return true;
+    }
+
+    // Where column x of a step shows each row's value, as it stands after the step.
+    std::array<int, 2> RowYs() const {
+        std::array<int, 2> y{};
+        const core::OnlineSet& s = Live().online_sets[0];
+        for (size_t i = 0; i < y.size(); ++i) {
+            const SignalRow& row = s.rows[i];
+            bool clipped = false;
+            y[i] = w_->m_measurements.GetLabelHeight() +
+                   register_y(row, uint32_t(row.record->scaled_raw), row.record->factor, &clipped);
+        }
+        return y;
+    }
+    bool BandHasTrace(int x, size_t row) const {
+        const SignalRow& r = Live().online_sets[0].rows[row];
+        const int label = w_->m_measurements.GetLabelHeight();
+        for (int y = label + r.high_y; y <= label + r.low_y; ++y)
+            if (at(w_->Front(), x, y) != kWhite) return true;
+        return false;
+    }
+
+    std::string dir_;
+    SoftDriverSlot* s5_ = nullptr;
+    int channel_ = -1;
+    int64_t seen_ = 0;
+    std::unique_ptr<COnlineWnd> w_;
+    ui::test::ScriptedUser user_;
+};
+
+TEST_F(LiveRoadWindow, ScansOfTheSimulatedS5ShowAsTracesWithTheBlankColumnAheadAndWrap) {
+    StartRecording();
+    core::SignalWindowServices& frame = core::signal_window_services();
+    ASSERT_TRUE(AwaitScan());
+    int64_t now = 1000;
+    frame.DrawNewSamples(0, now);  // takes its time base
+    EXPECT_EQ(kLeft, w_->m_next_column);
+
+    struct Step {
+        int x;
+        std::array<int, 2> y;
+    };
+    std::vector<Step> first, second;
+    // The first sweep up to the step that wraps, and three steps beyond.
+    while (second.size() < 4) {
+        ASSERT_TRUE(AwaitScan());
+        const int x = w_->m_next_column;
+        frame.DrawNewSamples(0, now += kStepMs);
+        const int next = w_->m_next_column;
+        (next < x || !second.empty() ? second : first).push_back({x, RowYs()});
+        ASSERT_EQ(x + 20 < kRight ? x + 20 : x + 20 - (kRight - kLeft), next) << x;
+        ASSERT_LT(first.size(), 60u);
+    }
+    // The wrapping step began on the first sweep.
+    first.push_back(second.front());
+    second.erase(second.begin());
+
+    const QImage& front = w_->Front();
+    const std::array<QRgb, 2> colour = {rgb_of(0xC000C0) | 0xFF000000u, rgb_of(0x008000) | 0xFF000000u};
+    const int pen = w_->m_next_column;
+    // Each step shows each row's value at its place in the row's colour: on
+    // the first sweep beyond the pen, on the new sweep from the left.
+    std::set<int> byte_places;
+    for (const Step& step : first) {
+        byte_places.insert(step.y[1]);
+        if (step.x < pen + 6) continue;
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(colour[i], at(front, step.x, step.y[i])) << step.x << " row " << i;
+    }
+    for (const Step& step : second)
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(colour[i], at(front, step.x, step.y[i])) << step.x << " row " << i;
+    // The simulator changes the byte every fifth scan.
+    EXPECT_GE(byte_places.size(), 3u);
+    // The blank column ahead of the pen, the old sweep behind it and at its end.
+    for (int x = pen; x < pen + 6; ++x)
+        for (size_t i = 0; i < 2; ++i) EXPECT_FALSE(BandHasTrace(x, i)) << x << " row " << i;
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(BandHasTrace(pen + 8, i)) << "row " << i;
+        EXPECT_TRUE(BandHasTrace(kRight - 2, i)) << "row " << i;
+    }
+    save_picture(front, "signal_window_live_s5");
 }
 
 }  // namespace

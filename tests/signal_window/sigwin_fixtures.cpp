@@ -156,6 +156,55 @@ FixtureFile write_plc_file(const std::string& dir, int cycles) {
     return f;
 }
 
+FixtureFile write_timed_bytes(const std::string& dir, int64_t start, int64_t step, const std::vector<uint8_t>& values,
+                              const std::vector<std::pair<int64_t, int32_t>>& events) {
+    const int64_t end = start + step * int64_t(values.empty() ? 0 : values.size() - 1);
+    FixtureFile f{dir + "/bytes.sps", start, end, {}};
+    SignalFileWriter w(hooks(f.path, 255, SignalFileDate{0, 0, 0, 9, 4, 5, 2025}));
+    EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
+    w.recording_note_first_time(start);
+    write_address_table(w, start);
+    size_t next_event = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int64_t t = start + step * int64_t(i);
+        write_value(w, t, values[i]);
+        for (; next_event < events.size() && events[next_event].first < t + step; ++next_event) {
+            write_event(w, events[next_event].first, events[next_event].second);
+            f.events.push_back(events[next_event].first);
+        }
+    }
+    w.recording_close(end);
+    return f;
+}
+
+FixtureFile write_cycle_bytes(const std::string& dir, const std::vector<std::vector<uint8_t>>& blocks,
+                              const std::vector<FiredScan>& fired) {
+    FixtureFile f{dir + "/cycle_bytes.sps", 100, 100 + 1000 * int64_t(blocks.size() + 1), {}};
+    SignalFileWriter w(hooks(f.path, 0x10, SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
+    w.recording_note_first_time(f.start);
+    write_address_table(w, f.start);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const int64_t t = f.start + 1000 * int64_t(b + 1);
+        std::vector<FiredScan> mine;
+        for (const FiredScan& x : fired)
+            if (x.block == int(b)) mine.push_back(x);
+        const size_t scans = blocks[b].size();
+        std::vector<uint8_t> block(4 + 3 * scans + 3 * mine.size());
+        sf_put_u16(block.data(), uint16_t(scans));
+        sf_put_u16(block.data() + 2, uint16_t(mine.size()));
+        for (size_t s = 0; s < scans; ++s) block[4 + 3 * s] = blocks[b][s];
+        for (size_t k = 0; k < mine.size(); ++k) {
+            block[4 + 3 * scans + 3 * k] = uint8_t(mine[k].trigger);
+            sf_put_u16(block.data() + 5 + 3 * scans + 3 * k, uint16_t(mine[k].scan));
+        }
+        EXPECT_EQ(1, w.write_data_record(RecordHeader{t, uint16_t(block.size()), kFixtureChannel, kRecScanBlock, 0},
+                                         block.data()));
+    }
+    w.recording_close(f.end);
+    return f;
+}
+
 void save_picture(const QImage& image, const std::string& name) {
     QLabel shot;
     shot.setPixmap(QPixmap::fromImage(image));
@@ -253,6 +302,7 @@ void RuntimeWindowTest::SetUp() {
     ASSERT_EQ(1, g_quellix_api.sb_init());
     AcqSetup setup;
     setup.config = g_project_config->live();
+    setup.triggers = triggers_;
     ASSERT_EQ(0, acq_runtime_start(setup));
     running_ = true;
     g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, kFixtureChannel, 0, nullptr);

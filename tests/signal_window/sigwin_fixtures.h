@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/signal_file_format.h"
 #include "korvex/abi.h"
 #include "signal_window/graphic.h"
 #include "signal_window/online_wnd.h"
+
+namespace korvex::core {
+class AcqTriggers;
+}
 
 namespace sigwin_test {
 
@@ -48,6 +53,20 @@ FixtureFile write_cycle_exact_file(const std::string& dir, int blocks, int scans
 // units) and a resync record every 10 cycles.
 FixtureFile write_plc_file(const std::string& dir, int cycles);
 
+// ---- files of given bytes (searches) ----
+// The byte of the fixture's address table (bits 0 and 3 of it read as
+// records 0 and 1 when those are bit signals). Time-stamped: values[i] at
+// start + i * step, and trigger events (time, trigger).
+FixtureFile write_timed_bytes(const std::string& dir, int64_t start, int64_t step, const std::vector<uint8_t>& values,
+                              const std::vector<std::pair<int64_t, int32_t>>& events = {});
+// Cycle-exact: scan j of block b holds blocks[b][j]; `fired` (block, scan,
+// trigger) are the triggers fired in the blocks.
+struct FiredScan {
+    int block, scan, trigger;
+};
+FixtureFile write_cycle_bytes(const std::string& dir, const std::vector<std::vector<uint8_t>>& blocks,
+                              const std::vector<FiredScan>& fired = {});
+
 // Saves a picture as build/test-output/screens/<name>.png.
 void save_picture(const QImage& image, const std::string& name);
 
@@ -81,6 +100,8 @@ protected:
     void SetGroup(int group, const std::vector<AddressRecord*>& members);
 
     bool running_ = false;
+    // The consumer's trigger engine; null: none. Set before SetUp.
+    korvex::core::AcqTriggers* triggers_ = nullptr;
 };
 
 }  // namespace sigwin_test

@@ -15,8 +15,10 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include "core/project_config.h"
 #include "ui/gui_thread.h"
 #include "ui/message_box.h"
 
@@ -133,6 +135,15 @@ int fixed_menu_width(const std::string& text) {
         else width += 6;
     }
     return width;
+}
+
+void use_one_active_address_set() {
+    core::ProjectConfigRecord& r = *core::g_project_config->live();
+    r.address_set_count = 1;
+    r.current_address_set = 0;
+    r.address_sets[0].flags = core::AddressSet::kActive;
+    std::strcpy(r.address_sets[0].name, "Main");
+    r.address_sets[0].linked_online_set = -1;
 }
 
 }  // namespace korvex::ui::test

@@ -71,6 +71,10 @@ std::string prepare_gui_test_environment();
 // real binding.
 void pin_fonts_and_message_box();
 
+// Gives the live configuration one active address set, "Main", as a new
+// project has it, for the signals a test then adds in an edit.
+void use_one_active_address_set();
+
 // Menu-font metrics with different widths per character: 'W' and 'M' 11,
 // 'i', 'l', '.' and space 3, every other character 6.
 int fixed_menu_width(const std::string& text);

@@ -108,6 +108,10 @@ void MenuBridge::Fill(QMenu* qmenu, MenuHandle popup, bool own_actions) {
                 action = qmenu->addAction(display_text(text));
                 action->setData(uint(id));
                 action->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+                if (state & MF_CHECKED) {
+                    action->setCheckable(true);
+                    action->setChecked(true);
+                }
             } else {
                 action = registry_->Action(id);
                 action->setText(display_text(text));

@@ -42,6 +42,10 @@ inline constexpr uint32_t kStrModeCycleExact = 97;
 // The cycle-time add-on's menu item.
 inline constexpr uint32_t kStrCycleTimeItem = 178;
 
+// The bit-measurement command's menu text while it is on and while it is off.
+inline constexpr uint32_t kStrBitMeasurementOff = 179;
+inline constexpr uint32_t kStrBitMeasurementOn = 180;
+
 inline constexpr uint32_t kMenuFrame = 128;
 inline constexpr uint32_t kMenuDocument = 190;
 inline constexpr uint32_t kMenuMain = 191;  // the frame's owner-drawn menu bar
@@ -52,6 +56,8 @@ inline constexpr uint32_t kDlgPropertySheet = 0x7F01;
 inline constexpr uint32_t kDlgSignalStatistics = 288;
 // The text export properties.
 inline constexpr uint32_t kDlgExportTextProperties = 285;
+// A signal window's print progress (file 1086, document 1089, sheet 1090, cancel 1087).
+inline constexpr uint32_t kDlgPrintProgress = 160;
 
 struct DialogTextId {
     uint32_t dialog;
@@ -68,9 +74,12 @@ inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    k
                                             kStrLoadSignalFile, kStrSignalFile, kStrLoadingSignalFile,
                                             kStrModeTimed, kStrModePermanent, kStrModeCycleExact,
                                             kStrCycleTimeItem,
+                                            kStrBitMeasurementOff, kStrBitMeasurementOn,
                                             // The project status report as text.
                                             1, 2, 3, 4, 5, 6, 7, 8, 23, 24, 25, 31, 62, 100, 139, 140, 141,
-                                            155, 156, 164, 165, 166, 167, 168, 170, 191, 192};
+                                            155, 156, 164, 165, 166, 167, 168, 170, 191, 192,
+                                            // Printed pages and pictures of a signal window.
+                                            72, 73, 75, 37};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {
@@ -112,6 +121,8 @@ inline constexpr DialogTextId kUsedDialogTexts[] = {
     {230, 0}, {230, 1}, {230, 2},
     {257, 0}, {257, 1}, {257, 2},
     {157, 0}, {157, 1}, {157, 2}, {157, 1167}, {157, 1168}, {157, 1071}, {157, 1072},
+    // The print progress dialog of a signal window.
+    {160, 0}, {160, 1087},
 };
 
 }  // namespace korvex::ui::res

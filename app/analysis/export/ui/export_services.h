@@ -19,7 +19,7 @@ public:
     // One picture page, for the signal window's HTML export.
     void WriteHtmlPicturePage(const std::string& prefix, const std::string& prev, const std::string& next,
                               const std::string& picture, int width, int height, const std::string& start_text,
-                              const std::string& end_text, int n);
+                              const std::string& end_text, int n) override;
 };
 
 }  // namespace korvex::analysis

@@ -1,0 +1,201 @@
+// Time-difference bars made from the window: a new free bar at the cursor,
+// deleting the selected ones, the bit measurement of a level's length, the
+// bars' tool tip; the signal colour; the copy of the window to the clipboard.
+#include <QClipboard>
+#include <QColorDialog>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QToolTip>
+
+#include "core/channel_table.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/program_state.h"
+#include "core/project_config.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "signal_window/online_wnd.h"
+#include "signal_window/row_layout.h"
+#include "signal_window/window_commands.h"
+#include "ui/dialogs/dialog_kit.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+#include "ui/system_colors.h"
+
+namespace korvex::sigwin {
+
+void COnlineWnd::RegisterInputCommands() {
+    ui::CommandTable& t = Commands();
+    t.On(wcmd::kNewTimeDifference, [this](uint32_t) { OnNewTimeDifference(); });
+    t.OnUpdate(wcmd::kNewTimeDifference, [this](ui::CommandUI& ui) {
+        ui.Enable(core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot);
+    });
+    t.On(wcmd::kDeleteTimeDifference, [this](uint32_t) { OnDeleteTimeDifference(); });
+    t.OnUpdate(wcmd::kDeleteTimeDifference, [this](ui::CommandUI& ui) {
+        bool selected = false;
+        for (int n = 0; n < m_measurements.GetCount(); ++n) selected = selected || m_measurements.GetAt(n)->m_selected;
+        ui.Enable(selected);
+    });
+    t.On(wcmd::kSignalColour, [this](uint32_t) { OnSignalColour(); });
+    t.On(wcmd::kBitMeasurement, [this](uint32_t) { m_bit_measurement = !m_bit_measurement; });
+    // One action serves menus and bars; a menu item shows no check mark.
+    t.OnUpdate(wcmd::kBitMeasurement, [this](ui::CommandUI& ui) { OnUpdateBitMeasurement(ui, true); });
+}
+
+int COnlineWnd::OnNewTimeDifference() {
+    Bind();
+    const int n = m_measurements.GetCount();
+    m_measurements.Add(-1);
+    CTimeMeasurement* bar = m_measurements.GetAt(n);
+    if (!bar) return 0;
+    QCursor::setPos(Client()->mapToGlobal(QPoint(m_next_column, m_measurements.GetLabelHeight())));
+    bar->SetStartX(m_next_column);
+    bar->SetEndX(m_next_column);
+    m_bar_start_drag = m_bar_end_drag = -1;
+    m_bar_placing = n;
+    CDC screen(&Front());
+    m_measurements.Highlight(screen, n);
+    RebuildNamePane(screen);
+    DrawWholeWidth(kDrawNoProgress, -1, -1);
+    DrawCursor(m_next_column, 0, nullptr);
+    ShowFront(Client()->rect());
+    return 1;
+}
+
+void COnlineWnd::OnDeleteTimeDifference() {
+    Bind();
+    m_bit_measurement = 0;
+    CDC screen(&Front());
+    const int before = m_measurements.GetLabelHeight();
+    m_measurements.RemoveSelected();
+    if (m_measurements.GetLabelHeight() == before) {
+        RepaintRect(screen, m_window_index, 0, 0, 0, 0);
+    } else {
+        RebuildNamePane(screen);
+        DrawWholeWidth(kDrawNoProgress, -1, -1);
+        DrawCursor(m_next_column, 0, nullptr);
+    }
+    m_measurements.DrawAll(screen, SignalArea(), true);
+    ShowFront(Client()->rect());
+}
+
+void COnlineWnd::OnUpdateBitMeasurement(ui::CommandUI& cmd, bool menu) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    bool bit_row = false;
+    for (int r = 0; s && s->rows && r < s->row_count; ++r) bit_row = bit_row || (s->rows[r].type & kRowTypeBit);
+    cmd.Enable(core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot &&
+               bit_row);
+    if (!menu) {
+        cmd.SetCheck(m_bit_measurement ? 1 : 0);
+        return;
+    }
+    cmd.SetCheck(0);
+    const uint32_t text = m_bit_measurement ? ui::res::kStrBitMeasurementOff : ui::res::kStrBitMeasurementOn;
+    cmd.SetText(QString::fromStdString(ui::ResourceSource::instance().String(text)));
+}
+
+void COnlineWnd::OnSignalColour() {
+    Bind();
+    const int w = m_window_index;
+    const QPoint p = m_last_mouse;
+    core::OnlineSet* s = Set(w);
+    if (!s || p.x() >= m_signal_area.left || p.x() <= 0 || p.y() <= 0) return;
+    const int k = per_set_index(*s, w);
+    int row = -1, label = -1, part = 0;
+    AddressRecord* signal = nullptr;
+    uint32_t colour = 0;
+    if (m_name_pane.HitTest(p, &row, &part, true) && s->rows && row >= 0 && row < s->row_count &&
+        s->rows[row].record) {
+        signal = s->rows[row].record;
+        colour = uint32_t(s->rows[row].colour);
+    } else if (m_name_pane.HitTest(p, &label, &part, false) && m_name_pane.GetLabel(label) && k >= 0) {
+        row = -1;
+        signal = m_name_pane.GetLabel(label)->m_signal;
+        if (signal) colour = uint32_t(signal->colours[k]);
+    }
+    if (!signal) return;
+    QColorDialog dialog(ui::colorref_to_qcolor(colour), this);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (ui::run_modal(dialog) != QDialog::Accepted) return;
+    const uint32_t chosen = ui::qcolor_to_colorref(dialog.currentColor());
+    if (chosen == colour) return;
+    core::signal_slot_mark_modified();
+    core::g_project_modified = 1;
+    if (row >= 0) s->rows[row].colour = int32_t(chosen);
+    if (k >= 0) signal->colours[k] = int32_t(chosen);
+    for (int n = 0; n < m_name_pane.LabelCount(); ++n)
+        if (m_name_pane.GetLabel(n)->m_signal == signal) m_name_pane.GetLabel(n)->SetColour(chosen);
+    CDC screen(&Front());
+    RebuildNamePane(screen);
+    if (row >= 0)
+        DrawWholeWidth(kDrawNoProgress, row, row + 1);
+    else
+        DrawWholeWidth(0, -1, -1);
+    Redraw(w, QRect());
+}
+
+// ---- bit measurement -------------------------------------------------------------------
+
+void COnlineWnd::AddBitMeasurement(int x, int y) {
+    Bind();
+    (void)x;
+    core::OnlineSet* s = Set(m_window_index);
+    if (!s || !s->rows) return;
+    const int base = m_measurements.GetLabelHeight() - m_scroll_y;
+    int row = -1;
+    for (int r = 0; r < s->row_count && row < 0; ++r) {
+        const SignalRow& sr = s->rows[r];
+        if ((sr.type & kRowTypeBit) && sr.record && y >= sr.high_y + base && y <= sr.low_y + base) row = r;
+    }
+    if (row < 0) return;
+    int64_t start = 0, end = 0;
+    uint8_t level = 0;
+    if (!FindBitLevelSpan(row, &start, &end, &level)) return;
+    const core::ProjectConfigRecord* live = core::g_project_config->live();
+    const int32_t number = int32_t(s->rows[row].record - live->address_records.data());
+    const int n = m_measurements.GetCount();
+    if (!m_measurements.Add(number)) return;
+    CTimeMeasurement* bar = m_measurements.GetAt(n);
+    if (!bar) return;
+    bar->SetStartTime(start);
+    bar->SetEndTime(end);
+    bar->SetBitLevel(level);
+    CDC screen(&Front());
+    m_measurements.DrawAll(screen, SignalArea(), true);
+    ShowFront(SignalArea().ToQRect());
+}
+
+int COnlineWnd::FindBitLevelSpan(int row, int64_t* start, int64_t* end, uint8_t* level) {
+    *start = *end = 0;
+    *level = 0;
+    (void)row;
+    // TODO(i48) SearchPattern backward and forward
+    return 0;
+}
+
+int COnlineWnd::UpdateMeasurementTip(int x, int y) {
+    const CTimeMeasurement* bar = m_measurements.GetAt(m_measurements.FindAt(x, y, 0));
+    if (!bar) {
+        m_trigger_tip.text.clear();
+        return 0;
+    }
+    const QString text = QString::fromStdString(bar->GetText());
+    if (text != m_trigger_tip.text || !QToolTip::isVisible()) {
+        QToolTip::hideText();
+        m_trigger_tip.text = text;
+    }
+    return 1;
+}
+
+// ---- clipboard ------------------------------------------------------------------------
+
+int COnlineWnd::CopyPictureToClipboard() {
+    // What the window shows: the panes, bars and the time-axis bar included.
+    QImage picture = Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QGuiApplication::clipboard()->setImage(picture);
+    return 1;
+}
+
+}  // namespace korvex::sigwin

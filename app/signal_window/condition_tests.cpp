@@ -1,0 +1,128 @@
+#include "signal_window/condition_tests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/channel_table.h"
+#include "core/signal_row.h"
+#include "korvex/address_record.h"
+
+namespace korvex::sigwin {
+
+int32_t g_pattern_saved_values[kPatternSavedValues];
+
+namespace {
+
+bool is_bit_row(const SignalRow& row) { return (row.type & kRowTypeBit) != 0; }
+int level_wanted(const SignalRow& row) { return row.search_condition & 0xF0; }  // 0x10 level 1, 0x20 level 0
+int edge_wanted(const SignalRow& row) { return row.search_condition & 0x0F; }   // 1 rising, 2 falling, 4 any
+bool asks_for_edge(const SignalRow& row) {
+    const int e = edge_wanted(row);
+    return e == 1 || e == 2 || e == 4;
+}
+
+int row_limit(const PatternRows& p) { return std::clamp(p.count, 0, kPatternSavedValues); }
+
+// The value of row i's own signal; 0 without one.
+int32_t row_value(const PatternRows& p, int i) {
+    const AddressRecord* r = p.rows[i].record;
+    return r ? int32_t(r->current_raw) : 0;
+}
+
+// Whether every marked bit row with a new value has the level its
+// condition asks for.
+int condition_met(const PatternRows& p, int kind) {
+    int ok = 1;
+    const int n = p.group ? std::min(row_limit(p), int(p.group->count)) : 0;
+    for (int i = 0; i < n; ++i) {
+        const AddressRecord* r = p.group->records ? p.group->records[i] : nullptr;
+        if (!r || !r->new_value || !is_bit_row(p.rows[i])) continue;
+        const bool high = r->current_raw != 0;
+        if (kind == kTestLevel) {
+            if ((level_wanted(p.rows[i]) == 0x10 && !high) || (level_wanted(p.rows[i]) == 0x20 && high)) ok = 0;
+        } else if (kind == kTestEdge) {
+            if ((edge_wanted(p.rows[i]) == 1 && !high) || (edge_wanted(p.rows[i]) == 2 && high)) ok = 0;
+        }
+    }
+    return ok;
+}
+
+bool any_edge_asked(const PatternRows& p) {
+    for (int i = 0; i < row_limit(p); ++i)
+        if (is_bit_row(p.rows[i]) && asks_for_edge(p.rows[i])) return true;
+    return false;
+}
+
+int decide(const PatternRows& p, int kind, int direction, int ok, int32_t last) {
+    const bool level = kind == kTestLevel;
+    if (level && direction == kSearchBackward && ok == 1) return 0;
+    if (level && direction == kSearchForward && ok == 0) return 0;
+    if (kind == kTestEdge && ok == 0) return 0;
+    // With no row asking for an edge every step would count as one.
+    if (kind == kTestEdge && !any_edge_asked(p)) return 0;
+    if (compare_pattern_values(p, kind) == 1) return 0;
+    if (level && direction == kSearchBackward && last == 0) return 0;
+    if (level && direction == kSearchForward && last == 1) return 0;
+    return -1;
+}
+
+}  // namespace
+
+int compare_pattern_values(const PatternRows& p, int kind) {
+    for (int i = 0; p.rows && i < row_limit(p); ++i) {
+        const SignalRow& row = p.rows[i];
+        if (!is_bit_row(row)) continue;
+        const bool same = row_value(p, i) == g_pattern_saved_values[i];
+        switch (kind) {
+            case kTestLevel:
+                if ((level_wanted(row) == 0x10 || level_wanted(row) == 0x20) && !same) return 0;
+                break;
+            case kTestEdge:
+                if (asks_for_edge(row) && same) return 1;
+                break;
+            default:
+                if (!same) return 0;
+                break;
+        }
+    }
+    return kind == kTestEdge ? 0 : 1;
+}
+
+void save_pattern_values(const PatternRows& p) {
+    std::memset(g_pattern_saved_values, 0, sizeof g_pattern_saved_values);
+    for (int i = 0; p.rows && i < row_limit(p); ++i)
+        if (is_bit_row(p.rows[i])) g_pattern_saved_values[i] = row_value(p, i);
+}
+
+int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state) {
+    const int ok = p.rows ? condition_met(p, kind) : 1;
+    const int result = p.rows ? decide(p, kind, direction, ok, last_state ? *last_state : 0) : 0;
+    save_pattern_values(p);
+    if (last_state) *last_state = ok;
+    return result;
+}
+
+int CompareAnalogValues(double a, double b, const char* op, float tolerance) {
+    if (!op) return 0;
+    if (std::strcmp(op, "=") == 0) {
+        const double t = tolerance < 0.99f ? double(tolerance) : 0.0001;
+        return a == b || t > 10.0 * std::fabs(a - b) ? 1 : 0;
+    }
+    if (std::strcmp(op, ">") == 0) return a > b ? 1 : 0;
+    if (std::strcmp(op, "<") == 0) return a < b ? 1 : 0;
+    if (std::strcmp(op, "<>") == 0) return a != b ? 1 : 0;
+    return 0;
+}
+
+bool nearest_change(int64_t t, const int64_t* before, const int64_t* after, int64_t* chosen) {
+    if (before && after)
+        *chosen = (t - *before) <= (*after - t) ? *before : *after;
+    else if (before || after)
+        *chosen = before ? *before : *after;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace korvex::sigwin

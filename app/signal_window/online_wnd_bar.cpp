@@ -1,0 +1,114 @@
+// The entries of the time-axis bar (the typed time scale, the zoom and
+// unit spins, the buttons, the read-only time fields) and the client's
+// context request and double click.
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "core/program_settings.h"
+#include "core/services.h"
+#include "core/signal_slots.h"
+#include "signal_window/online_wnd.h"
+
+namespace korvex::sigwin {
+
+namespace {
+
+constexpr int kZoomSpin = 1035, kUnitSpin = 1062, kShiftSpin = 1216;
+
+// Watches the client and the bar's controls: the context request and the
+// double click of the client; a press on a spin gives its delta (upper
+// half +1, lower half -1); the time fields hand the focus back.
+class WindowInput final : public QObject {
+public:
+    explicit WindowInput(COnlineWnd* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control) return false;
+        if (control == window_->Client()) return ClientEvent(event);
+        const QString name = control->objectName();
+        if (event->type() == QEvent::FocusIn &&
+            (name == QStringLiteral("id1050") || name == QStringLiteral("id1063"))) {
+            window_->setFocus();
+            return false;
+        }
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        const int delta = static_cast<QMouseEvent*>(event)->position().y() < control->height() / 2.0 ? 1 : -1;
+        if (name == QStringLiteral("id%1").arg(kZoomSpin)) window_->OnZoomSpin(delta);
+        else if (name == QStringLiteral("id%1").arg(kUnitSpin)) window_->OnUnitSpin(delta);
+        else if (name == QStringLiteral("id%1").arg(kShiftSpin)) window_->OnShiftSpin(delta);
+        else return false;
+        return true;
+    }
+
+private:
+    bool ClientEvent(QEvent* event) {
+        if (event->type() == QEvent::ContextMenu) {
+            window_->OnContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            window_->m_last_mouse = static_cast<QMouseEvent*>(event)->position().toPoint();
+            window_->OnEditMarker();
+        }
+        return false;  // the default handling follows
+    }
+
+    COnlineWnd* window_;
+};
+
+}  // namespace
+
+void COnlineWnd::WireTimeAxisBar() {
+    auto* input = new WindowInput(this);
+    Client()->installEventFilter(input);
+    for (int id : {kZoomSpin, kUnitSpin, kShiftSpin, int(wcmd::kCursorTime), int(wcmd::kTimeDifference)})
+        if (QWidget* c = Bar()->Control(id)) c->installEventFilter(input);
+    for (uint32_t id : {wcmd::kApplyScale, wcmd::kAbsoluteTime, wcmd::kRelativeTimeButton})
+        if (auto* button = qobject_cast<QToolButton*>(Bar()->Control(int(id))))
+            QObject::connect(button, &QToolButton::clicked, this, [this, id] { ExecuteCommand(id); });
+    if (auto* field = qobject_cast<QLineEdit*>(Bar()->Control(CTimeAxisBar::kScaleValue)))
+        QObject::connect(field, &QLineEdit::returnPressed, this, [this] { ExecuteCommand(wcmd::kApplyScale); });
+}
+
+void COnlineWnd::RedrawAfterZoom(float before) {
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s || core::g_recording_state != core::kStateShowingStoredFile || m_file_slot == core::kProjectSlot ||
+        m_file_slot == -1 || s->time_scale == before)
+        return;
+    if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
+}
+
+void COnlineWnd::ZoomAndRedraw(int op, float value) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s) return;
+    EnableBlinkTimer(false);
+    const float before = s->time_scale;
+    SetZoom(m_window_index, op, value);
+    RedrawAfterZoom(before);
+    EnableBlinkTimer(true);
+}
+
+void COnlineWnd::OnApplyTimeScale() {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    if (!s) return;
+    const std::optional<float> scale =
+        typed_time_scale(Bar()->Text(CTimeAxisBar::kScaleValue), Bar()->Text(CTimeAxisBar::kScaleUnit));
+    // A text that is no scale keeps the old one, shown again in the fields.
+    ZoomAndRedraw(kZoomSet, scale ? *scale : s->time_scale);
+    setFocus();
+}
+
+void COnlineWnd::OnZoomSpin(int delta) { ZoomAndRedraw(delta > 0 ? kZoomFiner : kZoomCoarser, 1.0f); }
+
+void COnlineWnd::OnUnitSpin(int delta) { ZoomAndRedraw(delta > 0 ? kZoomUnitDown : kZoomUnitUp, 1.0f); }
+
+void COnlineWnd::OnShiftSpin(int) {}
+
+}  // namespace korvex::sigwin

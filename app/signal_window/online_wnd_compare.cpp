@@ -1,0 +1,274 @@
+// Compare mode of a signal window: a second stored file drawn as the grey
+// overlay in the third canvas, each file at its own horizontal position,
+// and switching which of the two is in front.
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/project_config.h"
+#include "core/shared_helpers.h"
+#include "core/signal_slots.h"
+#include "signal_window/online_wnd.h"
+#include "ui/system_colors.h"
+
+namespace korvex::sigwin {
+
+namespace {
+
+constexpr int kLowerFileButton = 1054, kHigherFileButton = 1055;
+constexpr int kBarGrowth = 40;
+
+bool file_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
+
+}  // namespace
+
+void COnlineWnd::RebuildRows() {
+    const int w = m_window_index;
+    signal_window_host().BuildWindowSignalRows(w, FirstWindowOfFile(), 0);
+    LayoutRows(w);
+}
+
+void COnlineWnd::MirrorCompareState() {
+    core::OnlineSet* s = Set(m_window_index);
+    if (!s) return;
+    s->owner_key = m_state.displayed_slot;
+    s->second_key = m_second_slot;
+    s->second_key_enabled = m_compare_mode;
+}
+
+void COnlineWnd::ShowFileAt(int slot, int64_t position, float scale, int keep_drivers) {
+    m_state.displayed_slot = slot;
+    Bind();
+    core::signal_slot_activate(slot, keep_drivers);
+    // Each file keeps its own view; the scale is the one both share.
+    if (core::OnlineSet* s = Set(m_window_index)) {
+        s->scroll_position = position;
+        s->time_scale = scale;
+    }
+    m_scroll_x = position;
+}
+
+void COnlineWnd::SetCompareButtons() {
+    if (!m_compare_buttons_connected) {
+        m_compare_buttons_connected = true;
+        for (int id : {kLowerFileButton, kHigherFileButton}) {
+            auto* button = qobject_cast<QAbstractButton*>(Bar()->Control(id));
+            if (!button) continue;
+            button->setCheckable(true);
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, id] {
+                if (id == kLowerFileButton)
+                    OnShowLowerFile();
+                else
+                    OnShowHigherFile();
+                SetCompareButtons();
+            });
+        }
+    }
+    const bool lower_in_front = m_state.displayed_slot < m_second_slot;
+    if (auto* b = qobject_cast<QAbstractButton*>(Bar()->Control(kLowerFileButton))) b->setChecked(lower_in_front);
+    if (auto* b = qobject_cast<QAbstractButton*>(Bar()->Control(kHigherFileButton))) b->setChecked(!lower_in_front);
+}
+
+int COnlineWnd::ChooseOtherFile(int* partner) {
+    const int own = m_state.displayed_slot;
+    const auto chosen = [&]() {
+        const int index = signal_window_host().ChooseSignalWindow(m_window_index);
+        const COnlineWnd* other = signal_window_registry().Get(index);
+        if (!other) return -1;
+        *partner = index;
+        return int(other->m_state.displayed_slot);
+    };
+    const int open = core::signal_slot_count();
+    if (open > 2) return chosen();
+    if (open < 2) return -1;
+    ActivateFileSlot();
+    int others = 0;
+    if (core::g_project_config) {
+        const core::ProjectConfigRecord& r = *core::g_project_config->live();
+        for (int i = 0; i < std::min<int>(r.open_window_count, core::kMaxOnlineSets); ++i) {
+            const int k = r.online_sets[size_t(i)].owner_key;
+            if (k != own && k != -1 && k != core::kProjectSlot) ++others;
+        }
+    }
+    if (others > 1) return chosen();
+    int other = -1;
+    for (int k = 0; k < core::kProjectSlot && other < 0; ++k)
+        if (k != own && core::signal_slot_is_valid(k)) other = k;
+    int found = -1;
+    for (int i = 0; i < core::kWindowCount; ++i) {
+        core::SignalWindowState* w = signal_window_host().NextSignalWindow(&i, false);
+        if (!w) break;
+        if (i != m_window_index) found = i;
+    }
+    if (found < 0) return -1;
+    *partner = found;
+    return other;
+}
+
+void COnlineWnd::CompareOn() {
+    const int w = m_window_index;
+    m_start_slot = m_state.displayed_slot;
+    m_compare_reference = 0;
+    int partner = -1;
+    const int other = ChooseOtherFile(&partner);
+    if (!file_slot(other) || other == m_start_slot) return;
+    m_partner_window = partner;
+    const std::string name = core::signal_slot_file_name(other);
+    // The file leaves its own windows: it is shown here from now on.
+    for (int i = 0; i < core::kWindowCount; ++i) {
+        COnlineWnd* o = signal_window_registry().Get(i);
+        if (!o || o == this || o->m_state.displayed_slot != other) continue;
+        o->m_state.closing = 1;
+        o->close();
+    }
+    int second = -1;
+    if (core::signal_file_open_into_slot(name, &second, -1, -1) != core::kSlotOpened || !file_slot(second)) {
+        // The other file could not be opened again: compare mode stays off.
+        if (file_slot(second)) core::signal_slot_close(&second);
+        ActivateFileSlot();
+        return;
+    }
+    core::signal_slot_clear_modified(second);
+    m_second_slot = second;
+    m_compare_mode = 1;
+    m_two_files = 1;
+    Bind();
+    core::signal_slot_activate(m_file_slot, 0);
+    MirrorCompareState();
+    core::OnlineSet* s = Set(w);
+    m_compare_reference = s ? s->scroll_position : 0;
+    m_signal_area.bottom -= kBarGrowth;
+    m_scroll_x = s ? s->scroll_position : 0;
+    SwitchFile(m_second_slot);
+    SetCompareButtons();
+    ShiftView(0);
+}
+
+void COnlineWnd::CompareOff() {
+    const int w = m_window_index;
+    ActivateFileSlot();
+    if (m_start_slot == m_second_slot) SwitchFile(m_second_slot);
+    m_compare_mode = 0;
+    m_two_files = 0;
+    MirrorCompareState();
+    {
+        CDC third(&m_third_canvas);
+        third.FillWhite(QRect(m_signal_area.left, 0, m_signal_area.right - m_signal_area.left + 1, m_back_buffer_height));
+        CDC screen(&Front());
+        RepaintRect(screen, w, 0, 0, 0, 0);
+        ShowFront(SignalArea().ToQRect().adjusted(0, 0, 1, 1));
+    }
+    const std::string name = core::signal_slot_file_name(m_second_slot);
+    // Marker and note edits of the compared file would go with its slot.
+    if (core::signal_slot_is_modified(m_second_slot) && core::signal_slot_write_directory(m_second_slot, false))
+        core::signal_slot_clear_modified(m_second_slot);
+    int second = m_second_slot;
+    core::signal_slot_close(&second);
+    m_second_slot = -1;
+    MirrorCompareState();
+    if (!name.empty()) core::frame_services().OpenSignalFile(name);
+    m_second_slot = -1;
+    LayoutHeaderBar(w);
+    m_overlay_y_offset = 0;
+}
+
+void COnlineWnd::OnCompareFiles() {
+    Bind();
+    if (m_compare_mode)
+        CompareOff();
+    else
+        CompareOn();
+}
+
+void COnlineWnd::SwitchFile(int slot) {
+    Bind();
+    const int w = m_window_index;
+    m_overlay_y_offset = 0;
+    if (!m_compare_mode || !file_slot(m_second_slot)) return;
+    if (slot != -1 && slot == m_state.displayed_slot) return;
+    const int column = m_next_column;
+    const int64_t reference = m_compare_reference;
+    const float scale = Set(w) ? Set(w)->time_scale : kDefaultZoom;
+    RenderCompareFile(m_state.displayed_slot, 0);
+    m_compare_reference = m_scroll_x;
+    const int front = m_second_slot;
+    m_second_slot = m_state.displayed_slot;
+    m_state.displayed_slot = front;
+    Bind();
+    ActivateFileSlot();
+    MirrorCompareState();
+    core::OnlineSet* s = Set(w);
+    m_scroll_x = reference;
+    if (s) {
+        s->scroll_position = reference;
+        s->time_scale = scale;
+    }
+    RebuildRows();
+    QScrollBar* vertical = VerticalBar();
+    vertical->setRange(0, std::max(0, GetRowsBottom(w) + 10 + m_measurements.GetLabelHeight()));
+    vertical->setPageStep(m_signal_area.bottom - m_signal_area.top);
+    ShiftView(0);
+    core::SignalFileDate date{};
+    if (core::signal_slot_time_range(front, &m_time_origin, nullptr, &date)) m_start_date = date;
+    RelayoutAndRedraw(nullptr, 0);
+    m_overlay_y_offset = m_measurements.GetLabelHeight() - m_compare_label_height;
+    if (m_overlay_y_offset != 0 && !m_third_canvas.isNull()) {
+        const QImage moved = m_third_canvas.copy();
+        CDC third(&m_third_canvas), from(const_cast<QImage*>(&moved));
+        const int width = m_signal_area.right - m_signal_area.left + 1;
+        third.FillWhite(QRect(m_signal_area.left, 0, width, m_back_buffer_height));
+        third.CopyFrom(from, QRect(m_signal_area.left, m_overlay_y_offset, width, m_back_buffer_height),
+                       QPoint(m_signal_area.left, 0));
+    }
+    {
+        CDC screen(&Front());
+        screen.FillRect(QRect(m_signal_area.right + 1, 0, Front().width() - m_signal_area.right - 1, Front().height()),
+                        rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
+    }
+    m_next_column = column;
+    DrawCursor(column, 0, nullptr);
+    const std::string title = std::string(s ? s->name : "") + " [" +
+                              core::path_file_name_part(core::signal_slot_file_name(front)) + "]";
+    setWindowTitle(QString::fromStdString(title));
+    Client()->update();
+}
+
+void COnlineWnd::OnShowLowerFile() {
+    Bind();
+    SwitchFile(std::min(m_state.displayed_slot, m_second_slot));
+}
+
+void COnlineWnd::OnShowHigherFile() {
+    Bind();
+    SwitchFile(std::max(m_state.displayed_slot, m_second_slot));
+}
+
+void COnlineWnd::RefreshCompareView() {
+    Bind();
+    if (!m_compare_mode || !PumpEvents()) return;
+    const int w = m_window_index;
+    const int64_t cursor = m_cursor_time;
+    const float scale = Set(w) ? Set(w)->time_scale : kDefaultZoom;
+    MirrorCompareState();
+    int64_t second_position = 0, front_position = 0;
+    CompareScrollPositions(&second_position, &front_position);
+    const int front = m_state.displayed_slot;
+    ShowFileAt(m_second_slot, second_position, scale, 0);
+    RenderCompareFile(m_second_slot, 0);
+    m_compare_reference = second_position;
+    ShowFileAt(front, front_position, scale, 0);
+    MirrorCompareState();
+    RebuildRows();
+    RelayoutAndRedraw(nullptr, 0);
+    ShiftView(0);
+    m_next_column = TimeToX(cursor, w);
+    DrawCursor(m_next_column, 0, nullptr);
+}
+
+void CSignalWindowRegistry::SwitchFile(int window, int slot) {
+    if (COnlineWnd* w = Get(window)) w->SwitchFile(slot);
+}
+
+}  // namespace korvex::sigwin

@@ -1,0 +1,185 @@
+// The searches in a shown file: to a time, to a trigger event, to a bit
+// pattern or edge, to an analogue value; and the registry's calls to them.
+#include "core/config_chunk.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/pseudo_signals.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "signal_window/condition_tests.h"
+#include "signal_window/online_wnd.h"
+#include "signal_window/search_walks.h"
+
+namespace korvex::sigwin {
+
+namespace {
+
+constexpr int kOtherFileGroup = 49;               // the analogue search's group in another file
+constexpr uint16_t kComputedSignal = 0x0008;      // option word bit 3
+
+bool file_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
+bool known_direction(int d) { return d == kSearchForward || d == kSearchBackward; }
+
+// Where a search of `slot` starts in window `w`; false when the slot holds
+// no file. Searching the window's own file refreshes its start date.
+bool search_start(COnlineWnd& w, int slot, SearchStart* s) {
+    int64_t start = 0, end = 0;
+    core::SignalFileDate date{};
+    if (!core::signal_slot_time_range(slot, &start, &end, &date)) return false;
+    if (slot == w.m_file_slot) w.m_start_date = date;
+    s->slot = slot;
+    s->direction = core::g_search_direction;
+    s->file_start = start;
+    s->file_end = end;
+    s->cursor_time = w.m_cursor_time;
+    const core::OnlineSet* set = w.Set(w.m_window_index);
+    const AddressRecord* first = set && set->rows && set->row_count > 0 ? set->rows[0].record : nullptr;
+    if (first && first->driver && first->driver->get_channel_numbers) first->driver->get_channel_numbers(&s->channel);
+    const int x = w.m_next_column;
+    if (x >= 0 && x < kColumnCount && w.m_record_columns[size_t(x)] > 0 && w.m_scan_columns[size_t(x)] > 0) {
+        s->record = w.m_record_columns[size_t(x)] - 1;
+        s->scan = w.m_scan_columns[size_t(x)] - 1;
+    }
+    s->left_scan_entry = x > 0 && x <= kColumnCount ? w.m_scan_columns[size_t(x - 1)] : 0;
+    return true;
+}
+
+bool in_group(int group, const AddressRecord* signal) {
+    const core::ChannelGroup* g = core::acq_channel_group(group);
+    for (int i = 0; g && g->records && i < g->count; ++i)
+        if (g->records[i] == signal) return true;
+    return false;
+}
+
+double current_value(const AddressRecord& signal) {
+    if (!(signal.option_word & kComputedSignal)) return signal.scaled_value;
+    const core::CPseudoSignalTable* computed = core::g_computed_signals;
+    const int n = computed ? computed->FindByName(signal) : 0;
+    return computed && n < computed->Count() ? computed->GetValue(n) : 0.0;
+}
+
+}  // namespace
+
+int COnlineWnd::GotoTime(uint64_t t) {
+    Bind();
+    int64_t start = 0, end = 0;
+    if (!ReadoutSlot(&start, &end)) return 1;
+    if (t < uint64_t(start)) t = uint64_t(start);
+    if (t > uint64_t(end)) t = uint64_t(end);
+    ScrollToTime(int64_t(t), 0);
+    return 1;
+}
+
+int COnlineWnd::SearchTrigger(int trigger, int slot) {
+    Bind();
+    const int searched = slot >= 0 ? slot : m_file_slot;
+    SearchStart s;
+    if (!file_slot(searched) || !search_start(*this, searched, &s)) return kWalkNotFound;
+    SearchHit hit;
+    if (GetCycleMode(m_window_index, false) == kCycleExact) {
+        if (walk_trigger_cycles(s, trigger, &hit) != kWalkFound) return kWalkNotFound;
+        if (slot < 0) ScrollToCyclePosition(hit.record, hit.scan, 0);
+        return kWalkFound;
+    }
+    if (walk_trigger_events(s, trigger, &hit) != kWalkFound) return kWalkNotFound;
+    if (slot < 0) ScrollToTime(hit.time, 0);
+    return kWalkFound;
+}
+
+int COnlineWnd::SearchPattern(int kind, int move, int slot) {
+    Bind();
+    const int not_found = kind == kTestLevel ? -2 : -3;
+    if (m_file_slot == core::kProjectSlot) return kWalkImpossible;
+    const int searched = slot >= 0 ? slot : m_file_slot;
+    SearchStart s;
+    if (!file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
+    // The level test knows no turn for another direction: every change would hit.
+    if (!known_direction(s.direction)) return not_found;
+    const StepTest test = [this, kind] { return TestPatternCondition(kind) == -1; };
+    SearchHit hit;
+    if (GetCycleMode(m_window_index, false) == kCycleExact) {
+        const int r = walk_pattern_cycles(s, test, &hit);
+        if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
+        const int edge = s.direction == kSearchForward || kind != kTestLevel ? 0 : 1;
+        if (move) ScrollToCyclePosition(hit.record, hit.scan, edge);
+        return kWalkFound;
+    }
+    const int r = walk_pattern_times(s, test, &hit);
+    if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
+    if (move)
+        ScrollToTime(hit.time, 1);
+    else
+        m_cursor_time = hit.time;
+    return kWalkFound;
+}
+
+int COnlineWnd::SearchAnalogValue(AddressRecord* signal, double value, const char* op, int slot) {
+    Bind();
+    const int searched = slot >= 0 ? slot : m_file_slot;
+    SearchStart s;
+    if (!signal || !file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
+    if (!known_direction(s.direction)) return kWalkNotFound;
+    const core::OnlineSet* set = Set(m_window_index);
+    const bool exact = GetCycleMode(m_window_index, false) == kCycleExact;
+    const int group = !exact && slot >= 0 ? kOtherFileGroup : set ? set->window_index : -1;
+    // The value of a signal its group does not latch never changes.
+    const bool computed = !exact && (signal->option_word & kComputedSignal);
+    if (!computed && !in_group(group, signal)) return kWalkImpossible;
+    const float tolerance = float(signal->factor);
+    const StepTest holds = [&] {
+        core::channel_group_update_values(group);
+        const double v = exact ? signal->scaled_value : current_value(*signal);
+        return CompareAnalogValues(v, value, op, tolerance) == 1;
+    };
+    SearchHit hit;
+    if (exact) {
+        const int r = walk_analog_cycles(s, holds, &hit);
+        if (r == kWalkFound && slot < 0) ScrollToCyclePosition(hit.record, hit.scan, 0);
+        return r;
+    }
+    const int r = walk_analog_times(s, holds, &hit);
+    if (r != kWalkFound || slot >= 0) return r;
+    int edge = 0;
+    if (s.direction == kSearchBackward) edge = XToTime(m_window_index, TimeToX(hit.time, m_window_index)) >= hit.next_time;
+    ScrollToTime(hit.time, edge);
+    return kWalkFound;
+}
+
+// ---- registry -----------------------------------------------------------------------------
+
+int CSignalWindowRegistry::SearchTrigger(int window, int trigger, int slot) {
+    COnlineWnd* w = Get(window);
+    return w ? w->SearchTrigger(trigger, slot) : HeadlessSignalWindows::SearchTrigger(window, trigger, slot);
+}
+
+int CSignalWindowRegistry::SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op,
+                                             int slot) {
+    COnlineWnd* w = Get(window);
+    return w ? w->SearchAnalogValue(record, value, op.c_str(), slot)
+             : HeadlessSignalWindows::SearchAnalogValue(window, record, value, op, slot);
+}
+
+void CSignalWindowRegistry::SetSearchPosition(int window, int64_t time) {
+    if (COnlineWnd* w = Get(window)) w->m_cursor_time = time;
+}
+
+int CSignalWindowRegistry::SearchPattern(int window, int mode, int move_cursor, int slot) {
+    COnlineWnd* w = Get(window);
+    return w ? w->SearchPattern(mode, move_cursor, slot)
+             : HeadlessSignalWindows::SearchPattern(window, mode, move_cursor, slot);
+}
+
+SignalRow* CSignalWindowRegistry::SearchRows(int window, int* count) {
+    COnlineWnd* w = Get(window);
+    const core::OnlineSet* s = w ? w->Set(window) : nullptr;
+    if (!s) return HeadlessSignalWindows::SearchRows(window, count);
+    if (count) *count = s->row_count;
+    return s->rows;
+}
+
+void CSignalWindowRegistry::GotoTime(int window, int64_t time) {
+    if (COnlineWnd* w = Get(window)) w->GotoTime(uint64_t(time));
+}
+
+}  // namespace korvex::sigwin

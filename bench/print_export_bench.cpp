@@ -1,0 +1,210 @@
+// Printing and HTML export of a signal window over the shared 10-million-
+// record recording, beside the full redraw of the same window and a
+// baseline that draws the same records with QPainter::drawLine onto one
+// PDF page. Prints milliseconds per printed sheet (600 dpi PDF), per HTML
+// page (20 pages over the window's view), per full redraw and for the
+// baseline page.
+//   print_export_bench [records]   (default 10000000)
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/quellix_api.h"
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/services.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "signal_window/online_wnd.h"
+#include "signal_window_bench_file.h"
+
+using namespace korvex;
+using namespace korvex::core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+bool start_runtime(const bench::SignalWindowBenchFile& f) {
+    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return false;
+    g_quellix_api.init_highres_timer();
+    g_quellix_api.timer_restart(1, 0);
+    if (g_quellix_api.sb_init() != 1) return false;
+    signal_slots_init();
+    replay_init();
+    static SoftDriverSlot owner{};
+    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
+    AcqSetup setup;
+    setup.config = g_project_config->live();
+    if (acq_runtime_start(setup) != 0) return false;
+    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
+    return true;
+}
+
+// The window's rows: every signal of the file in online set 0, 12 px bit
+// rows and 40 px register rows one under the other, all in group 0.
+void make_rows(const bench::SignalWindowBenchFile& f) {
+    OnlineSet& s = g_project_config->live()->online_sets[0];
+    signal_rows_free(&s.rows);
+    s.rows = signal_rows_allocate(int(f.signals.size()));
+    s.row_count = int(f.signals.size());
+    s.window_index = 0;
+    s.skip_count = 0;
+    std::vector<AddressRecord*> group;
+    int y = 5;
+    for (size_t i = 0; i < f.signals.size(); ++i) {
+        AddressRecord& r = g_project_config->live()->address_records[size_t(f.signals[i].record)];
+        const bool bit = f.signals[i].type == kAddrTypeBit;
+        const int h = bit ? 12 : 40;
+        r.row_top[0] = int16_t(y);
+        r.row_bottom[0] = int16_t(y + h);
+        y += h + 5;
+        SignalRow& row = s.rows[i];
+        row.record = &r;
+        row.type = uint16_t(bit ? kRowTypeBit : (f.signals[i].type & 0xFF));
+        row.colour = 0x0000C0;
+        group.push_back(&r);
+    }
+    auto** list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(group.size() * sizeof(void*))));
+    std::copy(group.begin(), group.end(), list);
+    set_channel_group(0, int(group.size()), list);
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);
+}
+
+std::unique_ptr<QPrinter> pdf_printer(const std::string& name) {
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setResolution(600);
+    p->setPageOrientation(QPageLayout::Landscape);
+    p->setOutputFileName(QString::fromStdString(name));
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int64_t records = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+    bench::SignalWindowBenchFile f;
+    std::string error;
+    if (!bench::signal_window_bench_file(f, &error, records) || !start_runtime(f)) {
+        std::fprintf(stderr, "no recording: %s\n", error.c_str());
+        return 1;
+    }
+    int slot = -1;
+    if (signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kSlotOpened) {
+        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+        return 1;
+    }
+    g_recording_state = kStateShowingStoredFile;
+    make_rows(f);
+    const std::string out = bench::bench_data_folder() + "/print_export_" + std::to_string(getpid());
+    std::filesystem::create_directories(out);
+
+    std::unique_ptr<sigwin::COnlineWnd> w(sigwin::create_signal_window(0));
+    g_window_display_mode[0] = 1;
+    w->m_state.displayed_slot = slot;
+    w->resize(1600, 1000);
+    w->Client()->resize(1600, 960);
+    w->Front() = QImage(1600, 960, QImage::Format_RGB32);
+    w->Front().fill(Qt::white);
+    w->m_signal_area = {150, 0, 1480, 900};
+    w->m_file_slot = slot;
+    w->m_time_origin = f.start_time;
+    w->LayoutRows(0);
+    w->CreateBackBuffers(0);
+    // The view: a tenth of the file (about 17 minutes) from its middle.
+    OnlineSet& s = g_project_config->live()->online_sets[0];
+    const int width = w->m_signal_area.right - w->m_signal_area.left;
+    s.time_scale = float(double(width) / double((f.end_time - f.start_time) / 10));
+    w->m_scroll_x = int64_t(double((f.end_time - f.start_time) / 2) * s.time_scale);
+    w->m_cursor_time = f.start_time + (f.end_time - f.start_time) / 2;
+
+    // The full redraw of the window.
+    const int redraws = 3;
+    auto t0 = Clock::now();
+    for (int i = 0; i < redraws; ++i) w->RelayoutAndRedraw(nullptr, 0);
+    const double redraw_ms = ms_since(t0) / redraws;
+
+    // Printing: every sheet of two pages.
+    auto printer = pdf_printer(out + "/print.pdf");
+    sigwin::CQPrinterTarget target(printer.get());
+    int sheets = 0;
+    struct Counting : sigwin::CPrintTarget {
+        sigwin::CPrintTarget& inner;
+        int& n;
+        Counting(sigwin::CPrintTarget& t, int& c) : inner(t), n(c) {}
+        int StartDoc(const std::string& d) override { return inner.StartDoc(d); }
+        int StartPage() override { return ++n, inner.StartPage(); }
+        int EndPage() override { return inner.EndPage(); }
+        int EndDoc() override { return inner.EndDoc(); }
+        void AbortDoc() override { inner.AbortDoc(); }
+        QPainter* Painter() override { return inner.Painter(); }
+        QPaintDevice* Device() override { return inner.Device(); }
+    } counting(target, sheets);
+    t0 = Clock::now();
+    const int printed = w->Print(counting, "bench", 1, 2);
+    const double print_ms = ms_since(t0);
+
+    // The HTML export: 20 pages over the view.
+    g_export_flag = 0x8002;
+    g_export_html_pic_count = 20;
+    g_export_html_pic_size = 3;
+    t0 = Clock::now();
+    const int exported = w->ExportHtml(out + "/html");
+    const double html_ms = ms_since(t0);
+
+    // The baseline: the records of one sheet's columns as lines on one page.
+    auto base = pdf_printer(out + "/baseline.pdf");
+    QPainter p;
+    t0 = Clock::now();
+    int64_t lines = 0;
+    if (p.begin(base.get())) {
+        const int page_width = int(base->width() * 0.99) - int(base->width() * 0.99) * 150 / 1480;
+        const int step = int(base->width() * 0.99) / 2500 + 1;
+        const double units_per_column = double(f.end_time - f.start_time) / 10 / page_width;
+        const int64_t first = (f.end_time - f.start_time) / 2 / f.scan_interval;
+        for (size_t k = 0; k < f.signals.size(); ++k) {
+            const int top = 900 + int(k) * 40;
+            int last_y = top;
+            for (int x = 0; x < page_width; x += step) {
+                const int64_t i = std::min<int64_t>(first + int64_t(x * units_per_column) / f.scan_interval, f.records - 1);
+                const int y = top + int(bench::bench_signal_raw(f, f.signals[k].record, i) % 30);
+                p.drawLine(x + 900, last_y, x + 900 + step, y);
+                last_y = y;
+                ++lines;
+            }
+        }
+        p.end();
+    }
+    const double baseline_ms = ms_since(t0);
+
+    std::printf("recording: %lld records, %zu signals; window %d columns, rows %d px high; print at 600 dpi, "
+                "PrintAdjustHeight %d\n",
+                (long long)f.records, f.signals.size(), width, w->GetRowsBottom(0), int(g_print_adjust_height));
+    std::printf("full redraw of the window:       %9.1f ms\n", redraw_ms);
+    std::printf("print (result %d): %d sheets:      %9.1f ms per sheet\n", printed, sheets,
+                sheets ? print_ms / sheets : 0.0);
+    std::printf("HTML export (result %d), 20 pages: %9.1f ms per page\n", exported, html_ms / 20);
+    std::printf("baseline, %lld drawLine on a PDF page: %9.1f ms\n", (long long)lines, baseline_ms);
+    w.reset();
+    signal_slot_close(&slot);
+    acq_runtime_shutdown();
+    g_quellix_api.sb_deinit();
+    std::filesystem::remove_all(out);
+    return 0;
+}

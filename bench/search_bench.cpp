@@ -1,0 +1,178 @@
+// The searches in a shown file over the shared 10-million-record recording,
+// in records per second: a forward bit-pattern search from the start to its
+// hit near the end, a backward one from the end to its hit 50 minutes back,
+// and a backward analogue search from the end (which reads the file from
+// its start). Beside them, in the same run, a plain sequential replay of
+// the same file record by record. The walks are the signal window's, with
+// its condition tests over the rows of online set 0; nothing is drawn.
+//   search_bench [records]   (default 10000000)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "binding/quellix_api.h"
+#include "core/packet_consumer.h"
+#include "core/project_config.h"
+#include "core/runtime_api.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/stored_data.h"
+#include "signal_window/condition_tests.h"
+#include "signal_window/search_walks.h"
+#include "signal_window_bench_file.h"
+
+using namespace korvex;
+using namespace korvex::bench;
+using namespace korvex::core;
+using namespace korvex::sigwin;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Rows {
+    SignalRow* rows = nullptr;
+    int count = 0;
+};
+
+// The file's signals as the rows of online set 0, latched by group 0.
+bool make_rows(const SignalWindowBenchFile& f, Rows* out) {
+    ProjectConfigRecord& live = *g_project_config->live();
+    const int n = int(f.signals.size());
+    out->rows = signal_rows_allocate(n);
+    out->count = n;
+    auto** list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(sizeof(AddressRecord*)) * n));
+    if (!out->rows || !list) return false;
+    for (int i = 0; i < n; ++i) {
+        AddressRecord* r = &live.address_records[size_t(f.signals[size_t(i)].record)];
+        out->rows[i].record = r;
+        out->rows[i].type = uint16_t(r->type & 0xFF);
+        list[i] = r;
+    }
+    const int set = set_channel_group(0, n, list);
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);
+    return set == 0;
+}
+
+struct Figure {
+    const char* what;
+    int result = -9;
+    int64_t records = 0;
+    double seconds = 0;
+    bool right = false;
+};
+
+void print(const Figure& f) {
+    std::printf("%-44s %9.0f records/s (%lld records in %.2f s, %s)\n", f.what, double(f.records) / f.seconds,
+                (long long)f.records, f.seconds, f.result != kWalkFound ? "NOT FOUND" : f.right ? "hit right" : "HIT WRONG");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int64_t records = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+    SignalWindowBenchFile f;
+    std::string error;
+    if (!signal_window_bench_file(f, &error, records)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return 1;
+    g_quellix_api.init_highres_timer();
+    g_quellix_api.timer_restart(1, 0);
+    if (g_quellix_api.sb_init() != 1) return 1;
+    signal_slots_init();
+    replay_init();
+    SoftDriverSlot owner{};
+    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
+    AcqSetup setup;
+    setup.config = g_project_config->live();
+    if (acq_runtime_start(setup) != 0) return 1;
+    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
+    int slot = -1;
+    if (signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kSlotOpened) {
+        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+        return 1;
+    }
+    Rows rows;
+    if (!make_rows(f, &rows)) return 1;
+    std::printf("file: %s, %lld records\n", f.path.c_str(), (long long)f.records);
+
+    // The plain sequential replay, as the stored-data benchmark times it.
+    Figure replay{"sequential replay"};
+    {
+        const int64_t first = f.records / 3, steps = std::min<int64_t>(f.records - first, 200'000);
+        int64_t t = f.start_time + first * f.scan_interval;
+        const auto t0 = Clock::now();
+        for (; replay.records < steps; ++replay.records) {
+            int64_t next = 0;
+            if (signal_slot_seek_time(slot, t, &next) != 1) break;
+            t = next;
+        }
+        replay.seconds = seconds_since(t0);
+        replay.result = kWalkFound;
+        replay.right = replay.records == steps;
+    }
+
+    SearchStart start;
+    start.slot = slot;
+    start.file_start = f.start_time;
+    start.file_end = f.end_time;
+    start.channel = f.channel;
+    int32_t last_state = 0;
+    const core::ChannelGroup* group = acq_channel_group(0);
+    auto pattern = [&](Figure& fig, int direction, int64_t cursor, uint8_t end_bit_condition, int64_t expected) {
+        rows.rows[f.fault_bit].search_condition = 0x10;
+        rows.rows[f.end_bit].search_condition = end_bit_condition;
+        start.direction = direction;
+        start.cursor_time = cursor;
+        SearchHit hit;
+        const auto t0 = Clock::now();
+        fig.result = walk_pattern_times(
+            start,
+            [&] {
+                ++fig.records;
+                channel_group_update_values(0);
+                return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state) == -1;
+            },
+            &hit);
+        fig.seconds = seconds_since(t0);
+        fig.right = hit.time == expected;
+    };
+    Figure forward{"forward bit pattern, hit at the end"};
+    pattern(forward, kSearchForward, f.start_time, 0x10, f.end_pattern.first_time);
+    Figure backward{"backward bit pattern, hit 50 minutes back"};
+    pattern(backward, kSearchBackward, f.end_time, 0x20, f.back_pattern.last_time + f.scan_interval);
+
+    Figure analog{"backward analogue value, hit near the end"};
+    {
+        const AddressRecord& a = g_project_config->live()->address_records[size_t(f.signals[size_t(f.analog_signal)].record)];
+        const double limit = (f.normal_high + f.place_low) / 2;
+        start.direction = kSearchBackward;
+        start.cursor_time = f.end_time;
+        SearchHit hit;
+        const auto t0 = Clock::now();
+        analog.result = walk_analog_times(
+            start,
+            [&] {
+                ++analog.records;
+                channel_group_update_values(0);
+                return CompareAnalogValues(a.scaled_value, limit, ">", float(a.factor)) == 1;
+            },
+            &hit);
+        analog.seconds = seconds_since(t0);
+        analog.right = hit.time == f.analog_place.last_time;
+    }
+    for (const Figure* fig : {&replay, &forward, &backward, &analog}) print(*fig);
+
+    signal_slot_close(&slot);
+    signal_rows_free(&rows.rows);
+    set_channel_group(0, 0, nullptr);
+    acq_runtime_shutdown();
+    g_quellix_api.sb_deinit();
+    return forward.right && backward.right && analog.right ? 0 : 2;
+}

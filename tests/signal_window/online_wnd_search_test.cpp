@@ -1,0 +1,260 @@
+// The signal window's searches as the search dialogs call them: results,
+// where the cursor goes (or stays), and what cannot be searched.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <memory>
+#include <vector>
+
+#include "core/packet_consumer.h"
+#include "core/program_settings.h"
+#include "core/runtime_api.h"
+#include "core/services.h"
+#include "core/signal_row.h"
+#include "core/signal_slots.h"
+#include "core/trigger_engine_consumer.h"
+#include "signal_window/condition_tests.h"
+#include "signal_window/online_wnd.h"
+#include "sigwin_fixtures.h"
+
+using namespace korvex;
+using namespace korvex::sigwin;
+using namespace sigwin_test;
+
+namespace {
+
+constexpr int kLeft = 120, kRight = 1130;
+
+int64_t cycle_time(int record, int scan) { return int64_t((uint64_t(record + 1) << 32) + uint64_t(scan + 1)); }
+
+class SearchWindow : public RuntimeWindowTest {
+protected:
+    void SetUp() override {
+        triggers_ = &trigger_engine_;
+        RuntimeWindowTest::SetUp();
+        core::g_search_direction = kSearchForward;
+    }
+    void TearDown() override {
+        window_.reset();
+        if (channel_taken_) core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+        core::g_search_direction = kSearchForward;
+        RuntimeWindowTest::TearDown();
+    }
+    // `file` in a window of set 0 whose rows (bits 0 and 3 of the file's
+    // byte) are its group 0, with the rows' conditions; 0.01 px per unit.
+    COnlineWnd& Open(const FixtureFile& file, uint16_t type, const std::vector<uint8_t>& conditions) {
+        MakeRows(int(conditions.size()), type);
+        Show(file);
+        Set().window_index = 0;
+        Set().time_scale = 0.01f;
+        SetGroup(0, records);
+        for (size_t i = 0; i < conditions.size(); ++i) Set().rows[i].search_condition = conditions[i];
+        window_.reset(create_signal_window(0));
+        core::g_window_display_mode[0] = 1;
+        window_->m_state.displayed_slot = slot;
+        window_->m_signal_area = {kLeft, 0, kRight, 400};
+        window_->resize(1200, 480);
+        window_->Client()->resize(1200, 440);
+        window_->Front() = QImage(1200, 440, QImage::Format_RGB32);
+        window_->Front().fill(Qt::white);
+        window_->CreateBackBuffers(0);
+        window_->m_time_origin = file.start;
+        return *window_;
+    }
+    COnlineWnd& OpenCycles(const FixtureFile& file, uint16_t type, const std::vector<uint8_t>& conditions) {
+        TestDriver::status = 0x10;
+        EXPECT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+        channel_taken_ = true;
+        COnlineWnd& w = Open(file, type, conditions);
+        EXPECT_EQ(kCycleExact, w.GetCycleMode(0, true));
+        return w;
+    }
+    // The cursor column shows scan `scan` of `record`, the column left of it the scan before.
+    void CursorOnScan(int record, int scan) {
+        const int x = 400;
+        window_->m_next_column = x;
+        window_->m_record_columns[x] = record + 1;
+        window_->m_scan_columns[x] = scan + 1;
+        window_->m_record_columns[x - 1] = record + 1;
+        window_->m_scan_columns[x - 1] = scan;
+    }
+
+    core::TriggerEngineConsumerLink trigger_engine_;
+    std::unique_ptr<COnlineWnd> window_;
+    bool channel_taken_ = false;
+};
+
+TEST_F(SearchWindow, GotoTimeStaysInsideTheFile) {
+    const FixtureFile file = write_timed_bytes(scratch_dir(), 1000, 100, std::vector<uint8_t>(40, 0));
+    COnlineWnd& w = Open(file, kAddrTypeByte, {0});
+    struct Case {
+        uint64_t to;
+        int64_t expected;
+    };
+    for (const Case& c : {Case{500, 1000}, Case{2345, 2345}, Case{uint64_t(-5), 4900}, Case{99999, 4900}, Case{0, 1000}}) {
+        EXPECT_EQ(1, w.GotoTime(c.to)) << c.to;
+        EXPECT_EQ(c.expected, w.m_cursor_time) << c.to;
+    }
+    // Without a file nothing moves.
+    w.m_state.displayed_slot = -1;
+    EXPECT_EQ(1, w.GotoTime(2000));
+    EXPECT_EQ(1000, w.m_cursor_time);
+}
+
+TEST_F(SearchWindow, PatternSearchResultsAndTheCursor) {
+    // Bit 0 is 1 at records 5 to 7 (times 1500 to 1700).
+    std::vector<uint8_t> bytes(40, 0);
+    for (int k = 5; k <= 7; ++k) bytes[size_t(k)] = 1;
+    COnlineWnd& w = Open(write_timed_bytes(scratch_dir(), 1000, 100, bytes), kAddrTypeBit, {0x11});
+    struct Case {
+        const char* what;
+        int direction, kind, move, slot_argument;
+        int64_t cursor;
+        int expected;
+        int64_t cursor_after;
+    };
+    const int own = slot;
+    const Case cases[] = {
+        {"forward, moving", kSearchForward, kTestLevel, 1, -1, 1000, 0, 1500},
+        {"forward edge", kSearchForward, kTestEdge, 1, -1, 1000, 0, 1500},
+        {"backward to where it ended", kSearchBackward, kTestLevel, 1, -1, 3000, 0, 1800},
+        {"without moving: the cursor time alone", kSearchForward, kTestLevel, 0, own, 1000, 0, 1500},
+        {"not found, bit pattern", kSearchForward, kTestLevel, 1, -1, 1500, -2, 1500},
+        {"not found, edge", kSearchForward, kTestEdge, 1, -1, 1500, -3, 1500},
+        {"not found backward", kSearchBackward, kTestEdge, 1, -1, 1400, -3, 1400},
+        {"no direction", 0, kTestLevel, 1, -1, 1000, -2, 1000},
+        {"no direction, edge", 3, kTestEdge, 1, -1, 1000, -3, 1000},
+        {"the project's slot searched", kSearchForward, kTestLevel, 1, core::kProjectSlot, 1000, -1, 1000},
+        {"a free slot", kSearchForward, kTestLevel, 1, 7, 1000, -1, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::g_search_direction = uint8_t(c.direction);
+        w.m_cursor_time = c.cursor;
+        const QImage before = w.Front();
+        EXPECT_EQ(c.expected, w.SearchPattern(c.kind, c.move, c.slot_argument));
+        EXPECT_EQ(c.cursor_after, w.m_cursor_time);
+        if (!c.move) {
+            EXPECT_EQ(before, w.Front());  // nothing drawn
+        }
+    }
+    // The window's own slot being the project's: nothing to search.
+    core::g_search_direction = kSearchForward;
+    w.m_state.displayed_slot = core::kProjectSlot;
+    EXPECT_EQ(-1, w.SearchPattern(kTestLevel, 1, own));
+    w.m_state.displayed_slot = -1;
+    EXPECT_EQ(-1, w.SearchPattern(kTestLevel, 1, -1));
+}
+
+TEST_F(SearchWindow, CycleExactPatternMovesToTheScan) {
+    COnlineWnd& w = OpenCycles(write_cycle_bytes(scratch_dir(), {{0, 1, 1, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}}),
+                               kAddrTypeBit, {0x10});
+    CursorOnScan(0, 1);
+    EXPECT_EQ(0, w.SearchPattern(kTestLevel, 1, -1));
+    EXPECT_EQ(cycle_time(0, 5), w.m_cursor_time);
+    // Not moved without the flag.
+    CursorOnScan(0, 5);
+    const int64_t before = w.m_cursor_time;
+    EXPECT_EQ(0, w.SearchPattern(kTestLevel, 0, -1));
+    EXPECT_EQ(before, w.m_cursor_time);
+    // A cursor column without a scan: not found either way.
+    w.m_record_columns[400] = 0;
+    for (int direction : {kSearchForward, kSearchBackward}) {
+        core::g_search_direction = uint8_t(direction);
+        EXPECT_EQ(-2, w.SearchPattern(kTestLevel, 1, -1)) << direction;
+        EXPECT_EQ(-3, w.SearchPattern(kTestEdge, 1, -1)) << direction;
+    }
+}
+
+TEST_F(SearchWindow, TriggerSearchMovesToTheEventOrKeepsTheCursor) {
+    const std::vector<std::pair<int64_t, int32_t>> events = {{1500, 3}, {2500, 1}, {3500, 3}};
+    COnlineWnd& w = Open(write_timed_bytes(scratch_dir(), 1000, 100, std::vector<uint8_t>(40, 0), events),
+                         kAddrTypeByte, {0});
+    struct Case {
+        const char* what;
+        int direction, trigger, slot_argument;
+        int64_t cursor;
+        int expected;
+        int64_t cursor_after;
+    };
+    const int own = slot;
+    const Case cases[] = {
+        {"any trigger stops at the first event", kSearchForward, -1, -1, 1000, 0, 1500},
+        {"a trigger that never fired", kSearchForward, 9, -1, 1000, -2, 1000},
+        {"backward from the first event", kSearchBackward, -1, -1, 1500, -2, 1500},
+        {"backward to the trigger's event", kSearchBackward, 3, -1, 3000, 0, 1500},
+        {"a file's slot: found, nothing moved", kSearchForward, 1, own, 1000, 0, 1000},
+        {"no direction", 0, -1, -1, 1000, -2, 1000},
+        {"the project's slot", kSearchForward, -1, core::kProjectSlot, 1000, -2, 1000},
+        {"a free slot", kSearchForward, -1, 7, 1000, -2, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::g_search_direction = uint8_t(c.direction);
+        w.m_cursor_time = c.cursor;
+        EXPECT_EQ(c.expected, w.SearchTrigger(c.trigger, c.slot_argument));
+        EXPECT_EQ(c.cursor_after, w.m_cursor_time);
+    }
+}
+
+TEST_F(SearchWindow, AnalogSearchFromTheCursorAndInAnotherSlot) {
+    COnlineWnd& w = Open(write_timed_bytes(scratch_dir(), 1000, 100, {5, 5, 2, 5, 5, 2, 5, 5, 5}), kAddrTypeByte, {0});
+    AddressRecord* a = records[0];
+    struct Case {
+        const char* what;
+        int direction;
+        const char* op;
+        int slot_argument;
+        int64_t cursor;
+        int expected;
+        int64_t cursor_after;
+    };
+    const int own = slot;
+    const Case cases[] = {
+        {"forward: after a failure", kSearchForward, "=", -1, 1000, 0, 1300},
+        {"backward: the run before the cursor's", kSearchBackward, "=", -1, 1700, 0, 1400},
+        {"an unknown operator", kSearchForward, "=>", -1, 1000, -2, 1000},
+        {"no direction", 0, "=", -1, 1000, -2, 1000},
+        {"the project's slot", kSearchForward, "=", core::kProjectSlot, 1000, -1, 1000},
+        {"a free slot", kSearchForward, "=", 7, 1000, -1, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::g_search_direction = uint8_t(c.direction);
+        w.m_cursor_time = c.cursor;
+        EXPECT_EQ(c.expected, w.SearchAnalogValue(a, 5, c.op, c.slot_argument));
+        EXPECT_EQ(c.cursor_after, w.m_cursor_time);
+    }
+    // In a file's slot the signal is read through group 49 and nothing moves.
+    core::g_search_direction = kSearchForward;
+    SetGroup(49, {a});
+    SetGroup(0, {});
+    w.m_cursor_time = 1000;
+    EXPECT_EQ(0, w.SearchAnalogValue(a, 5, "=", own));
+    EXPECT_EQ(1000, w.m_cursor_time);
+    // Read through the window's own group it is no signal the window shows.
+    EXPECT_EQ(-1, w.SearchAnalogValue(a, 5, "=", -1));
+    EXPECT_EQ(-1, w.SearchAnalogValue(nullptr, 5, "=", -1));
+}
+
+TEST_F(SearchWindow, RegistryRoutesTheDialogsCalls) {
+    COnlineWnd& w = Open(write_timed_bytes(scratch_dir(), 1000, 100, {0, 0, 1, 1, 0}), kAddrTypeBit, {0x10});
+    core::SignalWindowServices& services = signal_window_registry();
+    int count = 0;
+    EXPECT_EQ(Set().rows, services.SearchRows(0, &count));
+    EXPECT_EQ(1, count);
+    services.SetSearchPosition(0, 1000);
+    EXPECT_EQ(0, services.SearchPattern(0, kTestLevel, 1, -1));
+    EXPECT_EQ(1200, w.m_cursor_time);
+    services.GotoTime(0, 1100);
+    EXPECT_EQ(1100, w.m_cursor_time);
+    EXPECT_EQ(-2, services.SearchTrigger(0, -1, -1));  // a file without trigger events
+    EXPECT_EQ(0, services.SearchAnalogValue(0, records[0], 1, "=", -1));
+    EXPECT_EQ(1200, w.m_cursor_time);
+    // No window: the stand-in's answers.
+    EXPECT_EQ(-3, services.SearchPattern(5, kTestEdge, 1, -1));
+    EXPECT_EQ(nullptr, services.SearchRows(5, &count));
+    EXPECT_EQ(0, count);
+}
+
+}  // namespace
