@@ -1,5 +1,6 @@
 #include "signal_window/graphic.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,13 +47,18 @@ bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
 CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("id151"));
     setFixedHeight(kHeight);
+    // The size of a dialog bar's font, which the controls' places are made for.
+    setFont(program_font("MS Sans Serif", 11, 400));
     int x = 4;
     for (int id : kControlIds) {
         // 1054 and 1055 name the two compared files and choose the one in front.
+        // 1217 frames the two file choices and lies under them.
         QWidget* w = is_edit_control(id)        ? new QLineEdit(this)
                      : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
+                     : id == 1217               ? static_cast<QWidget*>(new QGroupBox(this))
                      : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
                                                 : new QToolButton(this);
+        if (id == 1217) w->lower();
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(id == kCursorText);
         w->setObjectName(QStringLiteral("id%1").arg(id));
         const int width = is_text_control(id) || is_edit_control(id) ? 90 : 22;
