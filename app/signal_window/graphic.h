@@ -263,6 +263,12 @@ public:
     int32_t m_name_column_width = 0;
     int32_t m_unit_column_width = 0;
 
+    // ---- cursor values after the frame's hold ----
+    // Draws the values at the cursor once the frame no longer holds the
+    // draw semaphore; one request at a time.
+    void DeferCursorValues(int set);
+    int32_t m_values_deferred = 0;
+
     // ---- printed page ----
     // The page routines draw on paper (a printer page or a picture) over
     // the signal area the caller set for the page.
