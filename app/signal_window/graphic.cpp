@@ -1,5 +1,6 @@
 #include "signal_window/graphic.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,13 +47,18 @@ bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
 CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("id151"));
     setFixedHeight(kHeight);
+    // The size of a dialog bar's font, which the controls' places are made for.
+    setFont(program_font("MS Sans Serif", 11, 400));
     int x = 4;
     for (int id : kControlIds) {
         // 1054 and 1055 name the two compared files and choose the one in front.
+        // 1217 frames the two file choices and lies under them.
         QWidget* w = is_edit_control(id)        ? new QLineEdit(this)
                      : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
+                     : id == 1217               ? static_cast<QWidget*>(new QGroupBox(this))
                      : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
                                                 : new QToolButton(this);
+        if (id == 1217) w->lower();
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(id == kCursorText);
         w->setObjectName(QStringLiteral("id%1").arg(id));
         const int width = is_text_control(id) || is_edit_control(id) ? 90 : 22;
@@ -119,18 +125,61 @@ QFont program_font(const char* face, int height, int weight) {
     return font;
 }
 
+ScrollBarPlaces place_scroll_bars(QSize frame, bool vertical, int vertical_width, bool horizontal,
+                                  int horizontal_height) {
+    const int w = std::max(frame.width() - (vertical ? vertical_width : 0), 0);
+    const int h = std::max(frame.height() - (horizontal ? horizontal_height : 0), 0);
+    ScrollBarPlaces p;
+    p.client = QRect(0, 0, w, h);
+    if (vertical) p.vertical = QRect(w, 0, frame.width() - w, h);
+    if (horizontal) p.horizontal = QRect(0, h, w, frame.height() - h);
+    return p;
+}
+
 // ---- construction ------------------------------------------------------------------
 
+namespace {
+
+// The window's content: the client and the window's own scroll bars, which
+// take their room from the client along its right and bottom edges. It
+// places them once it has a size of its own; before that the client keeps
+// whatever size it was given.
+class CGraphicFrame final : public QWidget {
+public:
+    explicit CGraphicFrame(CGraphic* owner) : QWidget(owner), owner_(owner) {}
+
+    bool sized = false;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        sized = true;
+        owner_->PlaceScrollBars();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            owner_->PlaceScrollBars();
+        return false;
+    }
+
+private:
+    CGraphic* owner_;
+};
+
+}  // namespace
+
 CGraphic::CGraphic(QWidget* parent) : QMdiSubWindow(parent) {
-    m_client = new CGraphicClient(&m_front, this);
+    auto* frame = new CGraphicFrame(this);
+    m_client = new CGraphicClient(&m_front, frame);
     m_bar = new CTimeAxisBar(m_client);
-    m_vertical_bar = new QScrollBar(Qt::Vertical, m_client);
+    m_vertical_bar = new QScrollBar(Qt::Vertical, frame);
     m_vertical_bar->setObjectName(QStringLiteral("vertical_bar"));
     m_vertical_bar->hide();
-    m_horizontal_bar = new QScrollBar(Qt::Horizontal, m_client);
+    m_horizontal_bar = new QScrollBar(Qt::Horizontal, frame);
     m_horizontal_bar->setObjectName(QStringLiteral("horizontal_bar"));
     m_horizontal_bar->hide();
-    setWidget(m_client);
+    m_vertical_bar->installEventFilter(frame);
+    m_horizontal_bar->installEventFilter(frame);
+    setWidget(frame);
     m_cursor_font = program_font("Courier New", 14, 100);
     m_small_font = program_font("Arial", -11, 100);
     m_name_pane.m_owner = this;
@@ -265,9 +314,10 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
             m_scroll_y = 0;
         }
     }
+    // Showing or hiding the vertical bar changed the client.
+    const QRect area = m_client->rect();
     const int name_width = s->placement_defaults[0], value_width = s->placement_defaults[1];
-    m_signal_area = {name_width, client.top(), client.right() + 1 - value_width,
-                     client.bottom() + 1 - m_bar->height() - 2};
+    m_signal_area = {name_width, area.top(), area.right() + 1 - value_width, area.bottom() + 1 - m_bar->height() - 2};
     if (m_next_column < m_signal_area.left || m_next_column > m_signal_area.right)
         m_next_column = m_signal_area.left + 2;
     CreateBackBuffers(set);
@@ -279,6 +329,18 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
     if (!has_rows && !m_trace_canvas.isNull()) CDC(&m_trace_canvas).FillWhite(SignalArea().ToQRect());
     SetZoom(set, kZoomSet, s->time_scale);
     return 1;
+}
+
+void CGraphic::PlaceScrollBars() {
+    auto* frame = dynamic_cast<CGraphicFrame*>(m_client->parentWidget());
+    if (!frame || !frame->sized) return;
+    const ScrollBarPlaces p = place_scroll_bars(frame->size(), m_vertical_bar->isVisibleTo(frame),
+                                                m_vertical_bar->sizeHint().width(),
+                                                m_horizontal_bar->isVisibleTo(frame),
+                                                m_horizontal_bar->sizeHint().height());
+    m_client->setGeometry(p.client);
+    m_vertical_bar->setGeometry(p.vertical);
+    m_horizontal_bar->setGeometry(p.horizontal);
 }
 
 int CGraphic::GetRowsBottom(int set) {

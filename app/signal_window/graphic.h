@@ -73,6 +73,15 @@ QFont program_font(const char* face, int height, int weight);
 // divided or its reciprocal multiplied, limited to start..end.
 int64_t readout_time(int x, int left, int64_t scroll_x, float zoom, bool reciprocal, int64_t start, int64_t end);
 
+// Where the client and the window's own scroll bars go in a frame of size
+// `frame`: a shown vertical bar along the right edge, a shown horizontal bar
+// along the bottom, each taking its room from the client.
+struct ScrollBarPlaces {
+    QRect client, vertical, horizontal;
+};
+ScrollBarPlaces place_scroll_bars(QSize frame, bool vertical, int vertical_width, bool horizontal,
+                                  int horizontal_height);
+
 class CGraphic : public QMdiSubWindow {
 public:
     explicit CGraphic(QWidget* parent = nullptr);
@@ -90,6 +99,8 @@ public:
     int RecalcLayout(int set, CDC& dc, const QRect& update);
     int GetRowsBottom(int set);
     void EnableBlinkTimer(bool on);
+    // Gives the shown scroll bars their room beside the client.
+    void PlaceScrollBars();
 
     // ---- drawing surface ----
     void CreateBackBuffers(int set);
@@ -251,6 +262,12 @@ public:
     int32_t m_table_font_height = -10;
     int32_t m_name_column_width = 0;
     int32_t m_unit_column_width = 0;
+
+    // ---- cursor values after the frame's hold ----
+    // Draws the values at the cursor once the frame no longer holds the
+    // draw semaphore; one request at a time.
+    void DeferCursorValues(int set);
+    int32_t m_values_deferred = 0;
 
     // ---- printed page ----
     // The page routines draw on paper (a printer page or a picture) over

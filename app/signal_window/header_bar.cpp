@@ -13,8 +13,10 @@ void show(HeaderBarLayout& o, std::initializer_list<int> ids, bool on) {
 }
 
 // The time-base group at the bar's left, `top` above the bar's bottom.
+// The caption ends a row above the spins, which start one pixel higher
+// than the fields.
 void place_time_base(HeaderBarLayout& o, int L, int H, int offset, int caption_width) {
-    o.place[1058] = QRect(L + 5, H - 42 - offset, caption_width, 16);
+    o.place[1058] = QRect(L + 5, H - 42 - offset, caption_width, 15);
     o.place[1059] = QRect(L + 5, H - 26 - offset, 37, 18);
     o.place[1035] = QRect(L + 42, H - 27 - offset, 14, 19);
     o.place[1064] = QRect(L + 56, H - 26 - offset, 34, 18);
@@ -24,6 +26,15 @@ void place_time_base(HeaderBarLayout& o, int L, int H, int offset, int caption_w
 void place_difference(HeaderBarLayout& o, int W, int H) {
     o.place[1065] = QRect(W - 83, H - 42, 80, 15);
     o.place[1063] = QRect(W - 83, H - 26, 78, 18);
+}
+
+// A cursor time wider than its field widens the field to the left, its
+// caption with it, so the field still ends where it ends.
+void fit_cursor_field(HeaderBarLayout& o, int needed) {
+    const int grow = needed - o.place[1050].width();
+    if (grow <= 0) return;
+    o.place[1050].adjust(-grow, 0, 0, 0);
+    o.place[1057].translate(-grow, 0);
 }
 
 }  // namespace
@@ -76,14 +87,18 @@ HeaderBarLayout layout_header_bar(const HeaderBarInput& in) {
             }
             o.place[1057] = QRect(W - 83, H - 84, 80, 15);
             o.place[1050] = QRect(W - 83, H - 69, 78, 18);
+            fit_cursor_field(o, in.cursor_text_width);
         } else {
             place_time_base(o, L, H, 0, 100);
             place_difference(o, W, H);
             o.place[1057] = QRect(W - 83, H - 42, 110, 15);
             o.place[1050] = QRect(W - 83, H - 26, 78, 18);
+            fit_cursor_field(o, in.cursor_text_width);
             o.editable_1050 = true;
         }
     }
+    // The apply button has no place: Enter in the scale field stands for it.
+    o.visible[1071] = false;
     bool scale_on = true;
     if (in.cycle_mode == kPlcNoStamps) {
         o.caption[1057] = kStrCursorCycle;

@@ -25,6 +25,8 @@ struct HeaderBarInput {
     uint8_t cycle_mode = 0;
     int slot = -1, second_slot = -1;
     std::string slot_name, second_name;  // full stored names of the two slots
+    // Width the cursor field needs to show a time whole in the bar's font.
+    int cursor_text_width = 0;
 };
 
 struct HeaderBarLayout {

@@ -1,5 +1,6 @@
 // Values of the shown file at the cursor column: the value pane's read-out
 // and the value (or difference) of one signal for tool tips.
+#include <QMetaObject>
 #include <algorithm>
 #include <cmath>
 
@@ -68,9 +69,32 @@ bool CGraphic::ReplayTo(int set, int64_t t) {
     return true;
 }
 
+// The frame holds the semaphore while it opens a file or changes what the
+// windows show, and draws the windows inside that on the GUI thread: the
+// values at the cursor follow once it has let go. A read-out that still
+// finds it held leaves the pane as it is.
+void CGraphic::DeferCursorValues(int set) {
+    if (m_values_deferred || m_printing || m_exporting) return;
+    m_values_deferred = 1;
+    QMetaObject::invokeMethod(
+        m_client,
+        [this, set] {
+            if (StoredShown()) {
+                CDC front(&m_front);
+                DrawCursorValues(front, set, m_next_column);
+                ShowFront(QRect(m_value_pane.m_left, 0, m_value_pane.m_width, m_value_pane.m_height));
+            }
+            m_values_deferred = 0;
+        },
+        Qt::QueuedConnection);
+}
+
 void CGraphic::DrawCursorValues(CDC& dc, int set, int x) {
     const SemaphoreHold lock(core::g_draw_semaphore, 50);
-    if (!lock.held()) return;
+    if (!lock.held()) {
+        DeferCursorValues(set);
+        return;
+    }
     core::OnlineSet* s = Set(set);
     int64_t start = 0, end = 0;
     if (!s || s->row_count < 1 || !ReadoutSlot(&start, &end)) return;

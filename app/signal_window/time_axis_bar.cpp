@@ -2,6 +2,8 @@
 // of a rectangle of the signal area with its overlays.
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cstdio>
 
@@ -25,6 +27,20 @@ constexpr int64_t kTwelveHours = 432000000;
 
 QRgb face() { return rgb_of(ui::sys_colorref(ui::kColorBtnFace)); }
 
+// Width a cursor field needs to show a whole time in its font: the text,
+// the frame and the margins the field keeps inside it.
+int cursor_text_width(const QLineEdit* field) {
+    QStyleOptionFrame opt;
+    opt.initFrom(field);
+    opt.rect = QRect(0, 0, 100, 18);
+    opt.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field) : 0;
+    const int frame = opt.rect.width() - field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field).width();
+    const QMargins margins = field->textMargins();
+    constexpr int kInnerMargins = 2 * 2 + 1;  // the field's own margins and its cursor
+    return QFontMetrics(field->font()).horizontalAdvance(QStringLiteral("00:00:00,000")) + frame + margins.left() +
+           margins.right() + kInnerMargins;
+}
+
 }  // namespace
 
 void CGraphic::LayoutHeaderBar(int set) {
@@ -36,6 +52,8 @@ void CGraphic::LayoutHeaderBar(int set) {
     in.cycle_mode = GetCycleMode(set, false);
     in.slot = m_file_slot;
     in.second_slot = m_second_slot;
+    if (auto* field = qobject_cast<QLineEdit*>(m_bar->Control(CTimeAxisBar::kCursorText)))
+        in.cursor_text_width = cursor_text_width(field);
     if (in.stored && in.two_files) {
         in.slot_name = core::signal_slot_file_name(m_file_slot);
         in.second_name = core::signal_slot_file_name(m_second_slot);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/config_chunk.h"
+#include "core/program_settings.h"
 #include "core/project_config.h"
 #include "core/signal_file_format.h"
 #include "core/signal_file_writer.h"
@@ -16,11 +17,15 @@ namespace shell_test {
 inline constexpr int kMakerChannel = 5;
 
 // The live configuration: `sets` online sets named "Set <k>", each of
-// `signals` byte signals (signal s of set k at position s + 1).
+// `signals` byte signals (signal s of set k at position s + 1), stacked in
+// rows of the register height as the configuration places new signals.
 inline void fill_live_sets(int sets, int signals) {
     using namespace korvex::core;
     ProjectConfigRecord& r = *g_project_config->live();
     r.reset(true);
+    const int bin = g_signal_bin_default;
+    const int gap = bin % 5 > 1 ? bin % 5 : 5;
+    const int step = g_signal_reg_default;
     for (int k = 0; k < sets && k < kMaxOnlineSets; ++k) {
         OnlineSet& s = r.online_sets[size_t(k)];
         std::snprintf(s.name, sizeof s.name, "Set %d", k);
@@ -36,8 +41,10 @@ inline void fill_live_sets(int sets, int signals) {
             std::snprintf(a.symbol, sizeof a.symbol, "Signal %d", index);
             a.factor = 1.0;
             a.positions[k] = int16_t(n + 1);
-            a.values_a[k] = int16_t(20 * n + 15);
-            a.values_b[k] = int16_t(20 * n);
+            a.row_top[k] = int16_t(step * n + gap);
+            a.row_bottom[k] = int16_t(step * (n + 1));
+            a.values_b[k] = a.row_top[k];
+            a.values_a[k] = a.row_bottom[k];
             ++r.signal_count;
         }
     }

@@ -2,17 +2,20 @@
 // the queue and the packet consumer decodes it, as in the running program.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
 #include "core/packet_consumer.h"
 #include "core/project_config.h"
 #include "core/runtime_api.h"
+#include "core/services.h"
 #include "signal_window/graphic.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;
 using namespace sigwin_test;
+using korvex::sigwin::CDC;
 
 namespace {
 
@@ -84,6 +87,38 @@ TEST_F(Readout, CycleExactReadoutShowsTheLoadedScan) {
     // A column without a scan reads nothing.
     double none = -1;
     EXPECT_EQ(0, g->GetValueDifference(0, records[0], &none, 310, -1));
+}
+
+// A read-out the frame's hold kept from drawing follows once the hold ends:
+// the window's value pane shows the values at the cursor then.
+TEST_F(Readout, ValuesKeptBackByTheFramesHoldFollowWhenItEnds) {
+    ShowWithGroup(write_timed_file(scratch_dir(), 5000, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}));
+    g->Client()->resize(1200, 440);
+    g->Front() = QImage(1200, 440, QImage::Format_RGB32);
+    CDC front(&g->Front());
+    g->RecalcLayout(0, front, QRect());
+    g->m_next_column = 300;
+    const QRect pane(g->m_value_pane.m_left, 0, g->m_value_pane.m_width, g->m_value_pane.m_height);
+    g->Front().fill(Qt::white);
+    const QImage before = g->Front().copy(pane);
+    ASSERT_TRUE(core::g_draw_semaphore.wait(0));
+    g->DrawCursorValues(front, 0, 300);
+    g->DrawCursorValues(front, 0, 300);  // one request is enough
+    EXPECT_EQ(before, g->Front().copy(pane));
+    core::g_draw_semaphore.release(1);
+    QCoreApplication::processEvents();
+    EXPECT_NE(before, g->Front().copy(pane));
+    EXPECT_EQ(0, g->m_values_deferred);
+
+    // Still held when its turn comes: the pane stays and nothing asks again.
+    g->Front().fill(Qt::white);
+    ASSERT_TRUE(core::g_draw_semaphore.wait(0));
+    g->DrawCursorValues(front, 0, 300);
+    QCoreApplication::processEvents();
+    core::g_draw_semaphore.release(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before, g->Front().copy(pane));
+    EXPECT_EQ(0, g->m_values_deferred);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <cstring>
 #include <regex>
+#include <vector>
 
 #include "core/program_settings.h"
 #include "core/program_state.h"
@@ -42,7 +44,10 @@ TEST(HeaderBarLayout, ThreeStatesPlaceTheirControls) {
         {false, false, H1, 1162, {W / 2 - 70, H1 - 42, 25, 15}, false},
         {false, false, H1, 1059, {5, H1 - 26, 37, 18}, -1},
         {true, false, H1, 1050, {W - 83, H1 - 26, 78, 18}, true},
-        {true, false, H1, 1058, {5, H1 - 42, 100, 16}, -1},
+        {true, false, H1, 1058, {5, H1 - 42, 100, 15}, -1},
+        {false, false, H1, 1071, {}, false},
+        {true, false, H1, 1071, {}, false},
+        {true, true, H2, 1071, {}, false},
         {true, false, H1, 1057, {W - 83, H1 - 42, 110, 15}, true},
         {true, false, H1, 1054, {}, false},
         {true, true, H2, 1050, {W - 83, H2 - 69, 78, 18}, true},
@@ -70,6 +75,33 @@ TEST(HeaderBarLayout, ThreeStatesPlaceTheirControls) {
             EXPECT_EQ(c.shown != 0, o.visible.at(c.id));
         }
         EXPECT_EQ(c.stored && !c.two, o.editable_1050);
+    }
+}
+
+TEST(HeaderBarLayout, ACursorTimeWiderThanItsFieldWidensItToTheLeft) {
+    struct Case {
+        bool two;
+        int needed;
+        QRect field;
+        int caption_x;
+    };
+    const int W = 800;
+    const Case cases[] = {
+        {false, 60, {W - 83, 45 - 26, 78, 18}, W - 83},
+        {false, 78, {W - 83, 45 - 26, 78, 18}, W - 83},
+        {false, 90, {W - 95, 45 - 26, 90, 18}, W - 95},
+        {true, 90, {W - 95, 120 - 69, 90, 18}, W - 95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.two << " " << c.needed);
+        HeaderBarInput in;
+        in.width = W;
+        in.stored = true;
+        in.two_files = c.two;
+        in.cursor_text_width = c.needed;
+        const HeaderBarLayout o = layout_header_bar(in);
+        EXPECT_EQ(c.field, o.place.at(1050));
+        EXPECT_EQ(c.caption_x, o.place.at(1057).x());
     }
 }
 
@@ -227,13 +259,46 @@ protected:
     }
 };
 
+// The shown controls of the bar do not cover one another; the group box
+// 1217 holds the two file choices.
+void expect_no_overlap(const CTimeAxisBar* bar) {
+    std::vector<const QWidget*> shown;
+    for (int id : CTimeAxisBar::kControlIds)
+        if (const QWidget* c = bar->Control(id); c && id != 1217 && c->isVisibleTo(bar)) shown.push_back(c);
+    if (const QWidget* box = bar->Control(1217); box->isVisibleTo(bar)) {
+        for (int id : {1054, 1055}) EXPECT_TRUE(box->geometry().contains(bar->Control(id)->geometry())) << id;
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << shown[i]->objectName().toStdString() << " " << shown[j]->objectName().toStdString();
+}
+
+// A field shows `text` whole: with the cursor at its start or at its end
+// the field looks the same, so it never scrolls the text.
+void expect_whole_text(QLineEdit* field, const char* text) {
+    field->setText(QString::fromLatin1(text));
+    const auto look = [&](int at) {
+        field->setCursorPosition(at);
+        return field->grab().toImage();
+    };
+    EXPECT_EQ(look(0), look(int(std::strlen(text)))) << text;
+}
+
 TEST_F(TimeAxis, LayoutOfAStoredFileDrawsTheRulerIntoTheBar) {
     Open(100000, 0.5f);
     g->LayoutHeaderBar(0);
     CTimeAxisBar* bar = g->Bar();
     EXPECT_EQ(45, bar->height());
-    EXPECT_EQ(QRect(1200 - 83, 45 - 26, 78, 18), bar->Control(1050)->geometry());
+    // The cursor field ends where its place ends and is wide enough for a
+    // whole time; its caption stays above it.
+    const QRect field = bar->Control(1050)->geometry();
+    EXPECT_EQ(QRect(field.left(), 45 - 26, 1200 - 5 - field.left(), 18), field);
+    EXPECT_GE(field.width(), 78);
+    EXPECT_EQ(field.left(), bar->Control(1057)->x());
     EXPECT_FALSE(qobject_cast<QLineEdit*>(bar->Control(1050))->isReadOnly());
+    expect_whole_text(qobject_cast<QLineEdit*>(bar->Control(1050)), "10:00:00,003");
+    expect_no_overlap(bar);
     EXPECT_EQ(ui::ResourceSource::instance().String(kStrCursorTime), bar->Text(1057));
     const QImage& img = bar->m_image;
     const QRgb text = rgb_of(ui::sys_colorref(ui::kColorBtnText));
@@ -259,7 +324,10 @@ TEST_F(TimeAxis, LayoutOfAStoredFileDrawsTheRulerIntoTheBar) {
     g->m_second_slot = slot;
     g->LayoutHeaderBar(0);
     EXPECT_EQ(120, bar->height());
-    EXPECT_EQ(QRect(1200 - 83, 120 - 69, 78, 18), bar->Control(1050)->geometry());
+    const QRect second = bar->Control(1050)->geometry();
+    EXPECT_EQ(QRect(second.left(), 120 - 69, 1200 - 5 - second.left(), 18), second);
+    EXPECT_EQ(field.width(), second.width());
+    expect_no_overlap(bar);
     EXPECT_TRUE(qobject_cast<QLineEdit*>(bar->Control(1050))->isReadOnly());
 }
 
