@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +42,28 @@ bool is_edit_control(int id) { return id == 1050 || id == 1059 || id == 1061 || 
 
 bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
 
+bool is_spin_control(int id) { return id == 1035 || id == 1062 || id == 1216; }
+
+// The up-down controls of the scale, its unit and the shift count up on the
+// upper half and down on the lower one, so both arrows show.
+class SpinButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        QPainter p(this);
+        QStyleOption o;
+        o.initFrom(this);
+        const int half = height() / 2;
+        o.rect = QRect(0, 0, width(), half).adjusted(4, 2, -4, -1);
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowUp, &o, &p, this);
+        o.rect = QRect(0, half, width(), height() - half).adjusted(4, 1, -4, -2);
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, &p, this);
+    }
+};
+
 }  // namespace
 
 // ---- time-axis bar and client --------------------------------------------------------
@@ -57,6 +81,7 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
                      : id == 1054 || id == 1055 ? static_cast<QWidget*>(new QRadioButton(this))
                      : id == 1217               ? static_cast<QWidget*>(new QGroupBox(this))
                      : is_text_control(id)      ? static_cast<QWidget*>(new QLabel(this))
+                     : is_spin_control(id)      ? new SpinButton(this)
                                                 : new QToolButton(this);
         if (id == 1217) w->lower();
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(id == kCursorText);
