@@ -52,22 +52,6 @@ double median_ms(int rounds, const std::function<void()>& prepare, const std::fu
     return t[t.size() / 2];
 }
 
-bool start_runtime(int channel) {
-    if (bind_quellix(&kc::g_quellix_api, QUELLIX_PATH) != 0) return false;
-    kc::g_quellix_api.init_highres_timer();
-    kc::g_quellix_api.timer_restart(1, 0);
-    if (kc::g_quellix_api.sb_init() != 1) return false;
-    kc::signal_slots_init();
-    kc::replay_init();
-    static SoftDriverSlot owner{};
-    kc::g_quellix_api.softdrv_use_ch_num(&owner, channel);
-    kc::AcqSetup setup;
-    setup.config = kc::g_project_config->live();
-    if (kc::acq_runtime_start(setup) != 0) return false;
-    kc::g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, channel, 0, nullptr);
-    return true;
-}
-
 // The visible span drawn as plain Qt would: the same walk over the file,
 // each signal's segment from the previous column with QPainter::drawLine.
 void baseline(QImage& image, int slot, int64_t origin, int64_t scroll, const kc::OnlineSet& set) {
@@ -107,7 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!start_runtime(f.channel)) {
+    if (!korvex::bench::bench_start_stored_data_road(f.channel)) {
         std::fprintf(stderr, "the runtime could not be started\n");
         return 1;
     }

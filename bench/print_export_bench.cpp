@@ -37,22 +37,6 @@ namespace {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-bool start_runtime(const bench::SignalWindowBenchFile& f) {
-    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return false;
-    g_quellix_api.init_highres_timer();
-    g_quellix_api.timer_restart(1, 0);
-    if (g_quellix_api.sb_init() != 1) return false;
-    signal_slots_init();
-    replay_init();
-    static SoftDriverSlot owner{};
-    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
-    AcqSetup setup;
-    setup.config = g_project_config->live();
-    if (acq_runtime_start(setup) != 0) return false;
-    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
-    return true;
-}
-
 // The window's rows: every signal of the file in online set 0, 12 px bit
 // rows and 40 px register rows one under the other, all in group 0.
 void make_rows(const bench::SignalWindowBenchFile& f) {
@@ -101,7 +85,7 @@ int main(int argc, char** argv) {
     const int64_t records = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
     bench::SignalWindowBenchFile f;
     std::string error;
-    if (!bench::signal_window_bench_file(f, &error, records) || !start_runtime(f)) {
+    if (!bench::signal_window_bench_file(f, &error, records) || !bench::bench_start_stored_data_road(f.channel)) {
         std::fprintf(stderr, "no recording: %s\n", error.c_str());
         return 1;
     }

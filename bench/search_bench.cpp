@@ -81,18 +81,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return 1;
-    g_quellix_api.init_highres_timer();
-    g_quellix_api.timer_restart(1, 0);
-    if (g_quellix_api.sb_init() != 1) return 1;
-    signal_slots_init();
-    replay_init();
-    SoftDriverSlot owner{};
-    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
-    AcqSetup setup;
-    setup.config = g_project_config->live();
-    if (acq_runtime_start(setup) != 0) return 1;
-    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
+    if (!bench_start_stored_data_road(f.channel)) return 1;
     int slot = -1;
     if (signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kSlotOpened) {
         std::fprintf(stderr, "open failed: %s\n", error.c_str());

@@ -144,18 +144,7 @@ Figures window_redraw(sigwin::COnlineWnd& w, const SignalWindowBenchFile& f, con
 }
 
 bool start_runtime(const SignalWindowBenchFile& f, int* slot) {
-    if (bind_quellix(&g_quellix_api, QUELLIX_PATH) != 0) return false;
-    g_quellix_api.init_highres_timer();
-    g_quellix_api.timer_restart(1, 0);
-    if (g_quellix_api.sb_init() != 1) return false;
-    signal_slots_init();
-    replay_init();
-    static SoftDriverSlot owner{};
-    g_quellix_api.softdrv_use_ch_num(&owner, f.channel);
-    AcqSetup setup;
-    setup.config = g_project_config->live();
-    if (acq_runtime_start(setup) != 0) return false;
-    g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, f.channel, 0, nullptr);
+    if (!bench_start_stored_data_road(f.channel)) return false;
     std::string error;
     if (signal_file_open_into_slot(f.path, slot, -1, -1, &error) != kSlotOpened) {
         std::fprintf(stderr, "open failed: %s\n", error.c_str());
