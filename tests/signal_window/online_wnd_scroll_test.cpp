@@ -92,9 +92,9 @@ protected:
     void ByteRow() {
         MakeRows(1, kAddrTypeByte);
         AddressRecord* r = records[0];
-        r->option_word = kAddrOptionFixedRange;
-        r->raw_minimum = 0;
-        r->raw_maximum = 255;
+        set_changed(r->option_word, kAddrOptionFixedRange);
+        set_changed(r->raw_minimum, 0);
+        set_changed(r->raw_maximum, 255);
         SignalRow& row = Set().rows[0];
         row.high_y = 10;
         row.low_y = 110;

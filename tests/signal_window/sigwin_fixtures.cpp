@@ -263,12 +263,12 @@ void WindowTest::MakeRows(int count, uint16_t type) {
     records.clear();
     for (int i = 0; i < count; ++i) {
         AddressRecord& r = g_project_config->live()->address_records[size_t(i)];
-        r.type = type;
-        r.driver = TestDriver::Slot();
-        r.factor = 1.0;
-        r.reference_count = 1;
-        r.row_top[0] = int16_t(5 + 105 * i);
-        r.row_bottom[0] = int16_t(105 + 105 * i);
+        set_changed(r.type, type);
+        set_changed(r.driver, TestDriver::Slot());
+        set_changed(r.factor, 1.0);
+        set_changed(r.reference_count, 1);
+        set_changed(r.row_top[0], 5 + 105 * i);
+        set_changed(r.row_bottom[0], 105 + 105 * i);
         s.rows[i].record = &r;
         s.rows[i].type = uint16_t(type & 0xFF);
         records.push_back(&r);

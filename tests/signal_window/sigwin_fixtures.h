@@ -74,6 +74,13 @@ void save_picture(const QImage& image, const std::string& name);
 // 1200 x 440, signal area 120..1130 x 0..400, canvases made.
 std::unique_ptr<korvex::sigwin::COnlineWnd> open_signal_window(int slot);
 
+// The packet consumer reads address records while a slot replays: a row
+// rebuilt from a host callback must not write a field it does not change.
+template <class Field, class Value>
+void set_changed(Field& field, Value value) {
+    if (field != Field(value)) field = Field(value);
+}
+
 // A signal window over set 0 of the live configuration with `rows` rows
 // (register rows of the test driver), stored files enabled.
 class WindowTest : public ::testing::Test {
