@@ -40,6 +40,8 @@ protected:
     void SetUp() override {
         if (!g_project_config) g_project_config = new CProjectConfig;
         live().reset(true);
+        // A reset keeps the records' positions; a test before may have left some.
+        for (AddressRecord& r : live().address_records) std::memset(r.positions, 0, sizeof r.positions);
         g_status = 255;
         g_signal_bin_default = 15;
     }
