@@ -205,15 +205,16 @@ bool CMarkerNoteDlg::OnInitDialog() {
     m_end_x = end.x();
     m_end_y = end.y();
     const GdiRect area = m_window ? m_window->SignalArea() : GdiRect{};
-    if (!m_text.empty() && m_marker && m_window) {
-        m_marker->popup_open = 1;
+    core::SignalMarker* marker = m_marker ? m_marker() : nullptr;
+    if (!m_text.empty() && marker && m_window) {
+        marker->popup_open = 1;
         const QSize size = MeasureText(QString::fromStdString(m_text));
         const int set = m_window->m_window_index;
         const int label_height = m_window->m_measurements.GetLabelHeight();
-        m_tip_x = note_column(m_window->TimeToX(m_marker->point_time, set));
-        m_tip_y = label_height + m_marker->point_y - m_window->m_scroll_y;
-        m_end_x = note_column(m_window->TimeToX(m_marker->note_time, set), size.width() / 2);
-        m_end_y = label_height + m_marker->note_y - m_window->m_scroll_y + size.height() / 2;
+        m_tip_x = note_column(m_window->TimeToX(marker->point_time, set));
+        m_tip_y = label_height + marker->point_y - m_window->m_scroll_y;
+        m_end_x = note_column(m_window->TimeToX(marker->note_time, set), size.width() / 2);
+        m_end_y = label_height + marker->note_y - m_window->m_scroll_y + size.height() / 2;
     } else {
         DrawArrow(area.left, area.top, area.right, area.bottom, false, false);
     }
@@ -224,8 +225,8 @@ bool CMarkerNoteDlg::OnInitDialog() {
     m_committed = false;
     connect(m_edit, &QTextEdit::textChanged, this, &CMarkerNoteDlg::FitToText, Qt::UniqueConnection);
     // A marker kept without a popup size (none was ever stored) opens as a new note does.
-    if (m_marker && m_marker->popup_width > 0)
-        SizeTo(m_marker->popup_width, m_marker->popup_height);
+    if (marker && marker->popup_width > 0)
+        SizeTo(marker->popup_width, marker->popup_height);
     else
         SizeTo(80, 21);
     return true;
@@ -250,11 +251,11 @@ void CMarkerNoteDlg::SizeTo(int w, int h) {
     const GdiRect area = m_window->SignalArea();
     if (m_arrow_drawn) DrawArrow(area.left, area.top, area.right, area.bottom, false, true);
     QPoint end;
-    if (m_marker) {
+    if (const core::SignalMarker* marker = m_marker ? m_marker() : nullptr) {
         const QSize size = MeasureText(ShownLines().join(QLatin1Char('\n')));
         const int label_height = m_window->m_measurements.GetLabelHeight();
-        end = QPoint(note_column(m_window->TimeToX(m_marker->note_time, m_window->m_window_index), size.width() / 2),
-                     label_height + m_marker->note_y + size.height() / 2 - m_window->m_scroll_y);
+        end = QPoint(note_column(m_window->TimeToX(marker->note_time, m_window->m_window_index), size.width() / 2),
+                     label_height + marker->note_y + size.height() / 2 - m_window->m_scroll_y);
     } else {
         end = ToWindow(QPoint(x() + width() / 2, y() + height() / 2));
     }
@@ -335,9 +336,11 @@ QSize CMarkerNoteDlg::MeasureText(const QString& text) const {
 void CMarkerNoteDlg::OnOK() {
     m_text = ReadLines();
     if (m_marker) {
-        m_marker->popup_width = m_client->width();
-        m_marker->popup_height = m_client->height();
-        m_marker->popup_open = 0;
+        if (core::SignalMarker* marker = m_marker()) {
+            marker->popup_width = m_client->width();
+            marker->popup_height = m_client->height();
+            marker->popup_open = 0;
+        }
     } else {
         m_note_width = m_client->width();
         m_note_height = m_client->height();
@@ -348,7 +351,7 @@ void CMarkerNoteDlg::OnOK() {
 
 void CMarkerNoteDlg::done(int result) {
     // However the popup closes, the marker's note is drawn again.
-    if (m_marker) m_marker->popup_open = 0;
+    if (core::SignalMarker* marker = m_marker ? m_marker() : nullptr) marker->popup_open = 0;
     QDialog::done(result);
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "core/project_config_record.h"
@@ -82,7 +83,9 @@ public:
     int m_tip_x = 0, m_tip_y = 0;
     int m_end_x = 0, m_end_y = 0;
     int m_popup_x = 0, m_popup_y = 0;
-    core::SignalMarker* m_marker = nullptr;
+    // Finds the edited marker (null: a new note). Looked up at each use:
+    // what runs while the note is open may move or remove the set's markers.
+    std::function<core::SignalMarker*()> m_marker;
     int m_note_width = 0, m_note_height = 0;
     bool m_committed = false;
 

@@ -88,7 +88,10 @@ void COnlineWnd::OnEditMarker() {
         core::SignalMarker& m = s->markers[size_t(n)];
         const QPoint mouse = Client()->mapFromGlobal(QCursor::pos());
         note.m_text = m.text;
-        note.m_marker = &m;
+        note.m_marker = [this, w, n]() -> core::SignalMarker* {
+            core::OnlineSet* set = Set(w);
+            return set && size_t(n) < set->markers.size() ? &set->markers[size_t(n)] : nullptr;
+        };
         note.m_grab_x = mouse.x() - TimeToX(m.note_time, w) + 28;
         note.m_grab_y = m_scroll_y + mouse.y() - m.note_y - m_measurements.GetLabelHeight() + 14;
     }

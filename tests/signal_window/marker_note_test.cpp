@@ -286,7 +286,7 @@ TEST_F(NotePopup, CancelKeepsTheMarkersText) {
     CDC dc(&g->Front());
     CMarkerNoteDlg dlg(&dc, g.get());
     dlg.m_text = m.text;
-    dlg.m_marker = &m;
+    dlg.m_marker = [&m] { return &m; };
     bool open_while_shown = false;
     ui::set_dialog_script([&](QDialog& d) {
         auto& note = static_cast<CMarkerNoteDlg&>(d);

@@ -317,6 +317,22 @@ TEST_F(CommandWindow, NewMarkersArePlacedAndEditedOrDeletedThroughTheirNote) {
     answer_note("weg", false);  // cancelled: the text stays
     w.OnEditMarker();
     EXPECT_EQ(Set().markers[0].text, "anders");
+    // The set's markers move while the note is open: the note's size and
+    // text still go to the edited marker at its new place.
+    Set().markers.shrink_to_fit();
+    ui::set_dialog_script([&](QDialog& d) {
+        auto& note = static_cast<CMarkerNoteDlg&>(d);
+        for (int i = 0; i < 64; ++i) Set().markers.push_back(Set().markers[0]);
+        note.Edit()->setPlainText(QStringLiteral("verschoben"));
+        note.SizeTo(150, 40);
+        note.OnOK();
+        return int(QDialog::Accepted);
+    });
+    w.OnEditMarker();
+    EXPECT_EQ(Set().markers[0].text, "verschoben");
+    EXPECT_EQ(Set().markers[0].popup_width, 150);
+    EXPECT_EQ(Set().markers[0].popup_open, 0);
+    Set().markers.resize(1);
     answer_note("", true);
     w.OnEditMarker();
     EXPECT_TRUE(Set().markers.empty());
