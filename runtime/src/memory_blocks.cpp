@@ -399,3 +399,25 @@ XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int c
 }
 
 bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }
+
+void quellix::pool_free_batch(XmemPool* pool, void* const* elements, int count) {
+    PoolImpl* impl = impl_of(pool);
+    uint32_t first = 0, last = 0;  // 1 + element number; 0: none yet
+    int64_t pushed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!drop_reference(header_of(elements[i]))) continue;
+        const uint32_t slot = element_number(impl, elements[i]) + 1;
+        if (last) below_of(impl, last - 1).store(slot, std::memory_order_relaxed);
+        else first = slot;
+        last = slot;
+        ++pushed;
+    }
+    if (!first) return;
+    share_pool(impl);
+    uint64_t top = impl->top.load(std::memory_order_relaxed);
+    do {
+        below_of(impl, last - 1).store(uint32_t(top), std::memory_order_relaxed);
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, first), std::memory_order_release,
+                                              std::memory_order_relaxed));
+    if (!impl->uncounted) drop_state(impl, pushed);
+}
