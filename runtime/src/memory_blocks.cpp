@@ -97,15 +97,33 @@ XmemBlockHeader* element_header(PoolImpl* impl, uint32_t number) {
     return reinterpret_cast<XmemBlockHeader*>(impl->elements + uint64_t(number) * impl->stride);
 }
 
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// After a lost exchange on the free stack: threads that all retry at once
+// only take the stack's line from each other, so each waits a little longer
+// every time it loses. Not on the queue's node pool: its takers are
+// producers waiting for the node the consumer just gave back, and a pause
+// there leaves the consumer without packets.
+void back_off(const PoolImpl* impl, unsigned& spins) {
+    if (impl->uncounted) return;
+    for (unsigned i = 0; i < spins; ++i) cpu_relax();
+    if (spins < 256) spins *= 2;
+}
+
 void* pop_free(PoolImpl* impl) {
     uint64_t top = impl->top.load(std::memory_order_acquire);
-    for (;;) {
+    for (unsigned spins = 1;; back_off(impl, spins)) {
         const uint32_t slot = uint32_t(top);
         if (slot == 0) return nullptr;
         const uint32_t below = below_of(impl, slot - 1).load(std::memory_order_relaxed);
         if (impl->top.compare_exchange_weak(top, next_top(top, below), std::memory_order_acquire,
                                             std::memory_order_acquire))
             return element_header(impl, slot - 1) + 1;
+        top = impl->top.load(std::memory_order_acquire);
     }
 }
 
@@ -132,12 +150,6 @@ void push_free(PoolImpl* impl, void* element) {
         below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
     } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_release,
                                               std::memory_order_relaxed));
-}
-
-void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
 }
 
 // The process-wide barrier needs the process registered once; without it
