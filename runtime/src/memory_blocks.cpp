@@ -69,8 +69,7 @@ struct PoolImpl {
     uint64_t stride_inverse;  // ceil(2^64 / stride), for element_number
     std::atomic<uint32_t> shared;      // 0 its owner's, 2 being shared, 1 shared
     std::atomic<uint32_t> owner_busy;  // the owner is inside an operation
-    void* owner;                       // the owner's thread pointer, while `owned`
-    bool owned;
+    void* owner;                       // the owner's thread pointer; null: no owner
     // The queue's node pool, which every producer and the consumer share:
     // it lives as long as the process and keeps no count, so taking and
     // giving back are one exchange each.
@@ -164,7 +163,7 @@ bool barrier_available() {
 bool owner_enter(PoolImpl* impl) {
     // A shared pool's owner marks nothing on the line that every user of
     // the pool changes.
-    if (!impl->owned || impl->owner != __builtin_thread_pointer() || impl->shared.load(std::memory_order_relaxed))
+    if (impl->owner != __builtin_thread_pointer() || impl->shared.load(std::memory_order_relaxed))
         return false;
     impl->owner_busy.store(1, std::memory_order_relaxed);
     // Only the compiler must keep the mark before the check; the thread
@@ -305,8 +304,7 @@ XmemPool* build_pool(char* base, int count, int element_size) {
     impl->elements = base + kPoolImplSize + stack;
     impl->stride = stride;
     impl->stride_inverse = UINT64_MAX / stride + 1;
-    impl->owned = barrier_available();
-    impl->owner = __builtin_thread_pointer();
+    impl->owner = barrier_available() ? __builtin_thread_pointer() : nullptr;
     // Element 0 on top, so elements are handed out in order at first.
     for (int i = 0; i < count; ++i) {
         XmemBlockHeader* eh = element_header(impl, uint32_t(i));
@@ -406,7 +404,7 @@ XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int c
         return nullptr;
     XmemPool* pool = build_pool(static_cast<char*>(storage), count, element_size);
     impl_of(pool)->uncounted = true;
-    impl_of(pool)->owned = false;  // every producer and the consumer share it
+    impl_of(pool)->owner = nullptr;  // every producer and the consumer share it
     return pool;
 }
 
