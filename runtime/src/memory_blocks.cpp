@@ -69,8 +69,7 @@ struct PoolImpl {
     uint64_t stride_inverse;  // ceil(2^64 / stride), for element_number
     std::atomic<uint32_t> shared;      // 0 its owner's, 2 being shared, 1 shared
     std::atomic<uint32_t> owner_busy;  // the owner is inside an operation
-    void* owner;                       // the owner's thread pointer, while `owned`
-    bool owned;
+    void* owner;                       // the owner's thread pointer; null: no owner
     // The queue's node pool, which every producer and the consumer share:
     // it lives as long as the process and keeps no count, so taking and
     // giving back are one exchange each.
@@ -97,15 +96,33 @@ XmemBlockHeader* element_header(PoolImpl* impl, uint32_t number) {
     return reinterpret_cast<XmemBlockHeader*>(impl->elements + uint64_t(number) * impl->stride);
 }
 
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// After a lost exchange on the free stack: threads that all retry at once
+// only take the stack's line from each other, so each waits a little longer
+// every time it loses. Not on the queue's node pool: its takers are
+// producers waiting for the node the consumer just gave back, and a pause
+// there leaves the consumer without packets.
+void back_off(const PoolImpl* impl, unsigned& spins) {
+    if (impl->uncounted) return;
+    for (unsigned i = 0; i < spins; ++i) cpu_relax();
+    if (spins < 256) spins *= 2;
+}
+
 void* pop_free(PoolImpl* impl) {
     uint64_t top = impl->top.load(std::memory_order_acquire);
-    for (;;) {
+    for (unsigned spins = 1;; back_off(impl, spins)) {
         const uint32_t slot = uint32_t(top);
         if (slot == 0) return nullptr;
         const uint32_t below = below_of(impl, slot - 1).load(std::memory_order_relaxed);
         if (impl->top.compare_exchange_weak(top, next_top(top, below), std::memory_order_acquire,
                                             std::memory_order_acquire))
             return element_header(impl, slot - 1) + 1;
+        top = impl->top.load(std::memory_order_acquire);
     }
 }
 
@@ -134,12 +151,6 @@ void push_free(PoolImpl* impl, void* element) {
                                               std::memory_order_relaxed));
 }
 
-void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // The process-wide barrier needs the process registered once; without it
 // (an old kernel) no pool has an owner.
 bool barrier_available() {
@@ -152,7 +163,7 @@ bool barrier_available() {
 bool owner_enter(PoolImpl* impl) {
     // A shared pool's owner marks nothing on the line that every user of
     // the pool changes.
-    if (!impl->owned || impl->owner != __builtin_thread_pointer() || impl->shared.load(std::memory_order_relaxed))
+    if (impl->owner != __builtin_thread_pointer() || impl->shared.load(std::memory_order_relaxed))
         return false;
     impl->owner_busy.store(1, std::memory_order_relaxed);
     // Only the compiler must keep the mark before the check; the thread
@@ -293,8 +304,7 @@ XmemPool* build_pool(char* base, int count, int element_size) {
     impl->elements = base + kPoolImplSize + stack;
     impl->stride = stride;
     impl->stride_inverse = UINT64_MAX / stride + 1;
-    impl->owned = barrier_available();
-    impl->owner = __builtin_thread_pointer();
+    impl->owner = barrier_available() ? __builtin_thread_pointer() : nullptr;
     // Element 0 on top, so elements are handed out in order at first.
     for (int i = 0; i < count; ++i) {
         XmemBlockHeader* eh = element_header(impl, uint32_t(i));
@@ -394,8 +404,30 @@ XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int c
         return nullptr;
     XmemPool* pool = build_pool(static_cast<char*>(storage), count, element_size);
     impl_of(pool)->uncounted = true;
-    impl_of(pool)->owned = false;  // every producer and the consumer share it
+    impl_of(pool)->owner = nullptr;  // every producer and the consumer share it
     return pool;
 }
 
 bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }
+
+void quellix::pool_free_batch(XmemPool* pool, void* const* elements, int count) {
+    PoolImpl* impl = impl_of(pool);
+    uint32_t first = 0, last = 0;  // 1 + element number; 0: none yet
+    int64_t pushed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!drop_reference(header_of(elements[i]))) continue;
+        const uint32_t slot = element_number(impl, elements[i]) + 1;
+        if (last) below_of(impl, last - 1).store(slot, std::memory_order_relaxed);
+        else first = slot;
+        last = slot;
+        ++pushed;
+    }
+    if (!first) return;
+    share_pool(impl);
+    uint64_t top = impl->top.load(std::memory_order_relaxed);
+    do {
+        below_of(impl, last - 1).store(uint32_t(top), std::memory_order_relaxed);
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, first), std::memory_order_release,
+                                              std::memory_order_relaxed));
+    if (!impl->uncounted) drop_state(impl, pushed);
+}

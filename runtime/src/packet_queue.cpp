@@ -60,6 +60,14 @@ struct Queue {
     std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
     std::atomic<XmemPool*> node_pool{nullptr};  // while running
     XmemPool* node_storage = nullptr;             // under `lock`
+    // Former heads the consumer let go, released together with their
+    // packets (under `lock`): the node pool's top, which every producer
+    // polls, and each producer's packet pool then cost the consumer one
+    // contended cache line per batch instead of one per packet. They go
+    // whenever the batch is full and before the consumer waits or reports
+    // the queue drained, so a quiet queue holds nothing back.
+    SbNode* retired[128];
+    int retired_count = 0;
     // The thread that takes packets: it frees nodes only by taking, so it
     // must never wait for one.
     std::atomic<std::thread::id> consumer{};
@@ -148,6 +156,61 @@ void release_node(SbNode* node) {
     xfree_intern(&element);  // back to the node pool it came from
 }
 
+// Clears `bits`; true for the call that cleared the last holder, which
+// releases the node.
+bool drop_holders(SbNode* node, unsigned bits) {
+    constexpr uint32_t holders = SB_HOLD_QUEUE | SB_HOLD_PRODUCER;
+    uint32_t before = bits_of(node).load(std::memory_order_acquire);
+    // With no other holder left nobody changes the bits any more, so the
+    // last one needs no atomic read-modify-write.
+    if ((before & holders & ~bits) == 0)
+        bits_of(node).store(before & ~bits, std::memory_order_relaxed);
+    else
+        before = bits_of(node).fetch_and(~bits);
+    return (before & holders & bits) != 0 && (before & holders & ~bits) == 0;
+}
+
+// Under the consumer's lock.
+void return_retired(Queue& q) {
+    const int n = q.retired_count;
+    if (n == 0) return;
+    q.retired_count = 0;
+    // Packets by pool, so each pool gets its elements back in one go.
+    void* packets[std::size(q.retired)];
+    int pooled = 0;
+    for (int i = 0; i < n; ++i) {
+        void* packet = q.retired[i]->packet;
+        q.retired[i]->packet = nullptr;
+        q.retired[i]->next = nullptr;
+        if (!packet) continue;
+        if (quellix::header_of(packet)->owner)
+            packets[pooled++] = packet;
+        else
+            xfree_intern(&packet);
+    }
+    const auto owner = [](void* p) { return quellix::header_of(p)->owner; };
+    std::sort(packets, packets + pooled, [&](void* a, void* b) { return owner(a) < owner(b); });
+    for (int i = 0; i < pooled;) {
+        int j = i + 1;
+        while (j < pooled && owner(packets[j]) == owner(packets[i])) ++j;
+        quellix::pool_free_batch(static_cast<XmemPool*>(owner(packets[i])), packets + i, j - i);
+        i = j;
+    }
+    quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
+}
+
+// The queue's hold of a former head ends (under the consumer's lock).
+void retire_head(Queue& q, SbNode* node) {
+    if (!drop_holders(node, SB_HOLD_QUEUE)) return;
+    // A heap node (taken beyond the pool) goes back to the heap at once.
+    if (quellix::header_of(node)->owner != q.node_storage) {
+        release_node(node);
+        return;
+    }
+    q.retired[q.retired_count++] = node;
+    if (q.retired_count == int(std::size(q.retired))) return_retired(q);
+}
+
 // A node beyond the node pool, for the one caller that cannot wait for the
 // pool; released to the heap like any heap block.
 SbNode* heap_node(int packet_size) {
@@ -207,6 +270,7 @@ int sb_deinit(void) {
         ConsumerSide guard(q);
         if (!q.running) return 0;
         q.running = false;
+        return_retired(q);
         const uint64_t before = q.appended.fetch_or(kClosed);
         // Producers that counted their packet before the close are still
         // linking it: the list is complete once every one is reachable.
@@ -264,17 +328,7 @@ SbNode* sb_make_new_intern(XmemPool* pool, int size) {
 }
 
 void sb_unused(SbNode* node, unsigned bits) {
-    if (!node) return;
-    constexpr uint32_t holders = SB_HOLD_QUEUE | SB_HOLD_PRODUCER;
-    uint32_t before = bits_of(node).load(std::memory_order_acquire);
-    // With no other holder left nobody changes the bits any more, so the
-    // last one needs no atomic read-modify-write.
-    if ((before & holders & ~bits) == 0)
-        bits_of(node).store(before & ~bits, std::memory_order_relaxed);
-    else
-        before = bits_of(node).fetch_and(~bits);
-    // Only the call that clears the last holder releases the node.
-    if ((before & holders & bits) != 0 && (before & holders & ~bits) == 0) release_node(node);
+    if (node && drop_holders(node, bits)) release_node(node);
 }
 
 void sb_append(SbNode* node) {
@@ -316,6 +370,7 @@ void* sb_get_next_top(void) {
         if (t == q.seen.load(std::memory_order_relaxed))
             q.seen.store(q.appended.load(std::memory_order_seq_cst) & kCountMask, std::memory_order_relaxed);
         if (t != q.seen.load(std::memory_order_relaxed)) break;  // there, or on its way
+        return_retired(q);
         spin_unlock(q.lock);
         const bool replaying =
             platform::perf_counter() - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs;
@@ -337,10 +392,8 @@ void* sb_get_next_top(void) {
     q.head = node;
     q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     void* packet = xlink_intern(node->packet);
+    retire_head(q, old);
     spin_unlock(q.lock);
-    // Unreachable from the queue now; releasing it outside the lock keeps
-    // the teardown's wait short.
-    sb_unused(old, SB_HOLD_QUEUE);
     return packet;
 }
 
@@ -353,6 +406,10 @@ void sb_packet_processed(void) {
     if ((a & kClosed) || a != q.taken.load(std::memory_order_seq_cst) ||
         q.empty_at.load(std::memory_order_relaxed) == a)
         return;
+    {
+        ConsumerSide guard(q);
+        return_retired(q);
+    }
     q.empty_at.store(a, std::memory_order_seq_cst);
     wake_drain_waiters(q);
 }

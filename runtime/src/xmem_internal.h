@@ -26,6 +26,10 @@ XmemPool* create_uncounted_pool_in(void* storage, uint64_t bytes, int count, int
 // No element free just now (a glance without taking one).
 bool pool_exhausted(XmemPool* pool);
 
+// Drops a reference of `count` elements of `pool`; those that lost their
+// last go back together, with one exchange and one change of the count.
+void pool_free_batch(XmemPool* pool, void* const* elements, int count);
+
 // Ends the process with the runtime's out-of-memory message.
 [[noreturn]] void out_of_memory(int64_t bytes);
 

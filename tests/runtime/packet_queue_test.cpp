@@ -170,6 +170,31 @@ TEST_F(PacketQueue, ConsumerSendingWithEveryNodeInUseDoesNotWait) {
     for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
 }
 
+// Whatever the consumer let go is back in its pool once the queue has
+// drained: every node but the head, and every pool packet but the head's.
+TEST_F(PacketQueue, ADrainedQueueHoldsBackNoNodeAndNoPacket) {
+    XmemPool* pool = rt().xmem_pool_create_intern(700, 16);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 1500; ++i) {
+            // Two of three from the pool, the rest heap packets.
+            SbNode* node = rt().sb_make_new_intern(i % 3 ? pool : nullptr, SB_PACKET_HEADER_SIZE);
+            ASSERT_NE(node, nullptr) << "round " << round << ", packet " << i;
+            rt().sb_append(node);
+            rt().sb_unused(node, SB_HOLD_PRODUCER);
+            if (i % 7 == 0) {  // the consumer keeps up only in part
+                for (int k = 0; k < 5 && rt().sb_waiting_packets() > 0; ++k) consume_one();
+            }
+        }
+        while (rt().sb_waiting_packets() > 0) consume_one();
+        EXPECT_EQ(pool->used, 1) << "only the head's packet is still out";
+        std::vector<SbNode*> nodes;
+        while (SbNode* n = rt().sb_make_new_intern(nullptr, 0)) nodes.push_back(n);
+        EXPECT_EQ(nodes.size(), size_t(SB_NODE_COUNT - 1));
+        for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
+    }
+    rt().xmem_pool_destroy_intern(&pool);
+}
+
 // Several producers, one consumer: nothing lost, each producer's packets in
 // the order it appended them.
 TEST_F(PacketQueue, ManyProducersOneConsumerKeepEachProducersOrder) {
