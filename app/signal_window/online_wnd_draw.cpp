@@ -17,6 +17,7 @@
 #include "core/trigger_engine.h"
 #include "signal_window/online_view.h"
 #include "signal_window/online_wnd.h"
+#include "signal_window/row_layout.h"
 #include "signal_window/sample_drawing.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -434,10 +435,12 @@ void COnlineWnd::SetRowArrangement(int mode) {
     } else if (mode == 2) {
         if (s->row_arrangement & 1) return;
         snap_rows_to_grid(s->rows, s->row_count, core::g_signal_bin_default);
-        for (int i = 0; s->rows && i < s->row_count; ++i)
+        // The records' per-set entries count from the set's index base.
+        const int k = per_set_index(*s, w);
+        for (int i = 0; k >= 0 && s->rows && i < s->row_count; ++i)
             if (AddressRecord* r = s->rows[i].record) {
-                r->row_top[w] = s->rows[i].high_y;
-                r->row_bottom[w] = s->rows[i].low_y;
+                r->row_top[k] = s->rows[i].high_y;
+                r->row_bottom[k] = s->rows[i].low_y;
             }
     } else {
         return;

@@ -401,6 +401,36 @@ TEST_F(ShownFile, SnappingWritesTheRowsBackAndWaitsForFreeArrangement) {
     EXPECT_EQ(80, records[1]->row_bottom[0]);
 }
 
+TEST_F(ShownFile, SnappingBehindAnIndexBaseWritesTheSetsOwnRowEntries) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
+    // The window shows set 1, whose per-set entries begin at index base 1:
+    // its rows live in entry 0, entry 1 belongs to another set.
+    core::OnlineSet& own = core::g_project_config->live()->online_sets[1];
+    own = Set();
+    own.skip_count = 1;
+    own.row_arrangement = 0;
+    Set().rows = nullptr;
+    Set().row_count = 0;
+    core::g_window_display_mode[1] = core::g_window_display_mode[0];
+    w->m_state.window_index = 1;
+    for (int i = 0; i < 2; ++i) {
+        own.rows[i].type = kRowTypeBit;
+        own.rows[i].high_y = int16_t(i == 0 ? 47 : 45);
+        own.rows[i].low_y = int16_t(own.rows[i].high_y + 15);
+        records[size_t(i)]->row_top[1] = records[size_t(i)]->row_bottom[1] = int16_t(300 + i);
+    }
+    w->SetRowArrangement(2);
+    EXPECT_EQ(45, records[0]->row_top[0]);
+    EXPECT_EQ(65, records[1]->row_top[0]);
+    EXPECT_EQ(80, records[1]->row_bottom[0]);
+    EXPECT_EQ(301, records[1]->row_top[1]);
+    EXPECT_EQ(301, records[1]->row_bottom[1]);
+    // The next layout keeps the snapped rows.
+    w->LayoutRows(1);
+    EXPECT_EQ(45, own.rows[0].high_y);
+    EXPECT_EQ(65, own.rows[1].high_y);
+}
+
 TEST_F(ShownFile, SamplePointsToggleAndTheCursorColumnStays) {
     Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
     w->m_next_column = kLeft + 300;
