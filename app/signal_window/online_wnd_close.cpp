@@ -178,6 +178,9 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     core::g_use_stored_view = 1;
     if (s->rows && s->row_count > 0) {
         FlushAndRelayout();
+        // A window closed meanwhile skips the relayout that ends the fit;
+        // the frame's commands would wait for it for good.
+        core::g_window_fit_busy = 0;
         return;
     }
     CDC bar(&Bar()->m_image);

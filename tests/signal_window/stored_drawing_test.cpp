@@ -724,6 +724,25 @@ TEST_F(ShownFile, WindowClosedDuringTheRelayoutPumpIsLeftAlone) {
     }
 }
 
+TEST_F(ShownFile, WindowClosedWhileItsFitPumpsEndsTheFit) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    COnlineWnd* raw = w.release();
+    const QPointer<COnlineWnd> alive(raw);
+    // The frame closes the window while the fit dispatches what waits.
+    QMetaObject::invokeMethod(
+        raw,
+        [raw] {
+            raw->m_state.closing = 1;
+            raw->close();
+        },
+        Qt::QueuedConnection);
+    raw->FitTimeAxis(0, 0);
+    // The frame's commands wait while a fit runs; this one is over.
+    EXPECT_EQ(0, core::g_window_fit_busy.load());
+    EXPECT_EQ(0, core::g_window_layout_busy.load());
+    if (alive) delete raw;
+}
+
 // Under xvfb-run: a shown file in a real MDI area, fitted, with a marker,
 // a time-difference bar and the time-axis bar.
 TEST_F(ShownFile, XvfbShownFileWithMarkerBarAndTimeAxis) {
