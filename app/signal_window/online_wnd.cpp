@@ -123,7 +123,10 @@ COnlineWnd::~COnlineWnd() {
     // this body still send it events.
     delete findChild<QObject*>(QString::fromLatin1(kWindowInputName), Qt::FindDirectChildrenOnly);
     m_state.closing = 1;
-    g_skip_cursor_redraw = 1;
+    // Only a relayout that dispatched the events closing this window stops
+    // its drawing; set at any other time the flag would stop the next
+    // drawing of every other window.
+    if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
     m_measurements.Free();
     if (core::OnlineSet* s = Set(m_window_index)) {
         s->window = nullptr;

@@ -202,6 +202,18 @@ TEST_F(ScrollWindow, ScrolledPictureEqualsADrawingOfTheWholeWidth) {
     save_picture(w->Front(), "signal_window_scrolled");
 }
 
+TEST_F(ScrollWindow, ClosingAnotherWindowLeavesTheScrollDrawing) {
+    COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
+    Window(1, slot);
+    windows_.pop_back();  // the other window goes
+    w->m_next_column = 300;
+    for (const int code : {kPageRight, kLineRight}) {
+        SCOPED_TRACE(code);
+        w->OnHScroll(code, 0);
+        EXPECT_GT(TracedColumns(Area(w)), kWidth * 9 / 10);
+    }
+}
+
 TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
     TestDriver::status = 0x10;
     ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));

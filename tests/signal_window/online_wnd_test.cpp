@@ -343,7 +343,17 @@ TEST_F(StoredWindow, ClosingFreesMarkersAndRowsAndClearsTheHandle) {
     EXPECT_EQ(0, Set().row_count);
     EXPECT_TRUE(Set().markers.empty());
     EXPECT_EQ(nullptr, signal_window_registry().Window(0));
-    EXPECT_EQ(1, g_skip_cursor_redraw.load());
+    // A window that goes during a relayout stops that relayout's drawing;
+    // at any other time the other windows keep drawing.
+    for (const int busy : {1, 0}) {
+        SCOPED_TRACE(busy);
+        auto other = open_window(-1);
+        core::g_window_layout_busy = busy;
+        other.reset();
+        core::g_window_layout_busy = 0;
+        EXPECT_EQ(busy, g_skip_cursor_redraw.load());
+    }
+    g_skip_cursor_redraw = 0;
 }
 
 TEST_F(StoredWindow, RelayoutPlacesTheSignalAreaBetweenThePanes) {
