@@ -46,8 +46,9 @@ void COnlineWnd::RegisterInputCommands() {
 
 int COnlineWnd::OnNewTimeDifference() {
     Bind();
-    const int n = m_measurements.GetCount();
-    m_measurements.Add(-1);
+    // The new bar is the last: Add may first mirror entries the list had not loaded.
+    if (!m_measurements.Add(-1)) return 0;
+    const int n = m_measurements.GetCount() - 1;
     CTimeMeasurement* bar = m_measurements.GetAt(n);
     if (!bar) return 0;
     QCursor::setPos(Client()->mapToGlobal(QPoint(m_next_column, m_measurements.GetLabelHeight())));
@@ -156,9 +157,8 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
     if (!FindBitLevelSpan(row, &start, &end, &level)) return;
     const core::ProjectConfigRecord* live = core::g_project_config->live();
     const int32_t number = int32_t(s->rows[row].record - live->address_records.data());
-    const int n = m_measurements.GetCount();
     if (!m_measurements.Add(number)) return;
-    CTimeMeasurement* bar = m_measurements.GetAt(n);
+    CTimeMeasurement* bar = m_measurements.GetAt(m_measurements.GetCount() - 1);
     if (!bar) return;
     bar->SetStartTime(start);
     bar->SetEndTime(end);

@@ -369,6 +369,17 @@ TEST_F(InputWindow, ANewBarIsAnchoredByTheNextPressEvenOutsideTheArea) {
     Press(700, 300);
     EXPECT_EQ(now, w->m_measurements.GetAt(1)->m_start_x);
     EXPECT_EQ(700, w->m_measurements.GetAt(1)->m_end_x);
+    Release(700, 300);
+    // A list whose bars were not loaded yet places the new bar, not one of
+    // the entries it finds in the set.
+    const core::TimeMeasurementEntry kept = Set().measurements[0];
+    w->m_measurements.Free();
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(3u, Set().measurements.size());
+    EXPECT_EQ(2, w->m_bar_placing);
+    EXPECT_EQ(kept.start_time, Set().measurements[0].start_time);
+    EXPECT_EQ(kept.end_time, Set().measurements[0].end_time);
+    EXPECT_EQ(w->m_next_column, w->m_measurements.GetAt(2)->m_start_x);
 }
 
 TEST_F(InputWindow, WheelScrollsWholeNotches) {
@@ -799,6 +810,16 @@ TEST_F(InputWindow, BitMeasurementFindsTheLevelAroundThePressFromTheFilesStartTo
     Press(left + 50, 300);
     Release(left + 50, 300);
     EXPECT_EQ(bars, w->m_measurements.GetCount());
+    // A list whose bars were not loaded yet measures into a new entry and
+    // leaves the ones it finds as they were.
+    const core::TimeMeasurementEntry kept = Set().measurements[0];
+    w->m_measurements.Free();
+    Press(left + 75, 50);
+    Release(left + 75, 50);
+    ASSERT_EQ(size_t(bars + 1), Set().measurements.size());
+    EXPECT_EQ(kept.start_time, Set().measurements[0].start_time);
+    EXPECT_EQ(kept.end_time, Set().measurements[0].end_time);
+    EXPECT_EQ(1900, Set().measurements.back().end_time);
 }
 
 }  // namespace
