@@ -245,6 +245,23 @@ TEST_F(InputWindow, SashesStopNinetyPixelsFromTheEdges) {
     EXPECT_EQ(90, Set().placement_defaults[1]);
     Release(kClientWidth - 10, 300);
     EXPECT_EQ(200, w->m_signal_area.left);
+    // Dragged out of the window past the other edge, a sash stops 90 pixels
+    // short of that edge too: neither pane's width turns negative.
+    Press(w->m_signal_area.right + 2, 300);
+    Drag(-300, 300);
+    EXPECT_EQ(90, w->m_signal_area.right);
+    EXPECT_EQ(90, w->m_signal_area.left);
+    EXPECT_EQ(90, Set().placement_defaults[0]);
+    Release(-300, 300);
+    Press(w->m_signal_area.left - 2, 300);
+    ASSERT_NE(0, w->m_left_sash_drag);
+    Drag(kClientWidth + 300, 300);
+    EXPECT_EQ(kClientWidth - 90, w->m_signal_area.left);
+    EXPECT_EQ(kClientWidth - 90, w->m_signal_area.right);
+    EXPECT_EQ(kClientWidth - 90, Set().placement_defaults[0]);
+    EXPECT_EQ(90, Set().placement_defaults[1]);
+    EXPECT_GT(w->m_value_pane.m_width, 0);
+    Release(kClientWidth + 300, 300);
 }
 
 TEST_F(InputWindow, OnlyRegisterRowsAreResizedAtTheirHandles) {
