@@ -70,7 +70,9 @@ void COnlineWnd::OnDeleteTimeDifference() {
     m_bit_measurement = 0;
     CDC screen(&Front());
     const int before = m_measurements.GetLabelHeight();
+    const int count = m_measurements.GetCount(false);
     m_measurements.RemoveSelected();
+    if (m_measurements.GetCount(false) != count) MarkFileModified();
     if (m_measurements.GetLabelHeight() == before) {
         RepaintRect(screen, m_window_index, 0, 0, 0, 0);
     } else {
@@ -163,6 +165,7 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
     bar->SetStartTime(start);
     bar->SetEndTime(end);
     bar->SetBitLevel(level);
+    MarkFileModified();
     CDC screen(&Front());
     m_measurements.DrawAll(screen, SignalArea(), true);
     ShowFront(SignalArea().ToQRect());

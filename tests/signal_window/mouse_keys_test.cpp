@@ -349,12 +349,17 @@ TEST_F(InputWindow, CtrlClickAddsABarToTheSelection) {
         EXPECT_EQ(s.a_selected, a->m_selected != 0) << s.x << "," << s.y;
         EXPECT_EQ(s.b_selected, b->m_selected != 0) << s.x << "," << s.y;
     }
-    // Delete acts without Ctrl and takes the selected bars.
+    // Delete acts without Ctrl and takes the selected bars; the project
+    // and the file then hold a change to save.
     Press(450, ya);
     Release(450, ya);
+    core::g_project_modified = 0;
+    core::signal_slot_clear_modified(slot);
     Key(Qt::Key_Delete);
     ASSERT_EQ(1, w->m_measurements.GetCount());
     EXPECT_EQ(600, w->m_measurements.GetAt(0)->m_start_x);
+    EXPECT_NE(0, core::g_project_modified.load());
+    EXPECT_NE(0, core::signal_slot_is_modified(slot));
 }
 
 TEST_F(InputWindow, ANewBarIsAnchoredByTheNextPressEvenOutsideTheArea) {
@@ -809,9 +814,14 @@ TEST_F(InputWindow, BitMeasurementFindsTheLevelAroundThePressFromTheFilesStartTo
     };
     int bars = 0;
     for (const Case& c : cases) {
+        core::g_project_modified = 0;
+        core::signal_slot_clear_modified(slot);
         Press(c.x, 50);
         Release(c.x, 50);
         ASSERT_EQ(++bars, w->m_measurements.GetCount()) << c.what;
+        // A new bar is a change of the project and the file.
+        EXPECT_NE(0, core::g_project_modified.load()) << c.what;
+        EXPECT_NE(0, core::signal_slot_is_modified(slot)) << c.what;
         const core::TimeMeasurementEntry& e = Set().measurements.back();
         EXPECT_EQ(0, e.signal) << c.what;
         EXPECT_GE(e.start_time, c.start_low) << c.what;
