@@ -46,8 +46,9 @@ void COnlineWnd::RegisterInputCommands() {
 
 int COnlineWnd::OnNewTimeDifference() {
     Bind();
-    const int n = m_measurements.GetCount();
-    m_measurements.Add(-1);
+    // The new bar is the last: Add may first mirror entries the list had not loaded.
+    if (!m_measurements.Add(-1)) return 0;
+    const int n = m_measurements.GetCount() - 1;
     CTimeMeasurement* bar = m_measurements.GetAt(n);
     if (!bar) return 0;
     QCursor::setPos(Client()->mapToGlobal(QPoint(m_next_column, m_measurements.GetLabelHeight())));
@@ -69,7 +70,9 @@ void COnlineWnd::OnDeleteTimeDifference() {
     m_bit_measurement = 0;
     CDC screen(&Front());
     const int before = m_measurements.GetLabelHeight();
+    const int count = m_measurements.GetCount(false);
     m_measurements.RemoveSelected();
+    if (m_measurements.GetCount(false) != count) MarkFileModified();
     if (m_measurements.GetLabelHeight() == before) {
         RepaintRect(screen, m_window_index, 0, 0, 0, 0);
     } else {
@@ -156,13 +159,13 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
     if (!FindBitLevelSpan(row, &start, &end, &level)) return;
     const core::ProjectConfigRecord* live = core::g_project_config->live();
     const int32_t number = int32_t(s->rows[row].record - live->address_records.data());
-    const int n = m_measurements.GetCount();
     if (!m_measurements.Add(number)) return;
-    CTimeMeasurement* bar = m_measurements.GetAt(n);
+    CTimeMeasurement* bar = m_measurements.GetAt(m_measurements.GetCount() - 1);
     if (!bar) return;
     bar->SetStartTime(start);
     bar->SetEndTime(end);
     bar->SetBitLevel(level);
+    MarkFileModified();
     CDC screen(&Front());
     m_measurements.DrawAll(screen, SignalArea(), true);
     ShowFront(SignalArea().ToQRect());

@@ -52,10 +52,16 @@ int choose_mouse_cursor(const CursorInputs& in);
 // right + 4), else 0.
 int sash_band(int x, int left, int right);
 
-// A sash keeps 90 pixels from the client's edges.
+// A sash keeps 90 pixels from the client's edges, also when the mouse
+// leaves the window past the other edge (a pane's width never turns
+// negative). In a client too narrow for both, the sash's own edge wins.
 inline constexpr int kSashMargin = 90;
-inline int left_sash_limit(int x) { return x < kSashMargin ? kSashMargin : x; }
+inline int left_sash_limit(int x, int client_right) {
+    x = x > client_right - kSashMargin ? client_right - kSashMargin : x;
+    return x < kSashMargin ? kSashMargin : x;
+}
 inline int right_sash_limit(int x, int client_right) {
+    x = x < kSashMargin ? kSashMargin : x;
     return x > client_right - kSashMargin ? client_right - kSashMargin : x;
 }
 

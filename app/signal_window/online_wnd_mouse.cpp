@@ -461,10 +461,10 @@ void COnlineWnd::DragMarkerPoint(int marker, int x, int y) {
 }
 
 void COnlineWnd::DragLeftSash(CDC& dc, int x) {
-    x = left_sash_limit(x);
+    const int client_right = Client()->width();
+    x = left_sash_limit(x, client_right);
     if (x == m_signal_area.left) return;
     core::OnlineSet* s = Set(m_window_index);
-    const int client_right = Client()->width();
     const int old_left = m_signal_area.left, old_column = m_next_column;
     if (client_right - x < m_value_pane.m_width) {
         m_value_pane.MoveSash(dc, x, 1);

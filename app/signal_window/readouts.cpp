@@ -28,10 +28,16 @@ void drain_queue() {
 }  // namespace
 
 int64_t readout_time(int x, int left, int64_t scroll_x, float zoom, bool reciprocal, int64_t start, int64_t end) {
+    // A zoom that cannot scale reads as the cursor's time does.
+    if (!(std::isfinite(zoom) && zoom > 0)) zoom = kDefaultZoom;
     const int64_t d = int64_t(x - left) + scroll_x;
     const double units = reciprocal ? double(d) * (1.0 / double(zoom)) : double(d) / double(zoom);
-    const int64_t t = int64_t(std::trunc(units)) + start;
-    return std::clamp(t, start, std::max(start, end));
+    // Limited to the file before the conversion: far columns exceed the time type.
+    const int64_t last = std::max(start, end);
+    const double span = double(last - start);
+    if (!(units > 0)) return start;
+    if (units >= span) return last;
+    return std::min(int64_t(std::trunc(units)) + start, last);
 }
 
 bool CGraphic::ReadoutSlot(int64_t* start, int64_t* end) {

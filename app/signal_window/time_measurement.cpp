@@ -41,7 +41,12 @@ std::string cycles_text(const char* format, long long n) {
     return buf;
 }
 
-int row_step(const CGraphic* g) { return row_grid(g ? g->BinDefault() : core::g_signal_bin_default).pitch; }
+// A bit-row height from the settings whose grid has no positive step
+// stacks on the default height's: the band arithmetic divides by it.
+int row_step(const CGraphic* g) {
+    const int pitch = row_grid(g ? g->BinDefault() : core::g_signal_bin_default).pitch;
+    return pitch > 0 ? pitch : row_grid(core::SettingsBlock{}.signal_bin_default).pitch;
+}
 
 }  // namespace
 

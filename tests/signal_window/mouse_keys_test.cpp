@@ -245,6 +245,23 @@ TEST_F(InputWindow, SashesStopNinetyPixelsFromTheEdges) {
     EXPECT_EQ(90, Set().placement_defaults[1]);
     Release(kClientWidth - 10, 300);
     EXPECT_EQ(200, w->m_signal_area.left);
+    // Dragged out of the window past the other edge, a sash stops 90 pixels
+    // short of that edge too: neither pane's width turns negative.
+    Press(w->m_signal_area.right + 2, 300);
+    Drag(-300, 300);
+    EXPECT_EQ(90, w->m_signal_area.right);
+    EXPECT_EQ(90, w->m_signal_area.left);
+    EXPECT_EQ(90, Set().placement_defaults[0]);
+    Release(-300, 300);
+    Press(w->m_signal_area.left - 2, 300);
+    ASSERT_NE(0, w->m_left_sash_drag);
+    Drag(kClientWidth + 300, 300);
+    EXPECT_EQ(kClientWidth - 90, w->m_signal_area.left);
+    EXPECT_EQ(kClientWidth - 90, w->m_signal_area.right);
+    EXPECT_EQ(kClientWidth - 90, Set().placement_defaults[0]);
+    EXPECT_EQ(90, Set().placement_defaults[1]);
+    EXPECT_GT(w->m_value_pane.m_width, 0);
+    Release(kClientWidth + 300, 300);
 }
 
 TEST_F(InputWindow, OnlyRegisterRowsAreResizedAtTheirHandles) {
@@ -332,12 +349,17 @@ TEST_F(InputWindow, CtrlClickAddsABarToTheSelection) {
         EXPECT_EQ(s.a_selected, a->m_selected != 0) << s.x << "," << s.y;
         EXPECT_EQ(s.b_selected, b->m_selected != 0) << s.x << "," << s.y;
     }
-    // Delete acts without Ctrl and takes the selected bars.
+    // Delete acts without Ctrl and takes the selected bars; the project
+    // and the file then hold a change to save.
     Press(450, ya);
     Release(450, ya);
+    core::g_project_modified = 0;
+    core::signal_slot_clear_modified(slot);
     Key(Qt::Key_Delete);
     ASSERT_EQ(1, w->m_measurements.GetCount());
     EXPECT_EQ(600, w->m_measurements.GetAt(0)->m_start_x);
+    EXPECT_NE(0, core::g_project_modified.load());
+    EXPECT_NE(0, core::signal_slot_is_modified(slot));
 }
 
 TEST_F(InputWindow, ANewBarIsAnchoredByTheNextPressEvenOutsideTheArea) {
@@ -369,6 +391,17 @@ TEST_F(InputWindow, ANewBarIsAnchoredByTheNextPressEvenOutsideTheArea) {
     Press(700, 300);
     EXPECT_EQ(now, w->m_measurements.GetAt(1)->m_start_x);
     EXPECT_EQ(700, w->m_measurements.GetAt(1)->m_end_x);
+    Release(700, 300);
+    // A list whose bars were not loaded yet places the new bar, not one of
+    // the entries it finds in the set.
+    const core::TimeMeasurementEntry kept = Set().measurements[0];
+    w->m_measurements.Free();
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(3u, Set().measurements.size());
+    EXPECT_EQ(2, w->m_bar_placing);
+    EXPECT_EQ(kept.start_time, Set().measurements[0].start_time);
+    EXPECT_EQ(kept.end_time, Set().measurements[0].end_time);
+    EXPECT_EQ(w->m_next_column, w->m_measurements.GetAt(2)->m_start_x);
 }
 
 TEST_F(InputWindow, WheelScrollsWholeNotches) {
@@ -781,9 +814,14 @@ TEST_F(InputWindow, BitMeasurementFindsTheLevelAroundThePressFromTheFilesStartTo
     };
     int bars = 0;
     for (const Case& c : cases) {
+        core::g_project_modified = 0;
+        core::signal_slot_clear_modified(slot);
         Press(c.x, 50);
         Release(c.x, 50);
         ASSERT_EQ(++bars, w->m_measurements.GetCount()) << c.what;
+        // A new bar is a change of the project and the file.
+        EXPECT_NE(0, core::g_project_modified.load()) << c.what;
+        EXPECT_NE(0, core::signal_slot_is_modified(slot)) << c.what;
         const core::TimeMeasurementEntry& e = Set().measurements.back();
         EXPECT_EQ(0, e.signal) << c.what;
         EXPECT_GE(e.start_time, c.start_low) << c.what;
@@ -799,6 +837,16 @@ TEST_F(InputWindow, BitMeasurementFindsTheLevelAroundThePressFromTheFilesStartTo
     Press(left + 50, 300);
     Release(left + 50, 300);
     EXPECT_EQ(bars, w->m_measurements.GetCount());
+    // A list whose bars were not loaded yet measures into a new entry and
+    // leaves the ones it finds as they were.
+    const core::TimeMeasurementEntry kept = Set().measurements[0];
+    w->m_measurements.Free();
+    Press(left + 75, 50);
+    Release(left + 75, 50);
+    ASSERT_EQ(size_t(bars + 1), Set().measurements.size());
+    EXPECT_EQ(kept.start_time, Set().measurements[0].start_time);
+    EXPECT_EQ(kept.end_time, Set().measurements[0].end_time);
+    EXPECT_EQ(1900, Set().measurements.back().end_time);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <vector>
 
@@ -448,6 +449,15 @@ TEST(ReadoutTime, TruncatesAndStaysInTheFile) {
         {131, 0, 0.4f, false, 1027},      // 11 / 0.4 = 27.5, truncated
         {50, 0, 0.5f, true, start},       // left of the file: its start
         {130, 100000, 0.5f, true, end},   // right of it: its end
+        // A zoom that cannot scale reads as the cursor's time does, at the
+        // default zoom: 10 px at 0.005 px per unit.
+        {130, 0, 0.0f, false, 3000},
+        {130, 0, -0.5f, true, 3000},
+        {130, 0, std::numeric_limits<float>::quiet_NaN(), false, 3000},
+        {120, 0, 0.0f, false, start},
+        // Far beyond the range of the time type: still the file's end.
+        {130, int64_t(1) << 62, 1e-30f, false, end},
+        {130, int64_t(1) << 62, 1e-30f, true, end},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, readout_time(c.x, 120, c.scroll, c.zoom, c.reciprocal, start, end)) << c.x;

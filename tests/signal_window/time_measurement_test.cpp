@@ -91,11 +91,11 @@ TEST_F(Measurements, CycleExactTextsReadTheColumnTables) {
 }
 
 TEST_F(Measurements, OverlappingFreeBarsStackAndComeBackUp) {
-    core::g_signal_bin_default = 15;  // row step 20
     struct Case {
         std::vector<std::pair<int64_t, int64_t>> bars;
         std::vector<int> lines;
         int label_height;
+        int16_t bin_default = 15;  // row step 20
     } cases[] = {
         {{{1000, 3000}, {2000, 4000}}, {10, 30}, 60},
         {{{1000, 2000}, {3000, 4000}}, {10, 10}, 40},
@@ -103,8 +103,13 @@ TEST_F(Measurements, OverlappingFreeBarsStackAndComeBackUp) {
         {{{1000, 4000}, {2000, 2000}}, {10, 30}, 60},  // a bar without width inside another
         {{{1000, 4000}, {4000, 4000}}, {10, 10}, 40},  // ... but not on its end
         {{{1000, 3000}, {2000, 4000}, {2500, 5000}}, {10, 50, 30}, 80},
+        // A bit-row height from the settings whose grid has no step stacks
+        // on the default height's step.
+        {{{1000, 3000}, {2000, 4000}}, {10, 30}, 60, -5},
+        {{{1000, 3000}, {2000, 4000}}, {10, 30}, 60, -10},
     };
     for (const Case& c : cases) {
+        core::g_signal_bin_default = c.bin_default;
         g->m_measurements.Free();
         Set().measurements.clear();
         for (auto [t0, t1] : c.bars) AddFree(t0, t1);
@@ -112,6 +117,7 @@ TEST_F(Measurements, OverlappingFreeBarsStackAndComeBackUp) {
         for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(c.lines[i], Bar(int(i)).GetLineY()) << i;
         EXPECT_EQ(c.label_height, g->m_measurements.GetLabelHeight());
     }
+    core::g_signal_bin_default = 15;
     // Deleting one of two stacked bars puts the other back on the first line.
     g->m_measurements.Free();
     Set().measurements.clear();
