@@ -248,7 +248,8 @@ public:
     // when it could not be written (shown as the export's message).
     int ExportPicture(const std::string& name, int to_clipboard);
     // The ExportFlag range as ExportHTMLPicCount pages into `folder`:
-    // pictures, thumbnails and pages. 1, or 0 with nothing to export.
+    // pictures, thumbnails and pages. 1, or 0 with nothing to export or a
+    // file that could not be written (shown as the export's message).
     int ExportHtml(const std::string& folder);
     CPrintProgressDlg* PrintProgress() const { return m_print_progress.data(); }
 

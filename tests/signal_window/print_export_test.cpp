@@ -429,23 +429,34 @@ TEST_F(PrintExport, TwentyHtmlPagesOverTwentyMinutes) {
     EXPECT_EQ(QSize(240, 180), QImage(QString::fromStdString(folder + "/T3.jpg")).size());
 }
 
-TEST_F(PrintExport, AnHtmlExportWithoutPagesOrRangeWritesNothing) {
+TEST_F(PrintExport, AnHtmlExportWithoutPagesRangeOrFolderWritesNothing) {
     FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
     Open(file, 1);
     PageWriter writer;
     core::set_analysis_services(&writer);
+    std::ofstream(dir + "/plain") << "a file, not a folder";
     const struct {
         const char* what;
         uint32_t flag;
         uint16_t count;
-    } cases[] = {{"no pages", 0x8001, 0}, {"no marked range", 0x8000, 5}};
+        const char* folder;
+        bool told;  // the user learns that the export failed
+    } cases[] = {{"no pages", 0x8001, 0, "no pages", false},
+                 {"no marked range", 0x8000, 5, "no marked range", false},
+                 {"a folder that cannot be made", 0x8001, 5, "plain/html", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         core::g_export_flag = c.flag;
         core::g_export_html_pic_count = c.count;
-        const std::string folder = dir + "/" + c.what;
+        const std::string folder = dir + "/" + c.folder;
+        const WindowLook before = Look();
+        ScriptedUser user;
+        if (c.told) user.Answer(1);
         EXPECT_EQ(0, w->ExportHtml(folder));
         EXPECT_FALSE(fs::exists(folder + "/P0.jpg"));
+        EXPECT_EQ(c.told ? std::vector<unsigned>{0x20100A01u} : std::vector<unsigned>{},
+                  korvex::ui::test::message_codes(user.Seen()));
+        EXPECT_EQ(before.numbers, Look().numbers);
     }
     EXPECT_TRUE(writer.pages.empty());
 }
