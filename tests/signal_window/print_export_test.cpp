@@ -293,6 +293,32 @@ TEST_F(PrintExport, AFailingOrCancelledJobLeavesTheWindowAsItWas) {
     }
 }
 
+TEST_F(PrintExport, APrintAskedForWhileOneRunsIsRefused) {
+    // The job keeps the window's events going: the print command can come
+    // again meanwhile, and a second job would take the paper state as the
+    // screen's and end the first one's printing state.
+    FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
+    Open(file, 1);
+    AddMarker();
+    const WindowLook before = Look();
+    auto printer = Printer(dir + "/outer.pdf");
+    auto second = Printer(dir + "/inner.pdf");
+    RecordingTarget target(printer.get());
+    int nested = 0;
+    std::vector<int> printing;
+    target.on_page = [&](int page) {
+        printing.push_back(w->m_printing);
+        if (page == 1) nested = w->Print(second.get(), "doc", 1, 1);
+    };
+    ASSERT_EQ(0, w->Print(target, "doc", 1, 3));
+    EXPECT_EQ(-31, nested);
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), printing);
+    EXPECT_EQ(3, pdf_pages(dir + "/outer.pdf"));
+    EXPECT_FALSE(fs::exists(dir + "/inner.pdf"));
+    EXPECT_EQ(before.numbers, Look().numbers);
+    Set().markers.clear();
+}
+
 TEST_F(PrintExport, APrinterThatDoesNotBeginGivesMinus31ToTheFrame) {
     FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
     Open(file, 1);
