@@ -1,6 +1,7 @@
 #include "signal_window/online_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "signal_window/time_scale.h"
@@ -98,11 +99,12 @@ int column_to_cycle_position(const std::vector<int>& block_scans, float scale, i
     const double scans_back = d / st.columns * st.scans;
     CyclePosition p;
     p.block = block;
-    p.scan = int(std::trunc(n - scans_back));
+    const double scan = std::trunc(n - scans_back);
     p.offset = int(std::trunc((scans_back - std::trunc(scans_back)) * st.columns + 0.1));
     if (p.offset == 0) p.offset = st.columns;
-    const int inside = block >= 0 && p.scan >= 1 && p.scan <= n ? 1 : 0;
-    if (!inside) p.scan -= n;
+    const int inside = block >= 0 && scan >= 1 && scan <= n ? 1 : 0;
+    // Far outside at a coarse scale the distance in scans exceeds an int.
+    p.scan = int(std::clamp(inside ? scan : scan - n, double(INT_MIN), double(INT_MAX)));
     if (out) *out = p;
     return inside;
 }

@@ -238,7 +238,8 @@ public:
     // ---- printing and picture export ----
     // Prints pages first..last of the file (first -1: the marked range, or
     // one page from the screen's left edge when nothing is marked). 0, or
-    // the job's error number: -31 the document did not start, -32 .. -36 a
+    // the job's error number: -31 the document did not start (also while
+    // another job of the window runs), -32 .. -36 a
     // page or the document failed, -37 cancelled. The window is as before.
     int Print(QPrinter* printer, const std::string& document, int first_page, int last_page);
     int Print(CPrintTarget& target, const std::string& document, int first_page, int last_page);
@@ -248,7 +249,8 @@ public:
     // when it could not be written (shown as the export's message).
     int ExportPicture(const std::string& name, int to_clipboard);
     // The ExportFlag range as ExportHTMLPicCount pages into `folder`:
-    // pictures, thumbnails and pages. 1, or 0 with nothing to export.
+    // pictures, thumbnails and pages. 1, or 0 with nothing to export or a
+    // file that could not be written (shown as the export's message).
     int ExportHtml(const std::string& folder);
     CPrintProgressDlg* PrintProgress() const { return m_print_progress.data(); }
 

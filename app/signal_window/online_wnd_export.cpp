@@ -166,6 +166,7 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     m_scroll_x += TimeToX(start, set) - m_signal_area.left;
 
     CDC dc(&page);
+    std::string failed;  // the first file that could not be written
     for (int n = 0; n < pages; ++n) {
         frame.ReportProgress(n * 100 / pages, std::string());
         m_next_column = m_signal_area.left;
@@ -185,9 +186,12 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
         const std::string picture = numbered("P%d.jpg", n);
         const std::string prev = n > 0 ? numbered("H%d.html", n - 1) : std::string();
         const std::string next = n + 1 < pages ? numbered("H%d.html", n + 1) : std::string();
-        write_picture(page, f + picture, PictureType::Jpg);
         const std::string thumb_path = f + numbered("T%d.jpg", n);
-        write_picture(thumb, thumb_path, PictureType::Jpg);
+        if (!write_picture(page, f + picture, PictureType::Jpg))
+            failed = f + picture;
+        else if (!write_picture(thumb, thumb_path, PictureType::Jpg))
+            failed = thumb_path;
+        if (!failed.empty()) break;  // no page links a picture that is not there
         int64_t t_left = 0, t_right = 0;
         const std::string start_text = time_text_one_line(FormatTime(set, m_signal_area.left, &t_left, true, false, false));
         const std::string end_text = time_text_one_line(FormatTime(set, m_signal_area.right, &t_right, true, false, false));
@@ -210,7 +214,8 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     m_exporting = 0;
     m_print_y_offset = 0;
     frame.ReportProgress(101, std::string());
-    return 1;
+    if (!failed.empty()) display_message(kMsgExportFileFailed, reinterpret_cast<intptr_t>(failed.c_str()), 0);
+    return failed.empty() ? 1 : 0;
 }
 
 }  // namespace korvex::sigwin

@@ -77,7 +77,9 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     const int set = m_window_index;
     core::OnlineSet* s = Set(set);
     QPaintDevice* device = target.Device();
-    if (!s || !device || device->width() <= 0 || device->height() <= 0) return print_error_number(-31);
+    // A job keeps the events going, so the print command can come again
+    // meanwhile: a second job would save the paper state as the screen's.
+    if (!s || m_printing || !device || device->width() <= 0 || device->height() <= 0) return print_error_number(-31);
 
     m_print_progress = new CPrintProgressDlg(this);
     m_print_progress->show();

@@ -104,9 +104,11 @@ std::string print_time_base(int64_t m, uint8_t cycle_mode, const std::string& cy
     } else {
         unit = cycles.substr(0, 3) + ".";
         value = m / 10;
+        // Below one cycle a millimetre shows thousandths of one: a
+        // thousand times the cycles above, not a value that is always 0.
         if (value == 0) {
             unit = "m" + unit;
-            value = m / 10000;
+            value = m * 100;
         }
     }
     return std::to_string(value) + " " + unit + "/mm";

@@ -120,7 +120,8 @@ int64_t x_to_time(const TimeView& v, float zoom, int32_t x) {
     const int64_t d = int64_t(x) - v.left + v.scroll_x;
     if (d < 0) return 0;
     if (!usable_zoom(zoom)) zoom = kDefaultZoom;
-    return int64_t(std::trunc((long double)d / zoom + v.time_origin + 0.5L));
+    const long double t = std::trunc((long double)d / zoom + v.time_origin + 0.5L);
+    return t >= 0x1p63L ? INT64_MAX : int64_t(t);
 }
 
 int64_t event_column(const TimeView& v, float zoom, int64_t t) {
@@ -159,7 +160,9 @@ ZoomResult apply_zoom(const ZoomRequest& q) {
         case kZoomCoarser: zoom = float(1.0 / zoom_step(q.mode, std::min(i, 31) + 1)); break;
         case kZoomFiner: zoom = float(1.0 / zoom_step(q.mode, std::max(i, 1) - 1)); break;
         case kZoomSet:
-            if (usable_zoom(q.value)) zoom = std::min(q.value, kMaxZoom);
+            // A typed scale coarser than the last step would take times and
+            // texts beyond the 64-bit range.
+            if (usable_zoom(q.value)) zoom = std::clamp(q.value, kMinZoom, kMaxZoom);
             break;
         case kZoomUnitUp: zoom = unit_up(zoom, q.unit, q.mode); break;
         case kZoomUnitDown: zoom = unit_down(zoom, q.unit, q.mode, i); break;

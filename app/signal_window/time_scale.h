@@ -21,6 +21,7 @@ inline constexpr int kColumnCount = 10000;  // columns of the column tables
 inline constexpr float kDefaultZoom = 0.005f;
 inline constexpr float kMaxLiveZoom = 0.02f;
 inline constexpr float kMaxZoom = 100.0f;
+inline constexpr float kMinZoom = float(1 / 7.2e9);  // the coarsest step
 
 // What the mapping reads of a window.
 struct TimeView {

@@ -2,6 +2,7 @@
 // signal window's view.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "signal_window/online_view.h"
@@ -102,6 +103,11 @@ TEST(CyclePositions, ColumnsAndCyclesMapBothWays) {
     EXPECT_EQ(2, p.scan);
     EXPECT_EQ(0, column_to_cycle_position(blocks, 0.001f, 120, 0, 100, &p));  // left of the content
     EXPECT_EQ(-1, p.block);
+    // Far right of the content at the coarsest scale: more scans past the
+    // end than an int holds, held at its end.
+    EXPECT_EQ(0, column_to_cycle_position(blocks, kMinZoom, 120, 0, 120 + 1000, &p));
+    EXPECT_EQ(2, p.block);
+    EXPECT_EQ(INT_MAX, p.scan);
 }
 
 }  // namespace

@@ -293,6 +293,32 @@ TEST_F(PrintExport, AFailingOrCancelledJobLeavesTheWindowAsItWas) {
     }
 }
 
+TEST_F(PrintExport, APrintAskedForWhileOneRunsIsRefused) {
+    // The job keeps the window's events going: the print command can come
+    // again meanwhile, and a second job would take the paper state as the
+    // screen's and end the first one's printing state.
+    FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
+    Open(file, 1);
+    AddMarker();
+    const WindowLook before = Look();
+    auto printer = Printer(dir + "/outer.pdf");
+    auto second = Printer(dir + "/inner.pdf");
+    RecordingTarget target(printer.get());
+    int nested = 0;
+    std::vector<int> printing;
+    target.on_page = [&](int page) {
+        printing.push_back(w->m_printing);
+        if (page == 1) nested = w->Print(second.get(), "doc", 1, 1);
+    };
+    ASSERT_EQ(0, w->Print(target, "doc", 1, 3));
+    EXPECT_EQ(-31, nested);
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), printing);
+    EXPECT_EQ(3, pdf_pages(dir + "/outer.pdf"));
+    EXPECT_FALSE(fs::exists(dir + "/inner.pdf"));
+    EXPECT_EQ(before.numbers, Look().numbers);
+    Set().markers.clear();
+}
+
 TEST_F(PrintExport, APrinterThatDoesNotBeginGivesMinus31ToTheFrame) {
     FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
     Open(file, 1);
@@ -429,23 +455,34 @@ TEST_F(PrintExport, TwentyHtmlPagesOverTwentyMinutes) {
     EXPECT_EQ(QSize(240, 180), QImage(QString::fromStdString(folder + "/T3.jpg")).size());
 }
 
-TEST_F(PrintExport, AnHtmlExportWithoutPagesOrRangeWritesNothing) {
+TEST_F(PrintExport, AnHtmlExportWithoutPagesRangeOrFolderWritesNothing) {
     FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
     Open(file, 1);
     PageWriter writer;
     core::set_analysis_services(&writer);
+    std::ofstream(dir + "/plain") << "a file, not a folder";
     const struct {
         const char* what;
         uint32_t flag;
         uint16_t count;
-    } cases[] = {{"no pages", 0x8001, 0}, {"no marked range", 0x8000, 5}};
+        const char* folder;
+        bool told;  // the user learns that the export failed
+    } cases[] = {{"no pages", 0x8001, 0, "no pages", false},
+                 {"no marked range", 0x8000, 5, "no marked range", false},
+                 {"a folder that cannot be made", 0x8001, 5, "plain/html", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         core::g_export_flag = c.flag;
         core::g_export_html_pic_count = c.count;
-        const std::string folder = dir + "/" + c.what;
+        const std::string folder = dir + "/" + c.folder;
+        const WindowLook before = Look();
+        ScriptedUser user;
+        if (c.told) user.Answer(1);
         EXPECT_EQ(0, w->ExportHtml(folder));
         EXPECT_FALSE(fs::exists(folder + "/P0.jpg"));
+        EXPECT_EQ(c.told ? std::vector<unsigned>{0x20100A01u} : std::vector<unsigned>{},
+                  korvex::ui::test::message_codes(user.Seen()));
+        EXPECT_EQ(before.numbers, Look().numbers);
     }
     EXPECT_TRUE(writer.pages.empty());
 }

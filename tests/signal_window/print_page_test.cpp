@@ -87,7 +87,7 @@ TEST(PrintPage, TimeBaseAndAxisLabelTexts) {
     } bases[] = {{400, 0, "400 ms/mm"},       {6000, 0, "6 s/mm"},         {300000, 0, "5 min/mm"},
                  {4999, 3, "4999 ms/mm"},     {5000, 3, "5 s/mm"},         {18000000, 0, "5 h/mm"},
                  {299999, 0, "300 s/mm"},     {250, 1, "25 Zyk./mm"},      {25000, 2, "2500 Zyk./mm"},
-                 {5, 2, "0 mZyk./mm"}};
+                 {5, 2, "500 mZyk./mm"},      {9, 1, "900 mZyk./mm"}};  // below a cycle: thousandths
     for (const auto& b : bases) EXPECT_EQ(b.text, print_time_base(b.m, b.mode, "Zyklen")) << b.m;
 
     const int64_t cuts[][2] = {{60000, 7}, {1000, 4}, {59999, 4}, {999, 2}, {100, 2}, {99, 1}, {10, 1}, {9, 0}, {0, 0}};

@@ -52,6 +52,7 @@ TEST(XToTime, NeverNegativeAndInvertsStoredColumns) {
     TimeView v = stored_view();
     v.scroll_x = 50;
     EXPECT_EQ(0, x_to_time(v, 0.01f, 0));     // left of the scrolled origin
+    EXPECT_EQ(INT64_MAX, x_to_time(v, 1e-30f, 200));  // beyond the 64-bit range: held at its end
     EXPECT_EQ(1000, x_to_time(v, 0.01f, 70));
     EXPECT_EQ(1000 + 5000, x_to_time(v, 0.01f, 120));
     for (int64_t t : {int64_t(1000), int64_t(12345), int64_t(99999)}) {
@@ -113,8 +114,13 @@ TEST(SetZoom, StepsLimitsAndRefusals) {
         {0.0f, kZoomSet, 0.0f, 0.005f},               // a damaged stored zoom becomes the default
         {std::numeric_limits<float>::infinity(), 9, 0, 0.005f},
         {0.005f, 9, 0, 0.005f},                       // unknown operation
+        {0.005f, kZoomSet, float(1 / 3.6e37), coarsest},  // "1e30 h" typed: no coarser than the last step
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(c.expected, zoom(c.zoom, c.op, c.value).zoom) << c.zoom << " op " << c.op;
+    // The texts of such a scale are those of the coarsest step.
+    const ZoomResult r = zoom(0.005f, kZoomSet, float(1 / 3.6e37));
+    EXPECT_EQ("200", r.value);
+    EXPECT_EQ("h", r.unit);
 }
 
 TEST(SetZoom, LiveCapAndFitToFile) {
