@@ -97,7 +97,8 @@ public:
     // Pages from..to (from -1: the marked range); empty or an error text.
     virtual std::string Print(int window, void* printer, const std::string& title, int from_page, int to_page,
                               int flags) = 0;
-    virtual void ExportHtml(int window, const std::string& export_path) = 0;
+    // 1 when the pages were written, else 0 (the window told the user why).
+    virtual int ExportHtml(int window, const std::string& export_path) = 0;
     virtual void ExportPicture(int window, const std::string& export_path) = 0;
     // 0 time-stamped, 1 other, 2 status 240, 3 status 224.
     virtual int GetCycleMode(int window, bool refresh) = 0;
@@ -173,7 +174,7 @@ public:
     void DeleteMarker(int, int, bool) override {}
     int GetPrintPageCount(int) override { return 0; }
     std::string Print(int, void*, const std::string&, int, int, int) override { return "no signal window"; }
-    void ExportHtml(int, const std::string&) override {}
+    int ExportHtml(int, const std::string&) override { return 0; }
     void ExportPicture(int, const std::string&) override {}
     int GetCycleMode(int, bool) override { return 0; }
     bool IsAbsoluteTime(int) override { return true; }

@@ -167,8 +167,8 @@ void CMainFrame::OnExport() {
     // A dialog that left no target has nothing to write to.
     if (path.empty()) return;
     if (kc::g_export_flag & ka::kExportHtml) {
-        windows().ExportHtml(w, path);
-        kc::analysis_services().WriteHtmlIndexPage(path);
+        // An index over pages that were not written would only lead nowhere.
+        if (windows().ExportHtml(w, path)) kc::analysis_services().WriteHtmlIndexPage(path);
     } else if (kc::g_export_flag & ka::kExportPicture) {
         windows().ExportPicture(w, path);
     } else {

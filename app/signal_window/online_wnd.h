@@ -482,7 +482,7 @@ public:
     // The print job's error number as text; empty when it printed.
     std::string Print(int window, void* printer, const std::string& title, int from_page, int to_page,
                       int flags) override;
-    void ExportHtml(int window, const std::string& export_path) override;
+    int ExportHtml(int window, const std::string& export_path) override;
     void ExportPicture(int window, const std::string& export_path) override;
 
     COnlineWnd* Get(int window) const;

@@ -108,8 +108,9 @@ void CSignalWindowRegistry::ExportPicture(int window, const std::string& export_
     if (COnlineWnd* w = Get(window)) w->ExportPicture(export_path, 0);
 }
 
-void CSignalWindowRegistry::ExportHtml(int window, const std::string& export_path) {
-    if (COnlineWnd* w = Get(window)) w->ExportHtml(export_path);
+int CSignalWindowRegistry::ExportHtml(int window, const std::string& export_path) {
+    COnlineWnd* w = Get(window);
+    return w ? w->ExportHtml(export_path) : 0;
 }
 
 int COnlineWnd::ExportHtml(const std::string& folder) {

@@ -30,7 +30,10 @@ public:
     void DeleteMarker(int w, int i, bool) override { log("delmarker" + std::to_string(i), w); }
     int GetPrintPageCount(int) override { return 3; }
     std::string Print(int, void*, const std::string&, int, int, int) override { return {}; }
-    void ExportHtml(int w, const std::string&) override { log("html", w); }
+    int ExportHtml(int w, const std::string&) override {
+        log("html", w);
+        return 1;
+    }
     void ExportPicture(int w, const std::string&) override { log("picture", w); }
     int GetCycleMode(int, bool) override { return 2; }
     bool IsAbsoluteTime(int) override { return false; }

@@ -74,7 +74,10 @@ public:
     void DeleteMarker(int w, int index, bool redraw) override {
         Note("delete " + std::to_string(w) + " " + std::to_string(index) + (redraw ? " redraw" : ""));
     }
-    void ExportHtml(int, const std::string& path) override { Note("html " + path); }
+    int ExportHtml(int, const std::string& path) override {
+        Note("html " + path);
+        return html_result;
+    }
     void ExportPicture(int, const std::string& path) override { Note("picture " + path); }
     int GetCycleMode(int, bool) override { return cycle_mode; }
     bool IsAbsoluteTime(int) override { return absolute; }
@@ -92,6 +95,7 @@ public:
 
     int pages = 3;
     std::string print_error;
+    int html_result = 1;
     bool landscape = false;
     int cycle_mode = 0;
     bool absolute = true;
@@ -349,9 +353,12 @@ TEST_F(AnalysisCommandsTest, ExportKindAndRangeFollowTheExportFlags) {
         bool marked;
         std::string file;
         std::vector<std::string> window_calls, tool_calls;
+        int html_result = 1;
     } cases[] = {
         {"HTML, the range bits unused", 0x8002, 0, false, "/x/html", {"html /x/html"},
          {"export dialog - -", "index /x/html"}},
+        {"HTML whose pages were not written: no index", 0x8002, 0, false, "/x/html", {"html /x/html"},
+         {"export dialog - -"}, 0},
         {"picture", 0x2001, 1, true, "/x/p.png", {"picture /x/p.png"}, {"export dialog marked cycle"}},
         {"text of the whole span", 0x0001, 2, false, "/x/t.txt", {},
          {"export dialog - cycle", "text 100 5000 0 2.5"}},
@@ -369,6 +376,7 @@ TEST_F(AnalysisCommandsTest, ExportKindAndRangeFollowTheExportFlags) {
         windows->calls.clear();
         tools.calls.clear();
         windows->cycle_mode = c.cycle_mode;
+        windows->html_result = c.html_result;
         State(w).mark_time_a = c.marked ? 4200 : 0;
         State(w).mark_time_b = c.marked ? 1500 : 0;
         tools.export_flag = c.flag;
