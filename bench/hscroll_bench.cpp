@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the runtime could not be started\n");
         return 1;
     }
-    int slot = -1;
-    if (kc::signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kc::kSlotOpened) {
-        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+    int slot = korvex::bench::bench_open_file_in_slot(f.path, &error);
+    if (slot < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     kc::g_recording_state = kc::kStateShowingStoredFile;

@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no recording: %s\n", error.c_str());
         return 1;
     }
-    int slot = -1;
-    if (signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kSlotOpened) {
-        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+    int slot = bench::bench_open_file_in_slot(f.path, &error);
+    if (slot < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     g_recording_state = kStateShowingStoredFile;

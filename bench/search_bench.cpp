@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!bench_start_stored_data_road(f.channel)) return 1;
-    int slot = -1;
-    if (signal_file_open_into_slot(f.path, &slot, -1, -1, &error) != kSlotOpened) {
-        std::fprintf(stderr, "open failed: %s\n", error.c_str());
+    int slot = bench_open_file_in_slot(f.path, &error);
+    if (slot < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     Rows rows;

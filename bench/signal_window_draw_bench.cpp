@@ -146,11 +146,9 @@ Figures window_redraw(sigwin::COnlineWnd& w, const SignalWindowBenchFile& f, con
 bool start_runtime(const SignalWindowBenchFile& f, int* slot) {
     if (!bench_start_stored_data_road(f.channel)) return false;
     std::string error;
-    if (signal_file_open_into_slot(f.path, slot, -1, -1, &error) != kSlotOpened) {
-        std::fprintf(stderr, "open failed: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    *slot = bench_open_file_in_slot(f.path, &error);
+    if (*slot < 0) std::fprintf(stderr, "%s\n", error.c_str());
+    return *slot >= 0;
 }
 
 // Online set 0 with the first `rows` signals of the file.
