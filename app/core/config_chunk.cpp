@@ -458,8 +458,31 @@ std::vector<int32_t> read_list(In& in, const char* what) {
     return out;
 }
 
+// The staging record is about 5 MB. Each thread keeps its last one, emptied
+// of its heap parts, for its next read: reads come in runs (a project load
+// checks its chunk and then reads it, every slot switch reads one), and
+// copying into a block in use costs a fraction of faulting in a new one.
+thread_local std::unique_ptr<ProjectConfigRecord> t_spare_record;
+
+// A copy of `from` to stage into: the thread's spare when it has one.
+std::unique_ptr<ProjectConfigRecord> staging_copy_of(const ProjectConfigRecord& from) {
+    std::unique_ptr<ProjectConfigRecord> record = std::move(t_spare_record);
+    if (!record) return std::make_unique<ProjectConfigRecord>(from);
+    *record = from;
+    return record;
+}
+
 // Everything read, held aside until the whole chunk has proved sound.
 struct Staged {
+    Staged() = default;
+    Staged(const Staged&) = delete;
+    Staged& operator=(const Staged&) = delete;
+    ~Staged() {
+        if (!record) return;
+        record->free_heap_parts();
+        t_spare_record = std::move(record);
+    }
+
     std::unique_ptr<ProjectConfigRecord> record;
     SettingsBlock settings{};
     int16_t keep_days = 1;
@@ -952,16 +975,20 @@ std::vector<uint8_t> config_chunk_write(const ConfigChunkEnv& env, int active_sl
     return out;
 }
 
-bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key, std::string* error) {
+namespace {
+
+// The whole chunk read into a copy of env's record, nothing of env changed;
+// false with a message in *error when it is damaged.
+bool stage_chunk(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key, Staged& st,
+                 std::string* error) {
     if (!env.record || (!chunk && length)) {
         if (error) *error = "no configuration to read into";
         return false;
     }
-    Staged st;
     try {
         {
             LiveRecordLocks locked;
-            st.record = std::make_unique<ProjectConfigRecord>(*env.record);
+            st.record = staging_copy_of(*env.record);
         }
         parse(env, chunk, length, slot_key, st);
         if (env.computed && !st.computed.empty()) {
@@ -977,6 +1004,20 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
         if (error) *error = "configuration chunk: out of memory";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool config_chunk_check(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key,
+                        std::string* error) {
+    Staged st;
+    return stage_chunk(env, chunk, length, slot_key, st, error);
+}
+
+bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key, std::string* error) {
+    Staged st;
+    if (!stage_chunk(env, chunk, length, slot_key, st, error)) return false;
 
     {
         LiveRecordLocks locked;

@@ -72,6 +72,10 @@ std::vector<uint8_t> config_chunk_write(const ConfigChunkEnv& env, int active_sl
 // message in *error and nothing changed when the chunk is damaged.
 bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key,
                        std::string* error = nullptr);
+// Whether config_chunk_read would take the chunk: the same reading, into a
+// copy of env's record, with nothing of env changed.
+bool config_chunk_check(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key,
+                        std::string* error = nullptr);
 
 // The live configuration's chunk for the active slot, and reading one into
 // the live configuration (the trigger trees are rebuilt afterwards).

@@ -59,23 +59,25 @@ std::string folder_of(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// The chunk read against a scratch configuration with as many drivers as
+// The chunk checked against the live configuration with as many drivers as
 // the file brings, so that a damaged chunk is found before the drivers of
 // the file replace the loaded ones.
 bool chunk_is_readable(const Block& chunk, int driver_count, std::string* error) {
     if (!chunk.length) return true;
     ConfigChunkEnv env;
-    std::unique_ptr<ProjectConfigRecord> record;
-    if (g_project_config && g_project_config->valid())
-        record = std::make_unique<ProjectConfigRecord>(*g_project_config->live());
-    else
-        record = std::make_unique<ProjectConfigRecord>();
-    env.record = record.get();
-    CPseudoSignalTable computed(record.get());
+    std::unique_ptr<ProjectConfigRecord> blank;
+    if (g_project_config && g_project_config->valid()) {
+        env.record = g_project_config->live();
+    } else {
+        blank = std::make_unique<ProjectConfigRecord>();
+        env.record = blank.get();
+    }
+    // Its presence makes the check try the stored computed signals as well.
+    CPseudoSignalTable computed(env.record);
     env.computed = &computed;
     std::vector<SoftDriverSlot> dummies(size_t(std::max(driver_count, 0)));
     for (SoftDriverSlot& d : dummies) env.drivers.push_back(&d);
-    return config_chunk_read(env, chunk.data, chunk.length, kProjectSlot, error);
+    return config_chunk_check(env, chunk.data, chunk.length, kProjectSlot, error);
 }
 
 int loaded_driver_count() {

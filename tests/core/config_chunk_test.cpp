@@ -557,4 +557,134 @@ TEST(ConfigChunk, DamagedChunksAreRefusedAndChangeNothing) {
     EXPECT_EQ(0, dst.computed.Count());
 }
 
+// ---- checking without reading ----------------------------------------------------
+
+// The chunk with the compiled length of its first stored computed signal
+// beyond what an entry holds; the rest of the chunk stays sound.
+std::vector<uint8_t> with_damaged_computed_signal(std::vector<uint8_t> chunk, const char* name) {
+    const std::string key(name, std::strlen(name) + 1);
+    const auto at = std::search(chunk.begin(), chunk.end(), key.begin(), key.end());
+    EXPECT_NE(at, chunk.end());
+    if (at == chunk.end()) return chunk;
+    const size_t entry = size_t(at - chunk.begin());
+    EXPECT_EQ(int32_t(kPseudoSignalRecordSize), sf_get_i32(chunk.data() + entry - 4));
+    sf_put_u16(chunk.data() + entry + 400, uint16_t(kFormulaCompiledSize + 1));  // the compiled length
+    return chunk;
+}
+
+TEST(ConfigChunk, CheckAnswersAsTheReadWouldAndChangesNothing) {
+    Drivers d;
+    const std::string folder = temp_folder("check");
+    Side src(d.list());
+    const std::vector<uint8_t> good = rich_chunk(src, folder);
+    std::vector<uint8_t> bad_index = good;
+    sf_put_i32(bad_index.data() + kChunkHeaderSize, 1000);
+    const std::vector<uint8_t> bad_computed = with_damaged_computed_signal(good, "Trig 2");
+
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool with_computed;  // without a table the stored computed signals go untried
+        bool taken;
+        const char* message;
+    } cases[] = {
+        {"sound", good, true, true, ""},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), true, false, "ends inside"},
+        {"record index 1000", bad_index, true, false, "names record 1000"},
+        {"damaged computed signal", bad_computed, true, false, "damaged computed signals"},
+        {"damaged computed signal, no table", bad_computed, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Side dst(d.list());
+        fill_project(dst.r(), &dst.store, &d.slot[0], &d.slot[1]);
+        if (!c.with_computed) dst.env.computed = nullptr;
+        const std::unique_ptr<ProjectConfigRecord> before = std::make_unique<ProjectConfigRecord>(dst.r());
+
+        std::string checked;
+        EXPECT_EQ(c.taken, config_chunk_check(dst.env, c.bytes.data(), c.bytes.size(), 20, &checked)) << checked;
+        EXPECT_NE(std::string::npos, checked.find(c.message)) << checked;
+        expect_same_configuration(*before, dst.r());
+        EXPECT_EQ(0, dst.computed.Count());
+        EXPECT_EQ(1u, dst.store.relations.size());
+        EXPECT_STREQ("", dst.settings.signal_file_path);
+        EXPECT_TRUE(dst.remote.modem_record.empty());
+        EXPECT_EQ(0, dst.display[0]);
+        EXPECT_EQ(0, d.slot[0].signal_count);
+        EXPECT_EQ(0, d.slot[1].signal_count);
+
+        std::string read;
+        EXPECT_EQ(c.taken, config_chunk_read(dst.env, c.bytes.data(), c.bytes.size(), 20, &read));
+        EXPECT_EQ(checked, read);
+        d.slot[0].signal_count = d.slot[1].signal_count = 0;
+    }
+}
+
+// Every part of two records that a read sets or keeps, in use or not.
+void expect_same_whole_record(const ProjectConfigRecord& a, const ProjectConfigRecord& b) {
+    expect_same_configuration(a, b);
+    for (int i = 0; i < kMaxSignals; ++i) {
+        const AddressRecord& x = a.address_records[size_t(i)];
+        const AddressRecord& y = b.address_records[size_t(i)];
+        const bool same = x.reference_count == y.reference_count && x.type == y.type &&
+                          std::memcmp(x.address, y.address, sizeof x.address) == 0 &&
+                          std::memcmp(x.symbol, y.symbol, sizeof x.symbol) == 0 &&
+                          std::memcmp(x.cells, y.cells, sizeof x.cells) == 0 &&
+                          std::string(x.comment ? x.comment : "") == std::string(y.comment ? y.comment : "");
+        ASSERT_TRUE(same) << "record " << i;
+    }
+    for (int s = 0; s < kMaxOnlineSets; ++s) {
+        const OnlineSet& x = a.online_sets[size_t(s)];
+        const OnlineSet& y = b.online_sets[size_t(s)];
+        SCOPED_TRACE("online set " + std::to_string(s));
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_EQ(x.owner_key, y.owner_key);
+        EXPECT_EQ(x.flags_word, y.flags_word);
+        EXPECT_EQ(x.markers.size(), y.markers.size());
+        EXPECT_EQ(x.measurements.size(), y.measurements.size());
+    }
+    for (int t = 0; t < kMaxTriggers; ++t) {
+        const TriggerConfig& x = a.triggers[size_t(t)];
+        const TriggerConfig& y = b.triggers[size_t(t)];
+        SCOPED_TRACE("trigger " + std::to_string(t));
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_STREQ(x.comment, y.comment);
+        EXPECT_EQ(x.actions.sets_on, y.actions.sets_on);
+        EXPECT_EQ(x.actions.email_text, y.actions.email_text);
+    }
+    for (int s = 0; s < kMaxAddressSets; ++s) {
+        EXPECT_STREQ(a.address_sets[size_t(s)].name, b.address_sets[size_t(s)].name) << "address set " << s;
+        EXPECT_EQ(a.address_sets[size_t(s)].members.size(), b.address_sets[size_t(s)].members.size()) << s;
+    }
+}
+
+// A thread's reads share their staging memory; what one reads must not
+// depend on the reads before it.
+TEST(ConfigChunk, ReadAfterOtherReadsGivesWhatAFirstReadGives) {
+    Drivers d;
+    const std::string folder = temp_folder("series");
+    Side src(d.list());
+    const std::vector<uint8_t> rich = rich_chunk(src, folder);
+    const std::vector<uint8_t> rich_cut(rich.begin(), rich.end() - 1);
+    Side plain_src(d.list());
+    plain_src.r().online_sets[0].set_flags = 1;  // the project's set, written again for slot 20
+    const std::vector<uint8_t> plain = config_chunk_write(plain_src.env, 20);
+
+    // Reads taken and refused, in the checks as well, before the one compared.
+    Side earlier(d.list());
+    ASSERT_TRUE(config_chunk_read(earlier.env, rich.data(), rich.size(), 20));
+    ASSERT_FALSE(config_chunk_read(earlier.env, rich_cut.data(), rich_cut.size(), 20));
+    ASSERT_TRUE(config_chunk_check(earlier.env, rich.data(), rich.size(), 3));
+    Side after(d.list());
+    ASSERT_TRUE(config_chunk_read(after.env, plain.data(), plain.size(), 20));
+
+    // A new thread stages into memory of its own.
+    Side first(d.list());
+    bool taken = false;
+    std::thread([&] { taken = config_chunk_read(first.env, plain.data(), plain.size(), 20); }).join();
+    ASSERT_TRUE(taken);
+    expect_same_whole_record(first.r(), after.r());
+    EXPECT_EQ(config_chunk_write(first.env, 20), config_chunk_write(after.env, 20));
+}
+
 }  // namespace

@@ -12,17 +12,26 @@ namespace {
 
 using namespace korvex::core;
 
+// The record is about 5 MB: made once and set back to a new record's state
+// for every input, since a fresh block per input costs more than the read.
+ProjectConfigRecord& fresh_record() {
+    static const std::unique_ptr<const ProjectConfigRecord> blank = std::make_unique<ProjectConfigRecord>();
+    static const std::unique_ptr<ProjectConfigRecord> record = std::make_unique<ProjectConfigRecord>();
+    *record = *blank;
+    return *record;
+}
+
 // Reads the input as a chunk against two driver slots. A chunk that is read
 // must write again and read back to the same bytes.
 void read_chunk_input(const uint8_t* data, size_t size) {
-    auto record = std::make_unique<ProjectConfigRecord>();
+    ProjectConfigRecord& record = fresh_record();
     SoftDriverSlot drivers[2]{};
-    CPseudoSignalTable computed(record.get());
+    CPseudoSignalTable computed(&record);
     RemoteAccessSettings remote{};
     SettingsBlock settings{};
     uint8_t display[kWindowCount]{};
     ConfigChunkEnv env;
-    env.record = record.get();
+    env.record = &record;
     env.computed = &computed;
     env.remote = &remote;
     env.settings = &settings;
