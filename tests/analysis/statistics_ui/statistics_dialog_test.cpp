@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -60,9 +61,17 @@ int thread_count() {
     return n;
 }
 
+// Pumps events until `done`, at most a minute: a worker that never ends
+// fails the test instead of hanging it.
 template <class Done>
-void pump_until(Done done) {
-    while (!done()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+[[nodiscard]] bool pump_until(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.hasExpired(60000)) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 QString text_of(const QWidget* dialog, int id) { return find_control<QLineEdit>(dialog, id)->text().simplified(); }
@@ -141,8 +150,10 @@ TEST_F(StatisticsDialogRoad, QuickRangeChangesLeaveOneWorkerAndTheLastResult) {
     find_control<QRadioButton>(&dialog, 1055)->click();
     find_control<QRadioButton>(&dialog, 1227)->click();
     EXPECT_LE(thread_count(), before + 1);
-    pump_until([&] { return !dialog.WorkerRunning() && find_control<QProgressBar>(&dialog, 1232)->isHidden(); });
-    EXPECT_EQ(thread_count(), before);
+    ASSERT_TRUE(pump_until([&] { return !dialog.WorkerRunning() && find_control<QProgressBar>(&dialog, 1232)->isHidden(); }));
+    // The finished worker's thread ends on its own after it has said so
+    // (it is joined at the next start or the close); no other is left.
+    EXPECT_TRUE(pump_until([&] { return thread_count() == before; })) << thread_count() << " threads, " << before << " before";
     EXPECT_EQ(text_of(&dialog, 1050), "3.000 s (30.0 %)");
     EXPECT_EQ(text_of(&dialog, 1051), "7.000 s (70.0 %)");
     EXPECT_EQ(text_of(&dialog, 1052), "2");
@@ -158,7 +169,7 @@ TEST_F(StatisticsDialogRoad, RegisterValuesAndComparison) {
     Record("Wert", "0;5\n4000;5\n9000;5\n", {7});
     Show({"Wert"});
     SignalStatistics50 dialog(3, 1, 0, 0, 0);
-    pump_until([&] { return !dialog.WorkerRunning() && find_control<QProgressBar>(&dialog, 1232)->isHidden(); });
+    ASSERT_TRUE(pump_until([&] { return !dialog.WorkerRunning() && find_control<QProgressBar>(&dialog, 1232)->isHidden(); }));
     const QString five = QString::fromStdString(statistics_format_value(windows_.rows[0].record, 5));
     EXPECT_EQ(text_of(&dialog, 1228), five);
     EXPECT_EQ(text_of(&dialog, 1063), five);
