@@ -21,16 +21,82 @@ function(korvex_module target)
   korvex_version_stamp(${target})
 endfunction()
 
+# Precompiled headers: Qt's and GoogleTest's headers are most of a file's
+# compile time, so a target that uses them parses them once. The kinds are
+# the headers of cmake/pch/ (qt, gtest, qt_test); the standard library's
+# common headers come with each. C files are left alone.
+option(KORVEX_PCH "Precompile the headers shared by a target's files" ON)
+function(korvex_pch target)
+  if(NOT KORVEX_PCH)
+    return()
+  endif()
+  foreach(kind std ${ARGN})
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
+  endforeach()
+endfunction()
+
+# What every test program shares: its own precompiled headers (the kinds as
+# for korvex_pch) and no optimisation of the test code itself, which runs
+# briefly and spends its time in the libraries it tests; they keep the
+# build's level. Compiling the test files optimised cost more than running
+# them.
+function(korvex_test_settings target)
+  korvex_pch(${target} ${ARGN} gtest)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # One GoogleTest executable per source folder; cases run in parallel by CTest.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(korvex_test target)
   add_executable(${target} ${ARGN})
+  korvex_test_settings(${target})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  korvex_discover_tests(${target})
+endfunction()
+
+# Every test of a program becomes a CTest test of its own, run offscreen;
+# the tests that need a real display (named *Xvfb*) are left to
+# korvex_xvfb_test, so no run skips them.
+function(korvex_discover_tests target)
+  cmake_parse_arguments(arg "" "" "LABELS" ${ARGN})
+  if(target IN_LIST KORVEX_THREAD_TEST_PROGRAMS)
+    list(APPEND arg_LABELS threads)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    TEST_FILTER "-*Xvfb*"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${arg_LABELS}")
+endfunction()
+
+# A program's tests named *Xvfb* (popups picked with the keyboard, modality,
+# grabs, the screens people look at), as one CTest test on a virtual display
+# of its own (tests/tools/on_display.sh): `ctest -L xvfb`.
+find_program(KORVEX_XVFB Xvfb)
+function(korvex_xvfb_test name target)
+  if(NOT KORVEX_XVFB)
+    message(FATAL_ERROR "the display tests need Xvfb: run scripts/install_deps.sh")
+  endif()
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/on_display.sh $<TARGET_FILE:${target}>
+    --gtest_filter=*Xvfb*)
+  set(labels xvfb)
+  if(target IN_LIST KORVEX_THREAD_TEST_PROGRAMS)
+    list(APPEND labels threads)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+# A GUI test program with the GUI tests' support of tests/ui; its sources
+# bring a main (tests/ui/ui_test_main.cpp or their own).
+function(korvex_gui_test target)
+  add_executable(${target} ${ARGN})
+  korvex_test_settings(${target} qt qt_test)
+  target_link_libraries(${target} PRIVATE korvex_ui_test_support Qt6::Test GTest::gtest Threads::Threads)
+  # The core's headers name members "signals" and "slots".
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  korvex_discover_tests(${target} LABELS ui)
 endfunction()
 
 # A libFuzzer target tests/<folder>/<name>.cpp over the given libraries,

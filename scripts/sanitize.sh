@@ -1,9 +1,16 @@
 #!/bin/sh
-# Builds the program and its tests twice with the sanitizers and runs the
-# whole suite in each build (CTest, in parallel):
+# Builds the program and its tests with the sanitizers and runs the suite in
+# each build (CTest, in parallel):
 #   build-asan/  AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer
-#                (no recovery: the first finding ends the process)
-#   build-tsan/  ThreadSanitizer
+#                (no recovery: the first finding ends the process), over the
+#                whole suite, the display tests included
+#   build-tsan/  ThreadSanitizer, over the test programs where the program's
+#                own threads meet (CTest label "threads", build target
+#                thread_tests; the list is in tests/CMakeLists.txt): the
+#                others start no thread of ours, so it has nothing to judge
+#                there
+# Both build at -O1 with line tables only (-g1): a report still names every
+# frame's function, file and line, and the builds are quicker.
 # Every process writes its report to build-*/sanitizer-logs/ (g++'s UBSan to
 # the test output, which is searched too), so a finding in a child process
 # or a forked test fails the run, even where the test itself only looks at
@@ -14,7 +21,8 @@
 # The functions run where errexit does not hold (`asan || ...`), so every
 # step checks its own status.
 # Usage: scripts/sanitize.sh [asan|tsan]... [-- ctest arguments]
-#   (default: both builds, every test; e.g. `-- -R PacketQueue` runs a part)
+#   (default: both builds, each over its part of the suite; e.g.
+#   `-- -R PacketQueue` runs a part)
 # JOBS sets the build and test parallelism (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,24 +31,25 @@ jobs=${JOBS:-$(nproc)}
 supp=$root/scripts/sanitizers
 failed=""
 
-# configure_and_build <dir> <compile and link flags>
+# configure_and_build <dir> <compile and link flags> [build target]
 configure_and_build() {
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TESTS=ON \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DCMAKE_CXX_FLAGS="$2" -DCMAKE_C_FLAGS="$2" \
         -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" \
         -DCMAKE_MODULE_LINKER_FLAGS="$2" >/dev/null || return 1
-    cmake --build "$1" -j "$jobs" || return 1
+    cmake --build "$1" -j "$jobs" ${3:+--target "$3"} || return 1
 }
 
-# run_suite <dir>: the whole suite; fails on a failed test or on any report.
+# run_suite <dir> [ctest selection]: the suite, or the part the selection
+# names; fails on a failed test or on any report.
 run_suite() {
     logs=$root/$1/sanitizer-logs
     rm -rf "$logs"
     mkdir -p "$logs"
     status=0
     # shellcheck disable=SC2086
-    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 900 $ctest_args || status=$?
+    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 900 ${2:-} $ctest_args || status=$?
     reports=$(find "$logs" -type f -size +0 | sort)
     if [ -n "$reports" ]; then
         for f in $reports; do
@@ -77,10 +86,10 @@ asan() {
 
 tsan() {
     flags="-fsanitize=thread -fno-omit-frame-pointer"
-    configure_and_build build-tsan "$flags" || return 1
+    configure_and_build build-tsan "$flags" thread_tests || return 1
     logs=$root/build-tsan/sanitizer-logs
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$supp/tsan.supp:log_path=$logs/tsan" \
-        run_suite build-tsan
+        run_suite build-tsan "-L threads"
 }
 
 builds=""

@@ -12,7 +12,14 @@ namespace km = korvex::ui::menus;
 
 namespace {
 
-std::string section_key(const std::string& section) { return std::string(kProfileKey) + "\\" + section; }
+std::string section_key(const std::string& section) {
+    // Appended in place: GCC 12 takes the temporary of literal + literal for
+    // an overflow (-Warray-bounds).
+    std::string key = kProfileKey;
+    key += '\\';
+    key += section;
+    return key;
+}
 
 std::string entry_name(const std::string& format, int index) {
     char name[64];

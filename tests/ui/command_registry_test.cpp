@@ -108,10 +108,10 @@ TEST_F(MenuBridgeTest, UpdateRuleIsSeenOnTheActionWhenItsPopupOpens) {
     ASSERT_TRUE(recording->actions().contains(stop));
     EXPECT_EQ(stop->text(), "&Erfassung stoppen\tF6");
 
-    emit recording->aboutToShow();
+    Q_EMIT recording->aboutToShow();
     EXPECT_FALSE(stop->isEnabled());
     state = 2;
-    emit recording->aboutToShow();
+    Q_EMIT recording->aboutToShow();
     EXPECT_TRUE(stop->isEnabled());
     korvex::ui::test::save_screen(&frame_, "menu_bar_191");
 }
@@ -130,7 +130,7 @@ TEST_F(MenuBridgeTest, MenuLoadedAnewFromAnotherLibraryReplacesTheBar) {
     ASSERT_EQ(bar.size(), 8);
     EXPECT_EQ(bar[2]->text(), "&Signalfile");
     QMenu* recording = PopupOf(cmd::kStopRecording);
-    emit recording->aboutToShow();
+    Q_EMIT recording->aboutToShow();
     EXPECT_EQ(registry_.Action(cmd::kStopRecording)->text(), "S&top recording\tF6");
 }
 
@@ -146,7 +146,7 @@ TEST_F(MenuBridgeTest, ItemsAddedToTheModelShowWhenThePopupOpens) {
     registry_.App().OnRange(cmd::kFirstTool, cmd::kLastTool, [](uint32_t) {});
 
     QMenu* qtools = PopupOf(cmd::kCustomizeTools);
-    emit qtools->aboutToShow();
+    Q_EMIT qtools->aboutToShow();
     const QList<QAction*> actions = qtools->actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0], registry_.Action(cmd::kFirstTool));

@@ -48,7 +48,9 @@ bool PlaceStored(ToolbarModel& bar, int pos, uint32_t id, const ForeignButtonIma
 }  // namespace
 
 std::string ToolbarLayoutKey(const char* title) {
-    return std::string("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\") + "Toolbar\\" + title;
+    std::string key = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Toolbar\\";
+    key += title;  // appended in place: see section_key in recent_files.cpp
+    return key;
 }
 
 void SaveToolbarButtons(const ToolbarModel& bar, bool visible, const std::string& key, platform::Registry& store) {

@@ -1,0 +1,2 @@
+// GoogleTest, which every test file includes.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Qt's test helpers, which the GUI tests share.
+#include <QTest>
