@@ -327,6 +327,13 @@ bool formula_evaluate(const uint8_t* compiled, size_t length, const ProjectConfi
 
 std::string formula_to_text(const uint8_t* compiled, size_t length, const ProjectConfigRecord* record,
                             int display_mode) {
+    // Each '(' written, to check how it reads back.
+    struct Bracket {
+        size_t at;
+        bool literal;
+        size_t written;  // an operand's "(name)"
+    };
+    std::vector<Bracket> brackets;
     std::string text;
     for (size_t i = 0; compiled && i < length; ++i) {
         const uint8_t c = compiled[i];
@@ -334,6 +341,7 @@ std::string formula_to_text(const uint8_t* compiled, size_t length, const Projec
             if (length - i < 3) break;
             const uint16_t index = static_cast<uint16_t>(compiled[i + 1] | compiled[i + 2] << 8);
             i += 2;
+            const size_t at = text.size();
             text += '(';
             if (record && index < kMaxSignals) {
                 const char* name = formula_display_name(record->address_records[index], display_mode);
@@ -342,12 +350,31 @@ std::string formula_to_text(const uint8_t* compiled, size_t length, const Projec
                 text += '?';
             }
             text += ')';
+            if (record && index < kMaxSignals) brackets.push_back({at, false, text.size() - at});
         } else if (c == '*' || c == '+' || c == '-' || c == '/') {
             text += ' ';
             text += static_cast<char>(c);
             text += ' ';
         } else if (c != 0) {
+            if (c == '(' && record) brackets.push_back({text.size(), true, 0});
             text += static_cast<char>(c);
+        }
+    }
+    // The compiler takes the longest "(name)" at any '(', so a literal
+    // bracket's contents may spell a signal's name ("(10)" around the
+    // constant 10) and a longer name may run on past an operand's ')'.
+    // A blank is ignored there but breaks the name, and a text that reads
+    // back right keeps its form. From the right, so each check sees the text
+    // that finally follows; past 250 blanks no name can match.
+    if (!record) return text;
+    for (auto b = brackets.rbegin(); b != brackets.rend(); ++b) {
+        const size_t blank_at = b->literal ? b->at + 1 : b->at + b->written;
+        for (int guard = 0; guard <= 250; ++guard) {
+            int consumed = 0;
+            const int found = formula_parse_operand(*record, display_mode, text.c_str() + b->at, &consumed);
+            const bool misread = b->literal ? found >= 0 : found >= 0 && static_cast<size_t>(consumed) > b->written;
+            if (!misread) break;
+            text.insert(blank_at, 1, ' ');
         }
     }
     return text;

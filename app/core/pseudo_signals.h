@@ -83,7 +83,9 @@ bool formula_evaluate(const uint8_t* compiled, size_t length, const ProjectConfi
                       double* value);
 
 // The formula as text: operators with a blank each side, operands as
-// "(display name)", "(?)" for an index outside the address array.
+// "(display name)", "(?)" for an index outside the address array. Where a
+// bracket's text would read back as another operand ("(10)" around a
+// constant when a signal is named "10"), blanks follow the bracket: "( 10)".
 std::string formula_to_text(const uint8_t* compiled, size_t length, const ProjectConfigRecord* record,
                             int display_mode);
 

@@ -58,7 +58,7 @@ void fuzz_text(const uint8_t* data, size_t size) {
     const std::string again = formula_to_text(out, n, &operands(), 1);
     uint8_t out2[kFormulaCompiledSize];
     const int n2 = formula_compile(out2, again.c_str(), operands(), 1, nullptr);
-    if (n2 >= 0 && (n2 != n || std::memcmp(out, out2, n) != 0)) __builtin_trap();
+    if (n2 != n || std::memcmp(out, out2, n) != 0) __builtin_trap();
 }
 
 void fuzz_compiled(const uint8_t* data, size_t size) {

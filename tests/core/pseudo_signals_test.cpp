@@ -1,5 +1,6 @@
 #include "core/pseudo_signals.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -259,6 +260,51 @@ TEST_F(PseudoSignalTest, FormulaRendersWithCurrentNamesAndSpacedOperators) {
     EXPECT_EQ(table->FormulaToText(out, n), "(MW 0) - (MW 255) * 2 / (1 + (MW 2))");
     const uint8_t stale[] = {0xFF, 0xE8, 0x03, '+', '1'};
     EXPECT_EQ(table->FormulaToText(stale, sizeof stale), "(?) + 1");
+}
+
+struct ReadBackCase {
+    const char* extra;  // one more operand's name, or null
+    const char* text;
+    const char* written;
+};
+
+// The written text compiles back to the same expression, also where a
+// bracket's text spells a signal's name, and keeps its plain form elsewhere.
+TEST_F(PseudoSignalTest, WrittenFormulaReadsBackAsTheSameFormula) {
+    const ReadBackCase cases[] = {
+        {nullptr, "(Temp)-(Level)*2/(1+(Flow))", "(Temp) - (Level) * 2 / (1 + (Flow))"},
+        {nullptr, "(10)+10", "(10) + 10"},
+        {nullptr, "(Temp+1)*2", "((Temp) + 1) * 2"},
+        {nullptr, "(Motor(1))*-2", "(Motor(1)) *  - 2"},
+        // A bracketed constant or expression whose text is a signal's name.
+        {nullptr, "( 10)/2.5", "( 10) / 2.5"},
+        {nullptr, "(( 10))*2", "(( 10)) * 2"},
+        {nullptr, "(Temp)*( 10)-(10)", "(Temp) * ( 10) - (10)"},
+        {"1 + 2", "(1+2)*3", "( 1 + 2) * 3"},
+        {"(Temp", "( (Temp)+1)*2", "( (Temp) + 1) * 2"},
+        {" 10", "(10 )/2", "(  10) / 2"},
+        // A longer name that runs on past an operand's closing bracket.
+        {"Temp)", "((Temp) )*2", "((Temp) ) * 2"},
+        {"Temp) + (Flow", "(Temp)+(Flow)", "(Temp)  + (Flow)"},
+    };
+    constexpr int kExtraSlot = 500;
+    for (const ReadBackCase& c : cases) {
+        if (c.extra) add(kExtraSlot, c.extra, 0x108);
+        uint8_t out[kFormulaCompiledSize];
+        FormulaError error;
+        const int n = formula_compile(out, c.text, *rec, 1, &error);
+        ASSERT_GT(n, 0) << c.text << ": " << error.message;
+        const std::string written = formula_to_text(out, size_t(n), rec.get(), 1);
+        EXPECT_EQ(written, c.written) << c.text;
+        uint8_t again[kFormulaCompiledSize];
+        const int m = formula_compile(again, written.c_str(), *rec, 1, &error);
+        EXPECT_EQ(std::vector<uint8_t>(again, again + std::max(m, 0)), std::vector<uint8_t>(out, out + n))
+            << c.text << " -> " << written;
+        if (c.extra) {
+            rec->address_records[kExtraSlot].reference_count = 0;
+            --rec->signal_count;
+        }
+    }
 }
 
 // ---- the table -----------------------------------------------------------------
