@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/acquisition.h"
+#include "core/acquisition/acquisition.h"
 #include "core/core_version.h"
-#include "core/driver_types.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config_dialogs/address_page_model.h"
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 
 using namespace korvex;
 using config_dialogs::SymbolRow;

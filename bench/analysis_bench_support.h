@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/acquisition.h"
-#include "core/driver_types.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/message_box.h"
 
 namespace analysis_bench {

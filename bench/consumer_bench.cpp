@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/packet_consumer.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 

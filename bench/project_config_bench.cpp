@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 
 using namespace korvex::core;
 

@@ -13,8 +13,8 @@
 #include <ctime>
 #include <functional>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "shell/main_frame.h"
 #include "shell/recording_commands.h"
 #include "ui/commands/command_registry.h"

@@ -31,17 +31,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/driver_types.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/recording_cache.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_types.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/recording/recording_cache.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/shared_helpers.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_store.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/recording/signal_store.h"
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;

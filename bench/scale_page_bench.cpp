@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "config_dialogs/scaling_model.h"
-#include "core/config_chunk.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "platform/dynlib.h"
 
 using namespace korvex;

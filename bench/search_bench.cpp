@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "binding/quellix_api.h"
-#include "core/packet_consumer.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/search_walks.h"
 #include "signal_window_bench_file.h"

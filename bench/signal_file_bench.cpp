@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "binding/quellix_api.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_format.h"
-#include "core/signal_file_writer.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "platform/file.h"
 
 using namespace korvex::core;

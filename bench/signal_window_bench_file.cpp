@@ -14,15 +14,15 @@
 #include <filesystem>
 
 #include "binding/quellix_api.h"
-#include "core/config_chunk.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/config_chunk.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "korvex/address_record.h"
 
 namespace korvex::bench {

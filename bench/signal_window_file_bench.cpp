@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/packet_consumer.h"
-#include "core/project_config.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window_bench_file.h"
 
 using namespace korvex::bench;

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "shell/main_frame.h"
 #include "signal_file_maker.h"
 #include "ui/commands/command_registry.h"

@@ -19,11 +19,11 @@
 #include "analysis/import/import_text.h"
 #include "analysis/import/row_encoder.h"
 #include "analysis/import/text_import.h"
-#include "core/acquisition.h"
-#include "core/driver_types.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_reader.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_reader.h"
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;

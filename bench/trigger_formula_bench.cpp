@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/pseudo_signals.h"
-#include "core/trigger_engine.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/triggers/trigger_engine.h"
 
 using namespace korvex::core;
 

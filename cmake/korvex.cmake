@@ -99,13 +99,19 @@ function(korvex_gui_test target)
   korvex_discover_tests(${target} LABELS ui)
 endfunction()
 
-# A libFuzzer target tests/<folder>/<name>.cpp over the given libraries,
-# built into fuzz/ and collected by the fuzz_targets target.
+# A libFuzzer target tests/<folder>/<name>.cpp, or in a room's folder
+# below it, over the given libraries, built into fuzz/ and collected by the
+# fuzz_targets target.
 function(korvex_fuzz_target name)
   if(NOT KORVEX_FUZZ)
     return()
   endif()
-  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  file(GLOB source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/${name}.cpp)
+  list(LENGTH source count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "fuzz target ${name}: ${count} sources named ${name}.cpp")
+  endif()
+  add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

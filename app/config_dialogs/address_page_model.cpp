@@ -10,14 +10,14 @@
 #include <QString>
 #include <string_view>
 
-#include "core/acq_locks.h"
-#include "core/config_chunk.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/acquisition/runtime_api.h"
 #include "ui/resources/resource_source.h"
 
 namespace korvex::config_dialogs {

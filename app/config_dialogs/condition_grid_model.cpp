@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "config_dialogs/trigger_conditions.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
 
 namespace korvex::config_dialogs {
 

@@ -11,7 +11,7 @@
 
 #include "config_dialogs/settings_page.h"
 #include "config_dialogs/up_down.h"
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 

@@ -13,9 +13,9 @@
 #include "config_dialogs/trigger_page.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_sheet.h"
-#include "core/acq_locks.h"
-#include "core/config_chunk.h"
-#include "core/pseudo_signals.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/config_chunk.h"
+#include "core/triggers/pseudo_signals.h"
 
 namespace korvex::config_dialogs {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/driver_types.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 
 namespace korvex::config_dialogs {
 

@@ -11,10 +11,10 @@
 
 #include "config_dialogs/driver_dialogs.h"
 #include "config_dialogs/resource_ids.h"
-#include "core/driver_config.h"
-#include "core/driver_states.h"
-#include "core/language_library.h"
-#include "core/project_config.h"
+#include "core/acquisition/driver_config.h"
+#include "core/acquisition/driver_states.h"
+#include "core/config/language_library.h"
+#include "core/config/project_config.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 

@@ -13,12 +13,12 @@
 #include <mutex>
 
 #include "config_dialogs/address_page.h"
-#include "core/acq_locks.h"
-#include "core/config_chunk.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "ui/controls/multi_edit_list_ctrl.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

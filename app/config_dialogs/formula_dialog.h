@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config_dialogs/formula_keypad.h"
-#include "core/pseudo_signals.h"
+#include "core/triggers/pseudo_signals.h"
 
 class QComboBox;
 class QLineEdit;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/pseudo_signals.h"
+#include "core/triggers/pseudo_signals.h"
 
 namespace korvex::config_dialogs {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
 #include "korvex/address_record.h"
 
 namespace korvex::config_dialogs {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/trigger_actions.h"
+#include "core/triggers/trigger_actions.h"
 #include "platform/paths.h"
 
 namespace korvex::config_dialogs {

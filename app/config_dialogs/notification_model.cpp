@@ -5,9 +5,9 @@
 
 #include "config_dialogs/notification_calls.h"
 #include "config_dialogs/recording_mode_model.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/trigger_actions.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/trigger_actions.h"
 
 namespace korvex::config_dialogs {
 

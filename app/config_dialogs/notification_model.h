@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 
 namespace korvex::config_dialogs {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "ui/system_colors.h"
 
 namespace korvex::config_dialogs {

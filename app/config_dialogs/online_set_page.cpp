@@ -25,9 +25,9 @@
 
 #include "config_dialogs/online_member_list.h"
 #include "config_dialogs/up_down.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "korvex/abi.h"
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "core/services.h"
 #include "ui/controls/multi_edit_list_ctrl.h"
 #include "ui/dialogs/context_help.h"

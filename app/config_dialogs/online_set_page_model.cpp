@@ -8,13 +8,13 @@
 #include <strings.h>
 #include <tuple>
 
-#include "core/acq_locks.h"
-#include "core/config_chunk.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "core/shared_helpers.h"
 #include "ui/resources/resource_source.h"
 

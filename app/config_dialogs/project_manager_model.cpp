@@ -13,11 +13,11 @@
 #include <system_error>
 
 #include "config_dialogs/project_naming.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_file.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_file.h"
 #include "core/shared_helpers.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 
 namespace korvex::config_dialogs {
 

@@ -13,7 +13,7 @@
 
 #include "config_dialogs/project_naming.h"
 #include "core/shared_helpers.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"
 

@@ -10,8 +10,8 @@
 
 #include "config_dialogs/up_down.h"
 #include "config_dialogs/resource_ids.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "platform/message_box.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 
 namespace korvex::config_dialogs {
 

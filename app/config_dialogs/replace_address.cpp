@@ -10,7 +10,7 @@
 
 #include "config_dialogs/address_page.h"
 #include "config_dialogs/address_page_model.h"
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "ui/dialogs/dialog_kit.h"
 
 namespace korvex::config_dialogs {

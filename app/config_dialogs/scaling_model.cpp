@@ -12,12 +12,12 @@
 #include <strings.h>
 
 #include "config_dialogs/trigger_conditions.h"
-#include "core/acq_locks.h"
-#include "core/config_chunk.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "ui/resources/resource_source.h"
 
 namespace korvex::config_dialogs {

@@ -7,8 +7,8 @@
 #include <QStyleOption>
 #include <algorithm>
 
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
 #include "platform/registry.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "config_dialogs/config_dialog_services.h"
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 

@@ -17,9 +17,9 @@
 #include <QTreeWidget>
 #include <QValidator>
 
-#include "core/language_library.h"
-#include "core/project_config.h"
-#include "core/trigger_actions.h"
+#include "core/config/language_library.h"
+#include "core/config/project_config.h"
+#include "core/triggers/trigger_actions.h"
 #include "ui/controls/multi_edit_list_ctrl.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

@@ -1,6 +1,6 @@
 #include "core/services.h"
 
-#include "core/project_file.h"
+#include "core/config/project_file.h"
 
 namespace korvex::core {
 

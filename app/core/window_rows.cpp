@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/language_library.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/config/language_library.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/signal_row.h"
 #include "korvex/abi.h"
 

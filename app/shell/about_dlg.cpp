@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/file_version.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
+#include "core/signal_files/file_version.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

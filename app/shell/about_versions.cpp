@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/file_version.h"
+#include "core/signal_files/file_version.h"
 
 namespace about {
 

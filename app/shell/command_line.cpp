@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 
 namespace fs = std::filesystem;
 namespace kc = korvex::core;

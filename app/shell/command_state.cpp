@@ -1,9 +1,9 @@
 // What the command rules read, gathered without Qt.
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "shell/command_rules.h"
 
 namespace kc = korvex::core;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "core/services.h"
 
 namespace korvex::ui {

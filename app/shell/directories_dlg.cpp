@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"

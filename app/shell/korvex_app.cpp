@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <string>
 
-#include "core/acquisition.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
+#include "core/acquisition/acquisition.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
 #include "core/services.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
 #include "platform/registry.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "shell/shell_state.h"
 #include "ui/commands/command_ids.h"
 #include "shell/main_frame.h"

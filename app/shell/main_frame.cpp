@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_store.h"
-#include "core/timed_recording.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/recording/signal_store.h"
+#include "core/acquisition/timed_recording.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "shell/directories_dlg.h"

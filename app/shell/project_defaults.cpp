@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/file_rotation.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/recording/file_rotation.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"

@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/acquisition.h"
-#include "core/driver_config.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/project_config_record.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_config.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/config/project_config_record.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "ui/commands/command_ids.h"

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 
 namespace kc = korvex::core;
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/acquisition.h"
-#include "core/file_rotation.h"
-#include "core/host_check.h"
-#include "core/program_state.h"
-#include "core/project_file.h"
-#include "core/watchdog.h"
+#include "core/acquisition/acquisition.h"
+#include "core/recording/file_rotation.h"
+#include "core/acquisition/host_check.h"
+#include "core/config/program_state.h"
+#include "core/config/project_file.h"
+#include "core/acquisition/watchdog.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"
 #include "shell/recording_commands.h"

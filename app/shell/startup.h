@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "shell/command_line.h"
 
 class CMainFrame;

@@ -15,7 +15,7 @@
 #include "shell/tools_menu.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"

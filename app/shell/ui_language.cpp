@@ -10,11 +10,11 @@
 #include <string>
 
 #include "binding/quellix_api.h"
-#include "core/driver_config.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
-#include "core/project_config_record.h"
+#include "core/acquisition/driver_config.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/config/project_config_record.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

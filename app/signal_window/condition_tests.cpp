@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/channel_table.h"
+#include "core/consumer/channel_table.h"
 #include "core/signal_row.h"
 #include "korvex/address_record.h"
 

@@ -2,10 +2,10 @@
 // highlight and the dragging of marker notes.
 #include <algorithm>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/graphic.h"
 
 namespace korvex::sigwin {

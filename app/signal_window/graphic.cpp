@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/row_layout.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"

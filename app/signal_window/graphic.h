@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "signal_window/name_pane.h"
 #include "signal_window/surface.h"
 #include "signal_window/time_measurement.h"

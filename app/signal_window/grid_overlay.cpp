@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "signal_window/graphic.h"
 #include "ui/system_colors.h"
 

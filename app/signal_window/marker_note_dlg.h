@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "signal_window/surface.h"
 
 class QTextEdit;

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "signal_window/graphic.h"
 #include "signal_window/marker_note_dlg.h"
 #include "ui/system_colors.h"

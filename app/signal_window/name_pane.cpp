@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "signal_window/graphic.h"
 #include "signal_window/pane_text.h"
 #include "signal_window/row_layout.h"

@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/channel_table.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/consumer/channel_table.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
 #include "signal_window/online_view.h"
 #include "signal_window/sample_drawing.h"

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/online_wnd.h"
 
 namespace korvex::sigwin {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "platform/message_box.h"
 #include "signal_window/online_wnd.h"
 #include "ui/system_colors.h"

@@ -6,11 +6,11 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "core/program_settings.h"
-#include "core/language_library.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
+#include "core/config/program_settings.h"
+#include "core/config/language_library.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/marker_note_dlg.h"
 #include "signal_window/online_wnd.h"
 #include "ui/pictures/pictures.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "core/shared_helpers.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "ui/system_colors.h"
 

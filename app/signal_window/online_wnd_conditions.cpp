@@ -2,11 +2,11 @@
 // the snapping of a column to the nearest value change of its bit rows.
 #include <climits>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 

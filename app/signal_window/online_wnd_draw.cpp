@@ -7,14 +7,14 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
-#include "core/trigger_engine.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
+#include "core/triggers/trigger_engine.h"
 #include "signal_window/online_view.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/row_layout.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/language_library.h"
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
+#include "core/config/language_library.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "platform/paths.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/picture_file.h"

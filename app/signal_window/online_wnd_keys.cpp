@@ -3,10 +3,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/window_commands.h"

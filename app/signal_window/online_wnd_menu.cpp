@@ -1,9 +1,9 @@
 // The signal window's context menu and the editing of a marker's note.
 #include <QCursor>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/signal_slots.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/marker_note_dlg.h"
 #include "signal_window/online_wnd.h"
 #include "ui/menus/menu_bridge.h"

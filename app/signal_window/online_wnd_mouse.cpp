@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/input_rules.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/row_layout.h"

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
-#include "core/signal_slots.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/print_page.h"
 #include "signal_window/row_layout.h"

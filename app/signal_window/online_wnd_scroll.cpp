@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/language_library.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/language_library.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/sample_drawing.h"
 #include "ui/system_colors.h"

@@ -3,10 +3,10 @@
 #include <QToolTip>
 #include <cstring>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "korvex/abi.h"
 #include "signal_window/online_wnd.h"
 #include "ui/resources/resource_source.h"

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/pseudo_signals.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/graphic.h"
 #include "signal_window/pane_text.h"
 #include "signal_window/print_page.h"

@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "signal_window/graphic.h"
 
 namespace korvex::sigwin {

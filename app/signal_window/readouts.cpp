@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/config_chunk.h"
-#include "core/packet_consumer.h"
-#include "core/pseudo_signals.h"
-#include "core/runtime_api.h"
+#include "core/config/config_chunk.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
-#include "core/trigger_engine.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
+#include "core/triggers/trigger_engine.h"
 #include "signal_window/graphic.h"
 #include "signal_window/semaphore_hold.h"
 

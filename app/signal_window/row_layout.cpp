@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/pseudo_signals.h"
+#include "core/triggers/pseudo_signals.h"
 
 namespace korvex::sigwin {
 

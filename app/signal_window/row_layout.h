@@ -3,7 +3,7 @@
 // of its canvases: plain functions over the online set and its rows.
 #include <cstdint>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "core/signal_row.h"
 
 namespace korvex::core {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/pseudo_signals.h"
+#include "core/triggers/pseudo_signals.h"
 #include "korvex/abi.h"
 #include "signal_window/graphic.h"
 #include "ui/system_colors.h"

@@ -6,11 +6,11 @@
 #include <bit>
 #include <cmath>
 
-#include "core/channel_table.h"
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
-#include "core/stored_data.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/graphic.h"
 #include "signal_window/row_layout.h"
 

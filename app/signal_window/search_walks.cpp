@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "core/runtime_api.h"
-#include "core/stored_data.h"
-#include "core/trigger_engine.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/stored_data.h"
+#include "core/triggers/trigger_engine.h"
 #include "signal_window/condition_tests.h"
 
 namespace korvex::sigwin {

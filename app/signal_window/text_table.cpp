@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/channel_table.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
+#include "core/consumer/channel_table.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
 #include "core/shared_helpers.h"
 #include "signal_window/graphic.h"
 #include "signal_window/pane_text.h"

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/packet_consumer.h"
-#include "core/runtime_api.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_window/graphic.h"
 #include "signal_window/header_bar.h"
 #include "signal_window/time_axis.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "signal_window/graphic.h"
 #include "signal_window/row_layout.h"
 #include "ui/resources/resource_ids.h"

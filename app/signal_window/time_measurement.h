@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "signal_window/surface.h"
 
 namespace korvex::sigwin {

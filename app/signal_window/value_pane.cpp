@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "core/config_chunk.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/triggers/pseudo_signals.h"
 #include "korvex/abi.h"
 #include "signal_window/graphic.h"
 #include "signal_window/pane_text.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/project_config_record.h"
-#include "core/program_settings.h"
-#include "core/signal_slots.h"
+#include "core/config/project_config_record.h"
+#include "core/config/program_settings.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/sample_drawing.h"
 
 namespace korvex::sigwin {

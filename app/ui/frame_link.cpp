@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <mutex>
 
-#include "core/acquisition.h"
+#include "core/acquisition/acquisition.h"
 #include "ui/gui_thread.h"
 #include "ui/status/status.h"
 

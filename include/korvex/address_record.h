@@ -106,7 +106,7 @@ struct AddressRecord {
     int32_t bit_display_changed;
     // Heap text or null. Owned by the configuration record that holds this
     // record: a byte copy of an AddressRecord shares it, see
-    // address_record_assign() in app/core/project_config_record.h.
+    // address_record_assign() in app/core/config/project_config_record.h.
     char* comment;
     uint8_t display_digits;    // 0..30; the drivers read it as decimal places
     uint8_t digits_switch;     // bit 0; the drivers read it as the exponent flag

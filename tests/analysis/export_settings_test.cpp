@@ -9,7 +9,7 @@
 #include <string>
 
 #include "analysis/export/export_settings.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 
 using namespace korvex::analysis;

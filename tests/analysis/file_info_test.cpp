@@ -8,8 +8,8 @@
 #include <string>
 
 #include "analysis/file_info/file_info_texts.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
 #include "file_info_test_support.h"
 #include "import_test_support.h"
 

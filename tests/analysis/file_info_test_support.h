@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "core/config_chunk.h"
-#include "core/signal_file_format.h"
-#include "core/signal_file_writer.h"
+#include "core/config/config_chunk.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_writer.h"
 
 struct SignalFileSpec {
     korvex::core::SignalFileDate date{0, 59, 59, 23, 28, 2, 2023};  // ms, s, min, h, day, month, year

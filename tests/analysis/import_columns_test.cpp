@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/import/import_columns.h"
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "import_test_support.h"
 
 using namespace korvex::analysis;

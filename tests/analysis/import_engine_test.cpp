@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "analysis/import/text_import.h"
-#include "core/packet_consumer.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
-#include "core/timer_queue.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
+#include "core/acquisition/timer_queue.h"
 #include "import_test_support.h"
 
 using namespace korvex::analysis;

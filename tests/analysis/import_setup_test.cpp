@@ -10,8 +10,8 @@
 
 #include "analysis/import/text_import.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
-#include "core/timer_queue.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/acquisition/timer_queue.h"
 #include "import_test_support.h"
 
 using namespace korvex::analysis;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/language_library.h"
-#include "core/program_settings.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "file_info_test_support.h"
 #include "import_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "analysis/search/signal_file_walk.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
 #include "search_test_support.h"
 

@@ -10,9 +10,9 @@
 
 #include "analysis/import/text_import.h"
 #include "analysis/statistics/slot_statistics_source.h"
-#include "core/packet_consumer.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "import_test_support.h"
 
 class StatisticsRoadTest : public ImportRoadTest {

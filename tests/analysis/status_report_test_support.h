@@ -10,7 +10,7 @@
 
 #include "analysis/calendar/calendar.h"
 #include "analysis/status_report/status_report_text.h"
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "korvex/abi.h"
 #include "talmuna/resource_table.h"
 

@@ -16,12 +16,12 @@
 #include "analysis/export/text_export.h"
 #include "analysis/export/window_text_export.h"
 #include "analysis/import/text_import.h"
-#include "core/acq_locks.h"
-#include "core/packet_consumer.h"
-#include "core/pseudo_signals.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/triggers/pseudo_signals.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "import_test_support.h"
 
 using namespace korvex::analysis;

@@ -13,7 +13,7 @@
 
 #include "config_dialogs/adr_trigger_list.h"
 #include "config_dialogs/condition_value_dialogs.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "trigger_test_support.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/system_colors.h"

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "config_dialogs/condition_grid_model.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "trigger_test_support.h"
 
 namespace {

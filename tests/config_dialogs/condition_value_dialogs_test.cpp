@@ -14,7 +14,7 @@
 
 #include "config_dialogs/condition_value_dialogs.h"
 #include "config_dialogs/up_down.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "trigger_test_support.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/dialogs/help_service.h"

@@ -8,7 +8,7 @@
 #include "config_dialogs/project_dialogs.h"
 #include "config_dialogs/resource_ids.h"
 #include "config_dialogs/settings_page.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "ui/pictures/pictures.h"

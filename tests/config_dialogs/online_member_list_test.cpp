@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config_dialogs/online_member_list.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "korvex/address_record.h"
 #include "ui/system_colors.h"
 #include "ui_test_support.h"

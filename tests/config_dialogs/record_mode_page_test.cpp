@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "config_dialogs/record_mode_page.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "config_dialogs/recording_mode_model.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config_record.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config_record.h"
 #include "korvex/abi.h"
 #include "ui/resources/resource_source.h"
 

@@ -14,7 +14,7 @@
 #include "config_dialogs/record_mode_page.h"
 #include "config_dialogs/settings_page.h"
 #include "config_dialogs/settings_sheet.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 #include "ui_test_support.h"

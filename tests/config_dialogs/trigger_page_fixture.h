@@ -3,11 +3,11 @@
 // program's, for the trigger page's tests; the globals are put back after.
 #include <memory>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "trigger_test_support.h"
 
 namespace trigger_test {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "config_dialogs/trigger_page_model.h"
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "trigger_page_fixture.h"
 #include "ui/resources/resource_source.h"
 #include "ui_test_support.h"

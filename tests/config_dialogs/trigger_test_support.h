@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "platform/dynlib.h"
 
 namespace trigger_test {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/project_config.h"
-#include "core/project_config_record.h"
+#include "core/config/project_config.h"
+#include "core/config/project_config_record.h"
 
 namespace chunk_test {
 

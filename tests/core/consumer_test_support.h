@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/runtime_api.h"
+#include "core/acquisition/runtime_api.h"
 
 // Binds the runtime of the build tree (once per process) and starts its
 // time line. True when bound.

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver_types.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/driver_types.h"
+#include "core/acquisition/runtime_api.h"
 
 inline constexpr int kFixtureTypeId = 4242;
 

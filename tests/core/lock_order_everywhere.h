@@ -4,7 +4,7 @@
 // the order fails the test that drove it, on whichever thread it ran.
 #include <gtest/gtest.h>
 
-#include "core/acq_locks.h"
+#include "core/acquisition/acq_locks.h"
 
 namespace lock_order_test {
 

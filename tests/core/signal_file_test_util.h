@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/signal_file_reader.h"
-#include "core/signal_file_writer.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_file_writer.h"
 
 namespace sftest {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "consumer_test_support.h"
-#include "core/channel_table.h"
-#include "core/language_library.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/language_library.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/signal_row.h"
 #include "core/window_rows.h"
 #include "korvex/abi.h"

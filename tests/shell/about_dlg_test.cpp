@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_version.h"
-#include "core/program_settings.h"
+#include "core/signal_files/file_version.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 #include "shell/about_dlg.h"
 #include "shell/about_versions.h"

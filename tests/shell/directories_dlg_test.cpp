@@ -16,13 +16,13 @@
 #include <fstream>
 #include <string>
 
-#include "core/acquisition.h"
-#include "core/driver_types.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/shared_helpers.h"
-#include "core/signal_store.h"
+#include "core/recording/signal_store.h"
 #include "platform/registry.h"
 #include "shell/directories_dlg.h"
 #include "shell/main_frame.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/acquisition.h"
+#include "core/acquisition/acquisition.h"
 #include "platform/registry.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
 #include "core/services.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_store.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/recording/signal_store.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
 #include "shell/splash.h"

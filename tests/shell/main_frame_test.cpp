@@ -19,9 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"
 #include "shell/options/option_pages.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "platform/dynlib.h"
 #include "shell/main_frame.h"
 #include "shell/options/option_pages.h"

@@ -13,15 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
-#include "core/project_file.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
+#include "core/config/project_file.h"
 #include "core/services.h"
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "platform/registry.h"
 #include "shell/korvex_app.h"
 #include "shell/recent_files.h"

@@ -18,10 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/project_config_record.h"
+#include "core/acquisition/acquisition.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/config/project_config_record.h"
 #include "message_codes.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config.h"
-#include "core/project_file.h"
+#include "core/config/project_config.h"
+#include "core/config/project_file.h"
 #include "core/services.h"
 
 namespace shell_test {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/signal_file_format.h"
-#include "core/signal_file_writer.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_writer.h"
 
 namespace shell_test {
 

@@ -15,14 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "korvex/abi.h"
 #include "platform/file.h"
 #include "platform/message_box.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "shell/main_frame.h"
 #include "shell/signal_window_binding.h"
 #include "signal_file_maker.h"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/file_rotation.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_file.h"
-#include "core/watchdog.h"
+#include "core/acquisition/acquisition.h"
+#include "core/recording/file_rotation.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_file.h"
+#include "core/acquisition/watchdog.h"
 #include "platform/registry.h"
 #include "shell/command_line.h"
 #include "shell/instance_channel.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/driver_types.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/dynlib.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/channel_table.h"
+#include "core/consumer/channel_table.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 #include "sigwin_fixtures.h"

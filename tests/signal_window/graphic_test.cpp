@@ -8,12 +8,12 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/row_layout.h"
 

@@ -10,8 +10,8 @@
 #include <QTextEdit>
 #include <cstdlib>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/graphic.h"
 #include "signal_window/marker_note_dlg.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <functional>
 
-#include "core/config_chunk.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/graphic.h"
 #include "signal_window/pane_text.h"

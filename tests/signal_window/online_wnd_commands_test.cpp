@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/marker_note_dlg.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "sigwin_fixtures.h"
 #include "ui_test_support.h"

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/trigger_engine.h"
-#include "core/trigger_engine_consumer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/triggers/trigger_engine.h"
+#include "core/triggers/trigger_engine_consumer.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 #include "sigwin_fixtures.h"

@@ -18,15 +18,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
-#include "core/signal_file_writer.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/sample_drawing.h"
 #include "sigwin_fixtures.h"

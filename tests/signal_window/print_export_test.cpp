@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
-#include "core/signal_file_writer.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/print_job.h"
 #include "sigwin_fixtures.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/packet_consumer.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
 #include "signal_window/graphic.h"
 #include "sigwin_fixtures.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/pane_text.h"
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/channel_table.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/shared_helpers.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/graphic.h"
 #include "signal_window/row_layout.h"
 #include "signal_window/sample_drawing.h"

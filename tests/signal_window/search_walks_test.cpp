@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
-#include "core/signal_slots.h"
-#include "core/trigger_engine_consumer.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/triggers/trigger_engine_consumer.h"
 #include "signal_window/condition_tests.h"
 #include "signal_window/online_wnd.h"
 #include "signal_window/search_walks.h"

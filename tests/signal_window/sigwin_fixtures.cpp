@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/config_chunk.h"
-#include "core/packet_consumer.h"
-#include "core/runtime_api.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/signal_file_writer.h"
+#include "core/config/config_chunk.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "ui_test_support.h"
 
 using namespace korvex::core;

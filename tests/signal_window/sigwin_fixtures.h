@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 #include "korvex/abi.h"
 #include "signal_window/graphic.h"
 #include "signal_window/online_wnd.h"

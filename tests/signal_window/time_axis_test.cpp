@@ -8,11 +8,11 @@
 #include <regex>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/program_state.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
 #include "core/services.h"
-#include "core/project_config.h"
-#include "core/signal_slots.h"
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
 #include "signal_window/graphic.h"
 #include "signal_window/header_bar.h"
 #include "signal_window/time_axis.h"

@@ -5,8 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "core/program_settings.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/graphic.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/program_settings.h"
-#include "core/project_config_record.h"
-#include "core/signal_slots.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config_record.h"
+#include "core/signal_files/signal_slots.h"
 #include "language_resources.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"

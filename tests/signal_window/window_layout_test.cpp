@@ -6,7 +6,7 @@
 #include <QMdiArea>
 #include <QScrollBar>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "signal_window/online_wnd.h"
 #include "sigwin_fixtures.h"
 

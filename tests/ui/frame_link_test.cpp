@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "core/acquisition.h"
+#include "core/acquisition/acquisition.h"
 #include "core/services.h"
 #include "ui/frame_link.h"
 #include "ui/system_colors.h"

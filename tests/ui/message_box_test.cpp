@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "ui_test_support.h"
 
 namespace {

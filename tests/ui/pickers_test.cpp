@@ -21,8 +21,8 @@
 #include <map>
 #include <memory>
 
-#include "core/language_library.h"
-#include "core/project_config.h"
+#include "core/config/language_library.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/dialogs/opt_dir.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "platform/dynlib.h"
 #include "talmuna/resource_table.h"
 #include "ui/commands/command_ids.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "ui/gui_thread.h"
 #include "ui/message_box.h"
 

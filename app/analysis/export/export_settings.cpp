@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 
 namespace korvex::analysis {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "analysis/export/export_settings.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 
 namespace korvex::analysis {
 

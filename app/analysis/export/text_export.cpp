@@ -9,13 +9,13 @@
 
 #include "analysis/calendar/calendar.h"
 #include "analysis/export/export_settings.h"
-#include "core/acq_locks.h"
-#include "core/packet_consumer.h"
-#include "core/pseudo_signals.h"
-#include "core/runtime_api.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
-#include "core/trigger_engine.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::analysis {
 

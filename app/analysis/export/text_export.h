@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/signal_file_format.h"  // SignalFileDate
+#include "core/signal_files/signal_file_format.h"  // SignalFileDate
 #include "korvex/address_record.h"
 
 namespace korvex::core {

@@ -1,10 +1,10 @@
 #include "analysis/export/window_text_export.h"
 
 #include "analysis/export/text_export.h"
-#include "core/config_chunk.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
 #include "core/services.h"
 
 namespace korvex::analysis {

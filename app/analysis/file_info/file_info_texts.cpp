@@ -5,11 +5,11 @@
 
 #include "analysis/calendar/calendar.h"
 #include "analysis/import/import_text.h"
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "core/shared_helpers.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 
 namespace korvex::analysis {
 

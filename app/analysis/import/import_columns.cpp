@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "analysis/import/loaded_drivers.h"
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 
 namespace korvex::analysis {
 

@@ -8,17 +8,17 @@
 
 #include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
-#include "core/acquisition.h"
-#include "core/older_conversion.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/older/older_conversion.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/shared_helpers.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_store.h"
-#include "core/timer_queue.h"
-#include "core/trigger_engine.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/recording/signal_store.h"
+#include "core/acquisition/timer_queue.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::analysis {
 

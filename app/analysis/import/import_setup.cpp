@@ -7,13 +7,13 @@
 
 #include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
-#include "core/timer_queue.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/acquisition/timer_queue.h"
 
 namespace korvex::analysis {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/runtime_api.h"
+#include "core/acquisition/runtime_api.h"
 #include "korvex/abi.h"
 
 namespace korvex::analysis {

@@ -17,7 +17,7 @@
 #include "analysis/calendar/calendar.h"
 #include "analysis/import/import_text.h"
 #include "analysis/import/row_encoder.h"
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 

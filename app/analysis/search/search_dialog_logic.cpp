@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "core/config_chunk.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "core/window_rows.h"
 #include "korvex/address_record.h"
 #include "korvex/abi.h"

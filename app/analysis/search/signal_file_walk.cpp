@@ -5,13 +5,13 @@
 #include <strings.h>
 
 #include "analysis/calendar/calendar.h"
-#include "core/language_library.h"
-#include "core/older_conversion.h"
-#include "core/program_settings.h"
+#include "core/config/language_library.h"
+#include "core/older/older_conversion.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_slots.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 
 namespace korvex::analysis {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 
 namespace korvex::analysis {
 

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "core/packet_consumer.h"
-#include "core/runtime_api.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "korvex/address_record.h"
 
 namespace korvex::analysis {

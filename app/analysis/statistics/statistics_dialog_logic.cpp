@@ -1,8 +1,8 @@
 #include "analysis/statistics/statistics_dialog_logic.h"
 
 #include "analysis/statistics/signal_statistics.h"
-#include "core/program_settings.h"
-#include "core/project_config_record.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config_record.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 

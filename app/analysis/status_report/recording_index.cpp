@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "analysis/calendar/calendar.h"
-#include "core/program_settings.h"  // copy_text_field
+#include "core/config/program_settings.h"  // copy_text_field
 #include "core/shared_helpers.h"
-#include "core/signal_file_format.h"  // little-endian primitives
-#include "core/signal_file_writer.h"  // file_exists_check
+#include "core/signal_files/signal_file_format.h"  // little-endian primitives
+#include "core/signal_files/signal_file_writer.h"  // file_exists_check
 #include "platform/file.h"
 #include "platform/paths.h"
 

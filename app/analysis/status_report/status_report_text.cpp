@@ -6,11 +6,11 @@
 
 #include "analysis/calendar/calendar.h"
 #include "analysis/import/loaded_drivers.h"
-#include "core/program_settings.h"
-#include "core/program_state.h"
-#include "core/project_config.h"
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_config.h"
 #include "core/shared_helpers.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "korvex/abi.h"
 #include "platform/file.h"
 

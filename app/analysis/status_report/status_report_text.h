@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/status_report/recording_index.h"
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "core/services.h"
 
 namespace korvex::analysis {

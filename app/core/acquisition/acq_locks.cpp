@@ -1,4 +1,4 @@
-#include "core/acq_locks.h"
+#include "core/acquisition/acq_locks.h"
 
 #include <atomic>
 #include <cstdio>

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/acq_locks.h"
-#include "core/driver_types.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/acquisition/driver_types.h"
 #include "korvex/abi.h"
 
 namespace korvex::core {

@@ -1,4 +1,4 @@
-#include "core/driver_config.h"
+#include "core/acquisition/driver_config.h"
 
 #include <climits>
 #include <mutex>
@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/acq_locks.h"
-#include "core/driver_types.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/signal_file_format.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/registry.h"
 
 namespace korvex::core {

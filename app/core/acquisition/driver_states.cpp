@@ -1,7 +1,7 @@
-#include "core/driver_states.h"
+#include "core/acquisition/driver_states.h"
 
-#include "core/packet_consumer.h"
-#include "core/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/acquisition/runtime_api.h"
 
 namespace korvex::core {
 

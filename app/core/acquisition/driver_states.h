@@ -5,7 +5,7 @@
 // slots after a commit.
 #include <vector>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 
 namespace korvex::core {
 

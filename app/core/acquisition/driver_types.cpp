@@ -1,12 +1,12 @@
-#include "core/driver_types.h"
+#include "core/acquisition/driver_types.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 

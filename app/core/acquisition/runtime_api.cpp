@@ -1,4 +1,4 @@
-#include "core/runtime_api.h"
+#include "core/acquisition/runtime_api.h"
 
 namespace korvex::core {
 

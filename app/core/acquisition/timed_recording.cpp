@@ -1,4 +1,4 @@
-#include "core/timed_recording.h"
+#include "core/acquisition/timed_recording.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +7,11 @@
 #include <memory>
 #include <mutex>
 
-#include "core/acquisition.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_writer.h"
+#include "core/acquisition/acquisition.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 

@@ -1,4 +1,4 @@
-#include "core/timer_queue.h"
+#include "core/acquisition/timer_queue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/runtime_api.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 

@@ -1,10 +1,10 @@
-#include "core/watchdog.h"
+#include "core/acquisition/watchdog.h"
 
 #include <cstdio>
 #include <mutex>
 #include <optional>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "core/config_chunk.h"
+#include "core/config/config_chunk.h"
 
 #include <sys/stat.h>
 
@@ -9,13 +9,13 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/acq_locks.h"
-#include "core/pseudo_signals.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
-#include "core/signal_file_format.h"
-#include "core/trigger_engine.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::core {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config.h"
-#include "core/project_config_record.h"
-#include "core/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/config/project_config_record.h"
+#include "core/config/program_settings.h"
 
 namespace korvex::core {
 

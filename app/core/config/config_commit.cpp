@@ -1,12 +1,12 @@
-#include "core/config_commit.h"
+#include "core/config/config_commit.h"
 
 #include <mutex>
 
-#include "core/acquisition.h"
-#include "core/driver_states.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
-#include "core/trigger_engine.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_states.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::core {
 

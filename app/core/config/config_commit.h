@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "korvex/abi.h"
 
 namespace korvex::core {

@@ -1,4 +1,4 @@
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

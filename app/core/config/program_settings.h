@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/project_config_record.h"  // WindowPlacement
+#include "core/config/project_config_record.h"  // WindowPlacement
 #include "core/services.h"               // g_window_display_mode
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "core/program_state.h"
+#include "core/config/program_state.h"
 
 namespace korvex::core {
 

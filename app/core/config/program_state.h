@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 
 namespace korvex::core {
 

@@ -1,4 +1,4 @@
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,12 +7,12 @@
 #include <new>
 #include <string>
 
-#include "core/acq_locks.h"
-#include "core/channel_table.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/signal_file_format.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/registry.h"
 
 namespace korvex::core {

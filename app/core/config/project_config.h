@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 #include "korvex/abi.h"
 #include "platform/sync.h"
 

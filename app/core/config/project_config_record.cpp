@@ -1,9 +1,9 @@
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
 

@@ -1,4 +1,4 @@
-#include "core/project_file.h"
+#include "core/config/project_file.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/config_chunk.h"
-#include "core/driver_config.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_format.h"
+#include "core/config/config_chunk.h"
+#include "core/acquisition/driver_config.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_format.h"
 #include "core/shared_helpers.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 

@@ -1,9 +1,9 @@
-#include "core/channel_table.h"
+#include "core/consumer/channel_table.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "core/acq_locks.h"
+#include "core/acquisition/acq_locks.h"
 
 namespace korvex::core {
 

@@ -1,4 +1,4 @@
-#include "core/packet_consumer.h"
+#include "core/consumer/packet_consumer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/runtime_api.h"
+#include "core/acquisition/runtime_api.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 

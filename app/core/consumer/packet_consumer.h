@@ -17,9 +17,9 @@
 #include <functional>
 #include <vector>
 
-#include "core/acq_locks.h"
-#include "core/channel_table.h"
-#include "core/project_config_record.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/project_config_record.h"
 #include "korvex/abi.h"
 
 namespace korvex::core {

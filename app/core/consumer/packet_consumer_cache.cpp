@@ -1,7 +1,7 @@
-#include "core/packet_consumer_cache.h"
+#include "core/consumer/packet_consumer_cache.h"
 
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
 
 namespace korvex::core {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The recording cache and its windows as the packet consumer's recorder.
-#include "core/packet_consumer.h"
+#include "core/consumer/packet_consumer.h"
 
 namespace korvex::core {
 

@@ -1,4 +1,4 @@
-#include "core/older_conversion.h"
+#include "core/older/older_conversion.h"
 
 #include <sys/stat.h>
 
@@ -11,19 +11,19 @@
 #include <system_error>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/driver_config.h"
-#include "core/driver_types.h"
-#include "core/language_library.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/project_file.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/acquisition/driver_config.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/language_library.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/config/project_file.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/services.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
-#include "core/signal_store.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/recording/signal_store.h"
 #include "platform/file.h"
 
 namespace korvex::core {

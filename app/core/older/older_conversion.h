@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/older_formats.h"
-#include "core/project_config_record.h"
+#include "core/older/older_formats.h"
+#include "core/config/project_config_record.h"
 
 namespace korvex::core {
 

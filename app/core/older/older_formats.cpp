@@ -1,4 +1,4 @@
-#include "core/older_formats.h"
+#include "core/older/older_formats.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "core/file_rotation.h"
+#include "core/recording/file_rotation.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <system_error>
 #include <utility>
 
-#include "core/program_settings.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_file_writer.h"
-#include "core/watchdog.h"
+#include "core/config/program_settings.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/acquisition/watchdog.h"
 #include "platform/file.h"
 
 namespace korvex::core {

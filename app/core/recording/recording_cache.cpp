@@ -1,15 +1,15 @@
-#include "core/recording_cache.h"
+#include "core/recording/recording_cache.h"
 
 #include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <mutex>
 
-#include "core/channel_table.h"
-#include "core/project_config_record.h"
-#include "core/recording_cache_state.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_writer.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/project_config_record.h"
+#include "core/recording/recording_cache_state.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_writer.h"
 
 namespace korvex::core {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "core/acq_locks.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
 
 namespace korvex::core::cache_detail {
 

@@ -1,11 +1,11 @@
-#include "core/recording_window.h"
+#include "core/recording/recording_window.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
-#include "core/recording_cache_state.h"
-#include "core/signal_file_writer.h"
+#include "core/recording/recording_cache_state.h"
+#include "core/signal_files/signal_file_writer.h"
 
 namespace korvex::core {
 

@@ -1,4 +1,4 @@
-#include "core/signal_store.h"
+#include "core/recording/signal_store.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "core/config_chunk.h"
-#include "core/driver_config.h"
-#include "core/file_rotation.h"
-#include "core/language_library.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
-#include "core/timed_recording.h"
-#include "core/timer_queue.h"
-#include "core/watchdog.h"
+#include "core/config/config_chunk.h"
+#include "core/acquisition/driver_config.h"
+#include "core/recording/file_rotation.h"
+#include "core/config/language_library.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
+#include "core/acquisition/timed_recording.h"
+#include "core/acquisition/timer_queue.h"
+#include "core/acquisition/watchdog.h"
 #include "platform/message_box.h"
 #include "platform/thread.h"
 

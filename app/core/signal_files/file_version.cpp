@@ -1,4 +1,4 @@
-#include "core/file_version.h"
+#include "core/signal_files/file_version.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/signal_file_reader.h"
+#include "core/signal_files/signal_file_reader.h"
 
 #include <algorithm>
 #include <cerrno>

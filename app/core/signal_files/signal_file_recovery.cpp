@@ -1,4 +1,4 @@
-#include "core/signal_file_recovery.h"
+#include "core/signal_files/signal_file_recovery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/signal_file_writer.h"
+#include "core/signal_files/signal_file_writer.h"
 
 namespace korvex::core {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/signal_file_format.h"
-#include "core/signal_file_reader.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_reader.h"
 #include "platform/file.h"
 
 namespace korvex::core {

@@ -1,4 +1,4 @@
-#include "core/signal_file_writer.h"
+#include "core/signal_files/signal_file_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/signal_file_reader.h"
+#include "core/signal_files/signal_file_reader.h"
 
 namespace korvex::core {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/signal_file_format.h"
-#include "core/signal_file_recovery.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_recovery.h"
 #include "platform/file.h"
 
 namespace korvex::core {

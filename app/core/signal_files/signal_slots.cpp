@@ -1,4 +1,4 @@
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,17 +8,17 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/config_chunk.h"
-#include "core/driver_config.h"
-#include "core/driver_types.h"
-#include "core/file_rotation.h"
-#include "core/language_library.h"
-#include "core/older_conversion.h"
-#include "core/project_file.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_recovery.h"
-#include "core/signal_file_writer.h"
-#include "core/stored_data.h"
+#include "core/config/config_chunk.h"
+#include "core/acquisition/driver_config.h"
+#include "core/acquisition/driver_types.h"
+#include "core/recording/file_rotation.h"
+#include "core/config/language_library.h"
+#include "core/older/older_conversion.h"
+#include "core/config/project_file.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_recovery.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/stored_data.h"
 #include "platform/file.h"
 
 namespace korvex::core {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/signal_file_format.h"
-#include "core/signal_file_reader.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_reader.h"
 
 namespace korvex::core {
 

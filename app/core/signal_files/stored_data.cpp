@@ -1,4 +1,4 @@
-#include "core/stored_data.h"
+#include "core/signal_files/stored_data.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,15 +10,15 @@
 #include <unistd.h>
 #include <stdlib.h>
 
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_reader.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_slots.h"
-#include "core/signal_store.h"
-#include "core/timer_queue.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/recording/signal_store.h"
+#include "core/acquisition/timer_queue.h"
 
 namespace korvex::core {
 

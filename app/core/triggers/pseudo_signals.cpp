@@ -1,4 +1,4 @@
-#include "core/pseudo_signals.h"
+#include "core/triggers/pseudo_signals.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/program_settings.h"
-#include "core/signal_file_format.h"
-#include "core/trigger_engine.h"
+#include "core/config/program_settings.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::core {
 

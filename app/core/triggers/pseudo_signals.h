@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 
 namespace korvex::core {
 

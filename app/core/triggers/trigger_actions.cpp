@@ -1,4 +1,4 @@
-#include "core/trigger_actions.h"
+#include "core/triggers/trigger_actions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/acquisition.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
-#include "core/signal_file_reader.h"
-#include "core/trigger_engine.h"
+#include "core/acquisition/acquisition.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "core/triggers/trigger_engine.h"
 #include "platform/dynlib.h"
 #include "platform/file.h"
 #include "platform/paths.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "core/project_config_record.h"
-#include "core/trigger_engine_consumer.h"
+#include "core/config/project_config_record.h"
+#include "core/triggers/trigger_engine_consumer.h"
 #include "korvex/abi.h"
 
 struct ConditionNode;

@@ -1,4 +1,4 @@
-#include "core/trigger_engine.h"
+#include "core/triggers/trigger_engine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +8,10 @@
 #include <limits>
 #include <mutex>
 
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
-#include "core/timer_queue.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/acquisition/timer_queue.h"
 
 namespace korvex::core {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/acq_locks.h"
-#include "core/project_config_record.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/project_config_record.h"
 #include "korvex/address_record.h"
 
 struct ConditionNode;

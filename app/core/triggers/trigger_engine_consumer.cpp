@@ -1,8 +1,8 @@
-#include "core/trigger_engine_consumer.h"
+#include "core/triggers/trigger_engine_consumer.h"
 
 #include <algorithm>
 
-#include "core/trigger_engine.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::core {
 

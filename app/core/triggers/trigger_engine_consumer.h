@@ -2,7 +2,7 @@
 // The trigger engine behind the packet consumer's trigger interface. The
 // event of a replayed trigger (record_event) belongs to the trigger actions,
 // which derive from this link and add it.
-#include "core/packet_consumer.h"
+#include "core/consumer/packet_consumer.h"
 
 namespace korvex::core {
 

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/paths.h"
 #include "shell/main_frame.h"
 #include "shell/options/option_values.h"

@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <memory>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "shell/main_frame.h"
 #include "shell/options/option_pages.h"
 #include "shell/options/option_values.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "platform/dynlib.h"
 
 namespace options {

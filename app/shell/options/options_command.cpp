@@ -2,8 +2,8 @@
 // OK the new settings applied and stored.
 #include <QMdiSubWindow>
 
-#include "core/program_settings.h"
-#include "core/project_config_record.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config_record.h"
 #include "platform/paths.h"
 #include "core/services.h"
 #include "platform/registry.h"

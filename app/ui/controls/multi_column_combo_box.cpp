@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "ui/system_colors.h"
 
 namespace korvex::ui::controls {

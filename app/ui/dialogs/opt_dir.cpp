@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "platform/message_box.h"
 
 namespace korvex::ui {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "core/services.h"
 #include "ui/dialogs/dialog_kit.h"
 

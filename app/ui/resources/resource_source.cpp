@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "platform/dynlib.h"
 #include "talmuna/resource_table.h"
 

@@ -14,7 +14,7 @@
 
 #include "analysis/export/export_settings.h"
 #include "analysis/export/ui/export_text_properties.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui_test_support.h"

@@ -22,7 +22,7 @@
 #include "analysis/file_info/ui/file_info_resources.h"
 #include "analysis/file_info/ui/file_info_services.h"
 #include "analysis/file_info/ui/signal_file_info_dlg.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "file_info_test_support.h"
 #include "import_test_support.h"
 #include "platform/dynlib.h"

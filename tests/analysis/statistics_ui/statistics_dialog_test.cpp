@@ -16,8 +16,8 @@
 
 #include "analysis/statistics/dialog/signal_statistics_dialog.h"
 #include "analysis/statistics/statistics_dialog_logic.h"
-#include "core/project_config_record.h"
-#include "core/stored_data.h"
+#include "core/config/project_config_record.h"
+#include "core/signal_files/stored_data.h"
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 #include "statistics_test_support.h"

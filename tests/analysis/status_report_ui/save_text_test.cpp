@@ -9,7 +9,7 @@
 
 #include "analysis/status_report/recording_index.h"
 #include "analysis/status_report/ui/save_text.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "ui/dialogs/dialog_kit.h"
 
 namespace fs = std::filesystem;

@@ -1,12 +1,12 @@
-#include "core/driver_config.h"
+#include "core/acquisition/driver_config.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "korvex/address_record.h"
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 #include "driver_test_support.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"

@@ -1,10 +1,10 @@
-#include "core/driver_types.h"
+#include "core/acquisition/driver_types.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "driver_test_support.h"
 
 using namespace korvex::core;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/driver_config.h"
+#include "core/acquisition/driver_config.h"
 
 using namespace korvex::core;
 

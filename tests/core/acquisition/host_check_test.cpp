@@ -1,4 +1,4 @@
-#include "core/host_check.h"
+#include "core/acquisition/host_check.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // two paths that took the trigger and cache locks in opposite orders, a
 // file rotation inside the cache and a rebuild of the trigger trees, wired
 // as the program wires them and driven together.
-#include "core/acq_locks.h"
+#include "core/acquisition/acq_locks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,14 @@
 
 #include "consumer_test_support.h"
 #include "lock_order_everywhere.h"
-#include "core/packet_consumer.h"
-#include "core/program_settings.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/config/program_settings.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
 #include "core/shared_helpers.h"
-#include "core/signal_store.h"
-#include "core/timer_queue.h"
-#include "core/trigger_engine.h"
+#include "core/recording/signal_store.h"
+#include "core/acquisition/timer_queue.h"
+#include "core/triggers/trigger_engine.h"
 #include "signal_file_test_util.h"
 
 using namespace korvex::core;

@@ -1,4 +1,4 @@
-#include "core/timed_recording.h"
+#include "core/acquisition/timed_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "consumer_test_support.h"
-#include "core/acquisition.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/signal_file_writer.h"
+#include "core/acquisition/acquisition.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "platform/message_box.h"
 #include "platform/sync.h"
 

@@ -1,4 +1,4 @@
-#include "core/timer_queue.h"
+#include "core/acquisition/timer_queue.h"
 
 #include <atomic>
 #include <cstring>

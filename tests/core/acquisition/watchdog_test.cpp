@@ -1,4 +1,4 @@
-#include "core/watchdog.h"
+#include "core/acquisition/watchdog.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 
 using namespace korvex::core;

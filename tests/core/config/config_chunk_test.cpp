@@ -1,4 +1,4 @@
-#include "core/config_chunk.h"
+#include "core/config/config_chunk.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +15,9 @@
 #include <algorithm>
 
 #include "config_chunk_test_util.h"
-#include "core/pseudo_signals.h"
-#include "core/signal_file_format.h"
-#include "core/trigger_engine.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/triggers/trigger_engine.h"
 
 using namespace korvex::core;
 using namespace chunk_test;

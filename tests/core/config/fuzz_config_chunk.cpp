@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/config_chunk.h"
-#include "core/pseudo_signals.h"
+#include "core/config/config_chunk.h"
+#include "core/triggers/pseudo_signals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project_file.h"
+#include "core/config/project_file.h"
 #include "platform/file.h"
 
 namespace {

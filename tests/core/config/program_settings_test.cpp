@@ -1,4 +1,4 @@
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "core/project_config_record.h"
+#include "core/config/project_config_record.h"
 
 #include <cstdlib>
 #include <cstring>

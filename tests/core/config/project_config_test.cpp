@@ -1,4 +1,4 @@
-#include "core/project_config.h"
+#include "core/config/project_config.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/acq_locks.h"
-#include "core/program_settings.h"
+#include "core/acquisition/acq_locks.h"
+#include "core/config/program_settings.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 

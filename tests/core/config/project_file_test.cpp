@@ -1,4 +1,4 @@
-#include "core/project_file.h"
+#include "core/config/project_file.h"
 
 #include <cstring>
 #include <memory>
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "config_chunk_test_util.h"
-#include "core/config_chunk.h"
-#include "core/driver_config.h"
-#include "core/program_settings.h"
-#include "core/pseudo_signals.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/config_chunk.h"
+#include "core/acquisition/driver_config.h"
+#include "core/config/program_settings.h"
+#include "core/triggers/pseudo_signals.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "driver_test_support.h"
 #include "platform/file.h"
 #include "platform/message_box.h"

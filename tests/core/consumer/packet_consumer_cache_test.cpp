@@ -1,11 +1,11 @@
-#include "core/packet_consumer_cache.h"
+#include "core/consumer/packet_consumer_cache.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "consumer_test_support.h"
-#include "core/recording_cache.h"
+#include "core/recording/recording_cache.h"
 #include "signal_file_test_util.h"
 
 using namespace korvex::core;

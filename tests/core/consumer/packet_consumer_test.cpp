@@ -1,4 +1,4 @@
-#include "core/packet_consumer.h"
+#include "core/consumer/packet_consumer.h"
 
 #include <atomic>
 #include <cstring>

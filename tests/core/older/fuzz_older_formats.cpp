@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/older_formats.h"
+#include "core/older/older_formats.h"
 
 using namespace korvex::core;
 

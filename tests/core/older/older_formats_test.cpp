@@ -1,4 +1,4 @@
-#include "core/older_formats.h"
+#include "core/older/older_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <limits>
 
-#include "core/older_conversion.h"
+#include "core/older/older_conversion.h"
 #include "signal_file_test_util.h"
 
 using namespace korvex::core;

@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "consumer_test_support.h"
-#include "core/config_chunk.h"
-#include "core/file_rotation.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/recording_cache.h"
-#include "core/recording_window.h"
-#include "core/signal_file_recovery.h"
-#include "core/signal_slots.h"
-#include "core/stored_data.h"
+#include "core/config/config_chunk.h"
+#include "core/recording/file_rotation.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
+#include "core/signal_files/signal_file_recovery.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "signal_file_test_util.h"
 
 using namespace sftest;

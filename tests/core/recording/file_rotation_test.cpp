@@ -1,4 +1,4 @@
-#include "core/file_rotation.h"
+#include "core/recording/file_rotation.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,9 +15,9 @@
 #include <set>
 
 #include "binding/quellix_api.h"
-#include "core/program_settings.h"
-#include "core/recording_cache.h"
-#include "core/runtime_api.h"
+#include "core/config/program_settings.h"
+#include "core/recording/recording_cache.h"
+#include "core/acquisition/runtime_api.h"
 #include "signal_file_test_util.h"
 
 using namespace sftest;

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "binding/quellix_api.h"
-#include "core/channel_table.h"
-#include "core/project_config_record.h"
-#include "core/recording_cache.h"
-#include "core/packet_consumer_cache.h"
-#include "core/recording_window.h"
-#include "core/runtime_api.h"
+#include "core/consumer/channel_table.h"
+#include "core/config/project_config_record.h"
+#include "core/recording/recording_cache.h"
+#include "core/consumer/packet_consumer_cache.h"
+#include "core/recording/recording_window.h"
+#include "core/acquisition/runtime_api.h"
 #include "signal_file_test_util.h"
 
 using namespace sftest;

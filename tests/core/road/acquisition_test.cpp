@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "road_support.h"
-#include "core/acquisition.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/project_config.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/acquisition.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/config/project_config.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/shared_helpers.h"
-#include "core/signal_file_writer.h"
-#include "core/signal_store.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/recording/signal_store.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 

@@ -4,9 +4,9 @@
 // has the id or the runtime refuses the load.
 #include <gtest/gtest.h>
 
-#include "core/driver_types.h"
-#include "core/program_settings.h"
-#include "core/runtime_api.h"
+#include "core/acquisition/driver_types.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/runtime_api.h"
 
 inline SoftDriverSlot* load_driver_copy(int type_id) {
     using namespace korvex::core;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/file_version.h"
+#include "core/signal_files/file_version.h"
 
 namespace kc = korvex::core;
 namespace fs = std::filesystem;

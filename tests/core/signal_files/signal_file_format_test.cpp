@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/signal_file_format.h"
+#include "core/signal_files/signal_file_format.h"
 
 using namespace korvex::core;
 

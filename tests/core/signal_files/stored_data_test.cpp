@@ -1,4 +1,4 @@
-#include "core/stored_data.h"
+#include "core/signal_files/stored_data.h"
 
 #include <cstring>
 #include <memory>
@@ -7,13 +7,13 @@
 
 #include "config_chunk_test_util.h"
 #include "consumer_test_support.h"
-#include "core/config_chunk.h"
-#include "core/packet_consumer.h"
-#include "core/packet_consumer_cache.h"
-#include "core/recording_cache.h"
-#include "core/signal_slots.h"
-#include "core/signal_store.h"
-#include "core/timer_queue.h"
+#include "core/config/config_chunk.h"
+#include "core/consumer/packet_consumer.h"
+#include "core/consumer/packet_consumer_cache.h"
+#include "core/recording/recording_cache.h"
+#include "core/signal_files/signal_slots.h"
+#include "core/recording/signal_store.h"
+#include "core/acquisition/timer_queue.h"
 #include "platform/file.h"
 #include "signal_file_test_util.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pseudo_signals.h"
+#include "core/triggers/pseudo_signals.h"
 
 using namespace korvex::core;
 

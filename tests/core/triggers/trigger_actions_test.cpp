@@ -1,8 +1,8 @@
-#include "core/trigger_actions.h"
+#include "core/triggers/trigger_actions.h"
 
 #include <gtest/gtest.h>
 
-#include "../outside/spool_entries.h"
+#include "../../outside/spool_entries.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "binding/quellix_api.h"
-#include "core/project_config.h"
-#include "core/recording_cache.h"
-#include "core/recording_cache_state.h"
-#include "core/runtime_api.h"
-#include "core/signal_file_format.h"
-#include "core/trigger_engine.h"
+#include "core/config/project_config.h"
+#include "core/recording/recording_cache.h"
+#include "core/recording/recording_cache_state.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/signal_files/signal_file_format.h"
+#include "core/triggers/trigger_engine.h"
 #include "signal_file_test_util.h"
 
 using namespace korvex::core;

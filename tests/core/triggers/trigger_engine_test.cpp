@@ -1,4 +1,4 @@
-#include "core/trigger_engine.h"
+#include "core/triggers/trigger_engine.h"
 
 #include <bit>
 #include <cfloat>
@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "consumer_test_support.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
-#include "core/timer_queue.h"
-#include "core/trigger_engine_consumer.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
+#include "core/acquisition/timer_queue.h"
+#include "core/triggers/trigger_engine_consumer.h"
 
 using namespace korvex::core;
 

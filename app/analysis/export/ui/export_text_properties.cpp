@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/export/export_settings.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "analysis/file_info/ui/file_info_resources.h"
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "core/services.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "ui/dialogs/dialog_kit.h"
 
 namespace korvex::analysis {

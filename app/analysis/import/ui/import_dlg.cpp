@@ -15,7 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "ui/dialogs/dialog_kit.h"
 
 namespace korvex::analysis {

@@ -1,6 +1,6 @@
 #include "analysis/import/text_import.h"
 #include "analysis/import/ui/import_run.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 
 namespace korvex::analysis {
 

@@ -10,7 +10,7 @@
 
 #include "analysis/search/marker_choice.h"
 #include "analysis/search/ui/search_resources.h"
-#include "core/program_settings.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
 #include "ui/controls/multi_column_combo_box.h"
 #include "ui/dialogs/context_help.h"

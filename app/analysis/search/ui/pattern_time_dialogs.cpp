@@ -10,11 +10,11 @@
 #include <QScrollBar>
 
 #include "analysis/search/ui/search_resources.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
 #include "core/signal_row.h"
-#include "core/signal_slots.h"
+#include "core/signal_files/signal_slots.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"

@@ -18,8 +18,8 @@
 #include <QAbstractItemView>
 
 #include "analysis/search/ui/search_resources.h"
-#include "core/language_library.h"
-#include "core/program_settings.h"
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "core/services.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

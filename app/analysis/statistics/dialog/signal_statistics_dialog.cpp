@@ -13,7 +13,7 @@
 
 #include "analysis/statistics/slot_statistics_source.h"
 #include "analysis/statistics/statistics_dialog_logic.h"
-#include "core/language_library.h"
+#include "core/config/language_library.h"
 #include "korvex/address_record.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
