@@ -26,7 +26,7 @@
 #include "core/services.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 #include "signal_window_bench_file.h"
 
 using namespace korvex;

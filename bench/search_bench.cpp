@@ -19,8 +19,8 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/condition_tests.h"
-#include "signal_window/search_walks.h"
+#include "signal_window/drawing/condition_tests.h"
+#include "signal_window/drawing/search_walks.h"
 #include "signal_window_bench_file.h"
 
 using namespace korvex;

@@ -3,7 +3,7 @@
 // signal-window services, the frame's creator makes them, and the frame is
 // the host they send their requests to. Tests of the frame leave them out
 // and keep the stand-ins.
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 
 class CMainFrame;
 

@@ -12,8 +12,8 @@
 
 #include "core/signal_files/signal_file_format.h"
 #include "korvex/abi.h"
-#include "signal_window/graphic.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/window/online_wnd.h"
 
 namespace korvex::core {
 class AcqTriggers;

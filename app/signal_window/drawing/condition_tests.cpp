@@ -1,4 +1,4 @@
-#include "signal_window/condition_tests.h"
+#include "signal_window/drawing/condition_tests.h"
 
 #include <algorithm>
 #include <cmath>

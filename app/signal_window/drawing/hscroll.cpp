@@ -1,4 +1,4 @@
-#include "signal_window/hscroll.h"
+#include "signal_window/drawing/hscroll.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "signal_window/input_rules.h"
+#include "signal_window/drawing/input_rules.h"
 
 #include <Qt>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "signal_window/online_view.h"
+#include "signal_window/drawing/online_view.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "signal_window/time_scale.h"
+#include "signal_window/drawing/time_scale.h"
 
 namespace korvex::sigwin {
 

@@ -1,4 +1,4 @@
-#include "signal_window/row_layout.h"
+#include "signal_window/drawing/row_layout.h"
 
 #include <algorithm>
 #include <cmath>

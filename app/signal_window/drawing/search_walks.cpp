@@ -1,11 +1,11 @@
-#include "signal_window/search_walks.h"
+#include "signal_window/drawing/search_walks.h"
 
 #include <climits>
 
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/stored_data.h"
 #include "core/triggers/trigger_engine.h"
-#include "signal_window/condition_tests.h"
+#include "signal_window/drawing/condition_tests.h"
 
 namespace korvex::sigwin {
 

@@ -1,4 +1,4 @@
-#include "signal_window/surface.h"
+#include "signal_window/drawing/surface.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "signal_window/time_scale.h"
+#include "signal_window/drawing/time_scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "signal_window/time_text.h"
+#include "signal_window/drawing/time_text.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "signal_window/window_commands.h"
+#include "signal_window/drawing/window_commands.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include "core/config/project_config_record.h"
 #include "core/config/program_settings.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/sample_drawing.h"
+#include "signal_window/drawing/ui/sample_drawing.h"
 
 namespace korvex::sigwin {
 

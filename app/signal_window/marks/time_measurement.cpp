@@ -1,4 +1,4 @@
-#include "signal_window/time_measurement.h"
+#include "signal_window/marks/time_measurement.h"
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -9,8 +9,8 @@
 
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
-#include "signal_window/graphic.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/drawing/row_layout.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/config/project_config_record.h"
-#include "signal_window/surface.h"
+#include "signal_window/drawing/surface.h"
 
 namespace korvex::sigwin {
 

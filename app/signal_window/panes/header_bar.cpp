@@ -1,8 +1,8 @@
-#include "signal_window/header_bar.h"
+#include "signal_window/panes/header_bar.h"
 
 #include <initializer_list>
 
-#include "signal_window/time_scale.h"
+#include "signal_window/drawing/time_scale.h"
 
 namespace korvex::sigwin {
 

@@ -1,4 +1,4 @@
-#include "signal_window/name_pane.h"
+#include "signal_window/panes/name_pane.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,9 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/triggers/pseudo_signals.h"
-#include "signal_window/graphic.h"
-#include "signal_window/pane_text.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/panes/pane_text.h"
+#include "signal_window/drawing/row_layout.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"
 

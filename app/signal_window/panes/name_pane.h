@@ -11,9 +11,9 @@
 
 #include "core/signal_row.h"
 #include "korvex/address_record.h"
-#include "signal_window/pane_sash.h"
-#include "signal_window/row_scale.h"
-#include "signal_window/surface.h"
+#include "signal_window/panes/pane_sash.h"
+#include "signal_window/panes/row_scale.h"
+#include "signal_window/drawing/surface.h"
 
 namespace korvex::core {
 struct OnlineSet;

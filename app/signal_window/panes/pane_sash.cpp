@@ -1,4 +1,4 @@
-#include "signal_window/pane_sash.h"
+#include "signal_window/panes/pane_sash.h"
 
 #include "ui/system_colors.h"
 

@@ -4,7 +4,7 @@
 // position is the pane's extent.
 #include <cstdint>
 
-#include "signal_window/surface.h"
+#include "signal_window/drawing/surface.h"
 
 namespace korvex::sigwin {
 

@@ -1,11 +1,11 @@
-#include "signal_window/pane_text.h"
+#include "signal_window/panes/pane_text.h"
 
 #include <QFontMetrics>
 #include <QStringDecoder>
 #include <algorithm>
 
 #include "core/config/program_settings.h"
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 
 namespace korvex::sigwin {
 

@@ -1,4 +1,4 @@
-#include "signal_window/row_scale.h"
+#include "signal_window/panes/row_scale.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "core/triggers/pseudo_signals.h"
 #include "korvex/abi.h"
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

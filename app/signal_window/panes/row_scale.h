@@ -9,8 +9,8 @@
 #include <string>
 
 #include "korvex/address_record.h"
-#include "signal_window/pane_text.h"
-#include "signal_window/surface.h"
+#include "signal_window/panes/pane_text.h"
+#include "signal_window/drawing/surface.h"
 
 namespace korvex::core {
 class CPseudoSignalTable;

@@ -1,4 +1,4 @@
-#include "signal_window/time_axis.h"
+#include "signal_window/panes/time_axis.h"
 
 #include <algorithm>
 #include <cmath>

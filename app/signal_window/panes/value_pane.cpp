@@ -1,4 +1,4 @@
-#include "signal_window/value_pane.h"
+#include "signal_window/panes/value_pane.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -6,9 +6,9 @@
 #include "core/config/config_chunk.h"
 #include "core/triggers/pseudo_signals.h"
 #include "korvex/abi.h"
-#include "signal_window/graphic.h"
-#include "signal_window/pane_text.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/panes/pane_text.h"
+#include "signal_window/drawing/row_layout.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

@@ -4,8 +4,8 @@
 #include <QFont>
 
 #include "korvex/address_record.h"
-#include "signal_window/pane_sash.h"
-#include "signal_window/surface.h"
+#include "signal_window/panes/pane_sash.h"
+#include "signal_window/drawing/surface.h"
 
 namespace korvex::sigwin {
 

@@ -1,4 +1,4 @@
-#include "signal_window/picture_file.h"
+#include "signal_window/printing/picture_file.h"
 
 #include <gif_lib.h>
 

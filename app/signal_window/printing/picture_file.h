@@ -4,7 +4,7 @@
 #include <QImage>
 #include <string>
 
-#include "signal_window/print_page.h"
+#include "signal_window/printing/print_page.h"
 
 namespace korvex::sigwin {
 

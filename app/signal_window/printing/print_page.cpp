@@ -1,4 +1,4 @@
-#include "signal_window/print_page.h"
+#include "signal_window/printing/print_page.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -20,7 +20,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/drawing/row_layout.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/config/project_config_record.h"
-#include "signal_window/name_pane.h"
-#include "signal_window/surface.h"
-#include "signal_window/time_measurement.h"
-#include "signal_window/time_scale.h"
-#include "signal_window/time_text.h"
-#include "signal_window/value_pane.h"
+#include "signal_window/panes/name_pane.h"
+#include "signal_window/drawing/surface.h"
+#include "signal_window/marks/time_measurement.h"
+#include "signal_window/drawing/time_scale.h"
+#include "signal_window/drawing/time_text.h"
+#include "signal_window/panes/value_pane.h"
 
 class QLabel;
 class QScrollBar;

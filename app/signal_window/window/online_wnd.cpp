@@ -1,6 +1,6 @@
 // The signal window's life: creation, live display, redraw requests, the
 // cursor, display modes, activation; and the registry of open windows.
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,9 +19,9 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
-#include "signal_window/online_view.h"
-#include "signal_window/sample_drawing.h"
-#include "signal_window/semaphore_hold.h"
+#include "signal_window/drawing/online_view.h"
+#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/semaphore_hold.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 

@@ -13,13 +13,13 @@
 
 #include "core/services.h"
 #include "platform/sync.h"
-#include "signal_window/graphic.h"
-#include "signal_window/hscroll.h"
-#include "signal_window/window_commands.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/drawing/hscroll.h"
+#include "signal_window/drawing/window_commands.h"
 #include "ui/commands/command_registry.h"
 
 class QKeyEvent;
-#include "signal_window/print_job.h"
+#include "signal_window/printing/ui/print_job.h"
 
 namespace korvex::sigwin {
 

@@ -14,7 +14,7 @@
 #include "core/config/program_settings.h"
 #include "core/services.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 
 namespace korvex::sigwin {
 

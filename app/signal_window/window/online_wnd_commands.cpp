@@ -11,8 +11,8 @@
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/marker_note_dlg.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/marks/ui/marker_note_dlg.h"
+#include "signal_window/window/online_wnd.h"
 #include "ui/pictures/pictures.h"
 #include "ui/system_colors.h"
 

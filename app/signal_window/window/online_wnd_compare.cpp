@@ -10,7 +10,7 @@
 #include "core/config/project_config.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

@@ -7,8 +7,8 @@
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/condition_tests.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/drawing/condition_tests.h"
+#include "signal_window/window/online_wnd.h"
 
 namespace korvex::sigwin {
 

@@ -7,9 +7,9 @@
 #include "core/config/project_config.h"
 #include "core/services.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/input_rules.h"
-#include "signal_window/online_wnd.h"
-#include "signal_window/window_commands.h"
+#include "signal_window/drawing/input_rules.h"
+#include "signal_window/window/online_wnd.h"
+#include "signal_window/drawing/window_commands.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

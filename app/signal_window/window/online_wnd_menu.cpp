@@ -4,8 +4,8 @@
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/marker_note_dlg.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/marks/ui/marker_note_dlg.h"
+#include "signal_window/window/online_wnd.h"
 #include "ui/menus/menu_bridge.h"
 #include "ui/resources/resource_source.h"
 

@@ -12,8 +12,8 @@
 #include "core/config/language_library.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/online_wnd.h"
-#include "signal_window/sample_drawing.h"
+#include "signal_window/window/online_wnd.h"
+#include "signal_window/drawing/ui/sample_drawing.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

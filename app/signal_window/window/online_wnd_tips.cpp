@@ -8,7 +8,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "korvex/abi.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 #include "ui/resources/resource_source.h"
 
 namespace korvex::sigwin {

@@ -9,8 +9,8 @@
 #include "core/consumer/channel_table.h"
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/condition_tests.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/drawing/condition_tests.h"
+#include "signal_window/window/online_wnd.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;

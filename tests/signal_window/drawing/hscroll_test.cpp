@@ -1,6 +1,6 @@
 // The arithmetic of horizontal scrolling: bar mapping, message steps and
 // the scale of a marked range.
-#include "signal_window/hscroll.h"
+#include "signal_window/drawing/hscroll.h"
 
 #include <gtest/gtest.h>
 

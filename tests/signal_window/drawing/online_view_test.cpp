@@ -5,8 +5,8 @@
 #include <climits>
 #include <vector>
 
-#include "signal_window/online_view.h"
-#include "signal_window/time_scale.h"
+#include "signal_window/drawing/online_view.h"
+#include "signal_window/drawing/time_scale.h"
 
 using namespace korvex::sigwin;
 

@@ -11,9 +11,9 @@
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/triggers/trigger_engine_consumer.h"
-#include "signal_window/condition_tests.h"
-#include "signal_window/online_wnd.h"
-#include "signal_window/search_walks.h"
+#include "signal_window/drawing/condition_tests.h"
+#include "signal_window/window/online_wnd.h"
+#include "signal_window/drawing/search_walks.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;

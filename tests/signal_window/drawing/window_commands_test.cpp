@@ -17,7 +17,7 @@
 #include "language_resources.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
-#include "signal_window/window_commands.h"
+#include "signal_window/drawing/window_commands.h"
 
 using namespace korvex;
 using namespace korvex::sigwin;

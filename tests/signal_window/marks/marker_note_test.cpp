@@ -13,8 +13,8 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "sigwin_fixtures.h"
-#include "signal_window/graphic.h"
-#include "signal_window/marker_note_dlg.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/marks/ui/marker_note_dlg.h"
 #include "ui/dialogs/dialog_kit.h"
 
 using namespace korvex;

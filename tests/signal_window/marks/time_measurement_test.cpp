@@ -1,4 +1,4 @@
-#include "signal_window/time_measurement.h"
+#include "signal_window/marks/time_measurement.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "sigwin_fixtures.h"
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 
 using namespace korvex;
 using namespace korvex::sigwin;

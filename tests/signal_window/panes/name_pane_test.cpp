@@ -1,6 +1,6 @@
 // The signal-name pane: label texts, layout of labels and row scales, hit
 // tests, row drags and snaps; the value pane and the grid overlay.
-#include "signal_window/name_pane.h"
+#include "signal_window/panes/name_pane.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "core/config/project_config.h"
 #include "core/triggers/pseudo_signals.h"
 #include "sigwin_fixtures.h"
-#include "signal_window/graphic.h"
-#include "signal_window/pane_text.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/panes/pane_text.h"
 #include "talmuna/resource_table.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"

@@ -10,7 +10,7 @@
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/services.h"
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;

@@ -1,5 +1,5 @@
 // Row scales: the tick arithmetic, the ends of odd ranges and what is drawn.
-#include "signal_window/row_scale.h"
+#include "signal_window/panes/row_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/config/program_settings.h"
 #include "sigwin_fixtures.h"
-#include "signal_window/pane_text.h"
+#include "signal_window/panes/pane_text.h"
 
 using namespace korvex;
 using namespace korvex::sigwin;

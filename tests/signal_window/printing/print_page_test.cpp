@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "signal_window/print_page.h"
+#include "signal_window/printing/print_page.h"
 
 using namespace korvex::sigwin;
 

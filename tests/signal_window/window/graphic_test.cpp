@@ -1,4 +1,4 @@
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "sigwin_fixtures.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/drawing/row_layout.h"
 
 using namespace korvex;
 using namespace korvex::sigwin;

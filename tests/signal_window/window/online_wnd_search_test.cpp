@@ -14,8 +14,8 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/triggers/trigger_engine.h"
 #include "core/triggers/trigger_engine_consumer.h"
-#include "signal_window/condition_tests.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/drawing/condition_tests.h"
+#include "signal_window/window/online_wnd.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;

@@ -28,8 +28,8 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
-#include "signal_window/online_wnd.h"
-#include "signal_window/sample_drawing.h"
+#include "signal_window/window/online_wnd.h"
+#include "signal_window/drawing/ui/sample_drawing.h"
 #include "sigwin_fixtures.h"
 #include "ui_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 
 #include "core/config/project_config.h"
-#include "signal_window/online_wnd.h"
+#include "signal_window/window/online_wnd.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;

@@ -1,6 +1,6 @@
 // One column of samples: bit, bit-lane, register, status and computed rows,
 // the blank column ahead of the pen and the columns a late live step adds.
-#include "signal_window/sample_drawing.h"
+#include "signal_window/drawing/ui/sample_drawing.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,8 +11,8 @@
 #include "core/config/program_settings.h"
 #include "core/triggers/pseudo_signals.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/graphic.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/drawing/row_layout.h"
 
 namespace korvex::sigwin {
 

@@ -6,7 +6,7 @@
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 
 namespace korvex::sigwin {
 

@@ -1,4 +1,4 @@
-#include "signal_window/marker_note_dlg.h"
+#include "signal_window/marks/ui/marker_note_dlg.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/config/project_config_record.h"
-#include "signal_window/surface.h"
+#include "signal_window/drawing/surface.h"
 
 class QTextEdit;
 

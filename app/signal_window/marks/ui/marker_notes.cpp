@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/config/program_settings.h"
-#include "signal_window/graphic.h"
-#include "signal_window/marker_note_dlg.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/marks/ui/marker_note_dlg.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

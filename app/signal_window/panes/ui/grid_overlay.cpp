@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/config/project_config_record.h"
-#include "signal_window/graphic.h"
+#include "signal_window/window/graphic.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

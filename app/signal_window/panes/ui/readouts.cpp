@@ -12,8 +12,8 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "core/triggers/trigger_engine.h"
-#include "signal_window/graphic.h"
-#include "signal_window/semaphore_hold.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/drawing/semaphore_hold.h"
 
 namespace korvex::sigwin {
 

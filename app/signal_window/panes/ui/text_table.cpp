@@ -1,6 +1,6 @@
 // The text display: a table of names, sunken value fields and units that
 // the live steps fill with the group's values.
-#include "signal_window/text_table.h"
+#include "signal_window/panes/ui/text_table.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -11,8 +11,8 @@
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
 #include "core/shared_helpers.h"
-#include "signal_window/graphic.h"
-#include "signal_window/pane_text.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/panes/pane_text.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

@@ -13,9 +13,9 @@
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
-#include "signal_window/graphic.h"
-#include "signal_window/header_bar.h"
-#include "signal_window/time_axis.h"
+#include "signal_window/window/graphic.h"
+#include "signal_window/panes/header_bar.h"
+#include "signal_window/panes/time_axis.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"
 

@@ -16,9 +16,9 @@
 #include "core/config/program_settings.h"
 #include "core/triggers/pseudo_signals.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/online_wnd.h"
-#include "signal_window/print_page.h"
-#include "signal_window/row_layout.h"
+#include "signal_window/window/online_wnd.h"
+#include "signal_window/printing/print_page.h"
+#include "signal_window/drawing/row_layout.h"
 
 namespace korvex::sigwin {
 

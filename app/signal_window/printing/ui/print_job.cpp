@@ -1,4 +1,4 @@
-#include "signal_window/print_job.h"
+#include "signal_window/printing/ui/print_job.h"
 
 #include <QLabel>
 #include <QPrinter>
