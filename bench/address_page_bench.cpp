@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/address_page_model.h"
+#include "config_dialogs/addresses/address_page_model.h"
 #include "core/config/project_config.h"
 
 using namespace korvex;

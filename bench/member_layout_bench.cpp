@@ -11,7 +11,7 @@
 #include <cstring>
 #include <deque>
 
-#include "config_dialogs/member_list_logic.h"
+#include "config_dialogs/online_sets/member_list_logic.h"
 #include "korvex/address_record.h"
 
 using namespace korvex::config_dialogs;

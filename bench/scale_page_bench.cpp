@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "config_dialogs/scaling_model.h"
+#include "config_dialogs/scaling/scaling_model.h"
 #include "core/config/config_chunk.h"
 #include "core/config/project_config.h"
 #include "core/triggers/pseudo_signals.h"

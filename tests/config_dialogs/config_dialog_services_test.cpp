@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/settings_sheet.h"
-#include "config_dialogs/trigger_page.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
+#include "config_dialogs/triggers/ui/trigger_page.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"

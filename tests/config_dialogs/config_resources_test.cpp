@@ -4,10 +4,10 @@
 
 #include <QTreeWidget>
 
-#include "config_dialogs/online_set_page_model.h"
-#include "config_dialogs/project_dialogs.h"
-#include "config_dialogs/resource_ids.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/online_sets/online_set_page_model.h"
+#include "config_dialogs/projects/ui/project_dialogs.h"
+#include "config_dialogs/sheet/resource_ids.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 #include "core/config/program_settings.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"

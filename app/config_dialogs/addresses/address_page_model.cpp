@@ -1,4 +1,4 @@
-#include "config_dialogs/address_page_model.h"
+#include "config_dialogs/addresses/address_page_model.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "config_dialogs/formula_keypad.h"
+#include "config_dialogs/addresses/formula_keypad.h"
 
 #include <algorithm>
 #include <cstdint>

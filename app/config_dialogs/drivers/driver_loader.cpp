@@ -1,4 +1,4 @@
-#include "config_dialogs/driver_loader.h"
+#include "config_dialogs/drivers/driver_loader.h"
 
 #include <cstdio>
 #include <cstring>

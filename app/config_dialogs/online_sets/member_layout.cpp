@@ -1,4 +1,4 @@
-#include "config_dialogs/member_layout.h"
+#include "config_dialogs/online_sets/member_layout.h"
 
 #include <algorithm>
 #include <cstring>

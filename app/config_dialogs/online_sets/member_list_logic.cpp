@@ -1,4 +1,4 @@
-#include "config_dialogs/member_list_logic.h"
+#include "config_dialogs/online_sets/member_list_logic.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // x is a content x (client x plus the horizontal offset), y a client y.
 #include <functional>
 
-#include "config_dialogs/member_layout.h"
+#include "config_dialogs/online_sets/member_layout.h"
 
 namespace korvex::config_dialogs {
 

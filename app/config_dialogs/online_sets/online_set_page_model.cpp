@@ -1,4 +1,4 @@
-#include "config_dialogs/online_set_page_model.h"
+#include "config_dialogs/online_sets/online_set_page_model.h"
 
 #include <algorithm>
 #include <cstdio>

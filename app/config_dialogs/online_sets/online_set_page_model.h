@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/member_list_logic.h"
-#include "config_dialogs/time_scale_field.h"
+#include "config_dialogs/online_sets/member_list_logic.h"
+#include "config_dialogs/online_sets/time_scale_field.h"
 #include "core/services.h"
 
 namespace korvex::core {

@@ -1,4 +1,4 @@
-#include "config_dialogs/time_scale_field.h"
+#include "config_dialogs/online_sets/time_scale_field.h"
 
 #include <cmath>
 

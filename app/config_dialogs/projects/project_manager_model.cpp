@@ -1,4 +1,4 @@
-#include "config_dialogs/project_manager_model.h"
+#include "config_dialogs/projects/project_manager_model.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <system_error>
 
-#include "config_dialogs/project_naming.h"
+#include "config_dialogs/projects/project_naming.h"
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_file.h"

@@ -1,4 +1,4 @@
-#include "config_dialogs/project_naming.h"
+#include "config_dialogs/projects/project_naming.h"
 
 #include <filesystem>
 #include <string_view>

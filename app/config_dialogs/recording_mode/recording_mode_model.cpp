@@ -1,4 +1,4 @@
-#include "config_dialogs/recording_mode_model.h"
+#include "config_dialogs/recording_mode/recording_mode_model.h"
 
 #include <algorithm>
 

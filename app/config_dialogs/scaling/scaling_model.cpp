@@ -1,4 +1,4 @@
-#include "config_dialogs/scaling_model.h"
+#include "config_dialogs/scaling/scaling_model.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <strings.h>
 
-#include "config_dialogs/trigger_conditions.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/config/config_chunk.h"
 #include "core/config/language_library.h"

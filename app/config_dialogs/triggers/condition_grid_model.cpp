@@ -1,10 +1,10 @@
-#include "config_dialogs/condition_grid_model.h"
+#include "config_dialogs/triggers/condition_grid_model.h"
 
 #include <korvex/address_record.h>
 
 #include <algorithm>
 
-#include "config_dialogs/trigger_conditions.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 #include "core/config/program_settings.h"
 #include "core/triggers/pseudo_signals.h"
 

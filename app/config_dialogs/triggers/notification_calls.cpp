@@ -1,4 +1,4 @@
-#include "config_dialogs/notification_calls.h"
+#include "config_dialogs/triggers/notification_calls.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "config_dialogs/notification_model.h"
+#include "config_dialogs/triggers/notification_model.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "config_dialogs/notification_calls.h"
-#include "config_dialogs/recording_mode_model.h"
+#include "config_dialogs/triggers/notification_calls.h"
+#include "config_dialogs/recording_mode/recording_mode_model.h"
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/triggers/trigger_actions.h"

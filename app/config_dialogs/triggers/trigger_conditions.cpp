@@ -1,4 +1,4 @@
-#include "config_dialogs/trigger_conditions.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 
 #include <korvex/abi.h>
 #include <korvex/address_record.h>

@@ -1,4 +1,4 @@
-#include "config_dialogs/trigger_page_model.h"
+#include "config_dialogs/triggers/trigger_page_model.h"
 
 #include <korvex/address_record.h>
 #include <strings.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "config_dialogs/notification_model.h"
-#include "config_dialogs/trigger_conditions.h"
+#include "config_dialogs/triggers/notification_model.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/config/config_chunk.h"
 #include "core/config/language_library.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/condition_grid_model.h"
+#include "config_dialogs/triggers/condition_grid_model.h"
 
 namespace korvex::core {
 class ProjectConfigRecord;

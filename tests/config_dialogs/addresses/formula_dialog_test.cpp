@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/address_page.h"
-#include "config_dialogs/formula_dialog.h"
-#include "config_dialogs/formula_keypad.h"
-#include "config_dialogs/replace_address.h"
+#include "config_dialogs/addresses/ui/address_page.h"
+#include "config_dialogs/addresses/ui/formula_dialog.h"
+#include "config_dialogs/addresses/formula_keypad.h"
+#include "config_dialogs/addresses/ui/replace_address.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config_record.h"

@@ -17,10 +17,10 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "config_dialogs/driver_dialogs.h"
-#include "config_dialogs/driver_loader.h"
-#include "config_dialogs/driver_page.h"
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/drivers/ui/driver_dialogs.h"
+#include "config_dialogs/drivers/driver_loader.h"
+#include "config_dialogs/drivers/ui/driver_page.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/driver_config.h"
 #include "core/acquisition/driver_states.h"
 #include "core/acquisition/driver_types.h"

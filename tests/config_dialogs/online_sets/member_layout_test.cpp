@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/member_list_logic.h"
+#include "config_dialogs/online_sets/member_list_logic.h"
 #include "korvex/address_record.h"
 
 namespace {

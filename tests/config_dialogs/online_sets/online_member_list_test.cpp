@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-#include "config_dialogs/online_member_list.h"
+#include "config_dialogs/online_sets/ui/online_member_list.h"
 #include "core/config/program_settings.h"
 #include "korvex/address_record.h"
 #include "ui/system_colors.h"

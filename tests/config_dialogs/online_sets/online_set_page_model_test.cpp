@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/online_set_page_model.h"
+#include "config_dialogs/online_sets/online_set_page_model.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"

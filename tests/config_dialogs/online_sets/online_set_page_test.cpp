@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/online_member_list.h"
-#include "config_dialogs/online_set_page.h"
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/online_sets/ui/online_member_list.h"
+#include "config_dialogs/online_sets/ui/online_set_page.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_settings.h"

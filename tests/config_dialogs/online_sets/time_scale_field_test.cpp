@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config_dialogs/time_scale_field.h"
+#include "config_dialogs/online_sets/time_scale_field.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <unistd.h>
 
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/project_dialogs.h"
-#include "config_dialogs/project_naming.h"
-#include "config_dialogs/project_search.h"
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/projects/ui/project_dialogs.h"
+#include "config_dialogs/projects/project_naming.h"
+#include "config_dialogs/projects/ui/project_search.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/config/program_settings.h"
 #include "core/config/language_library.h"
 #include "core/config/program_state.h"

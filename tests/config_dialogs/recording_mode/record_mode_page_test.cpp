@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "config_dialogs/record_mode_page.h"
+#include "config_dialogs/recording_mode/ui/record_mode_page.h"
 #include "core/config/program_settings.h"
 #include "core/services.h"
 #include "ui/dialogs/context_help.h"

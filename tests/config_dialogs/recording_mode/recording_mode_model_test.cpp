@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "config_dialogs/recording_mode_model.h"
+#include "config_dialogs/recording_mode/recording_mode_model.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config_record.h"

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/scale_page.h"
-#include "config_dialogs/settings_sheet.h"
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/scaling/ui/scale_page.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"

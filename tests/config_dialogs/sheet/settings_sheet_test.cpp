@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "config_dialogs/record_mode_page.h"
-#include "config_dialogs/settings_page.h"
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/recording_mode/ui/record_mode_page.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/config/program_settings.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"

@@ -11,8 +11,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "config_dialogs/adr_trigger_list.h"
-#include "config_dialogs/condition_value_dialogs.h"
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "config_dialogs/triggers/ui/condition_value_dialogs.h"
 #include "core/config/program_settings.h"
 #include "trigger_test_support.h"
 #include "ui/dialogs/dialog_kit.h"

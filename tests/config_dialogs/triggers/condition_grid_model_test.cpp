@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "config_dialogs/condition_grid_model.h"
+#include "config_dialogs/triggers/condition_grid_model.h"
 #include "core/config/program_settings.h"
 #include "trigger_test_support.h"
 

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "config_dialogs/condition_value_dialogs.h"
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/triggers/ui/condition_value_dialogs.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 #include "core/config/program_settings.h"
 #include "trigger_test_support.h"
 #include "ui/dialogs/dialog_kit.h"

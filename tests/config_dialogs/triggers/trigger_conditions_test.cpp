@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/trigger_conditions.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 #include "core/services.h"
 #include "trigger_test_support.h"
 #include "ui/resources/resource_source.h"

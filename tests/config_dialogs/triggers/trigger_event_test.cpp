@@ -21,12 +21,12 @@
 #include <fstream>
 #include <memory>
 
-#include "../outside/spool_entries.h"
+#include "../../outside/spool_entries.h"
 #include "language_resources.h"
-#include "config_dialogs/notification_calls.h"
-#include "config_dialogs/notification_model.h"
-#include "config_dialogs/recording_mode_model.h"
-#include "config_dialogs/trigger_event_dialog.h"
+#include "config_dialogs/triggers/notification_calls.h"
+#include "config_dialogs/triggers/notification_model.h"
+#include "config_dialogs/recording_mode/recording_mode_model.h"
+#include "config_dialogs/triggers/ui/trigger_event_dialog.h"
 #include "core/config/program_settings.h"
 #include "core/services.h"
 #include "core/triggers/trigger_actions.h"

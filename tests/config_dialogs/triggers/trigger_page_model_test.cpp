@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/trigger_page_model.h"
+#include "config_dialogs/triggers/trigger_page_model.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"

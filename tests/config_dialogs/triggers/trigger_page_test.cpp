@@ -15,9 +15,9 @@
 #include <cstring>
 #include <memory>
 
-#include "config_dialogs/adr_trigger_list.h"
-#include "config_dialogs/condition_value_dialogs.h"
-#include "config_dialogs/trigger_page.h"
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "config_dialogs/triggers/ui/condition_value_dialogs.h"
+#include "config_dialogs/triggers/ui/trigger_page.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"

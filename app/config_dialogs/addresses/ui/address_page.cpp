@@ -1,4 +1,4 @@
-#include "config_dialogs/address_page.h"
+#include "config_dialogs/addresses/ui/address_page.h"
 
 #include <algorithm>
 
@@ -22,8 +22,8 @@
 #include <QTableView>
 #include <QToolTip>
 
-#include "config_dialogs/formula_dialog.h"
-#include "config_dialogs/replace_address.h"
+#include "config_dialogs/addresses/ui/formula_dialog.h"
+#include "config_dialogs/addresses/ui/replace_address.h"
 #include "ui/controls/multi_edit_list_ctrl.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

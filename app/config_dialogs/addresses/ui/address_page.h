@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/address_page_model.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/addresses/address_page_model.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "config_dialogs/formula_dialog.h"
+#include "config_dialogs/addresses/ui/formula_dialog.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <mutex>
 
-#include "config_dialogs/address_page.h"
+#include "config_dialogs/addresses/ui/address_page.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/config/config_chunk.h"
 #include "core/config/language_library.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/formula_keypad.h"
+#include "config_dialogs/addresses/formula_keypad.h"
 #include "core/triggers/pseudo_signals.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "config_dialogs/replace_address.h"
+#include "config_dialogs/addresses/ui/replace_address.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "config_dialogs/address_page.h"
-#include "config_dialogs/address_page_model.h"
+#include "config_dialogs/addresses/ui/address_page.h"
+#include "config_dialogs/addresses/address_page_model.h"
 #include "core/config/language_library.h"
 #include "ui/dialogs/dialog_kit.h"
 

@@ -1,4 +1,4 @@
-#include "config_dialogs/driver_dialogs.h"
+#include "config_dialogs/drivers/ui/driver_dialogs.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

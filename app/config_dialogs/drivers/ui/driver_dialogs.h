@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/driver_loader.h"
+#include "config_dialogs/drivers/driver_loader.h"
 #include "ui/resources/resource_ids.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "config_dialogs/driver_page.h"
+#include "config_dialogs/drivers/ui/driver_page.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "config_dialogs/driver_dialogs.h"
-#include "config_dialogs/resource_ids.h"
+#include "config_dialogs/drivers/ui/driver_dialogs.h"
+#include "config_dialogs/sheet/resource_ids.h"
 #include "core/acquisition/driver_config.h"
 #include "core/acquisition/driver_states.h"
 #include "core/config/language_library.h"

@@ -6,8 +6,8 @@
 #include <QRect>
 #include <map>
 
-#include "config_dialogs/driver_loader.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/drivers/driver_loader.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "config_dialogs/online_member_list.h"
+#include "config_dialogs/online_sets/ui/online_member_list.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>

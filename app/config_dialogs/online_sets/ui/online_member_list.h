@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "config_dialogs/member_list_logic.h"
+#include "config_dialogs/online_sets/member_list_logic.h"
 
 class QHeaderView;
 class QStandardItemModel;

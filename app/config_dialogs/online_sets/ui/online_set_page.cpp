@@ -1,4 +1,4 @@
-#include "config_dialogs/online_set_page.h"
+#include "config_dialogs/online_sets/ui/online_set_page.h"
 
 #include <QAbstractTableModel>
 #include <QButtonGroup>
@@ -23,8 +23,8 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "config_dialogs/online_member_list.h"
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/online_sets/ui/online_member_list.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 #include "core/config/program_settings.h"
 #include "korvex/abi.h"
 #include "core/config/project_config_record.h"

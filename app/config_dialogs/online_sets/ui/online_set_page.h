@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "config_dialogs/online_set_page_model.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/online_sets/online_set_page_model.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 
 class QButtonGroup;
 class QCheckBox;

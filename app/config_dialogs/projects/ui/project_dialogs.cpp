@@ -1,4 +1,4 @@
-#include "config_dialogs/project_dialogs.h"
+#include "config_dialogs/projects/ui/project_dialogs.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config_dialogs/project_naming.h"
-#include "config_dialogs/project_search.h"
+#include "config_dialogs/projects/project_naming.h"
+#include "config_dialogs/projects/ui/project_search.h"
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"

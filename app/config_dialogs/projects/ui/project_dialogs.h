@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "config_dialogs/project_manager_model.h"
-#include "config_dialogs/resource_ids.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/projects/project_manager_model.h"
+#include "config_dialogs/sheet/resource_ids.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 #include "core/services.h"
 
 class QLabel;

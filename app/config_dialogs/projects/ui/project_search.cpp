@@ -1,4 +1,4 @@
-#include "config_dialogs/project_search.h"
+#include "config_dialogs/projects/ui/project_search.h"
 
 #include <QAbstractFileIconProvider>
 #include <QDialogButtonBox>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "config_dialogs/project_naming.h"
+#include "config_dialogs/projects/project_naming.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_slots.h"
 #include "ui/dialogs/dialog_kit.h"

@@ -1,4 +1,4 @@
-#include "config_dialogs/record_mode_page.h"
+#include "config_dialogs/recording_mode/ui/record_mode_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "config_dialogs/up_down.h"
-#include "config_dialogs/resource_ids.h"
+#include "config_dialogs/sheet/ui/up_down.h"
+#include "config_dialogs/sheet/resource_ids.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "platform/message_box.h"

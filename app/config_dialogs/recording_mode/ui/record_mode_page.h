@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "config_dialogs/recording_mode_model.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/recording_mode/recording_mode_model.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "config_dialogs/scale_page.h"
+#include "config_dialogs/scaling/ui/scale_page.h"
 
 #include <QAbstractTableModel>
 #include <QButtonGroup>
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"

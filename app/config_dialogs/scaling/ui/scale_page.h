@@ -4,8 +4,8 @@
 // selected signal's scaling) and forwards what the user does.
 #include <string>
 
-#include "config_dialogs/scaling_model.h"
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/scaling/scaling_model.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 
 #include <QPainter>
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "config_dialogs/settings_page.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 

@@ -1,4 +1,4 @@
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 
 #include <QResizeEvent>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "config_dialogs/adr_trigger_list.h"
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
 
 #include <korvex/address_record.h>
 
@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "config_dialogs/condition_value_dialogs.h"
+#include "config_dialogs/triggers/ui/condition_value_dialogs.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/system_colors.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "config_dialogs/condition_grid_model.h"
+#include "config_dialogs/triggers/condition_grid_model.h"
 
 namespace korvex::config_dialogs {
 

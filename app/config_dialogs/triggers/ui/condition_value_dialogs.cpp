@@ -1,4 +1,4 @@
-#include "config_dialogs/condition_value_dialogs.h"
+#include "config_dialogs/triggers/ui/condition_value_dialogs.h"
 
 #include <korvex/address_record.h>
 
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "config_dialogs/settings_page.h"
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 #include "core/config/language_library.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"

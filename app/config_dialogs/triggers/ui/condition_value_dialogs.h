@@ -8,8 +8,8 @@
 #include <QString>
 #include <string>
 
-#include "config_dialogs/resource_ids.h"
-#include "config_dialogs/trigger_conditions.h"
+#include "config_dialogs/sheet/resource_ids.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 
 class QComboBox;
 class QLineEdit;

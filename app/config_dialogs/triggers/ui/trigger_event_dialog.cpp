@@ -1,4 +1,4 @@
-#include "config_dialogs/trigger_event_dialog.h"
+#include "config_dialogs/triggers/ui/trigger_event_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

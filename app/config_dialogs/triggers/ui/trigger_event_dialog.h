@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "config_dialogs/notification_calls.h"
-#include "config_dialogs/notification_model.h"
+#include "config_dialogs/triggers/notification_calls.h"
+#include "config_dialogs/triggers/notification_model.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "config_dialogs/trigger_page.h"
+#include "config_dialogs/triggers/ui/trigger_page.h"
 
 #include <korvex/address_record.h>
 #include <korvex/abi.h>
@@ -24,10 +24,10 @@
 #include <cstring>
 #include <map>
 
-#include "config_dialogs/adr_trigger_list.h"
-#include "config_dialogs/resource_ids.h"
-#include "config_dialogs/trigger_event_dialog.h"
-#include "config_dialogs/up_down.h"
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "config_dialogs/sheet/resource_ids.h"
+#include "config_dialogs/triggers/ui/trigger_event_dialog.h"
+#include "config_dialogs/sheet/ui/up_down.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config_record.h"
 #include "ui/dialogs/context_help.h"

@@ -2,8 +2,8 @@
 // CAdrTrigger50 (template 269): the triggers of the configuration being
 // edited, the current trigger's fields and its conditions in the condition
 // grid. The page shows a TriggerPageModel and forwards what the user does.
-#include "config_dialogs/settings_page.h"
-#include "config_dialogs/trigger_page_model.h"
+#include "config_dialogs/sheet/ui/settings_page.h"
+#include "config_dialogs/triggers/trigger_page_model.h"
 
 class QCheckBox;
 class QLabel;

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "language_resources.h"
-#include "config_dialogs/address_page.h"
+#include "config_dialogs/addresses/ui/address_page.h"
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/acquisition.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/config/config_chunk.h"

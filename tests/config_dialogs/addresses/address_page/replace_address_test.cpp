@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/address_page.h"
+#include "config_dialogs/addresses/ui/address_page.h"
 #include "config_dialogs/config_dialog_services.h"
-#include "config_dialogs/formula_dialog.h"
-#include "config_dialogs/replace_address.h"
-#include "config_dialogs/settings_sheet.h"
+#include "config_dialogs/addresses/ui/formula_dialog.h"
+#include "config_dialogs/addresses/ui/replace_address.h"
+#include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/acquisition.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_state.h"
