@@ -10,6 +10,7 @@
 #include "config_dialogs/online_sets/ui/online_set_page.h"
 #include "config_dialogs/recording_mode/ui/record_mode_page.h"
 #include "config_dialogs/scaling/ui/scale_page.h"
+#include "config_dialogs/triggers/trigger_conditions.h"
 #include "config_dialogs/triggers/ui/trigger_page.h"
 #include "config_dialogs/sheet/resource_ids.h"
 #include "config_dialogs/sheet/ui/settings_sheet.h"
@@ -88,6 +89,26 @@ bool CConfigDialogs::ProjectFileExists(const std::string& path) { return CProjec
 
 bool CConfigDialogs::HasSignalFiles(const std::string& project_path) {
     return CProjectDialog::HasSignalFiles(project_path);
+}
+
+// The status report reaches these through the installed services.
+void CConfigDialogs::FormatTriggerTime(core::ProjectConfigRecord& record, int64_t ticks, std::string* value,
+                                       std::string* unit) {
+    config_dialogs::FormatTriggerTime(record, ticks, value, unit);
+}
+
+AddressRecord* CConfigDialogs::FindFirstConditionSignal(core::ProjectConfigRecord& record, int trigger, int row) {
+    return config_dialogs::FindFirstConditionSignal(record, trigger, row);
+}
+
+AddressRecord* CConfigDialogs::FindConditionSignal(core::ProjectConfigRecord& record, int trigger, int row,
+                                                   int position) {
+    return config_dialogs::FindConditionSignal(record, trigger, row, position);
+}
+
+void CConfigDialogs::FormatConditionValues(AddressRecord* signal, int trigger, int row, std::string* op,
+                                           std::string* value, std::string* tolerance) {
+    config_dialogs::FormatConditionValues(signal, trigger, row, op, value, tolerance);
 }
 
 }  // namespace korvex::config_dialogs

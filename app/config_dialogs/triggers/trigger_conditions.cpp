@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "config_dialogs/config_dialog_services.h"
 #include "core/config/project_config_record.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -159,26 +158,6 @@ double cell_number(const AddressRecord& signal, int32_t raw) {
     float f;
     std::memcpy(&f, &raw, sizeof f);
     return f;
-}
-
-// The status report reaches these through the installed services.
-void CConfigDialogs::FormatTriggerTime(core::ProjectConfigRecord& record, int64_t ticks, std::string* value,
-                                       std::string* unit) {
-    config_dialogs::FormatTriggerTime(record, ticks, value, unit);
-}
-
-AddressRecord* CConfigDialogs::FindFirstConditionSignal(core::ProjectConfigRecord& record, int trigger, int row) {
-    return config_dialogs::FindFirstConditionSignal(record, trigger, row);
-}
-
-AddressRecord* CConfigDialogs::FindConditionSignal(core::ProjectConfigRecord& record, int trigger, int row,
-                                                   int position) {
-    return config_dialogs::FindConditionSignal(record, trigger, row, position);
-}
-
-void CConfigDialogs::FormatConditionValues(AddressRecord* signal, int trigger, int row, std::string* op,
-                                           std::string* value, std::string* tolerance) {
-    config_dialogs::FormatConditionValues(signal, trigger, row, op, value, tolerance);
 }
 
 }  // namespace korvex::config_dialogs
