@@ -26,6 +26,7 @@
 #include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "signal_window_bench_file.h"
 
 namespace kc = korvex::core;

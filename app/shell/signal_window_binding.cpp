@@ -6,6 +6,7 @@
 
 #include "core/services.h"
 #include "shell/main_frame.h"
+#include "signal_window/window/window_registry.h"
 #include "ui/commands/command_registry.h"
 #include "ui/pickers/window_select_dlg.h"
 

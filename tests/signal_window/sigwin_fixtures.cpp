@@ -17,6 +17,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
+#include "signal_window/window/window_registry.h"
 #include "ui_test_support.h"
 
 using namespace korvex::core;

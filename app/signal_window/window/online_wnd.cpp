@@ -1,6 +1,7 @@
 // The signal window's life: creation, live display, redraw requests, the
-// cursor, display modes, activation; and the registry of open windows.
+// cursor, display modes, activation.
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,8 +39,6 @@ public:
 };
 
 SignalWindowHost* g_host = nullptr;
-
-bool valid_index(int window) { return window >= 0 && window < core::kWindowCount; }
 
 }  // namespace
 
@@ -143,7 +142,7 @@ void COnlineWnd::Bind() {
 }
 
 int COnlineWnd::DisplayMode() const {
-    return valid_index(m_window_index) ? core::g_window_display_mode[size_t(m_window_index)] & 3 : 0;
+    return valid_window_index(m_window_index) ? core::g_window_display_mode[size_t(m_window_index)] & 3 : 0;
 }
 
 bool COnlineWnd::PumpEvents() {
@@ -302,7 +301,7 @@ void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
 
 void COnlineWnd::SetDisplayMode(int mode) {
     Bind();
-    if ((mode != 1 && mode != 2) || !valid_index(m_window_index)) return;
+    if ((mode != 1 && mode != 2) || !valid_window_index(m_window_index)) return;
     if (mode == DisplayMode()) return;
     m_mode_switching = 1;
     m_scroll_y = 0;
@@ -485,7 +484,7 @@ void COnlineWnd::closeEvent(QCloseEvent* event) {
         return;
     }
     m_state.closing = 1;
-    if (core::g_project_config && valid_index(m_window_index)) {
+    if (core::g_project_config && valid_window_index(m_window_index)) {
         core::ProjectConfigRecord& live = *core::g_project_config->live();
         core::OnlineSet& s = live.online_sets[size_t(m_window_index)];
         if (s.window == this && s.window_index != -1) {
@@ -525,101 +524,6 @@ void COnlineWnd::OnBlinkTick() {
         Bar()->update();
         m_axis_countdown = std::min(m_axis_countdown - 1, 5);
     }
-}
-
-// ---- registry ---------------------------------------------------------------------------
-
-CSignalWindowRegistry& signal_window_registry() {
-    static CSignalWindowRegistry registry;
-    return registry;
-}
-
-COnlineWnd* CSignalWindowRegistry::Get(int window) const {
-    return valid_index(window) ? windows_[window].data() : nullptr;
-}
-
-void CSignalWindowRegistry::Add(COnlineWnd* w) {
-    if (w && valid_index(w->m_state.window_index)) windows_[w->m_state.window_index] = w;
-}
-
-void CSignalWindowRegistry::Remove(COnlineWnd* w) {
-    for (auto& p : windows_)
-        if (p.data() == w) p.clear();
-}
-
-core::SignalWindowState* CSignalWindowRegistry::Window(int window) {
-    COnlineWnd* w = Get(window);
-    return w ? &w->m_state : nullptr;
-}
-
-void CSignalWindowRegistry::StartLiveDisplay(int window) {
-    if (COnlineWnd* w = Get(window)) w->StartLiveDisplay();
-}
-
-void CSignalWindowRegistry::FinishLiveDisplay(int window) {
-    if (COnlineWnd* w = Get(window)) w->FinishLiveDisplay();
-}
-
-void CSignalWindowRegistry::SetNewEvents(int window, const std::vector<core::FiredTrigger>& fired) {
-    if (COnlineWnd* w = Get(window)) w->SetNewEvents(fired);
-}
-
-void CSignalWindowRegistry::DrawNewSamples(int window, int64_t now_ms) {
-    if (COnlineWnd* w = Get(window)) w->DrawNewSamples(window, now_ms);
-}
-
-void CSignalWindowRegistry::SetDisplayMode(int window, int mode) {
-    if (COnlineWnd* w = Get(window))
-        w->SetDisplayMode(mode);
-    else
-        HeadlessSignalWindows::SetDisplayMode(window, mode);
-}
-
-void CSignalWindowRegistry::DrawCursor(int window, int x, int y) {
-    if (COnlineWnd* w = Get(window)) w->DrawCursor(x, y, nullptr);
-}
-
-void CSignalWindowRegistry::Paint(int window) {
-    if (COnlineWnd* w = Get(window)) w->Paint(nullptr, window, w->Client()->rect());
-}
-
-void CSignalWindowRegistry::FitTimeAxis(int window, bool keep_view) {
-    if (COnlineWnd* w = Get(window)) w->FitTimeAxis(window, keep_view ? 1 : 0);
-}
-
-void CSignalWindowRegistry::RelayoutAndRedraw(int window) {
-    COnlineWnd* w = Get(window);
-    if (!w) return;
-    core::g_window_layout_busy = 1;
-    w->RelayoutAndRedraw(nullptr, 1);
-    core::g_window_layout_busy = 0;
-}
-
-int CSignalWindowRegistry::GetCycleMode(int window, bool refresh) {
-    COnlineWnd* w = Get(window);
-    return w ? w->GetCycleMode(window, refresh) : 0;
-}
-
-bool CSignalWindowRegistry::IsAbsoluteTime(int window) {
-    COnlineWnd* w = Get(window);
-    return !w || w->IsAbsoluteTime() != 0;
-}
-
-int64_t CSignalWindowRegistry::FormatTime(int window, int x, std::string* text) {
-    COnlineWnd* w = Get(window);
-    if (!w) return HeadlessSignalWindows::FormatTime(window, x, text);
-    int64_t t = 0;
-    const std::string s = w->FormatTime(window, x, &t, false, true, false);
-    if (text) *text = s;
-    return t;
-}
-
-COnlineWnd* create_signal_window(int window_index) {
-    if (!valid_index(window_index)) return nullptr;
-    auto* w = new COnlineWnd(window_index);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    signal_window_registry().Add(w);
-    return w;
 }
 
 }  // namespace korvex::sigwin

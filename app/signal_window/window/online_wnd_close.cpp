@@ -13,6 +13,7 @@
 #include "core/signal_files/stored_data.h"
 #include "platform/message_box.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

@@ -335,18 +335,3 @@ void COnlineWnd::SetTimeDisplay(bool relative) {
 }
 
 }  // namespace korvex::sigwin
-
-namespace korvex::sigwin {
-
-void CSignalWindowRegistry::DeleteMarker(int window, int index, bool redraw) {
-    if (COnlineWnd* w = Get(window)) w->DeleteMarker(index, redraw);
-}
-
-int CSignalWindowRegistry::GetPrintPageCount(int window) {
-    COnlineWnd* w = Get(window);
-    if (!w) return HeadlessSignalWindows::GetPrintPageCount(window);
-    const uint64_t pages = w->GetPrintPageCount();
-    return pages > uint64_t(INT32_MAX) ? INT32_MAX : int(pages);
-}
-
-}  // namespace korvex::sigwin

@@ -11,6 +11,7 @@
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
@@ -264,10 +265,6 @@ void COnlineWnd::RefreshCompareView() {
     ShiftView(0);
     m_next_column = TimeToX(cursor, w);
     DrawCursor(m_next_column, 0, nullptr);
-}
-
-void CSignalWindowRegistry::SwitchFile(int window, int slot) {
-    if (COnlineWnd* w = Get(window)) w->SwitchFile(slot);
 }
 
 }  // namespace korvex::sigwin

@@ -1,5 +1,5 @@
 // The searches in a shown file: to a time, to a trigger event, to a bit
-// pattern or edge, to an analogue value; and the registry's calls to them.
+// pattern or edge, to an analogue value.
 #include "core/config/config_chunk.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
@@ -154,42 +154,6 @@ int COnlineWnd::SearchAnalogValue(AddressRecord* signal, double value, const cha
     if (s.direction == kSearchBackward) edge = XToTime(m_window_index, TimeToX(hit.time, m_window_index)) >= hit.next_time;
     ScrollToTime(hit.time, edge);
     return kWalkFound;
-}
-
-// ---- registry -----------------------------------------------------------------------------
-
-int CSignalWindowRegistry::SearchTrigger(int window, int trigger, int slot) {
-    COnlineWnd* w = Get(window);
-    return w ? w->SearchTrigger(trigger, slot) : HeadlessSignalWindows::SearchTrigger(window, trigger, slot);
-}
-
-int CSignalWindowRegistry::SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op,
-                                             int slot) {
-    COnlineWnd* w = Get(window);
-    return w ? w->SearchAnalogValue(record, value, op.c_str(), slot)
-             : HeadlessSignalWindows::SearchAnalogValue(window, record, value, op, slot);
-}
-
-void CSignalWindowRegistry::SetSearchPosition(int window, int64_t time) {
-    if (COnlineWnd* w = Get(window)) w->m_cursor_time = time;
-}
-
-int CSignalWindowRegistry::SearchPattern(int window, int mode, int move_cursor, int slot) {
-    COnlineWnd* w = Get(window);
-    return w ? w->SearchPattern(mode, move_cursor, slot)
-             : HeadlessSignalWindows::SearchPattern(window, mode, move_cursor, slot);
-}
-
-SignalRow* CSignalWindowRegistry::SearchRows(int window, int* count) {
-    COnlineWnd* w = Get(window);
-    const core::OnlineSet* s = w ? w->Set(window) : nullptr;
-    if (!s) return HeadlessSignalWindows::SearchRows(window, count);
-    if (count) *count = s->row_count;
-    return s->rows;
-}
-
-void CSignalWindowRegistry::GotoTime(int window, int64_t time) {
-    if (COnlineWnd* w = Get(window)) w->GotoTime(uint64_t(time));
 }
 
 }  // namespace korvex::sigwin

@@ -11,6 +11,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/drawing/condition_tests.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "sigwin_fixtures.h"
 
 using namespace korvex;

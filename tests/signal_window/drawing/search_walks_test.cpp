@@ -13,6 +13,7 @@
 #include "core/triggers/trigger_engine_consumer.h"
 #include "signal_window/drawing/condition_tests.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "signal_window/drawing/search_walks.h"
 #include "sigwin_fixtures.h"
 

@@ -22,6 +22,7 @@
 #include "core/services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "signal_window/printing/ui/print_job.h"
 #include "sigwin_fixtures.h"
 #include "ui/dialogs/dialog_kit.h"

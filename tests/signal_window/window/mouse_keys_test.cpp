@@ -23,6 +23,7 @@
 #include "signal_window/drawing/hscroll.h"
 #include "signal_window/drawing/input_rules.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 #include "sigwin_fixtures.h"

@@ -17,6 +17,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "sigwin_fixtures.h"
 #include "signal_window/marks/ui/marker_note_dlg.h"
 #include "ui/dialogs/dialog_kit.h"

@@ -19,6 +19,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "sigwin_fixtures.h"
 #include "ui_test_support.h"
 

@@ -28,6 +28,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "signal_window/drawing/ui/sample_drawing.h"
 #include "sigwin_fixtures.h"
 #include "ui/frame_link.h"

@@ -29,6 +29,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "signal_window/drawing/ui/sample_drawing.h"
 #include "sigwin_fixtures.h"
 #include "ui_test_support.h"

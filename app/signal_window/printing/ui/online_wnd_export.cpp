@@ -104,15 +104,6 @@ int COnlineWnd::ExportPicture(const std::string& name, int to_clipboard) {
     return written ? 1 : 0;
 }
 
-void CSignalWindowRegistry::ExportPicture(int window, const std::string& export_path) {
-    if (COnlineWnd* w = Get(window)) w->ExportPicture(export_path, 0);
-}
-
-int CSignalWindowRegistry::ExportHtml(int window, const std::string& export_path) {
-    COnlineWnd* w = Get(window);
-    return w ? w->ExportHtml(export_path) : 0;
-}
-
 int COnlineWnd::ExportHtml(const std::string& folder) {
     Bind();
     const int set = m_window_index;

@@ -57,14 +57,6 @@ int COnlineWnd::Print(QPrinter* printer, const std::string& document, int first_
     return Print(target, document, first_page, last_page);
 }
 
-std::string CSignalWindowRegistry::Print(int window, void* printer, const std::string& title, int from_page,
-                                         int to_page, int) {
-    COnlineWnd* w = Get(window);
-    if (!w) return HeadlessSignalWindows::Print(window, printer, title, from_page, to_page, 0);
-    const int result = w->Print(static_cast<QPrinter*>(printer), title, from_page, to_page);
-    return result == 0 ? std::string() : std::to_string(result);
-}
-
 int COnlineWnd::PollPrintCancel() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!m_print_progress || !m_print_progress->CancelPressed()) return 0;
