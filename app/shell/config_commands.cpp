@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
+#include "shell/command_helpers.h"
 #include "shell/main_frame.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -23,9 +24,9 @@
 namespace kc = korvex::core;
 namespace ku = korvex::ui;
 
-namespace {
+using namespace korvex::shell;
 
-kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
+namespace {
 
 // Holds the drawing semaphore for a command's dialog and commit, so the
 // live windows skip their value drawing meanwhile.

@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 #include "shell/options/option_pages.h"
+#include "shell/command_helpers.h"
 #include "shell/config_commands.h"
 #include "shell/project_commands.h"
 #include "shell/analysis_commands.h"
@@ -46,13 +47,13 @@
 namespace kc = korvex::core;
 namespace ku = korvex::ui;
 
+using namespace korvex::shell;
+
 namespace {
 
 // The framework's bar state of all seven bars, beside each bar's own key.
 constexpr const char* kToolbarStateKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Toolbar\\-Summary";
 constexpr const char* kToolbarStateValue = "BarState";
-
-std::string resource_string(uint32_t id) { return ku::ResourceSource::instance().String(id); }
 
 // The writer's errors show on the GUI thread without the writer waiting,
 // in the current language when the string exists there.

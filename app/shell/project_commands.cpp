@@ -29,6 +29,7 @@
 #include "core/triggers/trigger_engine.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "shell/command_helpers.h"
 #include "shell/config_commands.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
@@ -44,28 +45,14 @@ namespace kc = korvex::core;
 namespace ku = korvex::ui;
 namespace fs = std::filesystem;
 
+using namespace korvex::shell;
+
 namespace {
 
 constexpr const char* kLastProjectValue = "LastProject";
 
 std::mutex g_recorded_lock;
 std::vector<std::string> g_recorded;
-
-kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
-
-int ask(unsigned code, const std::string& a = {}, const std::string& b = {}) {
-    return ::display_message(code, a.empty() ? 0 : intptr_t(a.c_str()), b.empty() ? 0 : intptr_t(b.c_str()));
-}
-
-bool recording_runs() { return kc::g_recording_state >= 1 && kc::g_recording_state <= 3; }
-
-bool valid_file_slot(int slot) { return slot >= 0 && slot < kc::kProjectSlot && kc::signal_slot_is_valid(slot); }
-
-bool any_file_slot_open() {
-    for (int s = 0; s < kc::kProjectSlot; ++s)
-        if (valid_file_slot(s)) return true;
-    return false;
-}
 
 template <size_t N>
 void set_text(char (&field)[N], const std::string& text) {
@@ -133,7 +120,7 @@ void hand_over_address_lists() {
 // A load that failed: the configuration is empty and no project is named.
 void drop_failed_project(unsigned code, const std::string& path) {
     kc::g_project_config->Reset(true, true);
-    if (code) ask(code, path);
+    if (code) message(code, path);
     kc::g_project_file[0] = '\0';
 }
 
@@ -156,7 +143,7 @@ void mark_loaded_sets(bool question) {
         s.in_use = 1;
         if (s.flags_word & 2) any_shown = true;
     }
-    if (question && any_file_slot_open() && !any_shown && ask(kMsgShowAllSets) == platform::kIdYes)
+    if (question && any_file_slot_open() && !any_shown && message(kMsgShowAllSets) == platform::kIdYes)
         for (int i = 0; i < r.online_set_count && i < kc::kMaxOnlineSets; ++i)
             r.online_sets[size_t(i)].flags_word = (r.online_sets[size_t(i)].flags_word & ~1) | 2;
 }
@@ -251,11 +238,11 @@ void CMainFrame::RunNewProjectSheet(bool wizard) {
 void CMainFrame::OnNewProject() {
     if (kc::g_window_fit_busy) return;
     if (recording_runs()) {
-        ask(kMsgNewWhileRecording);
+        message(kMsgNewWhileRecording);
         return;
     }
     if (!live().selected_driver) {
-        ask(kMsgNoDriverSelected);
+        message(kMsgNoDriverSelected);
         OnDriverDialog();
         return;
     }
@@ -299,7 +286,7 @@ void CMainFrame::OnProjectWizard() {
 
 void CMainFrame::OnOpenProject() {
     if (recording_runs()) {
-        ask(kMsgOpenProjectWhileRecording);
+        message(kMsgOpenProjectWhileRecording);
         return;
     }
     std::string selected = kc::g_project_file, comment;
@@ -332,7 +319,7 @@ void CMainFrame::OnOpenProject() {
         case kc::kProjectMajor1:
         case kc::kProjectMajor4: OpenOlderProjectVersion(path, result == kc::kProjectMajor1 ? 1 : 4, comment); break;
         case kc::kProjectUnknownVersion: OpenOldProjectKind(path); break;
-        case kc::kProjectOlderKind: ask(kMsgProjectObsolete); break;
+        case kc::kProjectOlderKind: message(kMsgProjectObsolete); break;
         case kc::kProjectCannotOpen:
         case kc::kProjectDriversFailed: drop_failed_project(kMsgProjectCannotOpen, path); break;
         default: drop_failed_project(kMsgProjectUnreadable, path); break;
@@ -350,7 +337,7 @@ void CMainFrame::FinishProjectOpen(const std::string& comment, bool question) {
 
 void CMainFrame::OpenOlderProjectVersion(const std::string& path, int major, const std::string& comment) {
     const std::string backup = project_backup_name(path);
-    if (ask(kMsgConvertProject, path, backup) != platform::kIdOk) {
+    if (message(kMsgConvertProject, path, backup) != platform::kIdOk) {
         kc::g_project_file[0] = '\0';
         return;
     }
@@ -381,7 +368,7 @@ void CMainFrame::OpenOldProjectKind(const std::string& path) {
         case kc::kOldDeclined: drop_failed_project(0, path); return;
         case kc::kOldReadFailed:
         case kc::kOldUnknown: drop_failed_project(kMsgProjectDamaged, path); return;
-        default: ask(kMsgProjectUnreadable, path); return;
+        default: message(kMsgProjectUnreadable, path); return;
     }
     hand_over_address_lists();
     kc::g_project_open = 1;
@@ -418,7 +405,7 @@ void CMainFrame::SaveProjectSteps() {
     }
     const int exists = kc::file_exists_check(path);
     if (exists == -18 && kc::g_project_new) {
-        const int answer = ask(kMsgBadProjectName, path);
+        const int answer = message(kMsgBadProjectName, path);
         if (answer == platform::kIdNo) save_result = 1;
         if (answer == platform::kIdYes) {
             OnSaveProjectAs();
@@ -427,7 +414,7 @@ void CMainFrame::SaveProjectSteps() {
         return;
     }
     if (exists == -19 && kc::g_project_new) {
-        const int answer = ask(kMsgProjectExists, path);
+        const int answer = message(kMsgProjectExists, path);
         if (answer == platform::kIdNo) save_result = 1;
         if (answer != platform::kIdYes) return;
     }
@@ -438,7 +425,7 @@ void CMainFrame::SaveProjectSteps() {
         kc::g_project_new = 0;
         add_to_recent(path);
     } else {
-        ask(kMsgProjectSaveFailed, path);
+        message(kMsgProjectSaveFailed, path);
     }
     kc::project_write_comment(path, kc::g_project_comment);
     write_all_directories(false);
@@ -458,11 +445,11 @@ void CMainFrame::OnSaveProjectAs() {
     set_text(kc::g_signal_file_path, new_folder);
     std::error_code ec;
     if (!fs::equivalent(old_folder.empty() ? "." : old_folder, new_folder.empty() ? "." : new_folder, ec)) {
-        if (any_file_slot_open() && ask(kMsgCopyFilesToFolder) == platform::kIdYes) {
+        if (any_file_slot_open() && message(kMsgCopyFilesToFolder) == platform::kIdYes) {
             for (int s = 0; s < kc::kProjectSlot; ++s) {
                 if (!valid_file_slot(s)) continue;
                 const std::string target = new_folder + kc::path_file_name_part(kc::signal_slot_file_name(s));
-                if (kc::signal_slot_save_as(target, s) != 0) ask(kMsgSignalFileWriteFailed, target);
+                if (kc::signal_slot_save_as(target, s) != 0) message(kMsgSignalFileWriteFailed, target);
             }
         } else {
             CloseAllSignalFiles(1, 1);
@@ -470,7 +457,7 @@ void CMainFrame::OnSaveProjectAs() {
     }
     set_text(kc::g_project_comment, comment);
     if (kc::project_file_save(selected) != 1) {
-        ask(kMsgProjectSaveFailed, selected);
+        message(kMsgProjectSaveFailed, selected);
         // The project stays where it was.
         set_text(kc::g_project_folder, old_project_folder);
         set_text(kc::g_signal_file_path, old_signal_path);
@@ -495,7 +482,7 @@ void CMainFrame::OfferRecordedFilesDeletion() {
     std::error_code ec;
     for (const std::string& f : recorded_signal_files())
         if (fs::exists(f, ec)) files.push_back(f);
-    if (files.empty() || ask(kMsgDeleteRecordedFiles, project_name()) != platform::kIdYes) return;
+    if (files.empty() || message(kMsgDeleteRecordedFiles, project_name()) != platform::kIdYes) return;
     write_all_directories(true);
     CloseAllWindows();
     for (int s = 0; s < kc::kProjectSlot; ++s)
@@ -516,7 +503,7 @@ bool CMainFrame::SettleModifiedProject() {
     if (!kc::g_project_open || !kc::g_project_modified) return true;
     int answer = platform::kIdYes;
     if (!kc::g_auto_save)
-        answer = ask(kc::g_project_new ? kMsgSaveNewProject : kMsgSaveProject,
+        answer = message(kc::g_project_new ? kMsgSaveNewProject : kMsgSaveProject,
                      kc::path_file_name_part(kc::g_last_project));
     if (answer == platform::kIdCancel) return false;
     if (answer == platform::kIdYes) {
@@ -564,7 +551,7 @@ bool CMainFrame::OnClose() {
         if (valid_file_slot(slot)) {
             kc::signal_slot_clear_modified(slot);
             if (kc::signal_slot_write_directory(slot, false) != 1)
-                ask(kMsgSignalFileWriteFailed, kc::signal_slot_file_name(slot));
+                message(kMsgSignalFileWriteFailed, kc::signal_slot_file_name(slot));
         }
     }
     if (!CloseProjectOrFiles()) {
@@ -593,10 +580,10 @@ bool CMainFrame::CloseProjectOrFiles() {
     for (int s = 0; s < kc::kProjectSlot; ++s) {
         if (!valid_file_slot(s) || !kc::signal_slot_is_modified(s)) continue;
         const std::string name = kc::signal_slot_file_name(s);
-        const int answer = kc::g_auto_save ? platform::kIdYes : ask(kMsgSaveSignalFile, kc::path_file_name_part(name));
+        const int answer = kc::g_auto_save ? platform::kIdYes : message(kMsgSaveSignalFile, kc::path_file_name_part(name));
         if (answer == platform::kIdCancel) return false;
         if (answer == platform::kIdYes && kc::signal_slot_write_directory(s, false) != 1) {
-            ask(kMsgSignalFileWriteFailed, name);
+            message(kMsgSignalFileWriteFailed, name);
             return false;
         }
         kc::signal_slot_clear_modified(s);

@@ -32,6 +32,7 @@
 #include "core/window_rows.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "shell/command_helpers.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/status_bar.h"
@@ -44,6 +45,8 @@ namespace ku = korvex::ui;
 
 uint32_t g_process_priority_class = kNormalPriorityClass;
 
+using namespace korvex::shell;
+
 namespace {
 
 constexpr unsigned kMsgNoUniqueName = 0x2210116;
@@ -51,15 +54,6 @@ constexpr unsigned kMsgMaskedEqualConditions = 0x2810112;
 constexpr unsigned kMsgRecordedFileMissing = 0x200601;
 constexpr int kTriggerWithoutCondition = -306;
 constexpr int kWindowSlots = kc::kMaxOnlineSets;
-
-kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
-
-std::string resource_string(uint32_t id) { return ku::ResourceSource::instance().String(id); }
-
-int message(unsigned code) { return ::display_message(code, 0, 0); }
-
-// The check answers -19 for a file that exists (-18 for a name that cannot be one).
-bool file_exists(const std::string& path) { return kc::file_exists_check(path) == -19; }
 
 bool plc_status(int status) {
     return status == kc::kCycleStatusNormal || status == kc::kCycleStatusPlc || status == kc::kCycleStatusPlcAlt;

@@ -19,6 +19,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
+#include "shell/command_helpers.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
 #include "shell/progress.h"
@@ -33,6 +34,8 @@
 namespace kc = korvex::core;
 namespace ku = korvex::ui;
 namespace fs = std::filesystem;
+
+using namespace korvex::shell;
 
 namespace {
 
@@ -55,24 +58,6 @@ constexpr unsigned kMsgSectionNotCreated = 0x2010FF03;
 constexpr unsigned kMsgSectionOfOpenFile = 0x100501;
 
 constexpr int kWindowSlots = kc::kMaxOnlineSets;
-
-kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
-
-std::string resource_string(uint32_t id) { return ku::ResourceSource::instance().String(id); }
-
-int message(unsigned code, const std::string& text = {}) {
-    return ::display_message(code, text.empty() ? 0 : intptr_t(text.c_str()), 0);
-}
-
-bool recording_runs() { return kc::g_recording_state >= 1 && kc::g_recording_state <= 3; }
-
-bool valid_file_slot(int slot) { return slot >= 0 && slot < kc::kProjectSlot && kc::signal_slot_is_valid(slot); }
-
-bool any_file_slot_open() {
-    for (int s = 0; s < kc::kProjectSlot; ++s)
-        if (kc::signal_slot_is_valid(s)) return true;
-    return false;
-}
 
 std::string file_name_part(const std::string& path) { return fs::path(path).filename().string(); }
 

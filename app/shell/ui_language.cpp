@@ -18,6 +18,7 @@
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "shell/command_helpers.h"
 #include "shell/main_frame.h"
 #include "shell/tools_menu.h"
 #include "ui/commands/command_ids.h"
@@ -28,6 +29,8 @@
 namespace kc = korvex::core;
 namespace ku = korvex::ui;
 namespace km = korvex::ui::menus;
+
+using namespace korvex::shell;
 
 namespace {
 
@@ -43,8 +46,6 @@ const LanguageFiles* language_files(int language) {
         if (f.language == language) return &f;
     return nullptr;
 }
-
-std::string resource_string(uint32_t id) { return ku::ResourceSource::instance().String(id); }
 
 // The help letters go into the help path, and the language's contents file
 // becomes the program's; a missing contents file leaves the old one.
