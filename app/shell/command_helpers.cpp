@@ -1,5 +1,7 @@
 #include "shell/command_helpers.h"
 
+#include <filesystem>
+
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
@@ -18,6 +20,8 @@ bool file_exists(const std::string& path) { return core::file_exists_check(path)
 core::ProjectConfigRecord& live() { return *core::g_project_config->live(); }
 
 std::string resource_string(uint32_t id) { return ui::ResourceSource::instance().String(id); }
+
+std::string file_name_part(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 bool recording_runs() { return core::g_recording_state >= 1 && core::g_recording_state <= 3; }
 

@@ -9,6 +9,9 @@
 
 namespace korvex::shell {
 
+// One signal window per online set.
+inline constexpr int kWindowSlots = core::kMaxOnlineSets;
+
 // display_message of the bound language library; an empty text passes 0.
 int message(unsigned code, const std::string& a = {}, const std::string& b = {});
 
@@ -20,6 +23,9 @@ bool file_exists(const std::string& path);
 core::ProjectConfigRecord& live();
 
 std::string resource_string(uint32_t id);
+
+// The last part of a path, as a message or a window title names a file.
+std::string file_name_part(const std::string& path);
 
 // A recording is under way (g_recording_state 1 to 3).
 bool recording_runs();

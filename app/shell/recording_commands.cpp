@@ -53,7 +53,6 @@ constexpr unsigned kMsgNoUniqueName = 0x2210116;
 constexpr unsigned kMsgMaskedEqualConditions = 0x2810112;
 constexpr unsigned kMsgRecordedFileMissing = 0x200601;
 constexpr int kTriggerWithoutCondition = -306;
-constexpr int kWindowSlots = kc::kMaxOnlineSets;
 
 bool plc_status(int status) {
     return status == kc::kCycleStatusNormal || status == kc::kCycleStatusPlc || status == kc::kCycleStatusPlcAlt;

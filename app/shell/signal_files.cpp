@@ -1,6 +1,5 @@
-// The frame's signal files in windows: opening a file into a slot and
-// binding windows to it, closing files, bringing the windows in line with
-// the online sets, creating windows, and the commands on signal files.
+// The frame's signal files: opening a file into a slot, closing files, and
+// the commands on signal files.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
 #include "shell/progress.h"
+#include "shell/signal_windows.h"
 #include "shell/shell_state.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -57,41 +57,10 @@ constexpr unsigned kMsgSectionEmpty = 0x20100303;
 constexpr unsigned kMsgSectionNotCreated = 0x2010FF03;
 constexpr unsigned kMsgSectionOfOpenFile = 0x100501;
 
-constexpr int kWindowSlots = kc::kMaxOnlineSets;
-
-std::string file_name_part(const std::string& path) { return fs::path(path).filename().string(); }
-
-kc::StatusRowTexts status_row_texts() {
-    kc::StatusRowTexts t;
-    for (size_t l = 0; l < t.size(); ++l) t[l] = resource_string(uint32_t(ku::res::kStrStatusTrigger + l));
-    return t;
-}
-
 std::string signal_file_filter() {
     char text[300];
     std::snprintf(text, sizeof text, "%s (*.SPS) |*.sps|", resource_string(ku::res::kStrSignalFile).c_str());
     return text;
-}
-
-void set_window_title(QMdiSubWindow* window, const kc::OnlineSet& set, int slot) {
-    if (!window) return;
-    std::string title = set.name;
-    if (slot != kc::kProjectSlot) {
-        char text[600];
-        std::snprintf(text, sizeof text, "%s [%s]", set.name, file_name_part(kc::signal_slot_file_name(slot)).c_str());
-        title = text;
-    }
-    window->setWindowTitle(QString::fromStdString(title));
-}
-
-constexpr uint32_t kShowMaximized = 3;  // the placement's show command of a maximised window
-
-void show_by_placement(QMdiSubWindow* window, const kc::WindowPlacement& p) {
-    window->setGeometry(p.left, p.top, std::max(1, p.right - p.left), std::max(1, p.bottom - p.top));
-    if (p.show_command == kShowMaximized)
-        window->showMaximized();
-    else
-        window->showNormal();  // a minimised placement is restored
 }
 
 }  // namespace
@@ -107,203 +76,6 @@ int CMainFrameServices::CloseSignalFile(int ask_save, int slot) {
     int result = 0;
     ku::run_on_gui_thread([&] { result = frame_.CloseSignalFile(ask_save, 0, slot); });
     return result;
-}
-void CMainFrameServices::UpdateSignalWindows(int flags) {
-    ku::run_on_gui_thread([&] { frame_.UpdateSignalWindows(flags); });
-}
-
-// ---- windows -------------------------------------------------------------------
-
-QMdiSubWindow* CMainFrame::SetWindow(int set) const {
-    if (!kc::g_project_config || set < 0 || set >= kWindowSlots) return nullptr;
-    return static_cast<QMdiSubWindow*>(kc::g_project_config->live()->online_sets[size_t(set)].window);
-}
-
-QMdiSubWindow* CMainFrame::CreateSignalWindow(uint32_t style, const std::string& title) {
-    for (int i = 0; i < kWindowSlots; ++i) {
-        const kc::OnlineSet& s = live().online_sets[size_t(i)];
-        if (s.window_index == -1 && !(s.flags_word & 1)) return CreateSignalWindowFor(i, style, title);
-    }
-    return nullptr;
-}
-
-QMdiSubWindow* CMainFrame::CreateSignalWindowFor(int set, uint32_t style, const std::string& title) {
-    kc::OnlineSet& s = live().online_sets[size_t(set)];
-    kc::g_creating_windows = 1;
-    QMdiSubWindow* window = window_creator_ ? window_creator_(set) : create_stand_in_signal_window(set);
-    if (!window) return nullptr;
-    s.window_index = int16_t(set);
-    mdi_->addSubWindow(window);
-    window->setWindowTitle(QString::fromStdString(title));
-    if (s.placement.length != 0)
-        show_by_placement(window, s.placement);
-    else if (style & kWsMaximize)
-        window->showMaximized();
-    else if (style & kWsMinimize)
-        window->showMinimized();
-    else
-        window->showNormal();
-    s.window = window;
-    ++live().open_window_count;
-    return window;
-}
-
-QMdiSubWindow* CMainFrame::ActiveChild() const {
-    if (QMdiSubWindow* current = mdi_->currentSubWindow(); current && !current->isHidden()) return current;
-    for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (!w->isHidden()) return w;
-    return nullptr;
-}
-
-int CMainFrame::ActiveWindowSlot() const {
-    const int w = ActiveWindowIndex();
-    const kc::SignalWindowState* state = w >= 0 ? kc::signal_window_services().Window(w) : nullptr;
-    return state ? state->displayed_slot : -1;
-}
-
-int CMainFrame::CloseAllWindows() {
-    for (int i = 0; i < kWindowSlots; ++i)
-        if (kc::SignalWindowState* w = kc::signal_window_services().Window(i)) w->closing = 1;
-    QMdiSubWindow* previous = nullptr;
-    while (QMdiSubWindow* child = ActiveChild()) {
-        if (child == previous) return 0;
-        previous = child;
-        child->close();
-    }
-    return 1;
-}
-
-void CMainFrame::StartLiveDisplay() {
-    for (int i = 0; i < kWindowSlots; ++i)
-        if (SetWindow(i) && live().online_sets[size_t(i)].window_index >= 0)
-            kc::signal_window_services().StartLiveDisplay(i);
-    live_display = 1;
-}
-
-// ---- binding files -------------------------------------------------------------
-
-int CMainFrame::ShowFileInWindows(int slot, int flags) {
-    {
-        std::lock_guard lock(kc::g_acquisition_lock);
-        kc::g_recording_state = kc::kStateShowingStoredFile;
-    }
-    kc::ProjectConfigRecord& r = live();
-    kc::SignalWindowServices& windows = kc::signal_window_services();
-    const kc::StatusRowTexts texts = status_row_texts();
-    int created = 0, skipped = 0;
-    QMdiSubWindow* last = nullptr;
-    for (int i = 0; i < kWindowSlots && i < r.online_set_count + skipped; ++i) {
-        kc::SignalWindowState* w = nullptr;
-        if (flags & kShowExistingOnly) {
-            w = kc::next_signal_window(&i, false);
-            if (!w) break;
-        } else {
-            w = windows.Window(i);
-            if (!w) {
-                if (flags & kShowProjectWindowsTake) {
-                    if (r.online_sets[size_t(i)].owner_key != slot) ++skipped;
-                    continue;
-                }
-                CreateSignalWindowFor(i, (flags & kShowMaximised) ? kWsMaximize : 0, r.online_sets[size_t(i)].name);
-                created = 1;
-                w = windows.Window(i);
-                if (!w) continue;
-            }
-        }
-        kc::OnlineSet& s = r.online_sets[size_t(i)];
-        w->updating = 1;
-        const int shown = w->displayed_slot;
-        if (shown == -1 || shown == slot || (shown == kc::kProjectSlot && (flags & kShowProjectWindowsTake))) {
-            w->displayed_slot = -1;
-            kc::build_window_signal_rows(i, skipped, 0, texts);
-            s.owner_key = slot;
-            set_window_title(SetWindow(i), s, slot);
-            w->displayed_slot = slot;
-        } else {
-            ++skipped;
-        }
-        w->updating = 0;
-        last = SetWindow(i);
-    }
-    if (last) mdi_->setActiveSubWindow(last);
-    if (!(flags & (kShowProjectWindowsTake | kShowKeepSetFlags))) {
-        for (int i = std::max(0, r.open_window_count - r.online_set_count); i < r.open_window_count && i < kWindowSlots;
-             ++i)
-            r.online_sets[size_t(i)].set_flags &= ~1;
-    }
-    for (int i = 0; i < kWindowSlots; ++i) {
-        const kc::SignalWindowState* w = windows.Window(i);
-        if (w && w->displayed_slot == slot) windows.FitTimeAxis(i, (flags & kShowFitWhole) != 0);
-    }
-    kc::g_creating_windows = 0;
-    if (flags & kShowTile) mdi_->tileSubWindows();
-    return created;
-}
-
-void CMainFrame::UpdateSignalWindows(int flags) {
-    kc::ProjectConfigRecord& r = live();
-    kc::SignalWindowServices& windows = kc::signal_window_services();
-    const kc::StatusRowTexts texts = status_row_texts();
-    const int active = r.window_slot_key;
-    int skipped = 0;
-    bool bound = false;
-    QMdiSubWindow* last = nullptr;
-    for (int i = 0; i < kWindowSlots && i < r.online_set_count + skipped; ++i) {
-        kc::OnlineSet& s = r.online_sets[size_t(i)];
-        kc::SignalWindowState* w = windows.Window(i);
-        if (!w) {
-            s.window_index = -1;
-            if (s.flags_word & 2)
-                CreateSignalWindowFor(i, kWsMaximize, s.name);
-            else if ((s.flags_word & 5) == 4)
-                CreateSignalWindowFor(i, kWsMinimize, s.name);
-            w = windows.Window(i);
-        } else if (w->displayed_slot != active) {
-            ++skipped;
-            continue;
-        }
-        if (w) w->updating = 1;
-        if (i == r.online_set_count + skipped - 1 && r.open_window_count > 1 && (flags & kUpdateTile))
-            mdi_->tileSubWindows();
-        if ((s.flags_word & 2) && !bound && w) {
-            kc::build_window_signal_rows(i, skipped, 1, texts);
-            if (recording_runs()) windows.FinishLiveDisplay(i);
-            windows.Paint(i);
-            if (valid_file_slot(s.owner_key)) {
-                ShowFileInWindows(s.owner_key, flags | kShowFitWhole);
-                bound = true;
-            } else if ((flags & kUpdateBindProject) && (s.owner_key == -1 || s.owner_key == kc::kProjectSlot)) {
-                w->displayed_slot = kc::kProjectSlot;
-                s.owner_key = kc::kProjectSlot;
-                r.window_slot_key = kc::kProjectSlot;
-            }
-        }
-        if ((s.flags_word & 1) && !(s.flags_word & 2) && SetWindow(i)) {
-            if (w) w->closing = 1;
-            SetWindow(i)->close();
-            ku::pump_messages();
-        }
-        if (kc::SignalWindowState* still = windows.Window(i)) {
-            still->updating = 0;
-            last = SetWindow(i);
-        } else if ((s.flags_word & 1) && s.owner_key != active &&
-                   kc::g_project_config->FindOnlineSetOfSlot(active).first != 0) {
-            ++skipped;
-        }
-    }
-    kc::g_creating_windows = 0;
-    if (last) {
-        mdi_->setActiveSubWindow(last);
-        if (last->isMaximized()) last->showMaximized();
-    }
-    if (g_show_window_index >= 0) {
-        int index = g_show_window_index;
-        g_show_window_index = -1;
-        if (kc::next_signal_window(&index, false))
-            if (QMdiSubWindow* window = SetWindow(index)) window->showMaximized();
-    } else if ((flags & kUpdateRestartLive) && live_display) {
-        StartLiveDisplay();
-    }
 }
 
 // ---- closing files -------------------------------------------------------------
