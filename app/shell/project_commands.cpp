@@ -1,6 +1,5 @@
 #include "shell/project_commands.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -49,8 +48,6 @@ using namespace korvex::shell;
 
 namespace {
 
-constexpr const char* kLastProjectValue = "LastProject";
-
 std::mutex g_recorded_lock;
 std::vector<std::string> g_recorded;
 
@@ -60,14 +57,6 @@ void set_text(char (&field)[N], const std::string& text) {
 }
 
 std::string folder_of(const std::string& path) { return kc::path_directory_part(path); }
-
-std::string project_name() { return kc::path_file_name_part(kc::g_project_file); }
-
-void write_all_directories(bool modified_only) {
-    for (int s = 0; s < kc::kProjectSlot; ++s)
-        if (valid_file_slot(s) && (!modified_only || kc::signal_slot_is_modified(s)))
-            kc::signal_slot_write_directory(s, false);
-}
 
 void add_to_recent(const std::string& path) {
     if (CKorvexApp* app = CKorvexApp::Instance()) app->AddToRecentFileList(path);
@@ -167,6 +156,12 @@ void renew_version4_signals() {
 }
 
 }  // namespace
+
+void write_all_directories(bool modified_only) {
+    for (int s = 0; s < kc::kProjectSlot; ++s)
+        if (valid_file_slot(s) && (!modified_only || kc::signal_slot_is_modified(s)))
+            kc::signal_slot_write_directory(s, false);
+}
 
 void note_recorded_signal_file(const std::string& name) {
     std::lock_guard lock(g_recorded_lock);
@@ -474,46 +469,6 @@ void CMainFrame::OnSaveProjectAs() {
 
 // ---- close ---------------------------------------------------------------------
 
-// A never-saved project's own recordings may go with it; files it did not
-// record stay, and so does a folder that still holds anything.
-void CMainFrame::OfferRecordedFilesDeletion() {
-    if (kc::config_dialog_services().ProjectFileExists(kc::g_project_file)) return;
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const std::string& f : recorded_signal_files())
-        if (fs::exists(f, ec)) files.push_back(f);
-    if (files.empty() || message(kMsgDeleteRecordedFiles, project_name()) != platform::kIdYes) return;
-    write_all_directories(true);
-    CloseAllWindows();
-    for (int s = 0; s < kc::kProjectSlot; ++s)
-        for (const std::string& f : files)
-            if (valid_file_slot(s) && kc::same_signal_file(f, kc::signal_slot_file_name(s))) {
-                kc::signal_slot_clear_modified(s);
-                CloseSignalFile(1, 0, s);
-            }
-    for (const std::string& f : files) fs::remove(f, ec);
-    const std::string folder = kc::g_project_folder;
-    if (!folder.empty() && fs::is_directory(folder, ec) && fs::is_empty(folder, ec)) fs::remove(folder, ec);
-    forget_recorded_signal_files();
-}
-
-// Asks about a modified project: false when the user cancelled or the
-// save did not succeed; the project then stays open.
-bool CMainFrame::SettleModifiedProject() {
-    if (!kc::g_project_open || !kc::g_project_modified) return true;
-    int answer = platform::kIdYes;
-    if (!kc::g_auto_save)
-        answer = message(kc::g_project_new ? kMsgSaveNewProject : kMsgSaveProject,
-                     kc::path_file_name_part(kc::g_last_project));
-    if (answer == platform::kIdCancel) return false;
-    if (answer == platform::kIdYes) {
-        OnSaveProject();
-        return save_result != 0;
-    }
-    OfferRecordedFilesDeletion();
-    return true;
-}
-
 void CMainFrame::OnCloseProject() {
     std::string kept;
     const bool requested = g_open_request != 0;
@@ -539,65 +494,6 @@ void CMainFrame::OnCloseProject() {
     kc::g_project_config->Reset(true, true);
     forget_recorded_signal_files();
     SetProgramTitle({});
-}
-
-bool CMainFrame::OnClose() {
-    if (!close_allowed) return false;
-    SaveToolbarLayout();
-    g_closing = 1;
-    if (recording_runs()) OnStopRecording();
-    if (kc::g_auto_save && ActiveWindowIndex() >= 0) {
-        const int slot = ActiveWindowSlot();
-        if (valid_file_slot(slot)) {
-            kc::signal_slot_clear_modified(slot);
-            if (kc::signal_slot_write_directory(slot, false) != 1)
-                message(kMsgSignalFileWriteFailed, kc::signal_slot_file_name(slot));
-        }
-    }
-    if (!CloseProjectOrFiles()) {
-        g_closing = 0;
-        return false;
-    }
-    kc::g_recording_state = kc::kStateIdle;
-    const bool exists = kc::g_project_open && kc::g_project_file[0] && fs::exists(kc::g_project_file);
-    platform::Registry::instance().set_string(kc::kSettingsKey, kLastProjectValue,
-                                              exists ? std::string(kc::g_project_file) : std::string());
-    if (CloseAllWindows() != 1) {
-        g_closing = 0;
-        return false;
-    }
-    return true;
-}
-
-// The project's or the files' questions of the close: false to stay open.
-bool CMainFrame::CloseProjectOrFiles() {
-    if (kc::g_project_open && kc::g_project_modified) {
-        kc::g_last_project = kc::g_project_file;
-        if (!SettleModifiedProject()) return false;
-        kc::project_slot_reset();
-        return true;
-    }
-    for (int s = 0; s < kc::kProjectSlot; ++s) {
-        if (!valid_file_slot(s) || !kc::signal_slot_is_modified(s)) continue;
-        const std::string name = kc::signal_slot_file_name(s);
-        const int answer = kc::g_auto_save ? platform::kIdYes : message(kMsgSaveSignalFile, kc::path_file_name_part(name));
-        if (answer == platform::kIdCancel) return false;
-        if (answer == platform::kIdYes && kc::signal_slot_write_directory(s, false) != 1) {
-            message(kMsgSignalFileWriteFailed, name);
-            return false;
-        }
-        kc::signal_slot_clear_modified(s);
-    }
-    return true;
-}
-
-int CMainFrame::OnQueryEndSession() { return CloseAllWindows(); }
-
-void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (OnClose())
-        event->accept();
-    else
-        event->ignore();
 }
 
 void register_project_commands(ku::CommandTable& f, CMainFrame* frame) {

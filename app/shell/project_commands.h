@@ -1,6 +1,6 @@
 #pragma once
-// The frame's project commands (new, wizard, open, save, save as, close),
-// the close of the frame and the end of the desktop session.
+// The frame's project commands (new, wizard, open, save, save as, close)
+// and what the frame's close shares with them.
 #include <string>
 #include <vector>
 
@@ -33,6 +33,9 @@ inline constexpr unsigned kMsgSignalFileWriteFailed = 0x20100602;
 void note_recorded_signal_file(const std::string& name);
 std::vector<std::string> recorded_signal_files();
 void forget_recorded_signal_files();
+
+// Writes the directory of every open signal file, or of the modified ones.
+void write_all_directories(bool modified_only);
 
 // The copy an older project is kept as: the path without its last three
 // characters, then "BAK".
