@@ -24,6 +24,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/dialogs/shell_service.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace ku = korvex::ui;
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ namespace {
 std::string g_program_folder;
 int g_update_timeout_ms = 15000;
 
-QString res_string(uint32_t id) { return QString::fromStdString(ku::ResourceSource::instance().String(id)); }
+using ku::text_of;
 
 void pump_messages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -114,7 +115,7 @@ void CAboutDlg::OnInitDialog() {
     // The client width, known from the list's place before it is shown.
     const int w = list_->contentsRect().width() - 21;
     list_->setColumnCount(4);
-    list_->setHeaderLabels({res_string(kStrComponent), res_string(kStrInstalled), res_string(kStrNewest), ""});
+    list_->setHeaderLabels({text_of(kStrComponent), text_of(kStrInstalled), text_of(kStrNewest), ""});
     const int widths[] = {(w * 6) / 10 - 10, (w * 2) / 10 + 5, (w * 2) / 10 + 5, 0};
     QHeaderView* header = list_->header();
     header->setStretchLastSection(false);

@@ -7,7 +7,6 @@
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
-#include "ui/resources/resource_source.h"
 
 namespace korvex::shell {
 
@@ -18,8 +17,6 @@ int message(unsigned code, const std::string& a, const std::string& b) {
 bool file_exists(const std::string& path) { return core::file_exists_check(path) == -19; }
 
 core::ProjectConfigRecord& live() { return *core::g_project_config->live(); }
-
-std::string resource_string(uint32_t id) { return ui::ResourceSource::instance().String(id); }
 
 std::string file_name_part(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 

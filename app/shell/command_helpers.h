@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/config/project_config_record.h"
+#include "ui/resources/resource_source.h"
 
 namespace korvex::shell {
 
@@ -22,7 +23,7 @@ bool file_exists(const std::string& path);
 // The configuration the program runs with (not the edited copy).
 core::ProjectConfigRecord& live();
 
-std::string resource_string(uint32_t id);
+using ui::resource_string;
 
 // The last part of a path, as a message or a window title names a file.
 std::string file_name_part(const std::string& path);

@@ -19,12 +19,13 @@
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace ku = korvex::ui;
 
 namespace {
 
-QString res_string(uint32_t id) { return QString::fromStdString(ku::ResourceSource::instance().String(id)); }
+using ku::text_of;
 
 // Linux programs carry no extension: the dialog offers executable files.
 QString pick_executable(QWidget* parent) {
@@ -46,7 +47,7 @@ CToolsCustomizeDlg::CToolsCustomizeDlg(platform::Registry& registry, QWidget* pa
     : QDialog(parent), registry_(registry) {
     list_ = ku::with_id(new QTreeWidget(this), kIdToolsList);
     list_->setColumnCount(2);
-    list_->setHeaderLabels({res_string(101), res_string(100)});
+    list_->setHeaderLabels({text_of(101), text_of(100)});
     list_->header()->resizeSection(0, 100);
     list_->setRootIsDecorated(false);
     list_->setEditTriggers(QAbstractItemView::DoubleClicked);

@@ -42,7 +42,7 @@ std::vector<SoftDriverSlot*> runtime_drivers() {
 
 core::CProjectConfig* store() { return core::g_project_config; }
 
-std::string text_of(uint32_t id) { return ui::ResourceSource::instance().String(id); }
+using ui::resource_string;
 
 // A text field of a record: up to its terminator or its size.
 std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
@@ -618,7 +618,7 @@ int AddressPageModel::CreateAddressSet(const std::string& name) {
 }
 
 int AddressPageModel::OnNewAddressSet() {
-    const int set = CreateAddressSet(text_of(ai::kStrNewSet) + " " + std::to_string(SetCount() + 1));
+    const int set = CreateAddressSet(resource_string(ai::kStrNewSet) + " " + std::to_string(SetCount() + 1));
     if (set >= 0) FillAddressList();
     return set;
 }
@@ -681,7 +681,7 @@ bool AddressPageModel::CanPasteAddressSet() const {
 int AddressPageModel::PasteAddressSet() {
     if (!CanPasteAddressSet()) return -1;
     core::ProjectConfigRecord* r = record();
-    const std::string name = text_of(ai::kStrCopyOf) + " " + SetName(copied_set_);
+    const std::string name = resource_string(ai::kStrCopyOf) + " " + SetName(copied_set_);
     const int index = CreateAddressSet(name);
     if (index < 0) return -1;
     const core::AddressSet& from = r->address_sets[size_t(copied_set_)];
@@ -704,7 +704,7 @@ int AddressPageModel::PasteAddressSet() {
 std::vector<std::string> AddressPageModel::OnlineWindowEntries() const {
     std::vector<std::string> out;
     if (!record() || Empty()) return out;
-    out.push_back(text_of(ai::kStrNoOnlineWindow));
+    out.push_back(resource_string(ai::kStrNoOnlineWindow));
     for (int i = 0; i < record()->online_set_count && i < core::kMaxOnlineSets; ++i)
         out.push_back(field(record()->online_sets[size_t(i)].name, sizeof record()->online_sets[0].name));
     return out;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kYes = 6;
 
-std::string text_of(uint32_t id) { return ui::ResourceSource::instance().String(id); }
+using ui::resource_string;
 
 std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -92,7 +92,7 @@ int OnlineSetPageModel::NewSet() {
     WriteBack();
     const int count = SetCount();
     char name[200];
-    std::snprintf(name, sizeof name, "%s %d", text_of(oi::kStrSetName).c_str(), count + 1);
+    std::snprintf(name, sizeof name, "%s %d", resource_string(oi::kStrSetName).c_str(), count + 1);
     if (count + 1 > oi::kMaxNewSets) {
         display_message(oi::kMsgTooManySets, 0, 0);
         return -1;
@@ -114,7 +114,7 @@ int OnlineSetPageModel::PasteSet() {
     if (!CanPaste()) return -1;
     const int from = copied_set_;
     WriteBack();
-    const std::string name = text_of(oi::kStrCopyOf) + " " + SetName(from);
+    const std::string name = resource_string(oi::kStrCopyOf) + " " + SetName(from);
     const int set = NewSet();
     if (set < 0) return -1;
     core::ProjectConfigRecord* r = Record();

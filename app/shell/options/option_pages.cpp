@@ -29,6 +29,7 @@
 #include "ui/pickers/change_directory.h"
 #include "ui/pictures/pictures.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 #include "ui/system_colors.h"
 
 namespace kc = korvex::core;
@@ -38,7 +39,7 @@ namespace {
 
 constexpr int kPageWidth = 460, kPageHeight = 270;
 
-QString resource_qstring(uint32_t id) { return QString::fromStdString(ku::ResourceSource::instance().String(id)); }
+using ku::text_of;
 
 std::string field_text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -186,7 +187,7 @@ bool COptDir::OnSetActive() {
     const bool recording = kc::g_recording_state != kc::kStateIdle && kc::g_recording_state != kc::kStateShowingStoredFile;
     for (int id : {1061, 1072, 1168}) ku::find_control(this, id)->setEnabled(!recording);
     for (int id : {1050, 1071, 1167}) ku::find_control(this, id)->hide();
-    ku::find_control<QLabel>(this, 1168)->setText(resource_qstring(kStrProjectsLabel));
+    ku::find_control<QLabel>(this, 1168)->setText(text_of(kStrProjectsLabel));
     return true;
 }
 
@@ -263,7 +264,7 @@ bool COptLanguage::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- COptionSheet ----------------------------------------------------------------------------
 
-COptionSheet::COptionSheet(QWidget* parent) : CPropertySheet(resource_qstring(kStrOptions), parent) {
+COptionSheet::COptionSheet(QWidget* parent) : CPropertySheet(text_of(kStrOptions), parent) {
     qApp->installEventFilter(this);
 }
 

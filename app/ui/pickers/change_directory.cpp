@@ -8,11 +8,11 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::ui {
 
 namespace {
-QString string_resource(uint32_t id) { return QString::fromStdString(ResourceSource::instance().String(id)); }
 }  // namespace
 
 std::string change_directory_start(const std::string& path) {
@@ -29,8 +29,8 @@ CChangeDirectory::CChangeDirectory(const std::string& path, QWidget* parent) : Q
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);
     setDirectory(QString::fromStdString(folder));
-    setWindowTitle(string_resource(res::kStrChooseFolderTitle));
-    setLabelText(QFileDialog::FileName, string_resource(res::kStrChooseFolderLabel));
+    setWindowTitle(text_of(res::kStrChooseFolderTitle));
+    setLabelText(QFileDialog::FileName, text_of(res::kStrChooseFolderLabel));
     setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
     // No places bar, no file types: only folders are chosen here.
     setSidebarUrls({});

@@ -104,6 +104,8 @@ std::string ResourceSource::DialogText(uint32_t dialog, uint32_t control) const 
     return text ? text : "";
 }
 
+std::string resource_string(uint32_t id) { return ResourceSource::instance().String(id); }
+
 std::vector<Accelerator> parse_accelerator_table(const uint8_t* data, size_t size) {
     std::vector<Accelerator> out;
     if (!data) return out;

@@ -48,6 +48,10 @@ private:
     std::atomic<const Exports*> exports_{nullptr};
 };
 
+// A string of the current source: the one wrapper the windows and their
+// logic call (ResourceSource::instance().String(id)).
+std::string resource_string(uint32_t id);
+
 // Parses standard accelerator-table bytes (8 bytes an entry, the last one
 // marked); nothing when the table is truncated or has no last entry.
 std::vector<Accelerator> parse_accelerator_table(const uint8_t* data, size_t size);

@@ -20,6 +20,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::analysis {
 
@@ -31,7 +32,7 @@ namespace {
 // "Please enter an integer between %1 and %2."
 constexpr uint32_t kStrIntegerRange = 0xF112;
 
-QString resource_string(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 platform::Registry& store_of(platform::Registry* registry) {
     return registry ? *registry : platform::Registry::instance();
@@ -160,8 +161,8 @@ void CExportHTMLProperties::OnDeltaPosCount(int delta) {
 void CExportHTMLProperties::OnOK() {
     UpdateData(true);
     if (!logic_.CountValid()) {
-        const QString text = resource_string(kStrIntegerRange).arg(kHtmlPageCountMin).arg(kHtmlPageCountMax);
-        platform::message_box(text.toStdString(), resource_string(ui::res::kStrProgramTitle).toStdString(),
+        const QString text = text_of(kStrIntegerRange).arg(kHtmlPageCountMin).arg(kHtmlPageCountMax);
+        platform::message_box(text.toStdString(), text_of(ui::res::kStrProgramTitle).toStdString(),
                               platform::kMbOk, platform::kIconWarning);
         count_->setFocus();
         count_->selectAll();

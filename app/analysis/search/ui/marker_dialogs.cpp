@@ -16,6 +16,7 @@
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::analysis {
 
@@ -24,7 +25,7 @@ using ui::with_id;
 
 namespace {
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 std::string time_text(int window, int64_t time, int blanks) {
     core::SignalWindowServices& w = core::signal_window_services();

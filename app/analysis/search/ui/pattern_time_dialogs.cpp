@@ -27,9 +27,9 @@ using ui::with_id;
 
 namespace {
 
-std::string string_of(uint32_t id) { return ui::ResourceSource::instance().String(id); }
+using ui::resource_string;
 
-EdgeTexts edge_texts() { return {string_of(kStrRisingEdge), string_of(kStrFallingEdge), string_of(kStrAnyEdge)}; }
+EdgeTexts edge_texts() { return {resource_string(kStrRisingEdge), resource_string(kStrFallingEdge), resource_string(kStrAnyEdge)}; }
 
 }  // namespace
 
@@ -76,9 +76,9 @@ void CPatternSearchDlg::Build() {
 }
 
 void CPatternSearchDlg::OnInitDialog() {
-    setWindowTitle(QString::fromStdString(string_of(mode_ == kEdgeMode ? kStrEdgeSearch : kStrPatternSearch)));
+    setWindowTitle(QString::fromStdString(resource_string(mode_ == kEdgeMode ? kStrEdgeSearch : kStrPatternSearch)));
     find_control<QLabel>(this, kIdPatternTitle)
-        ->setText(QString::fromStdString(string_of(mode_ == kEdgeMode ? kStrEdges : kStrPattern)));
+        ->setText(QString::fromStdString(resource_string(mode_ == kEdgeMode ? kStrEdges : kStrPattern)));
     const int bits = BitSignalCount();
     for (int i = std::min(bits, kPatternRowsShown); i < kPatternRowsShown; ++i) {
         labels_[size_t(i)]->hide();

@@ -31,7 +31,7 @@ namespace {
 // any report, and the image only as tall as the report.
 constexpr int kUnbrokenPageHeight = 1 << 28;
 
-std::string resource_string(uint32_t id) { return ui::ResourceSource::instance().String(id); }
+using ui::resource_string;
 
 }  // namespace
 

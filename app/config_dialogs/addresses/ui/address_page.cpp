@@ -34,6 +34,7 @@
 #include "ui/resources/resource_source.h"
 
 #include "core/services.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -44,7 +45,7 @@ constexpr const char* kSymbolRowsMime = "application/x-korvex-symbol-rows";
 CAdrInput50::DialogHook g_formula_hook;
 CAdrInput50::DialogHook g_replace_hook;
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 QString qtext(const char* text, size_t size) { return QString::fromUtf8(text, qsizetype(strnlen(text, size))); }
 
 // The tip of a list's row under a help event, shown or hidden.

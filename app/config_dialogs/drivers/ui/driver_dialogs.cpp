@@ -26,6 +26,7 @@
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -34,7 +35,7 @@ namespace {
 constexpr int kAnswerOk = 1;
 constexpr int kAnswerYes = 6;
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 QTreeWidget* make_list(QWidget* parent, int id, const QStringList& titles) {
     auto* list = ui::with_id(new QTreeWidget(parent), id);

@@ -17,6 +17,7 @@
 #include "core/config/project_config.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kAnswerOk = 1;
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 }  // namespace
 

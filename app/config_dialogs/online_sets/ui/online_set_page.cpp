@@ -38,13 +38,14 @@
 #include "ui/pickers/color_combo_box.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 #include "ui/system_colors.h"
 
 namespace korvex::config_dialogs {
 
 namespace {
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 QString qtext(const char* text, size_t size) { return QString::fromUtf8(text, qsizetype(strnlen(text, size))); }
 
 constexpr int kDragImageWidth = 300, kDragImageMax = 1000;

@@ -23,6 +23,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -31,7 +32,7 @@ namespace {
 constexpr int kRow = 22;  // a label's or an edit's height
 constexpr int kExists = -19;  // file_exists_check: a file of that name
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 intptr_t text_arg(const std::string& text) { return reinterpret_cast<intptr_t>(text.c_str()); }
 

@@ -16,6 +16,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -32,7 +33,7 @@ bool driver_test(bool strict) {
     return config && config->edited() && any_driver_outside_status(*config->edited(), strict);
 }
 
-QString text_of(uint32_t id) { return QString::fromStdString(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 // The group a control stands in (it is placed relative to it).
 int group_of(int id) {

@@ -26,6 +26,7 @@
 #include "ui/pictures/pictures.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 #include "ui/status/status.h"
 
 namespace korvex::config_dialogs {
@@ -87,7 +88,7 @@ constexpr int kRuled[] = {te::kArmList,     te::kDisarmList,    te::kSwitchOnLis
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
-QString resource_string(uint32_t id) { return qs(ui::ResourceSource::instance().String(id)); }
+using ui::text_of;
 
 // Refuses input whose UTF-8 form would not fit its stored field.
 class ByteLimit : public QValidator {
@@ -234,7 +235,7 @@ void CTriggerEvent50::BuildControls() {
     for (const auto& [id, rule] : rules)
         connect(checks_[id], &QCheckBox::clicked, this, [this, rule = rule] { Handle([this, rule] { (model_.*rule)(); }); });
     connect(checks_[te::kEmailOn], &QCheckBox::clicked, this,
-            [this] { Handle([this] { model_.OnCheckEmail(ss(resource_string(ui::res::kStrProgramTitle))); }); });
+            [this] { Handle([this] { model_.OnCheckEmail(ss(text_of(ui::res::kStrProgramTitle))); }); });
     for (QRadioButton* radio : {wave_, speak_})
         connect(radio, &QRadioButton::clicked, this, [this] { Handle([this] { model_.OnRadio(); }); });
 
@@ -277,7 +278,7 @@ int CTriggerEvent50::DoModal() {
 }
 
 void CTriggerEvent50::OnInitDialog() {
-    model_.Open(ss(resource_string(ui::res::kStrProgramTitle)));
+    model_.Open(ss(text_of(ui::res::kStrProgramTitle)));
     for (auto& [id, list] : lists_) {
         SetStateIcons(list);
         // The list's client area: inside its frame.
@@ -286,9 +287,9 @@ void CTriggerEvent50::OnInitDialog() {
     recipients_->clear();
     recipients_->setColumnCount(0);
     const int half = recipients_->contentsRect().width() / 2;
-    recipients_->InsertColumn(0, resource_string(te::kStrAddressColumn), ui::controls::CMultiEditListCtrl::kFormatLeft,
+    recipients_->InsertColumn(0, text_of(te::kStrAddressColumn), ui::controls::CMultiEditListCtrl::kFormatLeft,
                               half);
-    recipients_->InsertColumn(1, resource_string(te::kStrRemarkColumn), ui::controls::CMultiEditListCtrl::kFormatLeft,
+    recipients_->InsertColumn(1, text_of(te::kStrRemarkColumn), ui::controls::CMultiEditListCtrl::kFormatLeft,
                               half);
     ShowRecipients();
     DoDataExchange(false);
@@ -397,7 +398,7 @@ void CTriggerEvent50::ShowStatus(uint32_t string_id) {
         status_->move(screen->availableGeometry().center() - status_->rect().center());
     status_->show();
     status_->ShowCancelButton(true);
-    status_->SetText(resource_string(string_id));
+    status_->SetText(text_of(string_id));
     QCoreApplication::processEvents();
 }
 

@@ -36,7 +36,7 @@ constexpr uint32_t kStrComment = 31;
 constexpr int kLogoResource = 300;
 const QRect kAnywhere(-100000, -100000, 200000, 200000);
 
-std::string res_string(uint32_t id) { return ui::ResourceSource::instance().String(id); }
+using ui::resource_string;
 
 QFont courier(double height) { return program_font("Courier New", -std::max(int(height), 1), 400); }
 
@@ -108,7 +108,7 @@ void CGraphic::PrintHeader(int set, CDC& dc) {
     // The title centred between 0 and R, ending in a small "pro" and a large "5".
     const int dpi = device.logicalDpiY() > 0 ? device.logicalDpiY() : 96;
     const QFont bold = arial(dpi * 11 / 72, 700), thin = arial(dpi * 10 / 72, 400);
-    const std::string title = res_string(ui::res::kStrProgramTitle) + " 5";
+    const std::string title = resource_string(ui::res::kStrProgramTitle) + " 5";
     const int F = text_width(bold, QString::fromStdString(title));
     const int x0 = (F + R) / 2, y0 = B / 150, title_height = text_height(bold);
     const QString head = QString::fromStdString(title).chopped(std::min<qsizetype>(5, qsizetype(title.size())));
@@ -126,9 +126,9 @@ void CGraphic::PrintHeader(int set, CDC& dc) {
     const int ix = m_exporting ? L - 20 : int(0.7 * L);
     const int y2 = y1 + B / 150;
     const std::string file = m_file_slot >= 0 ? core::signal_slot_file_name(m_file_slot) : std::string();
-    if (!file.empty()) text(dc, info, ix, y2, res_string(kStrFileName) + "   " + ": " + path_file_part(file));
+    if (!file.empty()) text(dc, info, ix, y2, resource_string(kStrFileName) + "   " + ": " + path_file_part(file));
     if (core::g_project_open)
-        text(dc, info, R * 5 / 9, y2, res_string(kStrProject) + ": " + path_file_part(core::g_project_file));
+        text(dc, info, R * 5 / 9, y2, resource_string(kStrProject) + ": " + path_file_part(core::g_project_file));
     const int y3 = y2 + X + B / 170;
     const uint8_t mode = GetCycleMode(set, false);
     int64_t start = 0, end = 0;
@@ -146,14 +146,14 @@ void CGraphic::PrintHeader(int set, CDC& dc) {
     const double ppm = pixels_per_mm(device.width(), device.widthMM());
     const int64_t m = ms_per_mm(ppm, s ? s->time_scale : kDefaultZoom);
     text(dc, info, R * 5 / 9, y3,
-         res_string(kStrTimeBase) + ": " + print_time_base(m, mode, res_string(ui::res::kStrCycles)));
+         resource_string(kStrTimeBase) + ": " + print_time_base(m, mode, resource_string(ui::res::kStrCycles)));
 
     int y = y3 + B / 170 + X;
     std::string comment;
     if (!file.empty() && core::signal_file_read_comment(file, comment) == 1) {
         bool first = true;
         for (const std::string& l : page_comment_lines(comment)) {
-            text(dc, info, ix, y, first ? res_string(kStrComment) + "   " + ": " + l : "              " + l);
+            text(dc, info, ix, y, first ? resource_string(kStrComment) + "   " + ": " + l : "              " + l);
             first = false;
             y += X;
         }
@@ -290,7 +290,7 @@ void CGraphic::PrintAxes(int set, CDC& dc) {
     const QString templ = QStringLiteral("hh:mm:ss,ttt").chopped(cut == 7 ? 4 : cut);
     const bool timed = mode == kTimeStamped || mode == kPlcStamps;
     const int label_y = timed ? B + 12 * u + text_width(label_font, templ) : int(1.1235955 * B);
-    const std::string cycle = res_string(ui::res::kStrCycle);
+    const std::string cycle = resource_string(ui::res::kStrCycle);
     int n = 0;
     for (int x = L; x <= R && ppm > 0; ++x) {
         if (x - L < n * ppm) continue;
@@ -358,7 +358,7 @@ void CGraphic::PrintAxes(int set, CDC& dc) {
     if (timed)
         dc.RotatedTextOut(label_font, L - 15 * u, label_y, templ, 0, -1);
     else
-        text(dc, label_font, L - 15 * u, m_exporting ? B + 80 : int(1.1235955 * B), res_string(ui::res::kStrCycles));
+        text(dc, label_font, L - 15 * u, m_exporting ? B + 80 : int(1.1235955 * B), resource_string(ui::res::kStrCycles));
     p->restore();
 }
 
