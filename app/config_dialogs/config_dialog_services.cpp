@@ -3,8 +3,9 @@
 #include <mutex>
 #include <optional>
 
-#include "config_dialogs/drivers/ui/driver_dialogs.h"
+#include "config_dialogs/drivers/ui/driver_dialog.h"
 #include "config_dialogs/drivers/ui/driver_page.h"
+#include "config_dialogs/drivers/ui/symbol_file_dialog.h"
 #include "config_dialogs/projects/ui/project_dialogs.h"
 #include "config_dialogs/addresses/ui/address_page.h"
 #include "config_dialogs/online_sets/ui/online_set_page.h"

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include "config_dialogs/drivers/ui/driver_dialogs.h"
+#include "config_dialogs/drivers/ui/driver_dialog.h"
+#include "config_dialogs/drivers/ui/driver_list_dialog.h"
+#include "config_dialogs/drivers/ui/symbol_file_dialog.h"
 #include "config_dialogs/drivers/driver_loader.h"
 #include "config_dialogs/drivers/ui/driver_page.h"
 #include "config_dialogs/sheet/ui/settings_sheet.h"

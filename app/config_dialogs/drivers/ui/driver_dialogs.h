@@ -1,18 +1,19 @@
 #pragma once
-// The dialogs of the PLC drivers: the list of installed types to load one
-// more instance of (template 163), the driver dialog of the main frame
-// (template 148) and the symbol-file dialog (template 175). The driver work
-// itself is DriverLoader's; these show it and forward what the user does.
-#include <QDialog>
+// What the dialogs of the PLC drivers share (the list of installed types,
+// template 163; the driver dialog, 148; the symbol-file dialog, 175) and
+// the wizard's driver page with them: their ids, messages and texts, and
+// the lists of loaded drivers they build alike. The driver work itself is
+// DriverLoader's; the dialogs show it and forward what the user does.
+#include <QStringList>
+#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "config_dialogs/drivers/driver_loader.h"
 #include "ui/resources/resource_ids.h"
 
-class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QWidget;
 
 namespace korvex::config_dialogs {
 
@@ -54,76 +55,14 @@ SoftDriverSlot* selected_driver(QTreeWidget* list, int* row = nullptr);
 // one edit transaction of its own.
 void remove_driver_signals_from_project(const SoftDriverSlot* driver);
 
-class CDriverListDialog : public QDialog {
-public:
-    explicit CDriverListDialog(QWidget* parent = nullptr);
-    int DoModal();  // IDOK when a type was chosen
-    int GetSelectedType() const { return chosen_; }
-
-private:
-    void FillList();
-
-    QTreeWidget* list_;
-    QPushButton* ok_;
-    int chosen_ = -1;
-};
-
-class CDriverDialog : public QDialog {
-public:
-    explicit CDriverDialog(QWidget* parent = nullptr);
-    ~CDriverDialog() override;
-    int DoModal();
-
-    void OnAdd();
-    void LoadDriverType(int type_index);
-    void OnProperties();
-    void RemoveSelected();
-    void OnOK();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void FillDriverList();
-    void UpdateButtons();
-    void ShowDriverComment();
-    void SelectRow(int row);
-    void EnterProjectSlot();
-    void RestoreSlot();
-    bool AskForDriverSignals(SoftDriverSlot* driver);
-
-    DriverLoader loader_{NameStyle::Dashed};
-    int remembered_slot_ = -1;
-    QTreeWidget* list_;
-    QLabel* description_;
-    QPushButton* remove_;
-    QPushButton* properties_;
-    QPushButton* ok_;
-};
-
-class CSymbolFileDialog : public QDialog {
-public:
-    explicit CSymbolFileDialog(QWidget* parent = nullptr);
-    int DoModal();
-    bool Changed() const { return changed_; }
-
-    void OnLoadSymbolFile();
-    void OnRemoveSymbolFile();
-    void OnOK();
-    void OnCancel();
-
-protected:
-    void reject() override { OnCancel(); }
-
-private:
-    void ShowPath(int row);
-    void UpdateRemove();
-
-    bool changed_ = false;
-    std::vector<std::string> saved_paths_;
-    QTreeWidget* list_;
-    QPushButton* load_;
-    QPushButton* remove_;
-};
+// A single-selection list with one column per title, control `id`.
+QTreeWidget* make_list(QWidget* parent, int id, const QStringList& titles);
+// Column `stretched` takes what the fixed widths of the others leave of the
+// list's client width.
+void stretch_column(QTreeWidget* list, int stretched, std::initializer_list<int> others);
+// A button with its control id; `fallback` shows until the template's text comes.
+QPushButton* make_button(QWidget* parent, int id, const char* fallback);
+// Makes `row` the current, selected row; nothing for a row the list lacks.
+void select_and_focus(QTreeWidget* list, int row);
 
 }  // namespace korvex::config_dialogs

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "config_dialogs/drivers/ui/driver_dialogs.h"
+#include "config_dialogs/drivers/ui/driver_list_dialog.h"
 #include "config_dialogs/sheet/resource_ids.h"
 #include "core/acquisition/driver_config.h"
 #include "core/acquisition/driver_states.h"

@@ -1,0 +1,47 @@
+#pragma once
+// The driver dialog of the main frame (template 148): the loaded drivers,
+// adding one, removing one, and a driver's own settings.
+#include <QDialog>
+
+#include "config_dialogs/drivers/ui/driver_dialogs.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace korvex::config_dialogs {
+
+class CDriverDialog : public QDialog {
+public:
+    explicit CDriverDialog(QWidget* parent = nullptr);
+    ~CDriverDialog() override;
+    int DoModal();
+
+    void OnAdd();
+    void LoadDriverType(int type_index);
+    void OnProperties();
+    void RemoveSelected();
+    void OnOK();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillDriverList();
+    void UpdateButtons();
+    void ShowDriverComment();
+    void SelectRow(int row);
+    void EnterProjectSlot();
+    void RestoreSlot();
+    bool AskForDriverSignals(SoftDriverSlot* driver);
+
+    DriverLoader loader_{NameStyle::Dashed};
+    int remembered_slot_ = -1;
+    QTreeWidget* list_;
+    QLabel* description_;
+    QPushButton* remove_;
+    QPushButton* properties_;
+    QPushButton* ok_;
+};
+
+}  // namespace korvex::config_dialogs
