@@ -24,6 +24,9 @@
 
 #include "config_dialogs/config_dialog_services.h"
 #include "config_dialogs/projects/ui/project_dialogs.h"
+#include "config_dialogs/projects/ui/project_file_dialog.h"
+#include "config_dialogs/projects/ui/project_manager_dialog.h"
+#include "config_dialogs/projects/ui/project_name_page.h"
 #include "config_dialogs/projects/project_naming.h"
 #include "config_dialogs/projects/ui/project_search.h"
 #include "config_dialogs/sheet/ui/settings_sheet.h"
