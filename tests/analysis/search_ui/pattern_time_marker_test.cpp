@@ -12,7 +12,8 @@
 #include <QTreeWidget>
 
 #include "analysis/search/ui/marker_dialogs.h"
-#include "analysis/search/ui/pattern_time_dialogs.h"
+#include "analysis/search/ui/pattern_search_dialog.h"
+#include "analysis/search/ui/time_search_dialog.h"
 #include "analysis/search/ui/search_resources.h"
 #include "analysis/search/ui/search_services.h"
 #include "core/config/language_library.h"

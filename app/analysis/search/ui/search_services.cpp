@@ -1,7 +1,8 @@
 #include "analysis/search/ui/search_services.h"
 
 #include "analysis/search/ui/marker_dialogs.h"
-#include "analysis/search/ui/pattern_time_dialogs.h"
+#include "analysis/search/ui/pattern_search_dialog.h"
+#include "analysis/search/ui/time_search_dialog.h"
 #include "analysis/search/ui/search_dialogs.h"
 #include "ui/dialogs/dialog_kit.h"
 
