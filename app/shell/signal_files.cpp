@@ -16,6 +16,7 @@
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/signal_files/section_copy.h"
 #include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
 #include "shell/command_helpers.h"

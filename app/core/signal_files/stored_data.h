@@ -3,7 +3,7 @@
 // the records that make up the state at that time are replayed into the
 // runtime's packet queue, where the packet consumer decodes them as it
 // decodes live data. Callers wait for the queue to drain before they read
-// values. Also the copy of a marked time section into a new signal file.
+// values.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +27,11 @@ struct ReplaySinks {
     std::function<void()> flush;
 };
 ReplaySinks& replay_sinks();
+
+struct SignalFileSlot;
+// The slot when it holds an open signal file; null otherwise.
+SignalFileSlot* file_slot(int slot);
+
 void replay_init();
 void replay_deinit();
 
@@ -53,9 +58,5 @@ void replay_set_collect_mode(int on);
 void slot_clear_replay_markers(int slot);
 // Sends the address table stored at `position` for `channel` again.
 void slot_replay_address_table(int slot, int channel, int64_t position);
-
-// Copies the section start..end of the slot's file into a new signal file:
-// 0 done, -12 the name is an open file, -17 the file cannot be created.
-int save_marked_section(const std::string& name, int slot, int64_t start, int64_t end);
 
 }  // namespace korvex::core

@@ -1,3 +1,4 @@
+#include "core/signal_files/section_copy.h"
 #include "core/signal_files/stored_data.h"
 
 #include <cstring>
