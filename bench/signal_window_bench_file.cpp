@@ -19,6 +19,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"

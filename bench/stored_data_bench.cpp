@@ -31,6 +31,7 @@
 #include "core/consumer/packet_consumer.h"
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"

@@ -5,6 +5,7 @@
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 

@@ -23,6 +23,7 @@
 #include "core/acquisition/runtime_api.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/triggers/trigger_engine.h"

@@ -25,6 +25,7 @@
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/shared_helpers.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/triggers/trigger_engine.h"

@@ -14,6 +14,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/section_copy.h"

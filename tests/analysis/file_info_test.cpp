@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/file_info/file_info_texts.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 #include "file_info_test_support.h"

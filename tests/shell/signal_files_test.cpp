@@ -19,6 +19,7 @@
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
 #include "core/services.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"

@@ -7,6 +7,7 @@
 #include "analysis/import/import_text.h"
 #include "core/config/project_config.h"
 #include "core/shared_helpers.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"

@@ -6,6 +6,7 @@
 #include "analysis/calendar/calendar.h"
 #include "core/config/program_settings.h"  // copy_text_field
 #include "core/shared_helpers.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_format.h"  // little-endian primitives
 #include "core/signal_files/signal_file_writer.h"  // file_exists_check
 #include "platform/file.h"

@@ -15,6 +15,7 @@
 #include "core/config/program_settings.h"
 #include "core/recording/recording_cache.h"
 #include "core/recording/recording_window.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/acquisition/watchdog.h"

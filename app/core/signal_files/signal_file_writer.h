@@ -2,7 +2,7 @@
 // The signal-file writer: owns the recording file while a recording runs,
 // keeps the indexes, moves to the pre-sized reserve file when the disk fills,
 // writes the closing records and the directory and merges the reserve file
-// back. Also the file-level services used on finished files.
+// back.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -214,13 +214,5 @@ int merge_reserve_into_signal_file(const std::string& signal_file, const std::st
 // forward and points the directory at their first blocks.
 bool reverse_index_chains(platform::File& f, int64_t limit, SignalFileDirectory& dir,
                           const WriteFault& fault = {});
-
-int signal_file_read_comment(const std::string& name, std::string& out);
-int signal_file_write_comment(const std::string& name, const std::string& text);
-// 0 no such file (or empty name), -19 exists, -18 the name part holds '*', '?' or ':'.
-int file_exists_check(const std::string& name);
-// Size of a file, 0 when it is missing.
-int64_t get_file_size(const std::string& name);
-bool truncate_file_here(platform::File& f, int64_t position);
 
 }  // namespace korvex::core

@@ -18,6 +18,7 @@
 #include "core/config/program_settings.h"
 #include "core/recording/recording_cache.h"
 #include "core/acquisition/runtime_api.h"
+#include "core/signal_files/file_services.h"
 #include "signal_file_test_util.h"
 
 using namespace sftest;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 

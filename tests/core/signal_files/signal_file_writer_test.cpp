@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/signal_files/file_services.h"
 #include "signal_file_test_util.h"
 
 using namespace sftest;

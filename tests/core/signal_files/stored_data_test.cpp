@@ -1,4 +1,3 @@
-#include "core/signal_files/section_copy.h"
 #include "core/signal_files/stored_data.h"
 
 #include <cstring>
@@ -14,6 +13,8 @@
 #include "core/recording/recording_cache.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/recording/signal_store.h"
+#include "core/signal_files/file_services.h"
+#include "core/signal_files/section_copy.h"
 #include "core/acquisition/timer_queue.h"
 #include "platform/file.h"
 #include "signal_file_test_util.h"

@@ -20,6 +20,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/services.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"

@@ -18,6 +18,7 @@
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/services.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"

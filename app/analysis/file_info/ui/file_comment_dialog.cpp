@@ -12,6 +12,7 @@
 #include "analysis/file_info/file_info_texts.h"
 #include "analysis/file_info/ui/file_info_resources.h"
 #include "analysis/import/ui/import_run.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"

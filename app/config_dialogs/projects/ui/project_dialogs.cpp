@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/config/language_library.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_writer.h"
 
 namespace korvex::config_dialogs {

@@ -13,6 +13,7 @@
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
+#include "core/signal_files/file_services.h"
 #include "core/triggers/pseudo_signals.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
