@@ -126,6 +126,21 @@ uint64_t parse_hex64(const char* text) {
     return v;
 }
 
+size_t utf8_length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string utf8_prefix(const std::string& text, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) return text.substr(0, i);
+    }
+    return text;
+}
+
 std::string path_directory_part(const std::string& path) {
     std::string dir = path;
     if (dir.empty() || !is_separator(dir.back())) {

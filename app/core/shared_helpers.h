@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace korvex::core {
 
@@ -38,6 +39,12 @@ uint64_t parse_binary64(const char* text);
 // Optional "0x"/"0X", then at most 16 hex digits; stops at the first other
 // character.
 uint64_t parse_hex64(const char* text);
+
+// Characters, not bytes, of UTF-8 text: the bytes that do not continue a
+// character.
+size_t utf8_length(std::string_view text);
+// The first `count` characters of UTF-8 text; all of it when it has fewer.
+std::string utf8_prefix(const std::string& text, size_t count);
 
 // Directory and file-name parts. '\' (paths stored on Windows) and '/' are
 // both separators; the result is always a part of the given text.

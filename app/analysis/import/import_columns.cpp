@@ -5,6 +5,7 @@
 
 #include "analysis/import/loaded_drivers.h"
 #include "core/config/project_config.h"
+#include "core/shared_helpers.h"
 
 namespace korvex::analysis {
 
@@ -31,11 +32,6 @@ int radio_of_separator(char separator) {
     for (const SeparatorButton& s : kSeparators)
         if (s.separator == separator) return s.id;
     return kIdcSeparatorSemicolon;
-}
-
-// Characters, not bytes: a heading in another script is no longer a line.
-size_t char_count(const std::string& text) {
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
 // The project's selected driver while it is loaded, else the first loaded one.
@@ -138,7 +134,8 @@ void ImportDialogModel::AnalyseColumns(const std::string& heading_line) {
     std::string sample;
     engine_->ReadLine(sample, 0);
     engine_->ReadLine(sample, 1);
-    for (int more = 0; more < 2 && char_count(sample) < enough; ++more) engine_->ReadLine(sample, 1);
+    // Characters, not bytes: a heading in another script is no longer a line.
+    for (int more = 0; more < 2 && core::utf8_length(sample) < enough; ++more) engine_->ReadLine(sample, 1);
 
     const int32_t type_id = driver_ ? driver_->type_id : 0;
     for (int i = 0; i < n; ++i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/shared_helpers.h"
+
 namespace korvex::analysis {
 
 namespace {
@@ -13,13 +15,9 @@ constexpr const char* kCourier = "Courier";
 // System colours of the raised boxes.
 constexpr int kColorBtnFace = 15, kColorBtnShadow = 16, kColor3dDkShadow = 21, kColor3dLight = 22;
 
-int char_count(const std::string& text) {
-    return int(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
-}
-
 // The longest of the texts by characters; the first of equal lengths wins.
 void keep_longest(std::string& longest, const std::string& text) {
-    if (char_count(text) > char_count(longest)) longest = text;
+    if (core::utf8_length(text) > core::utf8_length(longest)) longest = text;
 }
 
 // Moves table boundaries right by their shares of the spare width: column

@@ -18,10 +18,6 @@ namespace korvex::analysis {
 
 namespace {
 
-int text_width(const std::string& text) {
-    return int(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
-}
-
 std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 std::string rule(int n) { return std::string(size_t(std::max(n, 0)), '-'); }
@@ -104,10 +100,10 @@ private:
     void Addresses() {
         int wa = 7, ws = 6, wc = 9, wd = 7;
         for (const AddressRecord* r : used_) {
-            wa = std::max(wa, text_width(report_address(*r)));
-            if (report_symbol(*r) != report_address(*r)) ws = std::max(ws, text_width(report_symbol(*r)));
-            if (r->comment) wc = std::max(wc, text_width(r->comment));
-            wd = std::max(wd, text_width(report_driver_name(*r)));
+            wa = std::max(wa, int(core::utf8_length(report_address(*r))));
+            if (report_symbol(*r) != report_address(*r)) ws = std::max(ws, int(core::utf8_length(report_symbol(*r))));
+            if (r->comment) wc = std::max(wc, int(core::utf8_length(r->comment)));
+            wd = std::max(wd, int(core::utf8_length(report_driver_name(*r))));
         }
         out_ += report_heading(S(kRepAddresses));
         Cell(S(kRepAbsolute), wa, true, true);
@@ -143,13 +139,13 @@ private:
     // The condition line's text and its leader of "-" up to column `to`.
     void ConditionLine(const std::string& text, int to) {
         out_ += "      " + text + " ";
-        out_ += rule(to - (7 + text_width(text)));
+        out_ += rule(to - (7 + int(core::utf8_length(text))));
     }
 
     void Diagram(const ReportTrigger& t) {
-        for (const auto& [row, text] : t.ors) w_ = std::max(w_, text_width(text));
+        for (const auto& [row, text] : t.ors) w_ = std::max(w_, int(core::utf8_length(text)));
         for (const auto& texts : t.ands)
-            for (const std::string& text : texts) w_ = std::max(w_, text_width(text));
+            for (const std::string& text : texts) w_ = std::max(w_, int(core::utf8_length(text)));
 
         out_ += std::string(size_t(w_ + 18), ' ') + rule(6) + "\n";
         for (const auto& [row, text] : t.ors) {
@@ -171,7 +167,7 @@ private:
         int w[6] = {8, 7, 6, 7, 6, 6};
         const auto rows = report_scaling_rows(in_);
         for (const auto& row : rows)
-            for (int i = 0; i < 6; ++i) w[i] = std::max(w[i], text_width(row[size_t(i)]));
+            for (int i = 0; i < 6; ++i) w[i] = std::max(w[i], int(core::utf8_length(row[size_t(i)])));
         out_ += report_scaling_title(in_);
         const uint32_t header[6] = {kRepAddresses, kRepDriver, kRepFormat, kRepUnit, kRepFactor, kRepOffset};
         for (int i = 0; i < 6; ++i) Cell(S(header[i]), w[i], i == 0, true);
@@ -391,7 +387,7 @@ ProjectSlotScope::~ProjectSlotScope() {
 void WriteTextCell(std::string& out, const std::string& text, int width, bool row_start, bool plain) {
     if (row_start) out += plain ? "\n   " : "\n   |";
     out += text;
-    out.append(size_t(std::max(width - text_width(text), 0)), ' ');
+    out.append(size_t(std::max(width - int(core::utf8_length(text)), 0)), ' ');
     out += plain ? " " : "|";
 }
 

@@ -17,6 +17,7 @@
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
+#include "core/shared_helpers.h"
 #include "core/triggers/pseudo_signals.h"
 #include "ui/resources/resource_source.h"
 
@@ -31,22 +32,6 @@ constexpr uint16_t kWidthBits = 0xFE;
 constexpr int kMaxFormatRows = 256;
 
 std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
-
-size_t utf8_length(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// The first `count` characters of UTF-8 text.
-std::string utf8_prefix(const std::string& text, size_t count) {
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (seen++ == count) return text.substr(0, i);
-    }
-    return text;
-}
 
 bool starts_with_nocase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
@@ -394,7 +379,7 @@ std::string* ScalingModel::FieldText(ValueField field) {
 bool ScalingModel::ReadValue(ValueField field, const std::string& text, double* value, bool* incomplete) const {
     *incomplete = false;
     AddressRecord* r = SelectedSignal();
-    if (!r || utf8_length(text) > sc::kValueTextMax) return false;
+    if (!r || core::utf8_length(text) > sc::kValueTextMax) return false;
     std::string t = text;
     if (field == ValueField::kMaximum || field == ValueField::kMinimum) std::replace(t.begin(), t.end(), ',', '.');
     std::string bare = t;
@@ -465,7 +450,7 @@ bool ScalingModel::OnValueLeft(ValueField field, const std::string& text) {
 std::string ScalingModel::OnUnitTyped(const std::string& text) {
     AddressRecord* r = SelectedSignal();
     if (!r) return text;
-    const std::string cut = utf8_prefix(text, sc::kUnitMax);
+    const std::string cut = core::utf8_prefix(text, sc::kUnitMax);
     Change([&](AddressRecord& s) { core::copy_text_field(s.unit, sizeof s.unit, cut); });
     fields_.unit = field(r->unit, sizeof r->unit);
     FillRow(selected_);

@@ -7,6 +7,7 @@
 #include "config_dialogs/recording_mode/recording_mode_model.h"
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
+#include "core/shared_helpers.h"
 #include "core/triggers/trigger_actions.h"
 
 namespace korvex::config_dialogs {
@@ -26,10 +27,6 @@ uint32_t get_u32(const uint8_t* p) {
 }
 void put_u32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-size_t utf8_chars(const std::string& text) {
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
 // At most `max` bytes, cut at a character boundary.
@@ -79,7 +76,7 @@ void store_lists(int32_t on, const std::vector<bool>& first_checks, const std::v
 bool bad_address(const std::string& address) {
     if (address.find(';') != std::string::npos) return true;
     if (!address.empty() && address.find_first_not_of("@.") == std::string::npos) return true;
-    return utf8_chars(address) >= 2 &&
+    return core::utf8_length(address) >= 2 &&
            (address.find('@') == std::string::npos || address.find('.') == std::string::npos);
 }
 
@@ -306,7 +303,7 @@ StoreResult NotificationModel::StoreEmail() {
         }
     }
     if (addresses.size() > te::kRecipientListMax || remarks.size() > te::kRecipientListMax ||
-        utf8_chars(addresses) < kMinAddressesChars)
+        core::utf8_length(addresses) < kMinAddressesChars)
         return {te::kMsgBadAddress, te::kRecipients};
     const std::string text = cut_utf8(values_.message_text, te::kTextMax);
     if (text.empty()) return {te::kMsgNoMessageText, te::kMessage};
@@ -328,7 +325,7 @@ StoreResult NotificationModel::StoreSms() {
         return {};
     }
     if (values_.phone.empty()) return {te::kMsgNoPhone, te::kPhone};
-    if (utf8_chars(values_.sms_text) > te::kSmsCharsMax || values_.sms_text.size() > te::kSmsBytesMax)
+    if (core::utf8_length(values_.sms_text) > te::kSmsCharsMax || values_.sms_text.size() > te::kSmsBytesMax)
         return {te::kMsgSmsTooLong, te::kSmsText};
     put_text(a.sms_settings, TriggerActions::kSmsTextOffset, kSmsNumberRoom, values_.phone);
     put_text(a.sms_settings, TriggerActions::kSmsMessageOffset, kSmsMessageRoom, values_.sms_text);

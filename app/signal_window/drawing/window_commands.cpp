@@ -8,6 +8,7 @@
 
 #include "core/config/project_config_record.h"
 #include "core/config/program_settings.h"
+#include "core/shared_helpers.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/drawing/ui/sample_drawing.h"
 
@@ -221,19 +222,6 @@ std::string format_trigger_condition(const std::vector<const AddressRecord*>& si
 
 namespace {
 
-// Characters of UTF-8 text, and its first n characters.
-size_t utf8_length(const std::string& s) {
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
-}
-
-std::string utf8_prefix(const std::string& s, size_t n) {
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((uint8_t(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
-    }
-    return s;
-}
-
 }  // namespace
 
 std::string signal_tip_text(const SignalTipInput& in) {
@@ -246,10 +234,10 @@ std::string signal_tip_text(const SignalTipInput& in) {
         if (in.show_time) e = (two ? "\r\nCursor:     t = " : "\r\nCursor: t = ") + in.time_text;
         if (in.show_value) f = "\r\n" + std::string(two ? 12 : 8, ' ') + "y = " + in.value.value_or("-");
         if (two) {
-            const size_t n = utf8_length(in.difference_label);
-            std::string label = utf8_prefix(in.difference_label, n > 7 ? n - 7 : 0) + ":";
-            label += std::string(11 - std::min<size_t>(11, utf8_length(label)), ' ');
-            g = "\r\n" + label + "dt = " + utf8_prefix(in.time_difference, 49);
+            const size_t n = core::utf8_length(in.difference_label);
+            std::string label = core::utf8_prefix(in.difference_label, n > 7 ? n - 7 : 0) + ":";
+            label += std::string(11 - std::min<size_t>(11, core::utf8_length(label)), ' ');
+            g = "\r\n" + label + "dt = " + core::utf8_prefix(in.time_difference, 49);
             if (in.difference) h = "\r\n           dy = " + *in.difference;
         }
     }
