@@ -21,6 +21,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "signal_window/drawing/row_layout.h"
+#include "ui/font_faces.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"
@@ -138,15 +139,9 @@ void CGraphicClient::resizeEvent(QResizeEvent*) {
 }
 
 QFont program_font(const char* face, int height, int weight) {
-    QString family = QStringLiteral("DejaVu Sans");
-    if (std::strcmp(face, "Courier New") == 0 || std::strcmp(face, "Courier") == 0)
-        family = QStringLiteral("DejaVu Sans Mono");
-    else if (std::strcmp(face, "Times New Roman") == 0)
-        family = QStringLiteral("DejaVu Serif");
-    QFont font(family);
+    QFont font = ui::dejavu_font(face);
     font.setPixelSize(std::max(std::abs(height), 1));
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
-    if (family.endsWith(QStringLiteral("Mono"))) font.setStyleHint(QFont::TypeWriter);
     return font;
 }
 

@@ -5,14 +5,13 @@
 #include <QPrinter>
 #include <cstring>
 
+#include "ui/font_faces.h"
 #include "ui/system_colors.h"
 
 namespace korvex::analysis {
 
 QFont report_qfont(const PageFont& font, QPaintDevice* device) {
-    const bool mono = font.face == "Courier" || font.face == "Courier New";
-    QFont q(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-    if (mono) q.setStyleHint(QFont::TypeWriter);
+    QFont q = ui::dejavu_font(font.face);
     q.setWeight(font.bold ? QFont::Bold : font.face == "Futura Lt BT" ? QFont::ExtraLight : QFont::Normal);
     q.setItalic(font.italic);
     // The height is the cell height (ascent and descent), as the report
