@@ -12,6 +12,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace ku = korvex::ui;
 
@@ -34,7 +35,7 @@ QPixmap splash_picture() {
     font.setPixelSize(30);
     font.setBold(true);
     p.setFont(font);
-    const QString title = QString::fromStdString(ku::ResourceSource::instance().String(ku::res::kStrProgramTitle));
+    const QString title = ku::text_of(ku::res::kStrProgramTitle);
     p.drawText(QRect(0, 70, image.width(), 50), Qt::AlignCenter, title + QStringLiteral(" 5"));
     font.setPixelSize(16);
     font.setBold(false);

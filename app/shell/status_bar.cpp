@@ -5,6 +5,7 @@
 #include <QProgressBar>
 
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) {
 void CStatusBar::SizePanes() {
     const QFontMetrics metrics(font());
     for (int i = 1; i < kStatusPaneCount; ++i) {
-        const QString text = QString::fromStdString(korvex::ui::ResourceSource::instance().String(kStatusPanes[i]));
+        const QString text = korvex::ui::text_of(kStatusPanes[i]);
         panes_[i]->setFixedWidth(metrics.horizontalAdvance(text) + kPaneMargin);
     }
 }

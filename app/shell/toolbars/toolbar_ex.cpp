@@ -18,6 +18,7 @@
 #include "ui/pictures/pictures.h"
 #include "ui/pictures/toolbar_resources.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace kt = korvex::shell::toolbars;
 namespace ku = korvex::ui;
@@ -95,7 +96,7 @@ QWidget* make_slot(QWidget* parent) {
 }
 
 QString command_text(uint16_t command, bool tooltip) {
-    return command_prompt_part(QString::fromStdString(ku::ResourceSource::instance().String(command)), tooltip);
+    return command_prompt_part(ku::text_of(command), tooltip);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
 std::string cycles_text(const char* format, long long n) {
     const uint32_t id = n == 1 ? ui::res::kStrCycle : ui::res::kStrCycles;
     char buf[200];
-    std::snprintf(buf, sizeof buf, format, n, ui::ResourceSource::instance().String(id).c_str());
+    std::snprintf(buf, sizeof buf, format, n, ui::resource_string(id).c_str());
     return buf;
 }
 

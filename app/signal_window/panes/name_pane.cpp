@@ -12,6 +12,7 @@
 #include "signal_window/panes/pane_text.h"
 #include "signal_window/drawing/row_layout.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
@@ -324,7 +325,7 @@ void CSignalNamePane::Rebuild(CDC& dc, int window_index, int height, int width) 
             }
         if (already) continue;
         if (cycle_exact && row.type == kRowTypeStatus && i < 5)
-            add(row.record, QString::fromStdString(ui::ResourceSource::instance().String(kStrStatusRows[i])), i);
+            add(row.record, ui::text_of(kStrStatusRows[i]), i);
         else
             add(row.record, signal_label_text(*row.record, display), -1);
     }

@@ -15,6 +15,7 @@
 #include "ui/frame_link.h"
 #include "ui/gui_thread.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::ui {
 
@@ -148,7 +149,7 @@ void open_now(int string_id, bool show) {
         w->move(screen->availableGeometry().center() - w->rect().center());
     if (show) w->show();
     w->Animate(true);
-    w->SetText(QString::fromStdString(ResourceSource::instance().String(uint32_t(string_id))));
+    w->SetText(text_of(uint32_t(string_id)));
     pump_messages();
 }
 

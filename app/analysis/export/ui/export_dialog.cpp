@@ -24,6 +24,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pickers/change_directory.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::analysis {
 
@@ -126,7 +127,7 @@ void CExport50::UpdateData(bool save) {
     if (auto* b = formats_->button(logic_.format)) b->setChecked(true);
     for (QAbstractButton* b : ranges_->buttons()) b->setEnabled(logic_.RangeEnabled(ranges_->id(b)));
     name_->setText(QString::fromStdString(logic_.name));
-    label_->setText(QString::fromStdString(ui::ResourceSource::instance().String(logic_.label)));
+    label_->setText(ui::text_of(logic_.label));
     properties_->setEnabled(true);
 }
 

@@ -28,7 +28,7 @@ bool OnSaveText(QWidget* parent, const std::string& project_path, const std::str
     if (ui::run_modal(files) != QDialog::Accepted || files.selectedFiles().isEmpty()) return false;
     const std::string file = files.selectedFiles().front().toUtf8().toStdString();
     return SaveStatusReportText(
-        file, project_path, comment, [](uint32_t id) { return ui::ResourceSource::instance().String(id); }, today());
+        file, project_path, comment, ui::resource_string, today());
 }
 
 }  // namespace korvex::analysis

@@ -646,7 +646,7 @@ void CAdrInput50::OnContextMenu(const QPoint& global) {
         auto* b = ui::find_control<QPushButton>(this, id);
         return b ? b->text().toStdString() : std::string();
     };
-    const auto str = [](uint32_t id) { return ui::ResourceSource::instance().String(id); };
+    const auto str = ui::resource_string;
     ui::menus::BCMenu menu;
     menu.CreatePopupMenu();
     auto item = [&](const std::string& text, uint32_t flags, int id) {

@@ -18,6 +18,7 @@
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -42,7 +43,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= sc::kColumns) return {};
-        return QString::fromStdString(ui::ResourceSource::instance().String(sc::kColumnStrings[section]));
+        return ui::text_of(sc::kColumnStrings[section]);
     }
 
 private:

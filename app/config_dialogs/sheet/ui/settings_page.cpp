@@ -143,7 +143,7 @@ void append_set_list_items(ui::menus::BCMenu& menu, const QWidget* page, int new
         auto* b = ui::find_control<QPushButton>(page, id);
         return b ? b->text().toStdString() : std::string();
     };
-    const auto str = [](uint32_t id) { return ui::ResourceSource::instance().String(id); };
+    const auto str = ui::resource_string;
     append(menu, caption(new_id), 0, new_id);
     append(menu, "", kMenuSeparator, 0);
     append(menu, str(kStrCopy), 0, kCmdCopySet);

@@ -10,6 +10,7 @@
 #include "config_dialogs/sheet/ui/settings_page.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -69,7 +70,7 @@ SheetCommand translate_sheet_command(int command, bool focused, int index, int p
 }
 
 CAdress::CAdress(uint32_t caption_id, QWidget* parent, int select_page)
-    : CPropertySheet(QString::fromStdString(ui::ResourceSource::instance().String(caption_id)), parent, select_page) {
+    : CPropertySheet(ui::text_of(caption_id), parent, select_page) {
     installEventFilter(this);
 }
 

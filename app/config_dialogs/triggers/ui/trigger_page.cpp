@@ -36,6 +36,7 @@
 #include "ui/menus/menu_bridge.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -167,7 +168,7 @@ void CAdrTrigger50::BuildControls() {
     signals_list_->setRootIsDecorated(false);
     signals_list_->setColumnCount(4);
     QStringList headers;
-    for (uint32_t id : {1u, 2u, 31u, 3u}) headers << QString::fromStdString(ui::ResourceSource::instance().String(id));
+    for (uint32_t id : {1u, 2u, 31u, 3u}) headers << ui::text_of(id);
     signals_list_->setHeaderLabels(headers);
     signals_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(signals_list_, &QTreeWidget::itemDoubleClicked, this,

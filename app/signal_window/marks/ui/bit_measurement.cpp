@@ -22,6 +22,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/resources/resource_text.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
@@ -97,7 +98,7 @@ void COnlineWnd::OnUpdateBitMeasurement(ui::CommandUI& cmd, bool menu) {
     }
     cmd.SetCheck(0);
     const uint32_t text = m_bit_measurement ? ui::res::kStrBitMeasurementOff : ui::res::kStrBitMeasurementOn;
-    cmd.SetText(QString::fromStdString(ui::ResourceSource::instance().String(text)));
+    cmd.SetText(ui::text_of(text));
 }
 
 void COnlineWnd::OnSignalColour() {
