@@ -32,6 +32,12 @@ struct LiveColumns {
 };
 LiveColumns live_columns(int64_t time_ms, int64_t last_drawn_ms, float scale, uint8_t cycle_mode);
 
+// A row coordinate from a computed position; one that is not finite lies
+// on `fallback`, one far outside is held within the 16-bit coordinates.
+int to_row_y(double y, int fallback);
+// Whether x is a column of the window's column tables.
+bool in_columns(int x);
+
 // Row coordinate of a register value in its row; `clipped` says it lay
 // outside the range (a NaN is not clipped). Differences are exact, in 64
 // bits, for signed and unsigned values alike; a value without a finite

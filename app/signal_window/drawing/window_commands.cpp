@@ -10,7 +10,7 @@
 #include "core/config/program_settings.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_slots.h"
-#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/sample_drawing.h"
 
 namespace korvex::sigwin {
 

@@ -21,7 +21,7 @@
 #include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
 #include "signal_window/drawing/online_view.h"
-#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/sample_drawing.h"
 #include "signal_window/drawing/semaphore_hold.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"

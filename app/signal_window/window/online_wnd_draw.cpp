@@ -18,7 +18,7 @@
 #include "signal_window/drawing/online_view.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/drawing/row_layout.h"
-#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/sample_drawing.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/system_colors.h"

@@ -13,7 +13,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "signal_window/window/online_wnd.h"
-#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/sample_drawing.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {

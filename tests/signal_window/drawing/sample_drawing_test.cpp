@@ -16,7 +16,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/graphic.h"
 #include "signal_window/drawing/row_layout.h"
-#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/sample_drawing.h"
 #include "signal_window/panes/ui/text_table.h"
 #include "sigwin_fixtures.h"
 #include "ui/system_colors.h"

@@ -29,7 +29,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
-#include "signal_window/drawing/ui/sample_drawing.h"
+#include "signal_window/drawing/sample_drawing.h"
 #include "sigwin_fixtures.h"
 #include "ui/frame_link.h"
 #include "ui_test_support.h"
