@@ -1,0 +1,47 @@
+# Files compiled on their own in a unity build: each defines names of its
+# own (helpers in an anonymous namespace, test fixtures) that another file
+# of its target defines too. Paths relative to the source tree.
+set(KORVEX_UNITY_SKIP
+  app/config_dialogs/address_page_model.cpp
+  app/config_dialogs/driver_dialogs.cpp
+  app/config_dialogs/driver_page.cpp
+  app/config_dialogs/formula_dialog.cpp
+  app/config_dialogs/online_set_page_model.cpp
+  app/config_dialogs/project_dialogs.cpp
+  app/config_dialogs/project_manager_model.cpp
+  app/config_dialogs/project_naming.cpp
+  app/config_dialogs/record_mode_page.cpp
+  app/config_dialogs/trigger_conditions.cpp
+  app/config_dialogs/trigger_event_dialog.cpp
+  app/shell/recording_commands.cpp
+  tests/analysis/status_report_test.cpp
+  tests/analysis/status_report_ui/save_text_test.cpp
+  tests/config_dialogs/scale_page_test.cpp
+  tests/core/file_rotation_test.cpp
+  tests/core/trigger_engine_test.cpp
+  tests/core/window_rows_test.cpp
+  tests/drivers_s7/brisel_plc_recording_test.cpp
+  tests/signal_window/marker_note_test.cpp
+  tests/signal_window/name_pane_test.cpp
+  tests/signal_window/online_wnd_scroll_test.cpp
+  tests/signal_window/online_wnd_search_test.cpp
+  tests/signal_window/online_wnd_test.cpp
+  tests/signal_window/print_export_test.cpp
+  tests/signal_window/row_scale_test.cpp
+  tests/signal_window/stored_drawing_test.cpp
+  tests/signal_window/surface_test.cpp
+  tests/signal_window/time_axis_test.cpp
+  tests/signal_window/time_measurement_test.cpp
+)
+foreach(file ${KORVEX_UNITY_SKIP})
+  get_filename_component(dir ${CMAKE_SOURCE_DIR}/${file} DIRECTORY)
+  get_filename_component(parent ${dir} DIRECTORY)
+  # The target is made in the file's folder or the one above it.
+  set(dirs)
+  foreach(d ${dir} ${parent})
+    if(EXISTS ${d}/CMakeLists.txt)
+      list(APPEND dirs ${d})
+    endif()
+  endforeach()
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/${file} DIRECTORY ${dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
