@@ -1,6 +1,8 @@
 # Files compiled on their own in a unity build: each defines names of its
 # own (helpers in an anonymous namespace, test fixtures) that another file
-# of its target defines too. Paths relative to the source tree.
+# of its target defines too, or derives its tests from a fixture in an
+# anonymous namespace, which GCC reports (-Wsubobject-linkage) in any file
+# but the one compiled. Paths relative to the source tree.
 set(KORVEX_UNITY_SKIP
   app/config_dialogs/address_page_model.cpp
   app/config_dialogs/driver_dialogs.cpp
@@ -14,13 +16,24 @@ set(KORVEX_UNITY_SKIP
   app/config_dialogs/trigger_conditions.cpp
   app/config_dialogs/trigger_event_dialog.cpp
   app/shell/recording_commands.cpp
+  tests/analysis/export_settings_test.cpp
+  tests/analysis/export_ui/export_text_properties_test.cpp
+  tests/analysis/import_setup_test.cpp
+  tests/analysis/statistics_ui/statistics_dialog_test.cpp
   tests/analysis/status_report_test.cpp
   tests/analysis/status_report_ui/save_text_test.cpp
+  tests/analysis/text_export_rows_test.cpp
   tests/config_dialogs/scale_page_test.cpp
   tests/core/file_rotation_test.cpp
+  tests/core/file_version_test.cpp
+  tests/core/project_file_test.cpp
   tests/core/trigger_engine_test.cpp
   tests/core/window_rows_test.cpp
   tests/drivers_s7/brisel_plc_recording_test.cpp
+  tests/drivers_s7/brisel_recording_test.cpp
+  tests/drivers_s7/brisel_setup_win_test.cpp
+  tests/drivers_s7/symbol_table_test.cpp
+  tests/outside/plcsim_test.cpp
   tests/signal_window/marker_note_test.cpp
   tests/signal_window/name_pane_test.cpp
   tests/signal_window/online_wnd_scroll_test.cpp
