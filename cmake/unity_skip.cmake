@@ -47,14 +47,16 @@ set(KORVEX_UNITY_SKIP
   tests/signal_window/time_measurement_test.cpp
 )
 foreach(file ${KORVEX_UNITY_SKIP})
+  # The property is set in every folder above the file that has a
+  # CMakeLists.txt, since any of them may make the target.
   get_filename_component(dir ${CMAKE_SOURCE_DIR}/${file} DIRECTORY)
-  get_filename_component(parent ${dir} DIRECTORY)
-  # The target is made in the file's folder or the one above it.
   set(dirs)
-  foreach(d ${dir} ${parent})
-    if(EXISTS ${d}/CMakeLists.txt)
-      list(APPEND dirs ${d})
+  cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${dir} NORMALIZE inside)
+  while(inside AND NOT dir STREQUAL CMAKE_SOURCE_DIR)
+    if(EXISTS ${dir}/CMakeLists.txt)
+      list(APPEND dirs ${dir})
     endif()
-  endforeach()
+    get_filename_component(dir ${dir} DIRECTORY)
+  endwhile()
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${file} DIRECTORY ${dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
