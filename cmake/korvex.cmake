@@ -21,27 +21,10 @@ function(korvex_module target)
   korvex_version_stamp(${target})
 endfunction()
 
-# Precompiled headers: Qt's and GoogleTest's headers are most of a file's
-# compile time, so a target that uses them parses them once. The kinds are
-# the headers of cmake/pch/ (qt, gtest, qt_test); the standard library's
-# common headers come with each. C files are left alone.
-option(KORVEX_PCH "Precompile the headers shared by a target's files" ON)
-function(korvex_pch target)
-  if(NOT KORVEX_PCH)
-    return()
-  endif()
-  foreach(kind std ${ARGN})
-    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
-  endforeach()
-endfunction()
-
-# What every test program shares: its own precompiled headers (the kinds as
-# for korvex_pch) and no optimisation of the test code itself, which runs
-# briefly and spends its time in the libraries it tests; they keep the
-# build's level. Compiling the test files optimised cost more than running
-# them.
+# No optimisation of the test code itself, which runs briefly and spends its
+# time in the libraries it tests; they keep the build's level. Compiling the
+# test files optimised cost more than running them.
 function(korvex_test_settings target)
-  korvex_pch(${target} ${ARGN} gtest)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
@@ -91,7 +74,7 @@ endfunction()
 # bring a main (tests/ui/ui_test_main.cpp or their own).
 function(korvex_gui_test target)
   add_executable(${target} ${ARGN})
-  korvex_test_settings(${target} qt qt_test)
+  korvex_test_settings(${target})
   target_link_libraries(${target} PRIVATE korvex_ui_test_support Qt6::Test GTest::gtest Threads::Threads)
   # The core's headers name members "signals" and "slots".
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)

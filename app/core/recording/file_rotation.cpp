@@ -60,7 +60,7 @@ uint64_t tick_ms() {
                         std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
-std::vector<int> active_channels() {
+std::vector<int> recorded_channels() {
     if (g_rot.hooks.active_channels) return g_rot.hooks.active_channels();
     if (g_rot.writer && g_rot.writer->hooks().active_channels) return g_rot.writer->hooks().active_channels();
     return {};
@@ -135,7 +135,7 @@ int change_file(SdrvTimestamp time, bool end_channels, int next_state) {
     if (w.is_recording()) {
         const SignalFileDate date = w.directory().start_date;
         if (end_channels) {
-            for (int c : active_channels()) {
+            for (int c : recorded_channels()) {
                 RecordHeader h;
                 h.time = time;
                 h.channel = uint8_t(c);
@@ -308,11 +308,11 @@ int recording_watchdog_snapshot(SdrvTimestamp time) {
     const std::string path = w.current_file();
     FileIndexView& v = g_rot.view;
     const int64_t end = w.position();
-    if (v.path != path || v.scanned > end) v.reset(path, active_channels());
+    if (v.path != path || v.scanned > end) v.reset(path, recorded_channels());
     platform::File f;
     if (!f.open(path, platform::File::kRead) || f.size() != end) return 0;
     if (!v.catch_up(f, end)) {
-        v.reset(path, active_channels());
+        v.reset(path, recorded_channels());
         return 0;
     }
     f.close();

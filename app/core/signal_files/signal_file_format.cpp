@@ -358,7 +358,7 @@ void encode_directory(const SignalFileDirectory& d, uint8_t out[kSignalFileDirec
     sf_put_i64(out + kFirstTriggerBlock, d.first_trigger_block);
     sf_put_i64(out + kTriggerEventCount, d.trigger_event_count);
     for (int c = 0; c < kMaxChannels; ++c) sf_put_i64(out + kBlockIndex + 8 * size_t(c), d.block_index[size_t(c)]);
-    sf_put_u32(out + kChannelCount, d.channel_count);
+    sf_put_u32(out + dir_offset::kChannelCount, d.channel_count);
     sf_put_i64(out + kChannelListPos, d.channel_list_pos);
     sf_put_i64(out + kStartTime, d.start_time);
     sf_put_i64(out + kEndTime, d.end_time);
@@ -381,7 +381,7 @@ SignalFileDirectory decode_directory(const uint8_t in[kSignalFileDirectorySize])
     d.first_trigger_block = sf_get_i64(in + kFirstTriggerBlock);
     d.trigger_event_count = sf_get_i64(in + kTriggerEventCount);
     for (int c = 0; c < kMaxChannels; ++c) d.block_index[size_t(c)] = sf_get_i64(in + kBlockIndex + 8 * size_t(c));
-    d.channel_count = sf_get_u32(in + kChannelCount);
+    d.channel_count = sf_get_u32(in + dir_offset::kChannelCount);
     d.channel_list_pos = sf_get_i64(in + kChannelListPos);
     d.start_time = sf_get_i64(in + kStartTime);
     d.end_time = sf_get_i64(in + kEndTime);

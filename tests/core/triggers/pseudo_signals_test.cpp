@@ -12,13 +12,13 @@
 #include "core/config/program_settings.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
+#include "driver_stand_in.h"
 
 using namespace korvex::core;
 
 namespace {
 
-int g_driver_stand_in;
-SoftDriverSlot* const kDriver = reinterpret_cast<SoftDriverSlot*>(&g_driver_stand_in);
+using korvex::core::test::kDriver;
 
 // Operand signals, some in slots whose index bytes look like operators,
 // brackets, the operand mark or a terminating zero.

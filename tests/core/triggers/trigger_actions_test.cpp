@@ -27,14 +27,14 @@
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
 #include "signal_file_test_util.h"
+#include "driver_stand_in.h"
 
 using namespace korvex::core;
 namespace fs = std::filesystem;
 
 namespace {
 
-int g_driver_stand_in;
-SoftDriverSlot* const kDriver = reinterpret_cast<SoftDriverSlot*>(&g_driver_stand_in);
+using korvex::core::test::kDriver;
 constexpr uint16_t kTypeWord = 0x108;
 constexpr SdrvTimestamp kEndless = INT64_MAX;
 

@@ -16,13 +16,13 @@
 #include "core/config/program_settings.h"
 #include "core/acquisition/timer_queue.h"
 #include "core/triggers/trigger_engine_consumer.h"
+#include "driver_stand_in.h"
 
 using namespace korvex::core;
 
 namespace {
 
-int g_driver_stand_in;
-SoftDriverSlot* const kDriver = reinterpret_cast<SoftDriverSlot*>(&g_driver_stand_in);
+using korvex::core::test::kDriver;
 
 constexpr uint16_t kTypeBit = 0x102;
 constexpr uint16_t kTypeByte = 0x104;

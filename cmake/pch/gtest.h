@@ -1,2 +1,0 @@
-// GoogleTest, which every test file includes.
-#include <gtest/gtest.h>

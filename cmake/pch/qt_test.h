@@ -1,2 +1,0 @@
-// Qt's test helpers, which the GUI tests share.
-#include <QTest>
