@@ -16,45 +16,17 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "analysis/export/ui/export_services.h"
-#include "analysis/file_info/ui/file_info_services.h"
-#include "analysis/import/ui/import_run.h"
-#include "analysis/search/ui/search_services.h"
-#include "analysis/statistics/dialog/signal_statistics_dialog.h"
-#include "analysis/status_report/ui/status_report_ui_services.h"
-#include "config_dialogs/config_dialog_services.h"
+#include "program.h"
 #include "shell/korvex_app.h"
-#include "shell/signal_window_binding.h"
 
 namespace kc = korvex::core;
 
 namespace {
 
 int run_gui(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    CKorvexApp app(argc, argv);
-    app.SetCommandLine(args);
-    // The frame's configuration commands reach the dialogs through these.
-    static korvex::config_dialogs::CConfigDialogs dialogs;
-    kc::set_config_dialog_services(&dialogs);
-    // The analysis tools, each over the ones before it: the recording index
-    // first, then the dialogs the frame opens.
-    static kc::HeadlessAnalysis no_analysis;
-    static korvex::analysis::CStatusReportServices index(no_analysis);
-    static korvex::analysis::CFileInfoServices file_info(index);
-    static korvex::analysis::CExportServices exports(file_info);
-    static korvex::analysis::CImportServices imports(exports);
-    static korvex::analysis::StatisticsAnalysisServices statistics(imports);
-    // The searches the frame and the signal windows open.
-    static korvex::analysis::CSearchServices searches(statistics);
-    kc::set_analysis_services(&searches);
-    // The frame shows signal files in real signal windows.
-    app.on_frame_created = plug_in_signal_windows;
-    const int code = app.InitInstance() ? app.exec() : 1;
-    app.ExitInstance();
-    unplug_signal_windows();
-    kc::set_analysis_services(nullptr);
-    kc::set_config_dialog_services(nullptr);
+    KorvexProgram program(argc, argv, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const int code = program.Start() ? program.App().exec() : 1;
+    program.Finish();
     return code;
 }
 

@@ -1,0 +1,109 @@
+#pragma once
+// Journeys drive the whole program as a person does: the real application
+// object, frame, services, signal windows and dialogs, on a virtual display,
+// with real mouse clicks and keys; modal windows are answered by pressing
+// their buttons. Each journey runs in a process of its own, in a fresh home
+// with its own settings store and project folder.
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class KorvexProgram;
+class QAbstractButton;
+class QAction;
+class QMenu;
+class QTimer;
+class QWidget;
+
+namespace journey {
+
+// Waits, handling events, until `done` holds or `ms` have passed; whether it
+// held.
+bool wait_for(const std::function<bool()>& done, int ms = 20000);
+
+// The visible button of `window` whose text, without its '&', is `text`, or
+// whose object name is `name`; null when there is none.
+QAbstractButton* button(QWidget* window, const QString& text);
+QAbstractButton* button_by_id(QWidget* window, int id);
+// A left click in the middle of the widget, or at `at` in it.
+void click(QWidget* widget);
+void click_at(QWidget* widget, QPoint at);
+// The child of `window` whose object name is "id<id>".
+QWidget* control(QWidget* window, int id);
+
+// Plays the person in front of modal windows: each step waits for the next
+// modal window to show and acts on it (types, clicks a button). The steps run
+// from the event loop of the window's own exec, as a person's would.
+class ModalAnswers {
+public:
+    using Step = std::function<void(QWidget* modal)>;
+    ModalAnswers();
+    ~ModalAnswers();
+    void Then(Step step);
+    // Whether every step ran.
+    bool Done() const { return steps_.empty() && !running_; }
+    int Left() const { return int(steps_.size()); }
+    // Titles of the modal windows the steps were given, in order.
+    const std::vector<QString>& Seen() const { return seen_; }
+
+private:
+    void Poll();
+    std::deque<Step> steps_;
+    std::unique_ptr<QTimer> timer_;
+    QPointer<QWidget> last_;
+    std::vector<QPointer<QWidget>> handled_;
+    int running_ = 0;
+    std::vector<QString> seen_;
+};
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program with the given arguments, as from a shell in the
+    // journey's home; false when it did not come up with its frame shown.
+    bool Start(std::vector<std::string> args = {});
+    // Ends the program through "Beenden" in the "Projekt" menu, with the
+    // program's own event loop running as it does for a person, and what
+    // the program does after its loop; the exit code of that loop, or -1
+    // when the program did not end.
+    int Exit(const QString& menu = QStringLiteral("Projekt"));
+    CMainFrame* Frame();
+
+    // Opens the menu-bar popup whose title (without '&') is `title` with a
+    // click, and clicks the item of command `id` in it.
+    void ClickMenu(const QString& title, uint32_t id);
+    // The popup of the frame's menu bar titled `title`, opened or not.
+    QMenu* MenuBarPopup(const QString& title);
+    // The texts of the menu bar's titles.
+    std::vector<QString> MenuBarTitles();
+
+    // Saves the screen (every window shown on it) as
+    // build/test-output/screens/<name>.png.
+    void SaveScreen(const std::string& name);
+
+    const std::filesystem::path& Home() const { return home_; }
+    const std::filesystem::path& Projects() const { return projects_; }
+
+    ModalAnswers modal;
+
+private:
+    std::filesystem::path root_, home_, projects_;
+    std::string old_cwd_;
+    int argc_ = 1;
+    std::vector<std::string> arg_store_;
+    std::vector<char*> argv_;
+    std::unique_ptr<KorvexProgram> program_;
+};
+
+}  // namespace journey
