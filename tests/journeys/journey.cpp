@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -65,18 +67,40 @@ ModalAnswers::ModalAnswers() : timer_(std::make_unique<QTimer>()) {
 
 ModalAnswers::~ModalAnswers() = default;
 
-void ModalAnswers::Then(Step step) {
-    steps_.push_back(std::move(step));
-    timer_->start();
+void ModalAnswers::Then(Step step) { steps_.push_back(std::move(step)); }
+
+void ModalAnswers::Watch() { timer_->start(); }
+
+// Closes a modal window the journey cannot go on with, so a failed journey
+// ends instead of waiting in the window's loop.
+void ModalAnswers::Dismiss(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->reject();
+    else
+        w->close();
 }
 
 void ModalAnswers::Poll() {
-    if (steps_.empty()) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (!shown(w) || w == last_) return;
+    if (!shown(w) || w == last_) {
+        if (!shown(w)) unexpected_polls_ = 0;
+        return;
+    }
     // A window answered before is one the person came back to, not a new one.
     for (const QPointer<QWidget>& h : handled_)
         if (h == w) return;
+    if (steps_.empty()) {
+        // Progress windows come and go by themselves; one that stays is a
+        // question nobody in the journey expected.
+        if (++unexpected_polls_ * timer_->interval() < 10000) return;
+        unexpected_polls_ = 0;
+        QString text = w->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) text += QStringLiteral(": ") + box->text();
+        ADD_FAILURE() << "an unexpected modal window: " << text.toStdString();
+        Dismiss(w);
+        return;
+    }
+    unexpected_polls_ = 0;
     handled_.emplace_back(w);
     last_ = w;
     seen_.push_back(w->windowTitle());
@@ -87,6 +111,7 @@ void ModalAnswers::Poll() {
     ++running_;
     step(w);
     --running_;
+    if (::testing::Test::HasFailure() && w == QApplication::activeModalWidget()) Dismiss(w);
 }
 
 // ---- the journey -------------------------------------------------------------
@@ -124,6 +149,7 @@ bool Journey::Start(std::vector<std::string> args) {
     argv_.push_back(nullptr);
     argc_ = int(arg_store_.size());
     program_ = std::make_unique<KorvexProgram>(argc_, argv_.data(), std::move(args));
+    modal.Watch();
     if (!program_->Start()) return false;
     return wait_for([this] { return shown(Frame()); });
 }
