@@ -210,6 +210,12 @@ void Journey::ClickMenu(const QString& title, uint32_t id) {
 
 void Journey::SaveScreen(const std::string& name) {
     QDir().mkpath(QStringLiteral(JOURNEY_SCREENS_DIR));
+    // The screen holds what was last painted: what a closed window uncovered
+    // is painted anew first. The grab's round trip to the display comes after
+    // the paints on the same connection.
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->repaint();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(JOURNEY_SCREENS_DIR "/") +
                                                          QString::fromStdString(name) + QStringLiteral(".png"));
 }
