@@ -74,7 +74,22 @@ QWidget* control(QWidget* window, int id) { return child_by_id<QWidget>(window, 
 
 void click(QWidget* widget) { click_at(widget, widget->rect().center()); }
 
+void activate(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (window->windowType() == Qt::Popup || window->isActiveWindow()) return;
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000)) << window->windowTitle().toStdString() << " did not become active";
+}
+
+void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+    QTest::keyClick(focus, key, modifiers);
+}
+
 void click_at(QWidget* widget, QPoint at) {
+    // The display has no window manager to activate the window clicked.
+    activate(widget);
     // A person moves there first; some widgets act on the hover.
     QTest::mouseMove(widget, at);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);

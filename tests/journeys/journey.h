@@ -36,7 +36,13 @@ bool wait_for(const std::function<bool()>& done, int ms = 20000);
 // whose object name is `name`; null when there is none.
 QAbstractButton* button(QWidget* window, const QString& text);
 QAbstractButton* button_by_id(QWidget* window, int id);
-// A left click in the middle of the widget, or at `at` in it.
+// Makes the widget's window the active one, as a click on it does where a
+// window manager runs (the journeys' display has none).
+void activate(QWidget* widget);
+// A key pressed and released, going where the keyboard focus is.
+void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A left click in the middle of the widget, or at `at` in it; its window
+// is activated first.
 void click(QWidget* widget);
 void click_at(QWidget* widget, QPoint at);
 // The child of `window` whose object name is "id<id>"; of several (the
@@ -126,10 +132,12 @@ protected:
 
     ModalAnswers modal;
 
-private:
-    // Names the journey's folders as the user's project and signal-file
-    // folders, and keeps the simulated S7 reads short.
+    // Stores the journey's folders as the user's project and signal-file
+    // folders, as a person's earlier use left them, and keeps the
+    // simulated S7 reads short.
     void StoreUserFolders();
+
+private:
 
     std::filesystem::path root_, home_, projects_, project_folder_;
     std::string old_cwd_;
