@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "core/config/program_settings.h"
@@ -251,16 +253,133 @@ void Journey::ClickMenu(const QString& title, uint32_t id) {
 }
 
 void Journey::SaveScreen(const std::string& name) {
+    // A popup just closed is painted over first.
+    wait_for([] { return !QApplication::activePopupWidget(); }, 2000);
+    QApplication::processEvents();
     QDir().mkpath(QStringLiteral(JOURNEY_SCREENS_DIR));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(JOURNEY_SCREENS_DIR "/") +
                                                          QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
-}  // namespace journey
+// ---- the signal window's picture --------------------------------------------------
+
+namespace {
+
+constexpr QRgb kOverlayGrey = qRgb(0xA0, 0xA0, 0xA0);
+
+// Dark in every channel: text and traces, not the green cursor.
+bool ink(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) < 110; }
+
+// Runs of consecutive rows where `has(y)` holds.
+template <class Has>
+std::vector<std::pair<int, int>> runs(int from, int to, Has has) {
+    std::vector<std::pair<int, int>> out;
+    for (int y = from; y < to; ++y) {
+        if (!has(y)) continue;
+        if (!out.empty() && out.back().second == y - 1) out.back().second = y;
+        else out.emplace_back(y, y);
+    }
+    return out;
+}
+
+// The rows the traces take. A line across the whole area (a trigger mark)
+// hides the steps of the traces in its column, so the area is read between
+// such lines, where every trace is one connected line: the k-th run of ink
+// from the top there is the k-th trace. Each trace's row spans what it
+// takes in any of those stretches.
+std::vector<std::pair<int, int>> trace_rows(const QImage& im, int left, int right, int bottom) {
+    std::vector<bool> crossing(size_t(std::max(right, 0)), false);
+    for (int x = left; x < right; ++x) {
+        int dark = 0;
+        for (int y = 0; y < bottom; ++y) dark += ink(im.pixel(x, y));
+        crossing[size_t(x)] = dark * 2 > bottom;
+    }
+    std::vector<std::vector<std::pair<int, int>>> stretches;
+    for (int x = left; x < right;) {
+        if (crossing[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        const int from = x;
+        while (x < right && !crossing[size_t(x)]) ++x;
+        stretches.push_back(runs(0, bottom, [&](int y) {
+            for (int c = from; c < x; ++c)
+                if (ink(im.pixel(c, y))) return true;
+            return false;
+        }));
+    }
+    // Where a trace is missing (it starts later, or ends earlier) the
+    // stretch does not count.
+    std::map<size_t, int> counts;
+    for (const auto& s : stretches) ++counts[s.size()];
+    size_t rows = 0;
+    int most = 0;
+    for (const auto& [n, c] : counts)
+        if (c > most) most = c, rows = n;
+    std::vector<std::pair<int, int>> out(rows, {bottom, -1});
+    for (const auto& s : stretches) {
+        if (s.size() != rows) continue;
+        for (size_t k = 0; k < rows; ++k)
+            out[k] = {std::min(out[k].first, s[k].first), std::max(out[k].second, s[k].second)};
+    }
+    return out;
+}
+
+}  // namespace
+
+WindowPicture read_window(QMdiSubWindow* window) {
+    WindowPicture p;
+    QWidget* client = window->widget();
+    QWidget* bar = control(window, 33000);
+    if (!client || !bar) return p;
+    // From the screen, as it shows the window: the widget's own rendering
+    // would paint it anew and hide a stale picture.
+    QApplication::processEvents();
+    const QPoint at = client->mapToGlobal(QPoint(0, 0));
+    p.image = QGuiApplication::primaryScreen()
+                  ->grabWindow(0, at.x(), at.y(), client->width(), client->height())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32);
+    const QImage& im = p.image;
+    p.area_bottom = std::min(bar->mapTo(client, QPoint(0, 0)).y(), im.height());
+    // The signal area: the longest run of columns that show (almost) none
+    // of the panes' colour, found below the last name at the left edge.
+    const QRgb pane = im.pixel(1, std::max(0, p.area_bottom - 3));
+    int best = 0;
+    for (int x = 0, start = -1; x <= im.width(); ++x) {
+        int panes = 0;
+        for (int y = 0; x < im.width() && y < p.area_bottom; ++y) panes += im.pixel(x, y) == pane;
+        if (x < im.width() && panes * 10 < p.area_bottom) {
+            if (start < 0) start = x;
+        } else if (start >= 0) {
+            if (x - start > best) best = x - start, p.area_left = start, p.area_right = x;
+            start = -1;
+        }
+    }
+    p.traces = trace_rows(im, p.area_left, p.area_right, p.area_bottom);
+    // A name begins at the pane's left edge.
+    const int letter = std::min(12, p.area_left);
+    p.names = runs(0, p.area_bottom, [&](int y) {
+        for (int x = 0; x < letter; ++x)
+            if (ink(im.pixel(x, y))) return true;
+        return false;
+    });
+    for (int y = 0; y < p.area_bottom; ++y)
+        for (int x = p.area_left; x < p.area_right; ++x) p.overlay_pixels += im.pixel(x, y) == kOverlayGrey;
+    return p;
+}
+
+int nearest_trace(const WindowPicture& picture, int y) {
+    int best = -1, best_distance = 0;
+    for (size_t i = 0; i < picture.traces.size(); ++i) {
+        const auto [top, bottom] = picture.traces[i];
+        const int distance = y < top ? top - y : y > bottom ? y - bottom : 0;
+        if (best < 0 || distance < best_distance) best = int(i), best_distance = distance;
+    }
+    return best;
+}
 
 // ---- the demo project and its recordings ----------------------------------------
-
-namespace journey {
 
 namespace {
 
@@ -457,6 +576,22 @@ void Journey::MakeDemoProject() {
     bool saved = false;
     for (const auto& e : fs::directory_iterator(project_folder_)) saved = saved || has_extension(e.path(), "prj");
     ASSERT_TRUE(saved) << "the project was not saved";
+}
+
+void Journey::OpenSignalFile(const std::string& path) {
+    modal.Then([path](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            press_key(Qt::Key_Escape);
+            FAIL() << "no file name field in " << dialog->windowTitle().toStdString();
+        }
+        click(name);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(path));
+        press_key(Qt::Key_Return);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), 32772);
+    EXPECT_TRUE(modal.Done()) << "no file dialog";
 }
 
 std::vector<QMdiSubWindow*> Journey::SignalWindows() {

@@ -6,6 +6,7 @@
 // with its own settings store and project folder.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -58,6 +59,23 @@ void answer(QWidget* box, int standard_button);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 
+// A signal window's client as a person sees it, read from the screen.
+struct WindowPicture {
+    QImage image;
+    // The signal area: the columns between the name pane and the value
+    // pane, above the time-axis bar.
+    int area_left = 0, area_right = 0, area_bottom = 0;
+    // Top to bottom, the rows (first and last y) where the name pane shows
+    // the first letter of a name, and the rows the signal area's traces
+    // take (trigger marks and the cursor are no trace).
+    std::vector<std::pair<int, int>> names, traces;
+    // Pixels in the grey of a compared file's overlay.
+    int overlay_pixels = 0;
+};
+WindowPicture read_window(QMdiSubWindow* window);
+// The index of the trace row nearest to y; -1 without rows.
+int nearest_trace(const WindowPicture& picture, int y);
+
 // Plays the person in front of modal windows: each step waits for the next
 // modal window to show and acts on it (types, clicks a button). The steps run
 // from the event loop of the window's own exec, as a person's would.
@@ -67,6 +85,8 @@ public:
     ModalAnswers();
     ~ModalAnswers();
     void Then(Step step);
+    // Drops the steps no window came for (a window that was only feared).
+    void Clear() { steps_.clear(); }
     // Whether every step ran.
     bool Done() const { return steps_.empty() && !running_; }
     int Left() const { return int(steps_.size()); }
@@ -120,6 +140,9 @@ protected:
     // on E 0.0 of the S7. Its folder lies in Projects().
     void MakeDemoProject();
     const std::filesystem::path& ProjectFolder() const { return project_folder_; }
+    // Opens a signal file through "Signaldatei öffnen...", its name typed
+    // into the file dialog.
+    void OpenSignalFile(const std::string& path);
     // The frame's signal windows, in the MDI area's order.
     std::vector<QMdiSubWindow*> SignalWindows();
 
