@@ -6,6 +6,7 @@
 // with its own settings store and project folder.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,8 @@ class CMainFrame;
 class KorvexProgram;
 class QAbstractButton;
 class QAction;
+class QComboBox;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -34,11 +37,44 @@ bool wait_for(const std::function<bool()>& done, int ms = 20000);
 // whose object name is `name`; null when there is none.
 QAbstractButton* button(QWidget* window, const QString& text);
 QAbstractButton* button_by_id(QWidget* window, int id);
-// A left click in the middle of the widget, or at `at` in it.
+// Makes the widget's window the active one, as a click on it does where a
+// window manager runs (the journeys' display has none).
+void activate(QWidget* widget);
+// A key pressed and released, going where the keyboard focus is.
+void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A left click in the middle of the widget, or at `at` in it; its window
+// is activated first.
 void click(QWidget* widget);
 void click_at(QWidget* widget, QPoint at);
-// The child of `window` whose object name is "id<id>".
+// The child of `window` whose object name is "id<id>"; of several (the
+// pages of a sheet), the one shown.
 QWidget* control(QWidget* window, int id);
+
+// Picks entry `index` of a combo box as a person does: a click opens its
+// list, arrow keys and Return choose.
+void choose(QComboBox* combo, int index);
+// Presses the button of a message box that answers `standard_button`
+// (QMessageBox::Yes, No, Ok, Cancel).
+void answer(QWidget* box, int standard_button);
+// Drags with the left button from `at` in `from` to `to_at` in `to`.
+void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
+
+// A signal window's client as a person sees it, read from the screen.
+struct WindowPicture {
+    QImage image;
+    // The signal area: the columns between the name pane and the value
+    // pane, above the time-axis bar.
+    int area_left = 0, area_right = 0, area_bottom = 0;
+    // Top to bottom, the rows (first and last y) where the name pane shows
+    // the first letter of a name, and the rows the signal area's traces
+    // take (trigger marks and the cursor are no trace).
+    std::vector<std::pair<int, int>> names, traces;
+    // Pixels in the grey of a compared file's overlay.
+    int overlay_pixels = 0;
+};
+WindowPicture read_window(QMdiSubWindow* window);
+// The index of the trace row nearest to y; -1 without rows.
+int nearest_trace(const WindowPicture& picture, int y);
 
 // Plays the person in front of modal windows: each step waits for the next
 // modal window to show and acts on it (types, clicks a button). The steps run
@@ -53,6 +89,8 @@ public:
     // that shows with no step left and stays fails the journey and is
     // closed; so is a window whose step failed.
     void Watch();
+    // Drops the steps no window came for (a window that was only feared).
+    void Clear() { steps_.clear(); }
     // Whether every step ran.
     bool Done() const { return steps_.empty() && !running_; }
     int Left() const { return int(steps_.size()); }
@@ -94,6 +132,26 @@ protected:
     // The texts of the menu bar's titles.
     std::vector<QString> MenuBarTitles();
 
+    // A short real recording: the demo project (below) made through the
+    // wizard the first time, then a recording started and stopped through
+    // the "Erfassung" menu with `seconds` of real time between; the
+    // recorded signal file, shown in the project's signal window as after
+    // any stop. Starts the program when it does not run yet. The project
+    // lists its recordings, so the end asks whether to save it.
+    std::string MakeRecording(int seconds = 3);
+    // The demo project, made in the wizard as a person makes it: the
+    // simulated S7 driver with E 0.0, E 0.1, E 0.2, MW 10, MD 20, MB 30 and
+    // the simulated S5 driver with E 0.0 and MW 10, all of them in the
+    // online set "Default Onlinefenster", and the first trigger, "Trigger 1",
+    // on E 0.0 of the S7. Its folder lies in Projects().
+    void MakeDemoProject();
+    const std::filesystem::path& ProjectFolder() const { return project_folder_; }
+    // Opens a signal file through "Signaldatei öffnen...", its name typed
+    // into the file dialog.
+    void OpenSignalFile(const std::string& path);
+    // The frame's signal windows, in the MDI area's order.
+    std::vector<QMdiSubWindow*> SignalWindows();
+
     // Saves the screen (every window shown on it) as
     // build/test-output/screens/<name>.png.
     void SaveScreen(const std::string& name);
@@ -103,8 +161,14 @@ protected:
 
     ModalAnswers modal;
 
+    // Stores the journey's folders as the user's project and signal-file
+    // folders, as a person's earlier use left them, and keeps the
+    // simulated S7 reads short.
+    void StoreUserFolders();
+
 private:
-    std::filesystem::path root_, home_, projects_;
+
+    std::filesystem::path root_, home_, projects_, project_folder_;
     std::string old_cwd_;
     int argc_ = 1;
     std::vector<std::string> arg_store_;
