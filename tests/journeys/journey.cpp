@@ -397,6 +397,11 @@ WindowPicture read_window(QMdiSubWindow* window) {
             if (ink(im.pixel(x, y))) return true;
         return false;
     });
+    p.values = runs(0, p.area_bottom, [&](int y) {
+        for (int x = p.area_right + 2; x < im.width(); ++x)
+            if (ink(im.pixel(x, y))) return true;
+        return false;
+    });
     for (int y = 0; y < p.area_bottom; ++y)
         for (int x = p.area_left; x < p.area_right; ++x) p.overlay_pixels += im.pixel(x, y) == kOverlayGrey;
     return p;

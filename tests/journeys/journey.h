@@ -69,6 +69,8 @@ struct WindowPicture {
     // the first letter of a name, and the rows the signal area's traces
     // take (trigger marks and the cursor are no trace).
     std::vector<std::pair<int, int>> names, traces;
+    // The rows where the value pane right of the signal area shows text.
+    std::vector<std::pair<int, int>> values;
     // Pixels in the grey of a compared file's overlay.
     int overlay_pixels = 0;
 };

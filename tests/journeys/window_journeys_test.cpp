@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <cstdlib>
 #include <filesystem>
 
 #include "journey.h"
@@ -53,6 +54,24 @@ TEST_F(Journey, CursorFieldAndArrowKeysInARecordedFile) {
 
     ASSERT_EQ(SignalWindows().size(), 1u);
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the project lists its recordings
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A recording just stopped: the window shows the recorded file with each
+// signal's value at the cursor beside its name, and the rows' scales.
+TEST_F(Journey, StoppedRecordingShowsEachValueBesideItsName) {
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    const std::vector<QMdiSubWindow*> windows = SignalWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const WindowPicture picture = read_window(windows.front());
+    SaveScreen("journey_stopped_values");
+    ASSERT_EQ(picture.names.size(), 8u) << "names at y " << ::testing::PrintToString(picture.names);
+    ASSERT_EQ(picture.values.size(), 8u) << "values at y " << ::testing::PrintToString(picture.values);
+    for (size_t i = 0; i < picture.names.size(); ++i)
+        EXPECT_LE(std::abs(picture.values[i].first - picture.names[i].first), 2) << "value " << i;
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
 
