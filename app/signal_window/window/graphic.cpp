@@ -190,6 +190,8 @@ private:
 CGraphic::CGraphic(QWidget* parent) : QMdiSubWindow(parent) {
     auto* frame = new CGraphicFrame(this);
     m_client = new CGraphicClient(&m_front, frame);
+    // A click into the signals gives the window's keys to the window.
+    m_client->setFocusPolicy(Qt::ClickFocus);
     m_bar = new CTimeAxisBar(m_client);
     m_vertical_bar = new QScrollBar(Qt::Vertical, frame);
     m_vertical_bar->setObjectName(QStringLiteral("vertical_bar"));

@@ -38,7 +38,7 @@ std::optional<int64_t> typed_offset(std::string text) {
 
 // Watches the client and the bar's controls: the context request and the
 // double click of the client; a press on a spin gives its delta (upper
-// half +1, lower half -1); the time fields hand the focus back.
+// half +1, lower half -1); the time fields hand the focus on.
 class WindowInput final : public QObject {
 public:
     explicit WindowInput(COnlineWnd* window) : QObject(window), window_(window) {}
@@ -51,7 +51,14 @@ protected:
         const QString name = control->objectName();
         if (event->type() == QEvent::FocusIn &&
             (name == QStringLiteral("id1050") || name == QStringLiteral("id1063"))) {
-            window_->setFocus();
+            // The read-only time fields pass the focus to the signal area.
+            // Not to the sub-window: it gives the focus back to its last focus
+            // child, this field, and the focus would go round for ever.
+            if (!handing_back_) {
+                handing_back_ = true;
+                window_->Client()->setFocus(Qt::OtherFocusReason);
+                handing_back_ = false;
+            }
             return false;
         }
         if (event->type() != QEvent::MouseButtonPress) return false;
@@ -77,6 +84,7 @@ private:
     }
 
     COnlineWnd* window_;
+    bool handing_back_ = false;
 };
 
 }  // namespace
