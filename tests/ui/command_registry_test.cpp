@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +127,10 @@ TEST_F(MenuBridgeTest, MenuLoadedAnewFromAnotherLibraryReplacesTheBar) {
     bridge_.BindMenuBar(menu_, frame_.menuBar());
     ResourceSource::instance().UseBuiltIn();
 
+    // Gone once events are handled again, not under a command that may
+    // have run from it.
+    EXPECT_FALSE(old_recording.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old_recording.isNull());
     const QList<QAction*> bar = frame_.menuBar()->actions();
     ASSERT_EQ(bar.size(), 8);
