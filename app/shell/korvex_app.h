@@ -58,6 +58,9 @@ public:
     CRecentFileListEx* RecentProjects() { return recent_project_.get(); }
     // Reads both lists and routes their commands (InitInstance does it).
     void LoadRecentFileLists();
+    // Puts each list's entries in place of its placeholder when `popup`
+    // holds it, as the popup is about to show.
+    void UpdateRecentFileMenus(korvex::ui::menus::MenuHandle popup);
 
 private:
     void SendCommand(uint32_t command);

@@ -173,4 +173,25 @@ TEST_F(RecentFilesTest, TheAppListsSignalFilesOnlyAndDropsADeletedOneChosenRewri
     registry.delete_key(kSection);
 }
 
+// The project list's entries are commands of their own: a project chosen
+// that is gone leaves its list, which is saved at once.
+TEST_F(RecentFilesTest, TheProjectListsCommandsOpenTheirEntries) {
+    CKorvexApp* app = CKorvexApp::Instance();
+    ASSERT_NE(app, nullptr);
+    auto& registry = platform::Registry::instance();
+    const std::string section = std::string(kProfileKey) + "\\Recent Project List";
+    registry.delete_key(section);
+    app->LoadRecentFileLists();
+    CRecentFileListEx& list = *app->RecentProjects();
+    list.Add(dir_ + "/gone_a.prj");
+    list.Add(dir_ + "/gone_b.prj");
+    EXPECT_TRUE(app->Commands().Execute(57624 + 1));
+    EXPECT_EQ(list[0], dir_ + "/gone_b.prj");
+    EXPECT_TRUE(list[1].empty());
+    registry.reload();
+    EXPECT_EQ(registry.get_string(section, "File1"), dir_ + "/gone_b.prj");
+    EXPECT_FALSE(registry.get_string(section, "File2"));
+    registry.delete_key(section);
+}
+
 }  // namespace
