@@ -72,6 +72,12 @@ CKorvexApp::~CKorvexApp() {
     ku::set_frame_window_proc(nullptr);
 }
 
+void CKorvexApp::SetCommandLine(std::vector<std::string> args) {
+    args_ = std::move(args);
+    std::error_code error;
+    start_folder_ = std::filesystem::current_path(error).string();
+}
+
 CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreApplication::instance()); }
 
 bool CKorvexApp::InitInstance() {
@@ -79,7 +85,8 @@ bool CKorvexApp::InitInstance() {
     ku::install_gui_hooks();
     const bool ctrl = ctrl_held ? ctrl_held() : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     LoadRecentFileLists();
-    const CommandLineOptions options = scan_command_line(args_);
+    CommandLineOptions options = scan_command_line(args_);
+    options.start_folder = start_folder_;
     if (options.stop) {
         stop_other_instances();
         return false;

@@ -26,8 +26,9 @@ public:
     CMainFrame* Frame() { return frame_.get(); }
 
     // The arguments as the program got them (without its name), kept before
-    // Qt takes its own options out of them.
-    void SetCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
+    // Qt takes its own options out of them, and the folder it was started
+    // from, against which a file named relatively is read.
+    void SetCommandLine(std::vector<std::string> args);
     // Whether the Ctrl key is down at the start; tests replace it.
     std::function<bool()> ctrl_held;
     // How the start-up sends the frame its commands; empty: the registry.
@@ -66,6 +67,7 @@ private:
     void SendCommand(uint32_t command);
 
     std::vector<std::string> args_;
+    std::string start_folder_;
     korvex::ui::CommandRegistry commands_;
     std::unique_ptr<CFramePlacement> placement_;
     std::unique_ptr<CInstanceServer> instance_server_;

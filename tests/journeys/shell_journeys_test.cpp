@@ -1,12 +1,17 @@
-// Journeys of the shell: the recent-file menus.
+// Journeys of the shell: the recent-file menus, the command line.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <cstdio>
 
+#include "core/config/program_settings.h"
 #include "journey.h"
+#include "platform/registry.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
@@ -83,6 +88,50 @@ TEST_F(Journey, RecentSignalFilesAreListedAndReopened) {
     EXPECT_TRUE(wait_for([&] { return shows_file(Frame(), "anlage_2.sps"); })) << titles_text(Frame());
     SaveScreen("journey_recent_picked");
     EXPECT_EQ(window_titles(Frame()).size(), 1u);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The stored signal folder is another one, which the start-up enters before
+// it opens the named file.
+void store_signal_folder(const fs::path& home, const fs::path& folder) {
+    platform::Registry store((home / "registry").string());
+    ASSERT_TRUE(store.set_string(korvex::core::kSettingsKey, "SignalfilePath", folder.string()));
+}
+
+// "korvex data/plc.sps" from the home folder opens home/data/plc.sps.
+TEST_F(Journey, CommandLineRelativeNameOpensTheFile) {
+    fs::create_directories(Home() / "data");
+    ASSERT_FALSE(shell_test::write_sets_file((Home() / "data" / "plc.sps").string(), 1, 1).empty());
+    store_signal_folder(Home(), Projects());
+    ASSERT_TRUE(Start({"data/plc.sps"}));
+    EXPECT_TRUE(wait_for([&] { return shows_file(Frame(), "plc.sps"); }));
+    SaveScreen("journey_command_line_relative");
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A file named on the command line that is no signal file is refused as
+// the open command refuses it: with its message, the program goes on.
+TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
+    fs::create_directories(Home() / "data");
+    {
+        std::FILE* f = std::fopen((Home() / "data" / "broken.sps").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a recording, cut off in the middle of", f);
+        std::fclose(f);
+    }
+    store_signal_folder(Home(), Projects());
+    QString told;
+    modal.Then([&](QWidget* box) {
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) told = label->text();
+        SaveScreen("journey_command_line_damaged");
+        QAbstractButton* ok = button(box, "OK");
+        ASSERT_NE(ok, nullptr);
+        click(ok);
+    });
+    ASSERT_TRUE(Start({"data/broken.sps"}));
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "no message";
+    EXPECT_TRUE(told.contains("broken.sps")) << told.toStdString();
+    EXPECT_TRUE(window_titles(Frame()).empty());
     EXPECT_EQ(Exit(), 0);
 }
 
