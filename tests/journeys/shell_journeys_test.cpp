@@ -1,4 +1,5 @@
-// Journeys of the shell: the recent-file menus, the command line.
+// Journeys of the shell: the recent-file menus, the command line, the
+// settings store.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <cstdio>
+#include <functional>
 
 #include "core/config/program_settings.h"
 #include "journey.h"
@@ -91,6 +93,15 @@ TEST_F(Journey, RecentSignalFilesAreListedAndReopened) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// Reads a message box's text, keeps its screen and presses its OK.
+void read_and_confirm(QWidget* box, QString& told, const std::function<void()>& save_screen) {
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) told = label->text();
+    save_screen();
+    QAbstractButton* ok = button(box, "OK");
+    ASSERT_NE(ok, nullptr);
+    click(ok);
+}
+
 // The stored signal folder is another one, which the start-up enters before
 // it opens the named file.
 void store_signal_folder(const fs::path& home, const fs::path& folder) {
@@ -121,18 +132,53 @@ TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
     }
     store_signal_folder(Home(), Projects());
     QString told;
-    modal.Then([&](QWidget* box) {
-        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) told = label->text();
-        SaveScreen("journey_command_line_damaged");
-        QAbstractButton* ok = button(box, "OK");
-        ASSERT_NE(ok, nullptr);
-        click(ok);
-    });
+    modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_command_line_damaged"); }); });
     ASSERT_TRUE(Start({"data/broken.sps"}));
     ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "no message";
     EXPECT_TRUE(told.contains("broken.sps")) << told.toStdString();
     EXPECT_TRUE(window_titles(Frame()).empty());
     EXPECT_EQ(Exit(), 0);
+}
+
+void write_store(const fs::path& home, const std::string& text) {
+    std::FILE* f = std::fopen((home / "registry").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// A store saved by an editor with CR LF line ends and a byte-order mark is
+// read: the English stored in it is the language the program starts in.
+TEST_F(Journey, SettingsStoreWithWindowsLineEndsIsRead) {
+    write_store(Home(), "\xEF\xBB\xBFKORVEX-REGISTRY 1\r\n"
+                        "[Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings]\r\n"
+                        "Language=dword:00000001\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(MenuBarTitles().front().toStdString(), "Project");
+    EXPECT_EQ(Exit("Project"), 0);
+    platform::Registry stored((Home() / "registry").string());
+    EXPECT_EQ(stored.get_dword(korvex::core::kSettingsKey, "Language"), 1u) << "kept through the program's writes";
+}
+
+// A store that cannot be read is kept beside it and the user is told
+// before the program writes a fresh one.
+TEST_F(Journey, UnreadableSettingsStoreIsKeptAndTold) {
+    const std::string foreign = "<?xml version=\"1.0\"?>\n<settings language=\"1\"/>\n";
+    write_store(Home(), foreign);
+    QString told;
+    modal.Then(
+        [&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_settings_store_unreadable"); }); });
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(modal.Done()) << "nothing was said";
+    const fs::path copy = Home() / "registry.unreadable";
+    EXPECT_TRUE(told.contains(QString::fromStdString(copy.string()))) << told.toStdString();
+    EXPECT_EQ(Exit(), 0);
+    std::FILE* f = std::fopen(copy.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "no copy";
+    char buf[256] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), foreign);
 }
 
 }  // namespace
