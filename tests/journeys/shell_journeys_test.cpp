@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/acquisition/driver_types.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/config/program_settings.h"
+#include "korvex/abi.h"
+#include "s7/s7_settings.h"
 #include "journey.h"
 #include "platform/registry.h"
 #include "shell/korvex_app.h"
@@ -179,6 +183,36 @@ TEST_F(Journey, UnreadableSettingsStoreIsKeptAndTold) {
     const size_t n = std::fread(buf, 1, sizeof buf, f);
     std::fclose(f);
     EXPECT_EQ(std::string(buf, n), foreign);
+}
+
+// The S7 driver as the program loads it, recording inside the PLC: when its
+// connection goes, the bottom layer's notice of what it changes in the PLC
+// reaches the user as a box on the program's screen, not standard error.
+TEST_F(Journey, BottomLayerNoticeOfThePlcChangeShowsAsABox) {
+    ASSERT_TRUE(Start());
+    DriverTypeRecord* s7 = nullptr;
+    for (int i = 0; i < korvex::core::g_installed_driver_count; ++i)
+        if (korvex::core::g_installed_drivers[i].type_id == 592) s7 = &korvex::core::g_installed_drivers[i];
+    ASSERT_NE(s7, nullptr) << "no S7 driver installed";
+    QuellixApi& rt = korvex::core::g_quellix_api;
+    SoftDriverSlot* slot = rt.load_softdriver(s7);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->init(rt.get_drv_crit_sec_ptr(), korvex::core::g_driver_path), DRV_INIT_OK);
+    drv::s7::S7Settings settings;
+    settings.mode = 1;
+    const std::vector<uint8_t> blob = drv::s7::encode_s7_setup_blob(settings, -1, true);
+    ASSERT_EQ(slot->setup_update(1, slot, blob.data(), int(blob.size()), drv::s7::kS7DriverVersion), 0);
+    ASSERT_EQ(slot->register_connection(), 1);
+    ASSERT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
+    ASSERT_EQ(slot->establish_connection(), 0);
+
+    QString told;
+    modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("plc_change_question"); }); });
+    EXPECT_EQ(slot->disconnect(), 0);
+    EXPECT_TRUE(modal.Done()) << "no box";
+    EXPECT_TRUE(told.contains("Modifikation: OB 1")) << told.toStdString();
+    EXPECT_TRUE(told.contains("SOLLEN DIE MODIFIKATIONEN IM AG JETZT VORGENOMMEN WERDEN?")) << told.toStdString();
+    EXPECT_EQ(Exit(), 0);
 }
 
 }  // namespace
