@@ -94,6 +94,24 @@ TEST_F(Journey, RecentSignalFilesAreListedAndReopened) {
     EXPECT_TRUE(wait_for([&] { return shows_file(Frame(), "anlage_2.sps"); })) << titles_text(Frame());
     SaveScreen("journey_recent_picked");
     EXPECT_EQ(window_titles(Frame()).size(), 1u);
+
+    // The files deleted, each chosen entry leaves the list; the empty list
+    // shows its placeholder alone, disabled.
+    ClickMenu("Signaldatei", 32806);
+    ASSERT_TRUE(wait_for([&] { return window_titles(Frame()).empty(); }));
+    for (const std::string& file : files) fs::remove(file);
+    for (int i = 0; i < 4; ++i) ClickMenu("Signaldatei", 57616);
+    click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+    ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+    listed.clear();
+    for (QAction* a : popup->actions()) {
+        const uint id = a->data().toUInt();
+        if (a->menu() || id < 57616 || id > 57623) continue;
+        listed.push_back(a->text().toStdString());
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"Letzte Signaldatei"});
+    popup->close();
     EXPECT_EQ(Exit(), 0);
 }
 

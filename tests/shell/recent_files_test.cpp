@@ -101,15 +101,19 @@ TEST_F(RecentFilesTest, AnEmptyListShowsItsPlaceholderDisabledAndTheMnemonicsWra
     EXPECT_FALSE(item.enabled);
     EXPECT_EQ(text(menu, 2), "Letzte Datei");
 
-    // Filled, then emptied: the stored placeholder text comes back.
+    // Filled, then emptied: the stored placeholder text comes back, alone.
+    list.Add(dir_ + "/y.sig");
     list.Add(dir_ + "/x.sig");
     RecentMenuItem filled{menu, 2, kPlaceholder};
     list.UpdateMenu(filled, dir_);
     EXPECT_EQ(text(menu, 2), "&1 x.sig");
+    EXPECT_EQ(text(menu, 3), "&2 y.sig");
+    list.Remove(0);
     list.Remove(0);
     RecentMenuItem emptied{menu, 2, kPlaceholder};
     list.UpdateMenu(emptied, dir_);
     EXPECT_EQ(text(menu, 2), "Letzte Datei");
+    EXPECT_EQ(km::GetMenuItemCount(menu), 5);
     EXPECT_FALSE(emptied.enabled);
 
     CRecentFileListEx offset(8, "Recent Project List", "File%d", 4, 30);
