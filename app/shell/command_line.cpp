@@ -131,15 +131,19 @@ StartFile resolve_start_file(const CommandLineOptions& o, const std::string& pro
     StartFile out;
     if (o.file.empty()) return out;
     std::error_code error;
+    const auto in_start_folder = [&o](const std::string& n) {
+        return o.start_folder.empty() ? n : (fs::path(o.start_folder) / n).string();
+    };
     // A name with blanks given without quotes arrives as several arguments.
-    std::string name = fs::is_regular_file(o.whole, error) ? o.whole : o.file;
+    const std::string whole = in_start_folder(o.whole);
+    std::string name = fs::is_regular_file(whole, error) ? whole : in_start_folder(o.file);
     if (!fs::exists(name, error)) {
         if (is_project(name + ".prj") || is_project(name + ".PRJ"))
             name += is_project(name + ".prj") ? ".prj" : ".PRJ";
         else if (is_signal(name + ".sps") || is_signal(name + ".SPS"))
             name += is_signal(name + ".sps") ? ".sps" : ".SPS";
         else
-            name = program_folder + name;
+            name = program_folder + o.file;
     }
     if (is_project(name)) {
         out = {StartFileKind::project, name};
@@ -149,6 +153,8 @@ StartFile resolve_start_file(const CommandLineOptions& o, const std::string& pro
         out = {StartFileKind::signal, name};
     } else if (is_signal(name + ".sps")) {
         out = {StartFileKind::signal, name + ".sps"};
+    } else if (fs::is_regular_file(name, error)) {
+        out = {StartFileKind::other, name};
     }
     return out;
 }

@@ -20,6 +20,10 @@ struct CommandLineOptions {
     int timeout_minutes = 0;
     std::string file;             // the first argument that is neither an option nor its value
     std::string whole;            // the arguments joined by spaces
+    // The folder the program was started from, against which a relative
+    // file name is read (the start-up changes the current folder before it
+    // opens the file); empty: the current folder.
+    std::string start_folder;
 };
 
 // Scans the arguments (without the program's own name). "-stop" counts in
@@ -40,7 +44,10 @@ struct WatchdogPlan {
 WatchdogPlan plan_watchdog(const CommandLineOptions& options, bool ctrl_held,
                            const std::function<int(const char* address, uint32_t timeout_ms)>& ping);
 
-enum class StartFileKind { none, project, signal };
+// `other`: an existing file that is neither a project nor a signal file by
+// its contents (a torn recording, a damaged or foreign file), opened as the
+// open command opens any file, with its messages.
+enum class StartFileKind { none, project, signal, other };
 struct StartFile {
     StartFileKind kind = StartFileKind::none;
     std::string path;
@@ -48,5 +55,6 @@ struct StartFile {
 // The file argument as the start-up opens it: an existing file as given,
 // else the name with ".prj" when that is a project file, with ".sps" when
 // that is a signal file, else the name in the program folder; then a
-// project file, a signal file or neither (recognised by content).
+// project file, a signal file, another existing file, or none. A relative
+// name is read in the start folder first.
 StartFile resolve_start_file(const CommandLineOptions& options, const std::string& program_folder);

@@ -72,6 +72,12 @@ CKorvexApp::~CKorvexApp() {
     ku::set_frame_window_proc(nullptr);
 }
 
+void CKorvexApp::SetCommandLine(std::vector<std::string> args) {
+    args_ = std::move(args);
+    std::error_code error;
+    start_folder_ = std::filesystem::current_path(error).string();
+}
+
 CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreApplication::instance()); }
 
 bool CKorvexApp::InitInstance() {
@@ -79,7 +85,8 @@ bool CKorvexApp::InitInstance() {
     ku::install_gui_hooks();
     const bool ctrl = ctrl_held ? ctrl_held() : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     LoadRecentFileLists();
-    const CommandLineOptions options = scan_command_line(args_);
+    CommandLineOptions options = scan_command_line(args_);
+    options.start_folder = start_folder_;
     if (options.stop) {
         stop_other_instances();
         return false;
@@ -87,6 +94,7 @@ bool CKorvexApp::InitInstance() {
 
     frame_ = std::make_unique<CMainFrame>(commands_);
     if (!frame_->Create()) return false;
+    frame_->Bridge().SetPopupUpdate([this](ku::menus::MenuHandle popup) { UpdateRecentFileMenus(popup); });
     if (on_frame_created) on_frame_created(*frame_);
     placement_ = std::make_unique<CFramePlacement>(*frame_);
     auto& registry = platform::Registry::instance();
@@ -157,6 +165,8 @@ int CKorvexApp::ExitInstance() {
 namespace {
 constexpr uint32_t kFirstRecentSignal = 57616, kFirstRecentProject = 57624;
 constexpr int kRecentEntries = 4;
+// Each list owns a block of eight command ids; its entries use the first.
+constexpr uint32_t kRecentIds = 8;
 }  // namespace
 
 void CKorvexApp::LoadRecentFileLists() {
@@ -166,12 +176,32 @@ void CKorvexApp::LoadRecentFileLists() {
     recent_signal_->ReadList(registry);
     recent_project_->ReadList(registry);
     const auto open = [this](uint32_t id) { OnOpenRecentFile(id); };
-    commands_.App().OnRange(kFirstRecentSignal, kFirstRecentSignal + kRecentEntries * 2 - 1, open);
+    commands_.App().OnRange(kFirstRecentSignal, kFirstRecentSignal + kRecentIds - 1, open);
+    commands_.App().OnRange(kFirstRecentProject, kFirstRecentProject + kRecentIds - 1, open);
     for (uint32_t first : {kFirstRecentSignal, kFirstRecentProject}) {
         commands_.App().OnUpdate(first, [this, first](ku::CommandUI& ui) {
             CRecentFileListEx* list = first == kFirstRecentSignal ? recent_signal_.get() : recent_project_.get();
             ui.Enable(list && !(*list)[0].empty());
         });
+    }
+}
+
+void CKorvexApp::UpdateRecentFileMenus(ku::menus::MenuHandle popup) {
+    std::error_code error;
+    const std::string current_dir = std::filesystem::current_path(error).string();
+    for (const auto& [list, first] : {std::pair{recent_signal_.get(), kFirstRecentSignal},
+                                      std::pair{recent_project_.get(), kFirstRecentProject}}) {
+        if (!list) continue;
+        const int count = ku::menus::GetMenuItemCount(popup);
+        for (int pos = 0; pos < count; ++pos) {
+            if (ku::menus::GetMenuItemID(popup, pos) != first) continue;
+            RecentMenuItem item;
+            item.menu = popup;
+            item.index = pos;
+            item.id = first;
+            list->UpdateMenu(item, current_dir);
+            break;
+        }
     }
 }
 
@@ -187,7 +217,13 @@ bool CKorvexApp::OpenDocumentFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;  // deleted, or a folder
     kc::SignalFileDirectory directory{};
-    if (kc::is_signal_file(path, &directory)) return frame_ && frame_->OpenSignalFile(path, 0, 0) != 0;
+    if (kc::is_signal_file(path, &directory)) {
+        if (!frame_) return false;
+        // Signal windows closed just before are deleted first: until then
+        // they still hold their places, and the file would go into them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return frame_->OpenSignalFile(path, 0, 0) != 0;
+    }
     if (!kc::is_project_file(path)) return false;
     std::snprintf(kc::g_project_file, sizeof kc::g_project_file, "%s", path.c_str());
     g_open_request = 1;

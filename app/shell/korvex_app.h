@@ -26,8 +26,9 @@ public:
     CMainFrame* Frame() { return frame_.get(); }
 
     // The arguments as the program got them (without its name), kept before
-    // Qt takes its own options out of them.
-    void SetCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
+    // Qt takes its own options out of them, and the folder it was started
+    // from, against which a file named relatively is read.
+    void SetCommandLine(std::vector<std::string> args);
     // Whether the Ctrl key is down at the start; tests replace it.
     std::function<bool()> ctrl_held;
     // How the start-up sends the frame its commands; empty: the registry.
@@ -58,11 +59,15 @@ public:
     CRecentFileListEx* RecentProjects() { return recent_project_.get(); }
     // Reads both lists and routes their commands (InitInstance does it).
     void LoadRecentFileLists();
+    // Puts each list's entries in place of its placeholder when `popup`
+    // holds it, as the popup is about to show.
+    void UpdateRecentFileMenus(korvex::ui::menus::MenuHandle popup);
 
 private:
     void SendCommand(uint32_t command);
 
     std::vector<std::string> args_;
+    std::string start_folder_;
     korvex::ui::CommandRegistry commands_;
     std::unique_ptr<CFramePlacement> placement_;
     std::unique_ptr<CInstanceServer> instance_server_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/registry.h"
+#include "ui/menus/bc_menu.h"
 
 namespace fs = std::filesystem;
 namespace km = korvex::ui::menus;
@@ -109,9 +110,19 @@ void CRecentFileListEx::UpdateMenu(RecentMenuItem& item, const std::string& curr
     if (!item.menu) return;
     if (!have_placeholder_) {
         placeholder_text_ = km::GetMenuString(item.menu, item.id, km::MF_BYCOMMAND);
+        // An owner-drawn item keeps its text in its record.
+        std::string record_text;
+        if (placeholder_text_.empty())
+            if (km::BCMenu* owner = km::BCMenu::FromHandle(item.menu))
+                if (owner->GetItemText(static_cast<int>(item.id), &record_text, km::MF_BYCOMMAND))
+                    placeholder_text_ = to_u16(record_text);
         have_placeholder_ = true;
     }
     if ((*this)[0].empty()) {
+        // Entries shown before the list was emptied go; the first is the
+        // placeholder again.
+        for (int i = 1; i < Size(); ++i)
+            km::DeleteMenu(item.menu, item.id + static_cast<uint32_t>(i), km::MF_BYCOMMAND);
         if (!placeholder_text_.empty())
             km::ModifyMenu(item.menu, item.id, km::MF_BYCOMMAND | km::MF_STRING, item.id, placeholder_text_.c_str());
         item.enabled = false;

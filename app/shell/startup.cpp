@@ -13,6 +13,7 @@
 #include "core/acquisition/watchdog.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"
+#include "shell/project_commands.h"
 #include "shell/recording_commands.h"
 #include "shell/shell_state.h"
 #include "ui/commands/command_ids.h"
@@ -112,6 +113,18 @@ void open_start_file(const CommandLineOptions& o, const std::string& program_fol
         g_open_request = 1;
         send(ku::cmd::kOpenSignalFile);
         if (o.run) send(ku::cmd::kStartRecording);
+    } else if (file.kind == StartFileKind::other) {
+        // As the open commands take it: repaired, converted or refused with
+        // their messages. Nothing is recorded on a file that did not open.
+        if (has_project_extension(file.path)) {
+            kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, file.path);
+            g_open_request = 1;
+            send(ku::cmd::kOpenProject);
+        } else {
+            g_signal_file_to_open = file.path;
+            g_open_request = 1;
+            send(ku::cmd::kOpenSignalFile);
+        }
     } else if (!kc::g_last_project.empty()) {
         kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, kc::g_last_project);
         g_open_request = 1;

@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +14,13 @@ std::mutex g_hook_mutex;
 MessageBoxHook g_hook;
 std::atomic<int> g_scripted{0};
 
-int first_button(int buttons) {
+// The button that changes nothing: a question no one can see must not be
+// taken as consent.
+int safe_button(int buttons) {
     switch (buttons) {
-        case kMbYesNo:
-        case kMbYesNoCancel: return kIdYes;
+        case kMbYesNo: return kIdNo;
+        case kMbOkCancel:
+        case kMbYesNoCancel: return kIdCancel;
         default: return kIdOk;
     }
 }
@@ -27,7 +32,50 @@ int headless_answer(const std::string& text, const std::string& caption, int but
         const char* env = std::getenv("KORVEX_MSGBOX_ANSWER");
         if (env && *env) answer = std::atoi(env);
     }
-    return answer != 0 ? answer : first_button(buttons);
+    return answer != 0 ? answer : safe_button(buttons);
+}
+
+// This copy's own hook or headless answer.
+int local_message_box(const std::string& text, const std::string& caption, int buttons, int icon) {
+    MessageBoxHook hook;
+    {
+        std::lock_guard lk(g_hook_mutex);
+        hook = g_hook;
+    }
+    if (hook) return hook(text, caption, buttons, icon);
+    return headless_answer(text, caption, buttons);
+}
+}  // namespace
+
+}  // namespace platform
+
+// Every module (drivers, bottom layer, language libraries, runtime) links a
+// copy of this layer of its own and is loaded privately, so it cannot see the
+// hook the GUI installs in the program's copy. The program exports this entry
+// (see the platform's link options) and the other copies forward to it.
+extern "C" __attribute__((visibility("default"))) int korvex_process_message_box(const char* text,
+                                                                                  const char* caption,
+                                                                                  int buttons, int icon) {
+    return platform::local_message_box(text ? text : "", caption ? caption : "", buttons, icon);
+}
+
+namespace platform {
+
+namespace {
+using ProcessMessageBox = int (*)(const char*, const char*, int, int);
+
+// The program's copy, or null when this is it (or it exports none).
+ProcessMessageBox process_copy() {
+    static const ProcessMessageBox found = [] {
+        // Asked through the program's own handle: a module linked with
+        // -Bsymbolic would find its own entry first through RTLD_DEFAULT.
+        void* program = dlopen(nullptr, RTLD_NOW);
+        if (!program) return ProcessMessageBox(nullptr);
+        auto fn = reinterpret_cast<ProcessMessageBox>(dlsym(program, "korvex_process_message_box"));
+        dlclose(program);
+        return fn == &korvex_process_message_box ? nullptr : fn;
+    }();
+    return found;
 }
 }  // namespace
 
@@ -39,13 +87,14 @@ void set_message_box_hook(MessageBoxHook hook) {
 void set_scripted_answer(int answer) { g_scripted.store(answer); }
 
 int message_box(const std::string& text, const std::string& caption, int buttons, int icon) {
-    MessageBoxHook hook;
+    bool own_hook;
     {
         std::lock_guard lk(g_hook_mutex);
-        hook = g_hook;
+        own_hook = bool(g_hook);
     }
-    if (hook) return hook(text, caption, buttons, icon);
-    return headless_answer(text, caption, buttons);
+    if (!own_hook)
+        if (ProcessMessageBox forward = process_copy()) return forward(text.c_str(), caption.c_str(), buttons, icon);
+    return local_message_box(text, caption, buttons, icon);
 }
 
 }  // namespace platform

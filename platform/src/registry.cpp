@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "platform/file.h"
+#include "platform/message_box.h"
 
 namespace platform {
 
@@ -62,6 +64,18 @@ bool decode(const std::string& s, std::string& out) {
     return true;
 }
 
+// Whether the text's first line is the store's heading: a UTF-8 byte-order
+// mark before it and CR LF or blanks after it, as an editor may leave them,
+// do not count. `body` is then where the keys begin.
+bool read_heading(const std::string& text, size_t& body) {
+    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    size_t end = text.find('\n', start);
+    body = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    while (end > start && (text[end - 1] == '\r' || text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    return text.compare(start, end - start, kMagic) == 0;
+}
+
 std::string default_path() {
     const char* env = std::getenv("KORVEX_REGISTRY");
     if (env && *env) return env;
@@ -103,12 +117,13 @@ Registry& Registry::instance() {
 }
 
 Registry::Registry(std::string file_path) : path_(std::move(file_path)) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     load_locked();
 }
 
 void Registry::load_locked() {
     keys_.clear();
+    read_only_ = false;
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0) {
         stamp_ = Stamp{};
@@ -116,10 +131,19 @@ void Registry::load_locked() {
     }
     stamp_ = Stamp{int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size), int64_t(st.st_ino)};
     std::string text;
-    if (!read_whole_file(path_, text)) return;
-    std::istringstream in(text);
+    if (!read_whole_file(path_, text)) {
+        keep_unreadable_locked(nullptr);
+        return;
+    }
+    size_t body = 0;
+    if (!read_heading(text, body)) {
+        // Not ours, or damaged: start empty rather than half-read, once the
+        // old content is safe.
+        if (!text.empty()) keep_unreadable_locked(&text);
+        return;
+    }
+    std::istringstream in(text.substr(body));
     std::string line;
-    if (!std::getline(in, line) || line != kMagic) return;  // not ours: start empty, never half-read
     Key* current = nullptr;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -162,6 +186,46 @@ void Registry::load_locked() {
     }
 }
 
+// Keeps the unreadable store as a copy beside it, unless an equal copy is
+// there already (every module of the process, and every later start, finds
+// the same file), and notes what to tell the user.
+void Registry::keep_unreadable_locked(const std::string* text) {
+    std::string copy;
+    bool kept = false;
+    if (text) {
+        for (int n = 1; n < 100 && !kept; ++n) {
+            copy = path_ + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : std::string());
+            std::string existing;
+            if (::access(copy.c_str(), F_OK) == 0) {
+                if (read_whole_file(copy, existing) && existing == *text) return;  // told before
+                continue;
+            }
+            kept = write_file_atomic(copy, text->data(), text->size());
+            if (!kept) break;
+        }
+    }
+    read_only_ = !kept;
+    char buf[2048];
+    if (kept)
+        std::snprintf(buf, sizeof buf,
+                      "Der Einstellungsspeicher\n%s\nkann nicht gelesen werden. Er wurde als\n%s\naufbewahrt; "
+                      "das Programm arbeitet mit leeren Einstellungen weiter.",
+                      path_.c_str(), copy.c_str());
+    else
+        std::snprintf(buf, sizeof buf,
+                      "Der Einstellungsspeicher\n%s\nkann nicht gelesen und nicht gesichert werden. Er bleibt "
+                      "unverändert; Einstellungen werden nicht gespeichert.",
+                      path_.c_str());
+    notice_ = buf;
+}
+
+Registry::Guard::~Guard() {
+    const std::string notice = std::move(r_.notice_);
+    r_.notice_.clear();
+    lk_.unlock();
+    if (!notice.empty()) message_box(notice, "Einstellungen", kMbOk, kIconWarning);
+}
+
 void Registry::refresh_locked() {
     struct stat st;
     Stamp now{};
@@ -171,6 +235,7 @@ void Registry::refresh_locked() {
 }
 
 bool Registry::save_locked() {
+    if (read_only_) return false;
     static const char* hex = "0123456789abcdef";
     std::string out(kMagic);
     out += '\n';
@@ -207,7 +272,7 @@ bool Registry::save_locked() {
 }
 
 std::optional<RegValue> Registry::get(const std::string& key, const std::string& name) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     refresh_locked();
     auto k = keys_.find(key);
     if (k == keys_.end()) return std::nullopt;
@@ -235,7 +300,7 @@ std::optional<std::vector<uint8_t>> Registry::get_binary(const std::string& key,
 }
 
 bool Registry::set(const std::string& key, const std::string& name, const RegValue& value) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     FileLock fl(path_);
     refresh_locked();
     keys_[key][name] = value;
@@ -265,7 +330,7 @@ bool Registry::set_binary(const std::string& key, const std::string& name, const
 }
 
 bool Registry::delete_value(const std::string& key, const std::string& name) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     FileLock fl(path_);
     refresh_locked();
     auto k = keys_.find(key);
@@ -274,7 +339,7 @@ bool Registry::delete_value(const std::string& key, const std::string& name) {
 }
 
 bool Registry::delete_key(const std::string& key) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     FileLock fl(path_);
     refresh_locked();
     std::string prefix = key + "\\";
@@ -292,13 +357,13 @@ bool Registry::delete_key(const std::string& key) {
 }
 
 bool Registry::key_exists(const std::string& key) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     refresh_locked();
     return keys_.count(key) != 0;
 }
 
 std::vector<std::string> Registry::value_names(const std::string& key) {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     refresh_locked();
     std::vector<std::string> names;
     auto k = keys_.find(key);
@@ -308,7 +373,7 @@ std::vector<std::string> Registry::value_names(const std::string& key) {
 }
 
 void Registry::reload() {
-    std::lock_guard lk(m_);
+    Guard lk(*this);
     load_locked();
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
 #include "platform/dynlib.h"
+#include "platform/message_box.h"
 #include "platform/registry.h"
 #include "plcsim.h"
 #include "s7/s7_settings.h"
@@ -134,7 +136,9 @@ TEST(BriselPlcRecording, ScansRecordedInThePlcReachTheQueue) {
         s.same_data = 0;  // records with repeat counts
         const std::vector<uint8_t> blob = encode_s7_setup_blob(s, -1, true);
         ASSERT_EQ(slot->setup_update(1, slot, blob.data(), int(blob.size()), kS7DriverVersion), 0);
-        slot->change_language(0x10000001);  // no message box at the disconnect
+        // Boxes on: the disconnect tells what is removed from the PLC, asked
+        // by the bottom layer's own copy of the message-box layer.
+        slot->change_language(0x10000000);
         ASSERT_EQ(slot->register_connection(), 1);
         ASSERT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
         ASSERT_EQ(slot->establish_connection(), 0);
@@ -174,7 +178,18 @@ TEST(BriselPlcRecording, ScansRecordedInThePlcReachTheQueue) {
         }
 
         EXPECT_EQ(slot->kill(), 0);
+        std::vector<std::string> boxes;
+        platform::set_message_box_hook([&](const std::string& text, const std::string& caption, int, int) {
+            boxes.push_back(caption + ": " + text);
+            return int(platform::kIdOk);
+        });
         EXPECT_EQ(slot->disconnect(), 0);
+        platform::set_message_box_hook(nullptr);
+        // It reached the program's hook, as the GUI's box would show it.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Hinweis: ", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("FC 90, DB 91, DB 92"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("Modifikation: OB 1"), std::string::npos) << boxes[0];
         std::vector<uint8_t> ob_after(200);
         ob_after.resize(size_t(block(8, 1, ob_after.data(), 200)));
         EXPECT_EQ(ob_after, ob_before) << "the OB is restored";

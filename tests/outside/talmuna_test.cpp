@@ -180,10 +180,10 @@ TEST_F(TalmunaTest, UnknownCodeShowsCodeAndValuesWithoutReadingThem) {
 
 TEST_F(TalmunaTest, WithoutTheHostsBoxTheLibraryAnswersHeadless) {
     libs_[1].set_box(nullptr);
-    setenv("KORVEX_MSGBOX_ANSWER", "7", 1);
-    EXPECT_EQ(libs_[1].display(0x0241011E, 0, 0), 7);
+    setenv("KORVEX_MSGBOX_ANSWER", "6", 1);
+    EXPECT_EQ(libs_[1].display(0x0241011E, 0, 0), 6);
     unsetenv("KORVEX_MSGBOX_ANSWER");
-    EXPECT_EQ(libs_[1].display(0x0241011E, 0, 0), 6);  // first button: Yes
+    EXPECT_EQ(libs_[1].display(0x0241011E, 0, 0), 7);  // unseen, the question is answered No
     EXPECT_TRUE(g_shown.text.empty());                  // the capture box was not used
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/dynlib.h"
+#include "platform/message_box.h"
 
 namespace {
 int g_instance_value = 0;
@@ -37,4 +38,9 @@ extern "C" __attribute__((visibility("default"))) int fixture_bind_runtime(const
 }
 extern "C" __attribute__((visibility("default"))) int fixture_runtime_add_through(int n) {
     return g_runtime_add ? g_runtime_add(n) : -1;
+}
+
+// A question asked by the plug-in's own copy of the message-box layer.
+extern "C" __attribute__((visibility("default"))) int fixture_ask(int buttons) {
+    return platform::message_box("from the plug-in", "plug-in", buttons, platform::kIconQuestion);
 }

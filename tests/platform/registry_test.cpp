@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
 
 #include "test_tmp.h"
 
@@ -108,4 +114,111 @@ TEST(Registry, AKillDuringSaveLeavesTheOldOrTheNewContent) {
         EXPECT_EQ(v->compare(0, big.size(), big), 0);
         EXPECT_NE(v->back(), 'A') << "value cut short";
     }
+}
+
+namespace {
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// A store an editor saved with another line end or a byte-order mark is
+// read; one that cannot be read is kept as a copy beside it, the user is
+// told once, and what is written next goes into a fresh store.
+TEST(Registry, ForeignLineEndsAreReadAndAnUnreadableStoreIsKeptAndTold) {
+    const struct Case {
+        const char* name;
+        std::string text;
+        bool readable;
+    } cases[] = {
+        {"LF", "KORVEX-REGISTRY 1\n[K]\nx=dword:1f\n", true},
+        {"CR LF", "KORVEX-REGISTRY 1\r\n[K]\r\nx=dword:1f\r\n", true},
+        {"BOM", "\xEF\xBB\xBFKORVEX-REGISTRY 1\n[K]\nx=dword:1f\n", true},
+        {"BOM and CR LF", "\xEF\xBB\xBFKORVEX-REGISTRY 1\r\n[K]\r\nx=dword:1f\r\n", true},
+        {"blanks after the heading", "KORVEX-REGISTRY 1 \t\r\n[K]\nx=dword:1f\n", true},
+        {"another heading", "KORVEX-REGISTRY 2\n[K]\nx=dword:1f\n", false},
+        {"foreign", "garbage\n[K]\nx=dword:1f\n", false},
+        {"heading cut", "KORVEX-REGIS", false},
+        {"empty", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make_test_dir() + "reg.txt";
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::vector<std::string> told;
+        platform::set_message_box_hook([&](const std::string& text, const std::string&, int, int) {
+            told.push_back(text);
+            return int(platform::kIdOk);
+        });
+        {
+            Registry r(path);
+            // Another module's store on the same file tells nothing again.
+            Registry other(path);
+            if (c.readable && !c.text.empty()) {
+                EXPECT_EQ(r.get_dword("K", "x"), 0x1fu);
+            }
+            EXPECT_TRUE(r.set_dword("K", "y", 2));
+            EXPECT_EQ(other.get_dword("K", "y"), 2u);
+        }
+        platform::set_message_box_hook(nullptr);
+        Registry after(path);
+        EXPECT_EQ(after.get_dword("K", "y"), 2u);
+        EXPECT_EQ(after.get("K", "x").has_value(), c.readable && !c.text.empty()) << "nothing read from it is lost";
+        const std::string copy = path + ".unreadable";
+        if (c.readable) {
+            EXPECT_TRUE(told.empty()) << told.front();
+            EXPECT_FALSE(std::ifstream(copy).good());
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find(copy), std::string::npos) << told[0];
+            EXPECT_EQ(file_text(copy), c.text) << "kept byte for byte";
+        }
+    }
+}
+
+// A store that cannot even be opened cannot be kept: it is not written over
+// and the user is told once. What went wrong, as text; empty when nothing.
+std::string unopenable_store_case(const std::string& dir) {
+    const std::string path = dir + "reg.txt";
+    const std::string text = "KORVEX-REGISTRY 1\n[K]\nx=dword:1f\n";
+    std::ofstream(path, std::ios::binary) << text;
+    if (chmod(path.c_str(), 0) != 0) return "chmod";
+    int told = 0;
+    platform::set_message_box_hook([&](const std::string&, const std::string&, int, int) {
+        ++told;
+        return int(platform::kIdOk);
+    });
+    std::string failed;
+    {
+        Registry r(path);
+        if (r.set_dword("K", "y", 2)) failed += "written; ";
+    }
+    platform::set_message_box_hook(nullptr);
+    chmod(path.c_str(), 0644);
+    if (told != 1) failed += "told " + std::to_string(told) + " times; ";
+    if (file_text(path) != text) failed += "overwritten; ";
+    return failed;
+}
+
+TEST(Registry, AStoreThatCannotBeOpenedIsNotOverwritten) {
+    const std::string dir = make_test_dir();
+    if (::geteuid() != 0) {
+        EXPECT_EQ(unopenable_store_case(dir), "");
+        return;
+    }
+    // Root opens any file: the case runs as an ordinary user.
+    chmod(dir.c_str(), 0777);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const std::string failed = unopenable_store_case(dir);
+        if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+        _exit(failed.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -101,15 +101,19 @@ TEST_F(RecentFilesTest, AnEmptyListShowsItsPlaceholderDisabledAndTheMnemonicsWra
     EXPECT_FALSE(item.enabled);
     EXPECT_EQ(text(menu, 2), "Letzte Datei");
 
-    // Filled, then emptied: the stored placeholder text comes back.
+    // Filled, then emptied: the stored placeholder text comes back, alone.
+    list.Add(dir_ + "/y.sig");
     list.Add(dir_ + "/x.sig");
     RecentMenuItem filled{menu, 2, kPlaceholder};
     list.UpdateMenu(filled, dir_);
     EXPECT_EQ(text(menu, 2), "&1 x.sig");
+    EXPECT_EQ(text(menu, 3), "&2 y.sig");
+    list.Remove(0);
     list.Remove(0);
     RecentMenuItem emptied{menu, 2, kPlaceholder};
     list.UpdateMenu(emptied, dir_);
     EXPECT_EQ(text(menu, 2), "Letzte Datei");
+    EXPECT_EQ(km::GetMenuItemCount(menu), 5);
     EXPECT_FALSE(emptied.enabled);
 
     CRecentFileListEx offset(8, "Recent Project List", "File%d", 4, 30);
@@ -171,6 +175,27 @@ TEST_F(RecentFilesTest, TheAppListsSignalFilesOnlyAndDropsADeletedOneChosenRewri
     EXPECT_EQ(*registry.get_string(kSection, "File3"), files[1]);
     EXPECT_FALSE(registry.get_string(kSection, "File4"));
     registry.delete_key(kSection);
+}
+
+// The project list's entries are commands of their own: a project chosen
+// that is gone leaves its list, which is saved at once.
+TEST_F(RecentFilesTest, TheProjectListsCommandsOpenTheirEntries) {
+    CKorvexApp* app = CKorvexApp::Instance();
+    ASSERT_NE(app, nullptr);
+    auto& registry = platform::Registry::instance();
+    const std::string section = std::string(kProfileKey) + "\\Recent Project List";
+    registry.delete_key(section);
+    app->LoadRecentFileLists();
+    CRecentFileListEx& list = *app->RecentProjects();
+    list.Add(dir_ + "/gone_a.prj");
+    list.Add(dir_ + "/gone_b.prj");
+    EXPECT_TRUE(app->Commands().Execute(57624 + 1));
+    EXPECT_EQ(list[0], dir_ + "/gone_b.prj");
+    EXPECT_TRUE(list[1].empty());
+    registry.reload();
+    EXPECT_EQ(registry.get_string(section, "File1"), dir_ + "/gone_b.prj");
+    EXPECT_FALSE(registry.get_string(section, "File2"));
+    registry.delete_key(section);
 }
 
 }  // namespace

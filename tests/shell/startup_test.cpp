@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QProcess>
+#include <cstdio>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,45 @@ TEST_F(StartupTest, TheFileArgumentOpensAProjectOrASignalFileElseTheLastProject)
         const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : kc::g_project_file;
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(g_open_request, sent.empty() ? 0 : 1);
+    }
+}
+
+// A relative name is read in the folder the program was started from; an
+// existing file that is neither kind goes to the open command of its kind
+// by name, which says why it cannot be shown, and "-run" records nothing.
+TEST_F(StartupTest, ARelativeNameIsReadInTheStartFolderAndAForeignFileGoesToTheOpenCommand) {
+    const fs::path dir = scratch_.path();
+    fs::create_directories(dir / "data");
+    const std::string signal = shell_test::write_sets_file((dir / "data" / "rec.sps").string(), 1, 1, 3);
+    ASSERT_FALSE(signal.empty());
+    std::FILE* f = std::fopen((dir / "data" / "torn.sps").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("cut off", f);
+    std::fclose(f);
+    fs::copy_file(dir / "data" / "torn.sps", dir / "data" / "old.PRJ");
+    const struct Case {
+        std::vector<std::string> args;
+        std::vector<uint32_t> sent;
+        std::string opened;
+    } cases[] = {
+        {{"data/rec.sps", "-run"}, {32772, 32826}, (dir / "data" / "rec.sps").string()},
+        {{"data/rec"}, {32772}, (dir / "data" / "rec.sps").string()},
+        {{"data/torn.sps", "-run"}, {32772}, (dir / "data" / "torn.sps").string()},
+        {{"data/old.PRJ"}, {32782}, (dir / "data" / "old.PRJ").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        kc::g_last_project.clear();
+        kc::g_project_file[0] = '\0';
+        g_signal_file_to_open.clear();
+        g_open_request = 0;
+        CommandLineOptions options = scan_command_line(c.args);
+        options.start_folder = dir.string();
+        std::vector<uint32_t> sent;
+        open_start_file(options, "/nowhere/", [&](uint32_t id) { sent.push_back(id); });
+        EXPECT_EQ(sent, c.sent);
+        const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : kc::g_project_file;
+        EXPECT_EQ(fs::path(opened).lexically_normal(), fs::path(c.opened)) << opened;
     }
 }
 

@@ -75,6 +75,7 @@ void MenuBridge::BindMenuBar(BCMenu& menu, QMenuBar* bar) {
 void MenuBridge::Refresh(MenuHandle popup) {
     auto it = qt_menus_.find(popup);
     if (it == qt_menus_.end() || !it->second) return;
+    if (popup_update_) popup_update_(popup);
     BCMenu* model = BCMenu::FromHandle(popup);
     if (model && BCMenu::IsManagedMenu(popup)) BCMenu::SynchronizeMenu(model);
     Fill(it->second, popup, registry_ == nullptr);

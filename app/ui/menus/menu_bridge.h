@@ -31,6 +31,10 @@ public:
     QMenu* QtMenu(MenuHandle popup, QWidget* parent);
     // Rebuilds a mirrored popup now, as when it is about to show.
     void Refresh(MenuHandle popup);
+    // Runs before a popup is rebuilt, for items that change the popup itself
+    // (the recent-file lists put their entries in place of a placeholder).
+    using PopupUpdate = std::function<void(MenuHandle popup)>;
+    void SetPopupUpdate(PopupUpdate update) { popup_update_ = std::move(update); }
 
     // Shows `popup` at a screen point and returns the chosen command, 0 when
     // the user chose none. The command is returned, not executed.
@@ -44,6 +48,7 @@ private:
     void Fill(QMenu* qmenu, MenuHandle popup, bool own_actions);
 
     CommandRegistry* registry_;
+    PopupUpdate popup_update_;
     std::map<MenuHandle, QPointer<QMenu>> qt_menus_;
 };
 

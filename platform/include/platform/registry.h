@@ -3,7 +3,9 @@
 // typed values (DWORD, string, binary), key and value names compared without
 // regard to case. Backed by one file under $XDG_CONFIG_HOME/korvex/ (or
 // ~/.config), or the file named by $KORVEX_REGISTRY; every change is saved
-// atomically.
+// atomically. A store file that cannot be read is kept as a copy beside it
+// ("<file>.unreadable", "<file>.unreadable-2", ...) and the user is told,
+// before anything is written over it; without the copy nothing is written.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -48,6 +50,17 @@ public:
     const std::string& file_path() const { return path_; }
 
 private:
+    // Holds the store's lock; a notice found while it was held is shown once
+    // it is released (a shown box runs events that may read the store).
+    class Guard {
+    public:
+        explicit Guard(Registry& r) : r_(r), lk_(r.m_) {}
+        ~Guard();
+
+    private:
+        Registry& r_;
+        std::unique_lock<std::mutex> lk_;
+    };
     struct NoCase {
         bool operator()(const std::string& a, const std::string& b) const;
     };
@@ -55,11 +68,14 @@ private:
     bool save_locked();
     void load_locked();
     void refresh_locked();  // re-reads when another module or process saved
+    void keep_unreadable_locked(const std::string* text);
 
 
     std::mutex m_;
     std::string path_;
     std::map<std::string, Key, NoCase> keys_;
+    bool read_only_ = false;  // an unreadable store that could not be kept
+    std::string notice_;      // to tell the user once the lock is released
     struct Stamp {
         int64_t mtime_ns = -1, size = -1, inode = -1;
         bool operator==(const Stamp&) const = default;

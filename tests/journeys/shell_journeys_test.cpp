@@ -1,0 +1,226 @@
+// Journeys of the shell: the recent-file menus, the command line, the
+// settings store.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QLabel>
+#include <QMenuBar>
+#include <cstdio>
+#include <functional>
+
+#include "core/acquisition/driver_types.h"
+#include "core/acquisition/runtime_api.h"
+#include "core/config/program_settings.h"
+#include "korvex/abi.h"
+#include "s7/s7_settings.h"
+#include "journey.h"
+#include "platform/registry.h"
+#include "shell/korvex_app.h"
+#include "shell/main_frame.h"
+#include "shell/shell_state.h"
+#include "signal_file_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace journey {
+namespace {
+
+// The titles of the signal windows shown.
+std::vector<QString> window_titles(CMainFrame* frame) {
+    std::vector<QString> titles;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+        if (w->isVisible()) titles.push_back(w->windowTitle());
+    return titles;
+}
+
+std::string titles_text(CMainFrame* frame) {
+    std::string out;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+        out += "[" + w->windowTitle().toStdString() + (w->isVisible() ? "" : " hidden") + "] ";
+    return out;
+}
+
+bool shows_file(CMainFrame* frame, const QString& name) {
+    for (const QString& t : window_titles(frame))
+        if (t.contains(name)) return true;
+    return false;
+}
+
+// Four signal files opened (the open command with the name given, as the
+// command line gives it) and closed in turn: "Signaldatei" lists them, the
+// last opened first, and picking the third opens that file again.
+TEST_F(Journey, RecentSignalFilesAreListedAndReopened) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> files;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "anlage_" + std::to_string(i) + ".sps";
+        files.push_back(shell_test::write_sets_file((Projects() / name).string(), 1, 1));
+        ASSERT_FALSE(files.back().empty());
+    }
+    for (const std::string& file : files) {
+        const QString name = QString::fromStdString(fs::path(file).filename().string());
+        g_signal_file_to_open = file;
+        g_open_request = 1;
+        ClickMenu("Signaldatei", 32772);
+        ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), name); }))
+            << file << " shown: " << titles_text(Frame());
+        ClickMenu("Signaldatei", 32806);
+        ASSERT_TRUE(wait_for([&] { return window_titles(Frame()).empty(); })) << file;
+    }
+
+    QMenu* popup = MenuBarPopup("Signaldatei");
+    ASSERT_NE(popup, nullptr);
+    QMenuBar* bar = Frame()->menuBar();
+    click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+    ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+    std::vector<std::string> listed;
+    QAction* third = nullptr;
+    for (QAction* a : popup->actions()) {
+        const uint id = a->data().toUInt();
+        if (a->menu() || id < 57616 || id > 57623) continue;
+        listed.push_back(a->text().toStdString());
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        if (id == 57618) third = a;
+    }
+    SaveScreen("recent_files_menu");
+    // Shown relative to the current folder (the journey's home).
+    EXPECT_EQ(listed, (std::vector<std::string>{"&1 projects/anlage_4.sps", "&2 projects/anlage_3.sps",
+                                            "&3 projects/anlage_2.sps", "&4 projects/anlage_1.sps"}));
+    ASSERT_NE(third, nullptr);
+    click_at(popup, popup->actionGeometry(third).center());
+    EXPECT_TRUE(wait_for([&] { return shows_file(Frame(), "anlage_2.sps"); })) << titles_text(Frame());
+    SaveScreen("journey_recent_picked");
+    EXPECT_EQ(window_titles(Frame()).size(), 1u);
+
+    // The files deleted, each chosen entry leaves the list; the empty list
+    // shows its placeholder alone, disabled.
+    ClickMenu("Signaldatei", 32806);
+    ASSERT_TRUE(wait_for([&] { return window_titles(Frame()).empty(); }));
+    for (const std::string& file : files) fs::remove(file);
+    for (int i = 0; i < 4; ++i) ClickMenu("Signaldatei", 57616);
+    click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+    ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+    listed.clear();
+    for (QAction* a : popup->actions()) {
+        const uint id = a->data().toUInt();
+        if (a->menu() || id < 57616 || id > 57623) continue;
+        listed.push_back(a->text().toStdString());
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"Letzte Signaldatei"});
+    popup->close();
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Reads a message box's text, keeps its screen and presses its OK.
+void read_and_confirm(QWidget* box, QString& told, const std::function<void()>& save_screen) {
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) told = label->text();
+    save_screen();
+    QAbstractButton* ok = button(box, "OK");
+    ASSERT_NE(ok, nullptr);
+    click(ok);
+}
+
+// The stored signal folder is another one, which the start-up enters before
+// it opens the named file.
+void store_signal_folder(const fs::path& home, const fs::path& folder) {
+    platform::Registry store((home / "registry").string());
+    ASSERT_TRUE(store.set_string(korvex::core::kSettingsKey, "SignalfilePath", folder.string()));
+}
+
+// A file named on the command line that is no signal file is refused as
+// the open command refuses it: with its message, the program goes on.
+TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
+    fs::create_directories(Home() / "data");
+    {
+        std::FILE* f = std::fopen((Home() / "data" / "broken.sps").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a recording, cut off in the middle of", f);
+        std::fclose(f);
+    }
+    store_signal_folder(Home(), Projects());
+    QString told;
+    modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_command_line_damaged"); }); });
+    ASSERT_TRUE(Start({"data/broken.sps"}));
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "no message";
+    EXPECT_TRUE(told.contains("broken.sps")) << told.toStdString();
+    EXPECT_TRUE(window_titles(Frame()).empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+void write_store(const fs::path& home, const std::string& text) {
+    std::FILE* f = std::fopen((home / "registry").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// A store saved by an editor with CR LF line ends and a byte-order mark is
+// read: the English stored in it is the language the program starts in.
+TEST_F(Journey, SettingsStoreWithWindowsLineEndsIsRead) {
+    write_store(Home(), "\xEF\xBB\xBFKORVEX-REGISTRY 1\r\n"
+                        "[Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings]\r\n"
+                        "Language=dword:00000001\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(MenuBarTitles().front().toStdString(), "Project");
+    EXPECT_EQ(Exit("Project"), 0);
+    platform::Registry stored((Home() / "registry").string());
+    EXPECT_EQ(stored.get_dword(korvex::core::kSettingsKey, "Language"), 1u) << "kept through the program's writes";
+}
+
+// A store that cannot be read is kept beside it and the user is told
+// before the program writes a fresh one.
+TEST_F(Journey, UnreadableSettingsStoreIsKeptAndTold) {
+    const std::string foreign = "<?xml version=\"1.0\"?>\n<settings language=\"1\"/>\n";
+    write_store(Home(), foreign);
+    QString told;
+    modal.Then(
+        [&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_settings_store_unreadable"); }); });
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(modal.Done()) << "nothing was said";
+    const fs::path copy = Home() / "registry.unreadable";
+    EXPECT_TRUE(told.contains(QString::fromStdString(copy.string()))) << told.toStdString();
+    EXPECT_EQ(Exit(), 0);
+    std::FILE* f = std::fopen(copy.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "no copy";
+    char buf[256] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), foreign);
+}
+
+// The S7 driver as the program loads it, recording inside the PLC: when its
+// connection goes, the bottom layer's notice of what it changes in the PLC
+// reaches the user as a box on the program's screen, not standard error.
+TEST_F(Journey, BottomLayerNoticeOfThePlcChangeShowsAsABox) {
+    ASSERT_TRUE(Start());
+    DriverTypeRecord* s7 = nullptr;
+    for (int i = 0; i < korvex::core::g_installed_driver_count; ++i)
+        if (korvex::core::g_installed_drivers[i].type_id == 592) s7 = &korvex::core::g_installed_drivers[i];
+    ASSERT_NE(s7, nullptr) << "no S7 driver installed";
+    QuellixApi& rt = korvex::core::g_quellix_api;
+    SoftDriverSlot* slot = rt.load_softdriver(s7);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->init(rt.get_drv_crit_sec_ptr(), korvex::core::g_driver_path), DRV_INIT_OK);
+    drv::s7::S7Settings settings;
+    settings.mode = 1;
+    const std::vector<uint8_t> blob = drv::s7::encode_s7_setup_blob(settings, -1, true);
+    ASSERT_EQ(slot->setup_update(1, slot, blob.data(), int(blob.size()), drv::s7::kS7DriverVersion), 0);
+    ASSERT_EQ(slot->register_connection(), 1);
+    ASSERT_EQ(slot->allocate_channels(slot, -1, nullptr), 0);
+    ASSERT_EQ(slot->establish_connection(), 0);
+
+    QString told;
+    modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("plc_change_question"); }); });
+    EXPECT_EQ(slot->disconnect(), 0);
+    EXPECT_TRUE(modal.Done()) << "no box";
+    EXPECT_TRUE(told.contains("Modifikation: OB 1")) << told.toStdString();
+    EXPECT_TRUE(told.contains("SOLLEN DIE MODIFIKATIONEN IM AG JETZT VORGENOMMEN WERDEN?")) << told.toStdString();
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace
+}  // namespace journey
