@@ -3,17 +3,30 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <cstdlib>
+#include <set>
 
+#include "core/config/program_settings.h"
+#include "platform/registry.h"
 #include "program.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
@@ -42,11 +55,22 @@ QAbstractButton* button(QWidget* window, const QString& text) {
     return nullptr;
 }
 
-QAbstractButton* button_by_id(QWidget* window, int id) {
-    return window->findChild<QAbstractButton*>(QStringLiteral("id%1").arg(id));
+namespace {
+
+// Pages of a sheet or wizard reuse control ids: the shown one is meant.
+template <class W>
+W* child_by_id(QWidget* window, int id) {
+    const QList<W*> all = window->findChildren<W*>(QStringLiteral("id%1").arg(id));
+    for (W* w : all)
+        if (w->isVisible()) return w;
+    return all.isEmpty() ? nullptr : all.front();
 }
 
-QWidget* control(QWidget* window, int id) { return window->findChild<QWidget*>(QStringLiteral("id%1").arg(id)); }
+}  // namespace
+
+QAbstractButton* button_by_id(QWidget* window, int id) { return child_by_id<QAbstractButton>(window, id); }
+
+QWidget* control(QWidget* window, int id) { return child_by_id<QWidget>(window, id); }
 
 void click(QWidget* widget) { click_at(widget, widget->rect().center()); }
 
@@ -54,6 +78,35 @@ void click_at(QWidget* widget, QPoint at) {
     // A person moves there first; some widgets act on the hover.
     QTest::mouseMove(widget, at);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void choose(QComboBox* combo, int index) {
+    click(combo);
+    QWidget* list = combo->view();
+    ASSERT_TRUE(wait_for([&] { return list->isVisible(); })) << "the list did not open";
+    const int from = combo->currentIndex();
+    for (int i = from; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+    for (int i = index; i < from; ++i) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(wait_for([&] { return !list->isVisible(); })) << "the list did not close";
+}
+
+void answer(QWidget* box, int standard_button) {
+    auto* message_box = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(message_box, nullptr) << box->windowTitle().toStdString() << " is no message box";
+    QAbstractButton* b = message_box->button(QMessageBox::StandardButton(standard_button));
+    ASSERT_NE(b, nullptr) << "no such button on " << message_box->text().toStdString();
+    click(b);
+}
+
+void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
+    QTest::mouseMove(from, at);
+    QTest::mousePress(from, Qt::LeftButton, Qt::NoModifier, at);
+    // Past the drag distance in small steps, as a hand moves.
+    const int far = QApplication::startDragDistance() + 4;
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(from, at + QPoint(far * step / 4, 0));
+    QTest::mouseMove(to, to_at);
+    QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, to_at);
 }
 
 // ---- modal windows ---------------------------------------------------------------
@@ -203,6 +256,233 @@ void Journey::SaveScreen(const std::string& name) {
     QDir().mkpath(QStringLiteral(JOURNEY_SCREENS_DIR));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(JOURNEY_SCREENS_DIR "/") +
                                                          QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+}  // namespace journey
+
+// ---- the demo project and its recordings ----------------------------------------
+
+namespace journey {
+
+namespace {
+
+constexpr int kWizardNext = 12324, kWizardFinish = 12325;
+
+struct DemoSignal {
+    const char* driver;  // the start of the driver's name in the lists
+    const char* address;
+};
+constexpr DemoSignal kDemoSignals[] = {
+    {"SIMATIC S7", "E 0.0"}, {"SIMATIC S7", "E 0.1"}, {"SIMATIC S7", "E 0.2"}, {"SIMATIC S7", "MW 10"},
+    {"SIMATIC S7", "MD 20"}, {"SIMATIC S7", "MB 30"}, {"SIMATIC S5", "E 0.0"}, {"SIMATIC S5", "MW 10"},
+};
+constexpr const char* kDrivers[] = {"SIMATIC S7 (Demo)", "SIMATIC S5 (Demo)"};
+
+// The drivers pad addresses into columns ("E      0.0").
+QString compact(QString address) { return address.remove(QLatin1Char(' ')); }
+
+bool is_demo_signal(const QString& address, const QString& driver) {
+    for (const DemoSignal& s : kDemoSignals)
+        if (compact(address) == compact(s.address) && driver.startsWith(QLatin1String(s.driver))) return true;
+    return false;
+}
+
+bool has_extension(const fs::path& path, const char* extension) {
+    return QString::fromStdString(path.extension().string()).compare(QLatin1Char('.') + QLatin1String(extension),
+                                                                     Qt::CaseInsensitive) == 0;
+}
+
+void press_next(QWidget* sheet) { click(button_by_id(sheet, kWizardNext)); }
+
+// The driver page: both simulated drivers added through "Hinzufügen...".
+void add_drivers(ModalAnswers& modal, QWidget* sheet) {
+    for (const char* name : kDrivers) {
+        modal.Then([name](QWidget* chooser) {
+            auto* list = qobject_cast<QTreeWidget*>(control(chooser, 1077));
+            ASSERT_NE(list, nullptr);
+            const auto found = list->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+            if (found.isEmpty()) {
+                click(button_by_id(chooser, 2));
+                FAIL() << "no driver " << name << " to add";
+            }
+            click_at(list->viewport(), list->visualItemRect(found.front()).center());
+            click(button_by_id(chooser, 1));
+        });
+        click(button(sheet, QStringLiteral("Hinzufügen...")));
+        ASSERT_EQ(modal.Left(), 0) << "no driver list";
+    }
+    auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, 1069));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->topLevelItemCount(), 2);
+}
+
+// The address page: each driver chosen in its combo, its addresses typed
+// and added, and the set shown in the online window.
+void add_addresses(ModalAnswers& modal, QWidget* sheet) {
+    auto* drivers = qobject_cast<QComboBox*>(control(sheet, 1036));
+    auto* address = qobject_cast<QLineEdit*>(control(sheet, 1290));
+    ASSERT_TRUE(drivers && address);
+    for (const char* driver : kDrivers) {
+        const int entry = drivers->findText(QString::fromUtf8(driver), Qt::MatchStartsWith);
+        ASSERT_GE(entry, 0) << driver;
+        if (entry != drivers->currentIndex()) {
+            // The line added last is selected; it stays with its driver.
+            modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+            choose(drivers, entry);
+            ASSERT_EQ(modal.Left(), 0) << "no question about the selected lines";
+        }
+        ASSERT_EQ(drivers->currentIndex(), entry);
+        for (const DemoSignal& s : kDemoSignals) {
+            if (!QString::fromUtf8(driver).startsWith(QLatin1String(s.driver))) continue;
+            click(address);
+            address->selectAll();
+            QTest::keyClicks(address, QString::fromUtf8(s.address));
+            click(control(sheet, 1002));
+            ASSERT_TRUE(address->text().isEmpty()) << s.address << " was not taken";
+        }
+    }
+    auto* online = qobject_cast<QComboBox*>(control(sheet, 1095));
+    ASSERT_NE(online, nullptr);
+    const int window = online->findText(QStringLiteral("Default Onlinefenster"));
+    ASSERT_GE(window, 0);
+    choose(online, window);
+}
+
+// The online-set page: the demo signals picked with Ctrl+clicks and moved
+// into the set with ">".
+void fill_online_set(QWidget* sheet) {
+    auto* offered = qobject_cast<QTableView*>(control(sheet, 1266));
+    ASSERT_NE(offered, nullptr);
+    QAbstractItemModel* m = offered->model();
+    int picked = 0;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        if (!is_demo_signal(m->index(row, 0).data().toString(), m->index(row, 3).data().toString())) continue;
+        const QModelIndex cell = m->index(row, 0);
+        offered->scrollTo(cell);
+        QTest::mouseClick(offered->viewport(), Qt::LeftButton, picked ? Qt::ControlModifier : Qt::NoModifier,
+                          offered->visualRect(cell).center());
+        ++picked;
+    }
+    ASSERT_EQ(picked, int(std::size(kDemoSignals)));
+    const int offered_before = m->rowCount();
+    click(button_by_id(sheet, 1073));
+    ASSERT_EQ(m->rowCount(), offered_before - picked) << "the picked signals did not go into the set";
+}
+
+// The trigger page: the project's first trigger, "Trigger 1", active, with
+// E 0.0 of the S7 dragged from the signal list into its first condition.
+void make_trigger(ModalAnswers& modal, QWidget* sheet) {
+    auto* triggers = qobject_cast<QListWidget*>(control(sheet, 1096));
+    ASSERT_NE(triggers, nullptr);
+    ASSERT_EQ(triggers->count(), 1);
+    ASSERT_EQ(triggers->item(0)->text(), QStringLiteral("Trigger 1"));
+    auto* active = qobject_cast<QAbstractButton*>(control(sheet, 1112));
+    ASSERT_NE(active, nullptr);
+    if (!active->isChecked()) click(active);
+    ASSERT_TRUE(active->isChecked());
+    auto* list = qobject_cast<QTreeWidget*>(control(sheet, 1269));
+    QWidget* grid = control(sheet, 1017);
+    ASSERT_TRUE(list && grid);
+    QTreeWidgetItem* e00 = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (compact(item->text(0)) == QStringLiteral("E0.0") && item->text(3).startsWith(QStringLiteral("SIMATIC S7")))
+            e00 = item;
+    }
+    ASSERT_NE(e00, nullptr) << "E 0.0 of the S7 is not offered";
+    list->scrollToItem(e00);
+    const QPoint from = list->visualItemRect(e00).center();
+    click_at(list->viewport(), from);
+    // The first condition slot lies at the grid's top left.
+    auto* area = qobject_cast<QAbstractScrollArea*>(grid);
+    // The drop asks for the bit's value: "1 - TRUE".
+    modal.Then([](QWidget* value) {
+        auto* choice = value->findChild<QComboBox*>();
+        ASSERT_NE(choice, nullptr);
+        choose(choice, choice->findText(QStringLiteral("1 - TRUE")));
+        click(button_by_id(value, 1));
+    });
+    drag(list->viewport(), from, area->viewport(), QPoint(40, 20));
+    ASSERT_EQ(modal.Left(), 0) << "the drop did not ask for the condition's value";
+}
+
+}  // namespace
+
+void Journey::StoreUserFolders() {
+    platform::Registry store((home_ / "registry").string());
+    const std::string folder = projects_.string() + "/";
+    store.set_string(korvex::core::kSettingsKey, "ProjectPath", folder);
+    store.set_string(korvex::core::kSettingsKey, "SignalfilePath", folder);
+    // The simulated S7 answers each read after this many ms.
+    store.set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "ReadDelay", 2);
+}
+
+void Journey::MakeDemoProject() {
+    StoreUserFolders();
+    if (!program_) {
+        ASSERT_TRUE(Start());
+    }
+    QString name;
+    modal.Then([&](QWidget* sheet) {
+        auto* name_field = qobject_cast<QLineEdit*>(control(sheet, 1050));
+        if (name_field) name = name_field->text();
+        // A page that cannot be filled leaves the wizard by Cancel, so the
+        // journey ends instead of waiting.
+        auto page = [&](auto&& fill) {
+            if (!::testing::Test::HasFatalFailure()) fill();
+        };
+        page([&] { press_next(sheet); });
+        page([&] { add_drivers(modal, sheet); });
+        page([&] { press_next(sheet); });
+        page([&] { add_addresses(modal, sheet); });
+        page([&] { press_next(sheet); });
+        page([&] { fill_online_set(sheet); });
+        page([&] { press_next(sheet); });  // the scaling page keeps its defaults
+        page([&] { press_next(sheet); });
+        page([&] { make_trigger(modal, sheet); });
+        page([&] { press_next(sheet); });  // a permanent recording, one file
+        if (::testing::Test::HasFatalFailure()) {
+            SaveScreen(std::string("journey_wizard_failed_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            click(button_by_id(sheet, 2));
+            return;
+        }
+        click(button_by_id(sheet, kWizardFinish));
+    });
+    ClickMenu(QStringLiteral("Projekt"), 32846);
+    ASSERT_TRUE(modal.Done()) << "the wizard did not show";
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(name.isEmpty());
+    project_folder_ = projects_ / name.toStdString();
+    ASSERT_TRUE(fs::is_directory(project_folder_)) << project_folder_;
+    // Saved, as a person saves a new project, so the end asks nothing.
+    ClickMenu(QStringLiteral("Projekt"), 32778);
+    bool saved = false;
+    for (const auto& e : fs::directory_iterator(project_folder_)) saved = saved || has_extension(e.path(), "prj");
+    ASSERT_TRUE(saved) << "the project was not saved";
+}
+
+std::vector<QMdiSubWindow*> Journey::SignalWindows() {
+    std::vector<QMdiSubWindow*> out;
+    if (Frame())
+        for (QMdiSubWindow* w : Frame()->findChild<QMdiArea*>()->subWindowList()) out.push_back(w);
+    return out;
+}
+
+std::string Journey::MakeRecording(int seconds) {
+    if (project_folder_.empty()) MakeDemoProject();
+    if (HasFatalFailure()) return {};
+    std::set<fs::path> before;
+    for (const auto& e : fs::directory_iterator(project_folder_)) before.insert(e.path());
+    ClickMenu(QStringLiteral("Erfassung"), 32826);
+    QElapsedTimer running;
+    running.start();
+    wait_for([&] { return running.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+    ClickMenu(QStringLiteral("Erfassung"), 32805);
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(project_folder_))
+        if (!before.count(e.path()) && has_extension(e.path(), "sps")) made.push_back(e.path());
+    EXPECT_EQ(made.size(), 1u) << "the recording made " << made.size() << " signal files";
+    return made.empty() ? std::string() : made.front().string();
 }
 
 }  // namespace journey

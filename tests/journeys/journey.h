@@ -21,6 +21,8 @@ class CMainFrame;
 class KorvexProgram;
 class QAbstractButton;
 class QAction;
+class QComboBox;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -38,8 +40,18 @@ QAbstractButton* button_by_id(QWidget* window, int id);
 // A left click in the middle of the widget, or at `at` in it.
 void click(QWidget* widget);
 void click_at(QWidget* widget, QPoint at);
-// The child of `window` whose object name is "id<id>".
+// The child of `window` whose object name is "id<id>"; of several (the
+// pages of a sheet), the one shown.
 QWidget* control(QWidget* window, int id);
+
+// Picks entry `index` of a combo box as a person does: a click opens its
+// list, arrow keys and Return choose.
+void choose(QComboBox* combo, int index);
+// Presses the button of a message box that answers `standard_button`
+// (QMessageBox::Yes, No, Ok, Cancel).
+void answer(QWidget* box, int standard_button);
+// Drags with the left button from `at` in `from` to `to_at` in `to`.
+void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 
 // Plays the person in front of modal windows: each step waits for the next
 // modal window to show and acts on it (types, clicks a button). The steps run
@@ -92,6 +104,23 @@ protected:
     // The texts of the menu bar's titles.
     std::vector<QString> MenuBarTitles();
 
+    // A short real recording: the demo project (below) made through the
+    // wizard the first time, then a recording started and stopped through
+    // the "Erfassung" menu with `seconds` of real time between; the
+    // recorded signal file, shown in the project's signal window as after
+    // any stop. Starts the program when it does not run yet. The project
+    // lists its recordings, so the end asks whether to save it.
+    std::string MakeRecording(int seconds = 3);
+    // The demo project, made in the wizard as a person makes it: the
+    // simulated S7 driver with E 0.0, E 0.1, E 0.2, MW 10, MD 20, MB 30 and
+    // the simulated S5 driver with E 0.0 and MW 10, all of them in the
+    // online set "Default Onlinefenster", and the first trigger, "Trigger 1",
+    // on E 0.0 of the S7. Its folder lies in Projects().
+    void MakeDemoProject();
+    const std::filesystem::path& ProjectFolder() const { return project_folder_; }
+    // The frame's signal windows, in the MDI area's order.
+    std::vector<QMdiSubWindow*> SignalWindows();
+
     // Saves the screen (every window shown on it) as
     // build/test-output/screens/<name>.png.
     void SaveScreen(const std::string& name);
@@ -102,7 +131,11 @@ protected:
     ModalAnswers modal;
 
 private:
-    std::filesystem::path root_, home_, projects_;
+    // Names the journey's folders as the user's project and signal-file
+    // folders, and keeps the simulated S7 reads short.
+    void StoreUserFolders();
+
+    std::filesystem::path root_, home_, projects_, project_folder_;
     std::string old_cwd_;
     int argc_ = 1;
     std::vector<std::string> arg_store_;
