@@ -89,6 +89,8 @@ std::vector<QString> offered_by(QWidget* dialog, int combo_id, const std::functi
         EXPECT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window(), 5000))
             << "the list of " << combo_id << " did not show";
     }
+    // What the person did last drawn before the look.
+    QApplication::processEvents();
     look();
     if (combo && combo->view()->isVisible()) {
         QTest::keyClick(combo->view(), Qt::Key_Escape);
