@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -118,18 +119,40 @@ ModalAnswers::ModalAnswers() : timer_(std::make_unique<QTimer>()) {
 
 ModalAnswers::~ModalAnswers() = default;
 
-void ModalAnswers::Then(Step step) {
-    steps_.push_back(std::move(step));
-    timer_->start();
+void ModalAnswers::Then(Step step) { steps_.push_back(std::move(step)); }
+
+void ModalAnswers::Watch() { timer_->start(); }
+
+// Closes a modal window the journey cannot go on with, so a failed journey
+// ends instead of waiting in the window's loop.
+void ModalAnswers::Dismiss(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->reject();
+    else
+        w->close();
 }
 
 void ModalAnswers::Poll() {
-    if (steps_.empty()) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (!shown(w) || w == last_) return;
+    if (!shown(w) || w == last_) {
+        if (!shown(w)) unexpected_polls_ = 0;
+        return;
+    }
     // A window answered before is one the person came back to, not a new one.
     for (const QPointer<QWidget>& h : handled_)
         if (h == w) return;
+    if (steps_.empty()) {
+        // Progress windows come and go by themselves; one that stays is a
+        // question nobody in the journey expected.
+        if (++unexpected_polls_ * timer_->interval() < 10000) return;
+        unexpected_polls_ = 0;
+        QString text = w->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) text += QStringLiteral(": ") + box->text();
+        ADD_FAILURE() << "an unexpected modal window: " << text.toStdString();
+        Dismiss(w);
+        return;
+    }
+    unexpected_polls_ = 0;
     handled_.emplace_back(w);
     last_ = w;
     seen_.push_back(w->windowTitle());
@@ -140,6 +163,7 @@ void ModalAnswers::Poll() {
     ++running_;
     step(w);
     --running_;
+    if (::testing::Test::HasFailure() && w == QApplication::activeModalWidget()) Dismiss(w);
 }
 
 // ---- the journey -------------------------------------------------------------
@@ -177,6 +201,7 @@ bool Journey::Start(std::vector<std::string> args) {
     argv_.push_back(nullptr);
     argc_ = int(arg_store_.size());
     program_ = std::make_unique<KorvexProgram>(argc_, argv_.data(), std::move(args));
+    modal.Watch();
     if (!program_->Start()) return false;
     return wait_for([this] { return shown(Frame()); });
 }
@@ -254,6 +279,12 @@ void Journey::ClickMenu(const QStringList& path, uint32_t id) {
 
 void Journey::SaveScreen(const std::string& name) {
     QDir().mkpath(QStringLiteral(JOURNEY_SCREENS_DIR));
+    // The screen holds what was last painted: what a closed window uncovered
+    // is painted anew first. The grab's round trip to the display comes after
+    // the paints on the same connection.
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->repaint();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(JOURNEY_SCREENS_DIR "/") +
                                                          QString::fromStdString(name) + QStringLiteral(".png"));
 }

@@ -62,6 +62,10 @@ public:
     ModalAnswers();
     ~ModalAnswers();
     void Then(Step step);
+    // Starts watching, once the application object exists. A modal window
+    // that shows with no step left and stays fails the journey and is
+    // closed; so is a window whose step failed.
+    void Watch();
     // Whether every step ran.
     bool Done() const { return steps_.empty() && !running_; }
     int Left() const { return int(steps_.size()); }
@@ -70,11 +74,13 @@ public:
 
 private:
     void Poll();
+    static void Dismiss(QWidget* w);
     std::deque<Step> steps_;
     std::unique_ptr<QTimer> timer_;
     QPointer<QWidget> last_;
     std::vector<QPointer<QWidget>> handled_;
     int running_ = 0;
+    int unexpected_polls_ = 0;
     std::vector<QString> seen_;
 };
 

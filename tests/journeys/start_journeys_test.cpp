@@ -25,14 +25,15 @@ TEST_F(Journey, StartShowsTheFrameAndBeendenEndsTheProgram) {
     EXPECT_TRUE(stored.get_binary(korvex::core::kSettingsKey, "WindowPos"));
 }
 
-// Picks `language` on the options sheet's "Sprache" page and presses OK.
-void choose_language(QWidget* sheet, const QString& language) {
+// Picks `language` on the options sheet's language page, titled `page` in
+// the language shown, and presses OK.
+void choose_language(QWidget* sheet, const QString& page, const QString& language) {
     auto* tabs = sheet->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     QTabBar* bar = tabs->tabBar();
     int index = -1;
     for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabText(i).remove('&') == QStringLiteral("Sprache")) index = i;
+        if (bar->tabText(i).remove('&') == page) index = i;
     ASSERT_GE(index, 0) << "no language page";
     click_at(bar, bar->tabRect(index).center());
     QListWidget* list = tabs->currentWidget()->findChild<QListWidget*>();
@@ -43,17 +44,30 @@ void choose_language(QWidget* sheet, const QString& language) {
     click(button_by_id(sheet, 1));
 }
 
+// Every switch, each from the menu of the language before it.
 TEST_F(Journey, LanguageSwitchThroughTheOptionsSheet) {
     ASSERT_TRUE(Start());
-    modal.Then([](QWidget* sheet) { choose_language(sheet, QStringLiteral("English")); });
-    ClickMenu(QStringLiteral("Optionen"), 32847);
-    ASSERT_TRUE(modal.Done());
-    // The program lives on, in English, and its menus work.
-    ASSERT_TRUE(wait_for([&] { return MenuBarTitles().front() == QStringLiteral("Project"); }));
-    EXPECT_EQ(MenuBarTitles(), (std::vector<QString>{"Project", "Recording", "Signalfile", "View", "Options", "Tools",
-                                                     "Window", "Help"}));
-    SaveScreen("journey_language_english");
-    EXPECT_EQ(Exit(QStringLiteral("Project")), 0);
+    const struct Switch {
+        QString pick, options_menu, page;
+        std::vector<QString> titles;
+    } switches[] = {
+        {"English", "Optionen", "Sprache", {"Project", "Recording", "Signalfile", "View", "Options", "Tools", "Window", "Help"}},
+        {"Fran", "Options", "Language", {"Projet", "Acquisition", "Fichier de signaux", "Affichage", "Options", "Outils",
+                             "Fenêtres", "Aide"}},
+        {"Deutsch", "Options", "Langue", {"Projekt", "Erfassung", "Signaldatei", "Ansicht", "Optionen", "Extras", "Fenster",
+                                "Hilfe"}},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.pick.toStdString());
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, s.page, s.pick); });
+        ClickMenu(s.options_menu, 32847);
+        ASSERT_TRUE(modal.Done());
+        // The program lives on in the new language.
+        ASSERT_TRUE(wait_for([&] { return MenuBarTitles() == s.titles; }))
+            << MenuBarTitles().front().toStdString();
+        if (s.pick == QStringLiteral("English")) SaveScreen("journey_language_english");
+    }
+    EXPECT_EQ(Exit(), 0);
 }
 
 }  // namespace

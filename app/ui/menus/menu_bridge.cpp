@@ -50,13 +50,14 @@ QMenu* MenuBridge::QtMenu(MenuHandle popup, QWidget* parent) {
 void MenuBridge::BindMenuBar(BCMenu& menu, QMenuBar* bar) {
     bar->clear();
     // A menu loaded anew (after a language change) leaves the mirrors of
-    // its destroyed popups behind.
+    // its destroyed popups behind. The command that loaded it may have run
+    // from one of them, which Qt goes on using once the command returns.
     for (auto it = qt_menus_.begin(); it != qt_menus_.end();) {
         if (IsMenu(it->first) && it->second) {
             ++it;
             continue;
         }
-        delete it->second.data();
+        if (it->second) it->second->deleteLater();
         it = qt_menus_.erase(it);
     }
     const MenuHandle h = menu.GetSafeHmenu();
