@@ -159,7 +159,9 @@ void ModalAnswers::Poll() {
     Step step = std::move(steps_.front());
     steps_.pop_front();
     // A step may open the next modal window; this timer serves it from that
-    // window's event loop.
+    // window's event loop. A timer does not fire again while its own slot
+    // runs, so it starts anew (a new timer) before the step.
+    timer_->start();
     ++running_;
     step(w);
     --running_;
