@@ -89,8 +89,6 @@ std::vector<QString> offered_by(QWidget* dialog, int combo_id, const std::functi
         EXPECT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window(), 5000))
             << "the list of " << combo_id << " did not show";
     }
-    // What the person did last drawn before the look.
-    QApplication::processEvents();
     look();
     if (combo && combo->view()->isVisible()) {
         QTest::keyClick(combo->view(), Qt::Key_Escape);
@@ -215,8 +213,6 @@ TEST_F(Journey, ExportTheShownFileAsCsv) {
         check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
         check(qobject_cast<QAbstractButton*>(control(dialog, 1149)));
         type_into(control(dialog, 1050), QString::fromStdString(csv));
-        // The dialog as the person fills it, the typing drawn.
-        QApplication::processEvents();
         SaveScreen("journey_export_csv");
         modal.Then([](QWidget* properties) {
             check(qobject_cast<QAbstractButton*>(control(properties, 1152)));
