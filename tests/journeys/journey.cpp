@@ -176,11 +176,10 @@ void ModalAnswers::Poll() {
     Step step = std::move(steps_.front());
     steps_.pop_front();
     // A step may open the next modal window; this timer serves it from that
-    // window's event loop.
-    ++running_;
-    // Qt fires no timer again while its handler runs; registered anew, this
-    // one serves the windows the step opens.
+    // window's event loop. A timer does not fire again while its own slot
+    // runs, so it starts anew (a new timer) before the step.
     timer_->start();
+    ++running_;
     step(w);
     --running_;
     if (::testing::Test::HasFailure() && w == QApplication::activeModalWidget()) Dismiss(w);
@@ -262,19 +261,36 @@ std::vector<QString> Journey::MenuBarTitles() {
     return out;
 }
 
-void Journey::ClickMenu(const QString& title, uint32_t id) {
+void Journey::ClickMenu(const QString& title, uint32_t id) { ClickMenu(QStringList{title}, id); }
+
+void Journey::ClickMenu(const QStringList& path, uint32_t id) {
+    ASSERT_FALSE(path.isEmpty());
     QMenuBar* bar = Frame()->menuBar();
     QAction* top = nullptr;
     for (QAction* a : bar->actions())
-        if (a->menu() && plain(a->text()) == title) top = a;
-    ASSERT_NE(top, nullptr) << "no menu " << title.toStdString();
+        if (a->menu() && plain(a->text()) == path.front()) top = a;
+    ASSERT_NE(top, nullptr) << "no menu " << path.front().toStdString();
     QPointer<QMenu> popup = top->menu();
     click_at(bar, bar->actionGeometry(top).center());
-    ASSERT_TRUE(wait_for([&] { return popup && shown(popup); })) << "menu " << title.toStdString() << " did not open";
+    ASSERT_TRUE(wait_for([&] { return popup && shown(popup); })) << "menu " << path.front().toStdString()
+                                                                  << " did not open";
+    // A submenu fills its items as it opens, so each is opened as a person
+    // opens it before its items are looked at.
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        QAction* entry = nullptr;
+        for (QAction* a : popup->actions())
+            if (a->menu() && plain(a->text()) == path[i]) entry = a;
+        ASSERT_NE(entry, nullptr) << "no submenu " << path[i].toStdString();
+        QPointer<QMenu> submenu = entry->menu();
+        click_at(popup, popup->actionGeometry(entry).center());
+        ASSERT_TRUE(wait_for([&] { return submenu && shown(submenu); }))
+            << "submenu " << path[i].toStdString() << " did not open";
+        popup = submenu;
+    }
     QAction* item = nullptr;
     for (QAction* a : popup->actions())
         if (!a->menu() && a->data().toUInt() == id) item = a;
-    ASSERT_NE(item, nullptr) << "no command " << id << " in " << title.toStdString();
+    ASSERT_NE(item, nullptr) << "no command " << id << " in " << path.join(" > ").toStdString();
     ASSERT_TRUE(item->isEnabled()) << "command " << id << " is disabled";
     // The command may run a modal window, and this click returns when it ends.
     click_at(popup, popup->actionGeometry(item).center());

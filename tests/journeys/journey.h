@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -129,6 +130,9 @@ protected:
     // Opens the menu-bar popup whose title (without '&') is `title` with a
     // click, and clicks the item of command `id` in it.
     void ClickMenu(const QString& title, uint32_t id);
+    // The same through submenus: the menu-bar title first, then the titles
+    // of the submenus opened on the way to the item.
+    void ClickMenu(const QStringList& path, uint32_t id);
     // The popup of the frame's menu bar titled `title`, opened or not.
     QMenu* MenuBarPopup(const QString& title);
     // The texts of the menu bar's titles.
