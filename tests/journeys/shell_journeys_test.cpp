@@ -149,6 +149,9 @@ TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
     EXPECT_TRUE(told.contains("broken.sps")) << told.toStdString();
     EXPECT_TRUE(window_titles(Frame()).empty());
     EXPECT_EQ(Exit(), 0);
+    // Made damaged on purpose: the check of the recordings the suite leaves
+    // behind is not to count it.
+    fs::remove(Home() / "data" / "broken.sps");
 }
 
 void write_store(const fs::path& home, const std::string& text) {
