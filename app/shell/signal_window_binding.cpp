@@ -30,18 +30,21 @@ void plug_in_signal_windows(CMainFrame& frame) {
         // Without a stored placement a window takes most of the area, as a
         // new child window does by default.
         if (w) w->resize(frame.MdiArea()->size() * 3 / 4);
-        // A window that goes takes its commands with it.
+        // A window that goes takes its commands with it. The registry is
+        // the application's: windows also go while the frame is destroyed,
+        // when it is no frame any more.
         if (w)
-            QObject::connect(w, &QObject::destroyed, &frame, [&frame, table = &w->Commands()] {
-                if (frame.Commands().ActiveWindow() == table) frame.Commands().SetActiveWindow(nullptr);
+            QObject::connect(w, &QObject::destroyed, &frame, [commands = &frame.Commands(), table = &w->Commands()] {
+                if (commands->ActiveWindow() == table) commands->SetActiveWindow(nullptr);
             });
         return w;
     });
     // The commands go to the active signal window first.
-    QObject::connect(frame.MdiArea(), &QMdiArea::subWindowActivated, &frame, [&frame](QMdiSubWindow* sub) {
-        auto* w = dynamic_cast<sw::COnlineWnd*>(sub);
-        frame.Commands().SetActiveWindow(w ? &w->Commands() : nullptr);
-    });
+    QObject::connect(frame.MdiArea(), &QMdiArea::subWindowActivated, &frame,
+                     [commands = &frame.Commands()](QMdiSubWindow* sub) {
+                         auto* w = dynamic_cast<sw::COnlineWnd*>(sub);
+                         commands->SetActiveWindow(w ? &w->Commands() : nullptr);
+                     });
     kc::set_signal_window_services(&sw::signal_window_registry());
     g_frame_host = std::make_unique<CFrameSignalWindowHost>(frame);
     sw::set_signal_window_host(g_frame_host.get());

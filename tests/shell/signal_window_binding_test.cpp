@@ -28,27 +28,53 @@ namespace ku = korvex::ui;
 namespace sw = korvex::sigwin;
 namespace fs = std::filesystem;
 
-TEST(XvfbScreensSignalWindow, OpenedFileShowsInARealSignalWindow) {
-    if (!kc::g_project_config) kc::g_project_config = new kc::CProjectConfig;
-    kc::signal_slots_init();
-    kc::replay_init();
-    const std::string dir = std::string(SHELL_TEST_TMP_DIR) + "/real_window_" + std::to_string(::getpid());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    kc::g_signal_bin_default = 15;
-    ku::CommandRegistry registry;
-    auto frame = std::make_unique<CMainFrame>(registry);
-    ASSERT_TRUE(frame->Create());
-    plug_in_signal_windows(*frame);
-    frame->resize(1100, 700);
-    frame->show();
-    ku::test::ScriptedUser user;
+// A frame with the real signal windows plugged in, and a file of one set
+// with three rows opened in it.
+class RealSignalWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kc::g_project_config) kc::g_project_config = new kc::CProjectConfig;
+        kc::signal_slots_init();
+        kc::replay_init();
+        dir = std::string(SHELL_TEST_TMP_DIR) + "/real_window_" + std::to_string(::getpid());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        kc::g_signal_bin_default = 15;
+        frame = std::make_unique<CMainFrame>(registry);
+        ASSERT_TRUE(frame->Create());
+        plug_in_signal_windows(*frame);
+        frame->resize(1100, 700);
+        frame->show();
+        const std::string file = shell_test::write_sets_file(dir + "/one.sps", 1, 3);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(1, frame->OpenSignalFile(file, 0, 0));
+        window = dynamic_cast<sw::COnlineWnd*>(frame->SetWindow(0));
+        ASSERT_NE(nullptr, window);
+    }
+    void TearDown() override {
+        frame.reset();
+        unplug_signal_windows();
+        for (kc::OnlineSet& s : kc::g_project_config->live()->online_sets) {
+            kc::signal_rows_free(&s.rows);
+            s.row_count = 0;
+        }
+        kc::replay_deinit();
+        kc::signal_slots_deinit();
+        kc::g_project_config->live()->reset(true);
+        kc::g_recording_state = kc::kStateIdle;
+        kc::g_project_modified = 0;
+    }
 
-    const std::string file = shell_test::write_sets_file(dir + "/one.sps", 1, 3);
-    ASSERT_FALSE(file.empty());
-    ASSERT_EQ(1, frame->OpenSignalFile(file, 0, 0));
-    auto* window = dynamic_cast<sw::COnlineWnd*>(frame->SetWindow(0));
-    ASSERT_NE(nullptr, window);
+    std::string dir;
+    ku::CommandRegistry registry;
+    ku::test::ScriptedUser user;
+    std::unique_ptr<CMainFrame> frame;
+    sw::COnlineWnd* window = nullptr;
+};
+
+class XvfbScreensSignalWindow : public RealSignalWindows {};
+
+TEST_F(XvfbScreensSignalWindow, OpenedFileShowsInARealSignalWindow) {
     EXPECT_EQ(0, window->m_state.displayed_slot);
     EXPECT_EQ(&window->m_state, kc::signal_window_services().Window(0));
     EXPECT_EQ(window, kc::g_project_config->live()->online_sets[0].window);
@@ -71,17 +97,15 @@ TEST(XvfbScreensSignalWindow, OpenedFileShowsInARealSignalWindow) {
     EXPECT_EQ(nullptr, registry.ActiveWindow());
     EXPECT_EQ(-1, kc::g_project_config->live()->online_sets[0].window_index);
     EXPECT_EQ(nullptr, kc::g_project_config->live()->online_sets[0].window);
+}
+
+// The program's end destroys the frame with its windows still in it; the
+// windows go while the frame is already being taken apart.
+TEST_F(RealSignalWindows, AFrameDestroyedWithItsWindowsLeavesTheCommandsNoWindow) {
+    frame->MdiArea()->setActiveSubWindow(window);
+    ASSERT_EQ(&window->Commands(), registry.ActiveWindow());
     frame.reset();
-    unplug_signal_windows();
-    for (kc::OnlineSet& s : kc::g_project_config->live()->online_sets) {
-        kc::signal_rows_free(&s.rows);
-        s.row_count = 0;
-    }
-    kc::replay_deinit();
-    kc::signal_slots_deinit();
-    kc::g_project_config->live()->reset(true);
-    kc::g_recording_state = kc::kStateIdle;
-    kc::g_project_modified = 0;
+    EXPECT_EQ(nullptr, registry.ActiveWindow());
 }
 
 }  // namespace
