@@ -15,7 +15,12 @@ namespace journey {
 namespace {
 
 TEST_F(Journey, StartShowsTheFrameAndBeendenEndsTheProgram) {
-    ASSERT_TRUE(Start());
+    ::testing::internal::CaptureStderr();
+    const bool started = Start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << said;
+    // No watchdog was asked for, so none is talked of.
+    EXPECT_EQ(said.find("watchdog"), std::string::npos) << said;
     EXPECT_EQ(MenuBarTitles(), (std::vector<QString>{"Projekt", "Erfassung", "Signaldatei", "Ansicht", "Optionen",
                                                      "Extras", "Fenster", "Hilfe"}));
     SaveScreen("journey_start");

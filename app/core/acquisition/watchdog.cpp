@@ -47,7 +47,6 @@ struct State {
     bool pulsed = false;
     uint64_t last_pulse_ms = 0;
     uint8_t toggle = 0;
-    bool told_no_hardware = false;
 };
 
 State& st() {
@@ -170,7 +169,6 @@ void watchdog_setup(const WatchdogSetup& setup) {
     s.pulsed = false;
     s.last_pulse_ms = 0;
     s.toggle = 0;
-    s.told_no_hardware = false;
 }
 
 int porttalk_open() { return PortHandle() ? 1 : 0; }
@@ -216,8 +214,6 @@ int watchdog_trigger() {
     if (s.pulsed && now - s.last_pulse_ms < kWatchdogPulseSpacingMs) return 1;
     s.pulsed = true;
     s.last_pulse_ms = now;
-    const bool tell = !s.told_no_hardware;
-    s.told_no_hardware = true;
     lock.unlock();
     PortHandle port;
     if (!port) return 0;
@@ -226,7 +222,8 @@ int watchdog_trigger() {
     port.write(lpt, uint8_t(s.toggle | 0xFE));
     s.toggle ^= 1;
     lock.unlock();
-    if (tell) tell_if_not_armed("pulse");
+    // Every start pulses, watchdog or not: only arming one says that no
+    // hardware is there.
     return 0;
 }
 

@@ -117,11 +117,21 @@ TEST_F(WatchdogTest, PulseGoesToTheConfiguredParallelPort) {
     EXPECT_EQ(watchdog_port_log(), std::vector{out(0x278, 0xFE)});
 }
 
-TEST_F(WatchdogTest, RecordingBackendSaysNoHardwareIsArmed) {
-    ::testing::internal::CaptureStderr();
-    watchdog_enable();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("no hardware watchdog is armed"), std::string::npos) << said;
+// Arming a watchdog without hardware says so; the pulse every start sends
+// says nothing, since no watchdog was asked for.
+TEST_F(WatchdogTest, OnlyArmingSaysThatNoHardwareIsArmed) {
+    const struct Case {
+        const char* what;
+        int (*call)();
+        bool says;
+    } cases[] = {{"pulse", watchdog_trigger, false}, {"arming", watchdog_enable, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStderr();
+        c.call();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("no hardware watchdog is armed") != std::string::npos, c.says) << said;
+    }
 }
 
 // Without port access every operation does nothing, and the pulse level
