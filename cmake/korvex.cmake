@@ -28,12 +28,23 @@ function(korvex_test_settings target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
+# Test programs are linked at a fixed address (no PIE). The suite starts one
+# process per test, and in the AddressSanitizer build each program carries
+# the sanitizers' descriptors of every global and check site, about 800,000
+# addresses the loader would otherwise relocate, and so write into fresh
+# pages, at every start; fixed, they are resolved at link time. The
+# deliverables keep PIE.
+function(korvex_test_executable target)
+  korvex_test_settings(${target})
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # One GoogleTest executable per source folder; cases run in parallel by CTest.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(korvex_test target)
   add_executable(${target} ${ARGN})
-  korvex_test_settings(${target})
+  korvex_test_executable(${target})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   korvex_discover_tests(${target})
@@ -74,7 +85,7 @@ endfunction()
 # bring a main (tests/ui/ui_test_main.cpp or their own).
 function(korvex_gui_test target)
   add_executable(${target} ${ARGN})
-  korvex_test_settings(${target})
+  korvex_test_executable(${target})
   target_link_libraries(${target} PRIVATE korvex_ui_test_support Qt6::Test GTest::gtest Threads::Threads)
   # The core's headers name members "signals" and "slots".
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
