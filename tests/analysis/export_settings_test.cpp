@@ -51,8 +51,6 @@ protected:
     SettingsBlockCopy saved_;
 };
 
-}  // namespace
-
 // Without the key nothing changes; an empty key gives every default but the
 // file; a complete key is read whole; PicSize 8 is kept as stored.
 TEST_F(ExportSettings, LoadReadsValuesAndDefaults) {
@@ -149,3 +147,5 @@ TEST(ExportSeparator, LaterBitWinsAndNoneIsSemicolon) {
     EXPECT_EQ(export_separator(0x70), '\t');
     EXPECT_EQ(export_separator(0x90), ' ');
 }
+
+}  // namespace

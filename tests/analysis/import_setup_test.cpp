@@ -19,12 +19,12 @@ using namespace korvex::core;
 
 namespace {
 
-struct Column {
+struct SetupColumn {
     const char* text;
     uint16_t format;  // format number, as the column dialog stores it
 };
 
-void set_signal_columns(CTextImport& engine, const std::vector<Column>& columns) {
+void set_signal_columns(CTextImport& engine, const std::vector<SetupColumn>& columns) {
     ASSERT_EQ(engine.SetColumnCount(int(columns.size()) + 1), 1);
     engine.SetColumn(0, kColumnRelativeTime, 0, 0, "");
     for (size_t i = 0; i < columns.size(); ++i)

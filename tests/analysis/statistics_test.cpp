@@ -18,7 +18,7 @@ namespace {
 const CycleUnits kUnits{"Zyklus", "Zyklen"};
 
 // 8 pixels a character; a field 0 wide never widens.
-int measure(const std::string& s) { return int(s.size()) * 8; }
+int measure_text(const std::string& s) { return int(s.size()) * 8; }
 
 // Points in time (kinds 0, 2) or block records of scans (kind 1).
 class ScriptedSource : public StatisticsSource {
@@ -89,11 +89,11 @@ TEST(StatisticsTexts, Durations) {
     };
     for (const auto& c : cases) EXPECT_EQ(format_duration(c.kind, c.value, kUnits), c.text) << c.value;
 
-    EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure, 0), "3.000 s (30.0 %)");
+    EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure_text, 0), "3.000 s (30.0 %)");
     // Widened by blanks after the duration up to the field less 5 pixels.
-    EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure, 16 * 8 + 5 + 3 * 8),
-              "3.000 s    (30.0 %)");
-    EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure, 1000), "3.000 s" + std::string(20, ' ') + " (30.0 %)");
+    EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure_text, 16 * 8 + 5 + 3 * 8), "3.000 s    (30.0 %)");
+    EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure_text, 1000),
+              "3.000 s" + std::string(20, ' ') + " (30.0 %)");
     EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, nullptr, 1000), "");
 
     for (auto [status, kind] : {std::pair{255, 0}, {240, 2}, {224, 2}, {0, 1}, {1, 1}, {-1, 1}})
@@ -160,8 +160,8 @@ TEST(StatisticsScripted, CycleExactCountsScans) {
     EXPECT_EQ(s.time_at_0, 2 + 1 + 1);  // scans 0-1, 5, and the last after the gap
     EXPECT_EQ(s.time_at_1, 3);          // scans 2-4 across the record boundary
     EXPECT_EQ(s.share_1, 429);          // 3 of 7 valued scans
-    EXPECT_EQ(statistics_bit_texts(kStatCycleExact, s, kUnits, measure, 0).longest_1, "3 Zyklen");
-    EXPECT_EQ(statistics_bit_texts(kStatCycleExact, s, kUnits, measure, 0).shortest_0, "1 Zyklus");
+    EXPECT_EQ(statistics_bit_texts(kStatCycleExact, s, kUnits, measure_text, 0).longest_1, "3 Zyklen");
+    EXPECT_EQ(statistics_bit_texts(kStatCycleExact, s, kUnits, measure_text, 0).shortest_0, "1 Zyklus");
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_LT(progress.back(), 100);
@@ -206,7 +206,7 @@ TEST_F(StatisticsRoad, BitPhasesOfARecording) {
     walk.progress = [&](int p) { progress.push_back(p); };
     BitStatistics s;
     ASSERT_EQ(compute_bit_statistics(source, walk, true, &s), kStatDone);
-    const BitTexts t = statistics_bit_texts(kStatTimeStamped, s, kUnits, measure, 0);
+    const BitTexts t = statistics_bit_texts(kStatTimeStamped, s, kUnits, measure_text, 0);
     EXPECT_EQ(t.time_at_1, "3.000 s (30.0 %)");
     EXPECT_EQ(t.time_at_0, "7.000 s (70.0 %)");
     EXPECT_EQ(t.changes, "2");
@@ -246,7 +246,7 @@ TEST_F(StatisticsRoad, ConstantRegisterAndItsComparisons) {
         EXPECT_EQ(result.share, c.share) << c.op;
         if (c.share == 0) {
             EXPECT_EQ(format_duration_percent(0, statistics_shown_duration(0, result.duration), result.share / 10.0,
-                                              kUnits, measure, 0),
+                                              kUnits, measure_text, 0),
                       "0 ms (0.0 %)");
         }
     }

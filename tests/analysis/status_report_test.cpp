@@ -49,23 +49,23 @@ uint32_t count_field(const std::string& bytes) {
     return bytes.size() < 4 ? 0 : kc::sf_get_u32(reinterpret_cast<const uint8_t*>(bytes.data()));
 }
 
-const kc::SystemTime kDate{2005, 12, 12, 10, 0, 0, 0};
+const kc::SystemTime kReportDate{2005, 12, 12, 10, 0, 0, 0};
 
 // ---- the index file -----------------------------------------------------------
 
 TEST(RecordingIndex, AppendsEntriesInOrderAndReadsThemBack) {
     const std::string dir = scratch("idx");
     const std::string project = dir + "/ANLAGE1.PRJ", index = dir + "/ANLAGE1.PRI";
-    ka::AppendRecordingIndex(project, dir + "/first.sps", kDate, 0, 36000000);
+    ka::AppendRecordingIndex(project, dir + "/first.sps", kReportDate, 0, 36000000);
     EXPECT_EQ(fs::file_size(index), 284u);
     EXPECT_EQ(count_field(read_bytes(index)), 1u);
-    ka::AppendRecordingIndex(project, dir + "/second.sps", kDate, 50, 70);
+    ka::AppendRecordingIndex(project, dir + "/second.sps", kReportDate, 50, 70);
     EXPECT_EQ(fs::file_size(index), 564u);
     EXPECT_EQ(count_field(read_bytes(index)), 2u);
 
     const auto rows = ka::ListRecordingIndex(project);
     ASSERT_EQ(rows.size(), 2u);
-    const int64_t base = ka::system_time_to_filetime(kDate);
+    const int64_t base = ka::system_time_to_filetime(kReportDate);
     EXPECT_EQ(rows[0].start, base);
     EXPECT_EQ(rows[0].end - rows[0].start, 36000000000);  // one hour
     EXPECT_EQ(rows[1].start, base + 50000);
@@ -81,12 +81,12 @@ TEST(RecordingIndex, AppendsEntriesInOrderAndReadsThemBack) {
 // The name keeps the path's case; an index stored in another case is used.
 TEST(RecordingIndex, NameKeepsCaseAndFindsAnExistingIndexInAnyCase) {
     const std::string dir = scratch("case");
-    ka::AppendRecordingIndex(dir + "/A.PRJ", "x.sps", kDate, 0, 1);
+    ka::AppendRecordingIndex(dir + "/A.PRJ", "x.sps", kReportDate, 0, 1);
     EXPECT_TRUE(fs::exists(dir + "/A.PRI"));
-    ka::AppendRecordingIndex(dir + "/b.prj", "y.sps", kDate, 0, 1);
+    ka::AppendRecordingIndex(dir + "/b.prj", "y.sps", kReportDate, 0, 1);
     EXPECT_TRUE(fs::exists(dir + "/b.prI"));
     fs::rename(dir + "/b.prI", dir + "/b.pri");
-    ka::AppendRecordingIndex(dir + "/b.prj", "z.sps", kDate, 0, 1);
+    ka::AppendRecordingIndex(dir + "/b.prj", "z.sps", kReportDate, 0, 1);
     EXPECT_FALSE(fs::exists(dir + "/b.prI"));
     EXPECT_EQ(ka::ReadRecordingIndex(dir + "/b.prj", 1), "z.sps");
 }
@@ -97,7 +97,7 @@ TEST(RecordingIndex, DamagedFilesGiveTheirWholeEntries) {
     const std::string project = dir + "/P.PRJ", index = dir + "/P.PRI";
     write_bytes(index, std::string("\x05\x00", 2));  // a short count reads as 0
     EXPECT_TRUE(ka::ListRecordingIndex(project).empty());
-    ka::AppendRecordingIndex(project, "one.sps", kDate, 0, 1);
+    ka::AppendRecordingIndex(project, "one.sps", kReportDate, 0, 1);
     EXPECT_EQ(fs::file_size(index), 284u);
 
     // A count of 9 over one whole entry and half of another.
@@ -106,7 +106,7 @@ TEST(RecordingIndex, DamagedFilesGiveTheirWholeEntries) {
     write_bytes(index, bytes + std::string(140, 'x'));
     ASSERT_EQ(ka::ListRecordingIndex(project).size(), 1u);
     EXPECT_EQ(ka::ReadRecordingIndex(project, 1), "");
-    ka::AppendRecordingIndex(project, "two.sps", kDate, 0, 1);  // goes behind the whole entry
+    ka::AppendRecordingIndex(project, "two.sps", kReportDate, 0, 1);  // goes behind the whole entry
     EXPECT_EQ(fs::file_size(index), 564u);
     EXPECT_EQ(count_field(read_bytes(index)), 2u);
     EXPECT_EQ(ka::ReadRecordingIndex(project, 1), "two.sps");

@@ -114,8 +114,6 @@ protected:
     TextExportResult result_;
 };
 
-}  // namespace
-
 // Rows fall on the multiples of the step strictly after the start.
 TEST_F(TextExportRows, FirstRowIsTheNextMultipleOfTheStep) {
     script_.records = {{1, 1}};
@@ -171,3 +169,5 @@ TEST_F(TextExportRows, CycleExactRowsPerRecord) {
                                               "3; - ;1;0;0", "4; - ;1;0;0", "1; - ;0;0;0"}));
     EXPECT_EQ(result_.result, 1);
 }
+
+}  // namespace

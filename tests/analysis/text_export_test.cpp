@@ -46,7 +46,7 @@ std::string lines(const std::vector<std::string>& rows) {
     return out;
 }
 
-SystemTime fixed_now() { return {2026, 3, 3, 8, 15, 30, 250}; }
+SystemTime export_now() { return {2026, 3, 3, 8, 15, 30, 250}; }
 
 // The one signal window the export asks for, and the frame's progress.
 class OneWindow final : public HeadlessSignalWindows {
@@ -129,7 +129,7 @@ protected:
                                                   "29.02.2024;00:00:00.000;1;-2.25;8\r\n"
                                                   "29.02.2024;00:00:01.000;1;-2.25;9\r\n";
         CTextImport engine;
-        engine.SetClock(fixed_now);
+        engine.SetClock(export_now);
         ASSERT_EQ(engine.SetColumnCount(5), 1);
         engine.SetColumn(0, kColumnDate, kS7TypeId, 0, "");
         engine.SetColumn(1, kColumnAbsoluteTime, kS7TypeId, 0, "");
@@ -282,7 +282,7 @@ TEST_F(TextExport, ExportedTableImportsBackToTheSameValues) {
     Hide();
 
     CTextImport engine;
-    engine.SetClock(fixed_now);
+    engine.SetClock(export_now);
     const struct {
         uint8_t kind;
         uint16_t format;

@@ -25,7 +25,7 @@ std::vector<uint8_t> hex(const char* text) {
 
 std::vector<uint8_t> bytes_of(const CodeBuffer& c) { return {c.bytes(), c.bytes() + c.length()}; }
 
-AddressRecord record(const char* text, uint16_t type) {
+AddressRecord parsed_record(const char* text, uint16_t type) {
     AddressRecord r{};
     std::strncpy(r.address, text, sizeof r.address - 1);
     r.type = type;
@@ -86,8 +86,8 @@ TEST(Mc7Code, InstructionFormsTakeShortAndLongEncodings) {
 }
 
 TEST(Mc7Code, RecordSizeCountsCountByteAndWidthsButNoBits) {
-    AddressRecord b = record("EB 1", kAddrTypeByte), w = record("MW 2", kAddrTypeWord),
-                  r = record("MD 4", kAddrTypeFloat), bit = record("E 1.3", kAddrTypeBit);
+    AddressRecord b = parsed_record("EB 1", kAddrTypeByte), w = parsed_record("MW 2", kAddrTypeWord),
+                  r = parsed_record("MD 4", kAddrTypeFloat), bit = parsed_record("E 1.3", kAddrTypeBit);
     const AddressRecord* list[] = {&b, &w, &r, &bit};
     EXPECT_EQ(recorder_record_size(list, 4, 0), 8);
     EXPECT_EQ(recorder_record_size(list, 4, 1), 7);
@@ -100,7 +100,7 @@ TEST(Mc7Code, RecordSizeCountsCountByteAndWidthsButNoBits) {
 }
 
 TEST(Mc7Code, RealIsStoredAsUpperWordFirst) {
-    AddressRecord r = record("ED 10", kAddrTypeFloat);
+    AddressRecord r = parsed_record("ED 10", kAddrTypeFloat);
     const AddressRecord* list[] = {&r};
     Mc7Generator g(small_layout());
     EXPECT_EQ(g.emit_address_list(list, 1), 4);
@@ -114,7 +114,7 @@ TEST(Mc7Code, RealIsStoredAsUpperWordFirst) {
 }
 
 TEST(Mc7Code, DataBlockLoadReopensTheActiveRecorderDb) {
-    AddressRecord d = record("DB  300DBW   12", kAddrTypeWord);
+    AddressRecord d = parsed_record("DB  300DBW   12", kAddrTypeWord);
     const AddressRecord* list[] = {&d};
     Mc7Generator g(small_layout());
     g.emit_address_list(list, 1);
@@ -124,7 +124,7 @@ TEST(Mc7Code, DataBlockLoadReopensTheActiveRecorderDb) {
 }
 
 TEST(Mc7Code, GoldenFcAndItsImage) {
-    AddressRecord in = record("EB 10", kAddrTypeByte);
+    AddressRecord in = parsed_record("EB 10", kAddrTypeByte);
     const AddressRecord* list[] = {&in};
     Mc7Generator g(small_layout());
     EXPECT_EQ(g.build(list, 1), 1);
@@ -157,7 +157,7 @@ TEST(Mc7Code, DbImageNameIsCutAndCarriesItsLength) {
 }
 
 TEST(Mc7Code, TimestampCodeHasFixedLengthAndItsJumpsLeaveIt) {
-    AddressRecord in = record("EB 10", kAddrTypeByte);
+    AddressRecord in = parsed_record("EB 10", kAddrTypeByte);
     const AddressRecord* list[] = {&in};
     for (int S : {200, 1000}) {
         RecorderLayout l = small_layout(0);
@@ -183,7 +183,7 @@ TEST(Mc7Code, TimestampCodeHasFixedLengthAndItsJumpsLeaveIt) {
 
 TEST(Mc7Code, CompareCodeStopsAtFiftyAddresses) {
     std::vector<AddressRecord> records;
-    for (int i = 0; i < 60; ++i) records.push_back(record(("MB " + std::to_string(i)).c_str(), kAddrTypeByte));
+    for (int i = 0; i < 60; ++i) records.push_back(parsed_record(("MB " + std::to_string(i)).c_str(), kAddrTypeByte));
     std::vector<const AddressRecord*> list;
     for (auto& r : records) list.push_back(&r);
     Mc7Generator g(small_layout(0));

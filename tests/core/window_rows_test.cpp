@@ -141,7 +141,7 @@ TEST_F(WindowRowsTest, ADriverReportingPlcStatusGivesTheFiveStatusRowsWhenAllowe
     EXPECT_EQ(s.rows[1].low_y, 60);
 }
 
-[[noreturn]] void throwing_exit(const char* message) { throw std::runtime_error(message); }
+[[noreturn]] void throwing_rows_exit(const char* message) { throw std::runtime_error(message); }
 
 TEST_F(WindowRowsTest, RowsGoToTheChannelGroupOfTheWindowAndARefusedGroupEndsTheProgram) {
     ASSERT_TRUE(bind_consumer_runtime());
@@ -156,7 +156,7 @@ TEST_F(WindowRowsTest, RowsGoToTheChannelGroupOfTheWindowAndARefusedGroupEndsThe
     set_channel_group(4, 0, nullptr);
 
     live().online_sets[4].window_index = kChannelGroupCount;
-    set_fatal_exit(throwing_exit);
+    set_fatal_exit(throwing_rows_exit);
     try {
         build_window_signal_rows(4, 0, 0, kTexts);
         ADD_FAILURE() << "the program went on";

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kStop = 99;
 
-QuellixApi& rt() {
+QuellixApi& plc_rt() {
     static QuellixApi api;
     static const int bound = bind_quellix(&api, QUELLIX_PATH);
     EXPECT_EQ(bound, 0);
@@ -41,7 +41,7 @@ class BlockConsumer {
 public:
     explicit BlockConsumer(int scan_size) : scan_size_(scan_size), thread_([this] { run(); }) {}
     ~BlockConsumer() {
-        rt().send_ip_packet(kStop, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+        plc_rt().send_ip_packet(kStop, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
         thread_.join();
     }
     std::vector<uint8_t> await_bytes(size_t n) {
@@ -53,7 +53,7 @@ public:
 private:
     void run() {
         for (;;) {
-            void* p = rt().sb_get_next_top();
+            void* p = plc_rt().sb_get_next_top();
             if (!p) continue;
             const auto* b = static_cast<const uint8_t*>(p);
             bool stop = false;
@@ -62,7 +62,7 @@ private:
                 const int ip = b[3], channel = b[4];
                 stop = ip == kStop;
                 if (ip == IP_SCAN_STRUC || ip == IP_RENEW_POOL)
-                    renew = static_cast<SoftDriverSlot*>(rt().find_channel_owner(channel));
+                    renew = static_cast<SoftDriverSlot*>(plc_rt().find_channel_owner(channel));
                 if (ip == IP_SCAN_BLOCK) {
                     uint16_t n;
                     std::memcpy(&n, b + SB_PACKET_HEADER_SIZE + 8, 2);
@@ -71,8 +71,8 @@ private:
                     scans_.insert(scans_.end(), s, s + size_t(n) * size_t(scan_size_));
                 }
             }
-            rt().xfree_intern(&p);
-            rt().sb_packet_processed();
+            plc_rt().xfree_intern(&p);
+            plc_rt().sb_packet_processed();
             if (renew) renew->mem_pool_freed();
             cv_.notify_all();
             if (stop) return;
@@ -120,17 +120,17 @@ TEST(BriselPlcRecording, ScansRecordedInThePlcReachTheQueue) {
     std::vector<uint8_t> ob_before(200);
     ob_before.resize(size_t(block(8, 1, ob_before.data(), 200)));
 
-    ASSERT_EQ(rt().sb_init(), 1);
-    rt().init_highres_timer();
+    ASSERT_EQ(plc_rt().sb_init(), 1);
+    plc_rt().init_highres_timer();
     {
         BlockConsumer consumer(3);
         DriverTypeRecord type{};
         type.instance_files = 1;
         std::snprintf(type.base_path, sizeof type.base_path, "%s/brisel", folder.c_str());
-        SoftDriverSlot* slot = rt().load_softdriver(&type);
+        SoftDriverSlot* slot = plc_rt().load_softdriver(&type);
         ASSERT_NE(slot, nullptr);
         const std::string dir = folder.string() + "/";
-        ASSERT_EQ(slot->init(rt().get_drv_crit_sec_ptr(), dir.c_str()), DRV_INIT_OK);
+        ASSERT_EQ(slot->init(plc_rt().get_drv_crit_sec_ptr(), dir.c_str()), DRV_INIT_OK);
         S7Settings s;
         s.mode = 1;
         s.same_data = 0;  // records with repeat counts
@@ -195,9 +195,9 @@ TEST(BriselPlcRecording, ScansRecordedInThePlcReachTheQueue) {
         EXPECT_EQ(ob_after, ob_before) << "the OB is restored";
         EXPECT_EQ(block(12, 90, nullptr, 0), -1) << "the FC is removed";
         EXPECT_EQ(block(10, 91, nullptr, 0), -1);
-        rt().unload_all_softdriver(1, &type);
+        plc_rt().unload_all_softdriver(1, &type);
     }
-    rt().sb_deinit();
+    plc_rt().sb_deinit();
     platform::dynlib_close(sim);
     fs::remove_all(folder);
 }

@@ -169,8 +169,6 @@ struct Addresses {
     }
 };
 
-}  // namespace
-
 TEST_F(BriselRecording, TwoCopiesRecordThroughOneBottomLayer) {
     Consumer& consumer = *consumer_;
     SoftDriverSlot* first = load_copy();
@@ -298,3 +296,5 @@ TEST_F(BriselRecording, SettingsTextsAndSymbolsThroughTheExports) {
     count = 0;
     EXPECT_EQ(slot->translate_symbol_file(path, &count), nullptr) << "no chooser without a QApplication";
 }
+
+}  // namespace

@@ -93,8 +93,6 @@ protected:
     SoftDriverSlot* slot_ = nullptr;
 };
 
-}  // namespace
-
 // The user types a station, presses OK, reads the refusal, and cancels:
 // the driver keeps every setting it had before the dialog.
 TEST_F(BriselSetupWin, RefusedStationThenCancelKeepsTheSettings) {
@@ -131,3 +129,5 @@ TEST_F(BriselSetupWin, AcceptedStationIsTheDriversAfterOk) {
     EXPECT_EQ(slot_->setup_win(), 0);
     EXPECT_EQ(appendix(), "MPI   5");
 }
+
+}  // namespace

@@ -59,8 +59,6 @@ const std::vector<DbaseRow> kStep7Rows = {
     {' ', {"Z      7", "Parts", "counter"}},
 };
 
-}  // namespace
-
 TEST(SymbolTable, Step7ListGivesTheKeptRowsInFileOrder) {
     const SymbolReadResult r = parse_step7_symbol_list(step7_symbol_list(kStep7Rows), s7_operand_accepted);
     EXPECT_EQ(r.error, SymbolFileError::kNone) << r.message;
@@ -172,3 +170,5 @@ TEST(SymbolTable, Step7ProjectFixture) {
     EXPECT_EQ(symbol_set_of_path(stored), "S7-Programm(1)");
     EXPECT_EQ(project_of_path(stored), project);
 }
+
+}  // namespace

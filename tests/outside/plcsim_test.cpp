@@ -128,8 +128,6 @@ protected:
     }();
 };
 
-}  // namespace
-
 // Without a description of its own the PLC records what the FC asks for:
 // the decoded scans are the values it logged, each a cycle after the one
 // before; the cycles lost while both DBs wait for the PC lengthen the
@@ -179,3 +177,5 @@ TEST_F(SimulatedPlc, CyclesOnItsOwnClock) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(complete(layout_.db1));
 }
+
+}  // namespace

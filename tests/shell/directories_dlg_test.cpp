@@ -257,11 +257,11 @@ int fake_establish() {
     g_at_connect = look_at_status_window();
     return 0;
 }
-int fake_kill() {
+int dirs_fake_kill() {
     g_at_kill = look_at_status_window();
     return 0;
 }
-int fake_ok() { return 0; }
+int dirs_fake_ok() { return 0; }
 
 class RecordingTest : public DirectoriesDlgTest {
 protected:
@@ -287,9 +287,9 @@ TEST_F(RecordingTest, StartAndStopShowTheStatusWindowAndTheDialogShowsTheRecordi
     SoftDriverSlot* slot = kc::g_quellix_api.load_softdriver(&kc::g_installed_drivers[0]);
     ASSERT_NE(slot, nullptr);
     slot->establish_connection = fake_establish;
-    slot->kill = fake_kill;
-    slot->start = fake_ok;
-    slot->disconnect = fake_ok;
+    slot->kill = dirs_fake_kill;
+    slot->start = dirs_fake_ok;
+    slot->disconnect = dirs_fake_ok;
     slot->signal_count = 1;
     const fs::path recording = dir_ / "aufnahmen" / "X.sps";
     fs::create_directories(recording.parent_path());

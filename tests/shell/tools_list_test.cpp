@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Knows every program but "/unknown"; names it by its file name in capitals.
-class FakeShell final : public korvex::ui::ShellService {
+class ToolsFakeShell final : public korvex::ui::ShellService {
 public:
     bool Open(const QString&) override { return true; }
     QIcon Icon(const QString&) override { return QIcon(); }
@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<platform::Registry> registry;
 
 private:
-    FakeShell shell_;
+    ToolsFakeShell shell_;
     std::string file_;
 };
 

@@ -4,6 +4,7 @@
 // over the live configuration's first online set.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,13 @@ struct FixtureFile {
 };
 
 inline constexpr int kFixtureChannel = 5;
+
+// The window's white, and the drawing columns most tests give the window.
+inline constexpr QRgb kWhite = 0xFFFFFFFFu;
+inline constexpr int kLeft = 120, kRight = 1130;
+
+// A pixel's colour, opaque.
+inline QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
 
 // A scratch folder of the running test.
 std::string scratch_dir();

@@ -22,11 +22,11 @@ namespace korvex::config_dialogs {
 
 namespace {
 
-constexpr int kYes = 6;
+constexpr int kSetAnswerYes = 6;
 
 using ui::resource_string;
 
-std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+std::string fixed_text(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool bit_signal(const AddressRecord* r) { return (r->type & kAddrTypeBit) != 0; }
 
@@ -62,7 +62,7 @@ core::OnlineSet* OnlineSetPageModel::CurrentRecord() const {
 
 std::string OnlineSetPageModel::SetName(int set) const {
     const core::OnlineSet* s = Set(set);
-    return s ? field(s->name, sizeof s->name) : std::string();
+    return s ? fixed_text(s->name, sizeof s->name) : std::string();
 }
 
 bool OnlineSetPageModel::SetShown(int set) const {
@@ -151,7 +151,7 @@ bool OnlineSetPageModel::DeleteSet() {
         display_message(oi::kMsgOnlySet, 0, 0);
         return false;
     }
-    if (display_message(oi::kMsgDeleteSet, 0, 0) != kYes) return false;
+    if (display_message(oi::kMsgDeleteSet, 0, 0) != kSetAnswerYes) return false;
     core::g_project_modified = 1;
     const int current = CurrentSet();
     if (copied_set_ == current) copied_set_ = -1;
@@ -295,8 +295,8 @@ int OnlineSetPageModel::CompareSignals(const AddressRecord& a, const AddressReco
             if (!a.comment || !b.comment) return (a.comment ? -1 : 0) + (b.comment ? 1 : 0);
             return strcasecmp(a.comment, b.comment);
         case 3: {
-            const std::string da = a.driver && !IsComputed(&a) ? field(a.driver->name, sizeof a.driver->name) : "";
-            const std::string db = b.driver && !IsComputed(&b) ? field(b.driver->name, sizeof b.driver->name) : "";
+            const std::string da = a.driver && !IsComputed(&a) ? fixed_text(a.driver->name, sizeof a.driver->name) : "";
+            const std::string db = b.driver && !IsComputed(&b) ? fixed_text(b.driver->name, sizeof b.driver->name) : "";
             return strcasecmp(da.c_str(), db.c_str());
         }
         default: return 0;
@@ -650,7 +650,7 @@ void OnlineSetPageModel::ShowSignal(const AddressRecord* record) {
         comment.clear();
         return;
     }
-    symbol = field(record->symbol, sizeof record->symbol);
+    symbol = fixed_text(record->symbol, sizeof record->symbol);
     comment = record->comment ? record->comment : "";
 }
 
@@ -685,10 +685,11 @@ void OnlineSetPageModel::ApplySymbol() {
 
 std::string OnlineSetPageModel::MemberTip(const OnlineListMember& m) const {
     const AddressRecord* r = m.signal;
-    const std::string address = field(r->address, sizeof r->address), sym = field(r->symbol, sizeof r->symbol);
+    const std::string address = fixed_text(r->address, sizeof r->address),
+                      sym = fixed_text(r->symbol, sizeof r->symbol);
     std::string tip = sym == address ? address + "\r\n" : address + " [" + sym + "]\r\n";
     if (r->comment && *r->comment) tip += std::string(r->comment) + "\r\n";
-    if (r->driver && !IsComputed(r)) tip += field(r->driver->name, sizeof r->driver->name);
+    if (r->driver && !IsComputed(r)) tip += fixed_text(r->driver->name, sizeof r->driver->name);
     return tip;
 }
 

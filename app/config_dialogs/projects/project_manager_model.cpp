@@ -33,7 +33,7 @@ platform::Registry& registry() { return platform::Registry::instance(); }
 
 // Names differing only in case are the same entry, as the list has always
 // compared them.
-int compare_nocase(const std::string& a, const std::string& b) {
+int compare_names_nocase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const int x = std::tolower(static_cast<unsigned char>(a[i]));
@@ -44,7 +44,7 @@ int compare_nocase(const std::string& a, const std::string& b) {
 }
 
 bool ends_with_nocase(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && compare_nocase(text.substr(text.size() - end.size()), end) == 0;
+    return text.size() >= end.size() && compare_names_nocase(text.substr(text.size() - end.size()), end) == 0;
 }
 
 // The project file of a path that may lack its extension; a file stored
@@ -111,7 +111,7 @@ void ProjectManagerModel::Add(const std::string& path) {
 int ProjectManagerModel::Find(const std::string& path) const {
     const std::string p = with_extension(path);
     for (size_t i = 0; i < items_.size(); ++i)
-        if (compare_nocase(items_[i].path, p) == 0) return int(i);
+        if (compare_names_nocase(items_[i].path, p) == 0) return int(i);
     return -1;
 }
 
@@ -196,7 +196,7 @@ void ProjectManagerModel::Sort() {
     }
     const bool by_name = sort_state_ <= 3;
     std::stable_sort(items_.begin(), items_.end(), [&](const ProjectListItem& a, const ProjectListItem& b) {
-        const int c = by_name ? compare_nocase(a.name, b.name) : compare_nocase(a.path, b.path);
+        const int c = by_name ? compare_names_nocase(a.name, b.name) : compare_names_nocase(a.path, b.path);
         return descending ? c > 0 : c < 0;
     });
 }

@@ -10,7 +10,7 @@ namespace korvex::config_dialogs {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -38,7 +38,7 @@ std::string ProjectNaming::BaseFolder(const std::string& setting) {
         const size_t last = setting.find_last_of("/\\");
         return last == std::string::npos ? std::string() : setting.substr(0, last + 1);
     }
-    return is_separator(setting.back()) ? setting : setting + "/";
+    return is_path_separator(setting.back()) ? setting : setting + "/";
 }
 
 std::string ProjectNaming::FirstFreeName(const std::string& folder) {
@@ -64,7 +64,7 @@ bool ProjectNaming::UsableName(const std::string& name, const std::string& base)
     const std::string stem = StripExtension(name);
     if (stem.empty() || stem == "." || stem.find("..") != std::string::npos) return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || is_separator(char(c))) return false;
+        if (c < 0x20 || c == 0x7F || is_path_separator(char(c))) return false;
     const std::string path = ProjectFile(base + stem + "/", stem);
     return path.size() < core::kSettingsPathSize;
 }

@@ -27,11 +27,11 @@ namespace {
 
 constexpr int kWidthBit = 2, kWidthDword = 16, kWidthReal = 32;
 constexpr uint16_t kFormatFloat = 0x1000, kFormatSigned = 0x2000;
-constexpr uint16_t kWidthBits = 0xFE;
+constexpr uint16_t kScaleWidthBits = 0xFE;
 // More rows than any driver offers: a larger count is a fault of the driver.
 constexpr int kMaxFormatRows = 256;
 
-std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+std::string record_text(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool starts_with_nocase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
@@ -65,15 +65,15 @@ void convert_raw_values(AddressRecord& r, Convert convert) {
         }
 }
 
-std::string driver_name(const AddressRecord& r) {
-    return r.driver ? field(r.driver->name, sizeof r.driver->name) : std::string();
+std::string driver_name_of(const AddressRecord& r) {
+    return r.driver ? record_text(r.driver->name, sizeof r.driver->name) : std::string();
 }
 
 }  // namespace
 
 // ---- values of a signal ---------------------------------------------------------
 
-int width_code(const AddressRecord& signal) { return signal.type & kWidthBits; }
+int width_code(const AddressRecord& signal) { return signal.type & kScaleWidthBits; }
 
 double raw_number(const AddressRecord& signal, uint32_t raw) {
     if (width_code(signal) == kWidthReal) return std::bit_cast<float>(raw);
@@ -164,7 +164,7 @@ std::string format_name(AddressRecord* signal, const FormatSource& source) {
     if (!signal) return {};
     const auto rows = source(signal);
     const AdrFormatEntry* row = matching_row(rows, signal);
-    return row ? field(row->name, sizeof row->name) : std::string();
+    return row ? record_text(row->name, sizeof row->name) : std::string();
 }
 
 uint8_t format_category(AddressRecord* signal, const FormatSource& source) {
@@ -229,12 +229,12 @@ void ScalingModel::FillRow(int row) {
     ScaleLine& line = lines_[size_t(row)];
     AddressRecord& r = *line.record;
     auto& t = line.texts;
-    t[0] = field(r.address, sizeof r.address);
-    t[1] = field(r.symbol, sizeof r.symbol);
+    t[0] = record_text(r.address, sizeof r.address);
+    t[1] = record_text(r.symbol, sizeof r.symbol);
     t[2] = r.comment ? r.comment : "";
-    t[3] = driver_name(r);
+    t[3] = driver_name_of(r);
     t[4] = GetFormatName(&r);
-    t[5] = field(r.unit, sizeof r.unit);
+    t[5] = record_text(r.unit, sizeof r.unit);
     // Factor and offset are no times or counts: plain numbers for those.
     const uint8_t category = GetFormatCategory(&r);
     const bool plain = category == 4 || category == 8;
@@ -270,7 +270,7 @@ int ScalingModel::CompareSignals(const AddressRecord* a, const AddressRecord* b,
             if (!ha || !hb) return ha == hb ? 0 : ha ? -1 : 1;
             return sign_of(strcasecmp(a->comment, b->comment));
         }
-        case 3: return sign_of(strcasecmp(driver_name(*a).c_str(), driver_name(*b).c_str()));
+        case 3: return sign_of(strcasecmp(driver_name_of(*a).c_str(), driver_name_of(*b).c_str()));
         default: return 0;
     }
 }
@@ -295,7 +295,7 @@ void ScalingModel::LoadSelection(int row) {
     fields_.formats = source_(r);
     const std::string name = GetFormatName(r);
     for (size_t i = 0; i < fields_.formats.size(); ++i)
-        if (starts_with_nocase(field(fields_.formats[i].name, sizeof fields_.formats[i].name), name)) {
+        if (starts_with_nocase(record_text(fields_.formats[i].name, sizeof fields_.formats[i].name), name)) {
             fields_.format_index = int(i);
             break;
         }
@@ -304,7 +304,7 @@ void ScalingModel::LoadSelection(int row) {
     fields_.exponent = r->digits_switch & 1;
     fields_.factor = EditText(r->factor);
     fields_.offset = EditText(double(r->offset));
-    fields_.unit = field(r->unit, sizeof r->unit);
+    fields_.unit = record_text(r->unit, sizeof r->unit);
     fields_.draw_bits = r->bit_display != 0;
     fields_.ignored_bits = std::clamp(bits_from_mask(r->value_mask), 0, sc::kIgnoredBitItems - 1);
     RefreshRangeTexts();
@@ -356,7 +356,7 @@ void ScalingModel::OnFormatChanged(int entry) {
             } else if (!to_real && width == kWidthReal) {
                 convert_raw_values(r, float_to_integer);
             }
-            r.type = uint16_t((r.type & ~kWidthBits) | (to_real ? kWidthReal : kWidthDword));
+            r.type = uint16_t((r.type & ~kScaleWidthBits) | (to_real ? kWidthReal : kWidthDword));
         }
         r.value_format = code;
         r.type = (code & kFormatSigned) ? uint16_t(r.type | kAddrTypeSigned) : uint16_t(r.type & ~kAddrTypeSigned);
@@ -437,7 +437,7 @@ bool ScalingModel::OnValueLeft(ValueField field, const std::string& text) {
     double value = 0;
     bool incomplete = false;
     if (!ReadValue(field, text, &value, &incomplete) || !StoreValue(field, value)) {
-        const std::string name = driver_name(*r);
+        const std::string name = driver_name_of(*r);
         display_message(sc::kMsgBadValue, reinterpret_cast<intptr_t>(name.c_str()), 0);
         return false;
     }
@@ -452,7 +452,7 @@ std::string ScalingModel::OnUnitTyped(const std::string& text) {
     if (!r) return text;
     const std::string cut = core::utf8_prefix(text, sc::kUnitMax);
     Change([&](AddressRecord& s) { core::copy_text_field(s.unit, sizeof s.unit, cut); });
-    fields_.unit = field(r->unit, sizeof r->unit);
+    fields_.unit = record_text(r->unit, sizeof r->unit);
     FillRow(selected_);
     return fields_.unit;
 }

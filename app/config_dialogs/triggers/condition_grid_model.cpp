@@ -13,7 +13,7 @@ namespace korvex::config_dialogs {
 namespace {
 
 const std::string kEqual = "=";
-constexpr int kLeft = 10, kBoxHeight = 20, kStep = 25, kWideText = 70;
+constexpr int kGridLeft = 10, kBoxHeight = 20, kStep = 25, kWideText = 70;
 
 void clip(ConditionTexts& t) {
     t.op = t.op.substr(0, 2);
@@ -309,13 +309,13 @@ int ConditionGridModel::GroupTop(int g) const {
 
 GridRect ConditionGridModel::GetSingleRect(int k) const {
     if (k < 0 || k > SingleCount()) return {};
-    return {kLeft, 10 + kStep * k, BoxRight(), 10 + kStep * k + kBoxHeight};
+    return {kGridLeft, 10 + kStep * k, BoxRight(), 10 + kStep * k + kBoxHeight};
 }
 
 GridRect ConditionGridModel::GetGroupEntryRect(int g, int k) const {
     if (g < 0 || g >= GroupCount() || k < 0 || k > GroupSize(g)) return {};
     const int y = GroupTop(g) + kStep * k;
-    return {kLeft, y, BoxRight(), y + kBoxHeight};
+    return {kGridLeft, y, BoxRight(), y + kBoxHeight};
 }
 
 GridRect ConditionGridModel::AndBlockRect(int g) const {

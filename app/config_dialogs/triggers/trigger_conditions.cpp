@@ -18,11 +18,11 @@ namespace {
 
 constexpr int kCycleStatusInPlc = 240;
 
-struct TimeUnit {
+struct TriggerTimeUnit {
     const char* text;
     int64_t ticks;
 };
-constexpr TimeUnit kUnits[] = {{"ms", 10}, {"s", 10000}, {"min", 600000}, {"h", 36000000}};
+constexpr TriggerTimeUnit kUnits[] = {{"ms", 10}, {"s", 10000}, {"min", 600000}, {"h", 36000000}};
 
 // Leading blanks, an optional sign, the digits up to the first other
 // character; 0 without digits. Far too many digits stay at the largest number.
@@ -85,7 +85,7 @@ bool IsCycleMode(core::ProjectConfigRecord& record) {
 int64_t ParseTriggerTime(core::ProjectConfigRecord& record, const std::string& value, const std::string& unit) {
     const int64_t number = read_decimal(value);
     if (IsCycleMode(record)) return times_saturated(number, kTicksPerCycle);
-    for (const TimeUnit& u : kUnits)
+    for (const TriggerTimeUnit& u : kUnits)
         if (unit == u.text) return times_saturated(number, u.ticks);
     return times_saturated(number, kUnits[0].ticks);
 }

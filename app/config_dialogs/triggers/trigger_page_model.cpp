@@ -29,7 +29,7 @@ using core::TriggerConfig;
 namespace {
 
 constexpr uint32_t kStrCopyOf = 142;
-constexpr int kAnswerYes = 6;
+constexpr int kTriggerAnswerYes = 6;
 constexpr uint16_t kIntegerCellTypes = 0x1E;  // bit, byte, word, double word
 
 bool cell_holds(const AddressRecord& signal, int trigger, int row) {
@@ -316,7 +316,7 @@ bool TriggerPageModel::DeleteTrigger() {
         display_message(trigger_msg::kLastOne, 0, 0);
         return false;
     }
-    if (display_message(trigger_msg::kAskDelete, 0, 0) != kAnswerYes) return false;
+    if (display_message(trigger_msg::kAskDelete, 0, 0) != kTriggerAnswerYes) return false;
     core::g_project_modified = 1;
     const int index = Current();
     if (copy_source_ == index) copy_source_ = -1;

@@ -150,7 +150,7 @@ void tell_if_not_armed(const char* what) {
                  what);
 }
 
-uint64_t now_ms() {
+uint64_t watchdog_now_ms() {
     const State& s = st();
     if (s.setup.tick_ms) return s.setup.tick_ms();
     return uint64_t(platform::mul_div(platform::perf_counter(), 1000, platform::perf_frequency()));
@@ -210,7 +210,7 @@ int watchdog_trigger() {
     // The recording writer and start-up may pulse at once; one lock keeps
     // the spacing and the toggle consistent.
     std::unique_lock lock(s.m);
-    const uint64_t now = now_ms();
+    const uint64_t now = watchdog_now_ms();
     if (s.pulsed && now - s.last_pulse_ms < kWatchdogPulseSpacingMs) return 1;
     s.pulsed = true;
     s.last_pulse_ms = now;

@@ -394,13 +394,13 @@ struct ChunkError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string& what) { throw ChunkError(what); }
+[[noreturn]] void throw_chunk_error(const std::string& what) { throw ChunkError(what); }
 
 class In {
 public:
     In(const uint8_t* p, size_t n) : p_(p), n_(n) {}
     const uint8_t* take(size_t k, const char* what) {
-        if (k > n_ - pos_) fail(std::string("chunk ends inside ") + what);
+        if (k > n_ - pos_) throw_chunk_error(std::string("chunk ends inside ") + what);
         const uint8_t* q = p_ + pos_;
         pos_ += k;
         return q;
@@ -438,7 +438,7 @@ bool folder_exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string folder_of(const std::string& file) {
+std::string folder_of_file(const std::string& file) {
     const size_t cut = file.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
 }
@@ -452,7 +452,7 @@ std::string text_of(const uint8_t* p, size_t n) { return std::string(reinterpret
 
 std::vector<int32_t> read_list(In& in, const char* what) {
     const int32_t n = in.i32(what);
-    if (n < 0 || size_t(n) > in.left() / 4) fail(std::string("bad count in ") + what);
+    if (n < 0 || size_t(n) > in.left() / 4) throw_chunk_error(std::string("bad count in ") + what);
     std::vector<int32_t> out(static_cast<size_t>(n));
     for (int32_t& v : out) v = in.i32(what);
     return out;
@@ -543,8 +543,10 @@ void read_signal_record(In& in, Layout layout, int sets, int triggers, const Con
     const size_t size = at(chunk_signal_record_size(sets, triggers));
     const uint8_t* p = in.take(size, "a signal record");
     const int32_t index = sf_get_i32(p);
-    if (index < 0 || index >= kMaxSignals) fail("signal record " + std::to_string(ordinal) + " names record " + std::to_string(index));
-    if (seen[size_t(index)]) fail("signal record " + std::to_string(ordinal) + " repeats record " + std::to_string(index));
+    if (index < 0 || index >= kMaxSignals)
+        throw_chunk_error("signal record " + std::to_string(ordinal) + " names record " + std::to_string(index));
+    if (seen[size_t(index)])
+        throw_chunk_error("signal record " + std::to_string(ordinal) + " repeats record " + std::to_string(index));
     seen[size_t(index)] = true;
     AddressRecord& r = st.record->address_records[size_t(index)];
     r.type = sf_get_u16(p + 4);
@@ -554,15 +556,15 @@ void read_signal_record(In& in, Layout layout, int sets, int triggers, const Con
     std::memcpy(r.symbol, p + 6 + sl.address_head, sl.symbol_head);
     const int32_t driver = sf_get_i32(p + at(71));
     if (driver < -1 || driver >= int32_t(env.drivers.size()))
-        fail("signal record " + std::to_string(ordinal) + " names driver " + std::to_string(driver) + " of " +
-             std::to_string(env.drivers.size()) + " loaded");
+        throw_chunk_error("signal record " + std::to_string(ordinal) + " names driver " + std::to_string(driver) +
+                          " of " + std::to_string(env.drivers.size()) + " loaded");
     r.driver = driver < 0 ? nullptr : env.drivers[size_t(driver)];
     if (driver >= 0) ++st.driver_signals[size_t(driver)];
     r.option_word = sf_get_u16(p + at(75));
     r.reference_count = int16_t(sf_get_u16(p + at(77)));
     r.use_counter = int16_t(sf_get_u16(p + at(79)));
     r.active_counter = int16_t(sf_get_u16(p + at(81)));
-    if (r.reference_count <= 0) fail("signal record " + std::to_string(ordinal) + " is not in use");
+    if (r.reference_count <= 0) throw_chunk_error("signal record " + std::to_string(ordinal) + " is not in use");
     std::memcpy(r.unit, p + at(83), 10);
     r.unit[9] = '\0';
     r.value_format = sf_get_u16(p + at(93));
@@ -663,13 +665,13 @@ void read_trigger_comments(In& in, ProjectConfigRecord& r, int t_count) {
     const uint8_t* head = in.take(8, "the trigger comments");
     if (sf_get_u32(head) != kTriggerCommentTag) return;
     const uint32_t length = sf_get_u32(head + 4);
-    if (length > in.left()) fail("bad trigger-comment length");
+    if (length > in.left()) throw_chunk_error("bad trigger-comment length");
     const uint8_t* p = in.take(length, "the trigger comments");
     size_t at = 0;
     for (int t = 0; t < t_count && at + 2 <= length; ++t) {
         const size_t n = sf_get_u16(p + at);
         at += 2;
-        if (n > length - at) fail("bad trigger-comment length");
+        if (n > length - at) throw_chunk_error("bad trigger-comment length");
         char* comment = r.triggers[size_t(t)].comment;
         std::memcpy(comment, p + at, std::min(n, sizeof r.triggers[0].comment - 1));
         at += n;
@@ -695,14 +697,14 @@ void read_trigger(In& in, Layout layout, TriggerConfig& t) {
     std::memcpy(a.speech_settings.data(), in.take(a.speech_settings.size(), "the speech settings"), a.speech_settings.size());
     const int32_t speech = in.i32("the speech settings");
     in.take(4, "the speech settings");
-    if (speech < 0 || size_t(speech) > in.left()) fail("bad speech text length");
+    if (speech < 0 || size_t(speech) > in.left()) throw_chunk_error("bad speech text length");
     const uint8_t* sp = in.take(size_t(speech), "the speech text");
     a.speech_text.assign(reinterpret_cast<const char*>(sp), size_t(speech));
     std::memcpy(a.email_settings.data(), in.take(a.email_settings.size(), "the e-mail settings"), a.email_settings.size());
     const int32_t email = in.i32("the e-mail settings");
     in.take(4, "the e-mail settings");
     a.attach_signal_file = in.i32("the e-mail settings");
-    if (email < 0 || size_t(email) > in.left()) fail("bad e-mail text length");
+    if (email < 0 || size_t(email) > in.left()) throw_chunk_error("bad e-mail text length");
     const uint8_t* ep = in.take(size_t(email), "the e-mail text");
     a.email_text.assign(reinterpret_cast<const char*>(ep), size_t(email));
     std::memcpy(a.sms_settings.data(), in.take(a.sms_settings.size(), "the SMS settings"), a.sms_settings.size());
@@ -710,12 +712,12 @@ void read_trigger(In& in, Layout layout, TriggerConfig& t) {
 
 void read_markers(In& in, bool old_form, OnlineSet* s) {
     const int32_t m = in.i32("the markers");
-    if (m < 0 || size_t(m) > in.left() / (old_form ? 15 : 35)) fail("bad marker count");
+    if (m < 0 || size_t(m) > in.left() / (old_form ? 15 : 35)) throw_chunk_error("bad marker count");
     std::vector<SignalMarker> markers(static_cast<size_t>(m));
     for (SignalMarker& k : markers) {
         k = SignalMarker{};
         const int16_t len = in.i16("a marker");
-        if (len < 0) fail("bad marker text length");
+        if (len < 0) throw_chunk_error("bad marker text length");
         const uint8_t* t = in.take(size_t(len) + 1, "a marker's text");
         k.text.assign(reinterpret_cast<const char*>(t), size_t(len));
         if (old_form) {
@@ -737,7 +739,7 @@ void read_markers(In& in, bool old_form, OnlineSet* s) {
     std::vector<TimeMeasurementEntry> measurements;
     if (!old_form) {
         const int32_t k = in.i32("the measurements");
-        if (k < 0 || size_t(k) > in.left() / 24) fail("bad measurement count");
+        if (k < 0 || size_t(k) > in.left() / 24) throw_chunk_error("bad measurement count");
         measurements.resize(size_t(k));
         for (TimeMeasurementEntry& e : measurements) {
             e.signal = in.i32("a measurement");
@@ -779,10 +781,10 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     const int c_count = in.i16("the header");
     const int t_count = in.i16("the header");
     const int32_t selected = in.i32("the header");
-    if (s_count < 0 || s_count > kMaxSignals) fail("bad signal count " + std::to_string(s_count));
-    if (a_count < 0 || a_count > kMaxAddressSets) fail("bad address-set count " + std::to_string(a_count));
-    if (c_count < 0 || c_count > kMaxOnlineSets) fail("bad online-set count " + std::to_string(c_count));
-    if (t_count < 0 || t_count > kMaxTriggers) fail("bad trigger count " + std::to_string(t_count));
+    if (s_count < 0 || s_count > kMaxSignals) throw_chunk_error("bad signal count " + std::to_string(s_count));
+    if (a_count < 0 || a_count > kMaxAddressSets) throw_chunk_error("bad address-set count " + std::to_string(a_count));
+    if (c_count < 0 || c_count > kMaxOnlineSets) throw_chunk_error("bad online-set count " + std::to_string(c_count));
+    if (t_count < 0 || t_count > kMaxTriggers) throw_chunk_error("bad trigger count " + std::to_string(t_count));
 
     ProjectConfigRecord& r = *st.record;
     r.reset(false);
@@ -831,13 +833,14 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
         const int32_t n = in.i32("an address set");
         std::memcpy(set.name, in.take(50, "an address set"), 50);
         set.name[49] = '\0';
-        if (n < -1 || n > kMaxSignals || (n > 0 && size_t(n) > in.left() / 4)) fail("bad member count in address set " + std::to_string(a));
+        if (n < -1 || n > kMaxSignals || (n > 0 && size_t(n) > in.left() / 4))
+            throw_chunk_error("bad member count in address set " + std::to_string(a));
         set.member_count = n;
         set.members.clear();
         for (int32_t m = 0; m < n; ++m) {
             const int32_t idx = in.i32("an address set");
             if (idx < 0 || idx >= kMaxSignals || !seen[size_t(idx)])
-                fail("address set " + std::to_string(a) + " names record " + std::to_string(idx));
+                throw_chunk_error("address set " + std::to_string(a) + " names record " + std::to_string(idx));
             set.members.push_back(&r.address_records[size_t(idx)]);
         }
     }
@@ -853,7 +856,7 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     s.file_split_interval = sf_get_i64(interval);
     set_field(s.signal_file_path, folder_exists(signal_path) ? signal_path : env.program_folder + "Signal/");
     set_field(s.project_path, folder_exists(project_path) ? project_path : env.program_folder + "Project/");
-    set_field(s.export_file, folder_exists(folder_of(export_file)) ? export_file : env.program_folder);
+    set_field(s.export_file, folder_exists(folder_of_file(export_file)) ? export_file : env.program_folder);
     set_field(s.signal_dialog_folder, s.signal_file_path);
     set_field(s.project_dialog_folder, s.project_path);
     if (s.file_split_mode < 1 || s.file_split_mode > 3) s.file_split_mode = 1;
@@ -883,7 +886,8 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     if (layout == Layout::kCurrent) {
         for (int i = 0; i < s_count; ++i) {
             const int32_t idx = in.i32("a row record");
-            if (idx < 0 || idx >= kMaxSignals || !seen[size_t(idx)]) fail("row record names record " + std::to_string(idx));
+            if (idx < 0 || idx >= kMaxSignals || !seen[size_t(idx)])
+                throw_chunk_error("row record names record " + std::to_string(idx));
             AddressRecord& a = r.address_records[size_t(idx)];
             const uint8_t* p = in.take(kChunkRowRecordSize - 4, "a row record");
             for (int k = 0; k < kMaxOnlineSets; ++k) a.row_top[k] = int16_t(sf_get_u16(p + 2 * k));
@@ -903,7 +907,7 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
             r.triggers[size_t(t)].page_values[0] = in.i16("the trigger pages");
         }
         const int32_t n = in.i32("the computed signals");
-        if (n < 0 || size_t(n) > in.left()) fail("bad computed-signal length");
+        if (n < 0 || size_t(n) > in.left()) throw_chunk_error("bad computed-signal length");
         const uint8_t* cp = in.take(size_t(n), "the computed signals");
         st.computed.assign(cp, cp + n);
     }
@@ -911,9 +915,9 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     if (layout == Layout::kCurrent || layout == Layout::kB) {
         const int16_t count = in.i16("the relations");
         const int32_t n = in.i32("the relations");
-        if (count < 0 || n < 0 || size_t(n) > in.left()) fail("bad relation counts");
+        if (count < 0 || n < 0 || size_t(n) > in.left()) throw_chunk_error("bad relation counts");
         st.relation_text = text_of(in.take(size_t(n), "the relation text"), size_t(n));
-        if (size_t(count) > in.left() / kChunkRelationSize) fail("chunk ends inside the relations");
+        if (size_t(count) > in.left() / kChunkRelationSize) throw_chunk_error("chunk ends inside the relations");
         for (int i = 0; i < count; ++i) {
             RelationRecord x{};
             std::memcpy(x.second_text, in.take(150, "a relation"), 150);
@@ -995,7 +999,8 @@ bool stage_chunk(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
             // Checked on a scratch table first: ReplaceAll refuses damaged
             // entries but the live table must not be touched before the rest.
             CPseudoSignalTable probe(st.record.get());
-            if (probe.ReplaceAll(st.computed.data(), st.computed.size()) != 0) fail("damaged computed signals");
+            if (probe.ReplaceAll(st.computed.data(), st.computed.size()) != 0)
+                throw_chunk_error("damaged computed signals");
         }
     } catch (const ChunkError& e) {
         if (error) *error = std::string("configuration chunk: ") + e.what();

@@ -223,7 +223,7 @@ int project_file_load(const std::string& name, int allowed, std::string* error) 
 namespace {
 
 // The header area up to the first block, when the trailer names a project file.
-bool read_header_area(platform::File& f, std::vector<uint8_t>& area) {
+bool read_project_header(platform::File& f, std::vector<uint8_t>& area) {
     const int64_t size = f.size();
     if (size < int64_t(kProjectTrailerSize)) return false;
     uint8_t trailer[kProjectTrailerSize];
@@ -237,7 +237,7 @@ bool read_header_area(platform::File& f, std::vector<uint8_t>& area) {
 }
 
 // Position after the second line feed, or npos.
-size_t comment_start(const std::vector<uint8_t>& area) {
+size_t project_comment_start(const std::vector<uint8_t>& area) {
     int feeds = 0;
     for (size_t i = 0; i < area.size(); ++i)
         if (area[i] == '\n' && ++feeds == 2) return i + 1;
@@ -250,8 +250,8 @@ int project_read_comment(const std::string& name, std::string& out) {
     platform::File f;
     if (!f.open(name, platform::File::kRead)) return 0;
     std::vector<uint8_t> area;
-    if (!read_header_area(f, area)) return 0;
-    const size_t start = comment_start(area);
+    if (!read_project_header(f, area)) return 0;
+    const size_t start = project_comment_start(area);
     if (start == std::string::npos) return 0;
     size_t stop = start;
     while (stop < area.size() && area[stop] != 0x1A) ++stop;
@@ -263,8 +263,8 @@ int project_write_comment(const std::string& name, const std::string& text) {
     platform::File f;
     if (!f.open(name, platform::File::kReadWrite)) return 0;
     std::vector<uint8_t> area;
-    if (!read_header_area(f, area)) return 0;
-    const size_t start = comment_start(area);
+    if (!read_project_header(f, area)) return 0;
+    const size_t start = project_comment_start(area);
     if (start == std::string::npos || start + 1 > area.size()) return 0;
     size_t room = area.size() - 1 - start;
     size_t n = std::min(room, text.size());

@@ -422,7 +422,7 @@ struct RepairSource {
 // Whether any record reached the signal file or the start of the reserve.
 // A reserve the recording never wrote is all zeros; anything else may be
 // the only copy of something and is not ours to delete.
-bool is_blank(const platform::File& f) {
+bool is_blank_file(const platform::File& f) {
     std::vector<uint8_t> buf(1 << 16);
     for (int64_t at = 0, size = f.size(); at < size;) {
         const size_t want = size_t(std::min<int64_t>(int64_t(buf.size()), size - at));
@@ -440,7 +440,7 @@ bool holds_records(const std::string& signal_file, const platform::File& reserve
     if (!f.open(signal_file, platform::File::kRead) ||
         scan_data_end(f, kSignalFileDataStart, f.size(), seen) != kSignalFileDataStart)
         return true;
-    return have_reserve && (scan_data_end(reserve, 0, reserve.size(), seen) != 0 || !is_blank(reserve));
+    return have_reserve && (scan_data_end(reserve, 0, reserve.size(), seen) != 0 || !is_blank_file(reserve));
 }
 
 int fail(std::string* why, const std::string& text) {

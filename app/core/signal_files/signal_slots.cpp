@@ -34,7 +34,7 @@ bool file_exists(const std::string& name) {
     return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void set_error(std::string* error, const std::string& text) {
+void set_slot_error(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
@@ -95,7 +95,7 @@ bool begins_as_signal_file(const std::string& name) {
 }
 
 int reader_failure(SfResult r, const std::string& name, std::string* error) {
-    set_error(error, name + ": " + sf_result_text(r));
+    set_slot_error(error, name + ": " + sf_result_text(r));
     switch (r) {
     case SfResult::kNotFound: return kSlotMissing;
     case SfResult::kIoError: return kSlotMissing;
@@ -110,13 +110,13 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
     SignalFileSlot& s = g_signal_slots->slots[size_t(i)];
     free_slot(s);
     if (!file_exists(name)) {
-        set_error(error, name + ": no such file");
+        set_slot_error(error, name + ": no such file");
         return kSlotMissing;
     }
     for (int attempt = 0;; ++attempt) {
         platform::File f;
         if (!f.open(name, platform::File::kRead)) {
-            set_error(error, name + ": cannot open");
+            set_slot_error(error, name + ": cannot open");
             return kSlotMissing;
         }
         SignalFileTrailer t;
@@ -124,17 +124,17 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         f.close();
         if (kind == TrailerKind::kCurrent || kind == TrailerKind::kOld) {
             if (kind == TrailerKind::kOld) {
-                set_error(error, name + ": a signal file of an older kind");
+                set_slot_error(error, name + ": a signal file of an older kind");
                 return kSlotOldMagic;
             }
             const int major = major_version(t.version);
             const bool accepted = (version > 0 && major == version) || (major == 5 && minor_version(t.version) == 0);
             if (!accepted) {
-                set_error(error, name + ": signal file of version " + std::to_string(major));
+                set_slot_error(error, name + ": signal file of version " + std::to_string(major));
                 return major == 4 ? kSlotMajor4 : major == 1 ? kSlotMajor1 : kSlotNotCurrent;
             }
             if (t.directory_length != kSignalFileDirectorySize) {
-                set_error(error, name + ": the directory has a wrong length");
+                set_slot_error(error, name + ": the directory has a wrong length");
                 return kSlotNoTrailer;
             }
             break;
@@ -145,15 +145,16 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         std::string why;
         if (attempt == 0 && file_exists(reserve) && begins_as_signal_file(name)) {
             if (signal_file_repair(name, {}, &why) == 1) continue;
-            set_error(error, name + ": not repaired: " + why);
+            set_slot_error(error, name + ": not repaired: " + why);
             return kSlotNoTrailer;
         }
         if (looks_like_older_format(name)) {
-            set_error(error, name + ": a signal file of an older format");
+            set_slot_error(error, name + ": a signal file of an older format");
             return kSlotNotCurrent;
         }
-        set_error(error, name + (file_exists(reserve) ? ": no signal-file trailer, and its reserve file could not be appended"
-                                                      : ": no signal-file trailer and no reserve file to repair it"));
+        set_slot_error(
+            error, name + (file_exists(reserve) ? ": no signal-file trailer, and its reserve file could not be appended"
+                                                : ": no signal-file trailer and no reserve file to repair it"));
         return kSlotNoTrailer;
     }
     const SfResult opened = s.reader.open(name);
@@ -170,7 +171,7 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
     SfResult r = s.reader.read_config_chunk(s.chunk);
     if (r == SfResult::kOk) r = s.reader.read_driver_config(s.driver_config);
     if (r != SfResult::kOk) {
-        set_error(error, name + ": configuration unreadable: " + sf_result_text(r));
+        set_slot_error(error, name + ": configuration unreadable: " + sf_result_text(r));
         int index = i;
         signal_slot_close(&index);
         return kSlotNoFreeSlot;
@@ -186,7 +187,7 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
     if (!damaged && records == 0) {
         int index = i;
         signal_slot_close(&index);
-        set_error(error, name + ": the file holds no data");
+        set_slot_error(error, name + ": the file holds no data");
         return kSlotNoData;
     }
     if (!damaged) damaged = s.reader.read_time_index_list(s.ti_list) != SfResult::kOk || s.ti_list.empty();
@@ -201,7 +202,8 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
     if (!damaged && s.reader.read_time_index_block(s.ti_list[0], s.channels.size(), s.ti) != SfResult::kOk) damaged = true;
     if (!damaged) s.ti_block = 0;
     if (damaged || signal_slot_activate(i, 0) == 0) {
-        set_error(error, name + (damaged ? ": the indexes of the file are damaged" : ": the file could not be activated"));
+        set_slot_error(
+            error, name + (damaged ? ": the indexes of the file are damaged" : ": the file could not be activated"));
         int index = i;
         signal_slot_close(&index);
         return kSlotDamaged;
@@ -266,7 +268,7 @@ int signal_file_open_into_slot(const std::string& name, int* slot, int index, in
         target = index;
     }
     if (target < 0) {
-        set_error(error, "no free signal-file slot");
+        set_slot_error(error, "no free signal-file slot");
         return kSlotNoFreeSlot;
     }
     const int r = open_file(name, target, version, error);

@@ -20,7 +20,7 @@ bool is_operand_candidate(const AddressRecord& r) {
            !(r.option_word & kAddrOptionExcluded);
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_formula_char(char c) { return (c >= '0' && c <= '9') || std::strchr(".+-*/()", c) != nullptr; }
 
 // A 32-bit value in the representation the type word gives it.
@@ -181,8 +181,8 @@ int character_number(const char* text, int offset) {
     return n;
 }
 
-void set_error(FormulaError* error, FormulaErrorCode code, const char* text, int position, const std::string& word,
-               const char* detail) {
+void set_formula_error(FormulaError* error, FormulaErrorCode code, const char* text, int position,
+                       const std::string& word, const char* detail) {
     if (!error) return;
     error->code = code;
     error->position = position;
@@ -215,7 +215,7 @@ void set_error(FormulaError* error, FormulaErrorCode code, const char* text, int
 // The unknown word at `p`: up to the next operator, bracket or blank.
 std::string word_at(const char* text) {
     size_t n = 0;
-    while (text[n] && !is_blank(text[n]) && !std::strchr("+-*/()", text[n]) && n < 100) ++n;
+    while (text[n] && !is_blank_char(text[n]) && !std::strchr("+-*/()", text[n]) && n < 100) ++n;
     return std::string(text, n ? n : 1);
 }
 
@@ -266,14 +266,14 @@ int formula_compile(uint8_t (&out)[kFormulaCompiledSize], const char* text, cons
     if (!text) text = "";
     auto emit = [&](const uint8_t* bytes, size_t count, int position) {
         if (length + count > kFormulaCompiledSize) {
-            set_error(error, FormulaErrorCode::kTooLong, text, position, {}, nullptr);
+            set_formula_error(error, FormulaErrorCode::kTooLong, text, position, {}, nullptr);
             return false;
         }
         for (size_t k = 0; k < count; ++k) buffer[length] = bytes[k], source[length++] = position;
         return true;
     };
     for (int p = 0; text[p];) {
-        if (is_blank(text[p])) {
+        if (is_blank_char(text[p])) {
             ++p;
             continue;
         }
@@ -287,7 +287,7 @@ int formula_compile(uint8_t (&out)[kFormulaCompiledSize], const char* text, cons
             continue;
         }
         if (!is_formula_char(text[p])) {
-            set_error(error, FormulaErrorCode::kUnknownName, text, p, word_at(text + p), nullptr);
+            set_formula_error(error, FormulaErrorCode::kUnknownName, text, p, word_at(text + p), nullptr);
             return -1;
         }
         const uint8_t c = static_cast<uint8_t>(text[p]);
@@ -295,7 +295,7 @@ int formula_compile(uint8_t (&out)[kFormulaCompiledSize], const char* text, cons
         ++p;
     }
     if (length == 0) {
-        set_error(error, FormulaErrorCode::kEmpty, text, 0, {}, nullptr);
+        set_formula_error(error, FormulaErrorCode::kEmpty, text, 0, {}, nullptr);
         return -1;
     }
     FormulaParser parser(buffer, length, nullptr, FormulaMode::kCurrent);
@@ -303,7 +303,7 @@ int formula_compile(uint8_t (&out)[kFormulaCompiledSize], const char* text, cons
     double ignored;
     if (!parser.parse(ignored)) {
         const int position = parser.offset < length ? source[parser.offset] : static_cast<int>(std::strlen(text));
-        set_error(error, parser.code, text, position, {}, parser.detail);
+        set_formula_error(error, parser.code, text, position, {}, parser.detail);
         return -1;
     }
     std::memcpy(out, buffer, length);
@@ -401,8 +401,8 @@ void put_i16s(uint8_t* p, const int16_t* v, int n) {
 void get_i16s(const uint8_t* p, int16_t* v, int n) {
     for (int i = 0; i < n; ++i) v[i] = static_cast<int16_t>(sf_get_u16(p + 2 * i));
 }
-void put_f64(uint8_t* p, double v) { sf_put_u64(p, std::bit_cast<uint64_t>(v)); }
-double get_f64(const uint8_t* p) { return std::bit_cast<double>(sf_get_u64(p)); }
+void write_f64(uint8_t* p, double v) { sf_put_u64(p, std::bit_cast<uint64_t>(v)); }
+double read_f64(const uint8_t* p) { return std::bit_cast<double>(sf_get_u64(p)); }
 
 void encode_cells(const AddressRecord& r, uint8_t* p) {
     for (int t = 0; t < kAddressRecordTriggers; ++t)
@@ -439,7 +439,7 @@ void encode_image(const AddressRecord& r, uint8_t* p) {
     sf_put_u16(p + kImgOptions, r.option_word);
     std::memcpy(p + kImgUnit, r.unit, sizeof r.unit);
     sf_put_u16(p + kImgFormat, r.value_format);
-    put_f64(p + kImgFactor, r.factor);
+    write_f64(p + kImgFactor, r.factor);
     sf_put_u32(p + kImgOffset, std::bit_cast<uint32_t>(r.offset));
     sf_put_u32(p + kImgRawMin, r.raw_minimum);
     sf_put_u32(p + kImgRawMax, r.raw_maximum);
@@ -472,7 +472,7 @@ void decode_image(const uint8_t* p, AddressRecord& r) {
     std::memcpy(r.unit, p + kImgUnit, sizeof r.unit);
     r.unit[sizeof r.unit - 1] = 0;
     r.value_format = sf_get_u16(p + kImgFormat);
-    r.factor = get_f64(p + kImgFactor);
+    r.factor = read_f64(p + kImgFactor);
     r.offset = std::bit_cast<float>(sf_get_u32(p + kImgOffset));
     r.raw_minimum = sf_get_u32(p + kImgRawMin);
     r.raw_maximum = sf_get_u32(p + kImgRawMax);
@@ -504,8 +504,8 @@ void encode_pseudo_signal(const PseudoSignalRecord& e, uint8_t out[kPseudoSignal
     sf_put_u16(out + kEntLength, e.compiled_length);
     sf_put_i32(out + kEntTrigger, e.trigger_index);
     encode_image(e.record, out + kPseudoImageOffset);
-    put_f64(out + kEntMaximum, e.computed_maximum);
-    put_f64(out + kEntMinimum, e.computed_minimum);
+    write_f64(out + kEntMaximum, e.computed_maximum);
+    write_f64(out + kEntMinimum, e.computed_minimum);
 }
 
 void decode_pseudo_signal(const uint8_t in[kPseudoSignalRecordSize], PseudoSignalRecord& e) {
@@ -516,8 +516,8 @@ void decode_pseudo_signal(const uint8_t in[kPseudoSignalRecordSize], PseudoSigna
     e.compiled_length = sf_get_u16(in + kEntLength);
     e.trigger_index = sf_get_i32(in + kEntTrigger);
     decode_image(in + kPseudoImageOffset, e.record);
-    e.computed_maximum = get_f64(in + kEntMaximum);
-    e.computed_minimum = get_f64(in + kEntMinimum);
+    e.computed_maximum = read_f64(in + kEntMaximum);
+    e.computed_minimum = read_f64(in + kEntMinimum);
 }
 
 // ---- the table -------------------------------------------------------------
@@ -578,7 +578,8 @@ int CPseudoSignalTable::Update(int n, const char* name, const uint8_t* compiled,
 
 int CPseudoSignalTable::compile(const char* text, uint8_t (&out)[kFormulaCompiledSize], FormulaError* error) const {
     if (!live_) {
-        set_error(error, FormulaErrorCode::kUnknownName, text ? text : "", 0, text ? word_at(text) : "", nullptr);
+        set_formula_error(error, FormulaErrorCode::kUnknownName, text ? text : "", 0, text ? word_at(text) : "",
+                          nullptr);
         return -1;
     }
     return formula_compile(out, text, *live_, g_address_display, error);

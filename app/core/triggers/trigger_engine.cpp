@@ -165,7 +165,7 @@ void node_free(ConditionNode* node) {
     --g_live_nodes;
 }
 
-ConditionNode* make_node(int id, ConditionTestFn set, ConditionTestFn reset, ConditionActionFn action) {
+ConditionNode* make_condition_node(int id, ConditionTestFn set, ConditionTestFn reset, ConditionActionFn action) {
     auto* node = new ConditionNode;
     ++g_live_nodes;
     node->id = id;
@@ -188,7 +188,7 @@ ConditionNode* make_leaf(int t, AddressRecord& record, const TriggerCell& cell, 
     if (!(record.type & kAddrTypeFloat)) value &= record.value_mask;
     ComparatorPair cmp = comparators(cell.op, record.type);
     if (!cmp.set) return nullptr;  // an operator outside the table takes no part
-    ConditionNode* leaf = make_node(t, cmp.set, cmp.reset, nullptr);
+    ConditionNode* leaf = make_condition_node(t, cmp.set, cmp.reset, nullptr);
     leaf->record = &record;
     leaf->compare_value = value;
     trg_calc_edges(record, value, static_cast<uint32_t>(cell.tolerance), &leaf->upper_edge, &leaf->lower_edge);
@@ -200,7 +200,8 @@ ConditionNode* make_leaf(int t, AddressRecord& record, const TriggerCell& cell, 
 
 ConditionNode* build_tree(int t, int mark_only) {
     ProjectConfigRecord& rec = *g.record;
-    ConditionNode* root = make_node(t, &test_or, &test_or, mark_only ? &trigger_action_mark : &trigger_fire_gate);
+    ConditionNode* root =
+        make_condition_node(t, &test_or, &test_or, mark_only ? &trigger_action_mark : &trigger_fire_gate);
     for (int r = 0; r < kTriggerRows; ++r) {
         ConditionNode* row = nullptr;
         rec.for_each_used([&](int, AddressRecord& record) {
@@ -208,7 +209,7 @@ ConditionNode* build_tree(int t, int mark_only) {
             if (!record.driver || cell.op == kTriggerOpUnused) return;
             ConditionNode* leaf = make_leaf(t, record, cell, rec.triggers[t]);
             if (!leaf) return;
-            if (!row) row = make_node(t, &test_and, &test_nand, nullptr);
+            if (!row) row = make_condition_node(t, &test_and, &test_nand, nullptr);
             add_child(row, leaf);
         });
         if (row) add_child(root, row);

@@ -25,7 +25,7 @@ uint32_t bits_of(float f) {
     return bits;
 }
 
-bool is_bit_row(const SignalRow& row) { return (row.type & kRowTypeBit) != 0; }
+bool row_is_bit(const SignalRow& row) { return (row.type & kRowTypeBit) != 0; }
 
 }  // namespace
 
@@ -52,8 +52,8 @@ void layout_rows(const RowLayoutInput& in) {
             SignalRow& row = set.rows[r];
             if (!row.record) continue;
             AddressRecord& rec = *row.record;
-            const int h = is_bit_row(row) ? in.bin_default
-                                          : stacked_row_height(rec.row_bottom[k] - rec.row_top[k], grid);
+            const int h =
+                row_is_bit(row) ? in.bin_default : stacked_row_height(rec.row_bottom[k] - rec.row_top[k], grid);
             rec.row_top[k] = to_i16(prev + grid.gap);
             rec.row_bottom[k] = to_i16(prev + grid.gap + h);
             prev = prev + grid.gap + h;
@@ -69,7 +69,7 @@ void layout_rows(const RowLayoutInput& in) {
             rec.values_b[k] = rec.row_top[k];
             rec.values_a[k] = rec.row_bottom[k];
         }
-        if (!is_bit_row(row)) {
+        if (!row_is_bit(row)) {
             row.height = to_i16(int32_t(row.low_y) - row.high_y);
             set_row_value_range(row);
         }

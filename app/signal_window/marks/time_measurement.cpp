@@ -32,7 +32,7 @@ bool dark_signal_colour(uint32_t c) {
     }
 }
 
-bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
+bool column_in_range(int x) { return x >= 0 && x < kColumnCount; }
 
 std::string cycles_text(const char* format, long long n) {
     const uint32_t id = n == 1 ? ui::res::kStrCycle : ui::res::kStrCycles;
@@ -128,7 +128,7 @@ std::string CTimeMeasurement::GetText() const {
     const uint8_t mode = m_owner->GetCycleMode(m_owner->m_window_index, false);
     if (mode == kCycleExact) {
         // A column outside the tables has no record: the difference is unknown.
-        if (!in_columns(m_start_x) || !in_columns(m_end_x)) return "???";
+        if (!column_in_range(m_start_x) || !column_in_range(m_end_x)) return "???";
         const size_t s = size_t(m_start_x), t = size_t(m_end_x);
         if (m_owner->m_record_columns[s] != m_owner->m_record_columns[t]) return "???";
         return cycles_text("%3lld %s", std::llabs(int64_t(m_owner->m_scan_columns[t]) - m_owner->m_scan_columns[s]));

@@ -22,7 +22,7 @@ namespace {
 constexpr uint16_t kComputedSignal = 0x0008;  // option word bit 3
 constexpr int kMaxPushSteps = 50000;
 
-int16_t to_i16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+int16_t clamp_i16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 int width_class(int width) { return width >= 25 ? 25 : width >= 10 ? 10 : 0; }
 
@@ -262,8 +262,8 @@ void CSignalNamePane::AddLabel(CDC&, AddressRecord* signal, const QString& text,
     GdiRect bracket, rect;
     if (status_row >= 0) {
         const int s = m_owner ? m_owner->BinDefault() : core::g_signal_bin_default;
-        signal->row_top[k] = to_i16(int64_t(status_row) * (s + 5) + 15);
-        signal->row_bottom[k] = to_i16(int64_t(status_row + 1) * (s + 5) + 10);
+        signal->row_top[k] = clamp_i16(int64_t(status_row) * (s + 5) + 15);
+        signal->row_bottom[k] = clamp_i16(int64_t(status_row + 1) * (s + 5) + 10);
         const int top = signal->row_top[k] - m_scroll_y, bottom = signal->row_bottom[k] - m_scroll_y;
         bracket = {m_width - 10, top, m_width - 5, bottom};
         rect = {5, top, m_width - 10, bottom};
@@ -471,8 +471,8 @@ void CSignalNamePane::WriteRow(SignalNameLabel& label, int window_index, int lab
     label.m_row_scale.SetRect(r);
     const int k = PerSet(window_index);
     if (!label.m_signal || k < 0) return;
-    label.m_signal->row_top[k] = to_i16(int64_t(top) + m_scroll_y);
-    label.m_signal->row_bottom[k] = to_i16(int64_t(bottom) + m_scroll_y);
+    label.m_signal->row_top[k] = clamp_i16(int64_t(top) + m_scroll_y);
+    label.m_signal->row_bottom[k] = clamp_i16(int64_t(bottom) + m_scroll_y);
     if (label.IsComputed()) return;
     core::OnlineSet* set = Set(window_index);
     if (!set || !set->rows) return;

@@ -16,7 +16,7 @@ namespace korvex::sigwin {
 namespace {
 
 // Bit 3 of the option word marks a computed signal.
-constexpr uint16_t kComputedSignal = 0x0008;
+constexpr uint16_t kScaleComputedSignal = 0x0008;
 constexpr double kInt64Limit = 9e18;
 
 bool has_no_fraction(double x) { return std::fabs(x) < kInt64Limit && double(int64_t(x)) == x; }
@@ -65,7 +65,7 @@ void CRowScale::SetDisplayRange(double maximum, double minimum) {
 void CRowScale::SetDisplayRange(core::CPseudoSignalTable* computed) {
     if (!m_signal) return SetDisplayRange(0.0, 0.0);
     const AddressRecord& r = *m_signal;
-    if (r.option_word & kComputedSignal) {
+    if (r.option_word & kScaleComputedSignal) {
         const int n = computed ? computed->FindByName(r) : 0;
         if (!computed || n >= computed->Count()) return SetDisplayRange(0.0, 0.0);
         return SetDisplayRange(computed->GetMaxValue(n), computed->GetMinValue(n));

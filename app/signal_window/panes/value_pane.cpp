@@ -15,7 +15,7 @@ namespace korvex::sigwin {
 
 namespace {
 
-constexpr uint16_t kComputedSignal = 0x0008;  // option word bit 3
+constexpr uint16_t kValueComputedSignal = 0x0008;  // option word bit 3
 
 }  // namespace
 
@@ -23,7 +23,7 @@ constexpr uint16_t kComputedSignal = 0x0008;  // option word bit 3
 // recorded signal's latched one while it has a value.
 QString signal_value_text(AddressRecord* signal) {
     double value = 0;
-    if (signal->option_word & kComputedSignal) {
+    if (signal->option_word & kValueComputedSignal) {
         core::CPseudoSignalTable* computed = core::g_computed_signals;
         const int n = computed ? computed->FindByName(*signal) : 0;
         if (!computed || n >= computed->Count()) return {};

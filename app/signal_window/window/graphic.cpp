@@ -41,7 +41,7 @@ bool is_text_control(int id) {
 // and the cursor text, which is read-only until a file's layout opens it.
 bool is_edit_control(int id) { return id == 1050 || id == 1059 || id == 1061 || id == 1064; }
 
-bool in_columns(int x) { return x >= 0 && x < kColumnCount; }
+bool in_column_range(int x) { return x >= 0 && x < kColumnCount; }
 
 bool is_spin_control(int id) { return id == 1035 || id == 1062 || id == 1216; }
 
@@ -428,7 +428,7 @@ void CGraphic::DrawLine(CDC& dc, int x1, int y1, int x2, int y2, uint32_t colour
 }
 
 void CGraphic::MarkTriggerColumn(CDC& dc, int, int x) {
-    if (in_columns(x)) m_trigger_columns[size_t(x)] = 1;
+    if (in_column_range(x)) m_trigger_columns[size_t(x)] = 1;
     if (!StoredShown()) DrawLine(dc, x, 0, x, m_signal_area.bottom, 0, kDashed);
     CDC trace(&m_trace_canvas);
     DrawLine(trace, x, 0, x, m_back_buffer_height, 0, kDashed);
@@ -493,7 +493,7 @@ void CGraphic::ShowCursorPosition(int set, int x) {
     core::OnlineSet* s = Set(set);
     const uint8_t mode = GetCycleMode(set, false);
     if (mode == kCycleExact) {
-        if (x != -1 && in_columns(x)) {
+        if (x != -1 && in_column_range(x)) {
             const int32_t scan = m_scan_columns[size_t(x)];
             if (scan != 0) {
                 char buf[160];

@@ -30,7 +30,7 @@ namespace {
 // Above this scale a column spans so little time that a drawing is quick.
 constexpr float kProgressScaleLimit = 0.002f;
 constexpr int kRecordGap = 5;
-constexpr int kBarBandHeight = 33;
+constexpr int kDrawBarBandHeight = 33;
 
 bool in_table(int x) { return x >= 0 && x < kColumnCount; }
 
@@ -51,7 +51,7 @@ const core::ChannelGroup* latched_group(const core::OnlineSet& s) {
     return core::acq_channel_group(s.window_index);
 }
 
-void drain_queue() {
+void drain_window_queue() {
     if (core::runtime_bound()) core::g_quellix_api.sb_wait_until_empty();
 }
 
@@ -227,7 +227,7 @@ void COnlineWnd::DrawCycleRange(CDC& target, int a, int b, int flags, int first_
                 ReportDrawProgress(int(int64_t(scan + 1) * (r + 1) * 100 / (int64_t(n) * end_record)));
             core::signal_slot_load_record(m_file_slot, channel, r, scan, 0);
             // The consumer decodes the scan and its trigger events first.
-            drain_queue();
+            drain_window_queue();
             const core::ChannelGroup* group = latched_group(*s);
             const bool fired = !core::trigger_take_fired().empty();
             if (in_table(m_next_column)) m_trigger_columns[size_t(m_next_column)] = fired ? 1 : 0;
@@ -321,7 +321,7 @@ void COnlineWnd::RelayoutAndRedraw(CDC* dc, int recentre) {
         s->scroll_position = position;
         if (!third) {
             CDC bar(&Bar()->m_image);
-            bar.FillRect(QRect(m_signal_area.left, 0, Bar()->width() - 3 - m_signal_area.left, kBarBandHeight),
+            bar.FillRect(QRect(m_signal_area.left, 0, Bar()->width() - 3 - m_signal_area.left, kDrawBarBandHeight),
                          rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
             DrawTimeAxis(bar, w);
             Bar()->update();

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kAxisBand = 33;
 
-QRgb face() { return rgb_of(ui::sys_colorref(ui::kColorBtnFace)); }
+QRgb bar_face() { return rgb_of(ui::sys_colorref(ui::kColorBtnFace)); }
 
 // Scroll-bar mouse releases end a scroll as the end-scroll message does.
 class EndScrollFilter final : public QObject {
@@ -199,7 +199,7 @@ int COnlineWnd::ScrollBy(int64_t delta, CDC* dc) {
         DrawBlinkCursor(dc ? *dc : screen, w, 0);
     }
     CDC bar(&Bar()->m_image);
-    bar.FillRect(QRect(left, 0, width + 2, kAxisBand), face());
+    bar.FillRect(QRect(left, 0, width + 2, kAxisBand), bar_face());
     DrawTimeAxis(bar, w);
     const int64_t magnitude = delta < 0 ? -delta : delta;
     if (magnitude >= width) {
@@ -211,7 +211,7 @@ int COnlineWnd::ScrollBy(int64_t delta, CDC* dc) {
         if (GetCycleMode(w, false) == kCycleExact) ShiftColumnTables(delta);
         DrawUncovered(dc, m_trace_canvas, int(delta), 0);
     }
-    bar.FillRect(QRect(left, 0, width + 2, kAxisBand), face());
+    bar.FillRect(QRect(left, 0, width + 2, kAxisBand), bar_face());
     DrawTimeAxis(bar, w);
     Bar()->update();
     return 1;

@@ -17,9 +17,9 @@ namespace korvex::sigwin {
 namespace {
 
 constexpr int kOtherFileGroup = 49;               // the analogue search's group in another file
-constexpr uint16_t kComputedSignal = 0x0008;      // option word bit 3
+constexpr uint16_t kSearchComputedSignal = 0x0008;  // option word bit 3
 
-bool file_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
+bool is_file_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
 bool known_direction(int d) { return d == kSearchForward || d == kSearchBackward; }
 
 // Where a search of `slot` starts in window `w`; false when the slot holds
@@ -60,7 +60,7 @@ bool in_group(int group, const AddressRecord* signal) {
 }
 
 double current_value(const AddressRecord& signal) {
-    if (!(signal.option_word & kComputedSignal)) return signal.scaled_value;
+    if (!(signal.option_word & kSearchComputedSignal)) return signal.scaled_value;
     const core::CPseudoSignalTable* computed = core::g_computed_signals;
     const int n = computed ? computed->FindByName(signal) : 0;
     return computed && n < computed->Count() ? computed->GetValue(n) : 0.0;
@@ -83,7 +83,7 @@ int COnlineWnd::SearchTrigger(int trigger, int slot) {
     const DropFiredTriggers drop;
     const int searched = slot >= 0 ? slot : m_file_slot;
     SearchStart s;
-    if (!file_slot(searched) || !search_start(*this, searched, &s)) return kWalkNotFound;
+    if (!is_file_slot(searched) || !search_start(*this, searched, &s)) return kWalkNotFound;
     SearchHit hit;
     if (GetCycleMode(m_window_index, false) == kCycleExact) {
         if (walk_trigger_cycles(s, trigger, &hit) != kWalkFound) return kWalkNotFound;
@@ -102,7 +102,7 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
     if (m_file_slot == core::kProjectSlot) return kWalkImpossible;
     const int searched = slot >= 0 ? slot : m_file_slot;
     SearchStart s;
-    if (!file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
+    if (!is_file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
     // The level test knows no turn for another direction: every change would hit.
     if (!known_direction(s.direction)) return not_found;
     const StepTest test = [this, kind] { return TestPatternCondition(kind) == -1; };
@@ -128,13 +128,13 @@ int COnlineWnd::SearchAnalogValue(AddressRecord* signal, double value, const cha
     const DropFiredTriggers drop;
     const int searched = slot >= 0 ? slot : m_file_slot;
     SearchStart s;
-    if (!signal || !file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
+    if (!signal || !is_file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
     if (!known_direction(s.direction)) return kWalkNotFound;
     const core::OnlineSet* set = Set(m_window_index);
     const bool exact = GetCycleMode(m_window_index, false) == kCycleExact;
     const int group = !exact && slot >= 0 ? kOtherFileGroup : set ? set->window_index : -1;
     // The value of a signal its group does not latch never changes.
-    const bool computed = !exact && (signal->option_word & kComputedSignal);
+    const bool computed = !exact && (signal->option_word & kSearchComputedSignal);
     if (!computed && !in_group(group, signal)) return kWalkImpossible;
     const float tolerance = float(signal->factor);
     const StepTest holds = [&] {

@@ -15,11 +15,11 @@ public:
 };
 
 NoHelpFiles g_default;
-std::atomic<HelpService*> g_service{&g_default};
+std::atomic<HelpService*> g_help_service{&g_default};
 
 }  // namespace
 
-void set_help_service(HelpService* service) { g_service.store(service ? service : &g_default); }
-HelpService& help_service() { return *g_service.load(); }
+void set_help_service(HelpService* service) { g_help_service.store(service ? service : &g_default); }
+HelpService& help_service() { return *g_help_service.load(); }
 
 }  // namespace korvex::ui

@@ -21,11 +21,11 @@ public:
 };
 
 DesktopShell g_desktop;
-std::atomic<ShellService*> g_service{&g_desktop};
+std::atomic<ShellService*> g_shell_service{&g_desktop};
 
 }  // namespace
 
-void set_shell_service(ShellService* service) { g_service.store(service ? service : &g_desktop); }
-ShellService& shell_service() { return *g_service.load(); }
+void set_shell_service(ShellService* service) { g_shell_service.store(service ? service : &g_desktop); }
+ShellService& shell_service() { return *g_shell_service.load(); }
 
 }  // namespace korvex::ui

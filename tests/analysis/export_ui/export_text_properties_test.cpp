@@ -48,8 +48,6 @@ protected:
     fs::path dir_;
 };
 
-}  // namespace
-
 // The spin cases, each through the arrow the user clicks.
 TEST_F(ExportTextPropertiesDialog, SpinArrowsStepValueAndUnit) {
     const struct {
@@ -135,3 +133,5 @@ TEST_F(ExportTextPropertiesDialog, OkStoresFlagAndInterval) {
     EXPECT_FLOAT_EQ(g_export_interval, 0.01f);
     EXPECT_EQ(g_export_per_sample, 1);
 }
+
+}  // namespace

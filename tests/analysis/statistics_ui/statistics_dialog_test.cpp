@@ -76,8 +76,6 @@ template <class Done>
 
 QString text_of(const QWidget* dialog, int id) { return find_control<QLineEdit>(dialog, id)->text().simplified(); }
 
-}  // namespace
-
 TEST(StatisticsDialog, TwoDriversAndTheUpperPartAlone) {
     AddressRecord a{}, b{};
     std::strcpy(a.symbol, "Ventil");
@@ -213,3 +211,5 @@ TEST_F(StatisticsDialogRoad, ClosingWaitsForTheWorkerStoppedAtItsFlag) {
     EXPECT_LT(progress->value(), 100);
     EXPECT_TRUE(text_of(&dialog, 1050).isEmpty());
 }
+
+}  // namespace

@@ -17,8 +17,8 @@ namespace ka = korvex::analysis;
 
 namespace {
 
-struct ScriptGuard {
-    ~ScriptGuard() { korvex::ui::set_dialog_script(nullptr); }
+struct SaveScriptGuard {
+    ~SaveScriptGuard() { korvex::ui::set_dialog_script(nullptr); }
 };
 
 TEST(StatusReportSaveText, WritesTheChosenFileAndNothingOnCancel) {
@@ -31,7 +31,7 @@ TEST(StatusReportSaveText, WritesTheChosenFileAndNothingOnCancel) {
     const ka::Clock today = [] { return korvex::core::SystemTime{2026, 3, 7, 9, 0, 0, 0}; };
     const int active = korvex::core::signal_slot_active();
 
-    ScriptGuard guard;
+    SaveScriptGuard guard;
     QString suffix, filter;
     korvex::ui::set_dialog_script([&](QDialog& d) {
         auto& files = dynamic_cast<QFileDialog&>(d);

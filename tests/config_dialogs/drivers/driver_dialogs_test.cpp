@@ -47,7 +47,7 @@ using ui::test::ScriptedUser;
 constexpr int kFixtureType = 4242;
 
 // Message codes of the boxes shown, as the built-in texts name them.
-constexpr auto codes_of = &ui::test::message_codes;
+constexpr auto driver_codes_of = &ui::test::message_codes;
 
 class DriverDialogsTest : public ::testing::Test {
 protected:
@@ -201,7 +201,7 @@ TEST_F(DriverDialogsTest, InitResultsGiveTheirMessageAndUnloadKind) {
         if (c.message) user.Answer(1);
         DriverLoader loader(NameStyle::Appended);
         const LoadResult r = loader.Load(0);
-        EXPECT_EQ(codes_of(user.Seen()), c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
+        EXPECT_EQ(driver_codes_of(user.Seen()), c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
         EXPECT_EQ(r.unloaded, c.unloaded);
         const std::vector<std::string> calls = Calls();
         const bool shut_down = std::find(calls.begin(), calls.end(), "deinit") != calls.end();
@@ -294,7 +294,7 @@ TEST_F(DriverDialogsTest, ModeRuleAndNoDriverRefuseLeavingPageAndDialog) {
         user.Answer(1);
         EXPECT_EQ(page->OnWizardNext(), -1);
         EXPECT_EQ(page->OnWizardBack(), -1);
-        EXPECT_EQ(codes_of(user.Seen()), (std::vector<unsigned>{kMsgNoDriver, kMsgNoDriver}));
+        EXPECT_EQ(driver_codes_of(user.Seen()), (std::vector<unsigned>{kMsgNoDriver, kMsgNoDriver}));
     }
     DriverLoader loader(NameStyle::Dashed);
     SoftDriverSlot* plc = LoadFixture(loader);
@@ -312,7 +312,7 @@ TEST_F(DriverDialogsTest, ModeRuleAndNoDriverRefuseLeavingPageAndDialog) {
             return d.result();
         });
         EXPECT_NE(dialog.DoModal(), ui::kIdOk);
-        EXPECT_EQ(codes_of(user.Seen()), (std::vector<unsigned>(3, kMsgDriverModes)));
+        EXPECT_EQ(driver_codes_of(user.Seen()), (std::vector<unsigned>(3, kMsgDriverModes)));
         EXPECT_FALSE(registry().get(core::kDriverKey, "Driversize"));  // nothing written
     }
     loader.Remove(other);
@@ -499,13 +499,13 @@ TEST_F(DriverDialogsTest, RemovedDriverIsNamedByNoRecord) {
             ui::find_control<QTreeWidget>(&page, 1069)->setCurrentItem(
                 ui::find_control<QTreeWidget>(&page, 1069)->topLevelItem(1));
             page.OnRemove();
-            EXPECT_EQ(codes_of(user.Seen()), std::vector<unsigned>{kMsgRemoveDriverSignals});
+            EXPECT_EQ(driver_codes_of(user.Seen()), std::vector<unsigned>{kMsgRemoveDriverSignals});
         } else {
             CDriverDialog dialog;
             auto* list = ui::find_control<QTreeWidget>(&dialog, 1069);
             list->setCurrentItem(list->topLevelItem(1));
             dialog.RemoveSelected();
-            EXPECT_EQ(codes_of(user.Seen()), (std::vector<unsigned>{kMsgRemoveDriver, kMsgRemoveDriverSignals}));
+            EXPECT_EQ(driver_codes_of(user.Seen()), (std::vector<unsigned>{kMsgRemoveDriver, kMsgRemoveDriverSignals}));
         }
         EXPECT_EQ(loaded_drivers(), std::vector<SoftDriverSlot*>{keep});
         for (const AddressRecord& rec : record->address_records) EXPECT_NE(rec.driver, gone);

@@ -38,7 +38,7 @@ using config_dialogs::CAdrOnline50;
 using config_dialogs::OnlineListMember;
 namespace oi = config_dialogs::oi;
 
-std::vector<uint8_t> bytes_of(const void* p, size_t n) {
+std::vector<uint8_t> set_bytes_of(const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
     return {b, b + n};
 }
@@ -286,9 +286,9 @@ TEST_F(OnlineSetPageTest, CancelThroughTheOpenerLeavesTheLiveRecordAndTheDisplay
     table_->GetTypeFlags(0)->positions[0] = 1;
     table_->GetTypeFlags(0)->row_top[0] = 100;
     table_->GetTypeFlags(0)->row_bottom[0] = 115;
-    const auto records = bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 3);
+    const auto records = set_bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 3);
     const std::string name = config_->live()->online_sets[0].name;
-    const auto modes = bytes_of(core::g_window_display_mode, core::kWindowCount);
+    const auto modes = set_bytes_of(core::g_window_display_mode, core::kWindowCount);
     std::vector<uint8_t> computed(table_->Serialize(nullptr));
     table_->Serialize(computed.data());
     ui::test::ScriptedUser user;
@@ -304,10 +304,10 @@ TEST_F(OnlineSetPageTest, CancelThroughTheOpenerLeavesTheLiveRecordAndTheDisplay
     });
     EXPECT_EQ(Open(OnePage()), core::kIdCancel);
     EXPECT_EQ(user.Seen().size(), 1u);  // the question before the delete
-    EXPECT_EQ(bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 3), records);
+    EXPECT_EQ(set_bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 3), records);
     EXPECT_EQ(config_->live()->online_set_count, 2);
     EXPECT_EQ(config_->live()->online_sets[0].name, name);
-    EXPECT_EQ(bytes_of(core::g_window_display_mode, core::kWindowCount), modes);
+    EXPECT_EQ(set_bytes_of(core::g_window_display_mode, core::kWindowCount), modes);
     std::vector<uint8_t> after(table_->Serialize(nullptr));
     table_->Serialize(after.data());
     EXPECT_EQ(after, computed);

@@ -21,7 +21,7 @@ namespace {
 using namespace korvex::config_dialogs;
 namespace ui = korvex::ui;
 
-class RecordingHelp : public ui::HelpService {
+class ModeRecordingHelp : public ui::HelpService {
 public:
     void WinHelp(uint32_t data, int command) override { calls.emplace_back(data, command); }
     std::vector<std::pair<uint32_t, int>> calls;
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(RecordModePageTest, HelpKeyOpensThePageTopicAndGroupsHavePopups) {
-    RecordingHelp help;
+    ModeRecordingHelp help;
     ui::set_help_service(&help);
     EXPECT_EQ(page_->Help()->PopupIdAt(CentreOf(1055)), 0x10095u);  // inside the mode group
     EXPECT_EQ(page_->Help()->PopupIdAt(CentreOf(1117)), 0x10096u);

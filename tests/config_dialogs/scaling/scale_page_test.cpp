@@ -52,18 +52,18 @@ constexpr uint16_t kUnsigned = 3, kSigned = 0x2004, kReal = 0x1007, kTime = 11;
 uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
 float bits_float(uint32_t b) { return std::bit_cast<float>(b); }
 
-std::vector<uint8_t> bytes_of(const void* p, size_t n) {
+std::vector<uint8_t> scale_bytes_of(const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
     return {b, b + n};
 }
-std::vector<uint8_t> table_bytes(const core::CPseudoSignalTable& table) {
+std::vector<uint8_t> scale_table_bytes(const core::CPseudoSignalTable& table) {
     std::vector<uint8_t> out(table.Serialize(nullptr));
     table.Serialize(out.data());
     return out;
 }
 
 // The message codes of the boxes shown, as the built-in texts name them.
-std::vector<unsigned> codes_of(const ScriptedUser& user) {
+std::vector<unsigned> scale_codes_of(const ScriptedUser& user) {
     std::vector<unsigned> out;
     for (const auto& box : user.Seen()) {
         const int at = box.text.indexOf(QStringLiteral("0x"));
@@ -375,7 +375,7 @@ TEST_F(ScalePageTest, BadValueTextsAreRefusedWhileTypingOrOnLeaving) {
             }
             if (!c.left) user.Answer(1);
             EXPECT_EQ(model.OnValueLeft(field, c.text), c.left);
-            EXPECT_EQ(codes_of(user), c.left ? std::vector<unsigned>{} : std::vector<unsigned>{sc::kMsgBadValue});
+            EXPECT_EQ(scale_codes_of(user), c.left ? std::vector<unsigned>{} : std::vector<unsigned>{sc::kMsgBadValue});
         }
     // A factor of 0 would divide the range: kept while typing ("0.5" starts
     // so), refused on leaving.
@@ -436,7 +436,7 @@ TEST_F(ScalePageTest, TheEditsForwardTypingLeavingUnitDecimalsAndFlags) {
         user.Answer(1);
         offset->setText("7b");
         leave(offset);
-        EXPECT_EQ(codes_of(user), std::vector<unsigned>{sc::kMsgBadValue});
+        EXPECT_EQ(scale_codes_of(user), std::vector<unsigned>{sc::kMsgBadValue});
         EXPECT_TRUE(offset->hasSelectedText());
         EXPECT_EQ(word.offset, 7.0f);
     }
@@ -495,7 +495,7 @@ TEST_F(ScalePageTest, IgnoredBitsSetTheMaskAndWarnAboutLostEqualConditions) {
         Q_EMIT bits->activated(c.item);
         EXPECT_EQ(Edited(0).value_mask, c.mask) << c.item;
         EXPECT_EQ(page->Model().Lines()[0].texts[9], c.column) << c.item;
-        EXPECT_EQ(codes_of(user), c.codes) << c.item;
+        EXPECT_EQ(scale_codes_of(user), c.codes) << c.item;
     }
     // The count goes into the message as its first value.
     {
@@ -619,8 +619,8 @@ TEST_F(ScalePageTest, FormatNameAndCategoryWithoutAPageAndThroughTheServices) {
 TEST_F(ScalePageTest, CancelAfterEditingAFormulaSignalLeavesRecordAndTableAsTheyWere) {
     Add("MW 10", kUnsigned, "Druck");
     AddComputed();
-    const auto live = bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 2);
-    const auto computed = table_bytes(*table_);
+    const auto live = scale_bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 2);
+    const auto computed = scale_table_bytes(*table_);
     set_screen_size_source([] { return QSize(1280, 1024); });
     CConfigDialogs dialogs;
     core::SettingsSheetRequest request;
@@ -652,17 +652,17 @@ TEST_F(ScalePageTest, CancelAfterEditingAFormulaSignalLeavesRecordAndTableAsThey
     config_->BeginEdit();
     EXPECT_EQ(dialogs.RunSettingsSheet(request), core::kIdCancel);
     config_->EndEdit(false);
-    EXPECT_EQ(bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 2), live);
-    EXPECT_EQ(table_bytes(*table_), computed);
+    EXPECT_EQ(scale_bytes_of(config_->live()->address_records.data(), sizeof(AddressRecord) * 2), live);
+    EXPECT_EQ(scale_table_bytes(*table_), computed);
     EXPECT_EQ(core::g_project_modified, 0);
 }
 
-bool under_xvfb() { return std::getenv("KORVEX_XVFB") != nullptr; }
+bool scale_under_xvfb() { return std::getenv("KORVEX_XVFB") != nullptr; }
 
 class XvfbScalePage : public ScalePageTest {};
 
 TEST_F(XvfbScalePage, CrowdedPageForReview) {
-    if (!under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    if (!scale_under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
     const char* addresses[] = {"MW 10", "MW 12", "MD 20", "MD 24", "EW 4", "AW 8", "MB 3", "MD 40"};
     const uint16_t formats[] = {kUnsigned, kSigned, kReal, kTime, kUnsigned, kSigned, kUnsigned, kSigned};
     for (size_t i = 0; i < std::size(addresses); ++i) {

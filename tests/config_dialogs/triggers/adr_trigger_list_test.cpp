@@ -201,10 +201,10 @@ TEST_F(AdrTriggerListTest, DoubleClickEditsInTheValueDialogsAndCancelChangesNoth
     EXPECT_EQ(grid_.Model().SingleCount(), 1);
 }
 
-bool under_xvfb() { return std::getenv("KORVEX_XVFB") != nullptr; }
+bool list_under_xvfb() { return std::getenv("KORVEX_XVFB") != nullptr; }
 
 TEST(XvfbConditionGrid, ThreeGroupsForReview) {
-    if (!under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    if (!list_under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
     SoftDriverSlot slot = trigger_test::fake_slot();
     std::array<AddressRecord, 7> records{};
     const char* names[] = {"Temperatur", "Druck", "Ventil_1", "Pumpe", "Drehzahl", "Niveau", "Stoerung"};

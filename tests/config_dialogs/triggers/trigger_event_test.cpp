@@ -778,14 +778,14 @@ TEST_F(TriggerEventTest, WaveChooserTakesTheChosenPath) {
     EXPECT_EQ(dialog->Model().Values().wave_path, chosen);
 }
 
-class RecordingHelp : public ui::HelpService {
+class EventRecordingHelp : public ui::HelpService {
 public:
     void WinHelp(uint32_t data, int command) override { calls.emplace_back(data, command); }
     std::vector<std::pair<uint32_t, int>> calls;
 };
 
 TEST_F(TriggerEventTest, HelpKeyOpensTheDialogTopic) {
-    RecordingHelp help;
+    EventRecordingHelp help;
     ui::set_help_service(&help);
     auto dialog = Open();
     QTest::keyClick(dialog.get(), Qt::Key_F1);

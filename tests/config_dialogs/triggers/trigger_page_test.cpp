@@ -327,12 +327,12 @@ TEST_F(TriggerPageTest, ContextMenusDeleteKeyHelpAndColumnWidths) {
     EXPECT_EQ(ui::find_control<QTreeWidget>(again.get(), 1269)->columnWidth(1), 77);
 }
 
-bool under_xvfb() { return std::getenv("KORVEX_XVFB") != nullptr; }
+bool page_under_xvfb() { return std::getenv("KORVEX_XVFB") != nullptr; }
 
 class XvfbTriggerPage : public TriggerPageTest {};
 
 TEST_F(XvfbTriggerPage, PageForReview) {
-    if (!under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    if (!page_under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
     for (int w : {1140, 960, 780}) {
         auto page = Open(w, 620);
         ui::test::save_screen(page.get(), "trigger_page_" + std::to_string(w));

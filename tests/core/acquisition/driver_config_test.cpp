@@ -15,7 +15,7 @@ using namespace korvex::core;
 
 namespace {
 
-struct Entry {
+struct ConfigEntry {
     std::string name;
     std::string symbol_path;
     int32_t version;
@@ -28,10 +28,10 @@ void put_le32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }
 
 // The stored form written independently of the code under test.
-std::vector<uint8_t> encode(const std::vector<Entry>& entries) {
+std::vector<uint8_t> encode(const std::vector<ConfigEntry>& entries) {
     std::vector<uint8_t> out(4, 0);
     put_le32(out, 0, uint32_t(entries.size()));
-    for (const Entry& e : entries) {
+    for (const ConfigEntry& e : entries) {
         const size_t at = out.size();
         out.resize(at + 468 + e.data.size(), 0);
         std::memcpy(&out[at], e.name.data(), e.name.size());

@@ -24,7 +24,7 @@ struct Shown {
     int count = 0;
 };
 
-std::string temp_dir() {
+std::string library_temp_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string root = CORE_TEST_TMP_ROOT;
     mkdir(root.c_str(), 0755);
@@ -147,7 +147,7 @@ TEST_F(LanguageLibraryTest, ProgramFolderIsTheDefault) {
 TEST_F(LanguageLibraryTest, MissingLibraryKeepsThePreviousBinding) {
     ASSERT_EQ(bind_language_library(1, KORVEX_BIN_DIR), kLanguageBound);
     DisplayMessageFn english = bound_display_message();
-    std::string empty = temp_dir();
+    std::string empty = library_temp_dir();
     EXPECT_EQ(bind_language_library(3, empty), kLanguageNotLoaded);
     EXPECT_EQ(bound_display_message(), english);
     capture(platform::kIdOk);
@@ -167,7 +167,7 @@ TEST_F(LanguageLibraryTest, OtherLanguageValueLoadsNothingAndKeepsTheMessageFunc
 TEST_F(LanguageLibraryTest, LibraryWithoutTheExportEndsTheProcess) {
     // Forked at the statement, so the child writes into this test's folder.
     GTEST_FLAG_SET(death_test_style, "fast");
-    std::string dir = temp_dir();
+    std::string dir = library_temp_dir();
     std::string lib = dir + "talmuna_de.so";
     std::system(("cp '" CORE_FIXTURE_DIR "fixture_language_no_export.so' '" + lib + "'").c_str());
     ASSERT_EQ(access(lib.c_str(), R_OK), 0);
@@ -192,7 +192,7 @@ void returns_anyway(const char* message) { std::fprintf(stderr, "replacement saw
 
 TEST_F(LanguageLibraryTest, FatalExitReplacementThatReturnsStillEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string dir = temp_dir();
+    std::string dir = library_temp_dir();
     setenv("KORVEX_ERROR_FILE", (dir + "error.txt").c_str(), 1);
     EXPECT_EXIT(
         {

@@ -42,7 +42,7 @@ std::vector<uint8_t> driver_block() {
     return out;
 }
 
-std::vector<SoftDriverSlot*> loaded() {
+std::vector<SoftDriverSlot*> loaded_drivers() {
     int n = 0;
     SoftDriverSlot** slots = g_quellix_api.get_all_loaded_softdrivers(&n);
     std::vector<SoftDriverSlot*> out(slots, slots + n);
@@ -77,7 +77,7 @@ protected:
         computed_.SetRecord(g_project_config->live());
         const std::vector<uint8_t> block = driver_block();
         ASSERT_EQ(apply_driver_configuration(block.data(), block.size()), 1);
-        drivers_ = loaded();
+        drivers_ = loaded_drivers();
         ASSERT_EQ(2u, drivers_.size());
         chunk_test::fill_project(*g_project_config->live(), g_project_config, drivers_[0], drivers_[1]);
         ASSERT_EQ(0, computed_.Add("Trig 1", nullptr, 0, 0));
@@ -136,7 +136,7 @@ TEST_F(ProjectFile, SavedAndLoadedProjectEqualsTheOriginal) {
     forget_project();
     ASSERT_EQ(0, g_project_config->live()->signal_count);
     ASSERT_EQ(kProjectLoaded, project_file_load(path, 0, &error)) << error;
-    const std::vector<SoftDriverSlot*> now = loaded();
+    const std::vector<SoftDriverSlot*> now = loaded_drivers();
     ASSERT_EQ(2u, now.size());
     EXPECT_STREQ("Fixture driver - ", now[0]->name);
     EXPECT_EQ(777, now[1]->type_id);
@@ -178,7 +178,7 @@ TEST_F(ProjectFile, NewProjectSavesWithoutLosingItsDrivers) {
     project_slot_reset();
     const std::string path = dir_ + "neu.prj";
     ASSERT_EQ(1, project_file_save(path));
-    EXPECT_EQ(drivers_, loaded());
+    EXPECT_EQ(drivers_, loaded_drivers());
     const std::unique_ptr<ProjectConfigRecord> original = std::make_unique<ProjectConfigRecord>(*g_project_config->live());
     forget_project();
     ASSERT_EQ(kProjectLoaded, project_file_load(path, 0));
@@ -257,7 +257,7 @@ TEST_F(ProjectFile, DamagedFilesChangeNothing) {
         EXPECT_EQ(kProjectBadBlock, project_file_load(path, 0, &error)) << what;
         EXPECT_FALSE(error.empty()) << what;
         EXPECT_EQ(bytes, file_bytes(path)) << what;
-        EXPECT_EQ(drivers_, loaded()) << what;
+        EXPECT_EQ(drivers_, loaded_drivers()) << what;
     }
     chunk_test::expect_same_configuration(*before, *g_project_config->live());
 }
@@ -273,7 +273,7 @@ TEST_F(ProjectFile, WithoutDriverBlockTheConfigurationStillLoads) {
     put_file(path, b);
     forget_project();
     ASSERT_EQ(kProjectLoaded, project_file_load(path, 0));
-    EXPECT_EQ(drivers_, loaded());  // no driver applied: the loaded ones stay
+    EXPECT_EQ(drivers_, loaded_drivers());  // no driver applied: the loaded ones stay
     chunk_test::expect_same_configuration(*original, *g_project_config->live());
 }
 
@@ -292,8 +292,6 @@ TEST_F(ProjectFile, CommentIsCutToTheRoomBeforeTheFirstBlock) {
     EXPECT_EQ(kProjectLoaded, project_file_load(path, 0));  // the blocks are untouched
     EXPECT_EQ(0, project_write_comment(dir_ + "missing.prj", "x"));
 }
-
-}  // namespace
 
 // A trigger's comment travels through a project file; a project without
 // comments is written without the section and reads as before.
@@ -314,3 +312,5 @@ TEST_F(ProjectFile, TriggerCommentSurvivesSaveAndLoad) {
     EXPECT_GE(g_project_config->live()->trigger_count, 1);
     EXPECT_STREQ(g_project_config->live()->triggers[0].comment, "");
 }
+
+}  // namespace

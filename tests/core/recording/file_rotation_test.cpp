@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void bind_runtime() {
+void bind_rotation_runtime() {
     static const int bound = runtime_bound() ? 0 : bind_quellix(&g_quellix_api, KORVEX_BIN_DIR "quellix.so");
     ASSERT_EQ(bound, 0);
 }
 
-constexpr SignalFileDate kDate{0, 1, 2, 3, 4, 5, 2025};
+constexpr SignalFileDate kRotationDate{0, 1, 2, 3, 4, 5, 2025};
 
 std::vector<std::string> signal_files_in(const std::string& dir) {
     std::vector<std::string> out;
@@ -46,7 +46,7 @@ std::vector<std::string> signal_files_in(const std::string& dir) {
 class FileRotationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bind_runtime();
+        bind_rotation_runtime();
         saved_ = copy_settings_block();
         dir = scratch_dir("rotation");
         path = dir + "/0000-first.sps";
@@ -54,7 +54,7 @@ protected:
         h.signal_file_path = [this] { return path; };
         h.reserve_size = [] { return int64_t(256 * 1024); };
         h.active_channels = [this] { return channels; };
-        h.local_date = [] { return kDate; };
+        h.local_date = [] { return kRotationDate; };
         h.config_chunk = [] { return std::vector<uint8_t>(300, 0x5A); };
         writer = std::make_unique<SignalFileWriter>(h);
         RecordingCacheHooks ch;
@@ -136,7 +136,7 @@ TEST_F(FileRotationTest, SizeLimitKeepsEveryFileBelowItAndTheFilesReadAsOneRecor
         EXPECT_FALSE(fs::exists(reserve_file_name(files[f])));
         SignalFileReader r;
         ASSERT_EQ(r.open(files[f]), SfResult::kOk);
-        EXPECT_EQ(r.directory().start_date, kDate);
+        EXPECT_EQ(r.directory().start_date, kRotationDate);
         std::string comment;
         EXPECT_EQ(r.read_comment(comment), SfResult::kOk);
         if (f + 1 < files.size()) {
@@ -404,7 +404,7 @@ TEST_F(FileRotationTest, KilledRecordingRecoversEveryRecordBehindItsLastSnapshot
     std::vector<uint8_t> chunk;
     ASSERT_EQ(r.read_config_chunk(chunk), SfResult::kOk);
     EXPECT_EQ(chunk, std::vector<uint8_t>(300, 0x5A));
-    EXPECT_EQ(r.directory().start_date, kDate);
+    EXPECT_EQ(r.directory().start_date, kRotationDate);
     EXPECT_EQ(r.directory().start_time, 110);
     EXPECT_EQ(r.directory().end_time, 100 + 10 * (kAfter - 1));
     std::vector<int64_t> blocks;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const std::string& path) {
+std::string read_file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -35,8 +35,6 @@ protected:
     }
     std::string dir_;
 };
-
-}  // namespace
 
 TEST_F(FileVersion, EveryDeliverableCarriesTheBuildsStamp) {
     const uint32_t expected = KORVEX_VERSION_NUMBER;
@@ -59,7 +57,7 @@ TEST_F(FileVersion, EveryDeliverableCarriesTheBuildsStamp) {
 }
 
 TEST_F(FileVersion, DamagedOrForeignFilesHaveNoVersion) {
-    const std::string module = read_all(QUELLIX_PATH);
+    const std::string module = read_file_text(QUELLIX_PATH);
     ASSERT_GT(module.size(), 4096u);
     const size_t note = module.find(std::string("korvex\0\0", 8));
     ASSERT_NE(note, std::string::npos);
@@ -101,3 +99,5 @@ TEST(VersionText, FieldsAreRightAligned) {
     EXPECT_EQ(kc::version_text(5 << 16 | 1 << 8 | 3), "  5. 1. 3");
     EXPECT_EQ(kc::version_text(255 << 16 | 10 << 8 | 99), "255.10.99");
 }
+
+}  // namespace

@@ -32,7 +32,7 @@ uint8_t byte_of(int i) { return uint8_t(i * 5 + (i >> 8)); }
 uint16_t word_of(int i) { return uint16_t(i * 37 + 1); }
 int64_t time_of(int i) { return kFirstScan + 10 * int64_t(i) + (i > 5000 ? 3 : 0); }
 
-void send_ip_bytes(int ip_num, int channel, const std::vector<uint8_t>& payload) {
+void send_stored_ip_bytes(int ip_num, int channel, const std::vector<uint8_t>& payload) {
     g_quellix_api.send_ip_packet(ip_num, channel, unsigned(payload.size()), payload.data());
 }
 
@@ -102,8 +102,8 @@ protected:
             const auto* b = reinterpret_cast<const uint8_t*>(&e);
             table.insert(table.end(), b, b + sizeof e);
         }
-        send_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
-        send_ip_bytes(IP_SCAN_STRUC, kChannel, table);
+        send_stored_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
+        send_stored_ip_bytes(IP_SCAN_STRUC, kChannel, table);
         for (int i = 0; i < kScans; ++i) {
             SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + 3);
             ASSERT_NE(node, nullptr);
@@ -128,7 +128,7 @@ protected:
         AcqSetup setup;
         setup.config = live_;
         ASSERT_EQ(acq_runtime_start(setup), 0);
-        send_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
+        send_stored_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
         g_quellix_api.sb_wait_until_empty();
     }
 
@@ -353,7 +353,7 @@ TEST_F(StoredData, MarkedSectionCopyIsItselfAValidSignalFile) {
     setup.config = live_;
     setup.recorder = &recorder;
     ASSERT_EQ(acq_runtime_start(setup), 0);
-    send_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
+    send_stored_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
     int slot = -1;
     ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
 

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using korvex::core::test::kDriver;
-constexpr uint16_t kTypeWord = 0x108;
+constexpr uint16_t kActionTypeWord = 0x108;
 constexpr SdrvTimestamp kEndless = INT64_MAX;
 
 using spool::Entry;
@@ -122,7 +122,7 @@ protected:
     AddressRecord& watch(int slot, int t, bool enabled = true) {
         AddressRecord& r = rec->address_records[slot];
         if (!r.driver) {
-            r.type = kTypeWord;
+            r.type = kActionTypeWord;
             address_record_set_new_defaults(r, 1, false);
             r.driver = kDriver;
             r.reference_count = 1;

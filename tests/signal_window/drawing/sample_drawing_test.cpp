@@ -27,11 +27,7 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRowColour = 0x0000C0;
-constexpr int kLeft = 120, kRight = 1130;
-
-QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
 
 // A live window (a recording runs) over set 0 with a group of the set's rows.
 class Samples : public WindowTest {

@@ -9,7 +9,7 @@ using namespace korvex::sigwin;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kSurfaceWhite = 0xFFFFFFFFu;
 
 QImage white_image(int w = 64, int h = 40) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -20,7 +20,7 @@ QImage white_image(int w = 64, int h = 40) {
 // '#' for a coloured pixel of row y from x0 to x0 + n - 1.
 std::string row_pattern(const QImage& image, int y, int x0, int n) {
     std::string s;
-    for (int x = x0; x < x0 + n; ++x) s += image.pixel(x, y) == kWhite ? '.' : '#';
+    for (int x = x0; x < x0 + n; ++x) s += image.pixel(x, y) == kSurfaceWhite ? '.' : '#';
     return s;
 }
 
@@ -49,7 +49,7 @@ TEST(DrawLine, DashPhaseFollowsTheScrollOffset) {
         ctx.scroll_x = c.scroll;
         draw_line(dc, ctx, 0, 5, 21, 5, 0, kDashed);
         EXPECT_EQ(c.pattern, row_pattern(image, 5, 1, 21)) << c.scroll;
-        EXPECT_EQ(kWhite, image.pixel(0, 5)) << "the start point is not drawn";
+        EXPECT_EQ(kSurfaceWhite, image.pixel(0, 5)) << "the start point is not drawn";
     }
     // Vertical dashes start their counter at 0 whatever the scroll.
     QImage image = white_image();
@@ -58,7 +58,7 @@ TEST(DrawLine, DashPhaseFollowsTheScrollOffset) {
     ctx.scroll_x = 3;
     draw_line(dc, ctx, 4, 0, 4, 16, 0, kDashed);
     std::string column;
-    for (int y = 1; y <= 16; ++y) column += image.pixel(4, y) == kWhite ? '.' : '#';
+    for (int y = 1; y <= 16; ++y) column += image.pixel(4, y) == kSurfaceWhite ? '.' : '#';
     EXPECT_EQ("#####..######..#", column);
 }
 
@@ -68,15 +68,15 @@ TEST(DrawLine, SlopedAndThickLines) {
     LineContext c;
     c.thickness = 2;
     draw_line(dc, c, 0, 0, 6, 3, 0, kSolid);  // x-driven: two pixels downward per step
-    EXPECT_EQ(kWhite, image.pixel(0, 0));
-    EXPECT_NE(kWhite, image.pixel(6, 3));
-    EXPECT_NE(kWhite, image.pixel(6, 4));
-    EXPECT_EQ(kWhite, image.pixel(6, 5));
+    EXPECT_EQ(kSurfaceWhite, image.pixel(0, 0));
+    EXPECT_NE(kSurfaceWhite, image.pixel(6, 3));
+    EXPECT_NE(kSurfaceWhite, image.pixel(6, 4));
+    EXPECT_EQ(kSurfaceWhite, image.pixel(6, 5));
     image = white_image();
     draw_line(dc, c, 3, 0, 4, 6, 0, kSolid);  // y-driven: two pixels across, end point drawn
-    EXPECT_NE(kWhite, image.pixel(4, 6));
-    EXPECT_NE(kWhite, image.pixel(5, 6));
-    EXPECT_EQ(kWhite, image.pixel(3, 0));
+    EXPECT_NE(kSurfaceWhite, image.pixel(4, 6));
+    EXPECT_NE(kSurfaceWhite, image.pixel(5, 6));
+    EXPECT_EQ(kSurfaceWhite, image.pixel(3, 0));
     draw_line(dc, c, -100, -100, 1000, 1000, 0, kSolid);  // leaves the surface: clipped, no crash
 }
 
@@ -96,7 +96,7 @@ TEST(DrawLine, PaperUsesPensAndSkipsTheUnprintedGrey) {
         EXPECT_EQ(0u, pen_colour) << "the current colour is reset after a created pen";
         EXPECT_EQ(QColor(0, 0, 255), p.pen().color()) << "the previous pen is selected back";
     }
-    for (int x = 0; x < 40; ++x) EXPECT_EQ(kWhite, page.pixel(x, 2)) << x;
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(kSurfaceWhite, page.pixel(x, 2)) << x;
     EXPECT_EQ(qRgb(0, 0, 255), page.pixel(15, 10));
     EXPECT_EQ(qRgb(0, 255, 0), page.pixel(15, 20));
 }
@@ -108,12 +108,12 @@ TEST(CMemDC, BuffersAndCopiesBackOnlyItsRectangle) {
         CMemDC mem(target, QRect(10, 10, 5, 5));
         ASSERT_TRUE(mem.buffered());
         mem.dc().FillRect(QRect(0, 0, 64, 40), qRgb(1, 2, 3));  // target coordinates, clipped to the buffer
-        EXPECT_EQ(kWhite, screen.pixel(12, 12)) << "nothing reaches the target before the end";
+        EXPECT_EQ(kSurfaceWhite, screen.pixel(12, 12)) << "nothing reaches the target before the end";
     }
     EXPECT_EQ(qRgb(1, 2, 3), screen.pixel(10, 10));
     EXPECT_EQ(qRgb(1, 2, 3), screen.pixel(14, 14));
-    EXPECT_EQ(kWhite, screen.pixel(15, 15));
-    EXPECT_EQ(kWhite, screen.pixel(9, 10));
+    EXPECT_EQ(kSurfaceWhite, screen.pixel(15, 15));
+    EXPECT_EQ(kSurfaceWhite, screen.pixel(9, 10));
 
     QImage page = white_image();
     QPainter p(&page);

@@ -23,7 +23,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kPaper = 0xFFFFF0C0u;  // a background the note must cover
 constexpr QRgb kArrowGrey = 0xFFA0A0A0u;
 

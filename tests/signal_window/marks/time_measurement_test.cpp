@@ -16,7 +16,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBarGrey = 0xFF808080u;
 
 class Measurements : public WindowTest {

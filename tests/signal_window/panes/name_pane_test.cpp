@@ -25,7 +25,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr int kPaneWidth = 160, kPaneHeight = 420;
 
 // Drawn text: neither the pane's button face nor white.

@@ -17,8 +17,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
-
 // Cells 7 pixels a character and 13 a line.
 TextExtent fixed_extent(const QFont&, const QString& text) {
     return {7 * int(first_line(text).size()), 13 * int(text.count(QLatin1Char('\n')) + 1)};

@@ -26,8 +26,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
-
 // ---- layouts -------------------------------------------------------------------------
 
 TEST(HeaderBarLayout, ThreeStatesPlaceTheirControls) {

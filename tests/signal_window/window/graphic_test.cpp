@@ -23,8 +23,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
-
 using Graphic = WindowTest;
 
 TEST_F(Graphic, TimeAxisBarHasItsTwentyControlsById) {

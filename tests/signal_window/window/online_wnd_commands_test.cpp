@@ -31,9 +31,7 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr int kLeft = 120, kRight = 1130;
-
-class RecordingHost final : public SignalWindowHost {
+class CommandsRecordingHost final : public SignalWindowHost {
 public:
     void SendFrameCommand(int command) override { commands.push_back(command); }
     int ChooseSignalWindow(int) override { return -1; }
@@ -104,7 +102,7 @@ protected:
     }
     QPoint Screen(int x, int y) { return w_->Client()->mapToGlobal(QPoint(x, y)); }
 
-    RecordingHost host_;
+    CommandsRecordingHost host_;
     std::unique_ptr<COnlineWnd> w_;
 };
 

@@ -29,14 +29,14 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr int kLeft = 100, kRight = 1100, kWidth = kRight - kLeft;
+constexpr int kScrollLeft = 100, kScrollRight = 1100, kScrollWidth = kScrollRight - kScrollLeft;
 constexpr QRgb kMark = 0xFFFF0000u;
 
 // Rows that follow the file: after every activation the rows are made
 // again over the test driver, as the frame would build them.
-class RowsHost final : public SignalWindowHost {
+class ScrollRowsHost final : public SignalWindowHost {
 public:
-    explicit RowsHost(std::function<void()> make) : make_(std::move(make)) {}
+    explicit ScrollRowsHost(std::function<void()> make) : make_(std::move(make)) {}
     void SendFrameCommand(int) override {}
     int ChooseSignalWindow(int) override {
         ++chooser_calls;
@@ -110,7 +110,7 @@ protected:
         auto w = std::unique_ptr<COnlineWnd>(create_signal_window(set));
         core::g_window_display_mode[set] = 1;
         w->m_state.displayed_slot = file_slot;
-        w->m_signal_area = {kLeft, 0, kRight, 400};
+        w->m_signal_area = {kScrollLeft, 0, kScrollRight, 400};
         w->resize(1200, 480);
         w->Client()->resize(1200, 440);
         w->Front() = QImage(1200, 440, QImage::Format_RGB32);
@@ -132,12 +132,12 @@ protected:
         return w;
     }
     // The signal area of the trace canvas.
-    static QImage Area(const COnlineWnd* w) { return w->m_trace_canvas.copy(kLeft, 0, kWidth + 1, 400); }
+    static QImage Area(const COnlineWnd* w) { return w->m_trace_canvas.copy(kScrollLeft, 0, kScrollWidth + 1, 400); }
     static QImage FullDrawing(COnlineWnd* w) {
         const int saved = w->m_next_column;
-        w->m_next_column = kLeft;
+        w->m_next_column = kScrollLeft;
         w->m_last_row_y.fill(0);
-        w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+        w->DrawRange(nullptr, 0, kScrollWidth, 0, -1, -1);
         w->m_next_column = saved;
         return Area(w);
     }
@@ -159,7 +159,7 @@ protected:
         return n;
     }
 
-    RowsHost host_{[this] { ByteRow(); }};
+    ScrollRowsHost host_{[this] { ByteRow(); }};
     RecordingFrame frame_;
     std::vector<std::unique_ptr<COnlineWnd>> windows_;
 };
@@ -172,10 +172,10 @@ FixtureFile long_file(const std::string& dir) {
 TEST_F(ScrollWindow, ScrolledPictureEqualsADrawingOfTheWholeWidth) {
     COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
     const HScrollMapping map = w->HScrollMap();
-    ASSERT_EQ(w->HorizontalBar()->maximum() - kWidth, map.largest);
+    ASSERT_EQ(w->HorizontalBar()->maximum() - kScrollWidth, map.largest);
     w->m_next_column = 300;
     const QImage first = FullDrawing(w);
-    ASSERT_GT(TracedColumns(first), kWidth * 9 / 10);  // the file's sawtooth
+    ASSERT_GT(TracedColumns(first), kScrollWidth * 9 / 10);  // the file's sawtooth
     struct Step {
         const char* what;
         int code, thumb;
@@ -185,12 +185,13 @@ TEST_F(ScrollWindow, ScrolledPictureEqualsADrawingOfTheWholeWidth) {
         {"line right", kLineRight, 0, 1},
         {"repeated line right", kLineRight, 0, 6},
         {"ten pixels", kLineRight, kTenPixelStep, 16},
-        {"page right", kPageRight, 0, 16 + kWidth},
-        {"end scroll", kEndScroll, 0, 16 + kWidth},
-        {"thumb to the middle", kThumbPosition, int(map.thumb_range / 2), hscroll_thumb_to_position(map, int(map.thumb_range / 2))},
+        {"page right", kPageRight, 0, 16 + kScrollWidth},
+        {"end scroll", kEndScroll, 0, 16 + kScrollWidth},
+        {"thumb to the middle", kThumbPosition, int(map.thumb_range / 2),
+         hscroll_thumb_to_position(map, int(map.thumb_range / 2))},
         {"line left", kLineLeft, 0, hscroll_thumb_to_position(map, int(map.thumb_range / 2)) - 1},
         {"repeated line left", kLineLeft, 0, hscroll_thumb_to_position(map, int(map.thumb_range / 2)) - 6},
-        {"page left", kPageLeft, 0, hscroll_thumb_to_position(map, int(map.thumb_range / 2)) - 6 - kWidth},
+        {"page left", kPageLeft, 0, hscroll_thumb_to_position(map, int(map.thumb_range / 2)) - 6 - kScrollWidth},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -211,7 +212,7 @@ TEST_F(ScrollWindow, ClosingAnotherWindowLeavesTheScrollDrawing) {
     for (const int code : {kPageRight, kLineRight}) {
         SCOPED_TRACE(code);
         w->OnHScroll(code, 0);
-        EXPECT_GT(TracedColumns(Area(w)), kWidth * 9 / 10);
+        EXPECT_GT(TracedColumns(Area(w)), kScrollWidth * 9 / 10);
     }
 }
 
@@ -221,11 +222,11 @@ TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
     // 3 records of 240 scans, 5 columns a scan: 3 x 1,205 columns with the gaps.
     COnlineWnd* w = Shown(write_cycle_exact_file(scratch_dir(), 3, 240), 0.005f);
     ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
-    ASSERT_GT(TracedColumns(FullDrawing(w)), kWidth * 9 / 10);
+    ASSERT_GT(TracedColumns(FullDrawing(w)), kScrollWidth * 9 / 10);
     // The record and scan tables over the area.
     const auto tables = [w] {
-        std::vector<int32_t> t(w->m_record_columns.begin() + kLeft, w->m_record_columns.begin() + kRight);
-        t.insert(t.end(), w->m_scan_columns.begin() + kLeft, w->m_scan_columns.begin() + kRight);
+        std::vector<int32_t> t(w->m_record_columns.begin() + kScrollLeft, w->m_record_columns.begin() + kScrollRight);
+        t.insert(t.end(), w->m_scan_columns.begin() + kScrollLeft, w->m_scan_columns.begin() + kScrollRight);
         return t;
     };
     for (int code : {kLineRight, kLineRight, kLineRight, kPageRight, kEndScroll, kLineLeft, kPageLeft, kEndScroll}) {
@@ -239,7 +240,7 @@ TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
     // Record 2 (from 0), scan 100 comes 5 columns right of the edge.
     w->ScrollToCyclePosition(2, 100, 0);
     EXPECT_EQ(2 * 1205 + 100 * 5 - 5, w->m_scroll_x);
-    EXPECT_EQ(kLeft + 5, w->CyclePositionToColumn(2, 100));
+    EXPECT_EQ(kScrollLeft + 5, w->CyclePositionToColumn(2, 100));
     EXPECT_EQ((int64_t(3) << 32) + 101, w->m_cursor_time);
     core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
 }
@@ -247,7 +248,7 @@ TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
 TEST_F(ScrollWindow, EndScrollCompletesAfterPageStepsOnlyAndAWidthRedrawsAll) {
     COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
     FullDrawing(w);
-    const auto spoil = [&] { w->m_trace_canvas.setPixel(kLeft + 500, 300, kMark); };
+    const auto spoil = [&] { w->m_trace_canvas.setPixel(kScrollLeft + 500, 300, kMark); };
     w->OnHScroll(kLineRight, 0);
     spoil();
     w->OnHScroll(kEndScroll, 0);
@@ -259,14 +260,14 @@ TEST_F(ScrollWindow, EndScrollCompletesAfterPageStepsOnlyAndAWidthRedrawsAll) {
     EXPECT_EQ(kEndScroll, COnlineWnd::s_last_scroll_code);
 
     // One column short of the width the picture moves; the width draws anew.
-    for (int64_t delta : {int64_t(kWidth - 1), int64_t(kWidth)}) {
-        w->m_trace_canvas.setPixel(kLeft + 1, 300, kMark);
+    for (int64_t delta : {int64_t(kScrollWidth - 1), int64_t(kScrollWidth)}) {
+        w->m_trace_canvas.setPixel(kScrollLeft + 1, 300, kMark);
         w->m_scroll_x -= delta;
         EXPECT_EQ(1, w->ScrollBy(delta, nullptr));
         const QImage area = Area(w);
-        EXPECT_EQ(delta < kWidth ? 1 : 0, Marks(area)) << delta;
-        if (delta < kWidth) {
-            EXPECT_EQ(kMark, area.pixel(kWidth, 300) | 0xFF000000u);
+        EXPECT_EQ(delta < kScrollWidth ? 1 : 0, Marks(area)) << delta;
+        if (delta < kScrollWidth) {
+            EXPECT_EQ(kMark, area.pixel(kScrollWidth, 300) | 0xFF000000u);
         }
         w->m_scroll_x += delta;
         FullDrawing(w);
@@ -301,11 +302,11 @@ TEST_F(ScrollWindow, TheBarsOwnStepsGoThroughTheScrollMessages) {
     EXPECT_EQ(6, w->m_scroll_x);
     EXPECT_EQ(6, bar->value());
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(6 + kWidth, w->m_scroll_x);
-    EXPECT_EQ(6 + kWidth, bar->value());
+    EXPECT_EQ(6 + kScrollWidth, w->m_scroll_x);
+    EXPECT_EQ(6 + kScrollWidth, bar->value());
     EXPECT_EQ(kPageRight, COnlineWnd::s_last_scroll_code);
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(5 + kWidth, w->m_scroll_x);
+    EXPECT_EQ(5 + kScrollWidth, w->m_scroll_x);
 }
 
 TEST_F(ScrollWindow, ScrollToTimeMovesOnlyForATimeOutsideTheView) {
@@ -320,10 +321,10 @@ TEST_F(ScrollWindow, ScrollToTimeMovesOnlyForATimeOutsideTheView) {
         int column;
     };
     const Case cases[] = {
-        {"inside", 0, 5000 + 30000, 0, 0, kLeft + 300},
-        {"right of the view", 0, 5000 + 200000, 0, 2000 - 5, kLeft + 5},
-        {"left of the view", 2500, 5000 + 100000, 0, 1000 - 5, kLeft + 5},
-        {"with the edge flag", 0, 5000 + 200000, 1, 2000 - 6, kLeft + 6},
+        {"inside", 0, 5000 + 30000, 0, 0, kScrollLeft + 300},
+        {"right of the view", 0, 5000 + 200000, 0, 2000 - 5, kScrollLeft + 5},
+        {"left of the view", 2500, 5000 + 100000, 0, 1000 - 5, kScrollLeft + 5},
+        {"with the edge flag", 0, 5000 + 200000, 1, 2000 - 6, kScrollLeft + 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,7 +347,7 @@ TEST_F(ScrollWindow, ZoomToTheMarkedRangeFitsItAndStartsItAtTheLeft) {
     w->m_marked_end = 5000 + 200000;
     w->ZoomToMarkedRange();
     EXPECT_FLOAT_EQ(1.0f / 101, Set().time_scale);  // 100,000 ticks over 990 columns
-    EXPECT_EQ(kLeft + 6, w->TimeToX(5000 + 200000, 0));
+    EXPECT_EQ(kScrollLeft + 6, w->TimeToX(5000 + 200000, 0));
     const float zoomed = Set().time_scale;
     for (auto [a, b] : {std::pair<int64_t, int64_t>{0, 9000}, std::pair<int64_t, int64_t>{9000, 9000}}) {
         w->m_marked_start = a;
@@ -437,8 +438,8 @@ TEST_F(CompareWindow, TheOtherFileComesToTheFrontAndLeavesItsWindow) {
     EXPECT_EQ("0", Offset());
     EXPECT_EQ(400 - 40, w_->m_signal_area.bottom);
     // The overlay holds the start file, the front the other one.
-    EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kLeft, 0, kWidth, 120)), kWidth * 9 / 10);
-    EXPECT_GT(TracedColumns(Area(w_)), kWidth * 9 / 10);
+    EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kScrollLeft, 0, kScrollWidth, 120)), kScrollWidth * 9 / 10);
+    EXPECT_GT(TracedColumns(Area(w_)), kScrollWidth * 9 / 10);
     save_picture(w_->Front(), "signal_window_compare");
 }
 
@@ -481,18 +482,18 @@ TEST_F(CompareWindow, AZoomCentresTheCursorTimeAndRedrawsBothFiles) {
     w_->OnCompareFiles();
     ASSERT_EQ(1, w_->m_compare_mode);
     w_->ShiftView(-120);
-    w_->m_next_column = kLeft + 400;
-    const int64_t cursor = w_->XToTime(0, kLeft + 400);
+    w_->m_next_column = kScrollLeft + 400;
+    const int64_t cursor = w_->XToTime(0, kScrollLeft + 400);
     w_->m_cursor_time = cursor;
     Set().time_scale = 0.04f;
     w_->RefreshCompareView();
     EXPECT_FLOAT_EQ(0.04f, Set().time_scale);
     // The cursor's time comes to the middle of the area, the cursor with it.
-    EXPECT_NEAR(kLeft + kWidth / 2, w_->m_next_column, 1);
+    EXPECT_NEAR(kScrollLeft + kScrollWidth / 2, w_->m_next_column, 1);
     EXPECT_EQ(w_->TimeToX(cursor, 0), w_->m_next_column);
     EXPECT_EQ(std::to_string(w_->m_scroll_x - w_->m_compare_reference), Offset());
-    EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kLeft, 0, kWidth, 120)), kWidth / 2);
-    EXPECT_GT(TracedColumns(Area(w_)), kWidth / 2);
+    EXPECT_GT(TracedColumns(w_->m_third_canvas.copy(kScrollLeft, 0, kScrollWidth, 120)), kScrollWidth / 2);
+    EXPECT_GT(TracedColumns(Area(w_)), kScrollWidth / 2);
 }
 
 TEST_F(CompareWindow, SwitchingOffWritesAMarkerEditOfTheComparedFile) {

@@ -25,8 +25,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr int kLeft = 120, kRight = 1130;
-
 int64_t cycle_time(int record, int scan) { return int64_t((uint64_t(record + 1) << 32) + uint64_t(scan + 1)); }
 
 class SearchWindow : public RuntimeWindowTest {

@@ -40,11 +40,6 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
-constexpr int kLeft = 120, kRight = 1130;
-
-QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
-
 // A window of online set 0 with its canvases, graphic display.
 std::unique_ptr<COnlineWnd> open_window(int slot) { return open_signal_window(slot); }
 

@@ -40,11 +40,8 @@ using namespace sigwin_test;
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kGrey = 0xFF5A5A5Au;
-constexpr int kLeft = 120, kRight = 1130, kWidth = kRight - kLeft;
-
-QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
+constexpr int kDrawingWidth = kRight - kLeft;
 
 // Value of the fixture's timed file (time / 100) under column j at 0.05f
 // px a unit, as the float scale truncates it (15 / 0.05f is 299.99...).
@@ -140,7 +137,7 @@ TEST_F(ShownFile, TimedTracesLieAtTheirColumnsAndColumnsAfterTheEndStayWhite) {
     Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
     Grey();
     w->m_next_column = kLeft;
-    w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+    w->DrawRange(nullptr, 0, kDrawingWidth, 0, -1, -1);
     const QImage& front = w->Front();
     for (int j = 0; j < 500; j += 3) {
         const int y = 110 - value_at(j, 0);
@@ -223,7 +220,7 @@ TEST_F(ShownFile, ProgressShowsOnlyForDrawingsThatLastAndAlwaysEnds) {
     frame.percents.clear();
     w->m_clock_ms = [this] { return clock_ms += 2; };
     w->m_next_column = kLeft;
-    w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+    w->DrawRange(nullptr, 0, kDrawingWidth, 0, -1, -1);
     ASSERT_FALSE(frame.percents.empty());
     EXPECT_LT(frame.percents.front(), 3);
     EXPECT_EQ(101, frame.percents.back());
@@ -253,7 +250,7 @@ TEST_F(ShownFile, CycleExactScansPerColumnColumnsPerScanAndRecordGaps) {
         w->m_scroll_x = 0;
         w->m_next_column = kLeft;
         Grey();
-        w->DrawRange(nullptr, 0, kWidth, 0, -1, -1);
+        w->DrawRange(nullptr, 0, kDrawingWidth, 0, -1, -1);
         const int block_columns = 40 / c.scans_per_column * c.columns_per_scan;
         for (int record = 0; record < 3; ++record) {
             const int first = kLeft + record * (block_columns + 5);
@@ -295,7 +292,8 @@ TEST_F(ShownFile, RelayoutCentresTheCursorOrStartsAtTheFile) {
     struct Case {
         int64_t cursor, position;
     };
-    for (const Case& c : {Case{50000, 2500 - kWidth / 2}, Case{5000, 0}, Case{99000, 4950 - kWidth / 2}}) {
+    for (const Case& c :
+         {Case{50000, 2500 - kDrawingWidth / 2}, Case{5000, 0}, Case{99000, 4950 - kDrawingWidth / 2}}) {
         SCOPED_TRACE(c.cursor);
         w->m_cursor_time = c.cursor;
         w->m_scroll_x = 77;
@@ -303,7 +301,7 @@ TEST_F(ShownFile, RelayoutCentresTheCursorOrStartsAtTheFile) {
         EXPECT_EQ(c.position, w->m_scroll_x);
         EXPECT_EQ(c.position, Set().scroll_position);
         const int x = w->TimeToX(c.cursor, 0);
-        EXPECT_NEAR(c.position ? kLeft + kWidth / 2 : kLeft + c.cursor / 20, x, 1);
+        EXPECT_NEAR(c.position ? kLeft + kDrawingWidth / 2 : kLeft + c.cursor / 20, x, 1);
         // The trace under the cursor shows the cursor's value.
         const int value = int(c.cursor / 100) & 0xFF;
         if (value <= 100) {
@@ -705,7 +703,7 @@ TEST_F(ShownFile, CompareFileIsDrawnGreyIntoTheThirdCanvasAndTheWindowKeepsItsOw
     const QImage& third = w->m_third_canvas;
     const QRgb drawn = rgb_of(kColourResumed);
     for (int j = 0; j < 240; j += 7) EXPECT_EQ(drawn, at(third, kLeft + j, 110 - value_at(j, 0))) << j;
-    for (int j = 260; j < kWidth; j += 7) EXPECT_TRUE(column_all(third, kLeft + j, kWhite, 5, 115)) << j;
+    for (int j = 260; j < kDrawingWidth; j += 7) EXPECT_TRUE(column_all(third, kLeft + j, kWhite, 5, 115)) << j;
     core::signal_slot_close(&second);
 }
 

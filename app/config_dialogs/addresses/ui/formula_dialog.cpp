@@ -27,7 +27,7 @@ namespace korvex::config_dialogs {
 
 namespace {
 
-constexpr int kYes = 6;
+constexpr int kFormulaAnswerYes = 6;
 
 // Cut at a character boundary, as the table's fields are.
 std::string cut_name(const std::string& name) {
@@ -114,7 +114,7 @@ bool FormulaWorkingList::Rename(int row, const std::string& typed) {
 }
 
 FormulaWorkingList::Deleted FormulaWorkingList::Delete(int row) {
-    if (display_message(fd::kMsgDelete, 0, 0) != kYes) return {false, row};
+    if (display_message(fd::kMsgDelete, 0, 0) != kFormulaAnswerYes) return {false, row};
     core::g_project_modified = 1;
     if (row < 0 || row >= Rows()) return {false, row};
     entries_.erase(entries_.begin() + rows_[size_t(row)]);
@@ -172,11 +172,11 @@ std::vector<std::string> FormulaWorkingList::SignalNames() const {
 
 namespace {
 
-constexpr int kLeft = 10, kListWidth = 160, kRight = 185, kPadWidth = 51, kPadHeight = 30, kGap = 5;
-constexpr int kButtonWidth = 77, kButtonHeight = 26, kWidth = 470, kHeight = 334;
+constexpr int kFormulaLeft = 10, kListWidth = 160, kRight = 185, kPadWidth = 51, kPadHeight = 30, kGap = 5;
+constexpr int kFormulaButtonWidth = 77, kFormulaButtonHeight = 26, kWidth = 470, kHeight = 334;
 
 // The keypad, row by row as it is laid out.
-constexpr int kPad[4][5] = {
+constexpr int kPadKeys[4][5] = {
     {1071, 1075, 1076, fd::kDivide, fd::kBackspace},
     {1078, 1079, 1080, fd::kTimes, fd::kClear},
     {1082, 1083, 1084, fd::kMinus, fd::kOpen},
@@ -226,9 +226,9 @@ CFormelDlg::CFormelDlg(QWidget* parent, core::CPseudoSignalTable* table, const c
 CFormelDlg::~CFormelDlg() = default;
 
 void CFormelDlg::BuildControls() {
-    ui::with_id(new QLabel(this), fd::kListLabel)->setGeometry(kLeft, 10, kListWidth, 16);
+    ui::with_id(new QLabel(this), fd::kListLabel)->setGeometry(kFormulaLeft, 10, kListWidth, 16);
     list_ = ui::with_id(new ui::controls::CMultiEditListCtrl(this), fd::kList);
-    list_->setGeometry(kLeft, 28, kListWidth, 220);
+    list_->setGeometry(kFormulaLeft, 28, kListWidth, 220);
     list_->setHeaderLabels({QStringLiteral("Name")});
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -236,10 +236,12 @@ void CFormelDlg::BuildControls() {
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { OnItemChanged(); });
     connect(list_, &ui::controls::CMultiEditListCtrl::cellEdited, this,
             [this](int row, int, const QString& text) { OnEndLabelEdit(row, text); });
-    connect(add_button(this, fd::kNew, {kLeft, 256, kButtonWidth, kButtonHeight}), &QPushButton::clicked, this,
-            [this] { OnNewSignal(); });
-    connect(add_button(this, fd::kDelete, {kLeft + kListWidth - kButtonWidth, 256, kButtonWidth, kButtonHeight}),
-            &QPushButton::clicked, this, [this] { OnDeleteSignal(); });
+    connect(add_button(this, fd::kNew, {kFormulaLeft, 256, kFormulaButtonWidth, kFormulaButtonHeight}),
+            &QPushButton::clicked, this, [this] { OnNewSignal(); });
+    connect(
+        add_button(this, fd::kDelete,
+                   {kFormulaLeft + kListWidth - kFormulaButtonWidth, 256, kFormulaButtonWidth, kFormulaButtonHeight}),
+        &QPushButton::clicked, this, [this] { OnDeleteSignal(); });
 
     const int pad_width = 5 * kPadWidth + 4 * kGap;
     ui::with_id(new QLabel(this), fd::kFormulaLabel)->setGeometry(kRight, 10, pad_width, 16);
@@ -253,20 +255,22 @@ void CFormelDlg::BuildControls() {
             &QPushButton::clicked, this, [this] { OnInsertSignal(); });
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 5; ++column) {
-            const int id = kPad[row][column];
+            const int id = kPadKeys[row][column];
             const QRect at(kRight + column * (kPadWidth + kGap), 114 + row * (kPadHeight + kGap), kPadWidth, kPadHeight);
             connect(add_button(this, id, at), &QPushButton::clicked, this,
                     [this, press = key_action(id)] { AfterKey(press(keypad_)); });
         }
 
-    const int y = kHeight - kButtonHeight - 10;
+    const int y = kHeight - kFormulaButtonHeight - 10;
     auto* ok = ui::with_id(new QPushButton(this), ui::kIdOk);
-    ok->setGeometry(kWidth - 3 * (kButtonWidth + 6) - 4, y, kButtonWidth, kButtonHeight);
+    ok->setGeometry(kWidth - 3 * (kFormulaButtonWidth + 6) - 4, y, kFormulaButtonWidth, kFormulaButtonHeight);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(add_button(this, ui::kIdCancel, {kWidth - 2 * (kButtonWidth + 6) - 4, y, kButtonWidth, kButtonHeight}),
+    connect(add_button(this, ui::kIdCancel,
+                       {kWidth - 2 * (kFormulaButtonWidth + 6) - 4, y, kFormulaButtonWidth, kFormulaButtonHeight}),
             &QPushButton::clicked, this, &QDialog::reject);
-    connect(add_button(this, fd::kHelp, {kWidth - (kButtonWidth + 6) - 4, y, kButtonWidth, kButtonHeight}),
+    connect(add_button(this, fd::kHelp,
+                       {kWidth - (kFormulaButtonWidth + 6) - 4, y, kFormulaButtonWidth, kFormulaButtonHeight}),
             &QPushButton::clicked, this, [this] { help_->ShowTopic(); });
     setFixedSize(kWidth, kHeight);
 }
@@ -294,7 +298,7 @@ void CFormelDlg::FillSignalCombo() {
 }
 
 void CFormelDlg::EnableKeypad(bool on) {
-    for (const auto& row : kPad)
+    for (const auto& row : kPadKeys)
         for (int id : row) ui::find_control(this, id)->setEnabled(on);
     for (int id : {fd::kDelete, fd::kInsert, fd::kFormula, fd::kSignals}) ui::find_control(this, id)->setEnabled(on);
 }

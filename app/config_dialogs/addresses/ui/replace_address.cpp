@@ -18,7 +18,7 @@ namespace korvex::config_dialogs {
 namespace {
 
 // The address field holds 99 characters and its terminator.
-constexpr size_t kAddressChars = 99;
+constexpr size_t kReplaceAddressChars = 99;
 constexpr int kGapToList = 5;
 
 std::string address_of(const AddressRecord& r) {
@@ -79,7 +79,7 @@ void ReplaceAddressLogic::ReplaceRow(int row) {
     if (row < 0 || row >= int(lines.size())) return;
     const bool computed = lines[size_t(row)].computed;
     const std::string text = ReplacedText(RowText(row), computed);
-    if (text.empty() || text.size() > kAddressChars) return;
+    if (text.empty() || text.size() > kReplaceAddressChars) return;
     rename_address(page_, row, text);
 }
 
@@ -119,17 +119,17 @@ QPoint replace_dialog_position(const QRect& list, const QSize& dialog) {
 // ---- CReplaceAddress ----------------------------------------------------------------
 
 namespace {
-constexpr int kLabelWidth = 100, kEditX = 110, kEditWidth = 160, kButtonX = 282, kButtonWidth = 96;
-constexpr int kButtonHeight = 26;
+constexpr int kLabelWidth = 100, kEditX = 110, kReplaceEditWidth = 160, kButtonX = 282, kReplaceButtonWidth = 96;
+constexpr int kReplaceButtonHeight = 26;
 }  // namespace
 
 CReplaceAddress::CReplaceAddress(CAdrInput50& page) : QDialog(&page), page_(page), logic_(page.Model()) {
     ui::with_id(new QLabel(this), ra::kFindLabel)->setGeometry(10, 14, kLabelWidth, 20);
     find_ = ui::with_id(new QLineEdit(this), ra::kFind);
-    find_->setGeometry(kEditX, 12, kEditWidth, 24);
+    find_->setGeometry(kEditX, 12, kReplaceEditWidth, 24);
     ui::with_id(new QLabel(this), ra::kReplaceLabel)->setGeometry(10, 46, kLabelWidth, 20);
     replace_ = ui::with_id(new QLineEdit(this), ra::kReplaceWith);
-    replace_->setGeometry(kEditX, 44, kEditWidth, 24);
+    replace_->setGeometry(kEditX, 44, kReplaceEditWidth, 24);
     const std::pair<int, void (CReplaceAddress::*)()> buttons[] = {
         {ra::kFindNext, &CReplaceAddress::OnFindNext},
         {ra::kReplace, &CReplaceAddress::OnReplace},
@@ -138,17 +138,17 @@ CReplaceAddress::CReplaceAddress(CAdrInput50& page) : QDialog(&page), page_(page
     int y = 10;
     for (const auto& [id, handler] : buttons) {
         auto* b = ui::with_id(new QPushButton(this), id);
-        b->setGeometry(kButtonX, y, kButtonWidth, kButtonHeight);
+        b->setGeometry(kButtonX, y, kReplaceButtonWidth, kReplaceButtonHeight);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, h = handler] { (this->*h)(); });
-        y += kButtonHeight + 6;
+        y += kReplaceButtonHeight + 6;
     }
     ui::find_control<QPushButton>(this, ra::kFindNext)->setDefault(true);
     auto* close = ui::with_id(new QPushButton(this), ra::kClose);
-    close->setGeometry(kButtonX, y, kButtonWidth, kButtonHeight);
+    close->setGeometry(kButtonX, y, kReplaceButtonWidth, kReplaceButtonHeight);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(kButtonX + kButtonWidth + 10, y + kButtonHeight + 10);
+    setFixedSize(kButtonX + kReplaceButtonWidth + 10, y + kReplaceButtonHeight + 10);
     ui::apply_dialog_texts(this, ra::kTemplate);
 
     // OnInitDialog.

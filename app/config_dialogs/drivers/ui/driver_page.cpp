@@ -24,7 +24,7 @@ namespace korvex::config_dialogs {
 
 namespace {
 
-constexpr int kAnswerOk = 1;
+constexpr int kPageAnswerOk = 1;
 
 using ui::text_of;
 
@@ -160,7 +160,7 @@ void CAdrDriver50::OnRemove() {
         // would name a slot that no longer holds it.
         core::CProjectConfig* config = core::g_project_config;
         const bool named = config && core::driver_signal_count(*config->edited(), driver) > 0;
-        if (named && display_message(kMsgRemoveDriverSignals, 0, 0) != kAnswerOk) return;
+        if (named && display_message(kMsgRemoveDriverSignals, 0, 0) != kPageAnswerOk) return;
         if (named) config->RemoveDriverSignals(driver);
         loader_.Remove(driver);
         FillDriverList();

@@ -46,7 +46,7 @@ namespace korvex::config_dialogs {
 namespace {
 
 using ui::text_of;
-QString qtext(const char* text, size_t size) { return QString::fromUtf8(text, qsizetype(strnlen(text, size))); }
+QString field_qtext(const char* text, size_t size) { return QString::fromUtf8(text, qsizetype(strnlen(text, size))); }
 
 constexpr int kDragImageWidth = 300, kDragImageMax = 1000;
 
@@ -69,10 +69,10 @@ public:
         const OfferedSignal& o = page_.Offered()[size_t(index.row())];
         const AddressRecord& r = *o.record;
         switch (index.column()) {
-            case 0: return qtext(r.address, sizeof r.address);
-            case 1: return o.computed ? QString() : qtext(r.symbol, sizeof r.symbol);
+            case 0: return field_qtext(r.address, sizeof r.address);
+            case 1: return o.computed ? QString() : field_qtext(r.symbol, sizeof r.symbol);
             case 2: return !o.computed && r.comment ? QString::fromUtf8(r.comment) : QString();
-            default: return !o.computed && r.driver ? qtext(r.driver->name, sizeof r.driver->name) : QString();
+            default: return !o.computed && r.driver ? field_qtext(r.driver->name, sizeof r.driver->name) : QString();
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
@@ -411,7 +411,7 @@ void CAdrOnline50::ShowCombo() {
     combo_->clear();
     int widest = 0;
     for (AddressRecord* r : model_->ComboEntries()) {
-        const QString text = qtext(r->address, sizeof r->address);
+        const QString text = field_qtext(r->address, sizeof r->address);
         combo_->addItem(text);
         widest = std::max(widest, combo_->fontMetrics().horizontalAdvance(text));
     }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kExists = -19;  // file_exists_check: a file of that name
 
-intptr_t text_arg(const std::string& text) { return reinterpret_cast<intptr_t>(text.c_str()); }
+intptr_t message_arg(const std::string& text) { return reinterpret_cast<intptr_t>(text.c_str()); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ namespace pj {
 
 bool may_replace(const std::string& path) {
     return core::file_exists_check(path) != kExists ||
-           ::display_message(kMsgReplaceProject, text_arg(path), 0) == pm::kAnswerYes;
+           ::display_message(kMsgReplaceProject, message_arg(path), 0) == pm::kAnswerYes;
 }
 
 void make_folder(const std::string& folder) {

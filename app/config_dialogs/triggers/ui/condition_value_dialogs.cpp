@@ -19,38 +19,40 @@ namespace korvex::config_dialogs {
 
 namespace {
 
-constexpr int kLabelX = 10, kFieldX = 150, kFieldWidth = 140, kRow = 30, kRowHeight = 22;
-constexpr int kButtonWidth = 80, kButtonHeight = 26, kUpDownWidth = 16;
+constexpr int kLabelX = 10, kFieldX = 150, kFieldWidth = 140, kValueRow = 30, kRowHeight = 22;
+constexpr int kValueButtonWidth = 80, kValueButtonHeight = 26, kValueUpDownWidth = 16;
 const char* const kChoices[] = {"1 - TRUE", "0 - FALSE"};
 const char* const kOperators[] = {"<", "=", ">", "<>"};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QLineEdit* add_field(QDialog* dialog, int id, int label_id, int row, int width = kFieldWidth) {
-    ui::with_id(new QLabel(dialog), label_id)->setGeometry(kLabelX, 12 + row * kRow, kFieldX - kLabelX - 5, kRowHeight);
+    ui::with_id(new QLabel(dialog), label_id)
+        ->setGeometry(kLabelX, 12 + row * kValueRow, kFieldX - kLabelX - 5, kRowHeight);
     auto* edit = ui::with_id(new QLineEdit(dialog), id);
-    edit->setGeometry(kFieldX, 10 + row * kRow, width, kRowHeight);
+    edit->setGeometry(kFieldX, 10 + row * kValueRow, width, kRowHeight);
     return edit;
 }
 
 QComboBox* add_combo(QDialog* dialog, int label_id, int row, int width) {
-    ui::with_id(new QLabel(dialog), label_id)->setGeometry(kLabelX, 12 + row * kRow, kFieldX - kLabelX - 5, kRowHeight);
+    ui::with_id(new QLabel(dialog), label_id)
+        ->setGeometry(kLabelX, 12 + row * kValueRow, kFieldX - kLabelX - 5, kRowHeight);
     auto* combo = ui::with_id(new QComboBox(dialog), cv::kOperator);
-    combo->setGeometry(kFieldX, 10 + row * kRow, width, kRowHeight);
+    combo->setGeometry(kFieldX, 10 + row * kValueRow, width, kRowHeight);
     return combo;
 }
 
 // OK and Cancel below the last row; the dialog's size follows.
 void add_buttons(QDialog* dialog, int rows) {
-    const int y = 20 + rows * kRow;
+    const int y = 20 + rows * kValueRow;
     auto* ok = ui::with_id(new QPushButton(dialog), ui::kIdOk);
-    ok->setGeometry(kFieldX + kFieldWidth - 2 * kButtonWidth - 10, y, kButtonWidth, kButtonHeight);
+    ok->setGeometry(kFieldX + kFieldWidth - 2 * kValueButtonWidth - 10, y, kValueButtonWidth, kValueButtonHeight);
     ok->setDefault(true);
     auto* cancel = ui::with_id(new QPushButton(dialog), ui::kIdCancel);
-    cancel->setGeometry(kFieldX + kFieldWidth - kButtonWidth, y, kButtonWidth, kButtonHeight);
+    cancel->setGeometry(kFieldX + kFieldWidth - kValueButtonWidth, y, kValueButtonWidth, kValueButtonHeight);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->setFixedSize(kFieldX + kFieldWidth + 10, y + kButtonHeight + 10);
+    dialog->setFixedSize(kFieldX + kFieldWidth + 10, y + kValueButtonHeight + 10);
 }
 
 QString display_name(const AddressRecord* signal) { return signal ? signal_display_name(*signal) : QString(); }
@@ -163,9 +165,9 @@ CTriggerRegValue::CTriggerRegValue(AddressRecord* signal, QWidget* parent) : QDi
     operator_ = add_combo(this, cv::kOperatorLabel, 1, 60);
     for (const char* op : kOperators) operator_->addItem(op);
     value_ = add_field(this, cv::kValue, cv::kValueLabel, 2);
-    tolerance_ = add_field(this, cv::kTolerance, cv::kToleranceLabel, 3, kFieldWidth - kUpDownWidth);
+    tolerance_ = add_field(this, cv::kTolerance, cv::kToleranceLabel, 3, kFieldWidth - kValueUpDownWidth);
     auto* up_down = ui::with_id(new CUpDown(this), cv::kToleranceUpDown);
-    up_down->setGeometry(kFieldX + kFieldWidth - kUpDownWidth, 10 + 3 * kRow, kUpDownWidth, kRowHeight);
+    up_down->setGeometry(kFieldX + kFieldWidth - kValueUpDownWidth, 10 + 3 * kValueRow, kValueUpDownWidth, kRowHeight);
     upper_ = add_field(this, cv::kUpper, cv::kUpperLabel, 4);
     lower_ = add_field(this, cv::kLower, cv::kLowerLabel, 5);
     add_buttons(this, 6);

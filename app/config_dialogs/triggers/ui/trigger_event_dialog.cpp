@@ -37,7 +37,7 @@ namespace {
 // e-mail on the right, SMS and speech below, OK and Cancel at the foot.
 constexpr QSize kClientSize(780, 584);
 constexpr int kListHeight = 100;
-constexpr int kButtonWidth = 110, kButtonHeight = 24;
+constexpr int kEventButtonWidth = 110, kEventButtonHeight = 24;
 constexpr int kSmsReapMs = 500;
 
 struct Place {
@@ -65,12 +65,12 @@ constexpr Place kLists[] = {
     {te::kSwitchOnList, {20, 274, 170, kListHeight}}, {te::kSwitchOffList, {200, 274, 170, kListHeight}},
 };
 constexpr Place kButtons[] = {
-    {te::kConfigEmail, {400, 346, kButtonWidth, kButtonHeight}},
-    {te::kTestEmail, {520, 346, kButtonWidth, kButtonHeight}},
-    {te::kConfigSms, {20, 508, kButtonWidth, kButtonHeight}},
-    {te::kTestSms, {140, 508, kButtonWidth, kButtonHeight}},
-    {te::kConfigSpeech, {400, 508, kButtonWidth, kButtonHeight}},
-    {te::kTestSpeech, {520, 508, kButtonWidth, kButtonHeight}},
+    {te::kConfigEmail, {400, 346, kEventButtonWidth, kEventButtonHeight}},
+    {te::kTestEmail, {520, 346, kEventButtonWidth, kEventButtonHeight}},
+    {te::kConfigSms, {20, 508, kEventButtonWidth, kEventButtonHeight}},
+    {te::kTestSms, {140, 508, kEventButtonWidth, kEventButtonHeight}},
+    {te::kConfigSpeech, {400, 508, kEventButtonWidth, kEventButtonHeight}},
+    {te::kTestSpeech, {520, 508, kEventButtonWidth, kEventButtonHeight}},
     {te::kBrowseWave, {710, 432, 50, 22}},
 };
 constexpr QRect kNameRect(70, 10, 700, 20), kRecipientsRect(400, 80, 360, 100), kSubjectRect(465, 188, 295, 22),
@@ -86,7 +86,7 @@ constexpr int kRuled[] = {te::kArmList,     te::kDisarmList,    te::kSwitchOnLis
                           te::kWaveRadio,   te::kSpeakRadio,    te::kWavePath,     te::kBrowseWave,
                           te::kSpeechText};
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString to_qstring(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 using ui::text_of;
 
@@ -127,7 +127,7 @@ std::vector<bool> read_checks(const QTreeWidget* list) {
 void show_rows(QTreeWidget* list, const std::vector<std::string>& rows, const std::vector<bool>& checks) {
     list->clear();
     for (size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(list, QStringList(qs(rows[i])));
+        auto* item = new QTreeWidgetItem(list, QStringList(to_qstring(rows[i])));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, i < checks.size() && checks[i] ? Qt::Checked : Qt::Unchecked);
     }
@@ -317,7 +317,7 @@ void CTriggerEvent50::DoDataExchange(bool save) {
         v.speech_text = ss(speech_text_->text());
         return;
     }
-    name_->setText(qs(v.name));
+    name_->setText(to_qstring(v.name));
     for (const auto& [id, value] : sections) checks_[id]->setChecked(*value != 0);
     show_rows(lists_[te::kArmList], v.trigger_rows, v.arm);
     show_rows(lists_[te::kDisarmList], v.trigger_rows, v.disarm);
@@ -325,12 +325,12 @@ void CTriggerEvent50::DoDataExchange(bool save) {
     show_rows(lists_[te::kSwitchOffList], v.set_rows, v.switch_off);
     // Only changed texts are written, so a caret stays where it is.
     auto show = [](auto* edit, const std::string& text, const QString& now) {
-        if (now != qs(text)) edit->setText(qs(text));
+        if (now != to_qstring(text)) edit->setText(to_qstring(text));
     };
     show(subject_, v.subject, subject_->text());
-    if (message_->toPlainText() != qs(v.message_text)) message_->setPlainText(qs(v.message_text));
+    if (message_->toPlainText() != to_qstring(v.message_text)) message_->setPlainText(to_qstring(v.message_text));
     show(phone_, v.phone, phone_->text());
-    if (sms_text_->toPlainText() != qs(v.sms_text)) sms_text_->setPlainText(qs(v.sms_text));
+    if (sms_text_->toPlainText() != to_qstring(v.sms_text)) sms_text_->setPlainText(to_qstring(v.sms_text));
     (v.wave ? wave_ : speak_)->setChecked(true);
     show(wave_path_, v.wave_path, wave_path_->text());
     show(speech_text_, v.speech_text, speech_text_->text());
@@ -340,8 +340,8 @@ void CTriggerEvent50::ShowRecipients() {
     recipients_->clear();
     const auto& rows = model_.Values().recipients;
     for (size_t i = 0; i < rows.size(); ++i) {
-        recipients_->InsertItem(int(i), qs(rows[i].address));
-        recipients_->SetItemText(int(i), 1, qs(rows[i].remark));
+        recipients_->InsertItem(int(i), to_qstring(rows[i].address));
+        recipients_->SetItemText(int(i), 1, to_qstring(rows[i].remark));
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kArrowScreen = 0xA0A0A0;
 constexpr uint32_t kArrowPaper = 0x808080;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kNoteWhite = 0xFFFFFF;
 constexpr int kFrame = 2;  // the popup's border around its client area
 
 // Fills the triangle row by row over exact edge crossings, so a triangle
@@ -106,7 +106,7 @@ void draw_note_arrow(CDC& dc, const GdiRect& area, QPoint tip, QPoint end, bool 
         return;
     }
     if (area.Empty()) return;
-    const uint32_t colour = erase ? kWhite : printed ? kArrowPaper : kArrowScreen;
+    const uint32_t colour = erase ? kNoteWhite : printed ? kArrowPaper : kArrowScreen;
     const int width = area.right <= 3000 ? 1 : area.right / 1800;
     const QRect rect = area.ToQRect();
     CMemDC mem(dc, rect);

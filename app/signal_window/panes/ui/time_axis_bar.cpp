@@ -218,7 +218,7 @@ std::string clock_text(const std::array<uint16_t, 7>& date, int64_t units) {
     return text;
 }
 
-void drain_queue() {
+void drain_axis_queue() {
     if (core::runtime_bound()) core::g_quellix_api.sb_wait_until_empty();
 }
 
@@ -248,7 +248,7 @@ void CGraphic::DrawCycleRuler(CDC& dc, int set, const QFont& font) {
         while (x < end && !(m_record_columns[size_t(x)] == i + 1 && m_scan_columns[size_t(x)] < 10)) ++x;
         if (x >= end || x < last + 50) continue;
         if (core::signal_slot_load_record(m_file_slot, channel, i, 0, 1) != 0) continue;
-        drain_queue();
+        drain_axis_queue();
         core::channel_group_update_values(set);
         const AddressRecord* first = s->rows[0].record;
         dc.TextOut(font, x, 10, QString::fromStdString(clock_text(m_start_date, first ? first->value_time : 0)), clip,

@@ -32,7 +32,7 @@ namespace {
 
 constexpr uint32_t kStrFileName = 72;
 constexpr uint32_t kStrProject = 73;
-constexpr uint32_t kStrTimeBase = 75;
+constexpr uint32_t kStrPrintTimeBase = 75;
 constexpr uint32_t kStrComment = 31;
 constexpr int kLogoResource = 300;
 const QRect kAnywhere(-100000, -100000, 200000, 200000);
@@ -147,7 +147,7 @@ void CGraphic::PrintHeader(int set, CDC& dc) {
     const double ppm = pixels_per_mm(device.width(), device.widthMM());
     const int64_t m = ms_per_mm(ppm, s ? s->time_scale : kDefaultZoom);
     text(dc, info, R * 5 / 9, y3,
-         resource_string(kStrTimeBase) + ": " + print_time_base(m, mode, resource_string(ui::res::kStrCycles)));
+         resource_string(kStrPrintTimeBase) + ": " + print_time_base(m, mode, resource_string(ui::res::kStrCycles)));
 
     int y = y3 + B / 170 + X;
     std::string comment;
