@@ -6,8 +6,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -372,4 +375,156 @@ TEST_F(Journey, FormulaDialogOffersTheProjectsSignals) {
 }
 
 }  // namespace
+}  // namespace journey
+
+// ---- importing again ----------------------------------------------------------------
+
+namespace journey {
+namespace {
+
+std::string file_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names the active window's rows carry.
+std::vector<QString> shown_names(CMainFrame* frame) {
+    std::vector<QString> out;
+    const int w = frame->ActiveWindowIndex();
+    kc::ProjectConfigRecord* live = kc::g_project_config ? kc::g_project_config->live() : nullptr;
+    if (w < 0 || !live) return out;
+    const kc::OnlineSet& set = live->online_sets[size_t(w)];
+    for (int i = 0; set.rows && i < set.row_count; ++i)
+        out.push_back(simplified(set.rows[i].symbol, sizeof set.rows[i].symbol));
+    return out;
+}
+
+}  // namespace
+
+// A table imported, shown, then imported again: the shown file is not
+// replaced (the user is told); a second table imported meanwhile opens under
+// its own names; once the window is closed the file is replaced after a
+// question, by the complete new one.
+TEST_F(Journey, ImportAgainOverAShownFile) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string druck = (Home() / "druck.csv").string();
+    const std::string druck_sps = druck + ".sps";
+    const std::string temperatur = (Home() / "temperatur.csv").string();
+    std::ofstream(druck, std::ios::binary) << "Relativzeit;Druck\r\n0;1\r\n10;2\r\n";
+    std::ofstream(temperatur, std::ios::binary) << "Relativzeit;Temperatur\r\n0;20,5\r\n10;21\r\n";
+
+    const auto choose_file = [this](const std::string& path) {
+        modal.Then([path](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr) << "no file name field in " << dialog->windowTitle().toStdString();
+            click(name);
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(path));
+            press_key(Qt::Key_Return);
+        });
+    };
+    const auto columns_ok = [this] { modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 1)); }); };
+    std::vector<QString> boxes;
+    const auto note_box = [&boxes](int standard_button) {
+        return [&boxes, standard_button](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            boxes.push_back(message ? message->text() : box->windowTitle());
+            answer(box, standard_button);
+        };
+    };
+
+    // The first import: the new file opens with its row.
+    choose_file(druck);
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(std::filesystem::exists(druck_sps));
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
+    const std::string shown_bytes = file_bytes(druck_sps);
+
+    // Again, while it is shown: a message, and the file stays.
+    std::ofstream(druck, std::ios::binary) << "Relativzeit;Druck\r\n0;5\r\n10;6\r\n20;7\r\n";
+    choose_file(druck);
+    modal.Then(note_box(QMessageBox::Ok));
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("druck.csv.sps"))) << boxes[0].toStdString();
+    EXPECT_EQ(file_bytes(druck_sps), shown_bytes);
+    EXPECT_EQ(SignalWindows().size(), 1u);
+
+    // Another table meanwhile: its window shows its own row.
+    choose_file(temperatur);
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(SignalWindows().size(), 2u);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Temperatur"});
+
+    // With no window left on it, the file is replaced after a question.
+    while (!SignalWindows().empty()) {
+        const size_t before = SignalWindows().size();
+        ClickMenu(QStringLiteral("Signaldatei"), 32806);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() < before; }, 5000)) << "a window stayed";
+    }
+    choose_file(druck);
+    modal.Then(note_box(QMessageBox::Yes));
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("druck.csv.sps"))) << boxes[1].toStdString();
+    EXPECT_NE(file_bytes(druck_sps), shown_bytes);
+    EXPECT_FALSE(std::filesystem::exists(druck_sps + ".new"));
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
+    SaveScreen("journey_import_again");
+
+    // The project changed: the end asks whether to save it.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A long export (a row every 10 µs, the default) shows its progress with
+// Cancel; cancelled, it leaves no file.
+TEST_F(Journey, LongExportIsCancelledAndLeavesNoFile) {
+    ASSERT_FALSE(MakeRecording(10).empty());
+    const std::string csv = (Home() / "lang.csv").string();
+    bool cancelled = false;
+    modal.Then([&](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1149)));
+        type_into(control(dialog, 1050), QString::fromStdString(csv));
+        modal.Then([this](QWidget* properties) {
+            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
+            type_into(control(properties, 1218), QStringLiteral("10"));
+            type_into(control(properties, 1220), QString::fromUtf8("\xC2\xB5s"));
+            SaveScreen("journey_text_properties_estimate");
+            click(button_by_id(properties, 1));
+        });
+        click(button_by_id(dialog, 1203));
+        // The export's progress: the person waits for the bar, then cancels.
+        modal.Then([&](QWidget* progress) {
+            auto* bar = progress->findChild<QProgressBar*>();
+            ASSERT_NE(bar, nullptr);
+            wait_for([&] { return bar->value() > 0 || std::filesystem::exists(csv); }, 5000);
+            SaveScreen("export_progress_cancel");
+            QAbstractButton* cancel = button(progress, QStringLiteral("Cancel"));
+            if (!cancel) cancel = button(progress, QStringLiteral("Abbrechen"));
+            ASSERT_NE(cancel, nullptr) << "no Cancel on the progress window";
+            click(cancel);
+            cancelled = true;
+        });
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), 32786);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(std::filesystem::exists(csv)) << "a cancelled export left " << csv;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace journey
