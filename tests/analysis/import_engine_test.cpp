@@ -411,13 +411,25 @@ TEST_F(ImportEngine, ImportAgainOverAnExistingFile) {
     EXPECT_EQ(import("Relativzeit;Druck\n0;5\n10;6\n20;7\n", columns), kMsgImportFileShown);
     EXPECT_EQ(file_bytes(file), first);
     EXPECT_EQ(index.size(), 1u);
+    // Another table meanwhile: its file carries its own names.
+    const std::string other = path("zweite.csv");
+    write_text(other, "Relativzeit;Temperatur\n0;20,5\n10;21\n");
+    {
+        CTextImport engine;
+        set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Temperatur", 7}});
+        ASSERT_EQ(engine.Import(other), 0);
+    }
+    int other_slot = open_slot(other + ".sps");
+    EXPECT_EQ(live_symbols(), std::vector<std::string>{"Temperatur"});
+    signal_slot_close(&other_slot);
     signal_slot_close(&slot);
 
     // Not shown: replaced by the complete new file, which is indexed by its name.
     ASSERT_EQ(import("Relativzeit;Druck\n0;5\n10;6\n20;7\n", columns), 0);
     EXPECT_EQ(data_times(file).size(), 3u);
-    ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index[1].signal_file, file);
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index[1].signal_file, other + ".sps");
+    EXPECT_EQ(index[2].signal_file, file);
     EXPECT_FALSE(fs::exists(file + ".new"));
     const std::string second = file_bytes(file);
 
@@ -440,7 +452,7 @@ TEST_F(ImportEngine, ImportAgainOverAnExistingFile) {
         EXPECT_EQ(import(f.text, f.cols), f.result);
         EXPECT_EQ(live_symbols(), symbols);
         EXPECT_EQ(g_project_modified, 0);
-        EXPECT_EQ(index.size(), 2u);
+        EXPECT_EQ(index.size(), 3u);
         EXPECT_EQ(file_bytes(file), second);
         EXPECT_FALSE(fs::exists(file + ".new"));
         EXPECT_EQ(g_recording_state, kStateIdle);

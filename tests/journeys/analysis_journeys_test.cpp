@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -46,6 +47,7 @@ struct ShownRow {
     QString address;
     int record_index = -1;  // in the project's configuration
     bool bit = false;
+    QString symbol;
 };
 
 std::vector<ShownRow> shown_rows(CMainFrame* frame) {
@@ -58,7 +60,7 @@ std::vector<ShownRow> shown_rows(CMainFrame* frame) {
         const SignalRow& row = set.rows[i];
         if (!row.record) continue;
         out.push_back({simplified(row.address, sizeof row.address), live->index_of(row.record),
-                       (row.type & kRowTypeBit) != 0});
+                       (row.type & kRowTypeBit) != 0, simplified(row.symbol, sizeof row.symbol)});
     }
     return out;
 }
@@ -390,12 +392,7 @@ std::string file_bytes(const std::string& name) {
 // The names the active window's rows carry.
 std::vector<QString> shown_names(CMainFrame* frame) {
     std::vector<QString> out;
-    const int w = frame->ActiveWindowIndex();
-    kc::ProjectConfigRecord* live = kc::g_project_config ? kc::g_project_config->live() : nullptr;
-    if (w < 0 || !live) return out;
-    const kc::OnlineSet& set = live->online_sets[size_t(w)];
-    for (int i = 0; set.rows && i < set.row_count; ++i)
-        out.push_back(simplified(set.rows[i].symbol, sizeof set.rows[i].symbol));
+    for (const ShownRow& r : shown_rows(frame)) out.push_back(r.symbol);
     return out;
 }
 
@@ -434,13 +431,22 @@ TEST_F(Journey, ImportAgainOverAShownFile) {
         };
     };
 
+    // The project's own window is there from the start.
+    const size_t project_windows = SignalWindows().size();
+    const auto window_of = [this](const QString& file) -> QMdiSubWindow* {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().contains(file)) return w;
+        return nullptr;
+    };
+
     // The first import: the new file opens with its row.
     choose_file(druck);
     columns_ok();
     ClickMenu(QStringLiteral("Signaldatei"), 32873);
     ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
     ASSERT_TRUE(std::filesystem::exists(druck_sps));
-    ASSERT_EQ(SignalWindows().size(), 1u);
+    ASSERT_EQ(SignalWindows().size(), project_windows + 1);
+    ASSERT_NE(window_of(QStringLiteral("druck.csv.sps")), nullptr);
     EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
     const std::string shown_bytes = file_bytes(druck_sps);
 
@@ -453,21 +459,27 @@ TEST_F(Journey, ImportAgainOverAShownFile) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("druck.csv.sps"))) << boxes[0].toStdString();
     EXPECT_EQ(file_bytes(druck_sps), shown_bytes);
-    EXPECT_EQ(SignalWindows().size(), 1u);
+    EXPECT_EQ(SignalWindows().size(), project_windows + 1);
 
     // Another table meanwhile: its window shows its own row.
     choose_file(temperatur);
     columns_ok();
     ClickMenu(QStringLiteral("Signaldatei"), 32873);
     ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
-    ASSERT_EQ(SignalWindows().size(), 2u);
+    ASSERT_EQ(SignalWindows().size(), project_windows + 2);
     EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Temperatur"});
+    SaveScreen("journey_import_second_table");
 
-    // With no window left on it, the file is replaced after a question.
-    while (!SignalWindows().empty()) {
-        const size_t before = SignalWindows().size();
+    // With no window left on it, the file is replaced after a question. The
+    // person picks each table's window in the "Fenster" menu and closes it.
+    for (const QString& file : {QStringLiteral("temperatur.csv.sps"), QStringLiteral("druck.csv.sps")}) {
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        const auto at = std::find(windows.begin(), windows.end(), window_of(file));
+        ASSERT_NE(at, windows.end()) << file.toStdString();
+        ClickMenu(QStringLiteral("Fenster"), 0xFF00 + uint32_t(at - windows.begin()));
+        ASSERT_TRUE(wait_for([&] { return Frame()->findChild<QMdiArea*>()->currentSubWindow() == *at; }, 5000));
         ClickMenu(QStringLiteral("Signaldatei"), 32806);
-        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() < before; }, 5000)) << "a window stayed";
+        ASSERT_TRUE(wait_for([&] { return !window_of(file); }, 5000)) << file.toStdString() << " stayed";
     }
     choose_file(druck);
     modal.Then(note_box(QMessageBox::Yes));
@@ -478,7 +490,7 @@ TEST_F(Journey, ImportAgainOverAShownFile) {
     EXPECT_TRUE(boxes[1].contains(QStringLiteral("druck.csv.sps"))) << boxes[1].toStdString();
     EXPECT_NE(file_bytes(druck_sps), shown_bytes);
     EXPECT_FALSE(std::filesystem::exists(druck_sps + ".new"));
-    ASSERT_EQ(SignalWindows().size(), 1u);
+    ASSERT_NE(window_of(QStringLiteral("druck.csv.sps")), nullptr);
     EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
     SaveScreen("journey_import_again");
 

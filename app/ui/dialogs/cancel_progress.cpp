@@ -4,7 +4,15 @@
 #include <QProgressDialog>
 #include <climits>
 
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
+
 namespace korvex::ui {
+
+namespace {
+// The print progress dialog's Cancel.
+constexpr uint32_t kIdPrintCancel = 1087;
+}  // namespace
 
 CancelProgress::CancelProgress(const QString& title, int show_after_ms)
     : dialog_(new QProgressDialog), show_after_ms_(show_after_ms) {
@@ -19,6 +27,9 @@ CancelProgress::CancelProgress(const QString& title, int show_after_ms)
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumWidth(360);
+    // The program's language, as the print progress says it.
+    const std::string cancel = ResourceSource::instance().DialogText(res::kDlgPrintProgress, kIdPrintCancel);
+    if (!cancel.empty()) dialog_->setCancelButtonText(QString::fromStdString(cancel));
     dialog_->setValue(0);
 }
 

@@ -104,7 +104,8 @@ void CExportTextProperties::Build() {
     buttons->addStretch();
 
     estimate_ = with_id(new QLabel(interval_box), kIdExportEstimate);
-    estimate_->setWordWrap(true);
+    // One line: a wrapped unit reads as a number of its own.
+    estimate_->setWordWrap(false);
     interval_layout->addWidget(estimate_, row + 1, 0, 1, 4);
 
     auto* left = new QVBoxLayout;
