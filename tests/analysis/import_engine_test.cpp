@@ -318,11 +318,12 @@ TEST_F(ImportEngine, FilesOtherProgramsWrite) {
          {{kColumnAbsoluteTime, "", 0}, {kColumnSignal, "Wert", 7}},
          {1, 2500, 7500}, {250, 0, 0, 8, 13, 12, 2026},
          {0x3F800000, 0x40000000, 0x40400000}, {}},
-        // An empty field records nothing new: the value before stays.
-        {"empty_fields", "Relativzeit;Wert;Ventil\n0;1,5;1\n10;;0\n20;3;\n",
+        // An empty field records nothing new: the value before stays (none
+        // before the first row: 0).
+        {"empty_fields", "Relativzeit;Wert;Ventil\n0;;1\n10;1,5;\n20;;0\n30;3;\n",
          {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}, {kColumnSignal, "Ventil", 1}},
-         {1, 100, 200}, {250, 30, 15, 8, 3, 3, 2026},
-         {0x3FC00000, 0x3FC00000, 0x40400000}, {1, 0, 0}},
+         {1, 100, 200, 300}, {250, 30, 15, 8, 3, 3, 2026},
+         {0x00000000, 0x3FC00000, 0x3FC00000, 0x40400000}, {1, 1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -365,15 +365,14 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
             return parse_with_driver(row.signals[k], field, value);
         };
         int failed = -1;
-        // After the first row an empty field keeps its signal's value.
-        if (!encode_row(fields_, row.slots, parse, row.data.data(), row.data.size(),
-                        row_fed_ ? row.data.data() : nullptr, &failed)) {
+        // The row starts as the row before (zeros before the first): an
+        // empty field records nothing new for its signal.
+        if (!encode_row(fields_, row.slots, parse, row.data.data(), row.data.size(), row.data.data(), &failed)) {
             const int column = failed >= 0 ? row.slots[size_t(failed)].column : 0;
             failed_field_ = {line_number_, column + 1, std::string(fields_[size_t(column) % fields_.size()])};
             return kMsgImportFieldUnreadable;
         }
     }
-    row_fed_ = true;
     row_time_ = in_time_order(row_time(fields_));
     for (const ChannelRow& row : rows) queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size());
     g_quellix_api.sb_wait_until_empty();
@@ -384,7 +383,6 @@ int CTextImport::FeedRows() {
     std::vector<ChannelRow> rows;
     if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
     previous_time_ = 0;
-    row_fed_ = false;
     failed_field_ = {};
     day_offset_ = 0;
     absolute_seen_ = false;

@@ -228,7 +228,6 @@ private:
     std::function<bool()> cancelled_;
     ImportFailedField failed_field_;
     int64_t line_number_ = 0;  // of the line read last, from 1
-    bool row_fed_ = false;
 };
 
 }  // namespace korvex::analysis
