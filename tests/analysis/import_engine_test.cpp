@@ -458,4 +458,18 @@ TEST_F(ImportEngine, ImportAgainOverAnExistingFile) {
         EXPECT_FALSE(fs::exists(file + ".new"));
         EXPECT_EQ(g_recording_state, kStateIdle);
     }
+
+    // Cancelled after its first rows: the same, nothing left behind.
+    write_text(input, "Relativzeit;Druck\n0;8\n10;9\n20;10\n");
+    CTextImport engine;
+    set_columns(engine, columns);
+    int asked = 0;
+    engine.SetCancelCheck([&asked] { return ++asked == 2; });
+    EXPECT_EQ(engine.Import(input), kImportCancelledRun);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(live_symbols(), symbols);
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(file_bytes(file), second);
+    EXPECT_FALSE(fs::exists(file + ".new"));
+    EXPECT_EQ(g_recording_state, kStateIdle);
 }
