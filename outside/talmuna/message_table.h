@@ -276,6 +276,22 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Datei kann nicht gelesen werden oder enthält keine Daten (%s).",
         "The file cannot be read or holds no data (%s).",
         "Le fichier ne peut pas être lu ou ne contient aucune donnée (%s)."}},
+    {0x20100503u, "s", {
+        "Die Datei %s ist leer.",
+        "The file %s is empty.",
+        "Le fichier %s est vide."}},
+    {0x20100504u, "s", {
+        "Die Datei %s enthält nur eine Überschriftszeile und keine Daten.",
+        "The file %s holds only a heading line and no data.",
+        "Le fichier %s ne contient qu'une ligne d'en-tête et aucune donnée."}},
+    {0x20100505u, "s", {
+        "Die Signaldatei %s wird in einem Fenster angezeigt und wird nicht ersetzt. Schließen Sie das Fenster und importieren Sie erneut.",
+        "The signal file %s is shown in a window and is not replaced. Close the window and import again.",
+        "Le fichier de signaux %s est affiché dans une fenêtre et n'est pas remplacé. Fermez la fenêtre et importez à nouveau."}},
+    {0x2010010Eu, "ds", {
+        "Zeile %d, Spalte %s: Der Wert kann nicht gelesen werden. Der Import wurde abgebrochen.",
+        "Line %d, column %s: the value cannot be read. The import was stopped.",
+        "Ligne %d, colonne %s : la valeur ne peut pas être lue. L'importation a été interrompue."}},
     {0x20100101u, "s", {
         "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
         "No signals of the driver %s can be made from the columns of the text file.",

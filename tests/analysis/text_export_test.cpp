@@ -345,3 +345,27 @@ TEST_F(TextExport, WindowExportUsesTheWindowAndTheSettings) {
     set_signal_window_services(nullptr);
     set_frame_services(nullptr);
 }
+
+// A cancelled export leaves no file that could pass for the whole range;
+// one that is never cancelled writes every row though it is asked.
+TEST_F(TextExport, CancelledExportLeavesNoFile) {
+    // 0.1 ms rows over two seconds: 20000 rows, asked every 4096.
+    int asked = 0;
+    TextExportRequest r = Request(0, 20000, 1.0f, kExportSemicolon | kExportHeader);
+    r.cancelled = [&asked] { return ++asked >= 3; };
+    TextExportResult result = ExportText(r);
+    EXPECT_EQ(result.result, 0);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.message, 0u);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(fs::exists(dir_ / "export.txt"));
+
+    asked = 0;
+    r.cancelled = [&asked] { return ++asked < 0; };
+    result = ExportText(r);
+    EXPECT_EQ(result.result, 1);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.rows, 20000);
+    EXPECT_GE(asked, 4);
+    EXPECT_TRUE(fs::exists(dir_ / "export.txt"));
+}

@@ -6,8 +6,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -43,6 +47,7 @@ struct ShownRow {
     QString address;
     int record_index = -1;  // in the project's configuration
     bool bit = false;
+    QString symbol;
 };
 
 std::vector<ShownRow> shown_rows(CMainFrame* frame) {
@@ -55,7 +60,7 @@ std::vector<ShownRow> shown_rows(CMainFrame* frame) {
         const SignalRow& row = set.rows[i];
         if (!row.record) continue;
         out.push_back({simplified(row.address, sizeof row.address), live->index_of(row.record),
-                       (row.type & kRowTypeBit) != 0});
+                       (row.type & kRowTypeBit) != 0, simplified(row.symbol, sizeof row.symbol)});
     }
     return out;
 }
@@ -372,4 +377,166 @@ TEST_F(Journey, FormulaDialogOffersTheProjectsSignals) {
 }
 
 }  // namespace
+}  // namespace journey
+
+// ---- importing again ----------------------------------------------------------------
+
+namespace journey {
+namespace {
+
+std::string file_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names the active window's rows carry.
+std::vector<QString> shown_names(CMainFrame* frame) {
+    std::vector<QString> out;
+    for (const ShownRow& r : shown_rows(frame)) out.push_back(r.symbol);
+    return out;
+}
+
+}  // namespace
+
+// A table imported, shown, then imported again: the shown file is not
+// replaced (the user is told); a second table imported meanwhile opens under
+// its own names; once the window is closed the file is replaced after a
+// question, by the complete new one.
+TEST_F(Journey, ImportAgainOverAShownFile) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string druck = (Home() / "druck.csv").string();
+    const std::string druck_sps = druck + ".sps";
+    const std::string temperatur = (Home() / "temperatur.csv").string();
+    std::ofstream(druck, std::ios::binary) << "Relativzeit;Druck\r\n0;1\r\n10;2\r\n";
+    std::ofstream(temperatur, std::ios::binary) << "Relativzeit;Temperatur\r\n0;20,5\r\n10;21\r\n";
+
+    const auto choose_file = [this](const std::string& path) {
+        modal.Then([path](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr) << "no file name field in " << dialog->windowTitle().toStdString();
+            click(name);
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(path));
+            press_key(Qt::Key_Return);
+        });
+    };
+    const auto columns_ok = [this] { modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 1)); }); };
+    std::vector<QString> boxes;
+    const auto note_box = [&boxes](int standard_button) {
+        return [&boxes, standard_button](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            boxes.push_back(message ? message->text() : box->windowTitle());
+            answer(box, standard_button);
+        };
+    };
+
+    // The project's own window is there from the start.
+    const size_t project_windows = SignalWindows().size();
+    const auto window_of = [this](const QString& file) -> QMdiSubWindow* {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().contains(file)) return w;
+        return nullptr;
+    };
+
+    // The first import: the new file opens with its row.
+    choose_file(druck);
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(std::filesystem::exists(druck_sps));
+    ASSERT_EQ(SignalWindows().size(), project_windows + 1);
+    ASSERT_NE(window_of(QStringLiteral("druck.csv.sps")), nullptr);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
+    const std::string shown_bytes = file_bytes(druck_sps);
+
+    // Again, while it is shown: a message, and the file stays.
+    std::ofstream(druck, std::ios::binary) << "Relativzeit;Druck\r\n0;5\r\n10;6\r\n20;7\r\n";
+    choose_file(druck);
+    modal.Then(note_box(QMessageBox::Ok));
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("druck.csv.sps"))) << boxes[0].toStdString();
+    EXPECT_EQ(file_bytes(druck_sps), shown_bytes);
+    EXPECT_EQ(SignalWindows().size(), project_windows + 1);
+
+    // Another table meanwhile: its window shows its own row.
+    choose_file(temperatur);
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(SignalWindows().size(), project_windows + 2);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Temperatur"});
+    SaveScreen("journey_import_second_table");
+
+    // With no window left on it, the file is replaced after a question. The
+    // person picks each table's window in the "Fenster" menu and closes it.
+    for (const QString& file : {QStringLiteral("temperatur.csv.sps"), QStringLiteral("druck.csv.sps")}) {
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        const auto at = std::find(windows.begin(), windows.end(), window_of(file));
+        ASSERT_NE(at, windows.end()) << file.toStdString();
+        ClickMenu(QStringLiteral("Fenster"), 0xFF00 + uint32_t(at - windows.begin()));
+        ASSERT_TRUE(wait_for([&] { return Frame()->findChild<QMdiArea*>()->currentSubWindow() == *at; }, 5000));
+        ClickMenu(QStringLiteral("Signaldatei"), 32806);
+        ASSERT_TRUE(wait_for([&] { return !window_of(file); }, 5000)) << file.toStdString() << " stayed";
+    }
+    choose_file(druck);
+    modal.Then(note_box(QMessageBox::Yes));
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("druck.csv.sps"))) << boxes[1].toStdString();
+    EXPECT_NE(file_bytes(druck_sps), shown_bytes);
+    EXPECT_FALSE(std::filesystem::exists(druck_sps + ".new"));
+    ASSERT_NE(window_of(QStringLiteral("druck.csv.sps")), nullptr);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
+    SaveScreen("journey_import_again");
+
+    // The project changed: the end asks whether to save it.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A long export (a row every 10 µs, the default) shows its progress with
+// Cancel; cancelled, it leaves no file.
+TEST_F(Journey, LongExportIsCancelledAndLeavesNoFile) {
+    ASSERT_FALSE(MakeRecording(10).empty());
+    const std::string csv = (Home() / "lang.csv").string();
+    bool cancelled = false;
+    modal.Then([&](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1149)));
+        type_into(control(dialog, 1050), QString::fromStdString(csv));
+        modal.Then([this](QWidget* properties) {
+            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
+            type_into(control(properties, 1218), QStringLiteral("10"));
+            type_into(control(properties, 1220), QString::fromUtf8("\xC2\xB5s"));
+            SaveScreen("journey_text_properties_estimate");
+            click(button_by_id(properties, 1));
+        });
+        click(button_by_id(dialog, 1203));
+        // The export's progress: the person waits for the bar, then cancels.
+        modal.Then([&](QWidget* progress) {
+            auto* bar = progress->findChild<QProgressBar*>();
+            ASSERT_NE(bar, nullptr);
+            wait_for([&] { return bar->value() > 0 || std::filesystem::exists(csv); }, 5000);
+            SaveScreen("export_progress_cancel");
+            QAbstractButton* cancel = button(progress, QStringLiteral("Cancel"));
+            if (!cancel) cancel = button(progress, QStringLiteral("Abbrechen"));
+            ASSERT_NE(cancel, nullptr) << "no Cancel on the progress window";
+            click(cancel);
+            cancelled = true;
+        });
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), 32786);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(std::filesystem::exists(csv)) << "a cancelled export left " << csv;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace journey

@@ -113,6 +113,11 @@ private:
     // The values of the rows and computed signals, each after a separator;
     // sets *error from the last row.
     void AppendValues(std::string& out, bool with_computed, bool* error);
+    // True once the user has asked to stop; asked every 4096 rows.
+    bool Cancelled() {
+        if (!r_.cancelled || (++cancel_poll_ & 4095) != 0) return cancelled_;
+        return cancelled_ = cancelled_ || r_.cancelled();
+    }
     void TimeStepLoop(ExportFile& file);
     void CycleExactLoop(ExportFile& file);
 
@@ -122,6 +127,8 @@ private:
     SignalFileDate date_{};
     std::vector<const AddressRecord*> values_;
     int64_t rows_ = 0;
+    uint32_t cancel_poll_ = 0;
+    bool cancelled_ = false;
 };
 
 std::string TextExporter::Header(int mode, bool fine) const {
@@ -179,6 +186,13 @@ TextExportResult TextExporter::Run() {
         TimeStepLoop(file);
     Progress(101, "");
     result.rows = rows_;
+    if (cancelled_) {
+        // A part of the range would pass for the whole: nothing is left.
+        file.Close();
+        std::remove(r_.file.c_str());
+        result.cancelled = true;
+        return result;
+    }
     if (!file.Close()) {
         result.message = kMsgExportFileFailed;
         return result;
@@ -279,7 +293,7 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             file.WriteLine(line);
             ++rows_;
         }
-        if (row > end - step) break;
+        if (row > end - step || Cancelled()) break;
         row += step;
     }
 }
@@ -311,6 +325,7 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
             line += error ? '1' : '0';
             file.WriteLine(line);
             ++rows_;
+            if (Cancelled()) return;
         }
     }
 }

@@ -67,6 +67,9 @@ struct TextExportRequest {
     std::function<int()> cycle_mode;      // asked at each use: 0, 1, 2 or 3
     ExportProgress progress;              // may be empty
     std::string progress_text;            // string 37
+    // Asked every few thousand rows: true stops the export and removes the
+    // file it began (result 0, `cancelled`).
+    std::function<bool()> cancelled;
     ExportDataAccess data = core_export_data_access();
 };
 
@@ -74,6 +77,7 @@ struct TextExportResult {
     int result = 0;        // 1 ran to its end, 0 not
     unsigned message = 0;  // kMsgExportFileFailed, or 0
     int64_t rows = 0;      // lines written after the header
+    bool cancelled = false;  // stopped by the user: no file is left
 };
 
 TextExportResult ExportText(const TextExportRequest& request);

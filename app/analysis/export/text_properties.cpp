@@ -1,7 +1,10 @@
 #include "analysis/export/text_properties.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -186,6 +189,57 @@ TextPropertiesResult ExportTextPropertiesLogic::OnOK() const {
         default: break;
     }
     return r;
+}
+
+TextExportEstimate estimate_text_export(const TextExportExtent& extent, int interval_mode, float interval) {
+    TextExportEstimate e;
+    if (interval_mode == kIdOnChange || interval_mode == kIdEveryRecord) {
+        e.rows = extent.records;
+    } else if (extent.ticks >= 0 && interval > 0 && std::isfinite(interval)) {
+        // The export's own step: whole ticks, or hundredths of a millisecond
+        // for intervals below one tick.
+        const bool fine = !(1.0f / interval >= 1.0f);
+        const double step = std::floor(fine ? 1.0 / (double(interval) * 0.1) + 0.5 : 1.0 / double(interval) + 0.5);
+        const double span = fine ? double(extent.ticks) * 10.0 : double(extent.ticks);
+        const double rows = std::floor(span / std::max(step, 1.0)) + 1;
+        e.rows = rows < 9.0e18 ? int64_t(rows) : INT64_MAX;
+    }
+    if (e.rows < 0) return e;
+    // A line: relative time, date and clock (some 36 characters), about
+    // seven per value with its separator, trigger and error, CR LF.
+    const double per_row = 36.0 + 7.0 * std::max(extent.columns, 0) + 6.0;
+    const double bytes = double(e.rows) * per_row;
+    e.bytes = bytes < 9.0e18 ? int64_t(bytes) : INT64_MAX;
+    return e;
+}
+
+std::string grouped_count(int64_t n) {
+    std::string digits = std::to_string(n < 0 ? 0 : n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string byte_size_text(int64_t bytes) {
+    static const char* const kUnits[] = {"Bytes", "kB", "MB", "GB", "TB", "PB"};
+    double v = double(bytes < 0 ? 0 : bytes);
+    size_t u = 0;
+    while (v >= 1000.0 && u + 1 < std::size(kUnits)) {
+        v /= 1000.0;
+        ++u;
+    }
+    char buf[32];
+    if (u == 0)
+        std::snprintf(buf, sizeof buf, "%lld %s", static_cast<long long>(bytes < 0 ? 0 : bytes), kUnits[0]);
+    else
+        std::snprintf(buf, sizeof buf, v < 10.0 ? "%.1f %s" : "%.0f %s", v, kUnits[u]);
+    std::string text = buf;
+    // The decimal mark of the program's texts.
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
 }
 
 }  // namespace korvex::analysis

@@ -12,7 +12,8 @@ namespace korvex::analysis {
 using namespace korvex::core;
 
 int ExportTextOfWindow(int window, int64_t start, int64_t end, int header, float interval,
-                       const std::string& progress_text) {
+                       const std::string& progress_text, std::function<void(int percent)> progress,
+                       std::function<bool()> cancelled) {
     SignalWindowServices& windows = signal_window_services();
     const SignalWindowState* state = windows.Window(window);
     TextExportRequest r;
@@ -32,7 +33,11 @@ int ExportTextOfWindow(int window, int64_t start, int64_t end, int header, float
         for (int i = 0; i < g_computed_signals->Count(); ++i)
             if (g_computed_signals->IsInWindow(i, window)) r.computed_in_window.push_back(i);
     r.cycle_mode = [&windows, window] { return windows.GetCycleMode(window, false); };
-    r.progress = [](int percent, const std::string& text) { frame_services().ReportProgress(percent, text); };
+    r.progress = [progress](int percent, const std::string& text) {
+        frame_services().ReportProgress(percent, text);
+        if (progress && percent <= 100) progress(percent);
+    };
+    r.cancelled = std::move(cancelled);
     r.progress_text = progress_text;
     const TextExportResult result = ExportText(r);
     if (result.message) display_message(result.message, reinterpret_cast<intptr_t>(r.file.c_str()), 0);
