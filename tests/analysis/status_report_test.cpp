@@ -258,7 +258,8 @@ TEST_F(StatusReportText, StorageLimitUnits) {
 // the longest, and every row of the address table keeps its frame in line.
 TEST_F(StatusReportText, SymbolEqualToALongAddressKeepsTheTableInLine) {
     SmallProject();
-    Signal(7, "DB100.DBD 1000", "DB100.DBD 1000", kAddrTypeDword, &s7);
+    // Longer than every other symbol, so only its own width keeps the frame in line.
+    Signal(7, "DB1000.DBD 10000 Reserve", "DB1000.DBD 10000 Reserve", kAddrTypeDword, &s7);
     const std::string text = ka::StatusReportLines(in);
     const size_t from = text.find("\n   |E 1.0");
     ASSERT_NE(from, std::string::npos) << text;
