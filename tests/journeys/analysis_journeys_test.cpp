@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -477,6 +479,60 @@ TEST_F(Journey, MarkerSetInTheWindowIsListedAndFound) {
     EXPECT_NE(cursor_after, cursor_before) << "the cursor did not move";
     EXPECT_EQ(clock_ms(cursor_after), clock_ms(QString::fromStdString(listed[0].second)))
         << "cursor " << cursor_after.toStdString() << ", marker at " << listed[0].second;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Clicks the item of command `id` in the popup menu that shows next (a
+// context menu runs its own loop, from which this is called).
+void pick_from_popup(uint32_t id) {
+    QTimer::singleShot(0, [id] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+            << "no context menu";
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->menu() && a->data().toUInt() == id) item = a;
+        if (!item) menu->close();
+        ASSERT_NE(item, nullptr) << "no command " << id << " in the context menu";
+        click_at(menu, menu->actionGeometry(item).center());
+    });
+}
+
+// The file information of the shown file asks the window for its
+// statistics ("Statistik..."), which list the window's rows.
+TEST_F(Journey, FileInformationOpensTheStatisticsOfTheWindowsRows) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = Reopen(recorded);
+    ASSERT_NE(window, nullptr) << "the file is not shown";
+    const std::vector<ShownRow> rows = shown_rows(Frame());
+    ASSERT_FALSE(rows.empty());
+    const WindowPicture picture = read_window(window);
+    click(control(window, 1050));
+    click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+
+    std::vector<QString> statistics;
+    modal.Then([&](QWidget* information) {
+        modal.Then([&](QWidget* dialog) {
+            auto* signals_combo = qobject_cast<QComboBox*>(control(dialog, 1095));
+            for (int i = 0; signals_combo && i < signals_combo->count(); ++i)
+                statistics.push_back(simplified(signals_combo->itemText(i)));
+            click(button_by_id(dialog, 1));
+        });
+        click(button_by_id(information, 1071));
+        EXPECT_EQ(modal.Left(), 0) << "Statistik... showed nothing";
+        click(button_by_id(information, 2));
+    });
+    // The window's context menu from the keyboard (Ctrl+Down), its file
+    // information.
+    pick_from_popup(32911);
+    press_key(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(statistics.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(statistics[i] == rows[i].address || statistics[i].startsWith(rows[i].address + " ("))
+            << "entry " << i << ": " << statistics[i].toStdString();
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
