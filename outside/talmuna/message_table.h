@@ -325,6 +325,20 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Kommentar konnte nicht in die Signaldatei %s geschrieben werden.",
         "The comment could not be written into the signal file %s.",
         "Le commentaire n'a pas pu être écrit dans le fichier de signaux %s."}},
+    // An export (text, picture, HTML) whose file cannot be made or written.
+    {0x20100A01u, "s", {
+        "Die Exportdatei %s kann nicht angelegt oder geschrieben werden. Prüfen Sie, ob ihr Ordner existiert und beschreibbar ist.",
+        "The export file %s cannot be created or written. Check that its folder exists and can be written to.",
+        "Le fichier d'exportation %s ne peut pas être créé ni écrit. Vérifiez que son dossier existe et qu'il est accessible en écriture."}},
+    // The signal window gave an analysis tool no time range, or no rows.
+    {0x20100A04u, "", {
+        "Das Signalfenster gibt keinen Zeitbereich für den Export an; es wurde nichts geschrieben.",
+        "The signal window gives no time range for the export; nothing was written.",
+        "La fenêtre de signaux n'indique aucune plage de temps pour l'exportation ; rien n'a été écrit."}},
+    {0x20100A05u, "", {
+        "Das Signalfenster nennt keine Signale; es gibt nichts auszuwerten.",
+        "The signal window names no signals; there is nothing to analyse.",
+        "La fenêtre de signaux n'indique aucun signal ; il n'y a rien à analyser."}},
     // The export dialog's overwrite question.
     {0x0421010Du, "s", {
         "Die Datei %s existiert bereits. Soll sie überschrieben werden?",
@@ -458,10 +472,10 @@ inline constexpr MessageEntry kMessages[] = {
         "No more rows fit into the online window; the remaining signals stay in the list.",
         "Aucune autre ligne ne tient dans la fenêtre en ligne ; les signaux restants restent dans la liste."}},
     // A print run failed.
-    {0x20100901u, "d", {
-        "Das Drucken ist fehlgeschlagen (Fehler %d).",
-        "Printing failed (error %d).",
-        "L'impression a échoué (erreur %d)."}},
+    {0x20100901u, "s", {
+        "Das Drucken ist fehlgeschlagen (Fehler %s).",
+        "Printing failed (error %s).",
+        "L'impression a échoué (erreur %s)."}},
     // The project dialogs.
     {0x20100704u, "", {
         "Der Projektname fehlt oder ist nicht verwendbar. Ein Name darf weder \"/\", \"\\\" noch \"..\" oder Steuerzeichen enthalten und muss in einen Pfad passen.",

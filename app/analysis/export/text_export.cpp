@@ -1,5 +1,6 @@
 #include "analysis/export/text_export.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -60,10 +61,23 @@ std::string blanks_to_underscores(std::string s) {
     return s;
 }
 
+// An address as a heading: the driver pads its columns with blanks ("E      0.2");
+// a heading names it with one blank between its parts ("E 0.2").
+std::string heading_address(const std::string& address) {
+    std::string out;
+    for (char c : address) {
+        if (c != ' ') out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 std::string row_name(const ExportRow& row, uint8_t display) {
-    if (display == 1) return row.symbol;
+    // A signal without a symbol of its own carries its address as symbol.
+    if (display == 1) return row.symbol == row.address ? heading_address(row.address) : row.symbol;
     if (display == 2 && row.record && row.record->comment && row.record->comment[0]) return row.record->comment;
-    return row.address;
+    return heading_address(row.address);
 }
 
 std::string computed_value(CPseudoSignalTable* table, int index) {
@@ -209,6 +223,9 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     if (!fine) {
         step = int64_t(q + 0.5f);
         first = int64_t(uint64_t(start) + uint64_t(step) - uint64_t(start) % uint64_t(step));
+        // Rows at the stored records begin with the range: a record at its
+        // start would otherwise fold into the next 100-tick row and be lost.
+        if (r_.per_sample == 1) first = start;
     } else {
         // Rows count in 0.01 ms.
         start = saturating_times10(start);
@@ -225,7 +242,9 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     const bool change_only = r_.per_sample == 1 && (r_.flag & kExportOnChange);
     const uint64_t one_percent = (uint64_t(end) - uint64_t(first)) / 100;
     int counter = 0;
-    int64_t event_time = r_.start;
+    // The first look-up starts just before the range, so an event at its
+    // start (time 0 included) is reported in the first row.
+    int64_t event_time = r_.start > INT64_MIN ? r_.start - 1 : r_.start;
     bool look_up = true, pending = false;
     int event_trigger = -1;
     std::string last_values, line;
@@ -268,8 +287,12 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
         }
         bool error = false;
         AppendValues(line, true, &error);
-        bool write = true;
-        if (change_only) {
+        // Rows at the stored records: the range's start before the first
+        // record holds no record yet.
+        bool write = !(r_.per_sample == 1 && row == first &&
+                       std::none_of(values_.begin(), values_.end(),
+                                    [](const AddressRecord* v) { return v && v->new_value; }));
+        if (write && change_only) {
             const std::string now(line, prefix);
             write = rows_ == 0 || now != last_values;
             if (write) last_values = now;
@@ -335,9 +358,21 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
 std::string FormatExportValue(const AddressRecord& record) {
     if (!record.new_value) return {};
     if (record.type & kAddrTypeBit) return record.scaled_raw ? "1" : "0";
+    const double value = record.scaled_value;
+    // The display's decimal formats turn values beyond 1e8 into an exponent
+    // form with four digits; a table of values keeps every digit.
+    const int format = record.value_format & 0xFF;
+    if ((format == kExportFormatUnsigned || format == kExportFormatSigned) && std::isfinite(value) &&
+        std::fabs(value) < 1e18) {
+        char digits[64];
+        if (record.display_digits == 0)
+            std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+        else
+            std::snprintf(digits, sizeof digits, "%.*f", std::min<int>(record.display_digits, 30), value);
+        return digits;
+    }
     if (!record.driver || !record.driver->adr_get_format_str) return {};
     char buf[256] = {};
-    const double value = record.scaled_value;
     record.driver->adr_get_format_str(const_cast<AddressRecord*>(&record), 1, buf, &value);
     buf[sizeof buf - 1] = 0;
     return buf;

@@ -23,6 +23,11 @@ inline constexpr unsigned kMsgExportFileFailed = 0x20100A01;
 // "Exportiere Signaldatei:"
 inline constexpr int kStringExportProgress = 37;
 
+// The drivers' decimal formats (the low byte of a record's value format):
+// exported with every digit, never in the display's exponent form.
+inline constexpr int kExportFormatUnsigned = 3;
+inline constexpr int kExportFormatSigned = 4;
+
 // One signal row of the window, as it names its signal.
 struct ExportRow {
     std::string address;  // the row's address text
@@ -83,7 +88,8 @@ struct TextExportResult {
 TextExportResult ExportText(const TextExportRequest& request);
 
 // The value text of one signal: empty without a current value; "1"/"0" for
-// a bit; else the driver's text in the record's display format.
+// a bit; every digit in a decimal format; else the driver's text in the
+// record's display format.
 std::string FormatExportValue(const AddressRecord& record);
 
 }  // namespace korvex::analysis

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/export/export_settings.h"
+#include "core/shared_helpers.h"
 
 namespace korvex::analysis {
 
@@ -20,16 +21,6 @@ constexpr std::array<const char*, 5> kUnitOrder = {"h", "min", "s", "ms", kMicro
 constexpr std::array<int32_t, 9> kLargeSteps = {500, 200, 100, 50, 20, 10, 5, 2, 1};
 constexpr std::array<int32_t, 5> kSmallSteps = {30, 10, 5, 2, 1};
 constexpr std::array<int32_t, 13> kCycleSteps = {10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
-
-// The first n characters (not bytes) of a UTF-8 text.
-std::string first_characters(const std::string& text, int n) {
-    size_t i = 0;
-    for (int c = 0; c < n && i < text.size(); ++c) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return text.substr(0, i);
-}
 
 double time_factor(const std::string& unit) {
     if (unit == "h") return 36000000.0;
@@ -49,7 +40,7 @@ int32_t as_value(double v) {
 }  // namespace
 
 ExportTextPropertiesLogic::ExportTextPropertiesLogic(bool cycle_units, const std::string& cycle_text)
-    : cycle_units_(cycle_units), cycle_unit_(first_characters(cycle_text, 3)), milli_cycle_unit_("m" + cycle_unit_) {}
+    : cycle_units_(cycle_units), cycle_unit_(core::utf8_prefix(cycle_text, 3)), milli_cycle_unit_("m" + cycle_unit_) {}
 
 void ExportTextPropertiesLogic::Init(uint32_t flag, float interval) {
     separator = 0;

@@ -28,6 +28,11 @@ int ExportTextOfWindow(int window, int64_t start, int64_t end, int header, float
     r.slot = state ? state->displayed_slot : -1;
     r.group = window;
     for (const WindowSignalRow& row : windows.Rows(window)) r.rows.push_back({row.address, row.symbol, row.record});
+    // Times without a single value would be no export of the window.
+    if (r.rows.empty()) {
+        display_message(kMsgWindowGivesNoRows, 0, 0);
+        return 0;
+    }
     r.computed = g_computed_signals;
     if (g_computed_signals)
         for (int i = 0; i < g_computed_signals->Count(); ++i)
