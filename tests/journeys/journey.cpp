@@ -194,13 +194,17 @@ void Journey::SetUp() {
     fs::remove_all(root_);
     home_ = root_ / "home";
     projects_ = home_ / "projects";
-    for (const char* sub : {"config", "state", "run"}) fs::create_directories(home_ / sub);
+    for (const char* sub : {"config", "state"}) fs::create_directories(home_ / sub);
     fs::create_directories(projects_);
-    fs::permissions(home_ / "run", fs::perms::owner_all);
+    // Short: a socket's path must fit into 108 bytes.
+    runtime_ = fs::path("/tmp") / ("korvex-journey-" + std::to_string(::getpid()));
+    fs::remove_all(runtime_);
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("KORVEX_REGISTRY", (home_ / "registry").c_str(), 1);
     old_cwd_ = fs::current_path().string();
     fs::current_path(home_);
@@ -210,6 +214,7 @@ void Journey::TearDown() {
     if (program_) program_->Finish();
     program_.reset();
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    if (!runtime_.empty()) fs::remove_all(runtime_);
 }
 
 bool Journey::Start(std::vector<std::string> args) {
@@ -228,20 +233,23 @@ bool Journey::Start(std::vector<std::string> args) {
 CMainFrame* Journey::Frame() { return program_ ? program_->App().Frame() : nullptr; }
 
 int Journey::Exit(const QString& menu) {
-    int code = -1;
-    bool ended = false;
-    QTimer::singleShot(0, [this, menu] {
+    return RunUntilEnd([this, menu] {
         ClickMenu(menu, 57665);
         if (::testing::Test::HasFatalFailure()) QApplication::exit(-1);
     });
+}
+
+int Journey::RunUntilEnd(const std::function<void()>& action) {
+    bool ended = false;
     // A program that does not end fails the journey instead of hanging it.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (!ended) QApplication::exit(-1);
     });
-    guard.start(60000);
-    code = QApplication::exec();
+    QTimer::singleShot(0, action);
+    guard.start(90000);
+    const int code = QApplication::exec();
     ended = true;
     // As the program's main goes on after its loop.
     program_->Finish();

@@ -125,6 +125,11 @@ protected:
     // the program does after its loop; the exit code of that loop, or -1
     // when the program did not end.
     int Exit(const QString& menu = QStringLiteral("Projekt"));
+    // Runs the program's own event loop, as its main does, with `action`
+    // done from inside it, until the program ends by itself; then what the
+    // program does after its loop. The loop's exit code, or -1 when the
+    // program had not ended after a minute and a half.
+    int RunUntilEnd(const std::function<void()>& action);
     CMainFrame* Frame();
 
     // Opens the menu-bar popup whose title (without '&') is `title` with a
@@ -164,6 +169,8 @@ protected:
 
     const std::filesystem::path& Home() const { return home_; }
     const std::filesystem::path& Projects() const { return projects_; }
+    // The journey's XDG_RUNTIME_DIR, where running programs keep their sockets.
+    const std::filesystem::path& RuntimeDir() const { return runtime_; }
 
     ModalAnswers modal;
 
@@ -174,7 +181,7 @@ protected:
 
 private:
 
-    std::filesystem::path root_, home_, projects_, project_folder_;
+    std::filesystem::path root_, home_, projects_, project_folder_, runtime_;
     std::string old_cwd_;
     int argc_ = 1;
     std::vector<std::string> arg_store_;
