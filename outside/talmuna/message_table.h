@@ -48,6 +48,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Es ist keine neuere Version verfügbar.",
         "No newer version is available.",
         "Aucune version plus récente n'est disponible."}},
+    {0x20810132u, "s", {
+        "Der Update-Server %s ist nicht erreichbar, oder seine Versionsliste konnte nicht übernommen werden. Ob eine neuere Version verfügbar ist, ist daher nicht bekannt.",
+        "The update server %s cannot be reached, or its version list could not be taken over. Whether a newer version is available is therefore not known.",
+        "Le serveur de mise à jour %s est injoignable, ou sa liste des versions n'a pas pu être reprise. On ne sait donc pas si une version plus récente est disponible."}},
     // The driver dialogs.
     {0x20100202u, "", {
         "Es kann keine weitere Instanz dieses Treibers geladen werden.",
@@ -477,6 +481,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Es können höchstens 10 Programme in das Menü Extras eingetragen werden.",
         "At most 10 programs can be entered in the Tools menu.",
         "Il est possible d'inscrire au plus 10 programmes dans le menu Outils."}},
+    // A program of the Tools menu did not start.
+    {0x2010FF1Eu, "s", {
+        "Das Programm %s kann nicht gestartet werden. Bitte prüfen Sie den Eintrag unter Extras > Anpassen...",
+        "The program %s cannot be started. Please check its entry under Tools > Customise...",
+        "Le programme %s ne peut pas être lancé. Veuillez vérifier son entrée sous Outils > Personnaliser..."}},
     {0x02410127u, "", {
         "Soll das berechnete Signal gelöscht werden?",
         "Delete the computed signal?",
