@@ -108,7 +108,7 @@ bool CKorvexApp::InitInstance() {
     apply_ui_language(kc::g_language, *frame_);
 
     const int64_t splash_shown = splash_now_ms();
-    show_splash(1);
+    show_splash(1, frame_.get());
     kc::g_is_nt = 1;
     kc::set_frame_services(&frame_->Services());
     kc::acq_hooks().frame_placement = placement_.get();

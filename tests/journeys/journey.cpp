@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -115,6 +116,15 @@ void answer(QWidget* box, int standard_button) {
     QAbstractButton* b = message_box->button(QMessageBox::StandardButton(standard_button));
     ASSERT_NE(b, nullptr) << "no such button on " << message_box->text().toStdString();
     click(b);
+}
+
+QString confirm_message(QWidget* box) {
+    QString text;
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) text = label->text();
+    QAbstractButton* ok = button(box, QStringLiteral("OK"));
+    EXPECT_NE(ok, nullptr) << "no OK on " << text.toStdString();
+    if (ok) click(ok);
+    return text;
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
@@ -226,6 +236,7 @@ bool Journey::Start(std::vector<std::string> args) {
     argc_ = int(arg_store_.size());
     program_ = std::make_unique<KorvexProgram>(argc_, argv_.data(), std::move(args));
     modal.Watch();
+    if (while_starting) while_starting();
     if (!program_->Start()) return false;
     return wait_for([this] { return shown(Frame()); });
 }

@@ -57,6 +57,8 @@ void choose(QComboBox* combo, int index);
 // Presses the button of a message box that answers `standard_button`
 // (QMessageBox::Yes, No, Ok, Cancel).
 void answer(QWidget* box, int standard_button);
+// A message box's text as the user reads it; its OK is then pressed.
+QString confirm_message(QWidget* box);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 
@@ -120,6 +122,9 @@ protected:
     // Starts the program with the given arguments, as from a shell in the
     // journey's home; false when it did not come up with its frame shown.
     bool Start(std::vector<std::string> args = {});
+    // Runs once the application object exists, before its start-up: what
+    // is set up here (a timer) sees the start-up as it happens.
+    std::function<void()> while_starting;
     // Ends the program through "Beenden" in the "Projekt" menu, with the
     // program's own event loop running as it does for a person, and what
     // the program does after its loop; the exit code of that loop, or -1

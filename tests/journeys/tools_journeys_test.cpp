@@ -28,14 +28,6 @@ std::string file_text(const fs::path& path) {
     return text.str();
 }
 
-// A message box's text, read as the user reads it; its OK pressed.
-QString read_box(QWidget* box) {
-    QString text;
-    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) text = label->text();
-    if (QAbstractButton* ok = button(box, "OK")) click(ok);
-    return text;
-}
-
 // Two tools as an earlier customising left them: "Log & Trace", a script
 // with arguments that notes where it runs and what it got, and one whose
 // program is gone. The menu lists the first under its name and not the
@@ -74,7 +66,7 @@ TEST_F(Journey, ToolsMenuStartsItsProgramInItsFolder) {
 
     fs::remove(script);
     QString told;
-    modal.Then([&](QWidget* box) { told = read_box(box); });
+    modal.Then([&](QWidget* box) { told = confirm_message(box); });
     ClickMenu("Extras", 35001);
     EXPECT_TRUE(modal.Done()) << "nothing was said";
     EXPECT_TRUE(told.contains("kann nicht gestartet werden")) << told.toStdString();
@@ -98,7 +90,7 @@ TEST_F(Journey, UpdateCheckSaysWhenTheServerCannotBeReached) {
     modal.Then([&](QWidget* about) {
         modal.Then([&](QWidget* box) {
             SaveScreen("journey_update_check_failed");
-            told = read_box(box);
+            told = confirm_message(box);
         });
         click(button_by_id(about, 1203));
         click(button_by_id(about, 1));

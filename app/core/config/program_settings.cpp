@@ -76,6 +76,9 @@ std::string as_folder(std::string folder) {
     return folder;
 }
 
+// A dialog's start: a folder as a folder, anything else (a file name) as it is.
+std::string dialog_folder(const std::string& path) { return is_folder(path) ? as_folder(path) : path; }
+
 }  // namespace
 
 void copy_text_field(char* field, size_t size, const std::string& text) {
@@ -147,19 +150,22 @@ int load_program_settings(MainFramePlacement* frame, platform::Registry& reg, co
         frame->ShowMaximized();
     }
 
+    // A folder falling back to the program's keeps its separator, as the
+    // defaults have it: the file dialogs read a name without one as a file
+    // in the folder above.
     if (auto path = read_string(reg, "ProjectPath", kSettingsPathSize)) {
         std::string folder = *path;
-        if (!enter_folder(folder)) folder = program;
+        if (!enter_folder(folder)) folder = program + "/";
         copy_text_field(g_project_path, sizeof g_project_path, folder);
     }
-    copy_text_field(g_project_dialog_folder, sizeof g_project_dialog_folder, g_project_path);
+    copy_text_field(g_project_dialog_folder, sizeof g_project_dialog_folder, dialog_folder(g_project_path));
 
     if (auto path = read_string(reg, "SignalfilePath", kSettingsPathSize)) {
         std::string folder = *path;
-        if (!enter_folder(folder)) folder = program;
+        if (!enter_folder(folder)) folder = program + "/";
         copy_text_field(g_signal_file_path, sizeof g_signal_file_path, folder);
     }
-    copy_text_field(g_signal_dialog_folder, sizeof g_signal_dialog_folder, g_signal_file_path);
+    copy_text_field(g_signal_dialog_folder, sizeof g_signal_dialog_folder, dialog_folder(g_signal_file_path));
 
     if (auto path = read_string(reg, "DriverPath", kSettingsPathSize); path && !path->empty()) {
         const std::string folder = as_folder(*path);

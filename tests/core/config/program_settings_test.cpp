@@ -170,9 +170,12 @@ TEST_F(ProgramSettings, ForcedOptionsWrongTypesAndFolders) {
     EXPECT_EQ(g_show_symbols, 1);
     EXPECT_EQ(reg.get_dword(kSettingsKey, "ShowSymbols"), 1u) << "rewritten with its type";
     EXPECT_EQ(g_signal_bin_default, 15);
-    EXPECT_STREQ(g_project_path, program_.c_str());
-    EXPECT_STREQ(g_project_dialog_folder, program_.c_str());
+    // The program folder a gone folder falls back to keeps its separator,
+    // and a dialog starts in a folder as such.
+    EXPECT_STREQ(g_project_path, (program_ + "/").c_str());
+    EXPECT_STREQ(g_project_dialog_folder, (program_ + "/").c_str());
     EXPECT_STREQ(g_signal_file_path, (dir_ + "signals").c_str());
+    EXPECT_STREQ(g_signal_dialog_folder, (dir_ + "signals/").c_str());
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_ + "signals"));
     EXPECT_STREQ(g_driver_path, (program_ + "/driver/").c_str());
 }
