@@ -235,6 +235,10 @@ TEST_F(RecordingCommandsTest, NoStartWhileAWindowReLaysOutOrARecordingRuns) {
         EXPECT_EQ(Count("start"), 0);
         EXPECT_FALSE(frame->RecordingTimerActive());
     }
+    // The states above were only pretended: no recording was started, so
+    // the tear-down must not stop one (it would take down a recording
+    // file, timer queue and timed-recording thread that never ran).
+    kc::g_recording_state = kc::kStateIdle;
     EXPECT_EQ(g_calls.connects, 0);
     EXPECT_TRUE(user->Seen().empty());
 }
