@@ -25,7 +25,7 @@ namespace {
 
 int run_gui(int argc, char** argv) {
     KorvexProgram program(argc, argv, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    const int code = program.Start() ? program.App().exec() : 1;
+    const int code = program.Start() ? program.App().exec() : program.App().StartExitCode();
     program.Finish();
     return code;
 }

@@ -179,12 +179,17 @@ void CAboutDlg::OnUpdateCheck() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     list_->viewport()->setCursor(Qt::WaitCursor);
     // A failed or partial download keeps the old file; the list is filled
-    // from whatever is there.
-    about::download_to_file(about::update_host(), about::kVersionFilePath, ProgramFolder() + kVersionFileName,
-                            g_update_timeout_ms, about::kMaxVersionFileSize);
+    // from whatever is there, but "no newer version" would be a guess.
+    const std::string host = about::update_host();
+    const about::DownloadResult fetched =
+        about::download_to_file(host, about::kVersionFilePath, ProgramFolder() + kVersionFileName,
+                                g_update_timeout_ms, about::kMaxVersionFileSize);
     list_->clear();
     FillComponentList(true);
-    if (!newer_version_found_) ::display_message(kMsgNoNewerVersion, 0, 0);
+    if (fetched != about::DownloadResult::kOk)
+        ::display_message(kMsgUpdateServerUnreachable, reinterpret_cast<intptr_t>(host.c_str()), 0);
+    else if (!newer_version_found_)
+        ::display_message(kMsgNoNewerVersion, 0, 0);
     QApplication::restoreOverrideCursor();
     list_->viewport()->setCursor(Qt::ArrowCursor);
     list_->setFocus();

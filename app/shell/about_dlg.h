@@ -18,6 +18,7 @@ inline constexpr int kIdAboutList = 1041, kIdAboutHidden = 1259, kIdUpdateCheck 
 inline constexpr int kIdAboutTexts[] = {1202, 1201, 1199, 1200, 1145, 1143, 1144};
 inline constexpr uint32_t kStrDriverWord = 189, kStrInstalled = 194, kStrNewest = 195, kStrComponent = 196;
 inline constexpr unsigned kMsgNoNewerVersion = 0x810131;
+inline constexpr unsigned kMsgUpdateServerUnreachable = 0x20810132;
 inline constexpr char kVersionFileName[] = "version.ver";
 inline constexpr char kInstallationPathValue[] = "InstallationPath";
 

@@ -1,7 +1,9 @@
 // The frame's close: a modified project or modified signal files settled
 // first, a never-saved project's recordings offered for deletion, and the
 // end of the desktop session.
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <filesystem>
 #include <system_error>
 
@@ -29,6 +31,17 @@ namespace {
 constexpr const char* kLastProjectValue = "LastProject";
 
 std::string project_name() { return kc::path_file_name_part(kc::g_project_file); }
+
+// Dialogs still open (a search over a signal window, the status window)
+// serve the frame's windows and go with them. A dialog's own loop ends,
+// so whoever opened it returns before the windows are deleted, and none
+// keeps the program running without its frame.
+void close_dialogs_of_the_frame(QWidget* frame) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog != frame && dialog->isVisible()) dialog->reject();
+    }
+}
 
 }  // namespace
 
@@ -90,6 +103,7 @@ bool CMainFrame::OnClose() {
         return false;
     }
     kc::g_recording_state = kc::kStateIdle;
+    close_dialogs_of_the_frame(this);
     const bool exists = kc::g_project_open && kc::g_project_file[0] && fs::exists(kc::g_project_file);
     platform::Registry::instance().set_string(kc::kSettingsKey, kLastProjectValue,
                                               exists ? std::string(kc::g_project_file) : std::string());

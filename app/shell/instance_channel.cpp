@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "ui/commands/command_ids.h"
@@ -16,26 +21,34 @@ namespace {
 // A closing instance may ask the user about unsaved work first.
 constexpr int kAnswerWaitMs = 10 * 60 * 1000;
 constexpr int kConnectWaitMs = 2000;
+// A running instance greets at once from its event loop; a socket that
+// stays silent longer belongs to no instance that could be told.
+constexpr int kGreetingWaitMs = 5000;
+constexpr char kGreeting[] = "korvex";
 
-QString own_socket() {
-    return QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
-}
+QString own_socket_name() { return QString::number(qint64(::getpid())); }
 
-// Sends one request and waits for its answer line.
-bool ask(QLocalSocket& socket, const QByteArray& request) {
-    socket.write(request + '\n');
-    if (!socket.waitForBytesWritten(kConnectWaitMs)) return false;
+bool read_line(QLocalSocket& socket, int wait_ms, QByteArray& line) {
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(kAnswerWaitMs)) return false;
-    return socket.readLine().trimmed() == "done";
+        if (!socket.waitForReadyRead(wait_ms)) return false;
+    line = socket.readLine().trimmed();
+    return true;
 }
 
-// Tells the first other instance that answers; false when none did.
-bool stop_one_instance() {
-    const QDir folder(QString::fromStdString(instance_folder()));
-    const QString own = QString::number(qint64(::getpid()));
+// Sends one request and waits for its answer line; empty when none came.
+QByteArray ask(QLocalSocket& socket, const QByteArray& request) {
+    socket.write(request + '\n');
+    QByteArray answer;
+    if (!socket.waitForBytesWritten(kConnectWaitMs) || !read_line(socket, kAnswerWaitMs, answer)) return {};
+    return answer;
+}
+
+// Tells the first other instance not in `told` that greets; false when
+// none was left to tell.
+bool stop_one_instance(const QDir& folder, std::set<QString>& told, StopOutcome& outcome) {
     for (const QString& name : folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (name == own) continue;
+        if (name == own_socket_name() || told.count(name)) continue;
+        told.insert(name);
         QLocalSocket socket;
         socket.connectToServer(folder.filePath(name));
         if (!socket.waitForConnected(kConnectWaitMs)) {
@@ -43,25 +56,49 @@ bool stop_one_instance() {
             if (socket.error() == QLocalSocket::ConnectionRefusedError) QFile::remove(folder.filePath(name));
             continue;
         }
+        QByteArray greeting;
+        if (!read_line(socket, kGreetingWaitMs, greeting) || greeting != kGreeting) {
+            ++outcome.silent;
+            continue;
+        }
         const QByteArray stop = "command " + QByteArray::number(korvex::ui::cmd::kStopRecording);
-        const bool stopped = ask(socket, stop);
-        const bool closed = ask(socket, "close");
-        if (stopped || closed) return true;
+        ask(socket, stop);
+        const QByteArray closed = ask(socket, "close");
+        if (closed == "done")
+            ++outcome.stopped;
+        else
+            ++outcome.kept;
+        return true;
     }
     return false;
 }
 
 }  // namespace
 
-std::string instance_folder() {
+std::string instance_folder(std::string* why) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = runtime && *runtime ? std::string(runtime) + "/korvex/"
                                                    : "/tmp/korvex-" + std::to_string(::getuid()) + "/";
-    ::mkdir(folder.c_str(), 0700);
+    const auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return std::string();
+    };
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        ::chmod(folder.c_str(), 0700);  // whatever the umask took away or left
+    } else if (errno != EEXIST) {
+        return refuse("the instance folder " + folder + " cannot be created: " + std::strerror(errno));
+    }
+    struct stat st {};
+    // Without the trailing '/', so that a link is seen as a link.
+    const std::string entry = folder.substr(0, folder.size() - 1);
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 07777) != 0700)
+        return refuse("the instance folder " + folder +
+                      " is not a folder of this user's own with access for the user alone (mode 0700)");
     return folder;
 }
 
-CInstanceServer::CInstanceServer(std::function<void(uint32_t)> command, std::function<void()> close,
+CInstanceServer::CInstanceServer(std::function<void(uint32_t)> command, std::function<bool()> close,
                                  QObject* parent)
     : QObject(parent), server_(new QLocalServer(this)), command_(std::move(command)), close_(std::move(close)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -71,21 +108,34 @@ CInstanceServer::CInstanceServer(std::function<void(uint32_t)> command, std::fun
 CInstanceServer::~CInstanceServer() { server_->close(); }
 
 bool CInstanceServer::Listen() {
-    const QString path = own_socket();
+    std::string why;
+    const std::string folder = instance_folder(&why);
+    if (folder.empty()) {
+        std::fprintf(stderr, "other instances cannot reach this one: %s\n", why.c_str());
+        return false;
+    }
+    const QString path = QString::fromStdString(folder) + own_socket_name();
     QLocalServer::removeServer(path);  // left by an earlier process of this id
-    return server_->listen(path);
+    if (server_->listen(path)) return true;
+    std::fprintf(stderr, "other instances cannot reach this one: %s\n", server_->errorString().toLocal8Bit().constData());
+    return false;
 }
 
 void CInstanceServer::Serve() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Answer(socket); });
+        socket->write(QByteArray(kGreeting) + '\n');
+        socket->flush();
         Answer(socket);  // what arrived before the connection was taken
     }
 }
 
-void CInstanceServer::Answer(QLocalSocket* socket) {
-    while (socket->canReadLine()) {
+void CInstanceServer::Answer(QLocalSocket* socket_in) {
+    // The close runs the user's questions, while which the asking side may
+    // go away and its socket with it.
+    const QPointer<QLocalSocket> socket(socket_in);
+    while (socket && socket->canReadLine()) {
         const QByteArray line = socket->readLine().trimmed();
         bool ok = false;
         QByteArray answer = "refused\n";
@@ -94,17 +144,25 @@ void CInstanceServer::Answer(QLocalSocket* socket) {
             if (command_) command_(korvex::ui::cmd::kStopRecording);
             answer = "done\n";
         } else if (line == "close") {
-            server_->close();  // a later pass finds this instance gone
-            if (close_) close_();
-            answer = "done\n";
+            // A close the user cancelled leaves the program running, and a
+            // later "-stop" must still reach it.
+            const bool closed = !close_ || close_();
+            if (closed) server_->close();  // a later pass finds this instance gone
+            answer = closed ? "done\n" : "kept\n";
         }
+        if (!socket) return;
         socket->write(answer);
         socket->flush();
     }
 }
 
-int stop_other_instances(int passes) {
-    int told = 0;
-    for (int pass = 0; pass < passes; ++pass) told += stop_one_instance() ? 1 : 0;
-    return told;
+StopOutcome stop_other_instances(int passes) {
+    StopOutcome outcome;
+    const std::string folder = instance_folder(&outcome.error);
+    if (folder.empty()) return outcome;
+    const QDir dir(QString::fromStdString(folder));
+    std::set<QString> told;
+    for (int pass = 0; pass < passes; ++pass)
+        if (!stop_one_instance(dir, told, outcome)) break;
+    return outcome;
 }

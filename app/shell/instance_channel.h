@@ -11,18 +11,25 @@ class QLocalServer;
 class QLocalSocket;
 
 // The user's folder of instance sockets ($XDG_RUNTIME_DIR/korvex/, else
-// /tmp/korvex-<uid>/), created with access for the user alone.
-std::string instance_folder();
+// /tmp/korvex-<uid>/), created with access for the user alone. Empty, with
+// the reason in `why`, when the folder there cannot be made or is not a
+// folder of the user's own with mode 0700: another user could plant or
+// remove sockets in it.
+std::string instance_folder(std::string* why = nullptr);
 
-// This instance's socket. Requests are lines: "command 32805" stops the
-// recording, "close" closes the program; each is answered "done" after it
-// ran, anything else "refused". The socket goes away when the program
-// closes.
+// This instance's socket. A connection is greeted with "korvex" at once.
+// Requests are lines: "command 32805" stops the recording, "close" closes
+// the program; each is answered after it ran: "done", or "kept" when the
+// user kept the program open; anything else "refused". The socket goes away
+// when the program really closes.
 class CInstanceServer : public QObject {
 public:
-    CInstanceServer(std::function<void(uint32_t command)> command, std::function<void()> close,
+    // `close` answers whether the program closes.
+    CInstanceServer(std::function<void(uint32_t command)> command, std::function<bool()> close,
                     QObject* parent = nullptr);
     ~CInstanceServer() override;
+    // False, with the reason on standard error, when others cannot reach
+    // this instance.
     bool Listen();
 
 private:
@@ -30,9 +37,17 @@ private:
     void Answer(QLocalSocket* socket);
     QLocalServer* server_;
     std::function<void(uint32_t)> command_;
-    std::function<void()> close_;
+    std::function<bool()> close_;
 };
 
-// Five passes, each telling one other instance "command 32805" and then
-// "close" and waiting for both answers. How many instances answered.
-int stop_other_instances(int passes = 5);
+struct StopOutcome {
+    int stopped = 0;     // instances that closed
+    int kept = 0;        // instances whose user kept them open
+    int silent = 0;      // sockets that did not greet in time, skipped
+    std::string error;   // the instance folder was refused
+    bool AllStopped() const { return error.empty() && kept == 0 && silent == 0; }
+};
+
+// Up to five passes, each telling one other instance not told before
+// "command 32805" and then "close" and waiting for both answers.
+StopOutcome stop_other_instances(int passes = 5);

@@ -88,7 +88,12 @@ bool CKorvexApp::InitInstance() {
     CommandLineOptions options = scan_command_line(args_);
     options.start_folder = start_folder_;
     if (options.stop) {
-        stop_other_instances();
+        const StopOutcome outcome = stop_other_instances();
+        if (!outcome.error.empty()) std::fprintf(stderr, "-stop refused: %s\n", outcome.error.c_str());
+        if (outcome.kept) std::fprintf(stderr, "-stop: %d instance(s) were kept open by their user\n", outcome.kept);
+        if (outcome.silent)
+            std::fprintf(stderr, "-stop: %d instance socket(s) did not answer and were skipped\n", outcome.silent);
+        start_exit_code_ = outcome.AllStopped() ? 0 : 1;
         return false;
     }
 
@@ -103,7 +108,7 @@ bool CKorvexApp::InitInstance() {
     apply_ui_language(kc::g_language, *frame_);
 
     const int64_t splash_shown = splash_now_ms();
-    show_splash(1);
+    show_splash(1, frame_.get());
     kc::g_is_nt = 1;
     kc::set_frame_services(&frame_->Services());
     kc::acq_hooks().frame_placement = placement_.get();
@@ -127,10 +132,8 @@ bool CKorvexApp::InitInstance() {
             // As a menu command: nothing when it is disabled (no recording runs).
             if (commands_.Evaluate(command).Enabled()) SendCommand(command);
         },
-        [this] {
-            if (frame_) frame_->close();
-        });
-    if (!instance_server_->Listen()) std::fprintf(stderr, "other instances cannot reach this one\n");
+        [this] { return !frame_ || frame_->close(); });
+    instance_server_->Listen();
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     // acquisition system starts, the options and the file to open. False:
     // the program ends (the reason was shown).
     bool InitInstance();
+    // The exit code when InitInstance returned false: 0 after a "-stop"
+    // that closed every other instance, 1 otherwise.
+    int StartExitCode() const { return start_exit_code_; }
     // The frame's going (placement and driver folder stored, windows
     // closed, acquisition stopped), then the recent lists written; the exit
     // code.
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<CInstanceServer> instance_server_;
     std::unique_ptr<CMainFrame> frame_;
     bool started_ = false;
+    int start_exit_code_ = 1;
     std::unique_ptr<CRecentFileListEx> recent_signal_, recent_project_;
 };
 

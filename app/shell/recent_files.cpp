@@ -138,14 +138,9 @@ void CRecentFileListEx::UpdateMenu(RecentMenuItem& item, const std::string& curr
     for (int i = 0; i < Size(); ++i) {
         std::string name;
         if (!GetDisplayName(name, i, current_dir)) break;
-        std::string doubled;
-        for (char c : name) {
-            doubled += c;
-            if (c == '&') doubled += '&';
-        }
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "&%d ", (first_offset_ + i + 1) % 10);
-        const std::u16string text = to_u16(prefix + doubled);
+        const std::u16string text = to_u16(prefix + km::escape_ampersands(name));
         km::InsertMenu(menu, static_cast<uint32_t>(item.index++), km::MF_BYPOSITION | km::MF_STRING, item.id++,
                        text.c_str());
     }

@@ -53,6 +53,7 @@ namespace {
 constexpr unsigned kMsgNoUniqueName = 0x2210116;
 constexpr unsigned kMsgMaskedEqualConditions = 0x2810112;
 constexpr unsigned kMsgRecordedFileMissing = 0x200601;
+constexpr unsigned kMsgNoSignalsToRecord = 0x2010FF1F;
 constexpr int kTriggerWithoutCondition = -306;
 
 bool plc_status(int status) {
@@ -228,6 +229,13 @@ void CMainFrame::StartRecordingSteps() {
         BindWindowsWithoutProject(w ? w->displayed_slot : -1);
     }
     if (kc::g_project_config->ValidateTriggers() == kTriggerWithoutCondition) return;
+    // With no signal in use the drivers would record nothing, yet the
+    // status bar would call the recording active until the stop found no file.
+    if (!first_used_record()) {
+        UnbindWindows();
+        message(kMsgNoSignalsToRecord);
+        return;
+    }
     for (int i = 0; i < kWindowSlots; ++i)
         if (kc::next_signal_window(&i, true))
             if (QMdiSubWindow* window = SetWindow(i))
@@ -262,6 +270,12 @@ void CMainFrame::StartRecordingSteps() {
         return;
     }
     StartLiveDisplay();
+    // Only a rise of the PLC's status bit counts as its trigger; the status
+    // it has when the recording starts is none.
+    if (const AddressRecord* first = first_used_record(); first && first->driver && first->driver->get_cycle_status) {
+        const int status = first->driver->get_cycle_status();
+        if (status >= 0 && status <= 255) last_cycle_status = status;
+    }
     if (!recording_timer_) {
         recording_timer_ = new QTimer(this);
         recording_timer_->setTimerType(Qt::PreciseTimer);

@@ -56,7 +56,9 @@ void wait_handling_events(int64_t ms) {
 
 }  // namespace
 
-CSplashDlg::CSplashDlg(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+// Above the frame, which the start shows while the splash is up.
+CSplashDlg::CSplashDlg(QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("id%1").arg(kDlgSplash));
     picture_ = ku::with_id(new QLabel(this), kIdSplashPicture);
     picture_->setPixmap(splash_picture());
@@ -64,14 +66,14 @@ CSplashDlg::CSplashDlg(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt:
     picture_->adjustSize();
 }
 
-void show_splash(int show) {
+void show_splash(int show, QWidget* frame) {
     if (!show) {
         delete g_splash_dialog;
         g_splash_dialog = nullptr;
         return;
     }
     if (g_splash_dialog) return;
-    g_splash_dialog = new CSplashDlg;
+    g_splash_dialog = new CSplashDlg(frame);
     g_splash_dialog->setFixedSize(g_splash_dialog->Picture()->size());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = g_splash_dialog->rect();
@@ -90,6 +92,9 @@ SplashClock& splash_clock() {
 
 void close_splash_after_minimum(int64_t shown_at) {
     const SplashClock& c = splash_clock();
+    // The frame was shown meanwhile, and without a window manager it lies
+    // over the splash until the splash is raised again.
+    if (g_splash_dialog) g_splash_dialog->raise();
     const int64_t passed = splash_now_ms() - shown_at;
     if (passed < kSplashMinimumMs) (c.wait_ms ? c.wait_ms : wait_handling_events)(kSplashMinimumMs - passed);
     show_splash(0);

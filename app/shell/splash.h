@@ -23,9 +23,9 @@ private:
 // The splash while it shows; null otherwise.
 extern CSplashDlg* g_splash_dialog;
 
-// 1: creates the splash sized to its picture, centred, shown and painted;
-// 0: destroys it.
-void show_splash(int show);
+// 1: creates the splash sized to its picture, centred, shown and painted,
+// kept above `frame`; 0: destroys it.
+void show_splash(int show, QWidget* frame = nullptr);
 
 // The clock the splash's minimum time is measured on, and how the rest is
 // waited for (the GUI keeps handling events meanwhile). Tests replace both.

@@ -1,5 +1,7 @@
 #include "shell/tools_list.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <algorithm>
 #include <string>
 
@@ -12,6 +14,15 @@ std::string value_name(const char* stem, int index) { return stem + std::to_stri
 
 }  // namespace
 
+ToolCommand tool_command(const std::string& stored) {
+    const QString text = QString::fromStdString(stored);
+    if (QFileInfo(text).isFile()) return {text, {}};
+    QStringList words = QProcess::splitCommand(text);
+    if (words.isEmpty()) return {text, {}};
+    const QString program = words.takeFirst();
+    return {program, words};
+}
+
 int tool_count(platform::Registry& registry) {
     const auto count = registry.get_dword(kToolsKey, "ToolCount");
     if (!count) return 0;
@@ -22,7 +33,7 @@ int get_tool(platform::Registry& registry, int index, std::string& path, std::st
     const auto stored_path = registry.get_string(kToolsKey, value_name("App", index));
     if (!stored_path || stored_path->empty()) return 0;
     auto& shell = korvex::ui::shell_service();
-    const QString program = QString::fromStdString(*stored_path);
+    const QString program = tool_command(*stored_path).program;
     const QString shown = shell.DisplayName(program);
     if (shown.isEmpty()) return 0;
     const std::string stored_name = registry.get_string(kToolsKey, value_name("Name", index)).value_or("");

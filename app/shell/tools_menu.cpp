@@ -1,8 +1,10 @@
 #include "shell/tools_menu.h"
 
+#include <QFileInfo>
 #include <string>
 #include <vector>
 
+#include "core/config/language_library.h"
 #include "platform/registry.h"
 #include "shell/tools_list.h"
 #include "ui/commands/command_ids.h"
@@ -23,7 +25,7 @@ bool rebuild_tools_menu(km::BCMenu& menu, platform::Registry& registry) {
     for (int i = 0; i < count; ++i) {
         std::string path, name;
         if (!get_tool(registry, i, path, name, nullptr)) continue;
-        popup->InsertItemNarrow(shown++, name.c_str(), km::MF_BYPOSITION | km::MF_STRING,
+        popup->InsertItemNarrow(shown++, km::escape_ampersands(name).c_str(), km::MF_BYPOSITION | km::MF_STRING,
                                 kcmd::kFirstTool + static_cast<uint32_t>(i));
     }
     if (shown > 0) popup->InsertItem(shown, nullptr, km::MF_BYPOSITION | km::MF_SEPARATOR, 0);
@@ -34,7 +36,11 @@ bool run_program(platform::Registry& registry, int n) {
     if (n < 0 || n >= tool_count(registry)) return false;
     const auto path = registry.get_string(kToolsKey, "App" + std::to_string(n));
     if (!path || path->empty()) return false;
-    return korvex::ui::shell_service().Open(QString::fromStdString(*path));
+    const ToolCommand command = tool_command(*path);
+    if (korvex::ui::shell_service().Run(command.program, command.arguments, QFileInfo(command.program).absolutePath()))
+        return true;
+    display_message(kMsgToolNotStarted, reinterpret_cast<intptr_t>(path->c_str()), 0);
+    return false;
 }
 
 bool customize_tools(platform::Registry& registry, const std::function<bool()>& edit) {

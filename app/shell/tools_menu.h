@@ -13,7 +13,9 @@ class Registry;
 // item before it with the tools (ids 35001 onwards) and a separator. False
 // when the menu has no such popup.
 bool rebuild_tools_menu(korvex::ui::menus::BCMenu& menu, platform::Registry& registry);
-// Opens the program of tool `n` with the desktop; false without one.
+// Starts the program of tool `n` in its folder, with the arguments stored
+// after it; false without one, or when it did not start (then the user
+// is told).
 bool run_program(platform::Registry& registry, int n);
 // Runs `edit` (the customise dialog, which writes the registry as the user
 // edits); when it returns false the list as it was before is written back

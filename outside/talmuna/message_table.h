@@ -48,6 +48,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Es ist keine neuere Version verfügbar.",
         "No newer version is available.",
         "Aucune version plus récente n'est disponible."}},
+    {0x20810132u, "s", {
+        "Der Update-Server %s ist nicht erreichbar, oder seine Versionsliste konnte nicht übernommen werden. Ob eine neuere Version verfügbar ist, ist daher nicht bekannt.",
+        "The update server %s cannot be reached, or its version list could not be taken over. Whether a newer version is available is therefore not known.",
+        "Le serveur de mise à jour %s est injoignable, ou sa liste des versions n'a pas pu être reprise. On ne sait donc pas si une version plus récente est disponible."}},
     // The driver dialogs.
     {0x20100202u, "", {
         "Es kann keine weitere Instanz dieses Treibers geladen werden.",
@@ -159,10 +163,12 @@ inline constexpr MessageEntry kMessages[] = {
         "Die gespeicherten Einstellungen des Treibers %s konnten nicht übernommen werden.",
         "The stored settings of the driver %s could not be applied.",
         "Les paramètres enregistrés du pilote %s n'ont pas pu être appliqués."}},
+    // Shown by the commands that need a selected driver; a project whose
+    // drivers could not be loaded is told with 0x20100701.
     {0x20100207u, "", {
-        "Die im Projekt gespeicherten Treiber konnten nicht geladen werden.",
-        "The drivers stored in the project could not be loaded.",
-        "Les pilotes enregistrés dans le projet n'ont pas pu être chargés."}},
+        "Es ist kein Treiber ausgewählt. Bitte wählen Sie zuerst unter Erfassung > SPS-Ankopplung einen Treiber.",
+        "No driver is selected. Please select a driver under Recording > PLC connection first.",
+        "Aucun pilote n'est sélectionné. Veuillez d'abord sélectionner un pilote sous Acquisition > Liaison automate."}},
     {0x2010FF02u, "s", {
         "Die Datei %s kann nicht gelesen werden; sie ist beschädigt oder unvollständig.",
         "The file %s cannot be read; it is damaged or incomplete.",
@@ -507,6 +513,16 @@ inline constexpr MessageEntry kMessages[] = {
         "Es können höchstens 10 Programme in das Menü Extras eingetragen werden.",
         "At most 10 programs can be entered in the Tools menu.",
         "Il est possible d'inscrire au plus 10 programmes dans le menu Outils."}},
+    // A recording start with no signal in use.
+    {0x2010FF1Fu, "", {
+        "Es sind keine Signale zur Aufzeichnung ausgewählt. Bitte wählen Sie zuerst in den Projekteinstellungen Signale aus.",
+        "No signals are selected for recording. Please select signals in the project settings first.",
+        "Aucun signal n'est sélectionné pour l'enregistrement. Veuillez d'abord sélectionner des signaux dans les paramètres du projet."}},
+    // A program of the Tools menu did not start.
+    {0x2010FF1Eu, "s", {
+        "Das Programm %s kann nicht gestartet werden. Bitte prüfen Sie den Eintrag unter Extras > Anpassen...",
+        "The program %s cannot be started. Please check its entry under Tools > Customise...",
+        "Le programme %s ne peut pas être lancé. Veuillez vérifier son entrée sous Outils > Personnaliser..."}},
     {0x02410127u, "", {
         "Soll das berechnete Signal gelöscht werden?",
         "Delete the computed signal?",

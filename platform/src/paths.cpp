@@ -71,6 +71,12 @@ std::string state_dir() {
     return dir;
 }
 
+std::string data_dir() {
+    std::string dir = with_slash(env_or("XDG_DATA_HOME", home_dir() + "/.local/share")) + "korvex/";
+    make_dirs(dir);
+    return dir;
+}
+
 std::string error_file_path() {
     const char* v = std::getenv("KORVEX_ERROR_FILE");
     if (v && *v) return v;

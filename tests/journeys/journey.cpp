@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -117,6 +118,15 @@ void answer(QWidget* box, int standard_button) {
     click(b);
 }
 
+QString confirm_message(QWidget* box) {
+    QString text;
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) text = label->text();
+    QAbstractButton* ok = button(box, QStringLiteral("OK"));
+    EXPECT_NE(ok, nullptr) << "no OK on " << text.toStdString();
+    if (ok) click(ok);
+    return text;
+}
+
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
     QTest::mouseMove(from, at);
     QTest::mousePress(from, Qt::LeftButton, Qt::NoModifier, at);
@@ -194,13 +204,17 @@ void Journey::SetUp() {
     fs::remove_all(root_);
     home_ = root_ / "home";
     projects_ = home_ / "projects";
-    for (const char* sub : {"config", "state", "run"}) fs::create_directories(home_ / sub);
+    for (const char* sub : {"config", "state"}) fs::create_directories(home_ / sub);
     fs::create_directories(projects_);
-    fs::permissions(home_ / "run", fs::perms::owner_all);
+    // Short: a socket's path must fit into 108 bytes.
+    runtime_ = fs::path("/tmp") / ("korvex-journey-" + std::to_string(::getpid()));
+    fs::remove_all(runtime_);
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("KORVEX_REGISTRY", (home_ / "registry").c_str(), 1);
     old_cwd_ = fs::current_path().string();
     fs::current_path(home_);
@@ -210,6 +224,7 @@ void Journey::TearDown() {
     if (program_) program_->Finish();
     program_.reset();
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    if (!runtime_.empty()) fs::remove_all(runtime_);
 }
 
 bool Journey::Start(std::vector<std::string> args) {
@@ -221,6 +236,7 @@ bool Journey::Start(std::vector<std::string> args) {
     argc_ = int(arg_store_.size());
     program_ = std::make_unique<KorvexProgram>(argc_, argv_.data(), std::move(args));
     modal.Watch();
+    if (while_starting) while_starting();
     if (!program_->Start()) return false;
     return wait_for([this] { return shown(Frame()); });
 }
@@ -228,20 +244,23 @@ bool Journey::Start(std::vector<std::string> args) {
 CMainFrame* Journey::Frame() { return program_ ? program_->App().Frame() : nullptr; }
 
 int Journey::Exit(const QString& menu) {
-    int code = -1;
-    bool ended = false;
-    QTimer::singleShot(0, [this, menu] {
+    return RunUntilEnd([this, menu] {
         ClickMenu(menu, 57665);
         if (::testing::Test::HasFatalFailure()) QApplication::exit(-1);
     });
+}
+
+int Journey::RunUntilEnd(const std::function<void()>& action) {
+    bool ended = false;
     // A program that does not end fails the journey instead of hanging it.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (!ended) QApplication::exit(-1);
     });
-    guard.start(60000);
-    code = QApplication::exec();
+    QTimer::singleShot(0, action);
+    guard.start(90000);
+    const int code = QApplication::exec();
     ended = true;
     // As the program's main goes on after its loop.
     program_->Finish();

@@ -57,6 +57,8 @@ void choose(QComboBox* combo, int index);
 // Presses the button of a message box that answers `standard_button`
 // (QMessageBox::Yes, No, Ok, Cancel).
 void answer(QWidget* box, int standard_button);
+// A message box's text as the user reads it; its OK is then pressed.
+QString confirm_message(QWidget* box);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 
@@ -120,11 +122,19 @@ protected:
     // Starts the program with the given arguments, as from a shell in the
     // journey's home; false when it did not come up with its frame shown.
     bool Start(std::vector<std::string> args = {});
+    // Runs once the application object exists, before its start-up: what
+    // is set up here (a timer) sees the start-up as it happens.
+    std::function<void()> while_starting;
     // Ends the program through "Beenden" in the "Projekt" menu, with the
     // program's own event loop running as it does for a person, and what
     // the program does after its loop; the exit code of that loop, or -1
     // when the program did not end.
     int Exit(const QString& menu = QStringLiteral("Projekt"));
+    // Runs the program's own event loop, as its main does, with `action`
+    // done from inside it, until the program ends by itself; then what the
+    // program does after its loop. The loop's exit code, or -1 when the
+    // program had not ended after a minute and a half.
+    int RunUntilEnd(const std::function<void()>& action);
     CMainFrame* Frame();
 
     // Opens the menu-bar popup whose title (without '&') is `title` with a
@@ -167,6 +177,8 @@ protected:
 
     const std::filesystem::path& Home() const { return home_; }
     const std::filesystem::path& Projects() const { return projects_; }
+    // The journey's XDG_RUNTIME_DIR, where running programs keep their sockets.
+    const std::filesystem::path& RuntimeDir() const { return runtime_; }
 
     ModalAnswers modal;
 
@@ -177,7 +189,7 @@ protected:
 
 private:
 
-    std::filesystem::path root_, home_, projects_, project_folder_;
+    std::filesystem::path root_, home_, projects_, project_folder_, runtime_;
     std::string old_cwd_;
     int argc_ = 1;
     std::vector<std::string> arg_store_;

@@ -215,6 +215,7 @@ public:
         opened.push_back(path_or_url.toStdString());
         return true;
     }
+    bool Run(const QString&, const QStringList&, const QString&) override { return false; }
     QIcon Icon(const QString&) override { return {}; }
     QString DisplayName(const QString& p) override { return p; }
     std::vector<std::string> opened;
@@ -317,15 +318,16 @@ TEST_F(AboutDlgTest, UpdateCheckAgainstALoopbackHost) {
         const char* name;
         std::string reply;  // empty: the host stalls
         bool replaced;
-        bool message;
+        unsigned message;  // 0: none
     } cases[] = {
-        {"newer", ok_reply(newer), true, false},
-        {"nothing_newer", ok_reply(nothing_newer), true, true},
-        {"not_found", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", false, true},
-        {"cut_short", "HTTP/1.1 200 OK\r\nContent-Length: 538\r\n\r\n" + newer, false, true},
-        {"too_large", ok_reply(std::string(about::kMaxVersionFileSize + 269, '\x34')), false, true},
-        {"no_http", "garbage", false, true},
-        {"stalls", "", false, true},
+        {"newer", ok_reply(newer), true, 0},
+        {"nothing_newer", ok_reply(nothing_newer), true, kMsgNoNewerVersion},
+        // A failed download is not "no newer version".
+        {"not_found", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", false, kMsgUpdateServerUnreachable},
+        {"cut_short", "HTTP/1.1 200 OK\r\nContent-Length: 538\r\n\r\n" + newer, false, kMsgUpdateServerUnreachable},
+        {"too_large", ok_reply(std::string(about::kMaxVersionFileSize + 269, '\x34')), false, kMsgUpdateServerUnreachable},
+        {"no_http", "garbage", false, kMsgUpdateServerUnreachable},
+        {"stalls", "", false, kMsgUpdateServerUnreachable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,7 +347,7 @@ TEST_F(AboutDlgTest, UpdateCheckAgainstALoopbackHost) {
         EXPECT_EQ(Row(dlg, 52)[2], c.message ? "-" : kc::version_text(Newer()));
         EXPECT_EQ(Row(dlg, 52)[3], c.message ? "" : kWeb);
         const std::vector<unsigned> codes = ku::test::message_codes(user.Seen());
-        EXPECT_EQ(codes, c.message ? std::vector<unsigned>{kMsgNoNewerVersion} : std::vector<unsigned>{});
+        EXPECT_EQ(codes, c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
         write_all(VersionFile(), before);
     }
 }
@@ -363,7 +365,8 @@ TEST_F(AboutDlgTest, AClosedPortKeepsTheOldFile) {
     dlg.OnUpdateCheck();
     EXPECT_EQ(read_all(VersionFile()), old);
     EXPECT_EQ(Row(dlg, 52)[2], kc::version_text(Newer()));  // refilled from the old file
-    EXPECT_TRUE(user.Seen().empty());
+    // What the old file knows is shown, and the user learns it is not news.
+    EXPECT_EQ(ku::test::message_codes(user.Seen()), std::vector<unsigned>{kMsgUpdateServerUnreachable});
     for (const char* bad : {"", "https://127.0.0.1:1", "file:///etc", "http://", "http://h:99999", "http://a b"})
         EXPECT_EQ(about::download_to_file(bad, about::kVersionFilePath, VersionFile(), 1000, 1000),
                   about::DownloadResult::kBadAddress)

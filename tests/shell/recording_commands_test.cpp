@@ -187,6 +187,13 @@ protected:
         driver->start = fake_start;
         driver->disconnect = fake_ok;
         driver->signal_count = 1;
+        driver->get_cycle_status = plc_status;
+        // One of its signals in use, as in a project that records; a file
+        // shown later brings its own signals in place of it.
+        AddressRecord& used = live().address_records[kc::kMaxSignals - 1];
+        used.reference_count = 1;
+        used.driver = driver;
+        live().signal_count = 1;
         // The start-up read the settings' folder.
         kc::copy_text_field(kc::g_signal_file_path, sizeof kc::g_signal_file_path, (dir_ / "tmp.sps").string());
     }
@@ -228,6 +235,10 @@ TEST_F(RecordingCommandsTest, NoStartWhileAWindowReLaysOutOrARecordingRuns) {
         EXPECT_EQ(Count("start"), 0);
         EXPECT_FALSE(frame->RecordingTimerActive());
     }
+    // The states above were only pretended: no recording was started, so
+    // the tear-down must not stop one (it would take down a recording
+    // file, timer queue and timed-recording thread that never ran).
+    kc::g_recording_state = kc::kStateIdle;
     EXPECT_EQ(g_calls.connects, 0);
     EXPECT_TRUE(user->Seen().empty());
 }
@@ -381,6 +392,25 @@ TEST_F(RecordingCommandsTest, ARisingPlcStatusCountsOneTrigger) {
     r.reference_count = 0;
     r.driver = nullptr;
     live().signal_count = 0;
+}
+
+// A PLC whose status bit is already set when the recording starts has
+// reported no trigger: "Trigger: 0" at the first tick, 1 after a new rise.
+TEST_F(RecordingCommandsTest, ThePlcStatusAtTheStartIsNoTrigger) {
+    StartSystemWithDriver();
+    ASSERT_NE(frame->CreateSignalWindow(0, "w"), nullptr);
+    g_plc_status = 1;
+    user->Answer(platform::kIdOk);  // the note on recording inside the PLC
+    frame->OnStartRecording();
+    ASSERT_EQ(kc::g_recording_state, 1);
+    const std::pair<int, const char*> ticks[] = {{1, "Trigger: 0"}, {0, "Trigger: 0"}, {1, "Trigger: 1"}};
+    for (const auto& [status, shown] : ticks) {
+        g_plc_status = status;
+        frame->OnTimer(kRecordingTimerId);
+        EXPECT_EQ(frame->StatusBar()->PaneText(1), shown) << status;
+    }
+    user->Answer(platform::kIdOk);  // the recording left no file
+    frame->OnStopRecording();
 }
 
 TEST_F(RecordingCommandsTest, AStopWhileAStoredFileIsShownCallsNoDriverAndReopensTheFile) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -395,30 +396,90 @@ TEST_F(StartupTest, TheSplashStaysOnlyAsLongAsTheMinimumAsks) {
     splash_clock() = SplashClock{};
 }
 
-// The other side of "-stop": what an instance does when it is told.
+// The other side of "-stop": what an instance does when it is told. A
+// close its user cancelled is answered "kept", and the instance stays
+// reachable.
 TEST_F(StartupTest, AnInstanceRunsTheStopCommandThenClosesAndAnswersEach) {
-    std::vector<std::string> done;
-    CInstanceServer server([&](uint32_t id) { done.push_back("command " + std::to_string(id)); },
-                           [&] { done.push_back("close"); });
-    ASSERT_TRUE(server.Listen());
-    const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
-    std::vector<QByteArray> answers;
-    ku::test::run_in_worker([&] {
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        if (!socket.waitForConnected(5000)) return;
-        for (const QByteArray& request : {QByteArray("command 32805\n"), QByteArray("command 32826\n"),
-                                         QByteArray("close\n")}) {
-            socket.write(request);
-            socket.waitForBytesWritten(5000);
-            while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+    for (const bool closes : {true, false}) {
+        std::vector<std::string> done;
+        CInstanceServer server([&](uint32_t id) { done.push_back("command " + std::to_string(id)); },
+                               [&] {
+                                   done.push_back("close");
+                                   return closes;
+                               });
+        ASSERT_TRUE(server.Listen());
+        const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
+        std::vector<QByteArray> answers;
+        ku::test::run_in_worker([&] {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (!socket.waitForConnected(5000)) return;
+            const auto next_line = [&] {
+                while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+                }
+                answers.push_back(socket.readLine().trimmed());
+            };
+            next_line();  // the greeting
+            for (const QByteArray& request : {QByteArray("command 32805\n"), QByteArray("command 32826\n"),
+                                             QByteArray("close\n")}) {
+                socket.write(request);
+                socket.waitForBytesWritten(5000);
+                next_line();
             }
-            answers.push_back(socket.readLine().trimmed());
+        });
+        EXPECT_EQ(done, (std::vector<std::string>{"command 32805", "close"}));
+        EXPECT_EQ(answers, (std::vector<QByteArray>{"korvex", "done", "refused", closes ? "done" : "kept"}));
+        // A closing instance is not found again; a kept one is.
+        EXPECT_EQ(QFile::exists(path), !closes);
+    }
+}
+
+// The instance folder is refused unless it is the user's own with mode
+// 0700: another user could plant or remove sockets in it.
+TEST_F(StartupTest, TheInstanceFolderIsUsedOnlyWhenItIsTheUsersOwnWithMode0700) {
+    const fs::path runtime = scratch_.path() / "folder_check";
+    const fs::path folder = runtime / "korvex";
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool used;
+    } cases[] = {
+        {"made anew", [&] { fs::remove_all(runtime); fs::create_directories(runtime); }, true},
+        {"mode 0700", [&] { fs::permissions(folder, fs::perms::owner_all); }, true},
+        {"mode 0755", [&] { fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                                         fs::perms::group_exec | fs::perms::others_read |
+                                                         fs::perms::others_exec); }, false},
+        {"mode 0770", [&] { fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all); }, false},
+        {"a link to a folder of mode 0700",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_directories(runtime / "elsewhere");
+             fs::permissions(runtime / "elsewhere", fs::perms::owner_all);
+             fs::create_directory_symlink(runtime / "elsewhere", folder);
+         },
+         false},
+        {"a file", [&] { fs::remove(folder); std::ofstream(folder.string()) << "x"; }, false},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        std::string why;
+        const std::string got = instance_folder(&why);
+        EXPECT_EQ(got.empty(), !c.used) << c.what << ": " << why;
+        EXPECT_EQ(why.empty(), c.used) << c.what;
+        if (c.used) {
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << c.what;
         }
-    });
-    EXPECT_EQ(done, (std::vector<std::string>{"command 32805", "close"}));
-    EXPECT_EQ(answers, (std::vector<QByteArray>{"done", "refused", "done"}));
-    EXPECT_FALSE(QFile::exists(path));  // a closing instance is not found again
+        const StopOutcome outcome = stop_other_instances();
+        EXPECT_EQ(outcome.error.empty(), c.used) << c.what;
+        EXPECT_EQ(outcome.AllStopped(), c.used) << c.what;
+    }
+    if (old)
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Two real programs: the second one, started with "-stop", makes the first
@@ -450,7 +511,8 @@ TEST_F(StartupTest, AnotherInstanceStartedWithStopClosesTheFirstAndEndsAtOnce) {
     second.setProcessEnvironment(env);
     second.start(program, {"-stop"});
     ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(second.exitCode(), 1);  // the start-up ended before any window
+    // The start-up ended before any window, and every other instance closed.
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();

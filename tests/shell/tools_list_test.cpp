@@ -19,6 +19,7 @@ namespace {
 class ToolsFakeShell final : public korvex::ui::ShellService {
 public:
     bool Open(const QString&) override { return true; }
+    bool Run(const QString&, const QStringList&, const QString&) override { return true; }
     QIcon Icon(const QString&) override { return QIcon(); }
     QString DisplayName(const QString& path) override {
         return path == "/unknown" ? QString() : QString::fromStdString(fs::path(path.toStdString()).filename()).toUpper();

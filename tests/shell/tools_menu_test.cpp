@@ -27,9 +27,13 @@ public:
         opened = path.toStdString();
         return true;
     }
+    bool Run(const QString& program, const QStringList& arguments, const QString& folder) override {
+        ran = (QStringList{program} + arguments).join('|').toStdString() + " in " + folder.toStdString();
+        return true;
+    }
     QIcon Icon(const QString&) override { return QIcon(); }
     QString DisplayName(const QString& path) override { return path; }
-    std::string opened;
+    std::string opened, ran;
 };
 
 class ToolsMenuTest : public ::testing::Test {
@@ -84,7 +88,7 @@ TEST_F(ToolsMenuTest, ThreeToolsComeBeforeASeparatorAndTheCustomiseItemEachTimeT
         EXPECT_EQ(item_text(popup, 4), "Anpassen...");
     }
     EXPECT_TRUE(run_program(*registry, 1));
-    EXPECT_EQ(shell.opened, "/usr/bin/two");
+    EXPECT_EQ(shell.ran, "/usr/bin/two in /usr/bin");
     EXPECT_FALSE(run_program(*registry, 3));
 
     km::BCMenu bare;

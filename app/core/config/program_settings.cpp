@@ -76,6 +76,16 @@ std::string as_folder(std::string folder) {
     return folder;
 }
 
+// Projects, recordings and exports go to the program folder, or, when the
+// user may not write there (an installed program), to the user's data folder.
+std::string documents_folder(const std::string& program) {
+    if (::access(program.c_str(), W_OK) == 0) return program;
+    return without_trailing_separator(platform::data_dir());
+}
+
+// A dialog's start: a folder as a folder, anything else (a file name) as it is.
+std::string dialog_folder(const std::string& path) { return is_folder(path) ? as_folder(path) : path; }
+
 }  // namespace
 
 void copy_text_field(char* field, size_t size, const std::string& text) {
@@ -125,11 +135,12 @@ int load_program_settings(MainFramePlacement* frame) {
 int load_program_settings(MainFramePlacement* frame, platform::Registry& reg, const std::string& program_folder) {
     const std::string program =
         without_trailing_separator(program_folder.empty() ? platform::program_dir() : program_folder);
+    const std::string documents = documents_folder(program);
 
     copy_text_field(g_driver_path, sizeof g_driver_path, program + "/driver/");
-    copy_text_field(g_project_path, sizeof g_project_path, program + "/");
-    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, program + "/tmp.sps");
-    copy_text_field(g_export_file, sizeof g_export_file, program + "/export.txt");
+    copy_text_field(g_project_path, sizeof g_project_path, documents + "/");
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, documents + "/tmp.sps");
+    copy_text_field(g_export_file, sizeof g_export_file, documents + "/export.txt");
     set_placeholder_path();
     g_locked_drive_block = 0x300000;
 
@@ -147,19 +158,22 @@ int load_program_settings(MainFramePlacement* frame, platform::Registry& reg, co
         frame->ShowMaximized();
     }
 
+    // A folder falling back to the default keeps its separator, as the
+    // defaults have it: the file dialogs read a name without one as a file
+    // in the folder above.
     if (auto path = read_string(reg, "ProjectPath", kSettingsPathSize)) {
         std::string folder = *path;
-        if (!enter_folder(folder)) folder = program;
+        if (!enter_folder(folder)) folder = documents + "/";
         copy_text_field(g_project_path, sizeof g_project_path, folder);
     }
-    copy_text_field(g_project_dialog_folder, sizeof g_project_dialog_folder, g_project_path);
+    copy_text_field(g_project_dialog_folder, sizeof g_project_dialog_folder, dialog_folder(g_project_path));
 
     if (auto path = read_string(reg, "SignalfilePath", kSettingsPathSize)) {
         std::string folder = *path;
-        if (!enter_folder(folder)) folder = program;
+        if (!enter_folder(folder)) folder = documents + "/";
         copy_text_field(g_signal_file_path, sizeof g_signal_file_path, folder);
     }
-    copy_text_field(g_signal_dialog_folder, sizeof g_signal_dialog_folder, g_signal_file_path);
+    copy_text_field(g_signal_dialog_folder, sizeof g_signal_dialog_folder, dialog_folder(g_signal_file_path));
 
     if (auto path = read_string(reg, "DriverPath", kSettingsPathSize); path && !path->empty()) {
         const std::string folder = as_folder(*path);

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 #include <atomic>
 
@@ -16,8 +17,19 @@ public:
         const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
         return QDesktopServices::openUrl(url);
     }
+    bool Run(const QString& program, const QStringList& arguments, const QString& folder) override {
+        const QFileInfo file(program);
+        if (!file.isFile()) return false;
+        // The desktop finds no launcher for a program file: it is started here.
+        if (file.isExecutable()) return QProcess::startDetached(file.absoluteFilePath(), arguments, folder);
+        return arguments.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+    }
     QIcon Icon(const QString& path) override { return QFileIconProvider().icon(QFileInfo(path)); }
-    QString DisplayName(const QString& path) override { return QFileInfo(path).fileName(); }
+    // A file that is not there has no name to show.
+    QString DisplayName(const QString& path) override {
+        const QFileInfo file(path);
+        return file.exists() ? file.fileName() : QString();
+    }
 };
 
 DesktopShell g_desktop;

@@ -70,6 +70,15 @@ MenuItemRecord* BCMenu::Record(int index) {
     return index >= 0 && index < int(records_.size()) ? records_[size_t(index)].get() : nullptr;
 }
 
+std::string escape_ampersands(const std::string& name) {
+    std::string doubled;
+    for (char c : name) {
+        doubled += c;
+        if (c == '&') doubled += '&';
+    }
+    return doubled;
+}
+
 std::string BCMenu::NarrowRecordText(const MenuItemRecord& record) const {
     return wide_to_narrow(record.text).value_or(std::string());
 }

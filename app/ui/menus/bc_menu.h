@@ -23,6 +23,10 @@ struct MenuItemRecord {
     int32_t sync_mark = 0;
 };
 
+// A name shown as a menu item as it is: each '&' doubled, so it marks no
+// mnemonic and stays visible.
+std::string escape_ampersands(const std::string& name);
+
 // MatchMnemonic's answer: position in the low word, this in the high word.
 inline constexpr uint32_t MNC_EXECUTE = 2;
 

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QApplication>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -145,8 +147,13 @@ void open_now(int string_id, bool show) {
     delete g_status_window;
     g_status_window = new CStatus;
     CStatus* w = g_status_window;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        w->move(screen->availableGeometry().center() - w->rect().center());
+    // Over the main window, where the user looks; the screen without one.
+    QRect over;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) over = top->frameGeometry();
+    if (over.isNull())
+        if (QScreen* screen = QGuiApplication::primaryScreen()) over = screen->availableGeometry();
+    w->move(over.center() - w->rect().center());
     if (show) w->show();
     w->Animate(true);
     w->SetText(text_of(uint32_t(string_id)));

@@ -19,6 +19,9 @@ std::string system_driver_dir();
 std::string cache_dir();
 // $XDG_STATE_HOME/korvex/ (or ~/.local/state/korvex/), created on demand.
 std::string state_dir();
+// The user's own files: $XDG_DATA_HOME/korvex/ (or ~/.local/share/korvex/),
+// created on demand.
+std::string data_dir();
 
 // Accepts '\' and '/' as separators: stored paths may come from Windows.
 std::string normalize_separators(const std::string& path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -170,11 +171,42 @@ TEST_F(ProgramSettings, ForcedOptionsWrongTypesAndFolders) {
     EXPECT_EQ(g_show_symbols, 1);
     EXPECT_EQ(reg.get_dword(kSettingsKey, "ShowSymbols"), 1u) << "rewritten with its type";
     EXPECT_EQ(g_signal_bin_default, 15);
-    EXPECT_STREQ(g_project_path, program_.c_str());
-    EXPECT_STREQ(g_project_dialog_folder, program_.c_str());
+    // The program folder a gone folder falls back to keeps its separator,
+    // and a dialog starts in a folder as such.
+    EXPECT_STREQ(g_project_path, (program_ + "/").c_str());
+    EXPECT_STREQ(g_project_dialog_folder, (program_ + "/").c_str());
     EXPECT_STREQ(g_signal_file_path, (dir_ + "signals").c_str());
+    EXPECT_STREQ(g_signal_dialog_folder, (dir_ + "signals/").c_str());
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_ + "signals"));
     EXPECT_STREQ(g_driver_path, (program_ + "/driver/").c_str());
+}
+
+// An installed program's folder cannot be written: new projects, recordings
+// and exports then go to the user's data folder, and so does a stored folder
+// that is gone. (Process 1's folder in /proc stands in for a program folder
+// the user may not write: not even root may.)
+TEST_F(ProgramSettings, FilesGoToTheUsersDataFolderWhenTheProgramFolderCannotBeWritten) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_DATA_HOME", (dir_ + "data").c_str(), 1);
+    const std::string data = dir_ + "data/korvex";
+    const struct {
+        std::string program, documents;
+    } cases[] = {{program_, program_}, {"/proc/1", data}};
+    for (const auto& c : cases) {
+        platform::Registry reg = store("r" + std::to_string(&c - cases));
+        reg.set_string(kSettingsKey, "ProjectPath", dir_ + "gone");
+        load_program_settings(nullptr, reg, c.program);
+        EXPECT_STREQ(g_driver_path, (c.program + "/driver/").c_str()) << c.program;
+        EXPECT_STREQ(g_signal_file_path, (c.documents + "/tmp.sps").c_str()) << c.program;
+        EXPECT_STREQ(g_export_file, (c.documents + "/export.txt").c_str()) << c.program;
+        EXPECT_STREQ(g_project_path, (c.documents + "/").c_str()) << c.program;
+        EXPECT_TRUE(std::filesystem::is_directory(c.documents)) << c.program;
+    }
+    if (old)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ProgramSettings, ReserveSizeIsKeptBetweenOneAndFiveMegabytes) {

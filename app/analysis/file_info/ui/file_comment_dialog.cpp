@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -69,7 +70,14 @@ CFileCommentDialog::CFileCommentDialog(bool open, int kind, const std::string* c
     setDefaultSuffix(QString::fromStdString(default_extension));
     const QStringList filters = case_free_name_filters(filter);
     if (!filters.isEmpty()) setNameFilters(filters);
-    if (initial_name && !initial_name->empty()) selectFile(QString::fromStdString(*initial_name));
+    if (initial_name && !initial_name->empty()) {
+        // A folder is where the dialog starts, not a name to pick.
+        const QString initial = QString::fromStdString(*initial_name);
+        if (QFileInfo(initial).isDir())
+            setDirectory(initial);
+        else
+            selectFile(initial);
+    }
     // No places bar.
     if (auto* sidebar = findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
 

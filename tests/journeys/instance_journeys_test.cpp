@@ -1,0 +1,125 @@
+// Journeys of "-stop": another korvex started with it from a shell tells
+// the running program to stop its recording and to close.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <filesystem>
+
+#include "core/acquisition/driver_types.h"
+#include "journey.h"
+#include "shell/main_frame.h"
+#include "shell/shell_state.h"
+#include "signal_file_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace journey {
+namespace {
+
+// `korvex -stop` from another shell, in the journey's environment.
+void start_stop(QProcess& stopper) {
+    stopper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"));
+    stopper.setArguments({QStringLiteral("-stop")});
+    stopper.start();
+}
+
+// Whether it ended; the program goes on handling events meanwhile, and so
+// answers on its socket.
+bool ended(QProcess& stopper) {
+    return wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 60000);
+}
+
+std::string said(QProcess& stopper) { return stopper.readAllStandardError().toStdString(); }
+
+// A search ("Zeit...") is open over a signal window when "-stop" comes:
+// the search goes with the frame, the program ends, and the stopper says
+// all went well.
+TEST_F(Journey, StopFromAnotherShellClosesAnOpenSearchWithTheFrame) {
+    ASSERT_TRUE(Start());
+    const fs::path file = Projects() / "anlage.sps";
+    ASSERT_FALSE(shell_test::write_sets_file(file.string(), 1, 1).empty());
+    g_signal_file_to_open = file.string();
+    g_open_request = 1;
+    ClickMenu("Signaldatei", 32772);
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QProcess stopper;
+    QPointer<QWidget> search;
+    modal.Then([&](QWidget* dialog) {
+        search = dialog;
+        SaveScreen("journey_search_open_before_stop");
+        start_stop(stopper);
+    });
+    const int code = RunUntilEnd([this] { ClickMenu(QStringList{"Signaldatei", "Suchen"}, 32799); });
+    EXPECT_EQ(code, 0) << "the program did not end";
+    EXPECT_EQ(modal.Seen().size(), 1u) << "the time search did not open";
+    EXPECT_TRUE(!search || !search->isVisible()) << "the time search outlived the frame";
+    ASSERT_TRUE(ended(stopper));
+    EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+}
+
+// The first "-stop" meets the question about the unsaved project, answered
+// Cancel: the program goes on, and that stopper says so. A second "-stop"
+// still reaches it; answered No, the program ends.
+TEST_F(Journey, StopReachesTheProgramAfterItsUserCancelledAClose) {
+    ASSERT_FALSE(MakeRecording(1).empty());
+    QProcess first, second;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::Cancel); });
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    const int code = RunUntilEnd([&] {
+        start_stop(first);
+        if (!ended(first)) return;
+        EXPECT_TRUE(Frame() && Frame()->isVisible()) << "the cancelled close went on";
+        start_stop(second);
+    });
+    EXPECT_EQ(code, 0) << "the second -stop did not close the program";
+    EXPECT_TRUE(modal.Done()) << modal.Left() << " questions were not asked";
+    ASSERT_EQ(first.state(), QProcess::NotRunning);
+    EXPECT_EQ(first.exitCode(), 1) << "a close kept by its user is no success";
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(second.exitCode(), 0) << said(second);
+}
+
+// An instance folder that others may enter is used by neither side: the
+// program says it cannot be reached, and "-stop" refuses with its reason.
+TEST_F(Journey, StopRefusesAnInstanceFolderOthersMayEnter) {
+    const fs::path folder = RuntimeDir() / "korvex";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    ::testing::internal::CaptureStderr();
+    const bool started = Start();
+    const std::string start_said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << start_said;
+    EXPECT_NE(start_said.find("0700"), std::string::npos) << start_said;
+    EXPECT_TRUE(fs::is_empty(folder)) << "the program put its socket into the folder";
+    QProcess stopper;
+    start_stop(stopper);
+    ASSERT_TRUE(ended(stopper));
+    EXPECT_EQ(stopper.exitCode(), 1);
+    const std::string refused = said(stopper);
+    EXPECT_NE(refused.find("0700"), std::string::npos) << refused;
+    EXPECT_TRUE(Frame()->isVisible()) << "the program was closed through the folder";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A socket in the folder that takes the connection and never answers is
+// skipped after a few seconds, and the running program is still told.
+TEST_F(Journey, StopSkipsASocketThatNeverAnswers) {
+    ASSERT_TRUE(Start());
+    QLocalServer planted;
+    // Its name comes first in the folder.
+    ASSERT_TRUE(planted.listen(QString::fromStdString((RuntimeDir() / "korvex" / "0").string())));
+    QProcess stopper;
+    const int code = RunUntilEnd([&] { start_stop(stopper); });
+    EXPECT_EQ(code, 0) << "the program was not told to close";
+    ASSERT_TRUE(ended(stopper));
+    const std::string told = said(stopper);
+    EXPECT_EQ(stopper.exitCode(), 1) << "a socket that did not answer is no instance stopped";
+    EXPECT_NE(told.find("did not answer"), std::string::npos) << told;
+}
+
+}  // namespace
+}  // namespace journey
