@@ -341,8 +341,7 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
         DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;
         for (int i = 0; i < s->row_count; ++i) lowest = std::max<int>(lowest, s->rows[i].low_y);
-        VerticalBar()->setRange(0, lowest + 10 + label_height);
-        VerticalBar()->setPageStep(std::max(m_signal_area.bottom - m_signal_area.top, 1));
+        set_scroll_bar_range(VerticalBar(), 0, lowest + 10 + label_height, m_signal_area.bottom - m_signal_area.top);
     }
     m_row_move = -1;
     SetMouseCursor(kMouseArrow);
