@@ -357,7 +357,9 @@ private:
     // Lands the view so that column x comes 5 columns right of the left
     // edge, when x lies outside the area.
     void BringColumnIntoView(int64_t x);
-    // Rows of the shown file's set rebuilt and laid out.
+    // Rows of the shown file built for this window's set (the set's index
+    // counted from the file's first window); RebuildRows lays them out too.
+    void BuildRowsOfFile();
     void RebuildRows();
     // The window's compare state written into the live set, which each
     // slot activation replaces with that file's own.

@@ -106,7 +106,9 @@ void COnlineWnd::resizeEvent(QResizeEvent* event) {
 }
 
 void COnlineWnd::EnsureLayout() {
-    if (!LayoutDirty() || m_state.closing || m_printing || m_rebinding || m_exporting || Client()->size().isEmpty())
+    // A hidden window is laid out when it shows, as its paint comes then.
+    if (!LayoutDirty() || !isVisible() || m_state.closing || m_printing || m_rebinding || m_exporting ||
+        Client()->size().isEmpty())
         return;
     m_layout_dirty = false;
     CDC screen(&Front());

@@ -12,6 +12,7 @@
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/marks/ui/marker_note_dlg.h"
+#include "signal_window/panes/pane_text.h"
 #include "signal_window/window/online_wnd.h"
 #include "ui/pictures/pictures.h"
 #include "ui/system_colors.h"
@@ -267,7 +268,8 @@ void COnlineWnd::OnStatistics() {
     const core::OnlineSet* s = Set(w);
     if (!s || !s->rows || row >= s->row_count || !s->rows[row].record) return;
     const SignalRow& r = s->rows[row];
-    if (std::string(r.symbol) == std::string(r.record->symbol)) return;
+    // Both are fixed fields that a full-length symbol fills without an end.
+    if (field_text(r.symbol, sizeof r.symbol) == field_text(r.record->symbol, sizeof r.record->symbol)) return;
     MarkFileModified();
     CDC screen(&Front());
     RecalcLayout(w, screen, QRect(QPoint(0, m_signal_area.top), QPoint(m_signal_area.left, m_signal_area.bottom)));

@@ -33,10 +33,13 @@ void release_compared_slot(int slot) {
 
 }  // namespace
 
+void COnlineWnd::BuildRowsOfFile() {
+    signal_window_host().BuildWindowSignalRows(m_window_index, FirstWindowOfFile(), 0);
+}
+
 void COnlineWnd::RebuildRows() {
-    const int w = m_window_index;
-    signal_window_host().BuildWindowSignalRows(w, FirstWindowOfFile(), 0);
-    LayoutRows(w);
+    BuildRowsOfFile();
+    LayoutRows(m_window_index);
 }
 
 void COnlineWnd::MirrorCompareState() {

@@ -395,7 +395,7 @@ int COnlineWnd::RenderCompareFile(int slot, int recentre) {
         ActivateFileSlot();
         s = Set(w);
         m_scroll_x = s->scroll_position;
-        RebuildRows();
+        BuildRowsOfFile();
     };
     show(slot);
     s->time_scale = saved_scale;

@@ -313,15 +313,21 @@ TEST_F(StoredWindow, ScrollRangeOfShortAndLongFiles) {
     auto w = Open(file, 0.001f);  // 100 px
     w->UpdateScrollRange();
     const int width = kRight - kLeft;
-    EXPECT_EQ(width + 1, w->HorizontalBar()->maximum());
+    // The bar's range keeps its Win32 meaning (nMax); Qt's maximum is the
+    // largest thumb position, nMax - nPage + 1: a file that fits has a thumb
+    // filling all but a column of the track.
+    EXPECT_EQ(width + 1, scroll_bar_range_maximum(w->HorizontalBar()));
     EXPECT_EQ(width, w->HorizontalBar()->pageStep());
+    EXPECT_EQ(2, w->HorizontalBar()->maximum());
     Set().time_scale = 0.5f;  // 50000 px
     w->UpdateScrollRange();
-    EXPECT_EQ(32767, w->HorizontalBar()->maximum());
-    EXPECT_EQ(int(int64_t(width) * 32767 / (50000 - width - 1)), w->HorizontalBar()->pageStep());
+    const int page = int(int64_t(width) * 32767 / (50000 - width - 1));
+    EXPECT_EQ(32767, scroll_bar_range_maximum(w->HorizontalBar()));
+    EXPECT_EQ(page, w->HorizontalBar()->pageStep());
+    EXPECT_EQ(32767 - page + 1, w->HorizontalBar()->maximum());
     w->m_state.displayed_slot = -1;  // no file: one step
     w->UpdateScrollRange();
-    EXPECT_EQ(width + 1, w->HorizontalBar()->maximum());
+    EXPECT_EQ(width + 1, scroll_bar_range_maximum(w->HorizontalBar()));
 }
 
 TEST_F(StoredWindow, ClosingFreesMarkersAndRowsAndClearsTheHandle) {
@@ -375,7 +381,7 @@ TEST_F(StoredWindow, RelayoutPlacesTheSignalAreaBetweenThePanes) {
         EXPECT_EQ(132, w->m_next_column);
         EXPECT_EQ(c.bar, !w->VerticalBar()->isHidden());
         if (c.bar) {
-            EXPECT_EQ(c.rows_height + 10, w->VerticalBar()->maximum());
+            EXPECT_EQ(c.rows_height + 10, scroll_bar_range_maximum(w->VerticalBar()));
         } else {
             EXPECT_EQ(0, w->m_scroll_y);
         }
