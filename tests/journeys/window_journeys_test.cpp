@@ -226,8 +226,19 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
     const std::vector<QMdiSubWindow*> windows = SignalWindows();
     ASSERT_EQ(windows.size(), 1u);
     QMdiSubWindow* window = windows.front();
-    const WindowPicture before = read_window(window);
+    WindowPicture before = read_window(window);
     ASSERT_EQ(before.names.size(), 8u) << "names at y " << ::testing::PrintToString(before.names);
+    ASSERT_FALSE(before.traces.empty());
+    // The frame made just tall enough for the rows, so that a label band
+    // pushes the lowest ones below the window.
+    const int room = before.area_bottom - before.traces.back().second;
+    if (room > 12) {
+        const int shorter = room - 12, bottom = before.area_bottom;
+        QWidget* frame = window->window();
+        frame->resize(frame->width(), frame->height() - shorter);
+        wait_for([&] { return read_window(window).area_bottom <= bottom - shorter; }, 5000);
+        before = read_window(window);
+    }
     const int width = before.area_right - before.area_left;
     ASSERT_GT(width, 100);
 
