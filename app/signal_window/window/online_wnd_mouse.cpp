@@ -473,6 +473,8 @@ void COnlineWnd::DragLeftSash(CDC& dc, int x) {
     m_name_pane.Relayout(dc, x);
     m_signal_area.left = x;
     if (s) s->placement_defaults[0] = int16_t(x);
+    // The panes' widths are kept in the project.
+    core::g_project_modified = 1;
     DrawWholeWidth(0, -1, -1);
     m_next_column = std::min(old_column - old_left + x, m_signal_area.right);
     DrawCursor(m_next_column, 0, &dc);
@@ -495,6 +497,7 @@ void COnlineWnd::DragRightSash(CDC& dc, int x) {
     }
     m_value_pane.MoveSash(dc, x, 1);
     if (s) s->placement_defaults[1] = int16_t(client_right - x);
+    core::g_project_modified = 1;
     m_signal_area.right = x;
     DrawWholeWidth(0, -1, -1);
     m_next_column = old_column;
