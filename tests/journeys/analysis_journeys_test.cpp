@@ -107,13 +107,6 @@ std::vector<QString> offered_by(QWidget* dialog, int combo_id, const std::functi
 }
 
 // Replaces an edit's text by typing, as a person does.
-void type_into(QWidget* edit, const QString& text) {
-    click(edit);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
 void check(QAbstractButton* b) {
     if (b && !b->isChecked()) click(b);
 }

@@ -99,6 +99,13 @@ void click_at(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+void type_into(QWidget* edit, const QString& text) {
+    click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
 void choose(QComboBox* combo, int index) {
     click(combo);
     QWidget* list = combo->view();

@@ -47,6 +47,8 @@ void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // is activated first.
 void click(QWidget* widget);
 void click_at(QWidget* widget, QPoint at);
+// Clicks into a text field, clears it with Ctrl+A and Delete and types `text`.
+void type_into(QWidget* edit, const QString& text);
 // The child of `window` whose object name is "id<id>"; of several (the
 // pages of a sheet), the one shown.
 QWidget* control(QWidget* window, int id);

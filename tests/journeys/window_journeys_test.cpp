@@ -1,9 +1,16 @@
 // Journeys of the signal window over real recordings: the time-axis bar's
 // fields and the keys in the traces, and compare mode.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,13 +21,84 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kCloseSignalFile = 32806, kCompare = 32862;
+constexpr uint32_t kCloseSignalFile = 32806, kCompare = 32862, kStartRecording = 32826, kStopRecording = 32805,
+                   kGraphic = 32833, kText = 32834, kExport = 32786;
 
 QMdiSubWindow* window_of(const std::vector<QMdiSubWindow*>& windows, const std::string& file) {
     const QString name = QString::fromStdString(fs::path(file).filename().string());
     for (QMdiSubWindow* w : windows)
         if (w->windowTitle().contains(name)) return w;
     return nullptr;
+}
+
+// The widget of the window's content at `at` (the client, a bar, a field)
+// and the point in it: a person's click lands there.
+std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at) {
+    QWidget* content = window->widget();
+    QWidget* target = content->childAt(at);
+    if (!target) target = content;
+    return {target, target->mapFrom(content, at)};
+}
+
+void click_content(QMdiSubWindow* window, QPoint at) {
+    const auto [target, point] = content_at(window, at);
+    click_at(target, point);
+}
+
+void drag_content(QMdiSubWindow* window, QPoint from, QPoint to) {
+    const auto [target, point] = content_at(window, from);
+    drag(target, point, target, target->mapFrom(window->widget(), to));
+}
+
+// Dark in every channel: text and traces, not the green cursor.
+bool dark(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) < 110; }
+
+QScrollBar* scroll_bar(QMdiSubWindow* window, const char* name) {
+    return window->findChild<QScrollBar*>(QString::fromLatin1(name));
+}
+
+// The value fields of the text display: white boxes under a black line
+// (their sunken border); per field, whether a value (not a dash) shows in it.
+struct TextField {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    bool value = false;
+};
+std::vector<TextField> text_fields(const QImage& im) {
+    std::vector<TextField> fields;
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    for (int y = 0; y + 1 < im.height(); ++y) {
+        int best = 0, best_left = 0;
+        for (int x = 0, start = -1; x <= im.width(); ++x) {
+            if (x < im.width() && im.pixel(x, y) == black) {
+                if (start < 0) start = x;
+            } else if (start >= 0) {
+                if (x - start > best) best = x - start, best_left = start;
+                start = -1;
+            }
+        }
+        if (best < im.width() / 4 || im.pixel(best_left + 2, y + 1) != white) continue;
+        TextField f{best_left + 1, best_left + best - 2, y + 1, y + 1};
+        while (f.bottom + 1 < im.height() && im.pixel(f.left + 1, f.bottom + 1) == white) ++f.bottom;
+        int ink_top = -1, ink_bottom = -1;
+        for (int fy = f.top; fy <= f.bottom; ++fy)
+            for (int x = f.left + 1; x < f.right; ++x)
+                if (dark(im.pixel(x, fy))) {
+                    if (ink_top < 0) ink_top = fy;
+                    ink_bottom = fy;
+                    break;
+                }
+        // A dash is a thin stroke; digits take a good part of the field's height.
+        f.value = ink_top >= 0 && (ink_bottom - ink_top + 1) * 3 > f.bottom - f.top + 1;
+        fields.push_back(f);
+        y = f.bottom;
+    }
+    return fields;
+}
+
+int values_shown(const std::vector<TextField>& fields) {
+    int n = 0;
+    for (const TextField& f : fields) n += f.value;
+    return n;
 }
 
 // A recording opened from the menu; a click into the cursor-time field,
@@ -42,8 +120,8 @@ TEST_F(Journey, CursorFieldAndArrowKeysInARecordedFile) {
     const WindowPicture picture = read_window(window);
     ASSERT_GT(picture.area_right - picture.area_left, 100);
     // Into the traces, a third of the way along, where the cursor goes.
-    click_at(window->widget(), QPoint(picture.area_left + (picture.area_right - picture.area_left) / 3,
-                                      picture.area_bottom / 2));
+    click_content(window, QPoint(picture.area_left + (picture.area_right - picture.area_left) / 3,
+                                 picture.area_bottom / 2));
     const QString clicked = cursor_time->text();
     press_key(Qt::Key_Right);
     const QString right = cursor_time->text();
@@ -91,7 +169,7 @@ TEST_F(Journey, CompareTwoRecordingsAndSwitchCompareOff) {
     const std::vector<QMdiSubWindow*> comparing = SignalWindows();
     ASSERT_EQ(comparing.size(), 1u);
     const WindowPicture picture = read_window(comparing.front());
-    SaveScreen("journey_compare");
+    SaveScreen("signal_window_compare_recordings");
     EXPECT_EQ(picture.traces.size(), 8u) << "the front file's traces";
     EXPECT_GT(picture.overlay_pixels, 500) << "the other file's grey overlay";
 
@@ -108,6 +186,210 @@ TEST_F(Journey, CompareTwoRecordingsAndSwitchCompareOff) {
     EXPECT_NE(window_of(after, older), nullptr) << "the older is in no window";
     EXPECT_NE(window_of(after, newer), nullptr) << "the newer is in no window";
     SaveScreen("journey_compare_off");
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The window's content as the screen shows it.
+QImage client_picture(QMdiSubWindow* window) {
+    QApplication::processEvents();
+    QWidget* content = window->widget();
+    const QPoint at = content->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), content->width(), content->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Columns of the signal area that a black line crosses from the rows'
+// top to the area's bottom (trigger marks, bar edges), away from `except`.
+std::vector<int> crossed_columns(const WindowPicture& p, int top, const std::vector<int>& except) {
+    std::vector<int> out;
+    for (int x = p.area_left; x < p.area_right; ++x) {
+        bool near = false;
+        for (int e : except) near = near || std::abs(x - e) <= 4;
+        int ink = 0;
+        for (int y = top; y < p.area_bottom; ++y) ink += dark(p.image.pixel(x, y));
+        if (!near && ink * 2 > p.area_bottom - top) out.push_back(x);
+    }
+    return out;
+}
+
+// A bar added to a recorded file: the label band grows above the rows, and
+// every name stays beside its own row; rows pushed below the window can be
+// reached with the vertical scroll bar. Trigger marks stay dashed under
+// the label band.
+TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    const std::vector<QMdiSubWindow*> windows = SignalWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    QMdiSubWindow* window = windows.front();
+    WindowPicture before = read_window(window);
+    ASSERT_EQ(before.names.size(), 8u) << "names at y " << ::testing::PrintToString(before.names);
+    ASSERT_FALSE(before.traces.empty());
+    // The frame made just tall enough for the rows, so that a label band
+    // pushes the lowest ones below the window.
+    const int room = before.area_bottom - before.traces.back().second;
+    if (room > 12) {
+        const int shorter = room - 12, bottom = before.area_bottom;
+        QWidget* frame = window->window();
+        frame->resize(frame->width(), frame->height() - shorter);
+        wait_for([&] { return read_window(window).area_bottom <= bottom - shorter; }, 5000);
+        before = read_window(window);
+    }
+    const int width = before.area_right - before.area_left;
+    ASSERT_GT(width, 100);
+
+    // Ctrl+Y in the traces makes a bar at the cursor; a drag lays it out.
+    const QPoint from(before.area_left + width / 3, before.area_bottom / 2);
+    const QPoint to(before.area_left + width / 2, before.area_bottom / 2);
+    click_content(window, from);
+    press_key(Qt::Key_Y, Qt::ControlModifier);
+    drag_content(window, from, to);
+    const WindowPicture after = read_window(window);
+    SaveScreen("signal_window_after_bar");
+
+    ASSERT_GT(after.names.size(), 0u);
+    EXPECT_GT(after.names.front().first, before.names.front().first) << "the rows did not move below the label band";
+    for (size_t i = 0; i < after.names.size(); ++i)
+        EXPECT_EQ(nearest_trace(after, after.names[i].first), int(i))
+            << "name " << i << " at y " << after.names[i].first << ", traces at " << ::testing::PrintToString(after.traces);
+    QScrollBar* vertical = scroll_bar(window, "vertical_bar");
+    ASSERT_NE(vertical, nullptr);
+    const bool all_rows_in_view = after.traces.size() == 8u && after.traces.back().second + 2 < after.area_bottom;
+    EXPECT_TRUE(all_rows_in_view || vertical->isVisible()) << "rows below the window and no vertical scroll bar";
+    if (vertical->isVisible()) {
+        EXPECT_GT(vertical->maximum(), 0) << "a vertical scroll bar that cannot move";
+    }
+
+    // A trigger mark is dashed: below the band every eighth pair of pixels is blank.
+    const int top = after.names.front().first;
+    const std::vector<int> marks = crossed_columns(after, top, {from.x(), to.x()});
+    for (int x : marks) {
+        int blank = 0;
+        for (int y = top; y < after.area_bottom; ++y) blank += !dark(after.image.pixel(x, y));
+        EXPECT_GE(blank * 10, after.area_bottom - top) << "the mark at x " << x << " is solid";
+    }
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The text display while a recording runs: each signal's field shows its
+// value; back in the graphic display the names are there again.
+TEST_F(Journey, TextDisplayShowsTheValuesWhileRecording) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
+    const std::vector<QMdiSubWindow*> windows = SignalWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    QMdiSubWindow* window = windows.front();
+    ClickMenu(QStringLiteral("Ansicht"), kText);
+    std::vector<TextField> fields;
+    const bool shown = wait_for([&] {
+        fields = text_fields(client_picture(window));
+        return fields.size() == 8u && values_shown(fields) == 8;
+    }, 10000);
+    SaveScreen("signal_window_text_live");
+    EXPECT_TRUE(shown) << fields.size() << " fields, " << values_shown(fields) << " with a value";
+
+    ClickMenu(QStringLiteral("Ansicht"), kGraphic);
+    const WindowPicture graphic = read_window(window);
+    SaveScreen("journey_text_back_to_graphic");
+    EXPECT_EQ(graphic.names.size(), 8u) << "names at y " << ::testing::PrintToString(graphic.names);
+    EXPECT_TRUE(text_fields(client_picture(window)).empty()) << "the table stays over the graphic display";
+    ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A recorded file fitted into its window fills the scroll bar's track; a
+// click into its right half and a finer time base of 1 ms scroll the view; the
+// picture exported then shows the traces the window shows.
+TEST_F(Journey, ScrolledViewExportsThePictureItShows) {
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    QScrollBar* horizontal = scroll_bar(window, "horizontal_bar");
+    ASSERT_NE(horizontal, nullptr);
+    const int track = horizontal->maximum() - horizontal->minimum() + horizontal->pageStep();
+    EXPECT_GE(horizontal->pageStep() * 10, track * 9)
+        << "a fitted file's thumb: page " << horizontal->pageStep() << " of " << track;
+
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 100);
+    click_content(window, QPoint(fitted.area_left + width * 3 / 4, fitted.area_bottom / 2));
+    type_into(control(window, 1059), QStringLiteral("1"));
+    type_into(control(window, 1064), QStringLiteral("ms"));
+    click(control(window, 1059));
+    press_key(Qt::Key_Return);
+    const bool scrolled = wait_for([&] { return horizontal->value() > 0; }, 5000);
+    SaveScreen("journey_scrolled_view");
+    ASSERT_TRUE(scrolled) << "the view did not scroll: bar " << horizontal->minimum() << ".." << horizontal->maximum()
+                          << " page " << horizontal->pageStep();
+    const WindowPicture view = read_window(window);
+    ASSERT_GE(view.traces.size(), 8u) << ::testing::PrintToString(view.traces);
+
+    const std::string picture_file = (Home() / "view.bmp").string();
+    modal.Then([&](QWidget* dialog) {
+        // On its round mark: a radio button takes clicks on its mark and text only.
+        auto* picture = qobject_cast<QAbstractButton*>(control(dialog, 1153));
+        ASSERT_NE(picture, nullptr);
+        if (!picture->isChecked()) click_at(picture, QPoint(8, picture->height() / 2));
+        ASSERT_TRUE(picture->isChecked()) << "the picture format is not chosen";
+        type_into(control(dialog, 1050), QString::fromStdString(picture_file));
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kExport);
+    ASSERT_TRUE(modal.Done()) << "no export dialog";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(picture_file); })) << "no " << picture_file;
+    const QImage exported = QImage(QString::fromStdString(picture_file)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(exported.isNull());
+    {
+        // The exported picture beside the view, for people to look at.
+        const QImage shown = client_picture(window);
+        QImage both(shown.width() + exported.width() + 10, std::max(shown.height(), exported.height()),
+                    QImage::Format_RGB32);
+        both.fill(Qt::darkGray);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, shown);
+        painter.drawImage(shown.width() + 10, 0, exported);
+        painter.end();
+        fs::create_directories(JOURNEY_SCREENS_DIR);
+        both.save(QStringLiteral(JOURNEY_SCREENS_DIR "/signal_window_scrolled_export.png"));
+    }
+
+    // In each row, the topmost ink of a column of the view and of the
+    // picture lie at one height (the picture's rows lower by its header),
+    // column for column across the signal area: the traces start at the
+    // area's left edge and follow the axis to its right edge.
+    ASSERT_GE(exported.width(), view.area_right);
+    int best_matches = -1, compared = 0;
+    for (int offset = 0; offset <= 200 && offset + view.area_bottom <= exported.height(); ++offset) {
+        int matches = 0;
+        compared = 0;
+        for (int x = view.area_left + 3; x < view.area_right - 3; x += 7) {
+            for (const auto& [row_top, row_bottom] : view.traces) {
+                int shown_y = -1, picture_y = -1;
+                for (int y = row_top; y <= row_bottom && shown_y < 0; ++y)
+                    if (dark(view.image.pixel(x, y))) shown_y = y;
+                for (int y = row_top; y <= row_bottom && picture_y < 0; ++y)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (dark(exported.pixel(x + dx, y + offset))) picture_y = y;
+                if (shown_y < 0) continue;
+                ++compared;
+                matches += picture_y >= 0 && std::abs(picture_y - shown_y) <= 2;
+            }
+        }
+        best_matches = std::max(best_matches, matches);
+    }
+    ASSERT_GT(compared, 100);
+    // The paper's pens and its black cursor line differ in a few columns.
+    EXPECT_GE(best_matches * 10, compared * 8) << best_matches << " of " << compared << " columns match the view";
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);

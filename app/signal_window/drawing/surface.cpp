@@ -189,7 +189,7 @@ struct Dash {
     bool on = true;
     bool Step() {
         if (!dashed) return true;
-        const int64_t m = ((++counter % 8) + 8) % 8;
+        const int64_t m = ((++counter % kDashPeriod) + kDashPeriod) % kDashPeriod;
         if (m == 0) on = true;
         if (m == 6) on = false;
         return on;

@@ -89,6 +89,8 @@ struct LineContext {
 };
 
 enum LineStyle { kSolid = 0, kDashed = 1 };
+// A dashed line repeats every this many steps: 6 drawn, 2 blank.
+inline constexpr int kDashPeriod = 8;
 inline constexpr uint32_t kNotPrinted = 0xC0C0C0;
 
 // Pixels on a canvas (thickness and dash phase exact), pens on paper.

@@ -117,11 +117,15 @@ void CTimeAxisBar::SetText(int id, const std::string& text) {
     else if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setText(t);
 }
 
-CGraphicClient::CGraphicClient(QImage* front, QWidget* parent) : QWidget(parent), front_(front) {
+CGraphicClient::CGraphicClient(CGraphic* owner, QImage* front, QWidget* parent)
+    : QWidget(parent), owner_(owner), front_(front) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CGraphicClient::paintEvent(QPaintEvent* event) {
+    // The layout draws into the front image; what it changes outside this
+    // paint's rectangle was asked for with its invalidation.
+    if (owner_) owner_->EnsureLayout();
     QPainter p(this);
     p.drawImage(event->rect(), *front_, event->rect());
 }
@@ -189,7 +193,7 @@ private:
 
 CGraphic::CGraphic(QWidget* parent) : QMdiSubWindow(parent) {
     auto* frame = new CGraphicFrame(this);
-    m_client = new CGraphicClient(&m_front, frame);
+    m_client = new CGraphicClient(this, &m_front, frame);
     // A click into the signals gives the window's keys to the window.
     m_client->setFocusPolicy(Qt::ClickFocus);
     m_bar = new CTimeAxisBar(m_client);
@@ -329,8 +333,7 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
         const int b = GetRowsBottom(set), label_height = m_measurements.GetLabelHeight();
         if (m_scroll_y + b > client.bottom() - m_bar->height() - label_height - 10) {
             m_vertical_bar->show();
-            m_vertical_bar->setRange(0, b + 10 + label_height);
-            m_vertical_bar->setPageStep(std::max(m_signal_area.bottom - m_signal_area.top, 1));
+            set_scroll_bar_range(m_vertical_bar, 0, b + 10 + label_height, m_signal_area.bottom - m_signal_area.top);
         } else {
             m_vertical_bar->hide();
             m_scroll_y = 0;
@@ -363,6 +366,21 @@ void CGraphic::PlaceScrollBars() {
     m_client->setGeometry(p.client);
     m_vertical_bar->setGeometry(p.vertical);
     m_horizontal_bar->setGeometry(p.horizontal);
+}
+
+void CGraphic::InvalidateLayout() {
+    m_layout_dirty = true;
+    m_client->update();
+}
+
+void set_scroll_bar_range(QScrollBar* bar, int minimum, int maximum, int page) {
+    page = std::max(page, 1);
+    bar->setPageStep(page);
+    bar->setRange(minimum, std::max(minimum, maximum - page + 1));
+}
+
+int scroll_bar_range_maximum(const QScrollBar* bar) {
+    return bar->maximum() + bar->pageStep() - 1;
 }
 
 int CGraphic::GetRowsBottom(int set) {

@@ -52,16 +52,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The client area: shows the window's front image.
+class CGraphic;
+
+// The client area: shows the window's front image, laid out first when the
+// window's layout is out of date.
 class CGraphicClient : public QWidget {
 public:
-    CGraphicClient(QImage* front, QWidget* parent);
+    CGraphicClient(CGraphic* owner, QImage* front, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    CGraphic* owner_;
     QImage* front_;
 };
 
@@ -82,6 +86,13 @@ struct ScrollBarPlaces {
 ScrollBarPlaces place_scroll_bars(QSize frame, bool vertical, int vertical_width, bool horizontal,
                                   int horizontal_height);
 
+// The scroll bars keep their Win32 meaning in the window's arithmetic: a
+// range nMin..nMax with page nPage. A QScrollBar's maximum is the largest
+// thumb position, nMax - nPage + 1; these two are the only mapping.
+void set_scroll_bar_range(QScrollBar* bar, int minimum, int maximum, int page);
+// The nMax of a bar set by set_scroll_bar_range.
+int scroll_bar_range_maximum(const QScrollBar* bar);
+
 class CGraphic : public QMdiSubWindow {
 public:
     explicit CGraphic(QWidget* parent = nullptr);
@@ -101,6 +112,13 @@ public:
     void EnableBlinkTimer(bool on);
     // Gives the shown scroll bars their room beside the client.
     void PlaceScrollBars();
+    // Whatever changes the layout (a bar, a marker band, a file, a mode, the
+    // rows, the settings) calls this: the next paint lays the window out
+    // before it shows the front image.
+    void InvalidateLayout();
+    // Runs a pending layout now; the paint and the live drawing call it.
+    virtual void EnsureLayout() {}
+    bool LayoutDirty() const { return m_layout_dirty; }
 
     // ---- drawing surface ----
     void CreateBackBuffers(int set);
@@ -286,6 +304,9 @@ public:
     int PageY(int pane_y) const;
     // Labels of the name pane that the current sheet shows, in order.
     std::vector<SignalNameLabel*> PageLabels(int set) const;
+
+protected:
+    bool m_layout_dirty = true;
 
 private:
     void AdvanceColumn(bool stored);

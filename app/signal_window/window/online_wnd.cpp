@@ -25,6 +25,7 @@
 #include "signal_window/drawing/semaphore_hold.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "ui/system_colors.h"
 
 namespace korvex::sigwin {
 
@@ -156,6 +157,9 @@ bool COnlineWnd::PumpEvents() {
 void COnlineWnd::StartLiveDisplay() {
     Bind();
     const int w = m_window_index;
+    // The rows and settings of the recording are laid out before its first column.
+    InvalidateLayout();
+    EnsureLayout();
     m_state.ready_for_live = 1;
     m_next_column = m_signal_area.left;
     GetCycleMode(w, true);
@@ -199,6 +203,7 @@ void COnlineWnd::DrawNewSamples(int window, int64_t now_ms) {
 int COnlineWnd::LiveStep(int window, CDC& dc, int64_t now_ms) {
     const core::OnlineSet* s = Set(window);
     if (!s) return 0;
+    EnsureLayout();
     uint8_t status = kStatusSignalRows;
     if (GetCycleMode(window, false) == kCycleExact && s->rows && s->row_count > 0 && s->rows[0].record) {
         SoftDriverSlot* driver = s->rows[0].record->driver;
@@ -226,6 +231,7 @@ void COnlineWnd::FinishLiveDisplay() {
     if (DisplayMode() != 1) return;
     CDC screen(&Front());
     RecalcLayout(m_window_index, screen, QRect());
+    InvalidateLayout();
     m_record_columns.fill(0);
     if (!PumpEvents()) return;
     EnableBlinkTimer(false);
@@ -313,6 +319,8 @@ void COnlineWnd::SetDisplayMode(int mode) {
         HorizontalBar()->show();
         Bar()->setFixedHeight(CTimeAxisBar::kHeight);
         m_next_column = m_signal_area.left;
+        // The table goes; the panes and traces are laid out anew over it.
+        screen.FillRect(Client()->rect(), rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
     } else {
         EnableBlinkTimer(false);
         DrawBlinkCursor(screen, m_window_index, 0);
@@ -322,7 +330,7 @@ void COnlineWnd::SetDisplayMode(int mode) {
         Bar()->setGeometry(0, 0, 0, 0);
         screen.FillWhite(QRect(0, 0, Client()->width(), Client()->height()));
     }
-    Client()->update();
+    InvalidateLayout();
     m_mode_switching = 0;
 }
 
@@ -427,8 +435,7 @@ void COnlineWnd::UpdateScrollRange() {
     const int64_t range = ContentRange();
     const int width = m_signal_area.right - m_signal_area.left;
     const ScrollBarRange r = scroll_bar_range(range, width);
-    HorizontalBar()->setRange(0, r.maximum);
-    HorizontalBar()->setPageStep(r.page);
+    set_scroll_bar_range(HorizontalBar(), 0, r.maximum, r.page);
 }
 
 void COnlineWnd::OnMDIActivate(bool active) {
@@ -457,7 +464,8 @@ int COnlineWnd::FirstWindowOfFile() {
     for (int i = 0; i <= m_window_index;) {
         const core::SignalWindowState* w = signal_window_host().NextSignalWindow(&i, false);
         if (!w) break;
-        if (w->displayed_slot == m_file_slot || i >= m_window_index) return i;
+        // A window that is going (deleted later) shows its file no more.
+        if ((w->displayed_slot == m_file_slot && !w->closing) || i >= m_window_index) return i;
         ++i;
     }
     return m_window_index;

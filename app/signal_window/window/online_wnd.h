@@ -194,7 +194,10 @@ public:
     // 0 rows placed freely, 1 stacked automatically, 2 snapped to the grid.
     void SetRowArrangement(int mode);
     void OnToggleSamplePoints();
+    // Lays out and draws into `dc`; without one (the screen) it asks for the
+    // client's paint, which does that first.
     void Paint(CDC* dc, int window, const QRect& rect);
+    void EnsureLayout() override;
     void OnSize(int type, int width, int height);
     // 1: the window may go; 0: it stays (Cancel, or the file could not be written).
     int OnClose();
@@ -354,7 +357,9 @@ private:
     // Lands the view so that column x comes 5 columns right of the left
     // edge, when x lies outside the area.
     void BringColumnIntoView(int64_t x);
-    // Rows of the shown file's set rebuilt and laid out.
+    // Rows of the shown file built for this window's set (the set's index
+    // counted from the file's first window); RebuildRows lays them out too.
+    void BuildRowsOfFile();
     void RebuildRows();
     // The window's compare state written into the live set, which each
     // slot activation replaces with that file's own.
@@ -373,8 +378,6 @@ private:
     void DrawCycleRange(CDC& target, int a, int b, int flags, int first_row, int end_row, bool progress);
     // The largest recentred scroll position of a cycle-exact file.
     int64_t CycleScrollLimit();
-    // The horizontal bar's position for a scroll position.
-    int ScrollBarPosition(int64_t position);
     // How many pixels wider than the signal area the shown file is (at least 1).
     int64_t ContentRange();
     // The fitted scale and cursor of a newly shown file.

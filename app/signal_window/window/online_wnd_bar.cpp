@@ -154,7 +154,7 @@ void COnlineWnd::ShiftBy(int64_t move) {
     if (m_scroll_x + move < minimum) move = minimum - m_scroll_x;
     const int64_t old = m_scroll_x;
     ShiftView(move);
-    HorizontalBar()->setValue(ScrollBarPosition(m_scroll_x));
+    HorizontalBar()->setValue(hscroll_bar_position(HScrollMap(), m_scroll_x));
     const int kept = m_next_column;
     CDC screen(&Front());
     ScrollBy(old - m_scroll_x, &screen);

@@ -51,9 +51,13 @@ float fit_scale(double pixels, int64_t span) { return span > 0 ? float(pixels / 
 void COnlineWnd::Paint(CDC* dc, int window, const QRect& rect) {
     Bind();
     if (m_state.closing) return;
+    // On the screen the paint is the client's paint event, which lays out first.
+    if (!dc) {
+        InvalidateLayout();
+        return;
+    }
     ActivateFileSlot();
-    CDC own(&Front());
-    CDC& target = dc ? *dc : own;
+    CDC& target = *dc;
     if (DisplayMode() != 2) {
         if (m_scroll_reentry)
             m_scroll_reentry = 0;
@@ -98,8 +102,18 @@ void COnlineWnd::resizeEvent(QResizeEvent* event) {
     // by the paint that follows it.
     const QPointer<COnlineWnd> self(this);
     OnSize(0, Client()->width(), Client()->height());
-    if (self && !m_printing && !m_rebinding && !Client()->size().isEmpty())
-        Paint(nullptr, m_window_index, Client()->rect());
+    if (self) InvalidateLayout();
+}
+
+void COnlineWnd::EnsureLayout() {
+    // A hidden window is laid out when it shows, as its paint comes then.
+    if (!LayoutDirty() || !isVisible() || m_state.closing || m_printing || m_rebinding || m_exporting ||
+        Client()->size().isEmpty())
+        return;
+    m_layout_dirty = false;
+    CDC screen(&Front());
+    Paint(&screen, m_window_index, Client()->rect());
+    ShowFront(Client()->rect());
 }
 
 // ---- close ---------------------------------------------------------------------------------
@@ -166,7 +180,10 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     const bool exact = GetCycleMode(window, true) == kCycleExact;
     if (exact) m_trigger_columns.fill(0);
     core::g_window_fit_busy = 1;
-    if (m_mode_switching) Paint(nullptr, window, QRect());
+    if (m_mode_switching) {
+        CDC screen(&Front());
+        Paint(&screen, window, QRect());
+    }
     m_mode_switching = 0;
     // The rows of the new file are laid out before the area is measured.
     {
@@ -177,6 +194,8 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     if (!keep_view) m_next_column = m_signal_area.left;
     FitScaleAndCursor(*s, keep_view, f, start, end);
     core::g_use_stored_view = 1;
+    // The new file's bars and rows make the label band and the panes anew.
+    InvalidateLayout();
     if (s->rows && s->row_count > 0) {
         FlushAndRelayout();
         // A window closed meanwhile skips the relayout that ends the fit;

@@ -13,6 +13,7 @@
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/marks/ui/marker_note_dlg.h"
+#include "signal_window/panes/pane_text.h"
 #include "signal_window/window/online_wnd.h"
 #include "ui/pictures/pictures.h"
 #include "ui/system_colors.h"
@@ -274,6 +275,7 @@ void COnlineWnd::OnStatistics() {
     const core::OnlineSet* s = Set(w);
     if (!s || !s->rows || row >= s->row_count || !s->rows[row].record) return;
     const SignalRow& r = s->rows[row];
+    // Both are fixed fields that a full-length symbol fills without an end.
     const std::string symbol_after(r.record->symbol, strnlen(r.record->symbol, sizeof r.record->symbol));
     if (std::string(r.symbol, strnlen(r.symbol, sizeof r.symbol)) == symbol_after && symbol_after == symbol_before) return;
     MarkFileModified();

@@ -23,12 +23,23 @@ constexpr int kBarGrowth = 40;
 
 bool file_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
 
+// One reference to a file's slot released; its marker and note edits are
+// written first, as nobody asks about them.
+void release_compared_slot(int slot) {
+    if (core::signal_slot_is_modified(slot) && core::signal_slot_write_directory(slot, false))
+        core::signal_slot_clear_modified(slot);
+    core::signal_slot_close(&slot);
+}
+
 }  // namespace
 
+void COnlineWnd::BuildRowsOfFile() {
+    signal_window_host().BuildWindowSignalRows(m_window_index, FirstWindowOfFile(), 0);
+}
+
 void COnlineWnd::RebuildRows() {
-    const int w = m_window_index;
-    signal_window_host().BuildWindowSignalRows(w, FirstWindowOfFile(), 0);
-    LayoutRows(w);
+    BuildRowsOfFile();
+    LayoutRows(m_window_index);
 }
 
 void COnlineWnd::MirrorCompareState() {
@@ -117,13 +128,18 @@ void COnlineWnd::CompareOn() {
     if (!file_slot(other) || other == m_start_slot) return;
     m_partner_window = partner;
     const std::string name = core::signal_slot_file_name(other);
-    // The file leaves its own windows: it is shown here from now on.
+    // The file leaves its own windows: it is shown here from now on. The
+    // windows share one reference to its slot, which goes with them (a
+    // window closed with its closing flag set leaves the slot to its closer).
+    bool closed = false;
     for (int i = 0; i < core::kWindowCount; ++i) {
         COnlineWnd* o = signal_window_registry().Get(i);
-        if (!o || o == this || o->m_state.displayed_slot != other) continue;
+        if (!o || o == this || o->m_state.displayed_slot != other || o->m_state.closing) continue;
         o->m_state.closing = 1;
         o->close();
+        closed = true;
     }
+    if (closed) release_compared_slot(other);
     int second = -1;
     if (core::signal_file_open_into_slot(name, &second, -1, -1) != core::kSlotOpened || !file_slot(second)) {
         // The other file could not be opened again: compare mode stays off.
@@ -161,11 +177,7 @@ void COnlineWnd::CompareOff() {
         ShowFront(SignalArea().ToQRect().adjusted(0, 0, 1, 1));
     }
     const std::string name = core::signal_slot_file_name(m_second_slot);
-    // Marker and note edits of the compared file would go with its slot.
-    if (core::signal_slot_is_modified(m_second_slot) && core::signal_slot_write_directory(m_second_slot, false))
-        core::signal_slot_clear_modified(m_second_slot);
-    int second = m_second_slot;
-    core::signal_slot_close(&second);
+    release_compared_slot(m_second_slot);
     m_second_slot = -1;
     MirrorCompareState();
     if (!name.empty()) core::frame_services().OpenSignalFile(name);
@@ -206,9 +218,8 @@ void COnlineWnd::SwitchFile(int slot) {
         s->time_scale = scale;
     }
     RebuildRows();
-    QScrollBar* vertical = VerticalBar();
-    vertical->setRange(0, std::max(0, GetRowsBottom(w) + 10 + m_measurements.GetLabelHeight()));
-    vertical->setPageStep(m_signal_area.bottom - m_signal_area.top);
+    set_scroll_bar_range(VerticalBar(), 0, std::max(0, GetRowsBottom(w) + 10 + m_measurements.GetLabelHeight()),
+                         m_signal_area.bottom - m_signal_area.top);
     ShiftView(0);
     core::SignalFileDate date{};
     if (core::signal_slot_time_range(front, &m_time_origin, nullptr, &date)) m_start_date = date;

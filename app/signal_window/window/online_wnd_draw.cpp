@@ -335,7 +335,7 @@ void COnlineWnd::RelayoutAndRedraw(CDC* dc, int recentre) {
     EnableBlinkTimer(true);
     m_size_changed = 0;
     UpdateScrollRange();
-    HorizontalBar()->setValue(ScrollBarPosition(position));
+    HorizontalBar()->setValue(hscroll_bar_position(HScrollMap(), position));
     LayoutHeaderBar(w);
 }
 
@@ -350,13 +350,6 @@ int64_t COnlineWnd::CycleScrollLimit() {
     const int64_t shown = int64_t(std::trunc(width / p + 0.1));
     const double limit = double(total + kRecordGap * int64_t(blocks.size()) - kRecordGap - shown / 2) * p;
     return int64_t(std::clamp(std::trunc(limit), 0.0, 9e18));
-}
-
-int COnlineWnd::ScrollBarPosition(int64_t position) {
-    const int maximum = HorizontalBar()->maximum();
-    if (maximum <= 0 || maximum < 32767) return int(std::clamp<int64_t>(position, 0, std::max(maximum, 0)));
-    const double ratio = double(std::max<int64_t>(ContentRange(), 1)) / maximum;
-    return int(std::clamp(double(position) / ratio, 0.0, double(maximum)));
 }
 
 int COnlineWnd::RelayoutNow() {
@@ -402,7 +395,7 @@ int COnlineWnd::RenderCompareFile(int slot, int recentre) {
         ActivateFileSlot();
         s = Set(w);
         m_scroll_x = s->scroll_position;
-        signal_window_host().BuildWindowSignalRows(FirstWindowOfFile(), 0, 1);
+        BuildRowsOfFile();
     };
     show(slot);
     s->time_scale = saved_scale;

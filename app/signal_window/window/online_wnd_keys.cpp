@@ -165,7 +165,7 @@ void COnlineWnd::OnVScroll(int code, int position) {
         }
         return;
     }
-    const int offset = graphic_scroll_offset(m_scroll_y, code, position, bar->minimum(), bar->maximum(),
+    const int offset = graphic_scroll_offset(m_scroll_y, code, position, bar->minimum(), scroll_bar_range_maximum(bar),
                                              m_signal_area.top, m_signal_area.bottom);
     const int dy = offset - m_scroll_y;
     if (dy != 0) {

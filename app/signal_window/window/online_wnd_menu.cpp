@@ -70,8 +70,11 @@ void COnlineWnd::OnContextMenu(const QPoint& screen) {
     menu.CreatePopupMenu();
     fill(menu, plan, fill);
     ui::menus::MenuBridge bridge(nullptr);
-    const int command = bridge.TrackPopupMenu(menu, screen, this);
-    if (command > 0) ExecuteCommand(uint32_t(command));
+    // The frame may close this window while the menu is open (a trigger's
+    // file switch): the menu is no child of it, and nothing runs after it went.
+    const QPointer<COnlineWnd> self(this);
+    const int command = bridge.TrackPopupMenu(menu, screen, nullptr);
+    if (self && command > 0) ExecuteCommand(uint32_t(command));
 }
 
 void COnlineWnd::OnEditMarker() {

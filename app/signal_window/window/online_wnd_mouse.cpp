@@ -341,8 +341,7 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
         DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;
         for (int i = 0; i < s->row_count; ++i) lowest = std::max<int>(lowest, s->rows[i].low_y);
-        VerticalBar()->setRange(0, lowest + 10 + label_height);
-        VerticalBar()->setPageStep(std::max(m_signal_area.bottom - m_signal_area.top, 1));
+        set_scroll_bar_range(VerticalBar(), 0, lowest + 10 + label_height, m_signal_area.bottom - m_signal_area.top);
     }
     m_row_move = -1;
     SetMouseCursor(kMouseArrow);
@@ -474,6 +473,8 @@ void COnlineWnd::DragLeftSash(CDC& dc, int x) {
     m_name_pane.Relayout(dc, x);
     m_signal_area.left = x;
     if (s) s->placement_defaults[0] = int16_t(x);
+    // The panes' widths are kept in the project.
+    core::g_project_modified = 1;
     DrawWholeWidth(0, -1, -1);
     m_next_column = std::min(old_column - old_left + x, m_signal_area.right);
     DrawCursor(m_next_column, 0, &dc);
@@ -496,6 +497,7 @@ void COnlineWnd::DragRightSash(CDC& dc, int x) {
     }
     m_value_pane.MoveSash(dc, x, 1);
     if (s) s->placement_defaults[1] = int16_t(client_right - x);
+    core::g_project_modified = 1;
     m_signal_area.right = x;
     DrawWholeWidth(0, -1, -1);
     m_next_column = old_column;

@@ -87,7 +87,7 @@ int64_t COnlineWnd::FileLargestPosition() {
 HScrollMapping COnlineWnd::HScrollMap() {
     Bind();
     const QScrollBar* bar = HorizontalBar();
-    const int maximum = bar->maximum();
+    const int maximum = scroll_bar_range_maximum(bar);
     return hscroll_mapping(bar->minimum(), maximum, m_signal_area.right - m_signal_area.left,
                            maximum >= kScrollBarLimit ? FileLargestPosition() : 0);
 }
@@ -254,6 +254,7 @@ void COnlineWnd::ScrollAcrossFiles(int64_t delta) {
     m_measurements.Free();
     m_measurements.Load();
     m_measurements.ArrangeLines();
+    InvalidateLayout();
 }
 
 void COnlineWnd::BringColumnIntoView(int64_t x) {

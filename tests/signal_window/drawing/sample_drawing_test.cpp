@@ -419,7 +419,8 @@ TEST_F(Samples, TextTableShowsFortyLinesAndScrollsLongerLists) {
         EXPECT_EQ(c.bar, !g->VerticalBar()->isHidden());
         if (c.bar) {
             EXPECT_EQ(0, g->VerticalBar()->minimum());
-            EXPECT_EQ(c.maximum, g->VerticalBar()->maximum());
+            EXPECT_EQ(c.maximum, scroll_bar_range_maximum(g->VerticalBar()));
+            EXPECT_EQ(c.maximum - c.page + 1, g->VerticalBar()->maximum());  // the last line can show
             EXPECT_EQ(c.page, g->VerticalBar()->pageStep());
         }
         EXPECT_EQ(QSize(0, 0), g->Bar()->size());

@@ -233,10 +233,13 @@ TEST_F(InputWindow, PressesBesideTheAreaStartSashDragsOnlyWithinFourPixels) {
 
 TEST_F(InputWindow, SashesStopNinetyPixelsFromTheEdges) {
     Open();
+    core::g_project_modified = 0;
     Press(left - 2, 300);
     Drag(30, 300);
     EXPECT_EQ(90, w->m_signal_area.left);
     EXPECT_EQ(90, Set().placement_defaults[0]);
+    EXPECT_EQ(1, core::g_project_modified) << "the project keeps the panes' widths";
+    core::g_project_modified = 0;
     Drag(200, 300);
     EXPECT_EQ(200, w->m_signal_area.left);
     Release(200, 300);
@@ -244,6 +247,7 @@ TEST_F(InputWindow, SashesStopNinetyPixelsFromTheEdges) {
     Drag(kClientWidth - 10, 300);
     EXPECT_EQ(kClientWidth - 90, w->m_signal_area.right);
     EXPECT_EQ(90, Set().placement_defaults[1]);
+    EXPECT_EQ(1, core::g_project_modified);
     Release(kClientWidth - 10, 300);
     EXPECT_EQ(200, w->m_signal_area.left);
     // Dragged out of the window past the other edge, a sash stops 90 pixels

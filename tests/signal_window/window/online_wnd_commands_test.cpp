@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QTextEdit>
 #include <memory>
 #include <string>
@@ -354,6 +355,30 @@ std::string describe(QMenu& menu) {
         if (a->menu()) out += "{" + describe(*a->menu()) + "}";
     }
     return out;
+}
+
+// The frame closes a window on its own (a trigger's file switch), also while
+// the window's context menu is open: the menu goes once, and the choice made
+// in it runs nowhere.
+TEST_F(CommandWindow, WindowDeletedWhileItsContextMenuIsOpen) {
+    MakeRows(1);
+    Show(write_timed_file(scratch_dir(), 0, 100000, {}, core::SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    Open(slot);
+    const QPoint at = Screen(500, 100);
+    COnlineWnd* window = w_.release();
+    const QPointer<COnlineWnd> alive(window);
+    core::g_recording_state = core::kStateShowingStoredFile;
+    bool shown = false;
+    ui::menus::MenuBridge::SetPopupRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        shown = true;
+        delete window;
+        for (QAction* a : menu.actions())
+            if (a->isEnabled() && !a->isSeparator() && !a->menu()) return a;
+        return nullptr;
+    });
+    window->OnContextMenu(at);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(CommandWindow, ContextMenusPerPlace) {

@@ -172,7 +172,7 @@ FixtureFile long_file(const std::string& dir) {
 TEST_F(ScrollWindow, ScrolledPictureEqualsADrawingOfTheWholeWidth) {
     COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
     const HScrollMapping map = w->HScrollMap();
-    ASSERT_EQ(w->HorizontalBar()->maximum() - kScrollWidth, map.largest);
+    ASSERT_EQ(scroll_bar_range_maximum(w->HorizontalBar()) - kScrollWidth, map.largest);
     w->m_next_column = 300;
     const QImage first = FullDrawing(w);
     ASSERT_GT(TracedColumns(first), kScrollWidth * 9 / 10);  // the file's sawtooth

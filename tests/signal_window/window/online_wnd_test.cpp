@@ -266,6 +266,33 @@ TEST_F(StoredWindow, CursorLandsInsideTheFile) {
     EXPECT_EQ(220, w->m_next_column);
 }
 
+// A stored trigger mark is dashed from the top and again below the label
+// band of the bars: both dashes fall on the same pixels, whatever the
+// band's height, so the mark stays dashed.
+TEST_F(StoredWindow, TriggerMarkStaysDashedUnderAnyLabelBand) {
+    const int64_t start = 5000;
+    auto w = Open(write_timed_file(scratch_dir(), start, 100000, {start + 20000}, {0, 0, 0, 10, 1, 2, 2024}), 0.01f);
+    ASSERT_EQ(1, w->m_measurements.Add(-1));
+    const int saved_bin = core::g_signal_bin_default;
+    std::set<int> phases;
+    for (int bin : {10, 11, 12, 14, 15}) {  // bands 45, 32, 42, 36, 40
+        core::g_signal_bin_default = bin;
+        const int band = w->m_measurements.GetLabelHeight();
+        SCOPED_TRACE(band);
+        phases.insert(band % kDashPeriod);
+        w->m_next_column = kLeft;
+        w->DrawRange(nullptr, 0, kRight - kLeft, kDrawNoProgress, -1, -1);
+        int x = kLeft;
+        while (x < kRight && w->m_trigger_columns[size_t(x)] != 1) ++x;
+        ASSERT_LT(x, kRight) << "no trigger column";
+        int blank = 0;
+        for (int y = band; y < band + 8 * kDashPeriod; ++y) blank += at(w->m_trace_canvas, x, y) == kWhite;
+        EXPECT_GE(blank, 2 * 8 - 3) << "the mark at x " << x << " is solid below the band";
+    }
+    core::g_signal_bin_default = saved_bin;
+    EXPECT_GE(phases.size(), 3u) << "the bands should start at several dash phases";
+}
+
 TEST_F(StoredWindow, CycleExactCursorSnapsToScannedColumns) {
     TestDriver::status = 0x10;
     auto w = Open(write_cycle_exact_file(scratch_dir(), 2, 40), 0.001f);
@@ -313,15 +340,21 @@ TEST_F(StoredWindow, ScrollRangeOfShortAndLongFiles) {
     auto w = Open(file, 0.001f);  // 100 px
     w->UpdateScrollRange();
     const int width = kRight - kLeft;
-    EXPECT_EQ(width + 1, w->HorizontalBar()->maximum());
+    // The bar's range keeps its Win32 meaning (nMax); Qt's maximum is the
+    // largest thumb position, nMax - nPage + 1: a file that fits has a thumb
+    // filling all but a column of the track.
+    EXPECT_EQ(width + 1, scroll_bar_range_maximum(w->HorizontalBar()));
     EXPECT_EQ(width, w->HorizontalBar()->pageStep());
+    EXPECT_EQ(2, w->HorizontalBar()->maximum());
     Set().time_scale = 0.5f;  // 50000 px
     w->UpdateScrollRange();
-    EXPECT_EQ(32767, w->HorizontalBar()->maximum());
-    EXPECT_EQ(int(int64_t(width) * 32767 / (50000 - width - 1)), w->HorizontalBar()->pageStep());
+    const int page = int(int64_t(width) * 32767 / (50000 - width - 1));
+    EXPECT_EQ(32767, scroll_bar_range_maximum(w->HorizontalBar()));
+    EXPECT_EQ(page, w->HorizontalBar()->pageStep());
+    EXPECT_EQ(32767 - page + 1, w->HorizontalBar()->maximum());
     w->m_state.displayed_slot = -1;  // no file: one step
     w->UpdateScrollRange();
-    EXPECT_EQ(width + 1, w->HorizontalBar()->maximum());
+    EXPECT_EQ(width + 1, scroll_bar_range_maximum(w->HorizontalBar()));
 }
 
 TEST_F(StoredWindow, ClosingFreesMarkersAndRowsAndClearsTheHandle) {
@@ -375,7 +408,7 @@ TEST_F(StoredWindow, RelayoutPlacesTheSignalAreaBetweenThePanes) {
         EXPECT_EQ(132, w->m_next_column);
         EXPECT_EQ(c.bar, !w->VerticalBar()->isHidden());
         if (c.bar) {
-            EXPECT_EQ(c.rows_height + 10, w->VerticalBar()->maximum());
+            EXPECT_EQ(c.rows_height + 10, scroll_bar_range_maximum(w->VerticalBar()));
         } else {
             EXPECT_EQ(0, w->m_scroll_y);
         }

@@ -66,8 +66,12 @@ void CGraphic::DrawSamples(int set, CDC& target, const core::ChannelGroup* group
     }
     const SampleColumn col{&surface, x, m_measurements.GetLabelHeight(), target_is_third ? m_third_canvas_y : 0,
                      s->bar_display != 0};
-    if (!m_printing && status == kStatusSignalRows && in_columns(x) && m_trigger_columns[size_t(x)] == 1)
-        DrawLine(surface, x, col.label_height, x, m_back_buffer_height, 0, kDashed);
+    if (!m_printing && status == kStatusSignalRows && in_columns(x) && m_trigger_columns[size_t(x)] == 1) {
+        // MarkTriggerColumn dashed this column from y 0: starting on a whole
+        // dash period keeps both on the same pixels, so the mark stays dashed.
+        const int top = col.label_height - col.label_height % kDashPeriod;
+        DrawLine(surface, x, top, x, m_back_buffer_height, 0, kDashed);
+    }
 
     const bool new_sweep = x < m_previous_pass_column;
     int pass_end = 0;

@@ -63,6 +63,8 @@ int COnlineWnd::OnNewTimeDifference() {
     DrawWholeWidth(kDrawNoProgress, -1, -1);
     DrawCursor(m_next_column, 0, nullptr);
     ShowFront(Client()->rect());
+    // The label band grew: the rows, the panes and the vertical bar follow.
+    InvalidateLayout();
     return 1;
 }
 
@@ -83,6 +85,7 @@ void COnlineWnd::OnDeleteTimeDifference() {
     }
     m_measurements.DrawAll(screen, SignalArea(), true);
     ShowFront(Client()->rect());
+    InvalidateLayout();
 }
 
 void COnlineWnd::OnUpdateBitMeasurement(ui::CommandUI& cmd, bool menu) {
@@ -160,6 +163,7 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
     if (!FindBitLevelSpan(row, &start, &end, &level)) return;
     const core::ProjectConfigRecord* live = core::g_project_config->live();
     const int32_t number = int32_t(s->rows[row].record - live->address_records.data());
+    const int band = m_measurements.GetLabelHeight();
     if (!m_measurements.Add(number)) return;
     CTimeMeasurement* bar = m_measurements.GetAt(m_measurements.GetCount() - 1);
     if (!bar) return;
@@ -167,6 +171,11 @@ void COnlineWnd::AddBitMeasurement(int x, int y) {
     bar->SetEndTime(end);
     bar->SetBitLevel(level);
     MarkFileModified();
+    // A taller label band moves every row down.
+    if (m_measurements.GetLabelHeight() != band) {
+        DrawWholeWidth(kDrawNoProgress, -1, -1);
+        InvalidateLayout();
+    }
     CDC screen(&Front());
     m_measurements.DrawAll(screen, SignalArea(), true);
     ShowFront(SignalArea().ToQRect());

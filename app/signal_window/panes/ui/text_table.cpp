@@ -88,10 +88,7 @@ void CGraphic::PaintTextTable(CDC& dc, int scroll) {
     core::OnlineSet* s = Set(m_window_index);
     const TextTableBar bar = text_table_bar(s ? s->row_count : 0);
     m_vertical_bar->setVisible(bar.shown);
-    if (bar.shown) {
-        m_vertical_bar->setRange(0, bar.maximum);
-        m_vertical_bar->setPageStep(bar.page);
-    }
+    if (bar.shown) set_scroll_bar_range(m_vertical_bar, 0, bar.maximum, bar.page);
     m_horizontal_bar->hide();
     const QRect client = m_client->rect();
     const int w = client.width(), h = client.height();
@@ -196,6 +193,8 @@ void CGraphic::UpdateTextTable(int set, CDC& dc, const core::ChannelGroup* group
         const QString text = QString::fromStdString(text_table_value(*r));
         text_right(dc, font, right - 1, top, text, field, 0xFFFFFF);
     }
+    // What was written into the front image is shown by the client's paint.
+    if (dc.Image() == &m_front) ShowFront(QRect(left, 0, std::max(right - left, 0), h));
 }
 
 }  // namespace korvex::sigwin

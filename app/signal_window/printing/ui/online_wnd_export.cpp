@@ -70,11 +70,14 @@ int COnlineWnd::ExportPicture(const std::string& name, int to_clipboard) {
     const float time_scale = s->time_scale;
     m_exporting = 1;
     m_signal_area.right = std::max(m_signal_area.right, kMinimumRight);
-    QImage picture(m_signal_area.right + 50, m_back_buffer_height + kHeaderRoom, QImage::Format_RGB32);
+    // The rows lie below the label band: the picture grows by it, so the
+    // time labels under the rows stay clear of them.
+    const int label_height = m_measurements.GetLabelHeight();
+    QImage picture(m_signal_area.right + 50, m_back_buffer_height + label_height + kHeaderRoom, QImage::Format_RGB32);
     bool written = false;
     if (!picture.isNull()) {
         picture.fill(Qt::white);
-        m_signal_area.bottom = m_back_buffer_height;
+        m_signal_area.bottom = m_back_buffer_height + label_height;
         shift_window_rows(*s, set, kHeaderRoom);
         const int old_width = area.right - area.left - 1;
         if (old_width > 0)
@@ -84,6 +87,9 @@ int COnlineWnd::ExportPicture(const std::string& name, int to_clipboard) {
             CDC dc(&painter);
             PrintHeader(set, dc);
             PrintSignalNames(set, dc);
+            // The drawing walks the columns from the area's left edge, not
+            // from the cursor's column.
+            m_next_column = m_signal_area.left;
             DrawRange(&dc, 0, m_signal_area.right - m_signal_area.left, 0, -1, -1);
             DrawMarkerNotes(set, dc);
             m_measurements.DrawAll(dc, SignalArea(), false);
