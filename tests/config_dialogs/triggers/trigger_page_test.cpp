@@ -292,9 +292,9 @@ TEST_F(TriggerPageTest, ContextMenusDeleteKeyHelpAndColumnWidths) {
     // Delete on a grid entry removes it and stores; the tips follow.
     ConditionGridModel& m = page->Model().Grid();
     ASSERT_EQ(m.GetConditionCount(), 3);  // the pasted trigger's conditions
-    choices = {"Delete"};
+    choices = {"Löschen"};
     page->OnContextMenu(centre_of(*grid, m.GetGroupEntryRect(0, 0)));
-    EXPECT_EQ(menus.back(), std::vector<QString>{"Delete"});
+    EXPECT_EQ(menus.back(), std::vector<QString>{"Löschen"});
     EXPECT_EQ(m.GetConditionCount(), 2);
     EXPECT_EQ(page->ConditionTips().size(), 2u);
     EXPECT_EQ(config_->edited()->address_records[2].cells[2][1].op, kTriggerOpUnused);
