@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +117,23 @@ void answer(QWidget* box, int standard_button) {
     QAbstractButton* b = message_box->button(QMessageBox::StandardButton(standard_button));
     ASSERT_NE(b, nullptr) << "no such button on " << message_box->text().toStdString();
     click(b);
+}
+
+void choose_language(QWidget* sheet, const QString& page, const QString& language) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    int index = -1;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).remove('&') == page) index = i;
+    ASSERT_GE(index, 0) << "no language page";
+    click_at(bar, bar->tabRect(index).center());
+    QListWidget* list = tabs->currentWidget()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto found = list->findItems(language, Qt::MatchContains);
+    ASSERT_FALSE(found.isEmpty()) << "no " << language.toStdString();
+    click_at(list->viewport(), list->visualItemRect(found.front()).center());
+    click(button_by_id(sheet, 1));
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {

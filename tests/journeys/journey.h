@@ -57,6 +57,9 @@ void choose(QComboBox* combo, int index);
 // Presses the button of a message box that answers `standard_button`
 // (QMessageBox::Yes, No, Ok, Cancel).
 void answer(QWidget* box, int standard_button);
+// Picks `language` (a part of its entry's text) on the options sheet's
+// language page, titled `page` in the language shown, and presses OK.
+void choose_language(QWidget* sheet, const QString& page, const QString& language);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 
