@@ -131,6 +131,9 @@ void expect_button_prompt(Hands& h, const Language& l) {
         << h.frame->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(wait_for([&] { return QToolTip::isVisible() && QToolTip::text() == tip; }, 5000))
         << QToolTip::text().toStdString();
+    // The tip's own window reaches the display before the screen is read.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::ToolTip && w->isVisible()) EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
     h.save(std::string("toolbar_tooltip_") + l.code);
     // Away from the bar, the prompt goes.
     hover(h.frame->centralWidget(), h.frame->centralWidget()->rect().center());

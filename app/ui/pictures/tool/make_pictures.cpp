@@ -24,7 +24,7 @@ QColor hue_for(int n) { return QColor::fromHsv((n * 47) % 360, 200, 170); }
 // What a toolbar button's picture is made of: a picture of the icon theme
 // (its 16 x 16 folder, relative name; null: none) and our own drawing on top
 // of it or alone.
-enum class Mark { kNone, kWave, kExportArrow, kCascade, kTile, kGrid, kRelativeTime, kGraphic, kCompare,
+enum class Mark { kNone, kStop, kWave, kExportArrow, kCascade, kTile, kGrid, kRelativeTime, kGraphic, kCompare,
                   kTimeDifference, kBitMeasure, kContextHelp, kFindBits, kFindEdge, kFindTrigger, kFindTime,
                   kFindAnalogue };
 struct ButtonPicture {
@@ -38,13 +38,13 @@ constexpr ButtonPicture kButtonPictures[] = {
     {32778, "actions/document-save.png", Mark::kNone},
     {32787, "actions/document-properties.png", Mark::kNone},
     {32826, "actions/media-record.png", Mark::kNone},
-    {32805, "actions/media-playback-stop.png", Mark::kNone},
+    {32805, nullptr, Mark::kStop},
     {32772, "actions/document-open.png", Mark::kWave},
     {32775, "actions/document-save.png", Mark::kWave},
     {57607, "actions/document-print.png", Mark::kNone},
     {32862, nullptr, Mark::kCompare},
     {32861, "actions/bookmark-new.png", Mark::kNone},
-    {32786, "mimetypes/x-office-spreadsheet.png", Mark::kExportArrow},
+    {32786, nullptr, Mark::kExportArrow},
     {32838, "actions/edit-cut.png", Mark::kNone},
     {33106, nullptr, Mark::kBitMeasure},
     {32900, nullptr, Mark::kTimeDifference},
@@ -91,6 +91,11 @@ void draw_mark(QPainter& p, Mark mark) {
     p.setRenderHint(QPainter::Antialiasing, false);
     switch (mark) {
         case Mark::kNone: break;
+        case Mark::kStop:  // beside the record button's red dot
+            p.setPen(QColor(90, 0, 0));
+            p.setBrush(kSignalRed);
+            p.drawRect(3, 3, 9, 9);
+            break;
         case Mark::kWave:  // a signal in the corner: the signal files
             p.setPen(kInk);
             p.setBrush(Qt::white);
@@ -99,12 +104,17 @@ void draw_mark(QPainter& p, Mark mark) {
             p.drawPolyline(QPolygon({QPoint(8, 13), QPoint(10, 13), QPoint(10, 11), QPoint(12, 11), QPoint(12, 13),
                                      QPoint(14, 13)}));
             break;
-        case Mark::kExportArrow:
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setPen(QPen(kInk, 1));
+        case Mark::kExportArrow:  // values out of a table
+            p.setPen(kInk);
+            p.setBrush(Qt::white);
+            p.drawRect(0, 1, 10, 12);
+            p.setPen(QColor(136, 138, 133));
+            for (int y = 4; y < 13; y += 3) p.drawLine(1, y, 9, y);
+            p.drawLine(4, 2, 4, 12);
+            p.setPen(QColor(50, 100, 4));
             p.setBrush(kSignalGreen);
-            p.drawPolygon(QPolygonF({QPointF(6.5, 9.5), QPointF(10.5, 9.5), QPointF(10.5, 7.5), QPointF(15.5, 11.5),
-                                     QPointF(10.5, 15.5), QPointF(10.5, 13.5), QPointF(6.5, 13.5)}));
+            p.drawPolygon(QPolygon({QPoint(6, 9), QPoint(10, 9), QPoint(10, 7), QPoint(15, 11), QPoint(10, 15),
+                                    QPoint(10, 13), QPoint(6, 13)}));
             break;
         case Mark::kCascade:
             draw_window(p, QRect(1, 1, 9, 8));
@@ -186,17 +196,16 @@ void draw_mark(QPainter& p, Mark mark) {
             p.drawText(QRect(8, 0, 8, 11), Qt::AlignCenter, QStringLiteral("?"));
             break;
         }
-        case Mark::kFindBits: {
-            QFont font(QStringLiteral("DejaVu Sans Mono"));
-            font.setPixelSize(8);
-            font.setBold(true);
-            p.setFont(font);
+        case Mark::kFindBits:  // two rows of bits, set ones filled
             p.setPen(kSignalBlue);
-            p.drawText(QRect(0, 0, 11, 8), Qt::AlignCenter, QStringLiteral("01"));
-            p.drawText(QRect(0, 6, 11, 8), Qt::AlignCenter, QStringLiteral("10"));
+            for (int row = 0; row < 2; ++row)
+                for (int bit = 0; bit < 3; ++bit) {
+                    const QRect box(1 + bit * 4, 1 + row * 5, 2, 2);
+                    p.setBrush(((row * 3 + bit) % 2 == 0) ? QBrush(kSignalBlue) : QBrush(Qt::white));
+                    p.drawRect(box);
+                }
             draw_magnifier(p);
             break;
-        }
         case Mark::kFindEdge:
             p.setPen(QPen(kSignalBlue, 2));
             p.drawPolyline(QPolygon({QPoint(1, 11), QPoint(5, 11), QPoint(5, 3), QPoint(10, 3)}));
@@ -234,6 +243,22 @@ void draw_mark(QPainter& p, Mark mark) {
     }
 }
 
+// The strips know one transparent colour, no partial transparency: a
+// themed picture's faint pixels (soft edges, shadows) become transparent,
+// the others opaque, so the picture keeps a clean edge on any button face.
+QImage keyed(const QImage& picture) {
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb c = out.pixel(x, y);
+            out.setPixel(x, y, qAlpha(c) >= 96 ? (c | 0xFF000000u) : 0u);
+        }
+    // A button copied to another bar is masked with its first pixel's
+    // colour, so that pixel must stay the transparent one.
+    out.setPixel(0, 0, 0u);
+    return out;
+}
+
 // One 16 x 16 button picture over the strip's transparent colour; false
 // when the theme lacks a picture it names.
 bool draw_button(QPainter& p, int x, uint16_t command, const QString& theme) {
@@ -248,7 +273,7 @@ bool draw_button(QPainter& p, int x, uint16_t command, const QString& theme) {
                 std::fprintf(stderr, "make_pictures: %s missing in %s\n", b.themed, qPrintable(theme));
                 ok = false;
             } else {
-                p.drawImage(QRect(0, 0, 16, 16), themed);
+                p.drawImage(QRect(0, 0, 16, 16), keyed(themed));
             }
         }
         draw_mark(p, b.mark);
