@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -132,8 +133,11 @@ void expect_button_prompt(Hands& h, const Language& l) {
     EXPECT_TRUE(wait_for([&] { return QToolTip::isVisible() && QToolTip::text() == tip; }, 5000))
         << QToolTip::text().toStdString();
     // The tip's own window reaches the display before the screen is read.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowType() == Qt::ToolTip && w->isVisible()) EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowType() == Qt::ToolTip && w->isVisible()) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+        }
+    }
     h.save(std::string("toolbar_tooltip_") + l.code);
     // Away from the bar, the prompt goes.
     hover(h.frame->centralWidget(), h.frame->centralWidget()->rect().center());
@@ -246,6 +250,26 @@ TEST_F(Journey, HelpWithoutPagesSaysSoAndWithAPageOpensItAtTheTopic) {
     // Scrolled to the topic, which the page's start is far above.
     EXPECT_TRUE(wait_for([&] { return viewer->verticalScrollBar()->value() > 0; }, 5000));
     SaveScreen("journey_help_page");
+
+    // The help key on the options sheet's language page: the page's topic.
+    modal.Then([&](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        int language_page = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove('&') == "Sprache") language_page = i;
+        ASSERT_GE(language_page, 0);
+        click_at(tabs->tabBar(), tabs->tabBar()->tabRect(language_page).center());
+        ASSERT_TRUE(wait_for([&] { return tabs->currentIndex() == language_page; }));
+        QWidget* list = tabs->currentWidget()->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        click(list);
+        press_key(Qt::Key_F1);
+        EXPECT_TRUE(wait_for([&] { return viewer->source().fragment() == "0x200DB"; }, 5000))
+            << viewer->source().toString().toStdString();
+        click(button_by_id(sheet, 2));
+    });
+    ClickMenu("Optionen", 32847);
     EXPECT_TRUE(modal.Done());
     unsetenv("KORVEX_HELP_DIR");
     EXPECT_EQ(Exit(), 0);
