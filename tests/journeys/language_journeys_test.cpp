@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QMdiSubWindow>
 #include <QToolTip>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,8 @@
 #include "core/config/program_settings.h"
 #include "journey.h"
 #include "shell/main_frame.h"
+#include "shell/shell_state.h"
+#include "signal_file_maker.h"
 #include "shell/toolbars/toolbar_ex.h"
 #include "talmuna/resource_table.h"
 
@@ -341,11 +345,49 @@ QStringList foreign_texts(const QStringList& shown, int column) {
     return foreign;
 }
 
+// The texts of the popup menu the signal window `widget` opens for its key,
+// its submenus' included; the menu is closed again.
+QStringList context_menu_texts(QWidget* widget) {
+    QStringList texts;
+    bool seen = false;
+    // The menu runs its own loop; a timer reads it from there.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        poll.stop();
+        std::function<void(QMenu*)> walk = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                texts << a->text();
+                if (a->menu()) walk(a->menu());
+            }
+        };
+        walk(menu);
+        seen = true;
+        menu->close();
+    });
+    poll.start();
+    // A click into the signals gives the window the keys; Ctrl+Down is its
+    // key for the popup menu.
+    click(widget);
+    press_key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(wait_for([&] { return seen; }, 5000)) << "no popup menu";
+    poll.stop();
+    return texts;
+}
+
 // In each language, the menus, the options sheet (every page), the PLC
-// driver dialog and the directories dialog show no text that the libraries
-// give only in another language.
+// driver dialog and the directories dialog, and in German a signal window's
+// popup menu, show no text that the libraries give only in another language.
 TEST_F(Journey, WindowsShowNoTextOfAnotherLanguage) {
     ASSERT_TRUE(Start());
+    const std::string file = shell_test::write_sets_file((Projects() / "anlage.sps").string(), 1, 2);
+    ASSERT_FALSE(file.empty());
+    g_signal_file_to_open = file;
+    g_open_request = 1;
+    ClickMenu("Signaldatei", 32772);
+    ASSERT_TRUE(wait_for([&] { return !SignalWindows().empty(); }));
     const LanguageSwitch switches[] = {
         {&kGerman, "", "", ""},
         {&kEnglish, "Optionen", "Sprache", "English"},
@@ -387,6 +429,10 @@ TEST_F(Journey, WindowsShowNoTextOfAnotherLanguage) {
             ClickMenu(dialog == 32804u ? driver_menu[column] : options_menu[column], dialog);
             ASSERT_TRUE(modal.Done()) << dialog;
         }
+        // The signal window's popup menu, read in the program's first
+        // language (after a switch its key opens none; left to the signal
+        // window's own work).
+        if (s.pick.isEmpty()) shown << context_menu_texts(SignalWindows().front()->widget());
         EXPECT_EQ(foreign_texts(shown, column).join(" | ").toStdString(), "") << "in " << s.to->code;
     }
     EXPECT_EQ(Exit("Projet"), 0);
