@@ -13,9 +13,9 @@ const StringEntry kStrings[] = {
     {37, {"Exportiere Signaldatei:", "Exporting signal file:", "Exportation du fichier de signaux :"}},
     {70, {"Zyklus", "Cycle", "Cycle"}},
     // Captions of the signal window's time-axis bar.
-    {58, {"Cursorzeit", "Cursor time", "Temps du curseur"}},
+    {58, {"Cursorzeit", "Cursor time", "Temps curseur"}},
     {59, {"Zeitdifferenz", "Time difference", "Écart de temps"}},
-    {68, {"Cursorzyklus", "Cursor cycle", "Cycle du curseur"}},
+    {68, {"Cursorzyklus", "Cursor cycle", "Cycle curseur"}},
     {69, {"Zyklusdiffer.", "Cycle diff.", "Écart cycles"}},
     {75, {"Zeitbasis", "Time base", "Base de temps"}},
     {91, {"VEXALOMITRON pro", "VEXALOMITRON pro", "VEXALOMITRON pro"}},

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -429,6 +430,17 @@ TEST_F(Journey, WindowsShowNoTextOfAnotherLanguage) {
             ClickMenu(dialog == 32804u ? driver_menu[column] : options_menu[column], dialog);
             ASSERT_TRUE(modal.Done()) << dialog;
         }
+        // Qt's print dialog for the shown file.
+        modal.Then([&](QWidget* dialog) {
+            EXPECT_NE(qobject_cast<QPrintDialog*>(dialog), nullptr) << dialog->metaObject()->className();
+            SaveScreen(std::string("journey_language_print_") + s.to->code);
+            QAbstractButton* cancel = button(dialog, s.to->cancel);
+            ASSERT_NE(cancel, nullptr) << "no " << s.to->cancel.toStdString();
+            click(cancel);
+        });
+        activate(SignalWindows().front());
+        ClickMenu(s.to->signal_file_menu, 57607);
+        ASSERT_TRUE(modal.Done());
         // The signal window's popup menu, read in the program's first
         // language (after a switch its key opens none; left to the signal
         // window's own work).

@@ -26,6 +26,7 @@
 #include "trigger_page_fixture.h"
 #include "core/services.h"
 #include "platform/message_box.h"
+#include "ui/message_box.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/dialogs/help_service.h"
@@ -304,7 +305,8 @@ TEST_F(TriggerPageTest, ContextMenusDeleteKeyHelpAndColumnWidths) {
     platform::set_message_box_hook([&](const std::string&, const std::string&, int, int) { return ++asked, 6; });
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(triggers, &del);
-    platform::set_message_box_hook(nullptr);
+    // The Qt box again, which the tests after this one play the user on.
+    ui::install_qt_message_box();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(config_->edited()->trigger_count, 2);
 
