@@ -77,6 +77,11 @@ struct WindowSignalRow {
     uint16_t type = 0;                // the row's type word
 };
 
+// What a tool tells the user when a window gives it no time range or no
+// rows: it never goes on with nothing.
+inline constexpr unsigned kMsgWindowGivesNoRange = 0x20100A04;
+inline constexpr unsigned kMsgWindowGivesNoRows = 0x20100A05;
+
 class SignalWindowServices {
 public:
     virtual ~SignalWindowServices() = default;
@@ -110,52 +115,49 @@ public:
     virtual void RecreateFonts() = 0;
     // The window's signal rows in row order, and the channel group its
     // values are read from (-1 none). No window: no rows.
-    virtual std::vector<WindowSignalRow> Rows(int /*window*/) { return {}; }
-    virtual int ChannelGroup(int /*window*/) { return -1; }
+    virtual std::vector<WindowSignalRow> Rows(int window) = 0;
+    virtual int ChannelGroup(int window) = 0;
     // Keeps the row's own copy of an edited symbol.
-    virtual void SetRowSymbol(int /*window*/, int /*row*/, const std::string& /*symbol*/) {}
+    virtual void SetRowSymbol(int window, int row, const std::string& symbol) = 0;
     // A command (kCmd*) sent to the window as its menu would send it.
-    virtual void SendCommand(int /*window*/, int /*command*/) {}
+    virtual void SendCommand(int window, int command) = 0;
     // The x positions of the left and right edges of the window's signal
     // area, whose times FormatTime hands out (the visible time range).
     // False without a window.
-    virtual bool SignalAreaEdges(int /*window*/, int* /*left_x*/, int* /*right_x*/) { return false; }
+    virtual bool SignalAreaEdges(int window, int* left_x, int* right_x) = 0;
 
     // Searches over a window's samples, from its search position in the
     // direction g_search_direction. `slot` -1 searches the window's own file
     // and moves the window to the hit; another slot is searched without
     // moving anything. 0 found, -1 the data cannot be searched, -2 none.
-    virtual int SearchTrigger(int /*window*/, int /*trigger*/, int /*slot*/) { return -2; }
-    virtual int SearchAnalogValue(int /*window*/, AddressRecord* /*record*/, double /*value*/,
-                                  const std::string& /*op*/, int /*slot*/) {
-        return -2;
-    }
+    virtual int SearchTrigger(int window, int trigger, int slot) = 0;
+    virtual int SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op,
+                                  int slot) = 0;
     // The time (0.1 ms) the window's next search starts from.
-    virtual void SetSearchPosition(int /*window*/, int64_t /*time*/) {}
+    virtual void SetSearchPosition(int window, int64_t time) = 0;
 
     // The bit-pattern (mode 0) or edge (mode 1) search over the rows'
     // search-condition bytes; with `move_cursor` the cursor goes to the hit.
     // 0 found, -1 not searchable, -2 no pattern, -3 no edge.
-    virtual int SearchPattern(int /*window*/, int mode, int /*move_cursor*/, int /*slot*/) { return mode ? -3 : -2; }
+    virtual int SearchPattern(int window, int mode, int move_cursor, int slot) = 0;
     // The window's signal rows (null without a window), which the pattern
     // search's conditions live in.
-    virtual SignalRow* SearchRows(int /*window*/, int* count) {
-        if (count) *count = 0;
-        return nullptr;
-    }
+    virtual SignalRow* SearchRows(int window, int* count) = 0;
     // Scrolls the window to `time`, kept inside its file.
-    virtual void GotoTime(int /*window*/, int64_t /*time*/) {}
-    virtual int TimeToX(int /*window*/, int64_t /*time*/) { return 0; }
+    virtual void GotoTime(int window, int64_t time) = 0;
+    virtual int TimeToX(int window, int64_t time) = 0;
     // The window's text of `time` (a date directly before the clock time
     // with absolute times), and the time under its cursor.
-    virtual std::string FormatTimeText(int /*window*/, int64_t /*time*/) { return {}; }
-    virtual int64_t CursorTime(int /*window*/) { return 0; }
+    virtual std::string FormatTimeText(int window, int64_t time) = 0;
+    virtual int64_t CursorTime(int window) = 0;
     // The window's markers in array order: note text (lines CR LF) and time.
-    virtual std::vector<std::pair<std::string, int64_t>> Markers(int /*window*/) { return {}; }
+    virtual std::vector<std::pair<std::string, int64_t>> Markers(int window) = 0;
 };
 
-// No windows exist: nothing to draw, nothing to print. Fakes in tests
-// derive from it and override only what their window answers.
+// No windows exist: nothing to draw, nothing to print, no rows, markers or
+// hits. Fakes in tests derive from it and override only what their window
+// answers; a real implementation derives from the interface, so each answer
+// it lacks is a compile error.
 class HeadlessSignalWindows : public SignalWindowServices {
 public:
     SignalWindowState* Window(int) override { return nullptr; }
@@ -184,6 +186,24 @@ public:
     }
     void Reattach(int) override {}
     void RecreateFonts() override {}
+    std::vector<WindowSignalRow> Rows(int) override { return {}; }
+    int ChannelGroup(int) override { return -1; }
+    void SetRowSymbol(int, int, const std::string&) override {}
+    void SendCommand(int, int) override {}
+    bool SignalAreaEdges(int, int*, int*) override { return false; }
+    int SearchTrigger(int, int, int) override { return -2; }
+    int SearchAnalogValue(int, AddressRecord*, double, const std::string&, int) override { return -2; }
+    void SetSearchPosition(int, int64_t) override {}
+    int SearchPattern(int, int mode, int, int) override { return mode ? -3 : -2; }
+    SignalRow* SearchRows(int, int* count) override {
+        if (count) *count = 0;
+        return nullptr;
+    }
+    void GotoTime(int, int64_t) override {}
+    int TimeToX(int, int64_t) override { return 0; }
+    std::string FormatTimeText(int, int64_t) override { return {}; }
+    int64_t CursorTime(int) override { return 0; }
+    std::vector<std::pair<std::string, int64_t>> Markers(int) override { return {}; }
 };
 
 // ---- Configuration dialogs -------------------------------------------------
@@ -278,20 +298,16 @@ public:
     // The statistics of row `row` of window `window` (the window's command
     // 32914); range 0 and 0 the whole file; without `compute` only the
     // symbol and comment. IDOK or IDCANCEL.
-    virtual int RunSignalStatistics(int /*window*/, int /*compute*/, int /*row*/, int64_t /*range_start*/,
-                                    int64_t /*range_end*/) {
-        return kIdCancel;
-    }
+    virtual int RunSignalStatistics(int window, int compute, int row, int64_t range_start, int64_t range_end) = 0;
     // The information about the signal file in `slot`, shown by window
     // `window` (its command 32911). IDOK or IDCANCEL.
-    virtual int RunSignalFileInfo(int /*window*/, int /*slot*/) { return kIdCancel; }
+    virtual int RunSignalFileInfo(int window, int slot) = 0;
     // One page "<prefix>H<n>.html" of a signal window's HTML export, linking
     // its neighbours `prev` and `next` (empty at the ends) and showing
     // `picture` (width x height) with the texts of its start and end.
-    virtual void WriteHtmlPicturePage(const std::string& /*prefix*/, const std::string& /*prev*/,
-                                      const std::string& /*next*/, const std::string& /*picture*/, int /*width*/,
-                                      int /*height*/, const std::string& /*start_text*/,
-                                      const std::string& /*end_text*/, int /*n*/) {}
+    virtual void WriteHtmlPicturePage(const std::string& prefix, const std::string& prev, const std::string& next,
+                                      const std::string& picture, int width, int height,
+                                      const std::string& start_text, const std::string& end_text, int n) = 0;
 };
 
 // No tools: every dialog is cancelled. Fakes in tests derive from it and
@@ -312,6 +328,10 @@ public:
         if (selected) selected->clear();
         return kIdCancel;
     }
+    int RunSignalStatistics(int, int, int, int64_t, int64_t) override { return kIdCancel; }
+    int RunSignalFileInfo(int, int) override { return kIdCancel; }
+    void WriteHtmlPicturePage(const std::string&, const std::string&, const std::string&, const std::string&, int, int,
+                              const std::string&, const std::string&, int) override {}
 };
 
 // ---- Main frame --------------------------------------------------------------

@@ -218,4 +218,10 @@ std::string recording_index_name(const std::string& project_path) {
     return project_path.substr(0, project_path.size() - 1) + "I";
 }
 
+std::string recording_index_path(const std::string& project_path) {
+    const std::string name = recording_index_name(project_path);
+    if (name.empty()) return name;
+    return platform::find_file_nocase(name).value_or(name);
+}
+
 }  // namespace korvex::core

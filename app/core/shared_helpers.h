@@ -80,5 +80,8 @@ std::string program_directory();
 // last character replaced by "I" (ANLAGE.PRJ -> ANLAGE.PRI, anlage.prj ->
 // anlage.prI); empty for an empty path.
 std::string recording_index_name(const std::string& project_path);
+// The recording index a project uses: the existing file whatever the case
+// of its name (one index per project), else the name to create.
+std::string recording_index_path(const std::string& project_path);
 
 }  // namespace korvex::core

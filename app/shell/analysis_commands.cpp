@@ -4,7 +4,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <algorithm>
-#include <cstdlib>
 
 #include "analysis/export/export_settings.h"
 #include "core/config/language_library.h"
@@ -60,15 +59,10 @@ void offer_print_ranges(ku::CVEXPrintDialog& dialog, int pages, bool marked) {
     }
 }
 
-// The window's error is the print job's error number or a text of its own;
-// a number goes to the message as a number.
+// The window's error, its job's error number or a text of its own, goes
+// into the message as the text it is.
 void show_print_error(const std::string& error) {
-    char* end = nullptr;
-    const long long number = std::strtoll(error.c_str(), &end, 10);
-    if (end != error.c_str() && *end == '\0')
-        display_message(kMsgPrintFailed, intptr_t(number), 0);
-    else
-        display_message(kMsgPrintFailed, reinterpret_cast<intptr_t>(error.c_str()), 0);
+    display_message(kMsgPrintFailed, reinterpret_cast<intptr_t>(error.c_str()), 0);
 }
 
 // The five functions the add-on is handed, with C linkage and C types.
@@ -173,7 +167,11 @@ void CMainFrame::OnExport() {
         windows().ExportPicture(w, path);
     } else {
         int64_t from = 0, to = 0;
-        if (!export_text_range(kc::g_export_flag, w, &from, &to)) return;
+        if (!export_text_range(kc::g_export_flag, w, &from, &to)) {
+            const bool marked_wanted = !(kc::g_export_flag & (ka::kExportWholeFile | ka::kExportVisibleWindow));
+            display_message(marked_wanted ? kMsgNothingMarked : kc::kMsgWindowGivesNoRange, 0, 0);
+            return;
+        }
         ku::pump_messages();
         kc::analysis_services().ExportText(from, to, int(kc::g_export_flag & ka::kExportHeader), kc::g_export_interval);
     }

@@ -169,6 +169,11 @@ int CMainFrame::ShowFileInWindows(int slot, int flags) {
         const int shown = w->displayed_slot;
         if (shown == -1 || shown == slot || (shown == kc::kProjectSlot && (flags & kShowProjectWindowsTake))) {
             w->displayed_slot = -1;
+            // The rows name the file's own signals: its configuration is the
+            // live one while they are built, whichever window was active
+            // (files of other configurations, an import, show otherwise
+            // under the names of another file).
+            if (valid_file_slot(slot) && kc::signal_slot_active() != slot) kc::signal_slot_activate(slot, 0);
             kc::build_window_signal_rows(i, skipped, 0, texts);
             s.owner_key = slot;
             set_window_title(SetWindow(i), s, slot);

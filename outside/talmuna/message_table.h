@@ -276,6 +276,22 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Datei kann nicht gelesen werden oder enthält keine Daten (%s).",
         "The file cannot be read or holds no data (%s).",
         "Le fichier ne peut pas être lu ou ne contient aucune donnée (%s)."}},
+    {0x20100503u, "s", {
+        "Die Datei %s ist leer.",
+        "The file %s is empty.",
+        "Le fichier %s est vide."}},
+    {0x20100504u, "s", {
+        "Die Datei %s enthält nur eine Überschriftszeile und keine Daten.",
+        "The file %s holds only a heading line and no data.",
+        "Le fichier %s ne contient qu'une ligne d'en-tête et aucune donnée."}},
+    {0x20100505u, "s", {
+        "Die Signaldatei %s wird in einem Fenster angezeigt und wird nicht ersetzt. Schließen Sie das Fenster und importieren Sie erneut.",
+        "The signal file %s is shown in a window and is not replaced. Close the window and import again.",
+        "Le fichier de signaux %s est affiché dans une fenêtre et n'est pas remplacé. Fermez la fenêtre et importez à nouveau."}},
+    {0x2010010Eu, "ds", {
+        "Zeile %d, Spalte %s: Der Wert kann nicht gelesen werden. Der Import wurde abgebrochen.",
+        "Line %d, column %s: the value cannot be read. The import was stopped.",
+        "Ligne %d, colonne %s : la valeur ne peut pas être lue. L'importation a été interrompue."}},
     {0x20100101u, "s", {
         "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
         "No signals of the driver %s can be made from the columns of the text file.",
@@ -309,6 +325,20 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Kommentar konnte nicht in die Signaldatei %s geschrieben werden.",
         "The comment could not be written into the signal file %s.",
         "Le commentaire n'a pas pu être écrit dans le fichier de signaux %s."}},
+    // An export (text, picture, HTML) whose file cannot be made or written.
+    {0x20100A01u, "s", {
+        "Die Exportdatei %s kann nicht angelegt oder geschrieben werden. Prüfen Sie, ob ihr Ordner existiert und beschreibbar ist.",
+        "The export file %s cannot be created or written. Check that its folder exists and can be written to.",
+        "Le fichier d'exportation %s ne peut pas être créé ni écrit. Vérifiez que son dossier existe et qu'il est accessible en écriture."}},
+    // The signal window gave an analysis tool no time range, or no rows.
+    {0x20100A04u, "", {
+        "Das Signalfenster gibt keinen Zeitbereich für den Export an; es wurde nichts geschrieben.",
+        "The signal window gives no time range for the export; nothing was written.",
+        "La fenêtre de signaux n'indique aucune plage de temps pour l'exportation ; rien n'a été écrit."}},
+    {0x20100A05u, "", {
+        "Das Signalfenster nennt keine Signale; es gibt nichts auszuwerten.",
+        "The signal window names no signals; there is nothing to analyse.",
+        "La fenêtre de signaux n'indique aucun signal ; il n'y a rien à analyser."}},
     // The export dialog's overwrite question.
     {0x0421010Du, "s", {
         "Die Datei %s existiert bereits. Soll sie überschrieben werden?",
@@ -442,10 +472,10 @@ inline constexpr MessageEntry kMessages[] = {
         "No more rows fit into the online window; the remaining signals stay in the list.",
         "Aucune autre ligne ne tient dans la fenêtre en ligne ; les signaux restants restent dans la liste."}},
     // A print run failed.
-    {0x20100901u, "d", {
-        "Das Drucken ist fehlgeschlagen (Fehler %d).",
-        "Printing failed (error %d).",
-        "L'impression a échoué (erreur %d)."}},
+    {0x20100901u, "s", {
+        "Das Drucken ist fehlgeschlagen (Fehler %s).",
+        "Printing failed (error %s).",
+        "L'impression a échoué (erreur %s)."}},
     // The project dialogs.
     {0x20100704u, "", {
         "Der Projektname fehlt oder ist nicht verwendbar. Ein Name darf weder \"/\", \"\\\" noch \"..\" oder Steuerzeichen enthalten und muss in einen Pfad passen.",

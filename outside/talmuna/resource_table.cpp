@@ -12,6 +12,9 @@ const StringEntry kStrings[] = {
           "Attention, la taille maximale du fichier est atteinte !"}},
     {37, {"Exportiere Signaldatei:", "Exporting signal file:", "Exportation du fichier de signaux :"}},
     {70, {"Zyklus", "Cycle", "Cycle"}},
+    // The text export properties' estimate over the shown file.
+    {296, {"Ganze Datei: etwa %1 Zeilen, etwa %2", "Whole file: about %1 lines, about %2",
+           "Fichier entier : environ %1 lignes, environ %2"}},
     // Captions of the signal window's time-axis bar.
     {58, {"Cursorzeit", "Cursor time", "Temps curseur"}},
     {59, {"Zeitdifferenz", "Time difference", "Écart de temps"}},

@@ -126,6 +126,16 @@ TEST_F(FileInfoSlot, FactsOfTheFileInItsSlot) {
     EXPECT_EQ(none.event_count, "0");
 }
 
+// The count steps from time 0: an event at time 0 is counted too.
+TEST_F(FileInfoSlot, EventAtTimeZeroIsCounted) {
+    SignalFileSpec spec;
+    spec.first = 0;
+    spec.events = 2;
+    spec.event_at_first = true;
+    Open(spec);
+    EXPECT_EQ(compute_signal_file_info(slot_).event_count, "3");
+}
+
 TEST_F(FileInfoSlot, StoredDateThatIsNoDateShowsNoStart) {
     SignalFileSpec spec;
     spec.date = {0, 0, 0, 0, 0, 0, 0};

@@ -15,6 +15,7 @@ struct SignalFileSpec {
     int64_t first = 20000;   // 0.1 ms
     int64_t last = 1000000;
     int events = 0;
+    bool event_at_first = false;  // one more event at the first time itself
 };
 
 // Writes `spec` to `path`; true when the file was closed whole.
@@ -31,6 +32,11 @@ inline bool write_signal_file(const std::string& path, const SignalFileSpec& spe
     w.recording_note_first_time(spec.first);
     uint8_t scan[1] = {1};
     if (w.write_data_record(RecordHeader{spec.first, 1, kChannel, kRecData, 0}, scan) != 1) return false;
+    if (spec.event_at_first) {
+        uint8_t trigger[4];
+        sf_put_i32(trigger, 0);
+        if (w.write_data_record(RecordHeader{spec.first, 4, kChannel, kRecTriggerEvent, 0}, trigger) != 1) return false;
+    }
     for (int k = 0; k < spec.events; ++k) {
         uint8_t trigger[4];
         sf_put_i32(trigger, k % 15);

@@ -112,6 +112,22 @@ TEST_F(ImportColumns, DataInTheFirstLineIsGuessedFromTheSecond) {
     EXPECT_FALSE(engine_.FileOpen());
 }
 
+// A spreadsheet's table: a date-time column is a time column, and a column
+// whose values have fractions (decimal comma or point) is proposed as REAL.
+TEST_F(ImportColumns, DateTimesAndFractionsAreRecognised) {
+    open("Zeit;Druck;Zaehler;Lage\n"
+         "13.12.2026 08:00:00,250;20,25;17;1.5\n"
+         "13.12.2026 08:00:00,500;20,5;18;2\n");
+    const std::vector<Col> c = columns();
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(kinds(), (std::vector<uint8_t>{1, 3, 3, 3}));
+    EXPECT_EQ(c[1].format, kFormatIdReal);
+    EXPECT_EQ(c[2].format, CTextImport::DefaultFormatOfAddress(s7_, "Zaehler"));
+    EXPECT_NE(c[2].format, kFormatIdReal);
+    EXPECT_EQ(c[3].format, kFormatIdReal);
+    EXPECT_EQ(model_->OnOk(), 0u);
+}
+
 TEST_F(ImportColumns, OkNeedsATimeColumn) {
     ImportDialogModel& m = open("Datum;Wert\n01.02.2005;1\n");
     EXPECT_EQ(kinds(), (std::vector<uint8_t>{2, 3}));

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis/import/text_import.h"
+#include "core/config/program_state.h"
 #include "core/consumer/packet_consumer.h"
+#include "core/recording/signal_store.h"
+#include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
@@ -228,13 +232,15 @@ TEST_F(ImportEngine, ResultsOfBadFiles) {
     } cases[] = {
         {"good", "Relativzeit;Wert\n0;1\n10;2\n", true, ';', 0, 2},
         {"missing", "", false, ';', kMsgImportCannotOpen, -1},
-        {"heading_only", "Relativzeit;Wert\r\n\r\n", true, ';', kMsgImportCannotOpen, -1},
+        {"heading_only", "Relativzeit;Wert\r\n\r\n", true, ';', kMsgImportOnlyHeading, -1},
+        {"empty", "", true, ';', kMsgImportEmptyFile, -1},
         {"utf16", std::string("\xFF\xFER\0;\0W\0\n\0", 10), true, ';', kMsgImportCannotOpen, -1},
         {"wrong_separator", "Relativzeit,Wert\n0,1\n", true, '|', kMsgImportNoSignals, -1},
-        {"unreadable", "Relativzeit;Wert\n0;1\n10;abc\n20;3\n", true, ';', kMsgImportBadField, 1},
-        {"fewer_fields", "Relativzeit;Wert;Zweiter\n0;1;2\n10;1\n", true, ';', kMsgImportBadField, 1},
-        {"cut_line", "Relativzeit;Wert\n0;1\n" + long_row, true, ';', kMsgImportBadField, 1},
-        {"nul_later", std::string("Relativzeit;Wert\n0;1\n1\0;2\n", 26), true, ';', kMsgImportCannotOpen, 1},
+        // A failure after some rows leaves no part of the file.
+        {"unreadable", "Relativzeit;Wert\n0;1\n10;abc\n20;3\n", true, ';', kMsgImportFieldUnreadable, -1},
+        {"fewer_fields", "Relativzeit;Wert;Zweiter\n0;1;2\n10;1\n", true, ';', kMsgImportFieldUnreadable, -1},
+        {"cut_line", "Relativzeit;Wert\n0;1\n" + long_row, true, ';', kMsgImportBadField, -1},
+        {"nul_later", std::string("Relativzeit;Wert\n0;1\n1\0;2\n", 26), true, ';', kMsgImportCannotOpen, -1},
         {"no_signal_file", "Relativzeit;Wert\n0;1\n", true, ';', kMsgImportNoSignalFile, -1},
     };
     for (const auto& c : cases) {
@@ -256,6 +262,7 @@ TEST_F(ImportEngine, ResultsOfBadFiles) {
         EXPECT_EQ(engine.Import(input), c.result);
         EXPECT_STREQ(g_signal_file_path, (input + ".sps").c_str());
         EXPECT_EQ(g_recording_state, kStateIdle);
+        EXPECT_FALSE(fs::exists(input + ".sps.new"));
         if (c.records < 0) {
             EXPECT_FALSE(fs::is_regular_file(input + ".sps"));
         } else {
@@ -285,4 +292,184 @@ TEST_F(ImportEngine, RefusedAddressListClosesTheRecording) {
     timer_queue_schedule(kTimerSlotWindowBase, 0, INT64_MAX, 1);
     TimerQueueEntry pending[2];
     EXPECT_EQ(timer_queue_pending(pending, 2), 1);
+}
+
+// Files as spreadsheets and loggers write them: decimal commas, ISO and
+// German date-times in one field, empty fields, a field no format reads.
+TEST_F(ImportEngine, FilesOtherProgramsWrite) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<Column> columns;
+        std::vector<int64_t> times;       // the data records' times
+        SignalFileDate start;             // when `times` is not empty
+        std::vector<uint32_t> wert;       // the raw value of "Wert" at each time
+        std::vector<uint32_t> ventil;     // "Ventil" at each time, when the file has it
+    } cases[] = {
+        {"decimal_comma", "Relativzeit;Wert\n0;20,25\n10;1.234,5\n20;-0,5\n",
+         {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}},
+         {1, 100, 200}, {250, 30, 15, 8, 3, 3, 2026},
+         {0x41A20000, 0x449A5000, 0xBF000000}, {}},
+        {"iso", "Zeit;Wert\n2026-12-13 08:00:00.000;1\n2026-12-13T08:00:01.5;2\n2026-12-14 00:00:00.000;3\n",
+         {{kColumnAbsoluteTime, "", 0}, {kColumnSignal, "Wert", 7}},
+         {1, 15000, 576000000}, {0, 0, 0, 8, 13, 12, 2026},
+         {0x3F800000, 0x40000000, 0x40400000}, {}},
+        {"german", "Zeit;Wert\n13.12.2026 08:00:00,250;1\n13.12.2026 08:00:00,500;2\n13.12.2026 08:00:01,000;3\n",
+         {{kColumnAbsoluteTime, "", 0}, {kColumnSignal, "Wert", 7}},
+         {1, 2500, 7500}, {250, 0, 0, 8, 13, 12, 2026},
+         {0x3F800000, 0x40000000, 0x40400000}, {}},
+        // An empty field records nothing new: the value before stays (none
+        // before the first row: 0).
+        {"empty_fields", "Relativzeit;Wert;Ventil\n0;;1\n10;1,5;\n20;;0\n30;3;\n",
+         {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}, {kColumnSignal, "Ventil", 1}},
+         {1, 100, 200, 300}, {250, 30, 15, 8, 3, 3, 2026},
+         {0x00000000, 0x3FC00000, 0x3FC00000, 0x40400000}, {1, 1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name) + ".csv";
+        write_text(input, c.text);
+        CTextImport engine;
+        engine.SetClock(fixed_now);
+        set_columns(engine, c.columns);
+        ASSERT_EQ(engine.Import(input), 0);
+        const std::string file = input + ".sps";
+        EXPECT_EQ(data_times(file), c.times);
+        {
+            SignalFileReader reader;
+            ASSERT_EQ(reader.open(file), SfResult::kOk);
+            EXPECT_EQ(reader.directory().start_date, c.start);
+        }
+        const int slot = open_slot(file);
+        for (size_t k = 0; k < c.times.size(); ++k) {
+            SCOPED_TRACE(c.times[k]);
+            EXPECT_EQ(value_at(slot, c.times[k], "Wert"), c.wert[k]);
+            if (!c.ventil.empty()) {
+                EXPECT_EQ(value_at(slot, c.times[k], "Ventil"), c.ventil[k]);
+            }
+        }
+        int closing = slot;
+        signal_slot_close(&closing);
+    }
+
+    // A field no format reads names its line, column and text.
+    const std::string input = path("unlesbar.csv");
+    write_text(input, "Relativzeit;Wert;Zweiter\n0;1;2\n\n10;3;viel\n");
+    CTextImport engine;
+    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}, {kColumnSignal, "Zweiter", 7}});
+    EXPECT_EQ(engine.Import(input), kMsgImportFieldUnreadable);
+    EXPECT_EQ(engine.FailedField().line, 4);
+    EXPECT_EQ(engine.FailedField().column, 3);
+    EXPECT_EQ(engine.FailedField().text, "viel");
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+namespace {
+
+std::string file_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> live_symbols() {
+    std::vector<std::string> out;
+    g_project_config->live()->for_each_used([&](int, AddressRecord& r) { out.push_back(r.symbol); });
+    return out;
+}
+
+}  // namespace
+
+// Importing again over the same signal file: a shown file stays as it is;
+// another one is replaced only by a complete new file; a failure on the
+// first row leaves the project, its recording index and the old file.
+TEST_F(ImportEngine, ImportAgainOverAnExistingFile) {
+    std::vector<RecordingIndexEntry> index;
+    WriterFrameHooks hooks;
+    hooks.project_open = [] { return true; };
+    hooks.append_recording_index = [&index](const RecordingIndexEntry& e) { index.push_back(e); };
+    signal_store_set_frame_hooks(hooks);
+    struct Restore {
+        ~Restore() { signal_store_set_frame_hooks({}); }
+    } restore;
+
+    const std::string input = path("anlage.csv");
+    const std::string file = input + ".sps";
+    const std::vector<Column> columns = {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Druck", 7}};
+    const auto import = [&](const std::string& text, const std::vector<Column>& cols) {
+        write_text(input, text);
+        CTextImport engine;
+        engine.SetClock(fixed_now);
+        set_columns(engine, cols);
+        return engine.Import(input);
+    };
+    ASSERT_EQ(import("Relativzeit;Druck\n0;1\n10;2\n", columns), 0);
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].signal_file, file);
+    const std::string first = file_bytes(file);
+
+    // Shown in a window: not replaced, nothing recorded, nothing indexed.
+    int slot = open_slot(file);
+    EXPECT_EQ(import("Relativzeit;Druck\n0;5\n10;6\n20;7\n", columns), kMsgImportFileShown);
+    EXPECT_EQ(file_bytes(file), first);
+    EXPECT_EQ(index.size(), 1u);
+    // Another table meanwhile: its file carries its own names.
+    const std::string other = path("zweite.csv");
+    write_text(other, "Relativzeit;Temperatur\n0;20,5\n10;21\n");
+    {
+        CTextImport engine;
+        set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Temperatur", 7}});
+        ASSERT_EQ(engine.Import(other), 0);
+    }
+    int other_slot = open_slot(other + ".sps");
+    EXPECT_EQ(live_symbols(), std::vector<std::string>{"Temperatur"});
+    signal_slot_close(&other_slot);
+    signal_slot_close(&slot);
+
+    // Not shown: replaced by the complete new file, which is indexed by its name.
+    ASSERT_EQ(import("Relativzeit;Druck\n0;5\n10;6\n20;7\n", columns), 0);
+    EXPECT_EQ(data_times(file).size(), 3u);
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index[1].signal_file, other + ".sps");
+    EXPECT_EQ(index[2].signal_file, file);
+    EXPECT_FALSE(fs::exists(file + ".new"));
+    const std::string second = file_bytes(file);
+
+    // A failure on the first row, and one in the setup: the project keeps
+    // its signals and flag, the index its entries, the old file its bytes.
+    const std::vector<std::string> symbols = live_symbols();
+    ASSERT_EQ(symbols, std::vector<std::string>{"Druck"});
+    g_project_modified = 0;
+    const struct {
+        const char* text;
+        std::vector<Column> cols;
+        unsigned result;
+    } failures[] = {
+        {"Relativzeit;Temperatur\n0;warm\n10;3\n", {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Temperatur", 7}},
+         kMsgImportFieldUnreadable},
+        {"Relativzeit\n0\n", {{kColumnRelativeTime, "", 0}}, kMsgImportNoSignals},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.text);
+        EXPECT_EQ(import(f.text, f.cols), f.result);
+        EXPECT_EQ(live_symbols(), symbols);
+        EXPECT_EQ(g_project_modified, 0);
+        EXPECT_EQ(index.size(), 3u);
+        EXPECT_EQ(file_bytes(file), second);
+        EXPECT_FALSE(fs::exists(file + ".new"));
+        EXPECT_EQ(g_recording_state, kStateIdle);
+    }
+
+    // Cancelled after its first rows: the same, nothing left behind.
+    write_text(input, "Relativzeit;Druck\n0;8\n10;9\n20;10\n");
+    CTextImport engine;
+    set_columns(engine, columns);
+    int asked = 0;
+    engine.SetCancelCheck([&asked] { return ++asked == 2; });
+    EXPECT_EQ(engine.Import(input), kImportCancelledRun);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(live_symbols(), symbols);
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(file_bytes(file), second);
+    EXPECT_FALSE(fs::exists(file + ".new"));
+    EXPECT_EQ(g_recording_state, kStateIdle);
 }

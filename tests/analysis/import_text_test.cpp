@@ -53,6 +53,17 @@ std::string date_parts(const char* text) {
 
 }  // namespace
 
+namespace {
+
+std::string date_time_parts(const char* field) {
+    int32_t d[3] = {-7, -7, -7}, t[4] = {-7, -7, -7, -7};
+    if (!read_date_time(field, d, t)) return "none";
+    return std::to_string(d[0]) + "," + std::to_string(d[1]) + "," + std::to_string(d[2]) + " " +
+           std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + "," + std::to_string(t[3]);
+}
+
+}  // namespace
+
 TEST(ImportTextFormat, CasesOfTheFormat) {
     const std::string long_line = std::string(999, 'x') + std::string(501, 'y') + "\r\n";
     const struct {
@@ -96,6 +107,24 @@ TEST(ImportTextFormat, CasesOfTheFormat) {
         {"time :30:45.1 at the start", [] { return time_parts(":30:45.1", false); }, "4:0,30,45,1"},
         {"date 01.02.2005", [] { return date_parts("01.02.2005"); }, "3:1,2,2005"},
         {"date 24.12", [] { return date_parts("24.12"); }, "2:24,12,-7"},
+        {"hint ISO date-time", [] { return std::to_string(classify_field("2026-12-13 08:00:00.000")); }, "1"},
+        {"hint German date-time", [] { return std::to_string(classify_field("13.12.2026 08:00:00,250")); }, "1"},
+        {"date-time ISO", [] { return date_time_parts("2026-12-13 08:00:00.000"); }, "13,12,2026 8,0,0,0"},
+        {"date-time ISO with T", [] { return date_time_parts("2026-12-13T23:59:58.5"); }, "13,12,2026 23,59,58,500"},
+        {"date-time German", [] { return date_time_parts("13.12.2026 08:00:00,250"); }, "13,12,2026 8,0,0,250"},
+        {"date-time without seconds", [] { return date_time_parts("1.2.2005 7:05"); }, "1,2,2005 7,5,0,0"},
+        {"date-time: a date alone", [] { return date_time_parts("13.12.2026"); }, "none"},
+        {"date-time: a time alone", [] { return date_time_parts("08:00:00.000"); }, "none"},
+        {"date-time: words", [] { return date_time_parts("am 13.12.2026"); }, "none"},
+        {"decimal comma 20,25", [] { return with_decimal_point("20,25"); }, "20.25"},
+        {"decimal comma 1.234,5", [] { return with_decimal_point("1.234,5"); }, "1234.5"},
+        {"grouping comma 1,234.5", [] { return with_decimal_point("1,234.5"); }, "1234.5"},
+        {"point kept 1.5", [] { return with_decimal_point("1.5"); }, "1.5"},
+        {"fraction 20,25", [] { return std::to_string(has_fraction("20,25")); }, "1"},
+        {"fraction 1.5", [] { return std::to_string(has_fraction("1.5")); }, "1"},
+        {"no fraction 17", [] { return std::to_string(has_fraction("17")); }, "0"},
+        {"no fraction E 0.1", [] { return std::to_string(has_fraction("E 0.1x")); }, "1"},
+        {"no fraction 1.2.3", [] { return std::to_string(has_fraction("1.2.3")); }, "0"},
         {"BOM skipped", [] { return nth_line("\xEF\xBB\xBFRelativzeit;A\n0;1\n", 0); }, "Relativzeit;A"},
         {"BOM only at the start", [] { return nth_line("a\n\xEF\xBB\xBF" "b\n", 1); }, "\xEF\xBB\xBF" "b"},
         {"Windows-1252 heading", [] { return nth_line("Relativzeit;Z\xE4hler\r\n0;1\r\n", 0); },

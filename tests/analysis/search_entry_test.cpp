@@ -91,6 +91,8 @@ TEST(TimeEntry, EntriesStepsAndTheTimeInTheFile) {
         {"letters count as 0", false, kParse, "ab:cd:ef,ghi", 0, "0000:00:00,000", 0},
         {"caret in relative minutes", false, kStepUp, "0001:59:00,000", 5, "0001:00:00,000", 36'000'000},
         {"caret in absolute seconds", true, kStepDown, "10:00:05,000", 7, "10:00:04,000", 40'000},
+        {"minute 0 down gives 59", true, kStepDown, "10:00:05,000", 4, "10:59:05,000", 35'450'000},
+        {"hour 0 down gives 23", true, kStepDown, "00:10:00,000", 1, "23:10:00,000", 474'000'000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,15 +153,15 @@ TEST(TimeEntry, TheFirstTimeShownLiesJustAfterTheStart) {
     EXPECT_FALSE(ends.ComputeTarget(&t));
 }
 
-TEST(WrapField, UnsignedSixteenBitLimits) {
+TEST(WrapField, TypedFieldsAsUnsignedNumbersStepsAroundTheRange) {
     const struct {
         uint16_t field, low, high;
         int step;
         uint16_t result;
     } cases[] = {
         {5, 0, 59, 0, 5}, {60, 0, 59, 0, 0}, {uint16_t(-3), 0, 59, 0, 0}, {0, 1, 31, 0, 31},
-        {59, 0, 59, -1, 0}, {0, 0, 59, 1, 0},  // below 0 is above the range as unsigned
-        {1900, 1900, 2100, 1, 2100},
+        {59, 0, 59, -1, 0}, {0, 0, 59, 1, 59},  // spun down from 0: the highest value
+        {0, 0, 23, 2, 23}, {1900, 1900, 2100, 1, 2100},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrap_field(c.field, c.low, c.high, c.step), c.result) << c.field << " step " << c.step;

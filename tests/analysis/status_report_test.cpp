@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/shared_helpers.h"
 #include "analysis/calendar/calendar.h"
 #include "analysis/status_report/recording_index.h"
 #include "analysis/status_report/status_report_services.h"
@@ -251,6 +252,28 @@ TEST_F(StatusReportText, StorageLimitUnits) {
         ASSERT_NE(at, std::string::npos) << c.amount;
         EXPECT_EQ(text.substr(at + label.size(), text.find('\n', at) - at - label.size()), c.line) << c.amount;
     }
+}
+
+// A symbol equal to its address is written too: its column is as wide as
+// the longest, and every row of the address table keeps its frame in line.
+TEST_F(StatusReportText, SymbolEqualToALongAddressKeepsTheTableInLine) {
+    SmallProject();
+    // Longer than every other symbol, so only its own width keeps the frame in line.
+    Signal(7, "DB1000.DBD 10000 Reserve", "DB1000.DBD 10000 Reserve", kAddrTypeDword, &s7);
+    const std::string text = ka::StatusReportLines(in);
+    const size_t from = text.find("\n   |E 1.0");
+    ASSERT_NE(from, std::string::npos) << text;
+    std::vector<std::string> rows;
+    for (size_t at = from + 1; text.compare(at, 4, "   |") == 0; at = text.find('\n', at) + 1)
+        rows.push_back(text.substr(at, text.find('\n', at) - at));
+    ASSERT_EQ(rows.size(), 4u) << text;
+    auto frames = [](const std::string& row) {
+        std::vector<size_t> out;
+        for (size_t i = row.find('|'); i != std::string::npos; i = row.find('|', i + 1))
+            out.push_back(kc::utf8_length(row.substr(0, i)));  // in characters: a comment holds an "ä"
+        return out;
+    };
+    for (const std::string& row : rows) EXPECT_EQ(frames(row), frames(rows.front())) << row;
 }
 
 TEST(StatusReportCells, PlainAndFramedCells) {

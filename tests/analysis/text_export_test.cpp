@@ -213,8 +213,8 @@ TEST_F(TextExport, FixedStepRowsWithEventsAndDates) {
 
 // Rows at the stored records whose values changed, with a computed signal
 // and the blank separator: names keep their words joined by "_". The first
-// row stands at the first 100-tick multiple after the start; each rise of
-// the bit reports its event in its own row.
+// row stands at the start, with the record stored there; each rise of the
+// bit reports its event in its own row.
 TEST_F(TextExport, ChangedRecordsOnlyWithAComputedSignal) {
     FormulaError error;
     const int doubled = computed_.AddFormula("Zaehler mal 2", "(Zaehler)*2", &error);
@@ -223,7 +223,7 @@ TEST_F(TextExport, ChangedRecordsOnlyWithAComputedSignal) {
     r.computed_in_window = {doubled};
     ASSERT_EQ(ExportText(r).result, 1);
     EXPECT_EQ(Exported(), lines({"Relativzeit Datum Absolutzeit Motor_An Wert Zaehler Zaehler_mal_2 Trigger Fehler",
-                                 "10 28.02.2024 23:59:59.010 0 1.50 7 14 0 0",
+                                 "0 28.02.2024 23:59:59.000 0 1.50 7 14 0 0",
                                  "100 28.02.2024 23:59:59.100 1 1.50 7 14 1 0",
                                  "200 28.02.2024 23:59:59.200 0 1.50 7 14 0 0",
                                  "300 28.02.2024 23:59:59.300 1 1.50 7 14 1 0",
@@ -231,6 +231,43 @@ TEST_F(TextExport, ChangedRecordsOnlyWithAComputedSignal) {
                                  "500 28.02.2024 23:59:59.500 1 -2.25 8 16 1 0",
                                  // 00:00:00: the same values as the record before
                                  "2000 29.02.2024 00:00:01.000 1 -2.25 9 18 0 0"}));
+}
+
+// A value per format kind, in the S7 driver's formats: a bit as 1 or 0, the
+// decimal formats with every digit (the display shows 4.200e+009), a REAL
+// with its decimals, no value as nothing.
+TEST_F(TextExport, ValueOfEachFormatKind) {
+    SoftDriverSlot* s7 = rows_[0].record->driver;
+    ASSERT_NE(s7, nullptr);
+    const struct {
+        const char* kind;
+        uint16_t type;
+        uint16_t format;
+        uint8_t decimals;
+        double value;
+        const char* text;
+    } cases[] = {
+        {"bit", kAddrTypeBit, 1, 0, 1, "1"},
+        {"word", kAddrTypeWord, 3, 0, 65535, "65535"},
+        {"dword", kAddrTypeDword, 3, 0, 4200000000.0, "4200000000"},
+        {"signed dword", kAddrTypeDword | kAddrTypeSigned, 4, 0, -2147483648.0, "-2147483648"},
+        {"dword with decimals", kAddrTypeDword, 3, 2, 123456789.5, "123456789.50"},
+        {"real", kAddrTypeDword | kAddrTypeFloat, 7, 2, -2.25, "-2.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        AddressRecord r{};
+        r.driver = s7;
+        r.type = c.type;
+        r.value_format = c.format;
+        r.display_digits = c.decimals;
+        r.new_value = 1;
+        r.scaled_value = c.value;
+        r.scaled_raw = (c.type & kAddrTypeBit) ? int32_t(c.value) : 0;
+        EXPECT_EQ(FormatExportValue(r), c.text);
+        r.new_value = 0;
+        EXPECT_EQ(FormatExportValue(r), "");
+    }
 }
 
 // Start after end: the header alone, and success. A slot that cannot be
@@ -277,6 +314,10 @@ TEST_F(TextExport, ExportedTableImportsBackToTheSameValues) {
     const uint32_t flag = kExportSemicolon | kExportHeader | kExportEveryRecord;
     ASSERT_EQ(ExportText(Request(0, 20001, kExportFixedInterval, flag)).result, 1);
     const std::string first = Exported();
+    // The record at 0 ms is the first row, at its own time.
+    EXPECT_EQ(first.substr(0, first.find("\r\n", first.find("\r\n") + 2)),
+              "Relativzeit;Datum;Absolutzeit;Motor An;Wert;Zaehler;Trigger;Fehler\r\n"
+              "0;28.02.2024;23:59:59.000;0;1.50;7;0;0");
     const fs::path table = dir_ / "zurueck.csv";
     fs::copy_file(dir_ / "export.txt", table);
     Hide();
@@ -329,10 +370,10 @@ TEST_F(TextExport, WindowExportUsesTheWindowAndTheSettings) {
     g_export_flag = kExportComma | kExportEveryRecord;
     g_export_per_sample = 1;
     EXPECT_EQ(ExportTextOfWindow(kGroup, 4500, 5500, 0, kExportFixedInterval, "Exportiere Signaldatei:"), 1);
-    // Every record from the first 100-tick multiple after the start: the
-    // record of 400 ms at 460 ms, then the one of 500 ms with its event.
+    // Every record from the start on: the values of the record of 400 ms
+    // at the start, 450 ms, then the one of 500 ms with its event.
     const std::string expected =
-        lines({"460,28.02.2024,23:59:59.460,0,1.50,7,0,0", "500,28.02.2024,23:59:59.500,1,-2.25,8,1,0"});
+        lines({"450,28.02.2024,23:59:59.450,0,1.50,7,0,0", "500,28.02.2024,23:59:59.500,1,-2.25,8,1,0"});
     EXPECT_EQ(Exported(), expected);
     EXPECT_EQ(frame.percents.front(), 0);
     EXPECT_EQ(frame.percents.back(), 101);
@@ -344,4 +385,28 @@ TEST_F(TextExport, WindowExportUsesTheWindowAndTheSettings) {
     restore_settings_block(saved);
     set_signal_window_services(nullptr);
     set_frame_services(nullptr);
+}
+
+// A cancelled export leaves no file that could pass for the whole range;
+// one that is never cancelled writes every row though it is asked.
+TEST_F(TextExport, CancelledExportLeavesNoFile) {
+    // 0.1 ms rows over two seconds: 20000 rows, asked every 4096.
+    int asked = 0;
+    TextExportRequest r = Request(0, 20000, 1.0f, kExportSemicolon | kExportHeader);
+    r.cancelled = [&asked] { return ++asked >= 3; };
+    TextExportResult result = ExportText(r);
+    EXPECT_EQ(result.result, 0);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.message, 0u);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(fs::exists(dir_ / "export.txt"));
+
+    asked = 0;
+    r.cancelled = [&asked] { return ++asked < 0; };
+    result = ExportText(r);
+    EXPECT_EQ(result.result, 1);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.rows, 20000);
+    EXPECT_GE(asked, 4);
+    EXPECT_TRUE(fs::exists(dir_ / "export.txt"));
 }

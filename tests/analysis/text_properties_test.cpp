@@ -2,6 +2,7 @@
 // value and unit spins, and what OK stores.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "analysis/export/export_settings.h"
@@ -136,4 +137,38 @@ TEST(TextProperties, InitAndOkCarryTheFlagBits) {
 
     logic.interval_mode = 0;  // nothing checked: interval and mode stay
     EXPECT_FALSE(logic.OnOK().set_interval);
+}
+
+// The estimate of what the export writes: one line per step of the own
+// interval over the whole file, at most one per stored record in the fixed
+// modes; nothing where the file does not tell.
+TEST(TextProperties, EstimateOfRowsAndBytes) {
+    const TextExportExtent hour{36000000, 5000, 6};  // one hour, 5000 records, six rows
+    const struct {
+        const char* what;
+        TextExportExtent extent;
+        int mode;
+        float interval;
+        int64_t rows;
+    } cases[] = {
+        {"10 us, the default", hour, kIdOwnInterval, 10.0f, 360000001},
+        {"1 s", hour, kIdOwnInterval, 1.0f / 10000, 3601},
+        {"every record", hour, kIdEveryRecord, 0.01f, 5000},
+        {"changes only", hour, kIdOnChange, 0.01f, 5000},
+        {"unknown length", {-1, 5000, 6}, kIdOwnInterval, 1.0f / 10000, -1},
+        {"interval 0", hour, kIdOwnInterval, std::numeric_limits<float>::infinity(), -1},
+    };
+    for (const auto& c : cases) {
+        const TextExportEstimate e = estimate_text_export(c.extent, c.mode, c.interval);
+        EXPECT_EQ(e.rows, c.rows) << c.what;
+        if (c.rows < 0) continue;
+        // A line holds at least its time, date and clock and a separator per row.
+        EXPECT_GE(e.bytes, c.rows * (30 + c.extent.columns)) << c.what;
+        EXPECT_LE(e.bytes, c.rows * (60 + 12 * c.extent.columns)) << c.what;
+    }
+    EXPECT_EQ(grouped_count(360000001), "360.000.001");
+    EXPECT_EQ(grouped_count(999), "999");
+    EXPECT_EQ(byte_size_text(16200000000), "16 GB");
+    EXPECT_EQ(byte_size_text(1500000), "1,5 MB");
+    EXPECT_EQ(byte_size_text(512), "512 Bytes");
 }

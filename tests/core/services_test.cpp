@@ -10,7 +10,7 @@ using namespace korvex::core;
 namespace {
 
 // Test doubles: record what the core asked for and answer as scripted.
-class FakeSignalWindows : public SignalWindowServices {
+class FakeSignalWindows : public HeadlessSignalWindows {
 public:
     std::vector<std::string> calls;
     SignalWindowState state;
@@ -72,7 +72,7 @@ public:
     bool HasSignalFiles(const std::string&) override { return true; }
 };
 
-class FakeAnalysis : public AnalysisServices {
+class FakeAnalysis : public HeadlessAnalysis {
 public:
     int appended = 0;
     int RunProjectStatusReport(const std::string&) override { return kIdOk; }

@@ -6,16 +6,23 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -25,6 +32,7 @@
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_row.h"
 #include "shell/main_frame.h"
+#include "ui/controls/multi_column_combo_box.h"
 
 namespace journey {
 namespace {
@@ -43,6 +51,7 @@ struct ShownRow {
     QString address;
     int record_index = -1;  // in the project's configuration
     bool bit = false;
+    QString symbol;
 };
 
 std::vector<ShownRow> shown_rows(CMainFrame* frame) {
@@ -55,7 +64,7 @@ std::vector<ShownRow> shown_rows(CMainFrame* frame) {
         const SignalRow& row = set.rows[i];
         if (!row.record) continue;
         out.push_back({simplified(row.address, sizeof row.address), live->index_of(row.record),
-                       (row.type & kRowTypeBit) != 0});
+                       (row.type & kRowTypeBit) != 0, simplified(row.symbol, sizeof row.symbol)});
     }
     return out;
 }
@@ -127,6 +136,31 @@ std::vector<std::string> read_lines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The export dialog answered for a CSV table of the range `range` (1149
+// whole file, 1150 visible part) into `csv`; its text properties:
+// semicolons, a header line, a row every 100 ms. `look` runs once the
+// dialog is filled.
+ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int range,
+                              std::function<void()> look = {}) {
+    return [&modal, csv, range, look](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
+        check(qobject_cast<QAbstractButton*>(control(dialog, range)));
+        type_into(control(dialog, 1050), QString::fromStdString(csv));
+        if (look) look();
+        modal.Then([](QWidget* properties) {
+            check(qobject_cast<QAbstractButton*>(control(properties, 1152)));
+            check(qobject_cast<QAbstractButton*>(control(properties, 1158)));
+            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
+            type_into(control(properties, 1218), QStringLiteral("100"));
+            type_into(control(properties, 1220), QStringLiteral("ms"));
+            click(button_by_id(properties, 1));
+        });
+        click(button_by_id(dialog, 1203));
+        EXPECT_EQ(modal.Left(), 0) << "no text properties";
+        click(button_by_id(dialog, 1));
+    };
 }
 
 // ---- the recorded file, read without the program's replay ------------------------
@@ -207,25 +241,8 @@ TEST_F(Journey, ExportTheShownFileAsCsv) {
     ASSERT_FALSE(rows.empty()) << "the window shows no row";
     const std::string csv = (Home() / "export.csv").string();
 
-    // The export dialog: CSV of the whole file into a file of the home; its
-    // properties: semicolons, a header line, a row every 100 ms.
-    modal.Then([&](QWidget* dialog) {
-        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
-        check(qobject_cast<QAbstractButton*>(control(dialog, 1149)));
-        type_into(control(dialog, 1050), QString::fromStdString(csv));
-        SaveScreen("journey_export_csv");
-        modal.Then([](QWidget* properties) {
-            check(qobject_cast<QAbstractButton*>(control(properties, 1152)));
-            check(qobject_cast<QAbstractButton*>(control(properties, 1158)));
-            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
-            type_into(control(properties, 1218), QStringLiteral("100"));
-            type_into(control(properties, 1220), QStringLiteral("ms"));
-            click(button_by_id(properties, 1));
-        });
-        click(button_by_id(dialog, 1203));
-        EXPECT_EQ(modal.Left(), 0) << "no text properties";
-        click(button_by_id(dialog, 1));
-    });
+    // The export dialog: CSV of the whole file into a file of the home.
+    modal.Then(csv_export(modal, csv, 1149, [this] { SaveScreen("journey_export_csv"); }));
     ClickMenu(QStringLiteral("Signaldatei"), 32786);
     ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(csv); })) << "no " << csv;
@@ -237,7 +254,9 @@ TEST_F(Journey, ExportTheShownFileAsCsv) {
     ASSERT_GE(heading.size(), 5u) << lines[0];
     EXPECT_EQ(heading[0], "Relativzeit") << lines[0];
     std::vector<std::string> named, expected;
-    for (size_t i = 3; i + 2 < heading.size(); ++i) named.push_back(simplified(QString::fromStdString(heading[i])).toStdString());
+    // Addresses as a person writes them: one blank between their parts,
+    // without the driver's column padding.
+    for (size_t i = 3; i + 2 < heading.size(); ++i) named.push_back(heading[i]);
     for (const ShownRow& r : rows) expected.push_back(r.address.toStdString());
     EXPECT_EQ(named, expected) << "the headings: " << lines[0];
     ASSERT_EQ(heading.size(), rows.size() + 5) << lines[0];
@@ -285,12 +304,23 @@ TEST_F(Journey, StatisticsAndAnalogueSearchListTheWindowsRows) {
     QMdiSubWindow* window = SignalWindows().front();
     click(window->widget() ? window->widget() : window);
     std::vector<QString> statistics;
+    bool computed = false;
     modal.Then([&](QWidget* dialog) {
         statistics = offered_by(dialog, 1095, [this] { SaveScreen("journey_statistics"); });
+        // The picked row's statistics over the recorded file: a register's
+        // mean or a bit's time at 1.
+        computed = wait_for([dialog] {
+            for (int id : {1228, 1050})
+                if (auto* field = qobject_cast<QLineEdit*>(control(dialog, id)); field && !field->text().isEmpty())
+                    return true;
+            return false;
+        });
+        SaveScreen("statistics_real_window");
         click(button_by_id(dialog, 1));
     });
     ClickMenu(QStringLiteral("Signaldatei"), 32867);
     ASSERT_TRUE(modal.Done()) << "the statistics did not show";
+    EXPECT_TRUE(computed) << "the statistics show no result";
     // One entry per row, in the window's order; the driver named after the
     // address when the rows come from several drivers.
     EXPECT_EQ(statistics.size(), rows.size());
@@ -316,6 +346,197 @@ TEST_F(Journey, StatisticsAndAnalogueSearchListTheWindowsRows) {
         EXPECT_TRUE(analogue[i] == values[i] || analogue[i].endsWith(" - " + values[i]))
             << "entry " << i << ": " << analogue[i].toStdString() << ", row " << values[i].toStdString();
     // The project lists the new recording: the end asks whether to save it.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// ---- the window's time range and markers ---------------------------------------------
+
+// Milliseconds of the day of a clock text "hh:mm:ss,mmm" or "hh:mm:ss.mmm"
+// at the end of `text`; -1 when it ends otherwise.
+int64_t clock_ms(const QString& text) {
+    static const QRegularExpression clock(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)[,.](\\d\\d\\d)\\s*$"));
+    const QRegularExpressionMatch m = clock.match(text);
+    if (!m.hasMatch()) return -1;
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
+           m.captured(4).toLongLong();
+}
+
+// A click at `at` of the window's client area (as read_window measures it),
+// on the widget that shows that point.
+void click_in_window(QMdiSubWindow* window, QPoint at) {
+    QWidget* area = window->widget();
+    QWidget* shown = area->childAt(at);
+    if (!shown) shown = area;
+    click_at(shown, shown->mapFrom(area, at));
+}
+
+// The window's cursor field after a click at x of the signal area, as a
+// clock time in ms.
+int64_t time_clicked(QMdiSubWindow* window, const WindowPicture& picture, int x) {
+    auto* cursor = qobject_cast<QLineEdit*>(control(window, 1050));
+    click_in_window(window, QPoint(x, picture.area_bottom / 2));
+    return cursor ? clock_ms(cursor->text()) : -1;
+}
+
+// Zoomed in, the window shows a part of the file; "Sichtbarer Bereich"
+// exports that part: its first row lies at the left edge's time, its last
+// at the right edge's, a row every 100 ms between.
+TEST_F(Journey, VisibleRangeExportWritesTheVisibleRange) {
+    const std::string recorded = MakeRecording(4);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = Reopen(recorded);
+    ASSERT_NE(window, nullptr) << "the file is not shown";
+    WindowPicture picture = read_window(window);
+    ASSERT_GT(picture.area_right - picture.area_left, 50);
+    // A finer time base typed into the bar shows a part of the file.
+    QWidget* base = control(window, 1059);
+    ASSERT_NE(base, nullptr) << "no time-base field";
+    type_into(base, QStringLiteral("1"));
+    QTest::keyClick(base, Qt::Key_Return);
+    picture = read_window(window);
+    SaveScreen("journey_visible_range");
+    // Just inside the edges: a press on an edge takes the pane's sash, one
+    // beside the area scrolls.
+    const int64_t left = time_clicked(window, picture, picture.area_left + 6);
+    const int64_t right = time_clicked(window, picture, picture.area_right - 6);
+    ASSERT_GE(left, 0);
+    ASSERT_GT(right, left) << "area " << picture.area_left << " to " << picture.area_right;
+    kc::SignalFileReader reader;
+    ASSERT_EQ(reader.open(recorded), kc::SfResult::kOk);
+    const int64_t file_ms = (reader.directory().end_time - reader.directory().start_time) / 10;
+    ASSERT_LT(right - left, file_ms * 3 / 4) << "the zoom shows the whole file";
+
+    const std::string csv = (Home() / "visible.csv").string();
+    modal.Then(csv_export(modal, csv, 1150));
+    ClickMenu(QStringLiteral("Signaldatei"), 32786);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(csv); })) << "no " << csv;
+
+    const std::vector<std::string> lines = read_lines(csv);
+    ASSERT_GE(lines.size(), 3u) << "a header and rows";
+    std::vector<int64_t> times;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        const std::vector<std::string> fields = split(lines[l], ';');
+        ASSERT_GE(fields.size(), 3u) << lines[l];
+        times.push_back(clock_ms(QString::fromStdString(fields[2])));
+    }
+    // A few pixels of the view, and the row interval, either side of its edges.
+    const int64_t pixel = 8 * ((right - left) / std::max(1, picture.area_right - 12 - picture.area_left) + 1);
+    EXPECT_GE(times.front(), left - pixel);
+    EXPECT_LE(times.front(), left + 100 + pixel);
+    EXPECT_LE(times.back(), right + pixel);
+    EXPECT_GE(times.back(), right - 100 - pixel);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 100) << "row " << i + 1;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A marker placed in the window with its note is listed by the marker
+// search, which moves the window's cursor to it.
+TEST_F(Journey, MarkerSetInTheWindowIsListedAndFound) {
+    const std::string recorded = MakeRecording(3);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = Reopen(recorded);
+    ASSERT_NE(window, nullptr) << "the file is not shown";
+    const WindowPicture picture = read_window(window);
+    ASSERT_GT(picture.area_right - picture.area_left, 50);
+    auto* cursor = qobject_cast<QLineEdit*>(control(window, 1050));
+    ASSERT_NE(cursor, nullptr);
+    // The cursor at the first third, the marker placed at the second.
+    click(cursor);
+    click_in_window(window, QPoint(picture.area_left + (picture.area_right - picture.area_left) / 3,
+                                   picture.area_bottom / 2));
+    const QString cursor_before = cursor->text();
+
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+    modal.Then([](QWidget* note) {
+        QWidget* edit = control(note, 1050);
+        ASSERT_NE(edit, nullptr) << "no note field";
+        QTest::keyClicks(edit, QStringLiteral("Pumpe an"));
+        // A click beside the note commits it (the popup sees every click).
+        QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    });
+    click_in_window(window, QPoint(picture.area_left + 2 * (picture.area_right - picture.area_left) / 3,
+                                   picture.area_bottom / 2));
+    SaveScreen("journey_marker_set");
+    ASSERT_TRUE(modal.Done()) << "no note to write";
+
+    std::vector<std::pair<std::string, std::string>> listed;
+    QString cursor_after;
+    modal.Then([&](QWidget* dialog) {
+        auto* markers = qobject_cast<korvex::ui::controls::CMultiColumnComboBox*>(control(dialog, 1292));
+        ASSERT_NE(markers, nullptr);
+        for (int r = 1; r < markers->Rows().RowCount(); ++r)
+            listed.emplace_back(markers->Rows().Text(r, 0), markers->Rows().Text(r, 1));
+        if (markers->count() > 1) choose(markers, 1);
+        SaveScreen("journey_marker_search");
+        click(button_by_id(dialog, 32877));
+        cursor_after = cursor->text();
+        click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32877);
+    ASSERT_TRUE(modal.Done()) << "the marker search did not show";
+    ASSERT_EQ(listed.size(), 1u) << "the marker is not listed";
+    EXPECT_EQ(listed[0].first, "Pumpe an");
+    // Found: the cursor stands at the listed time.
+    EXPECT_NE(cursor_after, cursor_before) << "the cursor did not move";
+    EXPECT_EQ(clock_ms(cursor_after), clock_ms(QString::fromStdString(listed[0].second)))
+        << "cursor " << cursor_after.toStdString() << ", marker at " << listed[0].second;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Clicks the item of command `id` in the popup menu that shows next (a
+// context menu runs its own loop, from which this is called).
+void pick_from_popup(uint32_t id) {
+    QTimer::singleShot(0, [id] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+            << "no context menu";
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->menu() && a->data().toUInt() == id) item = a;
+        if (!item) menu->close();
+        ASSERT_NE(item, nullptr) << "no command " << id << " in the context menu";
+        click_at(menu, menu->actionGeometry(item).center());
+    });
+}
+
+// The file information of the shown file asks the window for its
+// statistics ("Statistik..."), which list the window's rows.
+TEST_F(Journey, FileInformationOpensTheStatisticsOfTheWindowsRows) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = Reopen(recorded);
+    ASSERT_NE(window, nullptr) << "the file is not shown";
+    const std::vector<ShownRow> rows = shown_rows(Frame());
+    ASSERT_FALSE(rows.empty());
+    const WindowPicture picture = read_window(window);
+    click(control(window, 1050));
+    click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+
+    std::vector<QString> statistics;
+    modal.Then([&](QWidget* information) {
+        modal.Then([&](QWidget* dialog) {
+            auto* signals_combo = qobject_cast<QComboBox*>(control(dialog, 1095));
+            for (int i = 0; signals_combo && i < signals_combo->count(); ++i)
+                statistics.push_back(simplified(signals_combo->itemText(i)));
+            click(button_by_id(dialog, 1));
+        });
+        click(button_by_id(information, 1071));
+        EXPECT_EQ(modal.Left(), 0) << "Statistik... showed nothing";
+        click(button_by_id(information, 2));
+    });
+    // The window's context menu from the keyboard (Ctrl+Down), its file
+    // information.
+    pick_from_popup(32911);
+    press_key(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(statistics.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(statistics[i] == rows[i].address || statistics[i].startsWith(rows[i].address + " ("))
+            << "entry " << i << ": " << statistics[i].toStdString();
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
@@ -372,4 +593,166 @@ TEST_F(Journey, FormulaDialogOffersTheProjectsSignals) {
 }
 
 }  // namespace
+}  // namespace journey
+
+// ---- importing again ----------------------------------------------------------------
+
+namespace journey {
+namespace {
+
+std::string file_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names the active window's rows carry.
+std::vector<QString> shown_names(CMainFrame* frame) {
+    std::vector<QString> out;
+    for (const ShownRow& r : shown_rows(frame)) out.push_back(r.symbol);
+    return out;
+}
+
+}  // namespace
+
+// A table imported, shown, then imported again: the shown file is not
+// replaced (the user is told); a second table imported meanwhile opens under
+// its own names; once the window is closed the file is replaced after a
+// question, by the complete new one.
+TEST_F(Journey, ImportAgainOverAShownFile) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string druck = (Home() / "druck.csv").string();
+    const std::string druck_sps = druck + ".sps";
+    const std::string temperatur = (Home() / "temperatur.csv").string();
+    std::ofstream(druck, std::ios::binary) << "Relativzeit;Druck\r\n0;1\r\n10;2\r\n";
+    std::ofstream(temperatur, std::ios::binary) << "Relativzeit;Temperatur\r\n0;20,5\r\n10;21\r\n";
+
+    const auto choose_file = [this](const std::string& path) {
+        modal.Then([path](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr) << "no file name field in " << dialog->windowTitle().toStdString();
+            click(name);
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(path));
+            press_key(Qt::Key_Return);
+        });
+    };
+    const auto columns_ok = [this] { modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 1)); }); };
+    std::vector<QString> boxes;
+    const auto note_box = [&boxes](int standard_button) {
+        return [&boxes, standard_button](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            boxes.push_back(message ? message->text() : box->windowTitle());
+            answer(box, standard_button);
+        };
+    };
+
+    // The project's own window is there from the start.
+    const size_t project_windows = SignalWindows().size();
+    const auto window_of = [this](const QString& file) -> QMdiSubWindow* {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().contains(file)) return w;
+        return nullptr;
+    };
+
+    // The first import: the new file opens with its row.
+    choose_file(druck);
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(std::filesystem::exists(druck_sps));
+    ASSERT_EQ(SignalWindows().size(), project_windows + 1);
+    ASSERT_NE(window_of(QStringLiteral("druck.csv.sps")), nullptr);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
+    const std::string shown_bytes = file_bytes(druck_sps);
+
+    // Again, while it is shown: a message, and the file stays.
+    std::ofstream(druck, std::ios::binary) << "Relativzeit;Druck\r\n0;5\r\n10;6\r\n20;7\r\n";
+    choose_file(druck);
+    modal.Then(note_box(QMessageBox::Ok));
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("druck.csv.sps"))) << boxes[0].toStdString();
+    EXPECT_EQ(file_bytes(druck_sps), shown_bytes);
+    EXPECT_EQ(SignalWindows().size(), project_windows + 1);
+
+    // Another table meanwhile: its window shows its own row.
+    choose_file(temperatur);
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(SignalWindows().size(), project_windows + 2);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Temperatur"});
+    SaveScreen("journey_import_second_table");
+
+    // With no window left on it, the file is replaced after a question. The
+    // person picks each table's window in the "Fenster" menu and closes it.
+    for (const QString& file : {QStringLiteral("temperatur.csv.sps"), QStringLiteral("druck.csv.sps")}) {
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        const auto at = std::find(windows.begin(), windows.end(), window_of(file));
+        ASSERT_NE(at, windows.end()) << file.toStdString();
+        ClickMenu(QStringLiteral("Fenster"), 0xFF00 + uint32_t(at - windows.begin()));
+        ASSERT_TRUE(wait_for([&] { return Frame()->findChild<QMdiArea*>()->currentSubWindow() == *at; }, 5000));
+        ClickMenu(QStringLiteral("Signaldatei"), 32806);
+        ASSERT_TRUE(wait_for([&] { return !window_of(file); }, 5000)) << file.toStdString() << " stayed";
+    }
+    choose_file(druck);
+    modal.Then(note_box(QMessageBox::Yes));
+    columns_ok();
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("druck.csv.sps"))) << boxes[1].toStdString();
+    EXPECT_NE(file_bytes(druck_sps), shown_bytes);
+    EXPECT_FALSE(std::filesystem::exists(druck_sps + ".new"));
+    ASSERT_NE(window_of(QStringLiteral("druck.csv.sps")), nullptr);
+    EXPECT_EQ(shown_names(Frame()), std::vector<QString>{"Druck"});
+    SaveScreen("journey_import_again");
+
+    // The project changed: the end asks whether to save it.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A long export (a row every 10 µs, the default) shows its progress with
+// Cancel; cancelled, it leaves no file.
+TEST_F(Journey, LongExportIsCancelledAndLeavesNoFile) {
+    ASSERT_FALSE(MakeRecording(10).empty());
+    const std::string csv = (Home() / "lang.csv").string();
+    bool cancelled = false;
+    modal.Then([&](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1149)));
+        type_into(control(dialog, 1050), QString::fromStdString(csv));
+        modal.Then([this](QWidget* properties) {
+            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
+            type_into(control(properties, 1218), QStringLiteral("10"));
+            type_into(control(properties, 1220), QString::fromUtf8("\xC2\xB5s"));
+            SaveScreen("journey_text_properties_estimate");
+            click(button_by_id(properties, 1));
+        });
+        click(button_by_id(dialog, 1203));
+        // The export's progress: the person waits for the bar, then cancels.
+        modal.Then([&](QWidget* progress) {
+            auto* bar = progress->findChild<QProgressBar*>();
+            ASSERT_NE(bar, nullptr);
+            wait_for([&] { return bar->value() > 0 || std::filesystem::exists(csv); }, 5000);
+            SaveScreen("export_progress_cancel");
+            QAbstractButton* cancel = button(progress, QStringLiteral("Cancel"));
+            if (!cancel) cancel = button(progress, QStringLiteral("Abbrechen"));
+            ASSERT_NE(cancel, nullptr) << "no Cancel on the progress window";
+            click(cancel);
+            cancelled = true;
+        });
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), 32786);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(std::filesystem::exists(csv)) << "a cancelled export left " << csv;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace journey

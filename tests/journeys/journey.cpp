@@ -674,6 +674,19 @@ std::vector<QMdiSubWindow*> Journey::SignalWindows() {
     return out;
 }
 
+QMdiSubWindow* Journey::Reopen(const std::string& path) {
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    OpenSignalFile(path);
+    const QString name = QString::fromStdString(fs::path(path).filename().string());
+    QMdiSubWindow* shown = nullptr;
+    wait_for([&] {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().contains(name)) shown = w;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
 std::string Journey::MakeRecording(int seconds) {
     if (project_folder_.empty()) MakeDemoProject();
     if (HasFatalFailure()) return {};

@@ -160,6 +160,9 @@ protected:
     void OpenSignalFile(const std::string& path);
     // The frame's signal windows, in the MDI area's order.
     std::vector<QMdiSubWindow*> SignalWindows();
+    // Closes the shown signal file and opens `path` again from the menu, as
+    // a person comes back to a recording; the window that shows it, or null.
+    QMdiSubWindow* Reopen(const std::string& path);
 
     // Saves the screen (every window shown on it) as
     // build/test-output/screens/<name>.png.

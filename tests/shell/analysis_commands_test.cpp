@@ -89,7 +89,7 @@ public:
     bool SignalAreaEdges(int, int* left, int* right) override {
         *left = 40;
         *right = 940;
-        return true;
+        return edges;
     }
     void Note(const std::string& call) { calls.push_back(call); }
 
@@ -99,7 +99,10 @@ public:
     bool landscape = false;
     int cycle_mode = 0;
     bool absolute = true;
+    bool edges = true;
     std::vector<std::string> calls;
+    std::vector<kc::WindowSignalRow> rows;
+    std::vector<kc::WindowSignalRow> Rows(int) override { return rows; }
 
 private:
     StandInSignalWindows& stand_in_;
@@ -334,12 +337,22 @@ TEST_F(AnalysisCommandsTest, PrintErrorsAreShownAndNothingIsAskedWithoutPagesOrW
     }
     EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(Codes(), (std::vector<unsigned>{kMsgPrintFailed, kMsgPrintFailed}));
-    EXPECT_TRUE(user->Seen()[0].text.contains("0xFFFFFFFFFFFFFFE0")) << user->Seen()[0].text.toStdString();
+    // Through the language library each error reads as the window gave it.
+    ASSERT_EQ(kc::bind_language_library(1, KORVEX_BIN_DIR), kc::kLanguageBound);
+    for (const char* error : {"-32", "Druckerfehler"}) {
+        windows->print_error = error;
+        user->Answer(1);
+        Run(ku::cmd::kPrint);
+    }
+    kc::unbind_language_library();
+    ASSERT_EQ(user->Seen().size(), 4u);
+    EXPECT_TRUE(user->Seen()[2].text.contains("(error -32)")) << user->Seen()[2].text.toStdString();
+    EXPECT_TRUE(user->Seen()[3].text.contains("(error Druckerfehler)")) << user->Seen()[3].text.toStdString();
     // A cancelled dialog prints nothing.
     ku::set_dialog_script([&](QDialog&) { return int(QDialog::Rejected); });
     windows->print_error = "not printed";
     Run(ku::cmd::kPrint);
-    EXPECT_EQ(Codes().size(), 2u);
+    EXPECT_EQ(Codes().size(), 4u);
     (void)w;
 }
 
@@ -354,6 +367,8 @@ TEST_F(AnalysisCommandsTest, ExportKindAndRangeFollowTheExportFlags) {
         std::string file;
         std::vector<std::string> window_calls, tool_calls;
         int html_result = 1;
+        unsigned message = 0;  // the box that says why nothing was exported
+        bool edges = true;     // the window gives its signal area's edges
     } cases[] = {
         {"HTML, the range bits unused", 0x8002, 0, false, "/x/html", {"html /x/html"},
          {"export dialog - -", "index /x/html"}},
@@ -366,7 +381,9 @@ TEST_F(AnalysisCommandsTest, ExportKindAndRangeFollowTheExportFlags) {
          {"export dialog - -", "text 400 9400 0 2.5"}},
         {"text of the marked range, ascending, with header", 0x5000, 0, true, "/x/t.txt", {},
          {"export dialog marked -", "text 1500 4200 1000 2.5"}},
-        {"text, nothing marked", 0x4000, 0, false, "/x/t.txt", {}, {"export dialog - -"}},
+        {"text, nothing marked", 0x4000, 0, false, "/x/t.txt", {}, {"export dialog - -"}, 1, 0x20100302},
+        {"text of a visible range the window cannot give", 0x0002, 0, false, "/x/t.txt", {}, {"export dialog - -"}, 1,
+         0x20100A04, false},
         {"an empty path", 0x5001, 0, false, "", {}, {"export dialog - -"}},
     };
     kc::g_export_interval = 2.5f;
@@ -381,10 +398,17 @@ TEST_F(AnalysisCommandsTest, ExportKindAndRangeFollowTheExportFlags) {
         State(w).mark_time_b = c.marked ? 1500 : 0;
         tools.export_flag = c.flag;
         tools.export_file = c.file;
+        windows->edges = c.edges;
+        const size_t boxes = Codes().size();
+        if (c.message) user->Answer(1);
         Run(ku::cmd::kExport);
         EXPECT_EQ(windows->calls, c.window_calls);
         EXPECT_EQ(tools.calls, c.tool_calls);
+        const std::vector<unsigned> codes = Codes();
+        EXPECT_EQ(std::vector<unsigned>(codes.begin() + long(boxes), codes.end()),
+                  c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
     }
+    windows->edges = true;
     // Cancelled: nothing is exported.
     tools.calls.clear();
     tools.export_ok = false;
@@ -418,7 +442,12 @@ TEST_F(AnalysisCommandsTest, TextExportOfTheWholeFileReachesTheExportService) {
     exports.file = Path("whole.txt");
     kc::set_analysis_services(&exports);
     kc::g_export_interval = 10.0f;
-    OpenFileWindow();
+    const int w = OpenFileWindow();
+    // The window's rows: the shown file's set.
+    const kc::OnlineSet& set = live().online_sets[size_t(w)];
+    for (int i = 0; set.rows && i < set.row_count; ++i)
+        windows->rows.push_back({set.rows[i].record, set.rows[i].address, "", set.rows[i].symbol, set.rows[i].type});
+    ASSERT_FALSE(windows->rows.empty());
     Run(ku::cmd::kExport);
     const std::string text = read_text(exports.file);
     frame->CloseAllSignalFiles(0, 0);

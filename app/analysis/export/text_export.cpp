@@ -1,5 +1,6 @@
 #include "analysis/export/text_export.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -60,10 +61,23 @@ std::string blanks_to_underscores(std::string s) {
     return s;
 }
 
+// An address as a heading: the driver pads its columns with blanks ("E      0.2");
+// a heading names it with one blank between its parts ("E 0.2").
+std::string heading_address(const std::string& address) {
+    std::string out;
+    for (char c : address) {
+        if (c != ' ') out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 std::string row_name(const ExportRow& row, uint8_t display) {
-    if (display == 1) return row.symbol;
+    // A signal without a symbol of its own carries its address as symbol.
+    if (display == 1) return row.symbol == row.address ? heading_address(row.address) : row.symbol;
     if (display == 2 && row.record && row.record->comment && row.record->comment[0]) return row.record->comment;
-    return row.address;
+    return heading_address(row.address);
 }
 
 std::string computed_value(CPseudoSignalTable* table, int index) {
@@ -113,6 +127,11 @@ private:
     // The values of the rows and computed signals, each after a separator;
     // sets *error from the last row.
     void AppendValues(std::string& out, bool with_computed, bool* error);
+    // True once the user has asked to stop; asked every 4096 rows.
+    bool Cancelled() {
+        if (!r_.cancelled || (++cancel_poll_ & 4095) != 0) return cancelled_;
+        return cancelled_ = cancelled_ || r_.cancelled();
+    }
     void TimeStepLoop(ExportFile& file);
     void CycleExactLoop(ExportFile& file);
 
@@ -122,6 +141,8 @@ private:
     SignalFileDate date_{};
     std::vector<const AddressRecord*> values_;
     int64_t rows_ = 0;
+    uint32_t cancel_poll_ = 0;
+    bool cancelled_ = false;
 };
 
 std::string TextExporter::Header(int mode, bool fine) const {
@@ -179,6 +200,13 @@ TextExportResult TextExporter::Run() {
         TimeStepLoop(file);
     Progress(101, "");
     result.rows = rows_;
+    if (cancelled_) {
+        // A part of the range would pass for the whole: nothing is left.
+        file.Close();
+        std::remove(r_.file.c_str());
+        result.cancelled = true;
+        return result;
+    }
     if (!file.Close()) {
         result.message = kMsgExportFileFailed;
         return result;
@@ -195,6 +223,9 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     if (!fine) {
         step = int64_t(q + 0.5f);
         first = int64_t(uint64_t(start) + uint64_t(step) - uint64_t(start) % uint64_t(step));
+        // Rows at the stored records begin with the range: a record at its
+        // start would otherwise fold into the next 100-tick row and be lost.
+        if (r_.per_sample == 1) first = start;
     } else {
         // Rows count in 0.01 ms.
         start = saturating_times10(start);
@@ -211,7 +242,9 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     const bool change_only = r_.per_sample == 1 && (r_.flag & kExportOnChange);
     const uint64_t one_percent = (uint64_t(end) - uint64_t(first)) / 100;
     int counter = 0;
-    int64_t event_time = r_.start;
+    // The first look-up starts just before the range, so an event at its
+    // start (time 0 included) is reported in the first row.
+    int64_t event_time = r_.start > INT64_MIN ? r_.start - 1 : r_.start;
     bool look_up = true, pending = false;
     int event_trigger = -1;
     std::string last_values, line;
@@ -254,8 +287,12 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
         }
         bool error = false;
         AppendValues(line, true, &error);
-        bool write = true;
-        if (change_only) {
+        // Rows at the stored records: the range's start before the first
+        // record holds no record yet.
+        bool write = !(r_.per_sample == 1 && row == first &&
+                       std::none_of(values_.begin(), values_.end(),
+                                    [](const AddressRecord* v) { return v && v->new_value; }));
+        if (write && change_only) {
             const std::string now(line, prefix);
             write = rows_ == 0 || now != last_values;
             if (write) last_values = now;
@@ -279,7 +316,7 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             file.WriteLine(line);
             ++rows_;
         }
-        if (row > end - step) break;
+        if (row > end - step || Cancelled()) break;
         row += step;
     }
 }
@@ -311,6 +348,7 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
             line += error ? '1' : '0';
             file.WriteLine(line);
             ++rows_;
+            if (Cancelled()) return;
         }
     }
 }
@@ -320,9 +358,21 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
 std::string FormatExportValue(const AddressRecord& record) {
     if (!record.new_value) return {};
     if (record.type & kAddrTypeBit) return record.scaled_raw ? "1" : "0";
+    const double value = record.scaled_value;
+    // The display's decimal formats turn values beyond 1e8 into an exponent
+    // form with four digits; a table of values keeps every digit.
+    const int format = record.value_format & 0xFF;
+    if ((format == kExportFormatUnsigned || format == kExportFormatSigned) && std::isfinite(value) &&
+        std::fabs(value) < 1e18) {
+        char digits[64];
+        if (record.display_digits == 0)
+            std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+        else
+            std::snprintf(digits, sizeof digits, "%.*f", std::min<int>(record.display_digits, 30), value);
+        return digits;
+    }
     if (!record.driver || !record.driver->adr_get_format_str) return {};
     char buf[256] = {};
-    const double value = record.scaled_value;
     record.driver->adr_get_format_str(const_cast<AddressRecord*>(&record), 1, buf, &value);
     buf[sizeof buf - 1] = 0;
     return buf;

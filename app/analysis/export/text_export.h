@@ -23,6 +23,11 @@ inline constexpr unsigned kMsgExportFileFailed = 0x20100A01;
 // "Exportiere Signaldatei:"
 inline constexpr int kStringExportProgress = 37;
 
+// The drivers' decimal formats (the low byte of a record's value format):
+// exported with every digit, never in the display's exponent form.
+inline constexpr int kExportFormatUnsigned = 3;
+inline constexpr int kExportFormatSigned = 4;
+
 // One signal row of the window, as it names its signal.
 struct ExportRow {
     std::string address;  // the row's address text
@@ -67,6 +72,9 @@ struct TextExportRequest {
     std::function<int()> cycle_mode;      // asked at each use: 0, 1, 2 or 3
     ExportProgress progress;              // may be empty
     std::string progress_text;            // string 37
+    // Asked every few thousand rows: true stops the export and removes the
+    // file it began (result 0, `cancelled`).
+    std::function<bool()> cancelled;
     ExportDataAccess data = core_export_data_access();
 };
 
@@ -74,12 +82,14 @@ struct TextExportResult {
     int result = 0;        // 1 ran to its end, 0 not
     unsigned message = 0;  // kMsgExportFileFailed, or 0
     int64_t rows = 0;      // lines written after the header
+    bool cancelled = false;  // stopped by the user: no file is left
 };
 
 TextExportResult ExportText(const TextExportRequest& request);
 
 // The value text of one signal: empty without a current value; "1"/"0" for
-// a bit; else the driver's text in the record's display format.
+// a bit; every digit in a decimal format; else the driver's text in the
+// record's display format.
 std::string FormatExportValue(const AddressRecord& record);
 
 }  // namespace korvex::analysis

@@ -1,11 +1,15 @@
 #include "analysis/export/text_properties.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <span>
 #include <string_view>
 
 #include "analysis/export/export_settings.h"
+#include "core/shared_helpers.h"
 
 namespace korvex::analysis {
 
@@ -17,16 +21,6 @@ constexpr std::array<const char*, 5> kUnitOrder = {"h", "min", "s", "ms", kMicro
 constexpr std::array<int32_t, 9> kLargeSteps = {500, 200, 100, 50, 20, 10, 5, 2, 1};
 constexpr std::array<int32_t, 5> kSmallSteps = {30, 10, 5, 2, 1};
 constexpr std::array<int32_t, 13> kCycleSteps = {10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
-
-// The first n characters (not bytes) of a UTF-8 text.
-std::string first_characters(const std::string& text, int n) {
-    size_t i = 0;
-    for (int c = 0; c < n && i < text.size(); ++c) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return text.substr(0, i);
-}
 
 double time_factor(const std::string& unit) {
     if (unit == "h") return 36000000.0;
@@ -46,7 +40,7 @@ int32_t as_value(double v) {
 }  // namespace
 
 ExportTextPropertiesLogic::ExportTextPropertiesLogic(bool cycle_units, const std::string& cycle_text)
-    : cycle_units_(cycle_units), cycle_unit_(first_characters(cycle_text, 3)), milli_cycle_unit_("m" + cycle_unit_) {}
+    : cycle_units_(cycle_units), cycle_unit_(core::utf8_prefix(cycle_text, 3)), milli_cycle_unit_("m" + cycle_unit_) {}
 
 void ExportTextPropertiesLogic::Init(uint32_t flag, float interval) {
     separator = 0;
@@ -186,6 +180,57 @@ TextPropertiesResult ExportTextPropertiesLogic::OnOK() const {
         default: break;
     }
     return r;
+}
+
+TextExportEstimate estimate_text_export(const TextExportExtent& extent, int interval_mode, float interval) {
+    TextExportEstimate e;
+    if (interval_mode == kIdOnChange || interval_mode == kIdEveryRecord) {
+        e.rows = extent.records;
+    } else if (extent.ticks >= 0 && interval > 0 && std::isfinite(interval)) {
+        // The export's own step: whole ticks, or hundredths of a millisecond
+        // for intervals below one tick.
+        const bool fine = !(1.0f / interval >= 1.0f);
+        const double step = std::floor(fine ? 1.0 / (double(interval) * 0.1) + 0.5 : 1.0 / double(interval) + 0.5);
+        const double span = fine ? double(extent.ticks) * 10.0 : double(extent.ticks);
+        const double rows = std::floor(span / std::max(step, 1.0)) + 1;
+        e.rows = rows < 9.0e18 ? int64_t(rows) : INT64_MAX;
+    }
+    if (e.rows < 0) return e;
+    // A line: relative time, date and clock (some 36 characters), about
+    // seven per value with its separator, trigger and error, CR LF.
+    const double per_row = 36.0 + 7.0 * std::max(extent.columns, 0) + 6.0;
+    const double bytes = double(e.rows) * per_row;
+    e.bytes = bytes < 9.0e18 ? int64_t(bytes) : INT64_MAX;
+    return e;
+}
+
+std::string grouped_count(int64_t n) {
+    std::string digits = std::to_string(n < 0 ? 0 : n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string byte_size_text(int64_t bytes) {
+    static const char* const kUnits[] = {"Bytes", "kB", "MB", "GB", "TB", "PB"};
+    double v = double(bytes < 0 ? 0 : bytes);
+    size_t u = 0;
+    while (v >= 1000.0 && u + 1 < std::size(kUnits)) {
+        v /= 1000.0;
+        ++u;
+    }
+    char buf[32];
+    if (u == 0)
+        std::snprintf(buf, sizeof buf, "%lld %s", static_cast<long long>(bytes < 0 ? 0 : bytes), kUnits[0]);
+    else
+        std::snprintf(buf, sizeof buf, v < 10.0 ? "%.1f %s" : "%.0f %s", v, kUnits[u]);
+    std::string text = buf;
+    // The decimal mark of the program's texts.
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
 }
 
 }  // namespace korvex::analysis

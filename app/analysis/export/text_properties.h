@@ -25,6 +25,29 @@ inline constexpr uint32_t kDlgExportTextProperties = 285;
 // "Zyklus": its first three characters name the cycle unit.
 inline constexpr uint32_t kStrCycle = 70;
 
+// What the text export will go through, for the dialog's estimate: the
+// length of the shown file, its stored records and the window's rows.
+struct TextExportExtent {
+    int64_t ticks = -1;    // -1: unknown
+    int64_t records = -1;  // -1: unknown
+    int columns = 0;
+};
+// About how many lines (header aside) and bytes an export of the whole
+// extent writes; -1 where the extent does not tell.
+struct TextExportEstimate {
+    int64_t rows = -1;
+    int64_t bytes = -1;
+};
+// `interval_mode` 1054/1055 follow the stored records (at most one line
+// each); the own interval writes one line per step of `interval` (rows per
+// tick) over the whole length.
+TextExportEstimate estimate_text_export(const TextExportExtent& extent, int interval_mode, float interval);
+// "12.345.678" and "1,5 GB" as the estimate shows them.
+std::string grouped_count(int64_t n);
+std::string byte_size_text(int64_t bytes);
+// String resource: "Ganze Datei: etwa %1 Zeilen, etwa %2"
+inline constexpr uint32_t kStrExportEstimate = 296;
+
 // What OK stores.
 struct TextPropertiesResult {
     uint32_t bits = 0;  // separator, fixed mode and header bits

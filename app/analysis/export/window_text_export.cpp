@@ -12,7 +12,8 @@ namespace korvex::analysis {
 using namespace korvex::core;
 
 int ExportTextOfWindow(int window, int64_t start, int64_t end, int header, float interval,
-                       const std::string& progress_text) {
+                       const std::string& progress_text, std::function<void(int percent)> progress,
+                       std::function<bool()> cancelled) {
     SignalWindowServices& windows = signal_window_services();
     const SignalWindowState* state = windows.Window(window);
     TextExportRequest r;
@@ -27,12 +28,21 @@ int ExportTextOfWindow(int window, int64_t start, int64_t end, int header, float
     r.slot = state ? state->displayed_slot : -1;
     r.group = window;
     for (const WindowSignalRow& row : windows.Rows(window)) r.rows.push_back({row.address, row.symbol, row.record});
+    // Times without a single value would be no export of the window.
+    if (r.rows.empty()) {
+        display_message(kMsgWindowGivesNoRows, 0, 0);
+        return 0;
+    }
     r.computed = g_computed_signals;
     if (g_computed_signals)
         for (int i = 0; i < g_computed_signals->Count(); ++i)
             if (g_computed_signals->IsInWindow(i, window)) r.computed_in_window.push_back(i);
     r.cycle_mode = [&windows, window] { return windows.GetCycleMode(window, false); };
-    r.progress = [](int percent, const std::string& text) { frame_services().ReportProgress(percent, text); };
+    r.progress = [progress](int percent, const std::string& text) {
+        frame_services().ReportProgress(percent, text);
+        if (progress && percent <= 100) progress(percent);
+    };
+    r.cancelled = std::move(cancelled);
     r.progress_text = progress_text;
     const TextExportResult result = ExportText(r);
     if (result.message) display_message(result.message, reinterpret_cast<intptr_t>(r.file.c_str()), 0);

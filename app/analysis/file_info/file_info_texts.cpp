@@ -16,16 +16,6 @@ namespace korvex::analysis {
 
 namespace {
 
-bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// Byte offsets where the UTF-8 characters of `text` begin.
-std::vector<size_t> character_starts(const std::string& text) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (starts_character(text[i])) starts.push_back(i);
-    return starts;
-}
-
 // A name stored on Windows ("C:\..." or "\\server\...") also parts at "\".
 bool is_windows_path(const std::string& name) {
     return (name.size() >= 3 && name[1] == ':' && name[2] == '\\') || name.rfind("\\\\", 0) == 0;
@@ -35,13 +25,13 @@ bool is_windows_path(const std::string& name) {
 
 std::string shortened_file_name(const std::string& name) {
     constexpr size_t kWhole = 60, kTail = 55, kHead = 3;
-    const std::vector<size_t> starts = character_starts(name);
-    if (starts.size() <= kWhole) return name;
+    const size_t characters = core::utf8_length(name);
+    if (characters <= kWhole) return name;
     const char* separators = is_windows_path(name) ? "/\\" : "/";
-    size_t tail = starts[starts.size() - kTail];
+    size_t tail = core::utf8_prefix(name, characters - kTail).size();
     const size_t separator = name.find_first_of(separators, tail);
     if (separator != std::string::npos) tail = separator;
-    return name.substr(0, starts[kHead]) + "..." + name.substr(tail);
+    return core::utf8_prefix(name, kHead) + "..." + name.substr(tail);
 }
 
 std::string file_size_text(int64_t size) {
@@ -83,7 +73,7 @@ std::optional<SystemTime> add_duration_to_date(const SystemTime& start, int64_t 
 
 int count_slot_events(int slot) {
     int count = 0;
-    int64_t time = 0;
+    int64_t time = core::kBeforeFirstEvent;
     for (;;) {
         const int step = core::signal_slot_next_event(slot, time);
         if (step == 0) break;
@@ -128,10 +118,7 @@ std::string read_file_comment(const std::string& file) {
 }
 
 int write_file_comment(const std::string& file, const std::string& comment) {
-    const std::vector<size_t> starts = character_starts(comment);
-    const std::string kept =
-        starts.size() > kMaxFileCommentChars ? comment.substr(0, starts[kMaxFileCommentChars]) : comment;
-    return core::signal_file_write_comment(file, kept);
+    return core::signal_file_write_comment(file, core::utf8_prefix(comment, kMaxFileCommentChars));
 }
 
 }  // namespace korvex::analysis

@@ -139,7 +139,8 @@ void ImportDialogModel::AnalyseColumns(const std::string& heading_line) {
 
     const int32_t type_id = driver_ ? driver_->type_id : 0;
     for (int i = 0; i < n; ++i) {
-        uint8_t kind = CTextImport::ClassifyField(CTextImport::GetField(sample, separator, i));
+        const std::string field = CTextImport::GetField(sample, separator, i);
+        uint8_t kind = CTextImport::ClassifyField(field);
         std::string text;
         if (!heading_line.empty()) {
             std::string name = CTextImport::GetField(heading_line, separator, i);
@@ -149,8 +150,10 @@ void ImportDialogModel::AnalyseColumns(const std::string& heading_line) {
             else
                 text = std::move(name);
         }
-        const uint16_t format =
+        uint16_t format =
             kind == kColumnSignal ? uint16_t(CTextImport::DefaultFormatOfAddress(driver_, text) & 0xFF) : 0;
+        // Values with a fraction would lose it in an integer format.
+        if (kind == kColumnSignal && format != kFormatIdBool && has_fraction(field)) format = kFormatIdReal;
         engine_->SetColumn(i, kind, type_id, format, text);
     }
 }

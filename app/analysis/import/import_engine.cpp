@@ -2,9 +2,14 @@
 // recording core's start steps (no driver is started), one data packet per
 // row and channel through the packet queue, each decoded and recorded by the
 // packet consumer before the next row is read, and the close of a stop.
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
@@ -12,7 +17,10 @@
 #include "core/older/older_conversion.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
+#include "core/config/config_chunk.h"
+#include "core/config/program_state.h"
 #include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_file_writer.h"
@@ -43,6 +51,9 @@ uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint1
 
 int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
+// Only a file: a folder of that name is the user's.
+void remove_import_part(const std::string& file) { ::unlink(file.c_str()); }
+
 void end_taking_part() {
     for (SoftDriverSlot* d : LoadedDrivers()) d->takes_part = 0;
 }
@@ -51,7 +62,9 @@ void end_taking_part() {
 int parse_with_driver(AddressRecord* signal, std::string_view field, double* value) {
     SoftDriverSlot* d = signal->driver;
     if (!d || !d->adr_get_value_from_format_str) return -1;
-    const std::string text(field);
+    // Spreadsheets in many languages write a decimal comma; the drivers read
+    // a point. A bool reads its first character only.
+    const std::string text = signal->value_format == 1 ? std::string(field) : with_decimal_point(field);
     return d->adr_get_value_from_format_str(signal, text.c_str(), value);
 }
 
@@ -60,29 +73,75 @@ int parse_with_driver(AddressRecord* signal, std::string_view field, double* val
 int CTextImport::Import(const std::string& path) {
     // The live project is replaced: never under a running recording.
     if (g_recording_state != kStateIdle && g_recording_state != kStateShowingStoredFile) return kMsgImportNotStarted;
-    if (path.size() + 4 >= sizeof g_signal_file_path) return kMsgImportCannotOpen;
-    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, path + ".sps");
+    const std::string target = SignalFileOf(path);
+    // The new file is written beside the old one under this name first.
+    const std::string part = target + ".new";
+    if (part.size() >= sizeof g_signal_file_path) return kMsgImportCannotOpen;
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, target);
+    // A window reads the shown file while it is open: it stays as it is.
+    if (signal_slot_find(target, nullptr) >= 0) return kMsgImportFileShown;
+    // A folder or device of that name cannot become the signal file.
+    if (std::error_code ec; std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
+        return kMsgImportNoSignalFile;
     if (!OpenFile(path)) return kMsgImportCannotOpen;
     // A UTF-16 file shows NUL bytes in its first line: it is no text table.
     std::string first;
-    if (ReadLine(first, 0) && reader_.last_had_nul()) {
+    if (!ReadLine(first, 0)) {
+        CloseFile();
+        return kMsgImportEmptyFile;
+    }
+    if (reader_.last_had_nul()) {
         CloseFile();
         return kMsgImportCannotOpen;
     }
+    if (!read_first_data_line(first, nullptr)) {
+        CloseFile();
+        return heading_ ? kMsgImportOnlyHeading : kMsgImportEmptyFile;
+    }
+
+    // What a failure gives back: the configuration shown before, its slot
+    // and the project's modified flag.
+    const int shown_slot = signal_slot_active();
+    signal_slot_activate(-1, 0);
+    const std::vector<uint8_t> kept = serialize_live_configuration(-1);
+    const int32_t kept_modified = g_project_modified;
+
+    remove_import_part(part);
+    const int result = import_into(part);
+    CloseFile();
+    if (result == 0 && std::rename(part.c_str(), target.c_str()) == 0) {
+        copy_text_field(g_signal_file_path, sizeof g_signal_file_path, target);
+        // Listed only now, under the name it has for good.
+        if (std::optional<RecordingIndexEntry> entry = g_signal_writer->take_held_index_entry()) {
+            const SignalFileWriterHooks& h = g_signal_writer->hooks();
+            entry->signal_file = target;
+            if (h.project_open && h.project_open() && h.append_recording_index) h.append_recording_index(*entry);
+        }
+        return 0;
+    }
+    if (g_signal_writer) g_signal_writer->take_held_index_entry();
+    remove_import_part(part);
+    if (!kept.empty()) deserialize_live_configuration(kept.data(), kept.size(), -1);
+    if (shown_slot >= 0) signal_slot_activate(shown_slot, 1);
+    g_project_modified = kept_modified;
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, target);
+    return result == 0 ? kMsgImportCannotOpen : result;
+}
+
+int CTextImport::import_into(const std::string& part_file) {
+    copy_text_field(g_signal_file_path, sizeof g_signal_file_path, part_file);
     ResetProject();
     int result = kMsgImportNoSignals;
     if (CreateSignals()) result = BeginRecording();
     if (result != 1) {
         timer_queue_set_disabled(0);
-        CloseFile();
         return result;
     }
     result = FeedRows();
     Finish();
-    CloseFile();
-    // A recording without a row leaves no file behind, and the caller must
-    // not open a missing one: a table without data reads as no table.
-    if (result == 0 && get_file_size64(g_signal_file_path) < 0) result = kMsgImportCannotOpen;
+    // A recording without a row leaves no file behind: a table without
+    // data reads as no table.
+    if (result == 0 && get_file_size64(part_file) < 0) result = kMsgImportCannotOpen;
     return result;
 }
 
@@ -103,7 +162,9 @@ int CTextImport::BeginRecording() {
         }
     }
 
-    // Without a file nothing would be recorded: no row is fed.
+    // Without a file nothing would be recorded: no row is fed. The index
+    // entry waits until the file has its final name.
+    g_signal_writer->hold_index_entry();
     if (recording_open(kRecordingPermanent) != 1) {
         end_taking_part();
         return kMsgImportNoSignalFile;
@@ -151,6 +212,7 @@ void CTextImport::ReadStartTime(ImportStartTime& out) {
             const std::string_view field = fields_[i % fields_.size()];
             if (field.empty()) break;
             int32_t parts[4];
+            if (kind == kColumnAbsoluteTime && date_time_of(field, &out)) continue;
             if (kind == kColumnAbsoluteTime) {
                 const int read = read_time_of_day(field, parts, false);
                 const StartField into[] = {kHour, kMinute, kSecond, kMs};
@@ -208,8 +270,30 @@ int64_t CTextImport::row_time(const std::vector<std::string_view>& fields) {
     return absolute_row_time(field);
 }
 
+bool CTextImport::date_time_of(std::string_view field, ImportStartTime* out) const {
+    int32_t date[3], time[4];
+    if (!read_date_time(field, date, time)) return false;
+    (*out)[kDay] = as_start_field(date[0]);
+    (*out)[kMonth] = as_start_field(date[1]);
+    (*out)[kYear] = as_start_field(date[2]);
+    (*out)[kHour] = as_start_field(time[0]);
+    (*out)[kMinute] = as_start_field(time[1]);
+    (*out)[kSecond] = as_start_field(time[2]);
+    (*out)[kMs] = as_start_field(time[3]);
+    return true;
+}
+
 int64_t CTextImport::absolute_row_time(std::string_view field) {
     const ImportStartTime& s = start_time_;
+    // A field with its own date counts from the start's date and time.
+    if (ImportStartTime row = s; date_time_of(field, &row)) {
+        const auto filetime = [](const ImportStartTime& t) {
+            return system_time_to_filetime(SystemTime{t[kYear], t[kMonth], t[kDay], t[kHour], t[kMinute], t[kSecond],
+                                                      t[kMs]});
+        };
+        const int64_t from = filetime(s), to = filetime(row);
+        if (from >= 0 && to >= 0) return (to - from) / 1000;
+    }
     int32_t parts[4] = {s[kHour], s[kMinute], s[kSecond], s[kMs]};
     read_time_of_day(field, parts, true);
     int64_t ms = day_offset_ * kDayMs + time_of_day_ms(parts[0], parts[1], parts[2], parts[3]) -
@@ -271,13 +355,23 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     if (reader_.last_cut()) return kMsgImportBadField;
     if (line.empty()) return 0;
     split_fields(line, separator_, fields_);
-    if (fields_.size() < size_t(column_count_)) return kMsgImportBadField;
+    if (fields_.size() < size_t(column_count_)) {
+        failed_field_ = {line_number_, int(fields_.size()) + 1, ""};
+        return kMsgImportFieldUnreadable;
+    }
     for (ChannelRow& row : rows) {
         const auto parse = [&row](const RowValueSlot& slot, std::string_view field, double* value) {
             const size_t k = size_t(&slot - row.slots.data());
             return parse_with_driver(row.signals[k], field, value);
         };
-        if (!encode_row(fields_, row.slots, parse, row.data.data(), row.data.size())) return kMsgImportBadField;
+        int failed = -1;
+        // The row starts as the row before (zeros before the first): an
+        // empty field records nothing new for its signal.
+        if (!encode_row(fields_, row.slots, parse, row.data.data(), row.data.size(), row.data.data(), &failed)) {
+            const int column = failed >= 0 ? row.slots[size_t(failed)].column : 0;
+            failed_field_ = {line_number_, column + 1, std::string(fields_[size_t(column) % fields_.size()])};
+            return kMsgImportFieldUnreadable;
+        }
     }
     row_time_ = in_time_order(row_time(fields_));
     for (const ChannelRow& row : rows) queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size());
@@ -289,6 +383,7 @@ int CTextImport::FeedRows() {
     std::vector<ChannelRow> rows;
     if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
     previous_time_ = 0;
+    failed_field_ = {};
     day_offset_ = 0;
     absolute_seen_ = false;
     int64_t read_bytes = 0;
@@ -299,6 +394,7 @@ int CTextImport::FeedRows() {
     int shown = 0;
     while (got) {
         if (const int r = feed_line(line, rows); r != 0) return r;
+        if (cancelled_ && cancelled_()) return kImportCancelledRun;
         got = ReadLine(line, 1);
         if (!got) break;
         read_bytes += int64_t(reader_.last_raw_length());

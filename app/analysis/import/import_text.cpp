@@ -234,6 +234,8 @@ void split_fields(std::string_view line, char separator, std::vector<std::string
 }
 
 uint8_t classify_field(std::string_view field) {
+    int32_t date[3], time[4];
+    if (read_date_time(field, date, time)) return kColumnAbsoluteTime;
     if (count_marks(field, '.') == 2) return kColumnDate;
     if (count_marks(field, ':') == 2) return kColumnAbsoluteTime;
     return kColumnSignal;
@@ -291,6 +293,98 @@ int read_time_of_day(std::string_view field, int32_t parts[4], bool leading_sepa
 
 int read_date(std::string_view field, int32_t parts[3], bool leading_separator_missing) {
     return read_parts(field, "..", 3, parts, leading_separator_missing);
+}
+
+namespace {
+
+bool is_digit_text(std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "a<mark>b<mark>c" of digits only, into three numbers.
+bool read_three(std::string_view text, char mark, int32_t out[3], size_t first_digits) {
+    const size_t p1 = text.find(mark);
+    if (p1 == std::string_view::npos) return false;
+    const size_t p2 = text.find(mark, p1 + 1);
+    if (p2 == std::string_view::npos) return false;
+    const std::string_view a = text.substr(0, p1), b = text.substr(p1 + 1, p2 - p1 - 1), c = text.substr(p2 + 1);
+    if (!is_digit_text(a) || !is_digit_text(b) || !is_digit_text(c)) return false;
+    if (first_digits && a.size() != first_digits) return false;
+    out[0] = read_decimal32(a);
+    out[1] = read_decimal32(b);
+    out[2] = read_decimal32(c);
+    return true;
+}
+
+}  // namespace
+
+bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]) {
+    while (!field.empty() && is_space(field.front())) field.remove_prefix(1);
+    while (!field.empty() && is_space(field.back())) field.remove_suffix(1);
+    const size_t gap = field.find_first_of(" T");
+    if (gap == std::string_view::npos) return false;
+    const std::string_view day_part = field.substr(0, gap);
+    std::string_view clock = field.substr(gap + 1);
+    while (!clock.empty() && clock.front() == ' ') clock.remove_prefix(1);
+    int32_t d[3];
+    if (read_three(day_part, '-', d, 4)) {
+        std::swap(d[0], d[2]);  // year-month-day
+    } else if (!read_three(day_part, '.', d, 0)) {
+        return false;
+    }
+    // h:m or h:m:s, with an optional fraction of a second.
+    int32_t t[4] = {0, 0, 0, 0};
+    const size_t frac = clock.find_first_of(".,");
+    const std::string_view hms = clock.substr(0, frac);
+    const size_t c1 = hms.find(':');
+    if (c1 == std::string_view::npos || !is_digit_text(hms.substr(0, c1))) return false;
+    const size_t c2 = hms.find(':', c1 + 1);
+    const std::string_view minutes = hms.substr(c1 + 1, c2 == std::string_view::npos ? hms.npos : c2 - c1 - 1);
+    if (!is_digit_text(minutes)) return false;
+    t[0] = read_decimal32(hms.substr(0, c1));
+    t[1] = read_decimal32(minutes);
+    if (c2 != std::string_view::npos) {
+        if (!is_digit_text(hms.substr(c2 + 1))) return false;
+        t[2] = read_decimal32(hms.substr(c2 + 1));
+    }
+    if (frac != std::string_view::npos) {
+        const std::string_view digits = clock.substr(frac + 1);
+        if (!is_digit_text(digits)) return false;
+        int32_t ms = 0;
+        for (size_t k = 0; k < 3; ++k) ms = ms * 10 + (k < digits.size() ? digits[k] - '0' : 0);
+        t[3] = ms;
+    }
+    std::copy(d, d + 3, date);
+    std::copy(t, t + 4, time);
+    return true;
+}
+
+std::string with_decimal_point(std::string_view field) {
+    const size_t comma = field.rfind(',');
+    if (comma == std::string_view::npos) return std::string(field);
+    const size_t point = field.rfind('.');
+    std::string out;
+    out.reserve(field.size());
+    const bool comma_is_decimal = point == std::string_view::npos || point < comma;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (comma_is_decimal) {
+            if (c == '.') continue;  // grouping points of "1.234,5"
+            out += i == comma ? '.' : c;
+        } else if (c != ',') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool has_fraction(std::string_view field) {
+    const size_t mark = field.find_first_of(".,");
+    if (mark == std::string_view::npos || mark == 0 || mark + 1 >= field.size()) return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(field[mark - 1]) || !digit(field[mark + 1])) return false;
+    // One mark only: "1.2.3" is no number; a date is classified before.
+    return field.find_first_of(".,", mark + 1) == std::string_view::npos;
 }
 
 // ---- Text encoding ------------------------------------------------------------------------

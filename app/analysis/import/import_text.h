@@ -82,8 +82,9 @@ std::string_view get_field(std::string_view line, char separator, int index);
 // Every field of the line in order (at least one).
 void split_fields(std::string_view line, char separator, std::vector<std::string_view>& out);
 
-// The kind a field's content hints at: exactly two dots a date, else
-// exactly two colons a time of day, else a signal. A "." or ":" at
+// The kind a field's content hints at: a date with a time of day an
+// absolute time, exactly two dots a date, else exactly two colons a time of
+// day, else a signal. A "." or ":" at
 // position 0 ends its count.
 uint8_t classify_field(std::string_view field);
 
@@ -112,6 +113,19 @@ int64_t relative_time_ticks(std::string_view field);
 int read_time_of_day(std::string_view field, int32_t parts[4], bool leading_separator_missing);
 // Day, month and year of "d.m.y" into parts[0..2], in the same way.
 int read_date(std::string_view field, int32_t parts[3], bool leading_separator_missing);
+
+// A date and a time of day in one field, as spreadsheets and loggers write
+// them: "2026-12-13 08:00:00.000" (also with "T") or "13.12.2026
+// 08:00:00,250". The fraction of a second is a fraction ("0,25" is 250 ms).
+// True with day, month, year in date[0..2] and hour, minute, second,
+// milliseconds in time[0..3]; false leaves both as they were.
+bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]);
+
+// A number as the drivers read it, with a decimal point: a decimal comma
+// ("20,25", "1.234,5") becomes a point, a grouping comma ("1,234.5") goes.
+std::string with_decimal_point(std::string_view field);
+// Whether a field is a number with a fraction ("1.5", "20,25").
+bool has_fraction(std::string_view field);
 
 // ---- Text encoding ------------------------------------------------------------
 

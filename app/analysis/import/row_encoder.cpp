@@ -51,17 +51,24 @@ uint32_t real_bits_of(double value) {
 }
 
 bool encode_row(const std::vector<std::string_view>& fields, const std::vector<RowValueSlot>& slots,
-                const RowFieldParser& parse, uint8_t* data, size_t size) {
-    if (size) std::memset(data, 0, size);
+                const RowFieldParser& parse, uint8_t* data, size_t size, const uint8_t* previous, int* failed_slot) {
+    if (size && !previous) std::memset(data, 0, size);
+    if (size && previous && previous != data) std::memmove(data, previous, size);
     for (const RowValueSlot& s : slots) {
-        if (s.column < 0 || size_t(s.column) >= fields.size()) return false;
+        const auto fail = [&] {
+            if (failed_slot) *failed_slot = int(&s - slots.data());
+            return false;
+        };
+        if (s.column < 0 || size_t(s.column) >= fields.size()) return fail();
+        const std::string_view field = fields[size_t(s.column)];
+        if (previous && field.find_first_not_of(" \t") == std::string_view::npos) continue;
         double value = 0;
-        if (parse(s, fields[size_t(s.column)], &value) != 0) return false;
+        if (parse(s, field, &value) != 0) return fail();
         if (s.format == 1) {
             if (!fits(s.offset, 1, size)) continue;
             const uint8_t low = uint8_t(register_bits_of(value));
             if (s.bit >= 0 && s.bit < 8)
-                data[s.offset] |= uint8_t(low << s.bit);
+                data[s.offset] = uint8_t((data[s.offset] & ~(1u << s.bit)) | uint8_t(low << s.bit));
             else if (s.bit < 0)
                 data[s.offset] = low;
             continue;

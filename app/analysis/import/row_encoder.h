@@ -28,9 +28,12 @@ using RowFieldParser = std::function<int(const RowValueSlot& slot, std::string_v
 // bits share their byte) or as a byte, integers truncated toward zero and cut
 // to their low bytes, REAL as a float, all little-endian. A value whose
 // place lies outside the data is left out. False when a field is missing or
-// unreadable.
+// unreadable, with *failed_slot (when given) the index of that slot.
+// With `previous` (the row before; may be `data` itself) the data start as
+// that row, and an empty field records nothing new for its signal.
 bool encode_row(const std::vector<std::string_view>& fields, const std::vector<RowValueSlot>& slots,
-                const RowFieldParser& parse, uint8_t* data, size_t size);
+                const RowFieldParser& parse, uint8_t* data, size_t size, const uint8_t* previous = nullptr,
+                int* failed_slot = nullptr);
 
 // A number as the integer whose low bytes a register stores: truncated
 // toward zero, NaN as 0, beyond the 64-bit range saturated.

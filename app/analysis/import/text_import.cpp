@@ -23,7 +23,9 @@ void CTextImport::CloseFile() {
 }
 
 int CTextImport::ReadLine(std::string& line, uint8_t continue_reading) {
-    return reader_.read_line(line, continue_reading == 0);
+    const int got = reader_.read_line(line, continue_reading == 0);
+    if (got) line_number_ = continue_reading == 0 ? 1 : line_number_ + 1;
+    return got;
 }
 
 int CTextImport::SetColumnCount(int n) {

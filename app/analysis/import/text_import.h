@@ -43,6 +43,7 @@ inline constexpr const char* kImportOnlineSetName = core::kDefaultOnlineSetName;
 // Format ids and their flags as the drivers hand them out.
 inline constexpr uint16_t kFormatIdBool = 1;
 inline constexpr uint16_t kFormatIdSignedDecimal = 4;
+inline constexpr uint16_t kFormatIdReal = 7;
 inline constexpr uint16_t kFormatFlagFloat = 0x1000;
 inline constexpr uint16_t kFormatFlagSigned = 0x2000;
 
@@ -54,6 +55,24 @@ inline constexpr unsigned kMsgImportNotStarted = 0x20100802;
 inline constexpr unsigned kMsgImportBadField = 0x2010010D;
 inline constexpr unsigned kMsgImportNoRowBuffer = 0x20100B09;
 inline constexpr unsigned kMsgImportNoSignalFile = 0x2010FF03;
+// Results that name the file or the field rather than the driver.
+inline constexpr unsigned kMsgImportEmptyFile = 0x20100503;     // the file's name
+inline constexpr unsigned kMsgImportOnlyHeading = 0x20100504;   // the file's name
+inline constexpr unsigned kMsgImportFileShown = 0x20100505;     // the signal file's name
+inline constexpr unsigned kMsgImportFieldUnreadable = 0x2010010E;  // line; column and text
+// The question before an import replaces an existing signal file (the
+// export's overwrite question): Yes replaces.
+inline constexpr unsigned kMsgImportReplaceFile = 0x0421010D;
+// The user cancelled the running import: nothing was left behind.
+inline constexpr int kImportCancelledRun = -11;
+
+// The field an import could not read: its line (from 1), column (from 1)
+// and text.
+struct ImportFailedField {
+    int64_t line = 0;
+    int column = 0;
+    std::string text;
+};
 
 // Start date and time as the signal file keeps it: milliseconds, second,
 // minute, hour, day, month, year.
@@ -126,8 +145,18 @@ public:
     // (korvex_import_ui).
     int Run();
     // The whole import of one file into the signal file named like it with
-    // ".sps" appended (left in g_signal_file_path): 0, or a kMsgImport* code.
+    // ".sps" appended (left in g_signal_file_path): 0, or a kMsgImport* code,
+    // or kImportCancelledRun. The new file is written beside an existing one
+    // and replaces it only when complete; a signal file that a window shows
+    // is never replaced. Any failure leaves the project, its recording index
+    // and an existing signal file as they were, and no new file.
     int Import(const std::string& path);
+    // The signal file an import of `path` writes.
+    static std::string SignalFileOf(const std::string& path) { return path + ".sps"; }
+    // After kMsgImportFieldUnreadable: which field.
+    const ImportFailedField& FailedField() const { return failed_field_; }
+    // Asked between rows: true stops the import (kImportCancelledRun).
+    void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
     // Starts a permanent recording with the project's signals: 1, or
     // kMsgImportNotStarted / kMsgImportNoSignalFile with nothing left running.
     int BeginRecording();
@@ -172,6 +201,8 @@ private:
     int64_t in_time_order(int64_t t);
     int read_first_data_line(std::string& line, int64_t* read_bytes);
     int end_recording(int64_t close_time);
+    int import_into(const std::string& part_file);
+    bool date_time_of(std::string_view field, ImportStartTime* out) const;
 
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -194,6 +225,9 @@ private:
     Clock clock_ = local_time_now;
     ImportProgress progress_;
     std::string progress_text_;
+    std::function<bool()> cancelled_;
+    ImportFailedField failed_field_;
+    int64_t line_number_ = 0;  // of the line read last, from 1
 };
 
 }  // namespace korvex::analysis

@@ -26,10 +26,14 @@ int64_t seconds_of(const TimeEntryFields& f) {
 }  // namespace
 
 uint16_t wrap_field(uint16_t field, uint16_t low, uint16_t high, int step) {
-    const uint16_t value = uint16_t(field - step);
+    // A typed field (step 0) is taken as the unsigned number it was read as,
+    // so a negative entry counts as above the range. A step counts from the
+    // field as a number: one below the lowest value (0 included) is the
+    // highest, one above the highest the lowest.
+    const long value = step == 0 ? long(field) : long(field) - step;
     if (value > high) return low;
     if (value < low) return high;
-    return value;
+    return uint16_t(value);
 }
 
 TimeEntry::TimeEntry(bool absolute, int64_t start, int64_t end, const core::SignalFileDate& date)

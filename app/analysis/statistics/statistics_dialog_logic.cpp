@@ -1,5 +1,8 @@
 #include "analysis/statistics/statistics_dialog_logic.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "analysis/statistics/signal_statistics.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config_record.h"
@@ -46,6 +49,18 @@ std::string statistics_format_value(AddressRecord* record, double value) {
     if (!record || !record->driver || !record->driver->adr_get_format_str) return {};
     char buffer[256] = {};
     record->driver->adr_get_format_str(record, 0, buffer, &value);
+    buffer[sizeof buffer - 1] = 0;
+    return buffer;
+}
+
+std::string statistics_format_mean(AddressRecord* record, double mean) {
+    if (!record || (record->type & kAddrTypeFloat) || !std::isfinite(mean))
+        return statistics_format_value(record, mean);
+    if (!record->driver || !record->driver->adr_get_format_str) return {};
+    const double scale = std::pow(10.0, std::min<int>(record->display_digits, 15));
+    const double shown = std::round(mean * scale) / scale;
+    char buffer[256] = {};
+    record->driver->adr_get_format_str(record, 1, buffer, &shown);
     buffer[sizeof buffer - 1] = 0;
     return buffer;
 }

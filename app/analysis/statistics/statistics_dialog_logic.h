@@ -30,6 +30,10 @@ StatDriverFacts statistics_driver_facts(const AddressRecord* record);
 
 // The driver's text of a value in the record's display format.
 std::string statistics_format_value(AddressRecord* record, double value);
+// The mean of the record's values: a float signal's as any value; an
+// integer signal's in its display form, rounded to the decimals it shows
+// (its plain form would show the division's ten decimals).
+std::string statistics_format_mean(AddressRecord* record, double mean);
 // 0 and *value, or the driver's message code.
 int statistics_parse_value(AddressRecord* record, const std::string& text, double* value);
 

@@ -58,9 +58,7 @@ std::vector<RecordingIndexRow> parse_recording_index(const uint8_t* data, size_t
 }
 
 std::string recording_index_file(const std::string& project_path) {
-    const std::string name = core::recording_index_name(project_path);
-    if (name.empty()) return name;
-    return platform::find_file_nocase(name).value_or(name);
+    return core::recording_index_path(project_path);
 }
 
 void AppendRecordingIndex(const std::string& project_path, const std::string& signal_file,

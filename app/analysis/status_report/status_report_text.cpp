@@ -101,7 +101,8 @@ private:
         int wa = 7, ws = 6, wc = 9, wd = 7;
         for (const AddressRecord* r : used_) {
             wa = std::max(wa, int(core::utf8_length(report_address(*r))));
-            if (report_symbol(*r) != report_address(*r)) ws = std::max(ws, int(core::utf8_length(report_symbol(*r))));
+            // Every row writes its symbol, also one equal to its address.
+            ws = std::max(ws, int(core::utf8_length(report_symbol(*r))));
             if (r->comment) wc = std::max(wc, int(core::utf8_length(r->comment)));
             wd = std::max(wd, int(core::utf8_length(report_driver_name(*r))));
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/triggers/pseudo_signals.h"
+#include "core/shared_helpers.h"
 
 namespace korvex::config_dialogs {
 
@@ -22,17 +23,7 @@ bool ends_with_operator(const std::string& t) {
 // The sign key's pair "(-" at the end.
 bool ends_with_sign(const std::string& t) { return t.size() >= 2 && t.compare(t.size() - 2, 2, "(-") == 0; }
 
-size_t characters(const std::string& t) {
-    return size_t(std::count_if(t.begin(), t.end(), [](char c) { return !is_continuation(c); }));
-}
 
-// The first `limit` characters.
-std::string cut_characters(const std::string& t, size_t limit) {
-    size_t seen = 0;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (!is_continuation(t[i]) && seen++ == limit) return t.substr(0, i);
-    return t;
-}
 
 // Bytes of the character that ends before `end`.
 size_t character_before(const std::string& t, size_t end) {
@@ -71,7 +62,7 @@ FormulaKeypad::FormulaKeypad(const core::ProjectConfigRecord& record, int displa
           }) {}
 
 bool FormulaKeypad::Allowed(const std::string& text) const {
-    return characters(text) <= kMaxChars && (!fits_ || fits_(text));
+    return core::utf8_length(text) <= kMaxChars && (!fits_ || fits_(text));
 }
 
 template <class Key>
@@ -238,7 +229,7 @@ void FormulaKeypad::Rebuild(const std::string& typed) {
 }
 
 size_t FormulaKeypad::Typed(const std::string& typed_text, size_t caret_at) {
-    std::string typed = cut_characters(typed_text, kMaxChars);
+    std::string typed = core::utf8_prefix(typed_text, kMaxChars);
     size_t start = std::min(caret_at, typed.size());
     // A deleted blank takes the character before it along, so the blank
     // after an operator takes the operator.

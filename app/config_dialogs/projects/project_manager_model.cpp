@@ -226,7 +226,9 @@ bool ProjectManagerModel::Accept() {
         fs::create_directories(folder_, ec);
         const std::string path = SelectedProjectPath();
         if (Find(path) < 0) Add(path);
-        const std::string new_index = core::recording_index_name(path);
+        // An index that exists in another case is the project's one: a
+        // second file beside it would split the project's recordings.
+        const std::string new_index = core::recording_index_path(path);
         const std::optional<std::string> old_index = platform::find_file_nocase(old_index_name_);
         if (old_index && !fs::equivalent(*old_index, new_index, ec))
             fs::copy_file(*old_index, new_index, fs::copy_options::overwrite_existing, ec);

@@ -477,8 +477,13 @@ int SignalFileWriter::closing_sequence(bool without_index_entry, bool in_place) 
         remove_if_exists(path_);
         remove_if_exists(reserve_path_);
     }
-    if (!without_index_entry && hooks_.project_open && hooks_.project_open() && hooks_.append_recording_index)
+    // A deleted file must not be listed as a recording of the project.
+    if (noted_ && !without_index_entry && hold_index_entry_)
+        held_index_entry_ = RecordingIndexEntry{path_, dir_.start_date, dir_.start_time, dir_.end_time};
+    else if (noted_ && !without_index_entry && hooks_.project_open && hooks_.project_open() &&
+             hooks_.append_recording_index)
         hooks_.append_recording_index({path_, dir_.start_date, dir_.start_time, dir_.end_time});
+    hold_index_entry_ = false;  // for one recording only
     return result;
 }
 

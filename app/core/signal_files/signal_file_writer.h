@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -114,11 +116,24 @@ public:
     bool channel_ended(int channel) const { return channel_state(channel).ended != 0; }
     void set_channel_ended(int channel, bool ended) { states_[size_t(channel & 127)].ended = ended ? 1 : 0; }
     bool record_noted() const { return noted_; }
+    // The index entry of the next recording, when it leaves a file, is kept
+    // here instead of being appended (a file that gets its final name
+    // later); the recording's close ends the holding.
+    void hold_index_entry() {
+        hold_index_entry_ = true;
+        held_index_entry_.reset();
+    }
+    std::optional<RecordingIndexEntry> take_held_index_entry() {
+        hold_index_entry_ = false;
+        return std::exchange(held_index_entry_, std::nullopt);
+    }
     const SignalFileDirectory& directory() const { return dir_; }
     const std::string& current_file() const { return path_; }
     const std::string& last_finished_file() const { return last_finished_; }
 
 private:
+    bool hold_index_entry_ = false;
+    std::optional<RecordingIndexEntry> held_index_entry_;
     struct Bound {
         uint32_t end;
         uint8_t message;

@@ -43,7 +43,12 @@ int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time);
 int signal_slot_seek_time_active(int slot, int64_t time);
 int signal_slot_channel_changed(int slot, const AddressRecord* record);
 int signal_slot_take_time_mark(int slot, int64_t* time);
+// The event after `time` (stepping on from the current event when it lies
+// at `time`): 1, or 0 when there is none.
 int signal_slot_next_event(int slot, int64_t time);
+// The time to step from to reach a file's first event: before every time a
+// file holds, so an event at time 0 is not taken as passed.
+inline constexpr int64_t kBeforeFirstEvent = -1;
 int signal_slot_prev_event(int slot, int64_t time);
 int signal_slot_event_time(int slot, int64_t* time);
 int signal_slot_channel_value_size(int slot, int channel);

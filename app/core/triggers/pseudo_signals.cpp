@@ -10,6 +10,7 @@
 #include "core/config/program_settings.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
+#include "core/shared_helpers.h"
 
 namespace korvex::core {
 
@@ -175,10 +176,7 @@ private:
 
 // 1-based character number of a byte offset in UTF-8 text.
 int character_number(const char* text, int offset) {
-    int n = 1;
-    for (int i = 0; i < offset && text[i]; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
-    return n;
+    return int(utf8_length(std::string_view(text, strnlen(text, size_t(std::max(offset, 0)))))) + 1;
 }
 
 void set_formula_error(FormulaError* error, FormulaErrorCode code, const char* text, int position,

@@ -440,7 +440,8 @@ void CGraphic::DrawStoredTriggerMarks(CDC& dc, int set) {
     const TimeView v = View(set);
     const float zoom = s ? s->time_scale : kDefaultZoom;
     int64_t t = 0;
-    for (int more = core::signal_slot_next_event(m_file_slot, 0); more; more = core::signal_slot_next_event(m_file_slot, t)) {
+    for (int more = core::signal_slot_next_event(m_file_slot, core::kBeforeFirstEvent); more;
+         more = core::signal_slot_next_event(m_file_slot, t)) {
         core::signal_slot_event_time(m_file_slot, &t);
         const int64_t x = event_column(v, zoom, t);
         if (x > m_signal_area.right) break;  // events come in time order

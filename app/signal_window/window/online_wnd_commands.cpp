@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 
 #include "core/config/program_settings.h"
 #include "core/config/language_library.h"
@@ -263,11 +264,18 @@ void COnlineWnd::OnStatistics() {
         from = int64_t(std::min(uint64_t(m_marked_start), uint64_t(m_marked_end)));
         to = int64_t(std::max(uint64_t(m_marked_start), uint64_t(m_marked_end)));
     }
+    // The dialog keeps the row's copy of an edited symbol in step with its
+    // record's, so an edit shows as a change against the symbol before it.
+    const core::OnlineSet* before = Set(w);
+    const SignalRow* row_before = before && before->rows && row < before->row_count ? &before->rows[row] : nullptr;
+    const std::string symbol_before =
+        row_before ? std::string(row_before->symbol, strnlen(row_before->symbol, sizeof row_before->symbol)) : "";
     core::analysis_services().RunSignalStatistics(w, compute, row, from, to);
     const core::OnlineSet* s = Set(w);
     if (!s || !s->rows || row >= s->row_count || !s->rows[row].record) return;
     const SignalRow& r = s->rows[row];
-    if (std::string(r.symbol) == std::string(r.record->symbol)) return;
+    const std::string symbol_after(r.record->symbol, strnlen(r.record->symbol, sizeof r.record->symbol));
+    if (std::string(r.symbol, strnlen(r.symbol, sizeof r.symbol)) == symbol_after && symbol_after == symbol_before) return;
     MarkFileModified();
     CDC screen(&Front());
     RecalcLayout(w, screen, QRect(QPoint(0, m_signal_area.top), QPoint(m_signal_area.left, m_signal_area.bottom)));

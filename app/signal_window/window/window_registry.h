@@ -13,8 +13,10 @@ namespace korvex::sigwin {
 // Whether `window` is an online set's window index (0..49).
 bool valid_window_index(int window);
 
-// The open signal windows by index, as the frame's services see them.
-class CSignalWindowRegistry : public core::HeadlessSignalWindows {
+// The open signal windows by index, as the frame's services see them. Each
+// answer comes from the window itself (its rows, markers, cursor and time
+// mapping); without a window it is the answer of no window.
+class CSignalWindowRegistry : public core::SignalWindowServices {
 public:
     core::SignalWindowState* Window(int window) override;
     void StartLiveDisplay(int window) override;
@@ -30,6 +32,18 @@ public:
     int GetCycleMode(int window, bool refresh) override;
     bool IsAbsoluteTime(int window) override;
     int64_t FormatTime(int window, int x, std::string* text) override;
+    int TimeToX(int window, int64_t time) override;
+    std::string FormatTimeText(int window, int64_t time) override;
+    int64_t CursorTime(int window) override;
+    bool SignalAreaEdges(int window, int* left_x, int* right_x) override;
+    // ---- rows, markers and fonts ----
+    std::vector<core::WindowSignalRow> Rows(int window) override;
+    int ChannelGroup(int window) override;
+    void SetRowSymbol(int window, int row, const std::string& symbol) override;
+    std::vector<std::pair<std::string, int64_t>> Markers(int window) override;
+    void Reattach(int window) override;
+    void RecreateFonts() override;
+    void SendCommand(int window, int command) override;
     // ---- window commands ----
     void DeleteMarker(int window, int index, bool redraw) override;
     int GetPrintPageCount(int window) override;

@@ -79,7 +79,9 @@ inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    k
                                             1, 2, 3, 4, 5, 6, 7, 8, 23, 24, 25, 31, 62, 100, 139, 140, 141,
                                             155, 156, 164, 165, 166, 167, 168, 170, 191, 192,
                                             // Printed pages and pictures of a signal window.
-                                            72, 73, 75, 37};
+                                            72, 73, 75, 37,
+                                            // The text export properties' estimate.
+                                            296};
 inline constexpr uint32_t kUsedMenus[] = {kMenuFrame, kMenuDocument, kMenuMain};
 inline constexpr uint32_t kUsedAcceleratorTables[] = {kAcceleratorsMain};
 inline constexpr DialogTextId kUsedDialogTexts[] = {

@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QRadioButton>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +134,37 @@ TEST_F(ExportTextPropertiesDialog, OkStoresFlagAndInterval) {
     EXPECT_EQ(g_export_flag, kExportWholeFile | kExportTab | kExportText | kExportPng | kExportEveryRecord);
     EXPECT_FLOAT_EQ(g_export_interval, 0.01f);
     EXPECT_EQ(g_export_per_sample, 1);
+}
+
+// The estimate under the interval follows what the user chooses: the
+// default 10 µs over an hour writes 360 million lines; a typed 1 s, 3601;
+// every record, one line per stored record.
+TEST_F(ExportTextPropertiesDialog, EstimateFollowsTheChosenInterval) {
+    g_export_flag = kExportFlagDefault;
+    g_export_interval = kExportIntervalDefault;
+    g_export_per_sample = 0;
+    CExportTextProperties dialog(false, nullptr);
+    dialog.SetExtent({36000000, 5000, 6});
+    dialog.show();
+    auto* estimate = find_control<QLabel>(&dialog, kIdExportEstimate);
+    ASSERT_NE(estimate, nullptr);
+    EXPECT_TRUE(estimate->isVisible());
+    EXPECT_TRUE(estimate->text().contains(QStringLiteral("360.000.001"))) << estimate->text().toStdString();
+    EXPECT_TRUE(estimate->text().contains(QStringLiteral("GB"))) << estimate->text().toStdString();
+    korvex::ui::test::save_screen(&dialog, "text_properties_estimate");
+
+    auto* value = find_control<QLineEdit>(&dialog, kIdIntervalValue);
+    auto* unit = find_control<QLineEdit>(&dialog, kIdIntervalUnit);
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("1"));
+    unit->selectAll();
+    QTest::keyClicks(unit, QStringLiteral("s"));
+    EXPECT_TRUE(estimate->text().contains(QStringLiteral(" 3.601 "))) << estimate->text().toStdString();
+    find_control<QRadioButton>(&dialog, kIdEveryRecord)->click();
+    EXPECT_TRUE(estimate->text().contains(QStringLiteral(" 5.000 "))) << estimate->text().toStdString();
+    // Without a file there is nothing to estimate.
+    dialog.SetExtent({});
+    EXPECT_TRUE(estimate->text().isEmpty());
 }
 
 }  // namespace

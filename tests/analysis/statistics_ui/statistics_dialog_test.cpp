@@ -163,6 +163,20 @@ TEST_F(StatisticsDialogRoad, QuickRangeChangesLeaveOneWorkerAndTheLastResult) {
     korvex::ui::test::save_screen(&dialog, "signal_statistics_bit");
 }
 
+// An integer signal's mean is shown as its display shows a value: 1 for
+// 3 s and 2 for 6 s give 1.67, shown rounded to the whole number it shows.
+TEST_F(StatisticsDialogRoad, IntegerMeanInTheDisplayForm) {
+    Record("Zaehler", "0;1\n3000;2\n9000;2\n", {3});
+    Show({"Zaehler"});
+    ASSERT_EQ(windows_.rows[0].record->type & kAddrTypeFloat, 0);
+    ASSERT_EQ(windows_.rows[0].record->display_digits, 0);
+    SignalStatistics50 dialog(3, 1, 0, 0, 0);
+    ASSERT_TRUE(pump_until([&] { return !dialog.WorkerRunning() && find_control<QProgressBar>(&dialog, 1232)->isHidden(); }));
+    EXPECT_EQ(text_of(&dialog, 1228), "2");
+    EXPECT_EQ(text_of(&dialog, 1063), "2");
+    EXPECT_EQ(text_of(&dialog, 1229), "1");
+}
+
 TEST_F(StatisticsDialogRoad, RegisterValuesAndComparison) {
     Record("Wert", "0;5\n4000;5\n9000;5\n", {7});
     Show({"Wert"});

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "core/config/language_library.h"
 #include "core/config/program_state.h"
 #include "core/config/project_file.h"
+#include "core/shared_helpers.h"
 #include "core/signal_files/signal_file_format.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"
@@ -430,6 +432,24 @@ TEST_F(ProjectDialogsTest, SavingMakesTheFolderAndCopiesTheIndex) {
     EXPECT_EQ(model.SelectedProjectPath(), B("neu/tief/anlage.prj"));
     EXPECT_EQ(text(B("neu/tief/anlage.prI")), "index");
     EXPECT_EQ(registry().get_string(pm::kProjectsKey, "Project2"), B("neu/tief/anlage.prj"));
+}
+
+// Saving a project under its own name in another case keeps its one index:
+// a second index beside it would take the later recordings on its own.
+TEST_F(ProjectDialogsTest, SaveInAnotherCaseKeepsOneRecordingIndex) {
+    put_project(B("P/Presse3.PRJ"));
+    put_file(B("P/Presse3.PRI"), "index");
+    ScriptedUser user;
+    ProjectManagerModel model(pm::kSaveMode, B("P/Presse3.PRJ"));
+    model.Fill();
+    model.SetName("Presse3.prj");
+    model.SetFolder(B("P"));
+    ASSERT_TRUE(model.Accept());
+    std::vector<std::string> indexes;
+    for (const auto& e : fs::directory_iterator(B("P")))
+        if (strcasecmp(e.path().filename().c_str(), "presse3.pri") == 0) indexes.push_back(e.path().filename());
+    EXPECT_EQ(indexes, std::vector<std::string>{"Presse3.PRI"});
+    EXPECT_EQ(core::recording_index_path(model.SelectedProjectPath()), B("P/Presse3.PRI"));
 }
 
 TEST_F(ProjectDialogsTest, DeleteAsksTwiceAndNamesTheFolder) {

@@ -197,7 +197,9 @@ TEST_F(SignalFileWriterTest, ClosingNeverNeedsMoreThanItsEstimate) {
     }
 }
 
-TEST_F(SignalFileWriterTest, NothingRecordedLeavesNoFilesButStillIndexes) {
+// A file that is deleted for want of data is no recording of the project:
+// the index would list a file that does not exist.
+TEST_F(SignalFileWriterTest, NothingRecordedLeavesNoFilesAndNoIndexEntry) {
     project_open = true;
     SignalFileWriter w(hooks());
     ASSERT_EQ(w.recording_open(kRecordingTriggered), 1);
@@ -205,6 +207,29 @@ TEST_F(SignalFileWriterTest, NothingRecordedLeavesNoFilesButStillIndexes) {
     w.recording_close(10);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(index.empty());
+}
+
+// A held entry waits for the file's final name and is given to whoever takes
+// it; the holding ends with that recording, so the next one is indexed again.
+TEST_F(SignalFileWriterTest, HeldIndexEntryWaitsForItsTaker) {
+    project_open = true;
+    SignalFileWriter w(hooks());
+    w.hold_index_entry();
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    record(w, 50);
+    w.recording_close(written.back().h.time);
+    EXPECT_TRUE(index.empty());
+    const std::optional<RecordingIndexEntry> held = w.take_held_index_entry();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->signal_file, path);
+    EXPECT_EQ(held->end_time, written.back().h.time);
+    EXPECT_FALSE(w.take_held_index_entry().has_value());
+
+    written.clear();
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    record(w, 50);
+    w.recording_close(written.back().h.time);
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(index[0].signal_file, path);
 }

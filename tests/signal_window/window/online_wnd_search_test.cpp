@@ -262,4 +262,49 @@ TEST_F(SearchWindow, RegistryRoutesTheDialogsCalls) {
     EXPECT_EQ(0, count);
 }
 
+// What the analysis tools ask of a window comes from the window itself:
+// its rows and their channel group, its markers, cursor, signal area and
+// time mapping, and its commands; without a window nothing.
+TEST_F(SearchWindow, RegistryAnswersFromTheWindow) {
+    COnlineWnd& w = Open(write_timed_bytes(scratch_dir(), 1000, 100, {0, 0, 1, 1, 0}), kAddrTypeBit, {0x10, 0x10});
+    core::SignalWindowServices& services = signal_window_registry();
+    const std::vector<core::WindowSignalRow> rows = services.Rows(0);
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].record, Set().rows[i].record);
+        EXPECT_EQ(rows[i].address, Set().rows[i].address);
+        EXPECT_EQ(rows[i].type, Set().rows[i].type);
+    }
+    EXPECT_EQ(services.ChannelGroup(0), 0);
+    services.SetRowSymbol(0, 1, "Ventil");
+    EXPECT_STREQ(Set().rows[1].symbol, "Ventil");
+
+    core::SignalMarker marker{};
+    marker.note_time = 1200;
+    marker.point_time = 1150;
+    marker.text = "Pumpe\r\nan";
+    Set().markers.push_back(marker);
+    EXPECT_EQ(services.Markers(0), (std::vector<std::pair<std::string, int64_t>>{{"Pumpe\r\nan", 1200}}));
+    w.m_cursor_time = 1300;
+    EXPECT_EQ(services.CursorTime(0), 1300);
+    EXPECT_EQ(services.TimeToX(0, 1200), w.TimeToX(1200, 0));
+    int64_t t = 1200;
+    EXPECT_EQ(services.FormatTimeText(0, 1200), w.FormatTime(0, 0, &t, w.IsAbsoluteTime() != 0, true, true));
+    EXPECT_FALSE(services.FormatTimeText(0, 1200).empty());
+    int left = 0, right = 0;
+    ASSERT_TRUE(services.SignalAreaEdges(0, &left, &right));
+    EXPECT_EQ(left, kLeft);
+    EXPECT_EQ(right, kRight);
+    const uint8_t grid = Set().grid;
+    services.SendCommand(0, core::kCmdGrid);
+    EXPECT_NE(Set().grid, grid);
+
+    // No window: no rows, group, markers, edges or text.
+    EXPECT_TRUE(services.Rows(5).empty());
+    EXPECT_EQ(services.ChannelGroup(5), -1);
+    EXPECT_TRUE(services.Markers(5).empty());
+    EXPECT_FALSE(services.SignalAreaEdges(5, &left, &right));
+    EXPECT_EQ(services.FormatTimeText(5, 1200), "");
+}
+
 }  // namespace

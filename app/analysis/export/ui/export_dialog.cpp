@@ -170,6 +170,7 @@ void CExport50::OnProperties() {
     if (logic_.format == kIdFormatText) {
         CExportTextProperties dialog(logic_.CycleUnits(), this);
         dialog.SetRegistry(registry_);
+        dialog.SetExtent(extent_);
         ui::run_modal(dialog);
     } else if (logic_.format == kIdFormatPicture) {
         CExportPicProperties dialog(this);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "analysis/export/export_dialog_logic.h"
+#include "analysis/export/text_properties.h"
 
 class QButtonGroup;
 class QLabel;
@@ -51,6 +52,8 @@ public:
     // a signal window lays out, or when the overwrite question is cancelled.
     void OnOK();
     // Null: the per-user store; also for the properties dialogs.
+    // The shown file's length, records and rows, for the text properties' estimate.
+    void SetExtent(const TextExportExtent& extent) { extent_ = extent; }
     void SetRegistry(platform::Registry* registry) { registry_ = registry; }
 
     const ExportDialogLogic& Logic() const { return logic_; }
@@ -62,6 +65,7 @@ private:
     platform::Registry& Store() const;
 
     ExportDialogLogic logic_;
+    TextExportExtent extent_;
     platform::Registry* registry_ = nullptr;
     QButtonGroup* ranges_ = nullptr;
     QButtonGroup* formats_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +103,11 @@ void CExportTextProperties::Build() {
     buttons->addWidget(cancel);
     buttons->addStretch();
 
+    estimate_ = with_id(new QLabel(interval_box), kIdExportEstimate);
+    // One line: a wrapped unit reads as a number of its own.
+    estimate_->setWordWrap(false);
+    interval_layout->addWidget(estimate_, row + 1, 0, 1, 4);
+
     auto* left = new QVBoxLayout;
     left->addWidget(separator_box);
     left->addWidget(header_);
@@ -117,7 +123,10 @@ void CExportTextProperties::Build() {
             OnOwnInterval();
         else
             OnFixedInterval();
+        ShowEstimate();
     });
+    connect(value_, &QLineEdit::textEdited, this, [this] { ShowEstimate(); });
+    connect(unit_, &QLineEdit::textEdited, this, [this] { ShowEstimate(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -126,6 +135,29 @@ void CExportTextProperties::OnInitDialog() {
     logic_.Init(g_export_flag, g_export_interval);
     UpdateData(false);
     EnableInterval(logic_.IntervalEditable());
+    ShowEstimate();
+}
+
+void CExportTextProperties::SetExtent(const TextExportExtent& extent) {
+    extent_ = extent;
+    ShowEstimate();
+}
+
+QString CExportTextProperties::EstimateText() const { return estimate_->text(); }
+
+void CExportTextProperties::ShowEstimate() {
+    ExportTextPropertiesLogic now = logic_;
+    now.interval_mode = modes_->checkedId() > 0 ? modes_->checkedId() : 0;
+    now.value = int32_t(value_->text().toLongLong());
+    now.unit = unit_->text().toStdString();
+    const TextExportEstimate e = estimate_text_export(extent_, now.interval_mode, now.ReadInterval());
+    if (e.rows < 0) {
+        estimate_->clear();
+        return;
+    }
+    estimate_->setText(QString::fromStdString(ui::ResourceSource::instance().String(kStrExportEstimate))
+                           .arg(QString::fromStdString(grouped_count(e.rows)),
+                                QString::fromStdString(byte_size_text(e.bytes))));
 }
 
 // save: controls -> logic; else logic -> controls.
@@ -155,12 +187,14 @@ void CExportTextProperties::OnDeltaPosValue(int delta) {
     UpdateData(true);
     logic_.OnDeltaPosValue(delta);
     UpdateData(false);
+    ShowEstimate();
 }
 
 void CExportTextProperties::OnDeltaPosUnit(int delta) {
     UpdateData(true);
     logic_.OnDeltaPosUnit(delta);
     UpdateData(false);
+    ShowEstimate();
 }
 
 void CExportTextProperties::OnFixedInterval() { EnableInterval(false); }

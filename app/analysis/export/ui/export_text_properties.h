@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace platform {
@@ -21,6 +22,8 @@ namespace korvex::analysis {
 // Group boxes of template 285 (static texts: separator, interval).
 inline constexpr int kIdSeparatorGroup = 2850;
 inline constexpr int kIdIntervalGroup = 2851;
+// The estimate of rows and bytes under the interval.
+inline constexpr int kIdExportEstimate = 2852;
 
 // An up-down control: its arrows report the step as a Win32 up-down does
 // (UDN_DELTAPOS): up -1, down +1.
@@ -51,6 +54,9 @@ public:
     // Stores the settings (when the store takes them) and closes with OK.
     void OnOK();
     void SetRegistry(platform::Registry* registry) { registry_ = registry; }
+    // What the estimate is computed over; without it the estimate stays empty.
+    void SetExtent(const TextExportExtent& extent);
+    QString EstimateText() const;
 
     const ExportTextPropertiesLogic& Logic() const { return logic_; }
 
@@ -58,6 +64,7 @@ private:
     void Build();
     void UpdateData(bool save);
     void EnableInterval(bool on);
+    void ShowEstimate();
 
     ExportTextPropertiesLogic logic_;
     platform::Registry* registry_ = nullptr;  // null: the per-user store
@@ -68,6 +75,8 @@ private:
     QLineEdit* unit_ = nullptr;
     CSpinButton* value_spin_ = nullptr;
     CSpinButton* unit_spin_ = nullptr;
+    QLabel* estimate_ = nullptr;
+    TextExportExtent extent_;
 };
 
 // Runs the dialog through the dialog runner: IDOK or IDCANCEL.

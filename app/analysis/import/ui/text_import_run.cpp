@@ -2,11 +2,16 @@
 // import, all on the GUI thread.
 #include <QFileDialog>
 #include <QStringList>
+#include <filesystem>
 
 #include "analysis/import/text_import.h"
 #include "analysis/import/ui/import_dlg.h"
 #include "analysis/import/ui/import_run.h"
 #include "core/services.h"
+#include "core/config/language_library.h"
+#include "core/signal_files/signal_slots.h"
+#include "platform/message_box.h"
+#include "ui/dialogs/cancel_progress.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/frame_link.h"
 #include "ui/resources/resource_source.h"
@@ -55,14 +60,49 @@ int CTextImport::Run() {
     if (ui::run_modal(files) != QDialog::Accepted || files.selectedFiles().isEmpty()) return kImportCancelled;
     const std::string path = files.selectedFiles().front().toUtf8().toStdString();
 
+    // Before the columns are chosen: a shown file is never replaced, another
+    // one only when the user says so.
+    const std::string target = SignalFileOf(path);
+    const auto text_arg = [](const std::string& t) { return reinterpret_cast<intptr_t>(t.c_str()); };
+    if (core::signal_slot_find(target, nullptr) >= 0) {
+        display_message(kMsgImportFileShown, text_arg(target), 0);
+        return kImportCancelled;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec) && display_message(kMsgImportReplaceFile, text_arg(target), 0) != platform::kIdYes)
+        return kImportCancelled;
     dialog.SetPath(path);
     if (dialog.DoModal() != QDialog::Accepted) return kImportCancelled;
     // The windows the dialogs covered repaint before the import blocks.
     ui::pump_messages();
     SetHeading(dialog.HeadingFlag());
-    SetProgress([](int percent, const std::string& text) { core::frame_services().ReportProgress(percent, text); },
-                ui::ResourceSource::instance().String(kStrImportProgress));
-    return Import(path);
+    const std::string progress_text = ui::ResourceSource::instance().String(kStrImportProgress);
+    ui::CancelProgress window(QString::fromStdString(progress_text));
+    SetProgress(
+        [&window](int percent, const std::string& text) {
+            core::frame_services().ReportProgress(percent, text);
+            window.Set(percent);
+        },
+        progress_text);
+    SetCancelCheck([&window] { return window.Cancelled(); });
+    const int result = Import(path);
+    // Results that name the file or the field; the caller names the driver.
+    switch (unsigned(result)) {
+    case kMsgImportEmptyFile:
+    case kMsgImportOnlyHeading:
+        display_message(unsigned(result), text_arg(path), 0);
+        return kImportCancelled;
+    case kMsgImportFileShown:
+        display_message(unsigned(result), text_arg(target), 0);
+        return kImportCancelled;
+    case kMsgImportFieldUnreadable: {
+        const ImportFailedField& f = FailedField();
+        const std::string where = std::to_string(f.column) + " (\"" + f.text + "\")";
+        display_message(unsigned(result), intptr_t(f.line), text_arg(where));
+        return kImportCancelled;
+    }
+    default: return result;
+    }
 }
 
 }  // namespace korvex::analysis

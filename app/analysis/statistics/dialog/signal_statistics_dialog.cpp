@@ -296,7 +296,7 @@ void SignalStatistics50::ShowMembers() {
         return;
     }
     AddressRecord* record = Record();
-    find_control<QLineEdit>(this, 1228)->setText(qs(statistics_format_value(record, values.mean)));
+    find_control<QLineEdit>(this, 1228)->setText(qs(statistics_format_mean(record, values.mean)));
     find_control<QLineEdit>(this, 1063)->setText(qs(statistics_format_value(record, values.maximum)));
     find_control<QLineEdit>(this, 1229)->setText(qs(statistics_format_value(record, values.minimum)));
 }
@@ -333,6 +333,11 @@ void SignalStatistics50::OnCompare() {
 }
 
 int run_signal_statistics(int window, int compute, int row, int64_t range_start, int64_t range_end) {
+    // A dialog over no signal could only show empty fields.
+    if (core::signal_window_services().Rows(window).empty()) {
+        ::display_message(core::kMsgWindowGivesNoRows, 0, 0);
+        return core::kIdCancel;
+    }
     SignalStatistics50 dialog(window, compute, row, range_start, range_end);
     return ui::run_modal(dialog);
 }

@@ -160,7 +160,10 @@ void CProjectStatusreport::OnPrint() {
                                    ui::PD_HIDEPRINTTOFILE,
                                this, &printer);
     if (dialog.DoModal() != ui::kIdOk) return;
-    if (const int result = PrintTo(printer); result != kPrintDone) ::display_message(kMsgPrintFailed, result, 0);
+    if (const int result = PrintTo(printer); result != kPrintDone) {
+        const std::string number = std::to_string(result);
+        ::display_message(kMsgPrintFailed, reinterpret_cast<intptr_t>(number.c_str()), 0);
+    }
 }
 
 void CProjectStatusreport::OnSaveText() {
