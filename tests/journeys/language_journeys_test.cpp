@@ -204,6 +204,24 @@ TEST_F(Journey, QtsOwnTextsAndThePromptsSpeakTheChosenLanguage) {
         expect_question_speaks(hands, *s.to);
         expect_file_dialog_speaks(hands, *s.to);
         expect_button_prompt(hands, *s.to);
+
+        // The menu item of the same command, hovered: its status text.
+        QMenu* project = MenuBarPopup(MenuBarTitles().front());
+        ASSERT_NE(project, nullptr);
+        QMenuBar* bar = Frame()->menuBar();
+        click_at(bar, bar->actionGeometry(project->menuAction()).center());
+        ASSERT_TRUE(wait_for([&] { return project->isVisible(); }));
+        QAction* open = nullptr;
+        for (QAction* a : project->actions())
+            if (a->data().toUInt() == 32782 || a->objectName() == "cmd32782") open = a;
+        ASSERT_NE(open, nullptr);
+        QTest::mouseMove(project, project->actionGeometry(open).center());
+        const std::string prompt = talmuna::find_string(32782, s.to->column);
+        const QString status = QString::fromStdString(prompt.substr(0, prompt.find('\n')));
+        EXPECT_TRUE(wait_for([&] { return Frame()->statusBar()->currentMessage() == status; }, 5000))
+            << Frame()->statusBar()->currentMessage().toStdString();
+        SaveScreen(std::string("journey_menu_prompt_") + s.to->code);
+        project->close();
     }
     EXPECT_EQ(Exit("Projet"), 0);
 }
