@@ -222,6 +222,30 @@ TEST_F(Journey, QtsOwnTextsAndThePromptsSpeakTheChosenLanguage) {
             << Frame()->statusBar()->currentMessage().toStdString();
         SaveScreen(std::string("journey_menu_prompt_") + s.to->code);
         project->close();
+
+        // The options sheet's toolbar page describes the first picture of
+        // the project-file bar by its command's status text.
+        const std::string new_prompt = talmuna::find_string(32781, s.to->column);
+        const QString described = QString::fromStdString(new_prompt.substr(0, new_prompt.find('\n')));
+        const QString toolbars_page = QString::fromUtf8(talmuna::find_dialog_text(224, 0, s.to->column));
+        modal.Then([&](QWidget* sheet) {
+            auto* tabs = sheet->findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            int page = -1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i).remove('&') == toolbars_page) page = i;
+            ASSERT_GE(page, 0) << "no page " << toolbars_page.toStdString();
+            click_at(tabs->tabBar(), tabs->tabBar()->tabRect(page).center());
+            ASSERT_TRUE(wait_for([&] { return tabs->currentIndex() == page; }));
+            auto* description = qobject_cast<QLabel*>(control(sheet, 1224));
+            ASSERT_NE(description, nullptr);
+            EXPECT_TRUE(wait_for([&] { return description->text() == described; }, 5000))
+                << description->text().toStdString();
+            SaveScreen(std::string("journey_toolbar_page_") + s.to->code);
+            click(button_by_id(sheet, 2));
+        });
+        ClickMenu(s.to->value == 0 ? "Optionen" : "Options", 32847);
+        ASSERT_TRUE(modal.Done());
     }
     EXPECT_EQ(Exit("Projet"), 0);
 }
