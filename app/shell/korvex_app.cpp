@@ -10,6 +10,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/services.h"
+#include "platform/help.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
 #include "platform/registry.h"
@@ -83,6 +84,10 @@ CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreAppli
 bool CKorvexApp::InitInstance() {
     ku::install_qt_message_box();
     ku::install_gui_hooks();
+    // The help follows the language: its file name is read at each call.
+    help_ = std::make_unique<ku::HtmlHelp>([] { return help_file_path(); });
+    ku::set_help_service(help_.get());
+    ku::install_platform_help();
     const bool ctrl = ctrl_held ? ctrl_held() : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     LoadRecentFileLists();
     CommandLineOptions options = scan_command_line(args_);
@@ -152,6 +157,9 @@ int CKorvexApp::ExitInstance() {
     }
     kc::set_frame_services(nullptr);
     frame_.reset();
+    if (&ku::help_service() == help_.get()) ku::set_help_service(nullptr);
+    platform::set_win_help_hook(nullptr);
+    help_.reset();
     // The frame's handlers went with it.
     commands_.Frame() = ku::CommandTable{};
     placement_.reset();

@@ -9,6 +9,7 @@
 
 #include "shell/recent_files.h"
 #include "ui/commands/command_registry.h"
+#include "ui/dialogs/help_pages.h"
 
 class CMainFrame;
 class CFramePlacement;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<CFramePlacement> placement_;
     std::unique_ptr<CInstanceServer> instance_server_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<korvex::ui::HtmlHelp> help_;
     bool started_ = false;
     int start_exit_code_ = 1;
     std::unique_ptr<CRecentFileListEx> recent_signal_, recent_project_;

@@ -212,12 +212,7 @@ void CMainFrame::OnProgress(int percent, const char* text) {
 
 void CMainFrame::WinHelp(uint32_t data, int command) {
     if ((data & 0xFFFF) == kCmdContextHelp) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool started = ku::help_service().Launch(data, command);
-    QApplication::restoreOverrideCursor();
-    if (!started)
-        platform::message_box(resource_string(ku::res::kStrHelpFailed), resource_string(ku::res::kStrProgramTitle),
-                              platform::kMbOk, platform::kIconWarning);
+    ku::show_help(data, command);
 }
 
 void CMainFrame::OnCommandHelp() { WinHelp(0, kc::kHelpFinder); }

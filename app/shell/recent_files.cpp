@@ -108,7 +108,7 @@ bool CRecentFileListEx::GetDisplayName(std::string& out, int index, const std::s
 
 void CRecentFileListEx::UpdateMenu(RecentMenuItem& item, const std::string& current_dir) {
     if (!item.menu) return;
-    if (!have_placeholder_) {
+    if (item.menu != placeholder_menu_) {
         placeholder_text_ = km::GetMenuString(item.menu, item.id, km::MF_BYCOMMAND);
         // An owner-drawn item keeps its text in its record.
         std::string record_text;
@@ -116,7 +116,7 @@ void CRecentFileListEx::UpdateMenu(RecentMenuItem& item, const std::string& curr
             if (km::BCMenu* owner = km::BCMenu::FromHandle(item.menu))
                 if (owner->GetItemText(static_cast<int>(item.id), &record_text, km::MF_BYCOMMAND))
                     placeholder_text_ = to_u16(record_text);
-        have_placeholder_ = true;
+        placeholder_menu_ = item.menu;
     }
     if ((*this)[0].empty()) {
         // Entries shown before the list was emptied go; the first is the

@@ -60,5 +60,7 @@ private:
     int display_length_;
     std::vector<std::string> entries_;
     std::u16string placeholder_text_;
-    bool have_placeholder_ = false;
+    // The menu the placeholder was read from: a menu built anew (another
+    // language) is read again.
+    uintptr_t placeholder_menu_ = 0;
 };

@@ -23,6 +23,7 @@
 #include "shell/tools_menu.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/resources/qt_translations.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 
@@ -173,6 +174,7 @@ int apply_ui_language(int language, CMainFrame& frame, const std::string& folder
     }
     ku::ResourceSource::instance().UseLibrary(library);
     kc::g_language = language;
+    ku::use_qt_translations(language);
 
     frame.NewMenu();
     install_window_list(frame);

@@ -2,12 +2,12 @@
 
 #include "s5/s5_strings.h"
 
+#include <platform/help.h>
 #include <platform/message_box.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QWhatsThis>
 
 using drv::s5::S5SetupLogic;
 
@@ -119,7 +118,7 @@ CS5SetupDlg::CS5SetupDlg(S5SetupLogic& logic, std::function<int()> try_register,
         return dlg.selectedFiles().front().toStdString();
     };
     show_help_ = [](const std::string& file, int context) {
-        QWhatsThis::showText(QCursor::pos(), QStringLiteral("%1 #0x%2").arg(q(file)).arg(context, 0, 16));
+        platform::win_help(file, uint32_t(context), platform::kWinHelpContextPopup);
     };
 
     // The mode and its options are fixed by the PLC program: shown, not edited.

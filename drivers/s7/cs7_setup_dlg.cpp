@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/help.h"
+
 using namespace drv::s7;
 
 namespace {
@@ -33,6 +35,10 @@ CS7SetupDlg::CS7SetupDlg(S7SetupModel& model, std::function<int(const BlConnecti
                          std::function<std::string(const std::string&)> choose_symbols, QWidget* parent)
     : QDialog(parent), model_(model), try_register_(std::move(try_register)),
       choose_symbols_(std::move(choose_symbols)) {
+    // The program's help shows the popup, or says that it cannot.
+    show_help = [](uint32_t context, const char* help_file) {
+        platform::win_help(help_file, context, platform::kWinHelpContextPopup);
+    };
     setWindowTitle(q(model_.text(24)));
     auto* top = new QVBoxLayout(this);
 

@@ -1,11 +1,11 @@
 #include "platform/message_box.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "process_entry.h"
 
 namespace platform {
 
@@ -66,15 +66,8 @@ using ProcessMessageBox = int (*)(const char*, const char*, int, int);
 
 // The program's copy, or null when this is it (or it exports none).
 ProcessMessageBox process_copy() {
-    static const ProcessMessageBox found = [] {
-        // Asked through the program's own handle: a module linked with
-        // -Bsymbolic would find its own entry first through RTLD_DEFAULT.
-        void* program = dlopen(nullptr, RTLD_NOW);
-        if (!program) return ProcessMessageBox(nullptr);
-        auto fn = reinterpret_cast<ProcessMessageBox>(dlsym(program, "korvex_process_message_box"));
-        dlclose(program);
-        return fn == &korvex_process_message_box ? nullptr : fn;
-    }();
+    static const auto found = reinterpret_cast<ProcessMessageBox>(
+        detail::program_entry("korvex_process_message_box", reinterpret_cast<const void*>(&korvex_process_message_box)));
     return found;
 }
 }  // namespace

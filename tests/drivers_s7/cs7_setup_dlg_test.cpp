@@ -2,6 +2,8 @@
 // OK commits what they hold.
 #include <gtest/gtest.h>
 
+#include "platform/help.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,6 +119,40 @@ TEST(CS7SetupDlg, ConnectedDisablesTheConnectionAndHelpNamesTheContext) {
     QApplication::sendEvent(&dlg, &e);
     EXPECT_EQ(shown, 0x10130u);
     EXPECT_EQ(file, "vexeng.hlp");
+}
+
+// Without a viewer of its own, "Direkthilfe" asks the program's help for
+// the control's popup in the language's help file.
+TEST(CS7SetupDlg, DirectHelpReachesTheProgramsHelpWithTheControlsContext) {
+    app();
+    S7SetupModel model(S7Settings(), false, kLanguageOffsetGerman, "");
+    CS7SetupDlg dlg(model, [](const BlConnection&) { return 1; }, nullptr);
+    dlg.show();
+    struct Call {
+        std::string file;
+        uint32_t context;
+        int command;
+    };
+    std::vector<Call> calls;
+    platform::set_win_help_hook([&](const std::string& file, uint32_t context, int command) {
+        calls.push_back({file, context, command});
+        return true;
+    });
+    QWidget* label = control<QWidget>(dlg, kCtlStationLabel);
+    const QPoint at = label->mapTo(&dlg, label->rect().center());
+    QTimer::singleShot(0, &dlg, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (!menu->actions().isEmpty()) menu->actions().first()->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
+    QApplication::sendEvent(&dlg, &e);
+    platform::set_win_help_hook(nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file, "vexger.hlp");
+    EXPECT_EQ(calls[0].context, 0x10127u);
+    EXPECT_EQ(calls[0].command, platform::kWinHelpContextPopup);
 }
 
 TEST(CS7SetupDlg, SymbolFileIsChosenAndRemoved) {

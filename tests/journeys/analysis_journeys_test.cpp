@@ -355,15 +355,6 @@ int64_t clock_ms(const QString& text) {
            m.captured(4).toLongLong();
 }
 
-// A click at `at` of the window's client area (as read_window measures it),
-// on the widget that shows that point.
-void click_in_window(QMdiSubWindow* window, QPoint at) {
-    QWidget* area = window->widget();
-    QWidget* shown = area->childAt(at);
-    if (!shown) shown = area;
-    click_at(shown, shown->mapFrom(area, at));
-}
-
 // The window's cursor field after a click at x of the signal area, as a
 // clock time in ms.
 int64_t time_clicked(QMdiSubWindow* window, const WindowPicture& picture, int x) {

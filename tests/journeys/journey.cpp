@@ -19,6 +19,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +101,18 @@ void click_at(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at) {
+    QWidget* content = window->widget();
+    QWidget* target = content->childAt(at);
+    if (!target) target = content;
+    return {target, target->mapFrom(content, at)};
+}
+
+void click_in_window(QMdiSubWindow* window, QPoint at) {
+    const auto [target, point] = content_at(window, at);
+    click_at(target, point);
+}
+
 void type_into(QWidget* edit, const QString& text) {
     click(edit);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -132,6 +146,23 @@ QString confirm_message(QWidget* box) {
     EXPECT_NE(ok, nullptr) << "no OK on " << text.toStdString();
     if (ok) click(ok);
     return text;
+}
+
+void choose_language(QWidget* sheet, const QString& page, const QString& language) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    int index = -1;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).remove('&') == page) index = i;
+    ASSERT_GE(index, 0) << "no language page";
+    click_at(bar, bar->tabRect(index).center());
+    QListWidget* list = tabs->currentWidget()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto found = list->findItems(language, Qt::MatchContains);
+    ASSERT_FALSE(found.isEmpty()) << "no " << language.toStdString();
+    click_at(list->viewport(), list->visualItemRect(found.front()).center());
+    click(button_by_id(sheet, 1));
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {

@@ -47,6 +47,10 @@ void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // is activated first.
 void click(QWidget* widget);
 void click_at(QWidget* widget, QPoint at);
+// The widget of a window's content at `at` (the client, a bar, a field) and
+// the point in it: a person's click there lands on that widget.
+std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at);
+void click_in_window(QMdiSubWindow* window, QPoint at);
 // Clicks into a text field, clears it with Ctrl+A and Delete and types `text`.
 void type_into(QWidget* edit, const QString& text);
 // The child of `window` whose object name is "id<id>"; of several (the
@@ -61,6 +65,9 @@ void choose(QComboBox* combo, int index);
 void answer(QWidget* box, int standard_button);
 // A message box's text as the user reads it; its OK is then pressed.
 QString confirm_message(QWidget* box);
+// Picks `language` (a part of its entry's text) on the options sheet's
+// language page, titled `page` in the language shown, and presses OK.
+void choose_language(QWidget* sheet, const QString& page, const QString& language);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 

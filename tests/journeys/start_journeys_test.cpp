@@ -1,10 +1,7 @@
 // Journeys of the start and the frame: starting, ending, the language.
 #include <QAction>
 #include <QApplication>
-#include <QListWidget>
 #include <QMenuBar>
-#include <QTabBar>
-#include <QTabWidget>
 
 #include "journey.h"
 #include "core/config/program_settings.h"
@@ -28,25 +25,6 @@ TEST_F(Journey, StartShowsTheFrameAndBeendenEndsTheProgram) {
     // It ended in order: the frame's placement is stored for the next start.
     platform::Registry stored((Home() / "registry").string());
     EXPECT_TRUE(stored.get_binary(korvex::core::kSettingsKey, "WindowPos"));
-}
-
-// Picks `language` on the options sheet's language page, titled `page` in
-// the language shown, and presses OK.
-void choose_language(QWidget* sheet, const QString& page, const QString& language) {
-    auto* tabs = sheet->findChild<QTabWidget*>();
-    ASSERT_NE(tabs, nullptr);
-    QTabBar* bar = tabs->tabBar();
-    int index = -1;
-    for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabText(i).remove('&') == page) index = i;
-    ASSERT_GE(index, 0) << "no language page";
-    click_at(bar, bar->tabRect(index).center());
-    QListWidget* list = tabs->currentWidget()->findChild<QListWidget*>();
-    ASSERT_NE(list, nullptr);
-    const auto found = list->findItems(language, Qt::MatchContains);
-    ASSERT_FALSE(found.isEmpty()) << "no " << language.toStdString();
-    click_at(list->viewport(), list->visualItemRect(found.front()).center());
-    click(button_by_id(sheet, 1));
 }
 
 // Every switch, each from the menu of the language before it.

@@ -31,20 +31,6 @@ QMdiSubWindow* window_of(const std::vector<QMdiSubWindow*>& windows, const std::
     return nullptr;
 }
 
-// The widget of the window's content at `at` (the client, a bar, a field)
-// and the point in it: a person's click lands there.
-std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at) {
-    QWidget* content = window->widget();
-    QWidget* target = content->childAt(at);
-    if (!target) target = content;
-    return {target, target->mapFrom(content, at)};
-}
-
-void click_content(QMdiSubWindow* window, QPoint at) {
-    const auto [target, point] = content_at(window, at);
-    click_at(target, point);
-}
-
 void drag_content(QMdiSubWindow* window, QPoint from, QPoint to) {
     const auto [target, point] = content_at(window, from);
     drag(target, point, target, target->mapFrom(window->widget(), to));
@@ -120,7 +106,7 @@ TEST_F(Journey, CursorFieldAndArrowKeysInARecordedFile) {
     const WindowPicture picture = read_window(window);
     ASSERT_GT(picture.area_right - picture.area_left, 100);
     // Into the traces, a third of the way along, where the cursor goes.
-    click_content(window, QPoint(picture.area_left + (picture.area_right - picture.area_left) / 3,
+    click_in_window(window, QPoint(picture.area_left + (picture.area_right - picture.area_left) / 3,
                                  picture.area_bottom / 2));
     const QString clicked = cursor_time->text();
     press_key(Qt::Key_Right);
@@ -142,6 +128,10 @@ TEST_F(Journey, StoppedRecordingShowsEachValueBesideItsName) {
     ASSERT_FALSE(file.empty());
     const std::vector<QMdiSubWindow*> windows = SignalWindows();
     ASSERT_EQ(windows.size(), 1u);
+    // The cursor into the middle of the file: at its first column a driver
+    // that had not yet sampled has no value to show.
+    const WindowPicture fitted = read_window(windows.front());
+    click_in_window(windows.front(), QPoint((fitted.area_left + fitted.area_right) / 2, fitted.area_bottom / 2));
     const WindowPicture picture = read_window(windows.front());
     SaveScreen("journey_stopped_values");
     ASSERT_EQ(picture.names.size(), 8u) << "names at y " << ::testing::PrintToString(picture.names);
@@ -245,7 +235,7 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
     // Ctrl+Y in the traces makes a bar at the cursor; a drag lays it out.
     const QPoint from(before.area_left + width / 3, before.area_bottom / 2);
     const QPoint to(before.area_left + width / 2, before.area_bottom / 2);
-    click_content(window, from);
+    click_in_window(window, from);
     press_key(Qt::Key_Y, Qt::ControlModifier);
     drag_content(window, from, to);
     const WindowPicture after = read_window(window);
@@ -322,7 +312,7 @@ TEST_F(Journey, ScrolledViewExportsThePictureItShows) {
     const WindowPicture fitted = read_window(window);
     const int width = fitted.area_right - fitted.area_left;
     ASSERT_GT(width, 100);
-    click_content(window, QPoint(fitted.area_left + width * 3 / 4, fitted.area_bottom / 2));
+    click_in_window(window, QPoint(fitted.area_left + width * 3 / 4, fitted.area_bottom / 2));
     type_into(control(window, 1059), QStringLiteral("1"));
     type_into(control(window, 1064), QStringLiteral("ms"));
     click(control(window, 1059));

@@ -20,6 +20,7 @@
 #include "ui/menus/menu_bridge.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "language_resources.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -177,6 +178,25 @@ TEST(DialogKitTest, ControlsAreNamedByIdAndTakeTheirTexts) {
     EXPECT_EQ(find_control<QPushButton>(&dialog, 12325), finish);
     EXPECT_EQ(finish->text(), "Fertig stellen");
     EXPECT_EQ(unknown->text(), "bleibt");
+}
+
+// A program-built OK, Cancel or Help that its template does not name takes
+// the library's standard text; a template's own text stays first.
+TEST(DialogKitTest, OkCancelAndHelpSpeakTheLibrarysLanguage) {
+    korvex::ui::test::MessageTextFn message_text = nullptr;
+    ASSERT_TRUE(korvex::ui::test::use_language_resources("talmuna_en.so", &message_text));
+    QDialog dialog;
+    auto* ok = with_id(new QPushButton("OK", &dialog), kIdOk);
+    auto* cancel = with_id(new QPushButton("Abbrechen", &dialog), kIdCancel);
+    auto* help = with_id(new QPushButton("Hilfe", &dialog), kIdHelp);
+    apply_dialog_texts(&dialog, 4711);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(help->text(), "Help");
+    // The signal-file information names its Cancel "Close".
+    apply_dialog_texts(&dialog, 177);
+    EXPECT_EQ(cancel->text(), "Close");
+    ResourceSource::instance().UseBuiltIn();
 }
 
 }  // namespace

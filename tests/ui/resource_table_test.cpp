@@ -11,6 +11,8 @@
 #include "talmuna/resource_table.h"
 #include "ui/commands/command_ids.h"
 #include "ui/menus/menu_template.h"
+#include "ui/pictures/toolbar_resources.h"
+#include "ui/resources/resource_text.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 
@@ -135,6 +137,31 @@ TEST(ResourceKeysTest, EveryFrameKeyAMenuTextShowsRunsThatItem) {
         ++checked;
     }
     EXPECT_EQ(checked, 13);
+}
+
+// A toolbar button shows its command's tool tip and, while hovered, its
+// status text; a menu item hovered shows its status text.
+TEST_P(ResourceTableTest, EveryToolbarCommandHasAPromptAndEveryMenuCommandAStatusText) {
+    const ResourceSource& source = ResourceSource::instance();
+    int buttons = 0;
+    for (const korvex::ui::pictures::ToolbarResource& bar : korvex::ui::pictures::kToolbars)
+        for (size_t i = 0; i < bar.count; ++i) {
+            const uint16_t command = bar.buttons[i];
+            if (!command) continue;
+            ++buttons;
+            const QString prompt = QString::fromStdString(source.String(command));
+            EXPECT_FALSE(korvex::ui::command_prompt_part(prompt, false).trimmed().isEmpty()) << "status " << command;
+            EXPECT_FALSE(korvex::ui::command_prompt_part(prompt, true).trimmed().isEmpty()) << "tool tip " << command;
+        }
+    EXPECT_EQ(buttons, 29);
+    const std::vector<uint8_t> bytes = source.MenuTemplate(res::kMenuMain);
+    auto items = korvex::ui::menus::parse_menu_template(bytes.data(), bytes.size());
+    ASSERT_TRUE(items);
+    for (const auto& item : *items) {
+        // Popups, separators and the recent-file places (filled with file names) have none.
+        if ((item.flags & 0x10) || !item.id || item.id == 57616 || item.id == 57624) continue;
+        EXPECT_FALSE(source.String(item.id).empty()) << "menu command " << item.id;
+    }
 }
 
 TEST_P(ResourceTableTest, UnknownIdsGiveEmptyText) {

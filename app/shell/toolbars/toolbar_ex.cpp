@@ -96,16 +96,10 @@ QWidget* make_slot(QWidget* parent) {
 }
 
 QString command_text(uint16_t command, bool tooltip) {
-    return command_prompt_part(ku::text_of(command), tooltip);
+    return tooltip ? ku::command_tool_tip(command) : ku::command_status_text(command);
 }
 
 }  // namespace
-
-QString command_prompt_part(const QString& text, bool tooltip) {
-    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
-    if (tooltip) return newline < 0 ? QString() : text.mid(newline + 1);
-    return newline < 0 ? text : text.left(newline);
-}
 
 // ---- the bar ---------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "shell/toolbars/toolbar_button.h"
 #include "shell/toolbars/toolbar_drop.h"
 #include "shell/toolbars/toolbar_look.h"
+#include "ui/resources/resource_text.h"
 
 class QMainWindow;
 
@@ -64,8 +65,7 @@ private:
     std::vector<QImage> images_;
 };
 
-// A command string's status text (before its newline) or tooltip (after it).
-QString command_prompt_part(const QString& text, bool tooltip);
+using korvex::ui::command_prompt_part;
 
 inline constexpr int kToolButtonWidth = 23;
 inline constexpr int kToolButtonHeight = 22;

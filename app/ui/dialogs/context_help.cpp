@@ -43,12 +43,12 @@ bool ContextHelp::ShowMenuAt(const QPoint& global) {
     menu.AppendItemNarrow(ResourceSource::instance().String(res::kStrContextHelp).c_str(), 0, kCmdHelp);
     menus::MenuBridge bridge(nullptr);
     if (bridge.TrackPopupMenu(menu, global, dialog_) != int(kCmdHelp)) return false;
-    help_service().WinHelp(popup_id, core::kHelpContextPopup);
+    show_help(popup_id, core::kHelpContextPopup);
     return true;
 }
 
 void ContextHelp::ShowTopic() {
-    help_service().WinHelp(topic_, topic_is_popup_ ? core::kHelpContextPopup : core::kHelpContext);
+    show_help(topic_, topic_is_popup_ ? core::kHelpContextPopup : core::kHelpContext);
 }
 
 bool ContextHelp::eventFilter(QObject*, QEvent* event) {

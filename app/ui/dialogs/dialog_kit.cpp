@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 
 namespace korvex::ui {
@@ -30,7 +31,11 @@ void apply_dialog_texts(QWidget* dialog, uint32_t template_id) {
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
         const int id = control_id(w);
         if (id <= 0) continue;
-        const std::string text = source.DialogText(template_id, uint32_t(id));
+        std::string text = source.DialogText(template_id, uint32_t(id));
+        // OK, Cancel and Help that a template does not name speak the
+        // language as the standard buttons do.
+        if (text.empty() && (id == kIdOk || id == kIdCancel || id == kIdHelp))
+            text = source.DialogText(res::kDlgPropertySheet, uint32_t(id));
         if (text.empty()) continue;
         const QString q = QString::fromStdString(text);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q);

@@ -7,6 +7,7 @@
 
 #include "ui/commands/command_registry.h"
 #include "ui/menus/menu_style.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::ui::menus {
 
@@ -109,6 +110,7 @@ void MenuBridge::Fill(QMenu* qmenu, MenuHandle popup, bool own_actions) {
             if (own_actions) {
                 action = qmenu->addAction(display_text(text));
                 action->setData(uint(id));
+                action->setStatusTip(command_status_text(id));
                 action->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
                 if (state & MF_CHECKED) {
                     action->setCheckable(true);
@@ -117,6 +119,9 @@ void MenuBridge::Fill(QMenu* qmenu, MenuHandle popup, bool own_actions) {
             } else {
                 action = registry_->Action(id);
                 action->setText(display_text(text));
+                // Hovered in a menu or on a bar, the command's prompt shows.
+                action->setStatusTip(command_status_text(id));
+                action->setToolTip(command_tool_tip(id));
                 qmenu->addAction(action);
                 registry_->Update(id);
             }

@@ -26,6 +26,7 @@
 #include "trigger_page_fixture.h"
 #include "core/services.h"
 #include "platform/message_box.h"
+#include "ui/message_box.h"
 #include "platform/registry.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/dialogs/help_service.h"
@@ -292,9 +293,9 @@ TEST_F(TriggerPageTest, ContextMenusDeleteKeyHelpAndColumnWidths) {
     // Delete on a grid entry removes it and stores; the tips follow.
     ConditionGridModel& m = page->Model().Grid();
     ASSERT_EQ(m.GetConditionCount(), 3);  // the pasted trigger's conditions
-    choices = {"Delete"};
+    choices = {"Löschen"};
     page->OnContextMenu(centre_of(*grid, m.GetGroupEntryRect(0, 0)));
-    EXPECT_EQ(menus.back(), std::vector<QString>{"Delete"});
+    EXPECT_EQ(menus.back(), std::vector<QString>{"Löschen"});
     EXPECT_EQ(m.GetConditionCount(), 2);
     EXPECT_EQ(page->ConditionTips().size(), 2u);
     EXPECT_EQ(config_->edited()->address_records[2].cells[2][1].op, kTriggerOpUnused);
@@ -304,7 +305,8 @@ TEST_F(TriggerPageTest, ContextMenusDeleteKeyHelpAndColumnWidths) {
     platform::set_message_box_hook([&](const std::string&, const std::string&, int, int) { return ++asked, 6; });
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(triggers, &del);
-    platform::set_message_box_hook(nullptr);
+    // The Qt box again, which the tests after this one play the user on.
+    ui::install_qt_message_box();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(config_->edited()->trigger_count, 2);
 

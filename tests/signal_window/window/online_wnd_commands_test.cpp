@@ -411,7 +411,7 @@ TEST_F(CommandWindow, ContextMenusPerPlace) {
     EXPECT_EQ(shown.back(),
               "&Zeitmessung{&Zeitdifferenz\tCtrl+Y|Bitmessung ein!|-|Löschen\tEntf!}|"
               "Bereich{Bereich markieren|-|Speichern...!|Drucken...!|Exportieren...!}|"
-              "Markierung{Neu|Delete...}|-|"
+              "Markierung{Neu|Löschen...}|-|"
               "Suchen{&Bitmuster...!|&Flanke...!|&Trigger...|&Zeit...|Analogwert...|&Markierung...}|-|"
               "Auswahl|Skalierung|Signalstatistik...|-|Raster*|Abtastpunkte anzeigen|-|Signaldatei-Info");
     // Over a note: delete and edit; in bit measurement its end.
@@ -420,7 +420,7 @@ TEST_F(CommandWindow, ContextMenusPerPlace) {
     Set().markers[1].drawn_width = 30;
     Set().markers[1].drawn_height = 14;
     w.OnContextMenu(Screen(500, 100));
-    EXPECT_EQ(shown.back(), "Delete|Edit");
+    EXPECT_EQ(shown.back(), "Löschen|Bearbeiten");
     w.m_last_mouse = QPoint(500, 300);
     w.m_bit_measurement = 1;
     w.OnContextMenu(Screen(500, 100));

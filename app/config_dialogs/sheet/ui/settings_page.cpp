@@ -160,8 +160,8 @@ void append_help_item(ui::menus::BCMenu& menu, uint32_t control_topic) {
 }
 
 void open_context_help(uint32_t control_topic, uint32_t page_topic) {
-    if (control_topic) ui::help_service().WinHelp(control_topic, core::kHelpContextPopup);
-    else ui::help_service().WinHelp(page_topic, core::kHelpContext);
+    if (control_topic) ui::show_help(control_topic, core::kHelpContextPopup);
+    else ui::show_help(page_topic, core::kHelpContext);
 }
 
 }  // namespace korvex::config_dialogs

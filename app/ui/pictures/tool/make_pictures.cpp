@@ -1,7 +1,10 @@
-// Draws the program's own pictures at build time: toolbar strips 230-236,
+// Draws the program's own pictures at build time: toolbar strips 230-236
+// (from the Tango icon theme's pictures where one says what a button does),
 // cursors, icons and bitmaps, as PNG files that the build compiles in as
 // Qt resources.
 #include <QColor>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,49 +21,268 @@ namespace {
 
 QColor hue_for(int n) { return QColor::fromHsv((n * 47) % 360, 200, 170); }
 
-// One 16 x 16 button picture; the command chooses shape and colour.
-void draw_button(QPainter& p, int x, uint16_t command) {
-    p.save();
-    p.translate(x, 0);
+// What a toolbar button's picture is made of: a picture of the icon theme
+// (its 16 x 16 folder, relative name; null: none) and our own drawing on top
+// of it or alone.
+enum class Mark { kNone, kStop, kWave, kExportArrow, kCascade, kTile, kGrid, kRelativeTime, kGraphic, kCompare,
+                  kTimeDifference, kBitMeasure, kContextHelp, kFindBits, kFindEdge, kFindTrigger, kFindTime,
+                  kFindAnalogue };
+struct ButtonPicture {
+    uint16_t command;
+    const char* themed;
+    Mark mark;
+};
+constexpr ButtonPicture kButtonPictures[] = {
+    {32781, "actions/document-new.png", Mark::kNone},
+    {32782, "actions/document-open.png", Mark::kNone},
+    {32778, "actions/document-save.png", Mark::kNone},
+    {32787, "actions/document-properties.png", Mark::kNone},
+    {32826, "actions/media-record.png", Mark::kNone},
+    {32805, nullptr, Mark::kStop},
+    {32772, "actions/document-open.png", Mark::kWave},
+    {32775, "actions/document-save.png", Mark::kWave},
+    {57607, "actions/document-print.png", Mark::kNone},
+    {32862, nullptr, Mark::kCompare},
+    {32861, "actions/bookmark-new.png", Mark::kNone},
+    {32786, nullptr, Mark::kExportArrow},
+    {32838, "actions/edit-cut.png", Mark::kNone},
+    {33106, nullptr, Mark::kBitMeasure},
+    {32900, nullptr, Mark::kTimeDifference},
+    {32796, nullptr, Mark::kFindBits},
+    {32797, nullptr, Mark::kFindEdge},
+    {32798, nullptr, Mark::kFindTrigger},
+    {32799, nullptr, Mark::kFindTime},
+    {32854, nullptr, Mark::kFindAnalogue},
+    {57650, nullptr, Mark::kCascade},
+    {32809, nullptr, Mark::kTile},
+    {32839, nullptr, Mark::kGrid},
+    {32923, nullptr, Mark::kRelativeTime},
+    {32833, nullptr, Mark::kGraphic},
+    {32834, "mimetypes/text-x-generic.png", Mark::kNone},
+    {32804, "devices/network-wired.png", Mark::kNone},
+    {57667, "apps/help-browser.png", Mark::kNone},
+    {57669, nullptr, Mark::kContextHelp},
+};
+
+const QColor kInk(46, 52, 54);        // outlines
+const QColor kSignalBlue(32, 74, 135);
+const QColor kSignalRed(164, 0, 0);
+const QColor kSignalGreen(78, 154, 6);
+
+void draw_window(QPainter& p, const QRect& r) {
+    p.setPen(kInk);
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.fillRect(r.x() + 1, r.y() + 1, r.width(), 2, QColor(52, 101, 164));
+}
+
+// A small magnifier in the lower right corner: the search buttons.
+void draw_magnifier(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QRectF(8.5, 8.5, 5, 5));
+    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(13.2, 13.2), QPointF(15, 15));
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QColor c = hue_for(command);
-    p.setPen(QPen(c.darker(160), 1));
-    p.setBrush(c);
-    switch (command) {
-        case 32826:  // start: a green triangle
-            p.setBrush(QColor(0, 160, 0));
-            p.drawPolygon(QPolygon({QPoint(4, 2), QPoint(13, 8), QPoint(4, 14)}));
+}
+
+void draw_mark(QPainter& p, Mark mark) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    switch (mark) {
+        case Mark::kNone: break;
+        case Mark::kStop:  // beside the record button's red dot
+            p.setPen(QColor(90, 0, 0));
+            p.setBrush(kSignalRed);
+            p.drawRect(3, 3, 9, 9);
             break;
-        case 32805:  // stop: a red square
-            p.setBrush(QColor(200, 0, 0));
-            p.drawRect(3, 3, 10, 10);
-            break;
-        case 32781: case 32772:  // new/open: a page with a folded corner
+        case Mark::kWave:  // a signal in the corner: the signal files
+            p.setPen(kInk);
             p.setBrush(Qt::white);
-            p.drawPolygon(QPolygon({QPoint(3, 1), QPoint(10, 1), QPoint(13, 4), QPoint(13, 14), QPoint(3, 14)}));
-            p.setBrush(c);
-            p.drawRect(5, 6, 6, 2);
+            p.drawRect(7, 9, 8, 6);
+            p.setPen(kSignalRed);
+            p.drawPolyline(QPolygon({QPoint(8, 13), QPoint(10, 13), QPoint(10, 11), QPoint(12, 11), QPoint(12, 13),
+                                     QPoint(14, 13)}));
             break;
-        case 32782: case 32778: case 32775:  // open/save: a folder or a disk
-            p.drawRect(2, 4, 12, 10);
+        case Mark::kExportArrow:  // values out of a table
+            p.setPen(kInk);
             p.setBrush(Qt::white);
-            p.drawRect(5, 5, 6, 4);
+            p.drawRect(0, 1, 10, 12);
+            p.setPen(QColor(136, 138, 133));
+            for (int y = 4; y < 13; y += 3) p.drawLine(1, y, 9, y);
+            p.drawLine(4, 2, 4, 12);
+            p.setPen(QColor(50, 100, 4));
+            p.setBrush(kSignalGreen);
+            p.drawPolygon(QPolygon({QPoint(6, 9), QPoint(10, 9), QPoint(10, 7), QPoint(15, 11), QPoint(10, 15),
+                                    QPoint(10, 13), QPoint(6, 13)}));
             break;
-        case 57607:  // print
+        case Mark::kCascade:
+            draw_window(p, QRect(1, 1, 9, 8));
+            draw_window(p, QRect(3, 4, 9, 8));
+            draw_window(p, QRect(5, 7, 9, 8));
+            break;
+        case Mark::kTile:
+            draw_window(p, QRect(1, 2, 6, 12));
+            draw_window(p, QRect(8, 2, 6, 12));
+            break;
+        case Mark::kGrid:
+            p.setPen(kInk);
             p.setBrush(Qt::white);
-            p.drawRect(4, 2, 8, 5);
-            p.setBrush(c);
-            p.drawRect(2, 7, 12, 6);
-            break;
-        default: {  // a bar chart whose bars depend on the command
-            for (int i = 0; i < 3; ++i) {
-                const int h = 4 + ((command >> (i * 2)) & 7);
-                p.drawRect(2 + i * 4, 14 - h, 3, h);
+            p.drawRect(1, 1, 13, 13);
+            p.setPen(QColor(136, 138, 133));
+            for (int i = 4; i < 14; i += 3) {
+                p.drawLine(i, 2, i, 13);
+                p.drawLine(2, i, 13, i);
             }
-            p.drawLine(1, 14, 14, 14);
+            break;
+        case Mark::kRelativeTime:  // a time axis counted from its start
+            p.setPen(kInk);
+            p.drawLine(2, 11, 14, 11);
+            for (int x = 2; x <= 14; x += 4) p.drawLine(x, 11, x, 13);
+            p.setPen(QPen(kSignalRed, 2));
+            p.drawLine(2, 2, 2, 9);
+            p.setPen(kSignalBlue);
+            p.drawLine(4, 5, 13, 5);
+            p.drawLine(11, 3, 13, 5);
+            p.drawLine(11, 7, 13, 5);
+            break;
+        case Mark::kGraphic:
+            p.setPen(kInk);
+            p.setBrush(Qt::white);
+            p.drawRect(1, 1, 13, 13);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(kSignalBlue, 1.5));
+            p.drawPolyline(QPolygonF({QPointF(2, 11), QPointF(5, 5), QPointF(8, 9), QPointF(11, 3), QPointF(14, 7)}));
+            break;
+        case Mark::kCompare:  // two signals, one above the other
+            p.setPen(kInk);
+            p.setBrush(Qt::white);
+            p.drawRect(1, 1, 13, 13);
+            p.setPen(kSignalBlue);
+            p.drawPolyline(QPolygon({QPoint(2, 6), QPoint(5, 6), QPoint(5, 3), QPoint(9, 3), QPoint(9, 6), QPoint(13, 6)}));
+            p.setPen(kSignalRed);
+            p.drawPolyline(QPolygon({QPoint(2, 12), QPoint(7, 12), QPoint(7, 9), QPoint(11, 9), QPoint(11, 12),
+                                     QPoint(13, 12)}));
+            break;
+        case Mark::kTimeDifference:  // two cursors and the span between them
+            p.setPen(QPen(kSignalRed, 1));
+            p.drawLine(3, 1, 3, 14);
+            p.drawLine(12, 1, 12, 14);
+            p.setPen(kSignalBlue);
+            p.drawLine(4, 8, 11, 8);
+            p.drawLine(5, 6, 5, 10);
+            p.drawLine(10, 6, 10, 10);
+            break;
+        case Mark::kBitMeasure:  // a bit signal with its high time measured
+            p.setPen(kSignalBlue);
+            p.drawPolyline(QPolygon({QPoint(1, 13), QPoint(4, 13), QPoint(4, 7), QPoint(11, 7), QPoint(11, 13),
+                                     QPoint(14, 13)}));
+            p.setPen(kSignalRed);
+            p.drawLine(4, 3, 11, 3);
+            p.drawLine(4, 1, 4, 5);
+            p.drawLine(11, 1, 11, 5);
+            break;
+        case Mark::kContextHelp: {  // an arrow with a question mark
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(kInk);
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF({QPointF(1.5, 1.5), QPointF(1.5, 12.5), QPointF(4.5, 9.5), QPointF(6.5, 14.5),
+                                     QPointF(8.5, 13.5), QPointF(6.5, 8.5), QPointF(10.5, 8.5)}));
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(10);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(kSignalBlue);
+            p.drawText(QRect(8, 0, 8, 11), Qt::AlignCenter, QStringLiteral("?"));
+            break;
+        }
+        case Mark::kFindBits:  // two rows of bits, set ones filled
+            p.setPen(kSignalBlue);
+            for (int row = 0; row < 2; ++row)
+                for (int bit = 0; bit < 3; ++bit) {
+                    const QRect box(1 + bit * 4, 1 + row * 5, 2, 2);
+                    p.setBrush(((row * 3 + bit) % 2 == 0) ? QBrush(kSignalBlue) : QBrush(Qt::white));
+                    p.drawRect(box);
+                }
+            draw_magnifier(p);
+            break;
+        case Mark::kFindEdge:
+            p.setPen(QPen(kSignalBlue, 2));
+            p.drawPolyline(QPolygon({QPoint(1, 11), QPoint(5, 11), QPoint(5, 3), QPoint(10, 3)}));
+            draw_magnifier(p);
+            break;
+        case Mark::kFindTrigger:  // a lightning bolt
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(QColor(143, 89, 2), 1));
+            p.setBrush(QColor(252, 233, 79));
+            p.drawPolygon(QPolygonF({QPointF(6.5, 0.5), QPointF(1.5, 8.5), QPointF(5.5, 8.5), QPointF(3.5, 14.5),
+                                     QPointF(10.5, 5.5), QPointF(6.5, 5.5), QPointF(9.5, 0.5)}));
+            draw_magnifier(p);
+            break;
+        case Mark::kFindTime:  // a clock
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(kInk, 1));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+            p.setPen(QPen(kInk, 1.3));
+            p.drawLine(QPointF(6, 6), QPointF(6, 2.5));
+            p.drawLine(QPointF(6, 6), QPointF(8.5, 7.5));
+            draw_magnifier(p);
+            break;
+        case Mark::kFindAnalogue: {  // a sine
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(kSignalBlue, 1.5));
+            QPainterPath sine(QPointF(0.5, 6));
+            sine.cubicTo(QPointF(2.5, -1), QPointF(4.5, -1), QPointF(6, 6));
+            sine.cubicTo(QPointF(7.5, 13), QPointF(9.5, 13), QPointF(11.5, 6));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(sine);
+            draw_magnifier(p);
+            break;
         }
     }
+}
+
+// The strips know one transparent colour, no partial transparency: a
+// themed picture's faint pixels (soft edges, shadows) become transparent,
+// the others opaque, so the picture keeps a clean edge on any button face.
+QImage keyed(const QImage& picture) {
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb c = out.pixel(x, y);
+            out.setPixel(x, y, qAlpha(c) >= 96 ? (c | 0xFF000000u) : 0u);
+        }
+    // A button copied to another bar is masked with its first pixel's
+    // colour, so that pixel must stay the transparent one.
+    out.setPixel(0, 0, 0u);
+    return out;
+}
+
+// One 16 x 16 button picture over the strip's transparent colour; false
+// when the theme lacks a picture it names.
+bool draw_button(QPainter& p, int x, uint16_t command, const QString& theme) {
+    p.save();
+    p.translate(x, 0);
+    bool ok = true;
+    for (const ButtonPicture& b : kButtonPictures) {
+        if (b.command != command) continue;
+        if (b.themed) {
+            const QImage themed(theme + QLatin1Char('/') + QLatin1String(b.themed));
+            if (themed.isNull()) {
+                std::fprintf(stderr, "make_pictures: %s missing in %s\n", b.themed, qPrintable(theme));
+                ok = false;
+            } else {
+                p.drawImage(QRect(0, 0, 16, 16), keyed(themed));
+            }
+        }
+        draw_mark(p, b.mark);
+        p.restore();
+        return ok;
+    }
+    std::fprintf(stderr, "make_pictures: no picture for command %u\n", unsigned(command));
     p.restore();
+    return false;
 }
 
 bool save(const QImage& image, const QString& dir, const QString& name) {
@@ -76,11 +298,14 @@ QImage transparent(int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures <output folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_pictures <output folder> <icon theme's 16x16 folder>\n");
         return 2;
     }
+    // The pictures with letters need the font database.
+    QGuiApplication app(argc, argv);
     const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString theme = QString::fromLocal8Bit(argv[2]);
     bool ok = true;
 
     for (const pic::ToolbarResource& bar : pic::kToolbars) {
@@ -91,7 +316,7 @@ int main(int argc, char** argv) {
         QPainter p(&strip);
         int x = 0;
         for (size_t i = 0; i < bar.count; ++i)
-            if (bar.buttons[i]) draw_button(p, (x++) * pic::kImageSize, bar.buttons[i]);
+            if (bar.buttons[i]) ok &= draw_button(p, (x++) * pic::kImageSize, bar.buttons[i], theme);
         p.end();
         ok &= save(strip, dir, QStringLiteral("toolbar%1.png").arg(bar.id));
     }

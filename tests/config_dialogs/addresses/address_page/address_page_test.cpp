@@ -468,7 +468,7 @@ TEST_F(AddressPageTest, SetSwitchAndOnlineWindowLink) {
     page.OnSetActive();
     auto* combo = ui::find_control<QComboBox>(&page, ai::kOnlineCombo);
     ASSERT_EQ(combo->count(), 3);
-    EXPECT_EQ(combo->itemText(0), "No onlinewindow");
+    EXPECT_EQ(combo->itemText(0), "Kein Onlinefenster");
     EXPECT_EQ(combo->itemText(2), "Pumpen");
     page.Model().OnOnlineWindowChanged(2);
     EXPECT_EQ(Edited().address_sets[0].linked_online_set, 1);

@@ -1,0 +1,44 @@
+#pragma once
+// The help as HTML pages: the help file "NAME.HLP" is read from "NAME.html"
+// (or ".htm", any case) in the help folder (platform::help_dir); a context
+// id picks the page's anchor of that id, written "0x1805B". The page shows in
+// the program's help window.
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ui/dialogs/help_service.h"
+
+class QTextBrowser;
+
+namespace korvex::ui {
+
+// The page of help file `help_file` (only its name counts); empty when the
+// help folder has none.
+QString help_page_for(const std::string& help_file);
+// The anchor a context id opens.
+QString help_anchor(uint32_t context);
+
+class HtmlHelp final : public HelpService {
+public:
+    // `application_help_file`: the application's help file at the time of a
+    // call (it follows the language).
+    explicit HtmlHelp(std::function<std::string()> application_help_file);
+    ~HtmlHelp() override;
+
+    void WinHelp(uint32_t data, int command) override { Launch(data, command); }
+    bool Launch(uint32_t data, int command) override;
+    bool LaunchFile(const std::string& file, uint32_t data, int command) override;
+
+    // The help window, null until a page was shown (or after it was closed).
+    QTextBrowser* Window() const;
+
+private:
+    std::function<std::string()> application_help_file_;
+    struct Viewer;
+    Viewer* viewer_;
+};
+
+}  // namespace korvex::ui
