@@ -374,8 +374,11 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
         }
     }
     row_time_ = in_time_order(row_time(fields_));
-    for (const ChannelRow& row : rows) queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size());
-    g_quellix_api.sb_wait_until_empty();
+    // The packets are copies and the queue keeps their order: the import
+    // only writes, so it waits for the consumer when the pool runs dry and
+    // at the end, not after every row.
+    for (const ChannelRow& row : rows)
+        if (!queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size())) return kMsgImportNotStarted;
     return 0;
 }
 
