@@ -26,6 +26,7 @@
 
 #include "language_resources.h"
 #include "config_dialogs/addresses/ui/address_page.h"
+#include "config_dialogs/addresses/ui/formula_dialog.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/acquisition.h"
@@ -509,6 +510,9 @@ TEST_F(AddressPageTest, LayoutColumnsAndWidthsKeptAcrossReopening) {
         EXPECT_EQ(ui::find_control(&page, ai::kAddressList)->x(), 635);
         auto* addresses = ui::find_control<QTableView>(&page, ai::kAddressList);
         EXPECT_EQ(addresses->columnWidth(2), 140);
+        // The driver column shows the driver's name whole.
+        EXPECT_GE(addresses->columnWidth(3), addresses->fontMetrics().horizontalAdvance(QString::fromUtf8(s7_->name)))
+            << s7_->name;
         addresses->horizontalHeader()->resizeSection(2, 210);
         ui::find_control<QTableView>(&page, ai::kSymbolList)->horizontalHeader()->resizeSection(0, 77);
         page.OnOK();
@@ -785,6 +789,48 @@ TEST_F(AddressPageTest, CancelAfterDeletingAComputedSignalLeavesRecordAndTableAs
     EXPECT_STREQ(now.symbol, "Ventil");
     EXPECT_EQ(core::g_project_config->live()->signal_count, 1);
     EXPECT_EQ(core::g_project_config->live()->address_sets[0].members.size(), 1u);
+}
+
+// A signal added on the page with the S7 driver, as a user adds it, is
+// offered in the formula dialog's signal list, and a typed formula naming
+// it keeps it (it once came back as the constant "(10) * 2").
+TEST_F(AddressPageTest, FormulaDialogOffersTheSignalsAddedOnThePage) {
+    const auto page = OpenPage();
+    page->AddAddress("MW 10", "", "", -1, false);
+    page->AddAddress("E 1.2", "", "", -1, false);
+    ASSERT_EQ(Addresses(page->Model()).size(), 2u);
+    const QString mw10 = QString::fromStdString(Normal(s7_, "MW 10"));
+    const QString e12 = QString::fromStdString(Normal(s7_, "E 1.2"));
+
+    config_dialogs::CFormelDlg dialog(page.get());
+    dialog.resize(dialog.sizeHint());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* combo = ui::find_control<QComboBox>(&dialog, config_dialogs::fd::kSignals);
+    ASSERT_NE(combo, nullptr);
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    // The bit comes with its byte and the byte's other bits.
+    EXPECT_TRUE(offered.contains(mw10)) << offered.join(", ").toStdString();
+    EXPECT_TRUE(offered.contains(e12)) << offered.join(", ").toStdString();
+
+    ui::find_control<QAbstractButton>(&dialog, config_dialogs::fd::kNew)->click();
+    auto* edit = ui::find_control<QLineEdit>(&dialog, config_dialogs::fd::kFormula);
+    ASSERT_TRUE(edit->isEnabled());
+    // Pasted, as a formula written elsewhere comes in (typed letters that
+    // are no key of the pad are dropped one by one).
+    QApplication::clipboard()->setText("(" + mw10 + ") * 2");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "(" + mw10 + ") * 2");
+    ASSERT_GT(dialog.Logic().Entry(0).length, 0);
+    // The compiled formula names the signal, not a number.
+    const core::ProjectConfigRecord& record = Edited();
+    EXPECT_EQ(core::formula_to_text(dialog.Logic().Entry(0).compiled, dialog.Logic().Entry(0).length, &record, 0),
+              "(" + mw10.toStdString() + ") * 2");
+    combo->setCurrentIndex(1);
+    ui::test::save_screen(&dialog, "formula_dialog_signals");
+    dialog.reject();
 }
 
 // Every text and message of the page exists in each language library and
