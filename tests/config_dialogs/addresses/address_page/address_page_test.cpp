@@ -219,7 +219,9 @@ TEST_F(AddressPageTest, FiveThousandPastedLinesStopQuietlyAtTheLimit) {
     model.PasteAddresses(text);
     EXPECT_EQ(Edited().signal_count, core::kMaxSignals);
     EXPECT_EQ(model.Lines().size(), size_t(core::kMaxSignals));
-    EXPECT_TRUE(PageCodes().empty());
+    // Quiet: not even the store's capacity warning, once per line near the
+    // driver's limit.
+    EXPECT_TRUE(codes_.empty()) << ::testing::PrintToString(codes_);
 }
 
 TEST_F(AddressPageTest, AThousandRecordsRefuseTheNextAddAndKeepTheFields) {
