@@ -257,8 +257,8 @@ TEST_F(AddressPageTest, AddingTakesTheTableTextsAndReportsRefusals) {
         {{"MW 10", "typed", "typed"}, 0, {}, "Ventil", "Ventil auf"},
         {{"", "Pumpe", ""}, 0, {}, "Pumpe", "Pumpe an"},
         {{"MW 12", "", ""}, 0, {}, Normal(s7_, "MW 12"), ""},
-        {{"XY 1", "", ""}, core::kErrAddressInvalid, {ai::kMsgRefused}, "", ""},
-        {{"", "Unbekannt", ""}, core::kErrAddressInvalid, {ai::kMsgRefused}, "", ""},
+        {{"XY 1", "", ""}, core::kErrAddressInvalid, {ai::kMsgAddressRefused}, "", ""},
+        {{"", "Unbekannt", ""}, core::kErrAddressInvalid, {ai::kMsgNotInSymbolTable}, "", ""},
     };
     for (const Case& c : cases) {
         codes_.clear();
@@ -329,7 +329,7 @@ TEST_F(AddressPageTest, RenamingKeepsTheLineRenewsItOrPutsTheOldAddressBack) {
             EXPECT_EQ(model.Lines()[0].record, before);
         }
         EXPECT_EQ(Edited().signal_count, c.records);
-        EXPECT_EQ(codes_, c.result == RenameResult::kRefused ? std::vector<unsigned>{ai::kMsgRefused}
+        EXPECT_EQ(codes_, c.result == RenameResult::kRefused ? std::vector<unsigned>{ai::kMsgAddressRefused}
                                                               : std::vector<unsigned>{});
     }
     // A line renamed in place takes its place in the set again: the address
@@ -853,6 +853,16 @@ TEST_P(AddressPageResourcesTest, EveryIdInUseExists) {
         for (unsigned code : ai::kUsedMessages) {
             const char* text = message_text(code);
             EXPECT_TRUE(text && *text) << std::hex << code;
+        }
+    // A refusal names what was refused and the driver, and says why.
+    if (message_text)
+        for (unsigned code : {ai::kMsgAddressRefused, ai::kMsgNotInSymbolTable}) {
+            const std::string text = message_text(code) ? message_text(code) : "";
+            const size_t first = text.find("%s");
+            EXPECT_NE(first, std::string::npos) << std::hex << code;
+            EXPECT_NE(text.find("%s", first + 2), std::string::npos) << std::hex << code;
+            EXPECT_EQ(text.find("Textdatei"), std::string::npos) << text;
+            EXPECT_EQ(text.find("text file"), std::string::npos) << text;
         }
 }
 
