@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 using namespace drv::s7;
 
@@ -34,6 +36,11 @@ CS7SetupDlg::CS7SetupDlg(S7SetupModel& model, std::function<int(const BlConnecti
     : QDialog(parent), model_(model), try_register_(std::move(try_register)),
       choose_symbols_(std::move(choose_symbols)) {
     setWindowTitle(q(model_.text(24)));
+    // There is no help file viewer: the help entry names its file and
+    // context where it was asked for, as the S5 dialog does.
+    show_help = [](uint32_t context, const char* help_file) {
+        QWhatsThis::showText(QCursor::pos(), QStringLiteral("%1 #0x%2").arg(q(help_file)).arg(context, 0, 16));
+    };
     auto* top = new QVBoxLayout(this);
 
     auto* conn = new QGridLayout;

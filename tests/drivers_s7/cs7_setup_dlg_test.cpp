@@ -91,6 +91,19 @@ TEST(CS7SetupDlg, RefusedOkKeepsTheDialogOpen) {
     EXPECT_STREQ(dlg.committed().connection.station, "2") << "nothing committed";
 }
 
+// The context menu at `at` with its first entry, "Direkthilfe", chosen.
+static void choose_direct_help_at(QWidget& dlg, QPoint at) {
+    QTimer::singleShot(0, &dlg, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            if (menu && !menu->actions().isEmpty()) menu->actions().first()->trigger();
+            popup->close();
+        }
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
+    QApplication::sendEvent(&dlg, &e);
+}
+
 TEST(CS7SetupDlg, ConnectedDisablesTheConnectionAndHelpNamesTheContext) {
     app();
     S7SetupModel model(S7Settings(), true, kLanguageOffsetEnglish, "");
@@ -106,17 +119,25 @@ TEST(CS7SetupDlg, ConnectedDisablesTheConnectionAndHelpNamesTheContext) {
         shown = ctx;
         file = f;
     };
-    QTimer::singleShot(0, &dlg, [] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            auto* menu = qobject_cast<QMenu*>(popup);
-            if (menu && !menu->actions().isEmpty()) menu->actions().first()->trigger();
-            popup->close();
-        }
-    });
-    QContextMenuEvent e(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
-    QApplication::sendEvent(&dlg, &e);
+    choose_direct_help_at(dlg, at);
     EXPECT_EQ(shown, 0x10130u);
     EXPECT_EQ(file, "vexeng.hlp");
+}
+
+// "Direkthilfe" as the dialog comes, with no one setting a help viewer:
+// it shows something, naming the help file and the context.
+TEST(CS7SetupDlg, DirectHelpOfTheContextMenuShowsItsContext) {
+    app();
+    S7SetupModel model(S7Settings(), true, kLanguageOffsetGerman, "");
+    CS7SetupDlg dlg(model, [](const BlConnection&) { return 1; }, nullptr);
+    dlg.show();
+    QWidget* label = control<QWidget>(dlg, kCtlRackLabel);
+    const QPoint at = label->mapTo(&dlg, label->rect().center());
+    choose_direct_help_at(dlg, at);
+    bool shown = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown = shown || (w->isVisible() && QByteArray(w->metaObject()->className()) == "QWhatsThat");
+    EXPECT_TRUE(shown) << "nothing shown";
 }
 
 TEST(CS7SetupDlg, SymbolFileIsChosenAndRemoved) {
