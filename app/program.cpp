@@ -7,6 +7,7 @@
 #include "analysis/statistics/dialog/signal_statistics_dialog.h"
 #include "analysis/status_report/ui/status_report_ui_services.h"
 #include "config_dialogs/config_dialog_services.h"
+#include "config_dialogs/recording_mode/ui/timed_recording_dialog.h"
 #include "core/services.h"
 #include "shell/korvex_app.h"
 #include "shell/signal_window_binding.h"
@@ -30,6 +31,8 @@ KorvexProgram::KorvexProgram(int& argc, char** argv, std::vector<std::string> ar
     : app_(std::make_unique<CKorvexApp>(argc, argv)), services_(std::make_unique<Services>()) {
     app_->SetCommandLine(std::move(args));
     kc::set_config_dialog_services(&services_->dialogs);
+    // A timed recording asks for its start and stop in this dialog.
+    korvex::config_dialogs::install_timed_recording_dialog();
     kc::set_analysis_services(&services_->searches);
     // The frame shows signal files in real signal windows.
     app_->on_frame_created = plug_in_signal_windows;
@@ -43,6 +46,7 @@ int KorvexProgram::Finish() {
     const int code = app_->ExitInstance();
     unplug_signal_windows();
     kc::set_analysis_services(nullptr);
+    korvex::config_dialogs::uninstall_timed_recording_dialog();
     kc::set_config_dialog_services(nullptr);
     return code;
 }

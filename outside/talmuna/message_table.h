@@ -101,6 +101,16 @@ inline constexpr MessageEntry kMessages[] = {
         "Bitte geben Sie den Verbindungstext für den Fernzugriff ein.",
         "Please enter the connection text for the remote access.",
         "Veuillez saisir le texte de liaison de l'accès à distance."}},
+    // The address page: an address its driver refuses, and a symbol or
+    // comment that no line of the driver's symbol table holds.
+    {0x2010FF32u, "ss", {
+        "Die Adresse „%s“ nimmt der Treiber %s nicht an: Der Operandenbereich ist unbekannt, eine Nummer liegt außerhalb ihres Bereichs, eine Bitnummer ist größer als 7 oder die Adresse ist unvollständig.",
+        "The address “%s” is not taken by the driver %s: the operand area is unknown, a number lies outside its range, a bit number is above 7 or the address is incomplete.",
+        "L'adresse « %s » n'est pas acceptée par le pilote %s : la zone d'opérande est inconnue, un numéro est hors de sa plage, un numéro de bit dépasse 7 ou l'adresse est incomplète."}},
+    {0x2010FF33u, "ss", {
+        "„%s“ steht weder als Symbol noch als Kommentar in der Symboltabelle des Treibers %s.",
+        "“%s” is neither a symbol nor a comment in the symbol table of the driver %s.",
+        "« %s » n'est ni un symbole ni un commentaire de la table des symboles du pilote %s."}},
     {0x2010FF12u, "ss", {
         "Der Treiber %s meldet einen Fehler:\n%s",
         "The driver %s reports an error:\n%s",

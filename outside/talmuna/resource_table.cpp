@@ -555,6 +555,14 @@ const DialogTextEntry kDialogTexts[] = {
     {161, 1088, {"Kommentar:", "Comment:", "Commentaire :"}},
     // The status window, the colour picker, the window chooser, the directories dialog.
     // A signal window's print progress.
+    // The timed-recording dialog (template 155).
+    {155, 0, {"Zeitgesteuerte Aufzeichnung", "Timed recording", "Enregistrement temporisé"}},
+    {155, 1, {"OK", "OK", "OK"}},
+    {155, 2, {"Abbrechen", "Cancel", "Annuler"}},
+    {155, 0xFFF1, {"Start:", "Start:", "Début :"}},
+    {155, 0xFFF2, {"Stopp:", "Stop:", "Fin :"}},
+    {155, 0xFFF3, {"Datum", "Date", "Date"}},
+    {155, 0xFFF4, {"Uhrzeit", "Time", "Heure"}},
     {160, 0, {"Drucken", "Printing", "Impression"}},
     {160, 1087, {"Abbrechen", "Cancel", "Annuler"}},
     {180, 0, {"Bitte warten", "Please wait", "Veuillez patienter"}},

@@ -95,6 +95,19 @@ DriverTypeRecord* find_type(int type_count, DriverTypeRecord* types, int type_in
 bool valid_channel(int channel) { return channel >= 0 && channel < SOFTDRV_CHANNEL_COUNT; }
 bool valid_port(int port) { return port >= 0 && port < SOFTDRV_COMPORT_COUNT; }
 
+// A channel the host took for a slot (the placeholder has no channel
+// handling of its own) goes with the slot and is announced as a driver's
+// free_channels announces it. Not awaited: no consumer may run (a driver
+// unloaded at the end), and the queue keeps the order, so a later
+// allocation of the channel reaches the consumer after its release.
+void release_channels_of_slot(const SoftDriverSlot* slot) {
+    for (int ch = 0; ch < SOFTDRV_CHANNEL_COUNT; ++ch) {
+        if (g_channel_owner[ch] != slot) continue;
+        g_channel_owner[ch] = nullptr;
+        send_ip_packet(IP_CHANNEL_FREED, ch, 0, nullptr);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -183,6 +196,7 @@ void unload_softdriver(int type_count, DriverTypeRecord* types, int type_index, 
                      slot->name);
     else
         platform::dynlib_close(slot->hmodule);
+    release_channels_of_slot(slot);
     slot->hmodule = nullptr;
     --g_loaded_count;
     renumber();

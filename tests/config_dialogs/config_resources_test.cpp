@@ -6,6 +6,7 @@
 
 #include "config_dialogs/online_sets/online_set_page_model.h"
 #include "config_dialogs/projects/ui/project_dialogs.h"
+#include "config_dialogs/recording_mode/ui/timed_recording_dialog.h"
 #include "config_dialogs/sheet/resource_ids.h"
 #include "config_dialogs/sheet/ui/settings_page.h"
 #include "core/config/program_settings.h"
@@ -53,6 +54,14 @@ TEST_P(ConfigResourcesTest, EveryIdInUseExists) {
         EXPECT_FALSE(source.DialogText(oi::kTemplate, uint32_t(control)).empty()) << "control " << control;
     if (message_text) {
         for (unsigned code : oi::kUsedMessages) EXPECT_TRUE(message_text(code) && *message_text(code)) << std::hex << code;
+    }
+    // The timed-recording dialog and the messages of a refused start.
+    namespace tr = korvex::config_dialogs::tr155;
+    for (int control : tr::kTextControls)
+        EXPECT_FALSE(source.DialogText(korvex::core::TimedRecordingDialogLogic::kTemplate, uint32_t(control)).empty())
+            << "timed recording control " << control;
+    if (message_text) {
+        for (unsigned code : tr::kUsedMessages) EXPECT_TRUE(message_text(code) && *message_text(code)) << std::hex << code;
     }
     // The project dialogs, with their messages.
     namespace pj = korvex::config_dialogs::pj;

@@ -93,6 +93,19 @@ TEST(CS7SetupDlg, RefusedOkKeepsTheDialogOpen) {
     EXPECT_STREQ(dlg.committed().connection.station, "2") << "nothing committed";
 }
 
+// The context menu at `at` with its first entry, "Direkthilfe", chosen.
+static void choose_direct_help_at(QWidget& dlg, QPoint at) {
+    QTimer::singleShot(0, &dlg, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            if (menu && !menu->actions().isEmpty()) menu->actions().first()->trigger();
+            popup->close();
+        }
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
+    QApplication::sendEvent(&dlg, &e);
+}
+
 TEST(CS7SetupDlg, ConnectedDisablesTheConnectionAndHelpNamesTheContext) {
     app();
     S7SetupModel model(S7Settings(), true, kLanguageOffsetEnglish, "");
@@ -108,15 +121,7 @@ TEST(CS7SetupDlg, ConnectedDisablesTheConnectionAndHelpNamesTheContext) {
         shown = ctx;
         file = f;
     };
-    QTimer::singleShot(0, &dlg, [] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            auto* menu = qobject_cast<QMenu*>(popup);
-            if (menu && !menu->actions().isEmpty()) menu->actions().first()->trigger();
-            popup->close();
-        }
-    });
-    QContextMenuEvent e(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
-    QApplication::sendEvent(&dlg, &e);
+    choose_direct_help_at(dlg, at);
     EXPECT_EQ(shown, 0x10130u);
     EXPECT_EQ(file, "vexeng.hlp");
 }
@@ -140,14 +145,7 @@ TEST(CS7SetupDlg, DirectHelpReachesTheProgramsHelpWithTheControlsContext) {
     });
     QWidget* label = control<QWidget>(dlg, kCtlStationLabel);
     const QPoint at = label->mapTo(&dlg, label->rect().center());
-    QTimer::singleShot(0, &dlg, [] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            if (!menu->actions().isEmpty()) menu->actions().first()->trigger();
-            menu->close();
-        }
-    });
-    QContextMenuEvent e(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
-    QApplication::sendEvent(&dlg, &e);
+    choose_direct_help_at(dlg, at);
     platform::set_win_help_hook(nullptr);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].file, "vexger.hlp");

@@ -645,7 +645,7 @@ void Journey::StoreUserFolders() {
     store.set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "ReadDelay", 2);
 }
 
-void Journey::MakeDemoProject() {
+void Journey::MakeDemoProject(WizardEnd end) {
     StoreUserFolders();
     if (!program_) {
         ASSERT_TRUE(Start());
@@ -674,7 +674,10 @@ void Journey::MakeDemoProject() {
             click(button_by_id(sheet, 2));
             return;
         }
-        click(button_by_id(sheet, kWizardFinish));
+        if (end == WizardEnd::kEnterKey)
+            press_key(Qt::Key_Return);
+        else
+            click(button_by_id(sheet, kWizardFinish));
     });
     ClickMenu(QStringLiteral("Projekt"), 32846);
     ASSERT_TRUE(modal.Done()) << "the wizard did not show";

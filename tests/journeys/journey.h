@@ -169,7 +169,10 @@ protected:
     // the simulated S5 driver with E 0.0 and MW 10, all of them in the
     // online set "Default Onlinefenster", and the first trigger, "Trigger 1",
     // on E 0.0 of the S7. Its folder lies in Projects().
-    void MakeDemoProject();
+    // The last page is left by a click on "Fertig stellen", or by Enter on
+    // the focus the wizard left after the last "Weiter".
+    enum class WizardEnd { kFinishButton, kEnterKey };
+    void MakeDemoProject(WizardEnd end = WizardEnd::kFinishButton);
     const std::filesystem::path& ProjectFolder() const { return project_folder_; }
     // Opens a signal file through "Signaldatei öffnen...", its name typed
     // into the file dialog.

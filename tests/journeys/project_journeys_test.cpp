@@ -1,8 +1,14 @@
 // Journeys of projects and their recordings: a project made in the wizard
 // records both simulated drivers, and a recording is opened by its name.
+#include <QDateTime>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <filesystem>
+#include <set>
 
 #include "../shell/signal_file_maker.h"
 #include "core/signal_files/signal_file_reader.h"
@@ -58,6 +64,89 @@ TEST_F(Journey, WizardProjectRecordsBothDriversAndShowsEachNameBesideItsTrace) {
     }
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the project lists its recordings
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The wizard clicked through with "Weiter" and left by Enter on its last
+// page: Enter finishes, so the project is made with everything its pages
+// took, and it records both drivers' values.
+TEST_F(Journey, WizardFinishesByEnterOnItsLastPage) {
+    MakeDemoProject(WizardEnd::kEnterKey);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    EXPECT_GE(channels_with_values(file).size(), 2u) << "not both drivers' values are in the file";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The settings sheet's page that holds control `id`, chosen by a click on
+// its tab (control ids repeat from page to page).
+QWidget* show_page_with(QWidget* sheet, int id) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    EXPECT_NE(tabs, nullptr);
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        if (tabs->widget(i)->findChild<QWidget*>(QStringLiteral("id%1").arg(id))) {
+            click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+            EXPECT_EQ(tabs->currentIndex(), i);
+            return tabs->widget(i);
+        }
+    ADD_FAILURE() << "no page holds control " << id;
+    return nullptr;
+}
+
+// A timed recording: the recording mode "Zeitgesteuert" chosen in the
+// project settings, then Start asks for the start and the stop; the
+// recording runs until the stop and ends by itself with a sound file.
+TEST_F(Journey, TimedRecordingAsksForItsTimesAndStopsByItself) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    modal.Then([](QWidget* sheet) {
+        // The recording-mode page: the one with "nur die letzten ... Tage".
+        if (QWidget* page = show_page_with(sheet, 1316)) click(button_by_id(page, 1056));
+        click(button_by_id(sheet, 1));
+    });
+    ClickMenu(QStringLiteral("Projekt"), 32787);
+    ASSERT_TRUE(modal.Done()) << "the settings did not show";
+
+    std::set<fs::path> before;
+    for (const auto& e : fs::directory_iterator(ProjectFolder())) before.insert(e.path());
+    bool asked = false;
+    modal.Then([&](QWidget* dialog) {
+        asked = true;
+        auto* stop_date = qobject_cast<QLineEdit*>(control(dialog, 1052));
+        auto* stop_time = qobject_cast<QLineEdit*>(control(dialog, 1053));
+        if (!stop_date || !stop_time) {
+            click(button_by_id(dialog, 2));
+            FAIL() << "no stop date and time in the dialog";
+        }
+        SaveScreen("timed_recording_dialog");
+        // The start as offered (now), the stop five seconds on.
+        const QDateTime stop = QDateTime::currentDateTime().addSecs(5);
+        for (auto [edit, text] : {std::pair{stop_date, stop.toString(QStringLiteral("dd.MM.yyyy"))},
+                                  std::pair{stop_time, stop.toString(QStringLiteral("HH:mm:ss"))}}) {
+            click(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Erfassung"), 32826);
+    ASSERT_TRUE(asked) << "Start asked for no times";
+    // The recording ends by itself: its file gets its closing.
+    std::string file;
+    EXPECT_TRUE(wait_for([&] {
+        for (const auto& e : fs::directory_iterator(ProjectFolder()))
+            if (!before.count(e.path()) && e.path().extension() == ".sps") {
+                kc::SignalFileReader reader;
+                if (reader.open(e.path().string()) == kc::SfResult::kOk) file = e.path().string();
+            }
+        return !file.empty();
+    }, 30000)) << "the timed recording did not end with a finished file";
+    if (!file.empty()) {
+        EXPECT_GE(channels_with_values(file).size(), 2u) << "not both drivers' values are in the file";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
 

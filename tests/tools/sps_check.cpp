@@ -170,6 +170,21 @@ void check_file(const Bytes& f, Check& c) {
     const int64_t nch = f.u32(dir + 1080);
     const Record* chl = expect(f.i64(dir + 1084), 10, "channel list");
     if (chl && chl->length != 5 * nch) c.fault("channel list length is not 5 x channels");
+    // A record on a channel the list lacks cannot be read back: the reader
+    // knows the channels only from the list.
+    if (chl && chl->length == 5 * nch) {
+        std::set<int> listed;
+        for (int64_t i = 0; i < nch; ++i) listed.insert(f.b[size_t(chl->payload + 5 * i)]);
+        std::set<int> unlisted;
+        // The data area's records: a rewritten closing may leave old bytes
+        // behind the channel list that only happen to decode.
+        auto data_area_type = [](int t) { return t <= 4 || t == 9 || t == 12 || t == 14; };
+        for (const auto& [pos, r] : records)
+            if (pos < chl->pos && !r.raw && data_area_type(r.type) && r.channel != kFileChannel &&
+                !listed.count(r.channel) && unlisted.insert(r.channel).second)
+                c.fault("record on channel " + std::to_string(r.channel) + " that the channel list lacks at " +
+                        at_text(pos));
+    }
 
     // Time-index list and its blocks: each entry names a data record of
     // that time, and the blocks' follow-up times chain.

@@ -296,9 +296,13 @@ int AddressPageModel::AddAddress(const std::string& address, const std::string& 
         }
         case core::kErrAlreadyInSet: core::g_project_modified = 1; return 0;
         case core::kErrDriverFull: return result;
-        case core::kErrAddressInvalid:
-            display_message(ai::kMsgRefused, reinterpret_cast<intptr_t>(driver ? driver->name : ""), 0);
+        case core::kErrAddressInvalid: {
+            const std::string& named = !address.empty() ? address : !symbol.empty() ? symbol : comment;
+            display_message(address.empty() ? ai::kMsgNotInSymbolTable : ai::kMsgAddressRefused,
+                            reinterpret_cast<intptr_t>(named.c_str()),
+                            reinterpret_cast<intptr_t>(driver ? driver->name : ""));
             return result;
+        }
         case core::kErrTooManySignals: display_message(ai::kMsgTooMany, 0, 0); return result;
         default: display_message(ai::kMsgAddFailed, result, 0); return result;
     }

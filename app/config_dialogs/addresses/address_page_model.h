@@ -39,7 +39,11 @@ inline constexpr int kTipAddress = 2222, kTipSymbol = 2422, kTipComment = 2622;
 
 inline constexpr uint32_t kStrAddress = 1, kStrSymbol = 2, kStrDriver = 3, kStrComment = 31, kStrCopyOf = 142,
                           kStrCopy = 171, kStrPaste = 172, kStrRename = 173, kStrNewSet = 260, kStrNoOnlineWindow = 261;
-inline constexpr unsigned kMsgNoSet = 0x200103, kMsgRefused = 0x20100101, kMsgTooMany = 0x200102,
+// A refused address is named with the reason; a symbol or comment that no
+// line of the symbol table holds is named too. (0x20100101 speaks of the
+// columns of an imported text file.)
+inline constexpr unsigned kMsgAddressRefused = 0x2010FF32, kMsgNotInSymbolTable = 0x2010FF33;
+inline constexpr unsigned kMsgNoSet = 0x200103, kMsgTooMany = 0x200102,
                           kMsgAddFailed = 0x20100001, kMsgMoveToDriver = 0x2410121, kMsgRenewSymbols = 0x2410130,
                           kMsgSixteenthSet = 0x200104, kMsgOnlySet = 0x200105, kMsgDeleteSet = 0x2410101;
 inline constexpr uint32_t kHelpTopic = 0x20084;
@@ -55,7 +59,8 @@ inline constexpr int kTextControls[] = {kSetsLabel,   kNewSet,        kDeleteSet
                                         kOnlineLabel, kDriverGroup,   kDriverLabel,  kReloadSymbols, kSymbolsLabel,
                                         kAddressLabel, kSymbolLabel,  kCommentLabel, kAdd,          kSignalsLabel,
                                         kSignalGroup, kNextAddress,   kReplace,      kFormula,      kDelete};
-inline constexpr unsigned kUsedMessages[] = {kMsgNoSet,        kMsgRefused,      kMsgTooMany,  kMsgAddFailed,
+inline constexpr unsigned kUsedMessages[] = {kMsgNoSet,        kMsgAddressRefused, kMsgNotInSymbolTable, kMsgTooMany,
+                                             kMsgAddFailed,
                                              kMsgMoveToDriver, kMsgRenewSymbols, kMsgSixteenthSet, kMsgOnlySet,
                                              kMsgDeleteSet};
 }  // namespace ai

@@ -245,15 +245,24 @@ bool RecordingModeModel::ReadPage() {
     return true;
 }
 
+bool RecordingModeModel::SizeFits() const {
+    return !view_.size_enabled || parse_count(view_.size_text, rm::kIntervalMax) <= rm::kSizeMaxMb;
+}
+
 bool RecordingModeModel::Apply() {
-    if (!ReadPage()) return false;
-    switch (view_.checked_storage) {
+    if (!ReadPage() || !SizeFits()) return false;
+    // A disabled group keeps its last check and shows empty fields: read,
+    // it would overwrite the stored size or interval with a minimum.
+    const int storage = view_.checked_storage;
+    const int index = storage == rm::kOneFile ? 0 : storage == rm::kPerInterval ? 1 : 2;
+    const bool readable = storage != 0 && view_.storage_enabled[index];
+    switch (readable ? storage : 0) {
         case rm::kOneFile: staged_.storage_mode = 1; break;
         case rm::kPerInterval:
             staged_.storage_mode = 3;
             // A shown interval is cut down to whole units: taken back only
             // when the user changed it.
-            if (interval_edited_) {
+            if (interval_edited_ && view_.interval_enabled) {
                 const int64_t number = std::max<int64_t>(parse_count(view_.interval_text, rm::kIntervalMax), 0);
                 staged_.split_interval = number * kIntervalUnits[view_.unit].ticks;
             }
@@ -261,6 +270,7 @@ bool RecordingModeModel::Apply() {
             break;
         case rm::kPerSize: {
             staged_.storage_mode = 2;
+            if (!view_.size_enabled) break;
             const int64_t mb = std::max<int64_t>(parse_count(view_.size_text, rm::kSizeMaxMb), 0);
             staged_.split_size = mb ? int32_t(mb * rm::kMegabyte) : rm::kMegabyte;
             break;

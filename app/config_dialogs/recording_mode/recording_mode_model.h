@@ -104,8 +104,12 @@ public:
     // Takes the day count from its field; false when it is not 1..9999
     // (the page cannot be left then).
     bool ReadPage();
+    // The typed size fits g_file_split_size (at most 2047 MB); a size that
+    // does not is refused on leaving, never cut.
+    bool SizeFits() const;
     // The page is hidden or confirmed: the typed values go to the staged
-    // settings. False (nothing changed) when the day count is invalid.
+    // settings. False (nothing changed) when the day count is invalid or
+    // the size does not fit.
     bool Apply();
     // OK and Finish: Apply, then the staged settings and the modified flag
     // reach the program.

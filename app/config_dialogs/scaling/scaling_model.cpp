@@ -95,8 +95,10 @@ bool display_to_raw(const AddressRecord& signal, double displayed, uint32_t* raw
     const double rounded = std::trunc(v > 0 ? v + 0.5 : v - 0.5);
     if (signal.type & kAddrTypeSigned)
         *raw = uint32_t(int32_t(std::clamp(rounded, double(INT32_MIN), double(INT32_MAX))));
+    else if (rounded < 0)
+        return false;  // an unsigned signal has no negative raw value: refused, not made 0
     else
-        *raw = uint32_t(std::clamp(rounded, 0.0, double(UINT32_MAX)));
+        *raw = uint32_t(std::min(rounded, double(UINT32_MAX)));
     return true;
 }
 

@@ -540,13 +540,17 @@ int CProjectConfig::AddSignal(AddressRecord* record, int argument, bool keep_tex
         }
     }
     if (result == kSignalAdded || result == kErrAlreadyInSet) {
+        // Quiet adds (a paste, the replacement) say nothing: a paste near
+        // the driver's limit would warn once per line.
+        const bool quiet = keep_texts;
         const int capacity = query_capacity(driver);
         if (capacity == -1) {
-            display_message(kMsgDriverCannotTakeMore, reinterpret_cast<intptr_t>(driver->name), 0);
+            if (!quiet) display_message(kMsgDriverCannotTakeMore, reinterpret_cast<intptr_t>(driver->name), 0);
             RemoveSignalWithParts(record);
             return kErrDriverFull;
         }
-        if (capacity == 1) display_message(kMsgDriverCapacityWarning, reinterpret_cast<intptr_t>(driver->name), 0);
+        if (capacity == 1 && !quiet)
+            display_message(kMsgDriverCapacityWarning, reinterpret_cast<intptr_t>(driver->name), 0);
     }
     return result;
 }

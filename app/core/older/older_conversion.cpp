@@ -230,7 +230,13 @@ int load_driver_for_family(const std::string& driver_name, const std::string& st
         if (slot) {
             slot->init(g_quellix_api.get_drv_crit_sec_ptr(), g_driver_path);
             channel = g_quellix_api.softdrv_seek_free_ch_num(slot);
-            if (channel >= 0) g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, channel, 0, nullptr);
+            // As a driver's allocate_channels: the consumer must have the
+            // channel in its list before a recording takes the list.
+            if (channel >= 0) {
+                g_quellix_api.sb_wait_until_empty();
+                g_quellix_api.send_ip_packet(IP_CHANNEL_ALLOCATED, channel, 0, nullptr);
+                g_quellix_api.sb_wait_until_empty();
+            }
         }
     }
     if (!slot || channel < 0) return -1;

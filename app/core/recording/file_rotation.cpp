@@ -157,7 +157,15 @@ int change_file(SdrvTimestamp time, bool end_channels, int next_state) {
         set_signal_file(next);
         int opened = 0;
         with_file_hooks_only(w, [&] { opened = w.recording_open(next_state); });
-        if (!opened) return 0;  // the recording goes on without a file
+        if (!opened) {
+            // Going on without a file would drop every further entry unseen:
+            // the finished file is whole, so tell the user as the switch to
+            // the reserve does and stop the recording.
+            auto& h = w.hooks();
+            if (h.show_error) h.show_error(0, kTextDiskFull);
+            if (h.request_stop) h.request_stop();
+            return 0;
+        }
         w.recording_set_start_date(date);
         return 1;
     }

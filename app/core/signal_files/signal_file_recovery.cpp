@@ -422,9 +422,9 @@ struct RepairSource {
 // Whether any record reached the signal file or the start of the reserve.
 // A reserve the recording never wrote is all zeros; anything else may be
 // the only copy of something and is not ours to delete.
-bool is_blank_file(const platform::File& f) {
+bool is_blank_file(const platform::File& f, int64_t from = 0) {
     std::vector<uint8_t> buf(1 << 16);
-    for (int64_t at = 0, size = f.size(); at < size;) {
+    for (int64_t at = from, size = f.size(); at < size;) {
         const size_t want = size_t(std::min<int64_t>(int64_t(buf.size()), size - at));
         const auto got = f.pread(buf.data(), want, at);
         if (got != want) return false;
@@ -474,6 +474,17 @@ int rebuild(const std::string& signal_file, platform::File& reserve, const Repai
         return fail(why, "not enough disk space to take the records of the reserve file");
     }
     const int64_t data_end = end + (r_end - r_from);
+    // Nothing was recorded: no files stay behind, as the closing of an
+    // empty recording leaves none. A reserve that holds anything but its
+    // head and zeros is kept, with the file it belongs to.
+    if (data_end == kSignalFileDataStart && (!src.have_reserve || is_blank_file(reserve, r_from))) {
+        f.close();
+        reserve.close();
+        std::error_code ec;
+        fs::remove(signal_file, ec);
+        fs::remove(reserve_file_name(signal_file), ec);
+        return 2;
+    }
 
     ClosingInputs in;
     std::vector<int> channels;

@@ -115,9 +115,9 @@ SfResult signal_file_check(const std::string& path);
 // closing in the reserve file is appended; else the closing is rebuilt from
 // the records of the signal file and those the reserve file took after a
 // full disk, with the configuration from the reserve's head (or, without a
-// head, from the hooks). 1 the file has a trailer, 0 not repaired: both
-// files stay as they were (but for an incomplete last record) and *why
-// says why.
+// head, from the hooks). 1 the file has a trailer, 2 it held no record and
+// was deleted with its reserve, 0 not repaired: both files stay as they
+// were (but for an incomplete last record) and *why says why.
 int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why = nullptr);
 
 }  // namespace korvex::core

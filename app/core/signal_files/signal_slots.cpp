@@ -144,7 +144,12 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         const std::string reserve = reserve_file_name(name);
         std::string why;
         if (attempt == 0 && file_exists(reserve) && begins_as_signal_file(name)) {
-            if (signal_file_repair(name, {}, &why) == 1) continue;
+            const int repaired = signal_file_repair(name, {}, &why);
+            if (repaired == 1) continue;
+            if (repaired == 2) {
+                set_slot_error(error, name + ": nothing was recorded; the file is removed");
+                return kSlotNoData;
+            }
             set_slot_error(error, name + ": not repaired: " + why);
             return kSlotNoTrailer;
         }

@@ -16,9 +16,12 @@ namespace korvex::core {
 
 namespace {
 
+// The driver's address check marks every address it accepted (bit 1 set,
+// bit 3 clear); no page sets the option bit, which counts as well.
 bool is_operand_candidate(const AddressRecord& r) {
-    return r.reference_count > 0 && (r.option_word & kAddrOptionFormulaOperand) &&
-           !(r.option_word & kAddrOptionExcluded);
+    if (r.reference_count <= 0 || (r.option_word & kAddrOptionExcluded)) return false;
+    const bool checked = (r.marker & kAddrOptionFormulaOperand) && !(r.marker & kAddrOptionExcluded);
+    return checked || (r.option_word & kAddrOptionFormulaOperand);
 }
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -475,6 +478,8 @@ void decode_image(const uint8_t* p, AddressRecord& r) {
     r.raw_minimum = sf_get_u32(p + kImgRawMin);
     r.raw_maximum = sf_get_u32(p + kImgRawMax);
     r.value_mask = sf_get_u32(p + kImgMask);
+    // Tables stored with a mask of 0 would compare every value as 0.
+    if (r.value_mask == 0) r.value_mask = 0xFFFFFFFFu;
     get_i16s(p + kImgPositions, r.positions, kAddressRecordOnlineSets);
     decode_cells(p + kImgCells, r);
     r.running_minimum = sf_get_u32(p + kImgRunMin);
@@ -561,6 +566,8 @@ int CPseudoSignalTable::Add(const char* name, const uint8_t* compiled, int lengt
     e->record.option_word = formula ? kPseudoOptionsFormula : kPseudoOptionsTriggerState;
     e->record.type = formula ? kPseudoTypeFormula : kPseudoTypeTriggerState;
     e->record.factor = 1.0;
+    // A condition masks its compare value with this: all of it counts.
+    e->record.value_mask = 0xFFFFFFFFu;
     e->record.value_format = formula ? 4 : 1;
     e->record.driver = live_ ? live_->selected_driver : nullptr;
     entries_.push_back(std::move(e));

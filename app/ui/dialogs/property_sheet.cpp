@@ -1,6 +1,7 @@
 #include "ui/dialogs/property_sheet.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -84,12 +85,23 @@ void CPropertySheet::SetWizardButtons(unsigned flags) {
     auto* back = find_control<QPushButton>(this, kIdWizBack);
     auto* next = find_control<QPushButton>(this, kIdWizNext);
     auto* finish = find_control<QPushButton>(this, kIdWizFinish);
+    // Taken first: disabling the focused Next moves the focus on to Cancel.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool forward_had_focus = focus == next || focus == finish;
     back->setEnabled(flags & PSWIZB_BACK);
     next->setEnabled(flags & PSWIZB_NEXT);
     const bool finish_shown = flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
-    finish->setVisible(finish_shown);
     finish->setEnabled(flags & PSWIZB_FINISH);
-    next->setVisible(!finish_shown);
+    // The button that goes on takes the default, and the focus when one of
+    // the two had it: left to Qt, the focus would go to Cancel, which is
+    // auto-default and would take Enter, throwing every page's input away.
+    QPushButton* shown = finish_shown ? finish : next;
+    QPushButton* hidden = finish_shown ? next : finish;
+    shown->setVisible(true);
+    shown->setDefault(shown->isEnabled());
+    if (forward_had_focus && shown->isEnabled()) shown->setFocus(Qt::OtherFocusReason);
+    hidden->setDefault(false);
+    hidden->setVisible(false);
 }
 
 void CPropertySheet::SetFinishText(const QString& text) {

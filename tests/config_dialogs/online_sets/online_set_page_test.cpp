@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <QHeaderView>
 #include <cstring>
@@ -408,6 +409,54 @@ TEST_F(XvfbOnlineSetPage, PageWithMembersForReview) {
     Click(Member("MW 12"), Qt::ControlModifier);
     QApplication::processEvents();
     ui::test::save_screen(&page, "online_set_page");
+}
+
+// Opened, closed with a click on Cancel and opened again in its sheet on
+// the screen: the columns show their headings whole, as shares of the lists'
+// widths. Widths an earlier version stored before the page was laid out
+// (too narrow to read) are not taken.
+TEST_F(XvfbOnlineSetPage, ReopenedPageShowsEveryColumnWhole) {
+    if (!qEnvironmentVariableIsSet("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    config_dialogs::save_column_widths(oi::kSignalWidthsValue, {27, 27, 35, 65});
+    config_dialogs::save_column_widths(oi::kMemberWidthsValue, {30, 70});
+    Signal("E 1.0", true, 5, 20, 0x0000FF);
+    std::strcpy(Signal("MW 10", false, 45, 130, 0xFF0000)->symbol, "Kesseldruck");
+    AddressRecord* valve = Signal("MW 12", false);
+    std::strcpy(valve->symbol, "Ventilstellung");
+    core::address_set_comment(*valve, "Ventil vor dem Kessel");
+    std::vector<std::string> clipped;
+    for (int opening = 1; opening <= 2; ++opening) {
+        ui::set_dialog_script([&, opening](QDialog& dialog) {
+            auto& sheet = static_cast<config_dialogs::CAdress&>(dialog);
+            sheet.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+            QApplication::processEvents();  // the posted relayout to the sheet's page size
+            auto* page = static_cast<CAdrOnline50*>(sheet.GetActivePage());
+            auto* view = ui::find_control<QTableView>(page, oi::kSignalList);
+            for (int c = 0; c < 4; ++c) {
+                const QString heading = view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (view->columnWidth(c) < view->fontMetrics().horizontalAdvance(heading) + 8 ||
+                    view->columnWidth(c) < view->viewport()->width() / 5)
+                    clipped.push_back(std::to_string(opening) + ": signal column " + std::to_string(c) + " " +
+                                      std::to_string(view->columnWidth(c)));
+            }
+            config_dialogs::CAdrOnlineList& members = *page->MemberList();
+            for (int c = 0; c < 2; ++c)
+                if (members.ColumnWidth(c) < members.viewport()->width() / 4)
+                    clipped.push_back(std::to_string(opening) + ": member column " + std::to_string(c) + " " +
+                                      std::to_string(members.ColumnWidth(c)));
+            if (opening == 2) ui::test::save_screen(&sheet, "online_set_page_reopened");
+            auto* cancel = ui::find_control<QAbstractButton>(&sheet, ui::kIdCancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            return sheet.result();
+        });
+        EXPECT_EQ(Open(OnePage()), core::kIdCancel);
+    }
+    EXPECT_TRUE(clipped.empty()) << ::testing::PrintToString(clipped);
+    // What the hides stored is readable too.
+    const std::vector<int> stored = config_dialogs::load_column_widths(oi::kSignalWidthsValue, 4);
+    ASSERT_EQ(stored.size(), 4u);
+    for (int w : stored) EXPECT_GT(w, 65);
 }
 
 }  // namespace

@@ -88,8 +88,30 @@ TEST_F(RecordModePageTest, FieldsTakeDigitsOnlyWithinTheirRange) {
     QLineEdit* size = Field(1061);
     ASSERT_TRUE(size->isEnabled());
     size->clear();
-    QTest::keyClicks(size, "3000");
-    EXPECT_EQ(size->text(), "300");  // 3000 MB does not fit a signed 32-bit byte count
+    QTest::keyClicks(size, "5000");
+    EXPECT_EQ(size->text(), "5000");  // kept as typed, not cut to "500"
+}
+
+// 5000 MB does not fit the signed 32-bit byte count: leaving the page says
+// so and keeps the page; a size that fits is taken.
+TEST_F(RecordModePageTest, ASizeThatDoesNotFitKeepsThePageWithAMessage) {
+    page_->Model().ClickKeepDays(false);
+    page_->Model().ClickStorage(1208);
+    page_->OnSetActive();
+    ui::test::ScriptedUser user;
+    user.Answer(1);
+    QLineEdit* size = Field(1061);
+    size->clear();
+    QTest::keyClicks(size, "5000");
+    EXPECT_FALSE(page_->OnKillActive());
+    ASSERT_EQ(user.Seen().size(), 1u);
+    EXPECT_TRUE(user.Seen()[0].text.contains("2047")) << user.Seen()[0].text.toStdString();
+    size->clear();
+    QTest::keyClicks(size, "2047");
+    EXPECT_TRUE(page_->OnKillActive());
+    page_->OnOK();
+    EXPECT_EQ(korvex::core::g_file_split_mode, 2);
+    EXPECT_EQ(korvex::core::g_file_split_size, 2047 << 20);
 }
 
 TEST_F(RecordModePageTest, ADayCountOutOfRangeKeepsThePageWithAMessage) {
@@ -107,6 +129,69 @@ TEST_F(RecordModePageTest, ADayCountOutOfRangeKeepsThePageWithAMessage) {
     EXPECT_EQ(korvex::core::g_keep_days, 3);  // staged until the OK handling
     page_->OnOK();
     EXPECT_EQ(korvex::core::g_keep_days, 12);
+}
+
+// Every switch between the modes, clicked on the page and confirmed: what
+// the user did not touch stays as stored. A storage button left checked in
+// a disabled group must not write its value (a trigger-controlled project
+// once came back with a new file every megabyte).
+TEST(RecordModeSwitchTest, SwitchesBetweenAllModesKeepStoredSizesAndIntervals) {
+    namespace core = korvex::core;
+    ui::ResourceSource::instance().UseBuiltIn();
+    const core::SettingsBlock saved = core::g_settings_block;
+    constexpr int32_t k100Mb = 100 << 20;
+    constexpr int64_t k30Min = 30 * 600000LL;
+    struct Case {
+        const char* what;
+        uint8_t mode, storage;         // as stored
+        std::vector<int> clicks;       // the controls clicked, in order
+        uint8_t want_mode, want_storage;
+    };
+    const Case cases[] = {
+        {"by size to trigger-controlled", 1, 2, {1055}, 2, 1},
+        {"by size to timed", 1, 2, {1056}, 3, 1},
+        {"by interval to trigger-controlled", 1, 3, {1055}, 2, 1},
+        {"by size to timed and back to permanent", 1, 2, {1056, 1054}, 1, 1},
+        {"trigger-controlled to permanent by size", 2, 1, {1054, 1208}, 1, 2},
+        {"timed to permanent by interval", 3, 1, {1054, 1207}, 1, 3},
+        {"trigger-controlled to timed", 2, 1, {1056}, 3, 1},
+        {"keep days to timed", 5, 3, {1056}, 3, 1},
+        {"keep days off", 5, 3, {1316}, 1, 1},
+        {"by size to keep days", 1, 2, {1316}, 5, 3},
+        {"timed to keep days", 3, 1, {1054, 1316}, 5, 3},
+        {"by size, the fourth button", 1, 2, {1058}, 1, 2},
+        {"cycle-exact untouched", 4, 2, {}, 4, 2},
+        {"cycle-exact to trigger-controlled", 4, 3, {1055}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::g_recording_state = 0;
+        core::g_recording_mode = c.mode;
+        core::g_file_split_mode = c.storage;
+        core::g_file_split_size = k100Mb;
+        core::g_file_split_interval = k30Min;
+        core::g_keep_days = 3;
+        CAdrRecordMode50 page;
+        page.resize(760, 520);
+        page.show();
+        page.OnSetActive();
+        QApplication::processEvents();
+        for (int id : c.clicks) {
+            QWidget* w = ui::find_control(&page, id);
+            ASSERT_NE(w, nullptr) << id;
+            ASSERT_TRUE(w->isEnabled()) << id;
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        }
+        // Leaving the page and confirming the sheet, as OK does.
+        ASSERT_TRUE(page.OnKillActive());
+        page.OnOK();
+        EXPECT_EQ(core::g_recording_mode, c.want_mode);
+        EXPECT_EQ(core::g_file_split_mode, c.want_storage);
+        EXPECT_EQ(core::g_file_split_size, k100Mb);
+        EXPECT_EQ(core::g_file_split_interval, k30Min);
+        EXPECT_EQ(core::g_keep_days, 3);
+    }
+    core::g_settings_block = saved;
 }
 
 TEST(RecordModeLayoutTest, ControlsStayInsideThePageAndTheirGroups) {

@@ -220,7 +220,6 @@ TEST_F(RecordingModeModelTest, TypedValuesAreTakenAsTheUserMeantThem) {
         {"stored interval 0", settings(1, 2, 0), 1207, nullptr, nullptr, 600000, 10485760},
         {"zero size", settings(1, 2), 0, nullptr, "0", 6000000, 1 << 20},
         {"largest size", settings(1, 2), 0, nullptr, "2047", 6000000, 2047 << 20},
-        {"size past 2047 MB", settings(1, 2), 0, nullptr, "4096", 6000000, 2047 << 20},
         // A wrapped stored size shows as the largest that fits.
         {"wrapped size", settings(1, 2, 6000000, int32_t(0x90000000u)), 0, nullptr, nullptr, 6000000, 2047 << 20},
     };
@@ -235,6 +234,14 @@ TEST_F(RecordingModeModelTest, TypedValuesAreTakenAsTheUserMeantThem) {
         EXPECT_EQ(model.staged().split_interval, c.expect_interval);
         EXPECT_EQ(model.staged().split_size, c.expect_size);
     }
+    // A size past 2047 MB does not fit the byte count: refused as typed,
+    // never cut to another size, and nothing is staged.
+    RecordingModeModel model(settings(1, 2), 0, drivers_at(255));
+    model.Init();
+    model.SetSizeText("4096");
+    EXPECT_FALSE(model.SizeFits());
+    EXPECT_FALSE(model.Apply());
+    EXPECT_EQ(model.staged().split_size, settings(1, 2).split_size);
 }
 
 TEST_F(RecordingModeModelTest, ADayCountOutsideItsRangeKeepsThePage) {

@@ -342,8 +342,30 @@ TEST_F(ScalePageTest, RangeOffShowsAutoAndEmptyDisabledEditsAndExplicitRangeConv
     r.factor = 1;
     r.offset = 0;
     r.type = uint16_t(r.type & ~1);
-    ASSERT_TRUE(display_to_raw(r, -3, &raw));
-    EXPECT_EQ(raw, 0u);  // an unsigned signal has no negative raw value
+    // An unsigned signal has no negative raw value: refused, not made 0.
+    EXPECT_FALSE(display_to_raw(r, -3, &raw));
+    EXPECT_EQ(raw, 7u);
+    ASSERT_TRUE(display_to_raw(r, 3, &raw));
+    EXPECT_EQ(raw, 3u);
+}
+
+// A minimum of "-20" on an unsigned word: refused with the message on
+// leaving, and the stored minimum stays.
+TEST_F(ScalePageTest, ANegativeLimitOfAnUnsignedSignalIsRefusedWithAMessage) {
+    Add("MW 10", kUnsigned);
+    config_->live()->address_records[0].option_word |= kAddrOptionFixedRange;
+    config_->BeginEdit();
+    ScalingModel model;
+    model.FillList();
+    const uint32_t before = Edited(0).raw_minimum;
+    ScriptedUser user;
+    user.Answer(1);
+    EXPECT_EQ(model.OnValueTyped(ValueField::kMinimum, "-20"), Typed::kRefused);
+    EXPECT_FALSE(model.OnValueLeft(ValueField::kMinimum, "-20"));
+    EXPECT_EQ(scale_codes_of(user), std::vector<unsigned>{sc::kMsgBadValue});
+    EXPECT_EQ(Edited(0).raw_minimum, before);
+    EXPECT_TRUE(model.OnValueLeft(ValueField::kMinimum, "20"));
+    EXPECT_EQ(Edited(0).raw_minimum, 20u);
 }
 
 TEST_F(ScalePageTest, BadValueTextsAreRefusedWhileTypingOrOnLeaving) {

@@ -303,7 +303,11 @@ protected:
         std::string error;
         *open_result = signal_file_open_into_slot(path, &slot, -1, -1, &error);
         if (flushed.empty()) {
-            EXPECT_TRUE(*open_result == kSlotNoData || *open_result == kSlotOpened) << path << ": " << error;
+            // Nothing reached the disk: the repair leaves no file behind, as
+            // the closing of an empty recording leaves none.
+            EXPECT_EQ(*open_result, kSlotNoData) << path << ": " << error;
+            EXPECT_FALSE(fs::exists(path)) << path;
+            EXPECT_FALSE(fs::exists(reserve_file_name(path))) << path;
             if (slot >= 0) signal_slot_close(&slot);
             return 0;
         }

@@ -175,6 +175,41 @@ TEST_F(FileRotationTest, SizeLimitKeepsEveryFileBelowItAndTheFilesReadAsOneRecor
     for (const auto& [k, n] : seen) EXPECT_EQ(n, 1) << k.first << " " << k.second;
 }
 
+// The disk fills while a file is finished: the next file's reserve cannot
+// be had. The user must learn it and the recording must stop, keeping the
+// finished file whole, rather than go on dropping every entry unseen.
+TEST_F(FileRotationTest, NextFileThatCannotBeCreatedIsToldAndStopsTheRecording) {
+    g_file_split_mode = 2;
+    g_file_split_size = 1 << 20;
+    // More than any disk holds: the allocation of the next file's reserve fails.
+    writer->hooks().reserve_size = [this, first = path] { return path == first ? int64_t(256 * 1024) : int64_t(1) << 60; };
+    std::vector<std::string> errors;
+    int stops = 0;
+    writer->hooks().show_error = [&errors](int, const std::string& text) { errors.push_back(text); };
+    writer->hooks().request_stop = [&stops] { ++stops; };
+    ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+    const std::string first = path;
+    add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
+    int sent = 0;
+    for (int i = 0; i < 16000 && stops == 0; ++i, ++sent) add(kEntryData, 1 + i % 2, 10 + 10 * int64_t(i), value(1 + i % 2, i));
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(errors, std::vector<std::string>{kTextDiskFull});
+    EXPECT_FALSE(writer->is_recording());
+    writer->recording_close(last_time);
+
+    // What was written before the failed change is a finished file; no
+    // half-made next file is left behind.
+    EXPECT_EQ(signal_files_in(dir), std::vector<std::string>{first});
+    EXPECT_FALSE(fs::exists(reserve_file_name(first)));
+    SignalFileReader r;
+    ASSERT_EQ(r.open(first), SfResult::kOk);
+    std::vector<Rec> recs;
+    ASSERT_EQ(read_data_records(r, recs), SfResult::kOk);
+    const auto data = std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.h.type == kEntryData; });
+    // Every entry but the one that asked for the change reached the file.
+    EXPECT_EQ(data, sent - 1);
+}
+
 TEST_F(FileRotationTest, IntervalRotatesOnRecordingTimeAndCatchesUpAfterAGap) {
     g_file_split_mode = 3;
     g_file_split_interval = 600000;  // one minute

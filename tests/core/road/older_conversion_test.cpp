@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/acquisition/acquisition.h"
 #include "core/older/older_conversion.h"
 #include "core/config/program_settings.h"
+#include "core/consumer/packet_consumer.h"
 #include "core/config/project_config.h"
 #include "core/config/project_file.h"
 #include "core/signal_files/signal_file_reader.h"
@@ -618,6 +620,27 @@ TEST_F(OlderConversionRoad, PlaceholderStandsForAnUninstalledFamily) {
         EXPECT_EQ(data[i].h.time, (s.ms - 1000) * 10 + 1) << i;
     }
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+    // The converted file opens as the user opens it, and its channel list
+    // holds the channel its values lie on (the placeholder loaded above has
+    // a channel of its own, listed too).
+    int slot_index = -1;
+    ASSERT_EQ(signal_file_open_into_slot(old.string(), &slot_index, -1, -1), kSlotOpened);
+    std::set<int> listed, recorded;
+    for (const ChannelListEntry& e : g_signal_slots->slots[size_t(slot_index)].channels) listed.insert(e.channel);
+    for (const sftest::Rec& r : data) recorded.insert(r.h.channel);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(listed.count(*recorded.begin()), 1u) << "the values lie on a channel the file does not list";
+    signal_slot_activate(-1, 0);
+    EXPECT_EQ(signal_slot_close(&slot_index), 1);
+
+    // Unloading the placeholder gives its channel back, as a driver gives
+    // back its own.
+    g_quellix_api.unload_all_softdriver(g_installed_driver_total, g_installed_drivers);
+    EXPECT_EQ(g_quellix_api.find_channel_owner(channel), nullptr);
+    g_quellix_api.sb_wait_until_empty();
+    const std::vector<int> active = get_active_channels();
+    EXPECT_EQ(std::count(active.begin(), active.end(), channel), 0);
 }
 
 }  // namespace

@@ -449,22 +449,51 @@ TEST_F(SignalFileWriterTest, RepairWithoutAnyConfigurationKeepsBothFiles) {
     verify_file(path, written, channels.size());
 }
 
-// Killed before the reserve's head was written: no configuration, but no
-// record either, so the file is closed empty instead of staying unopenable.
-TEST_F(SignalFileWriterTest, KilledBeforeTheHeadClosesAnEmptyFile) {
+// What a recording killed before its reserve's head leaves: the signal
+// file's header and a reserve of zeros.
+void KilledBeforeItsHead(const std::string& path, int64_t reserve) {
+    platform::File f;
+    ASSERT_TRUE(f.open(path, platform::File::kCreate));
+    const auto header = build_file_header();
+    ASSERT_EQ(f.pwrite(header.data(), header.size(), 0), header.size());
+    platform::File r;
+    ASSERT_TRUE(r.open(path + ".tmp", platform::File::kCreate));
+    ASSERT_TRUE(r.allocate(0, reserve));
+}
+
+// A recording killed before its first record, before or after the
+// reserve's head was written: nothing was recorded, so the repair leaves no
+// file behind, as the closing of an empty recording leaves none.
+TEST_F(SignalFileWriterTest, KilledBeforeTheFirstRecordLeavesNoFiles) {
+    for (const bool head : {false, true}) {
+        SCOPED_TRACE(head);
+        if (head) {
+            SignalFileWriter w(hooks());
+            ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        } else {
+            KilledBeforeItsHead(path, reserve);
+        }
+        ASSERT_TRUE(fs::exists(path));
+        std::string why;
+        ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 2) << why;
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    }
+}
+
+// A reserve that holds something the repair cannot place is never deleted.
+TEST_F(SignalFileWriterTest, EmptyFileWithAnUnknownReserveIsKept) {
     {
-        platform::File f;
-        ASSERT_TRUE(f.open(path, platform::File::kCreate));
-        const auto header = build_file_header();
-        ASSERT_EQ(f.pwrite(header.data(), header.size(), 0), header.size());
+        KilledBeforeItsHead(path, reserve);
         platform::File r;
-        ASSERT_TRUE(r.open(path + ".tmp", platform::File::kCreate));
-        ASSERT_TRUE(r.allocate(0, reserve));
+        ASSERT_TRUE(r.open(path + ".tmp", platform::File::kReadWrite));
+        const uint8_t junk[3] = {1, 2, 3};
+        ASSERT_EQ(r.pwrite(junk, sizeof junk, 100), sizeof junk);
     }
     std::string why;
-    ASSERT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 1) << why;
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    verify_file(path, {}, 0);
+    EXPECT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), 0);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(path + ".tmp"));
 }
 
 TEST_F(SignalFileWriterTest, CrashWithCutLastRecordKeepsCompleteOnes) {

@@ -328,6 +328,10 @@ TEST_F(PseudoSignalTest, AddSetsTheFieldsOfFormulaAndTriggerStateSignals) {
     EXPECT_EQ(et.record.type, 0x302);
     EXPECT_EQ(et.record.option_word, 10);
     EXPECT_EQ(et.record.value_format, 1);
+    // A condition on either masks its compare value with this: all of it
+    // must count, or "= 5" compares with 0.
+    EXPECT_EQ(ef.record.value_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(et.record.value_mask, 0xFFFFFFFFu);
 }
 
 TEST_F(PseudoSignalTest, FormulaTextIsCutTo149Characters) {

@@ -702,6 +702,13 @@ void CAdrInput50::SaveColumnWidths() const {
 void CAdrInput50::LoadColumnWidths() {
     const std::vector<int> a = load_column_widths(ai::kAddressWidthsValue, 4);
     for (int c = 0; c < 4; ++c) addresses_->setColumnWidth(c, a.empty() ? ai::kAddressColumnWidths[c] : a[size_t(c)] & 0xFFFF);
+    // The driver column shows every driver's name whole: they all begin
+    // alike ("SIMATIC S...") and would be told apart by nothing.
+    int widest_driver = 0;
+    for (int i = 0; i < drivers_->count(); ++i)
+        widest_driver = std::max(widest_driver, addresses_->fontMetrics().horizontalAdvance(drivers_->itemText(i)));
+    if (widest_driver > 0 && addresses_->columnWidth(3) < widest_driver + 12)
+        addresses_->setColumnWidth(3, widest_driver + 12);
     const std::vector<int> s = load_column_widths(ai::kSymbolWidthsValue, 3);
     for (int c = 0; c < 3; ++c) symbols_->setColumnWidth(c, s.empty() ? ai::kSymbolColumnWidths[c] : s[size_t(c)] & 0xFFFF);
 }

@@ -299,13 +299,17 @@ void CAdrOnline50::BuildControls() {
 }
 
 void CAdrOnline50::OnInitDialog() {
-    signals_->setColumnWidth(0, 100);
-    const int list_width = std::max(members_->viewport()->width(), 100);
-    members_->InsertColumn(0, text_of(oi::kStrPosition), list_width * 30 / 100);
-    members_->InsertColumn(1, text_of(oi::kStrSignal), list_width * 70 / 100);
-    const int client = std::max(signals_->viewport()->width(), 100);
-    const int widths[4] = {client * 27 / 100, client * 27 / 100, client * 35 / 100, client - client * 35 / 100};
-    for (int c = 0; c < 4; ++c) signals_->setColumnWidth(c, widths[c]);
+    members_->InsertColumn(0, text_of(oi::kStrPosition), 0);
+    members_->InsertColumn(1, text_of(oi::kStrSignal), 0);
+    // The shares of the lists' client widths need the lists laid out: the
+    // first layout and every later one set them, until stored widths or the
+    // user's own take over.
+    columns_by_share_ = true;
+    for (QHeaderView* header : {signals_->horizontalHeader(), members_->findChild<QHeaderView*>()})
+        if (header)
+            connect(header, &QHeaderView::sectionResized, this, [this] {
+                if (!setting_widths_) columns_by_share_ = false;
+            });
     model_->EnsureOneSet();
     LoadColumnWidths();
 }
@@ -695,6 +699,31 @@ void CAdrOnline50::Relayout(int width, int height) {
     for (const auto& [id, rect] : online_set_page_layout(width, height, rh))
         if (QWidget* control = ui::find_control(this, id)) control->setGeometry(rect);
     sets_->setColumnWidth(0, std::max(sets_->viewport()->width(), 10));
+    if (columns_by_share_) ApplyColumnShares();
+}
+
+void CAdrOnline50::ApplyColumnShares() {
+    // The lists' client widths as the geometry just set them (a viewport
+    // follows only with the next layout pass).
+    auto client = [](const QAbstractScrollArea* list) {
+        const int bar = list->verticalScrollBar()->isVisible() ? list->verticalScrollBar()->width() : 0;
+        return std::max(list->contentsRect().width() - bar, 0);
+    };
+    const int signal_width = client(signals_), member_width = client(members_);
+    if (signal_width <= 0 || member_width <= 0) return;
+    setting_widths_ = true;
+    const int widths[4] = {signal_width * 27 / 100, signal_width * 27 / 100, signal_width * 35 / 100,
+                           signal_width - signal_width * 35 / 100};
+    for (int c = 0; c < 4; ++c) signals_->setColumnWidth(c, widths[c]);
+    members_->SetColumnWidth(0, member_width * 30 / 100);
+    members_->SetColumnWidth(1, member_width * 70 / 100);
+    setting_widths_ = false;
+}
+
+// The narrowest width that shows a column's heading whole.
+static int online_set_heading_width(const QWidget* list, const QString& heading) {
+    return list->fontMetrics().horizontalAdvance(heading) +
+           2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list) + 8;
 }
 
 void CAdrOnline50::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(event->globalPos()); }
@@ -736,10 +765,30 @@ void CAdrOnline50::SaveColumnWidths() const {
 }
 
 void CAdrOnline50::LoadColumnWidths() {
+    // A stored width too narrow to read its heading (an earlier version
+    // stored widths taken before the page was laid out) is not taken: the
+    // shares stay, and the next hide stores them.
+    auto readable = [](const std::vector<int>& widths, auto&& heading_width) {
+        if (widths.empty()) return false;
+        for (size_t c = 0; c < widths.size(); ++c)
+            if ((widths[c] & 0xFFFF) < heading_width(int(c))) return false;
+        return true;
+    };
     const std::vector<int> a = load_column_widths(oi::kSignalWidthsValue, 4);
-    for (size_t c = 0; c < a.size(); ++c) signals_->setColumnWidth(int(c), a[c] & 0xFFFF);
     const std::vector<int> o = load_column_widths(oi::kMemberWidthsValue, 2);
-    for (size_t c = 0; c < o.size(); ++c) members_->SetColumnWidth(int(c), o[c] & 0xFFFF);
+    const bool take_a = readable(a, [this](int c) {
+        return online_set_heading_width(signals_, signal_model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    });
+    const bool take_o = readable(o, [this](int c) {
+        return online_set_heading_width(members_, text_of(c == 0 ? oi::kStrPosition : oi::kStrSignal));
+    });
+    setting_widths_ = true;
+    if (take_a)
+        for (size_t c = 0; c < a.size(); ++c) signals_->setColumnWidth(int(c), a[c] & 0xFFFF);
+    if (take_o)
+        for (size_t c = 0; c < o.size(); ++c) members_->SetColumnWidth(int(c), o[c] & 0xFFFF);
+    setting_widths_ = false;
+    if (take_a && take_o) columns_by_share_ = false;
 }
 
 }  // namespace korvex::config_dialogs

@@ -90,6 +90,7 @@ private:
 
     void BuildControls();
     void OnInitDialog();
+    void ApplyColumnShares();
     void ShowSet();
     void ShowSetList();
     void ShowSetControls();
@@ -116,6 +117,8 @@ private:
     std::unique_ptr<OnlineSetPageModel> model_;
     int first_set_;
     bool initialised_ = false;
+    bool columns_by_share_ = false;  // the column widths follow the lists' widths
+    bool setting_widths_ = false;
     bool syncing_ = false;
     QPoint menu_point_;
     bool menu_point_set_ = false;

@@ -152,7 +152,9 @@ void CAdrRecordMode50::BuildControls() {
     };
     days_ = edit(rm::kDays, rm::kDaysMax, &RecordingModeModel::SetDaysText);
     interval_ = edit(rm::kInterval, rm::kIntervalMax, &RecordingModeModel::SetIntervalText);
-    size_ = edit(rm::kSize, rm::kSizeMaxMb, &RecordingModeModel::SetSizeText);
+    // The size takes what the up-down control reaches; what does not fit
+    // is refused with a message on leaving, not cut off while typing.
+    size_ = edit(rm::kSize, rm::kIntervalMax, &RecordingModeModel::SetSizeText);
     auto updown = [&](int id, void (RecordingModeModel::*step)(int)) {
         auto* u = ui::with_id(new CUpDown(in(id)), id);
         u->on_delta = [this, step](int delta) { Forward([&] { (model_.*step)(delta); }); };
@@ -184,22 +186,26 @@ bool CAdrRecordMode50::OnSetActive() {
     return true;
 }
 
-bool CAdrRecordMode50::RefuseDays() {
-    const QString text = text_of(res::kStrIntRange).arg(1).arg(rm::kDaysMax);
+bool CAdrRecordMode50::RefuseOutOfRange(QLineEdit* field, int max) {
+    const QString text = text_of(res::kStrIntRange).arg(1).arg(max);
     platform::message_box(text.toStdString(), text_of(res::kStrProgramTitle).toStdString(), platform::kMbOk,
                           platform::kIconWarning);
-    days_->setFocus();
-    days_->selectAll();
+    field->setFocus();
+    field->selectAll();
     return false;
+}
+
+bool CAdrRecordMode50::RefuseInput() {
+    return model_.ReadPage() ? RefuseOutOfRange(size_, rm::kSizeMaxMb) : RefuseOutOfRange(days_, rm::kDaysMax);
 }
 
 bool CAdrRecordMode50::OnKillActive() {
     const bool read = model_.Apply();
     Show();
-    return read || RefuseDays();
+    return read || RefuseInput();
 }
 
-bool CAdrRecordMode50::OnWizardFinish() { return model_.ReadPage() || RefuseDays(); }
+bool CAdrRecordMode50::OnWizardFinish() { return (model_.ReadPage() && model_.SizeFits()) || RefuseInput(); }
 
 void CAdrRecordMode50::OnOK() { model_.Commit(); }
 

@@ -39,7 +39,9 @@ private:
     void BuildControls();
     void Show();
     void ShowDescription();
-    bool RefuseDays();
+    // The range message for a field; false, so the page is not left.
+    bool RefuseOutOfRange(QLineEdit* field, int max);
+    bool RefuseInput();
     template <class F>
     void Forward(F&& action) {
         action();

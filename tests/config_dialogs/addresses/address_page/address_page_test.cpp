@@ -26,6 +26,7 @@
 
 #include "language_resources.h"
 #include "config_dialogs/addresses/ui/address_page.h"
+#include "config_dialogs/addresses/ui/formula_dialog.h"
 #include "config_dialogs/config_dialog_services.h"
 #include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/acquisition.h"
@@ -218,7 +219,9 @@ TEST_F(AddressPageTest, FiveThousandPastedLinesStopQuietlyAtTheLimit) {
     model.PasteAddresses(text);
     EXPECT_EQ(Edited().signal_count, core::kMaxSignals);
     EXPECT_EQ(model.Lines().size(), size_t(core::kMaxSignals));
-    EXPECT_TRUE(PageCodes().empty());
+    // Quiet: not even the store's capacity warning, once per line near the
+    // driver's limit.
+    EXPECT_TRUE(codes_.empty()) << ::testing::PrintToString(codes_);
 }
 
 TEST_F(AddressPageTest, AThousandRecordsRefuseTheNextAddAndKeepTheFields) {
@@ -254,8 +257,8 @@ TEST_F(AddressPageTest, AddingTakesTheTableTextsAndReportsRefusals) {
         {{"MW 10", "typed", "typed"}, 0, {}, "Ventil", "Ventil auf"},
         {{"", "Pumpe", ""}, 0, {}, "Pumpe", "Pumpe an"},
         {{"MW 12", "", ""}, 0, {}, Normal(s7_, "MW 12"), ""},
-        {{"XY 1", "", ""}, core::kErrAddressInvalid, {ai::kMsgRefused}, "", ""},
-        {{"", "Unbekannt", ""}, core::kErrAddressInvalid, {ai::kMsgRefused}, "", ""},
+        {{"XY 1", "", ""}, core::kErrAddressInvalid, {ai::kMsgAddressRefused}, "", ""},
+        {{"", "Unbekannt", ""}, core::kErrAddressInvalid, {ai::kMsgNotInSymbolTable}, "", ""},
     };
     for (const Case& c : cases) {
         codes_.clear();
@@ -326,7 +329,7 @@ TEST_F(AddressPageTest, RenamingKeepsTheLineRenewsItOrPutsTheOldAddressBack) {
             EXPECT_EQ(model.Lines()[0].record, before);
         }
         EXPECT_EQ(Edited().signal_count, c.records);
-        EXPECT_EQ(codes_, c.result == RenameResult::kRefused ? std::vector<unsigned>{ai::kMsgRefused}
+        EXPECT_EQ(codes_, c.result == RenameResult::kRefused ? std::vector<unsigned>{ai::kMsgAddressRefused}
                                                               : std::vector<unsigned>{});
     }
     // A line renamed in place takes its place in the set again: the address
@@ -509,6 +512,9 @@ TEST_F(AddressPageTest, LayoutColumnsAndWidthsKeptAcrossReopening) {
         EXPECT_EQ(ui::find_control(&page, ai::kAddressList)->x(), 635);
         auto* addresses = ui::find_control<QTableView>(&page, ai::kAddressList);
         EXPECT_EQ(addresses->columnWidth(2), 140);
+        // The driver column shows the driver's name whole.
+        EXPECT_GE(addresses->columnWidth(3), addresses->fontMetrics().horizontalAdvance(QString::fromUtf8(s7_->name)))
+            << s7_->name;
         addresses->horizontalHeader()->resizeSection(2, 210);
         ui::find_control<QTableView>(&page, ai::kSymbolList)->horizontalHeader()->resizeSection(0, 77);
         page.OnOK();
@@ -787,6 +793,48 @@ TEST_F(AddressPageTest, CancelAfterDeletingAComputedSignalLeavesRecordAndTableAs
     EXPECT_EQ(core::g_project_config->live()->address_sets[0].members.size(), 1u);
 }
 
+// A signal added on the page with the S7 driver, as a user adds it, is
+// offered in the formula dialog's signal list, and a typed formula naming
+// it keeps it (it once came back as the constant "(10) * 2").
+TEST_F(AddressPageTest, FormulaDialogOffersTheSignalsAddedOnThePage) {
+    const auto page = OpenPage();
+    page->AddAddress("MW 10", "", "", -1, false);
+    page->AddAddress("E 1.2", "", "", -1, false);
+    ASSERT_EQ(Addresses(page->Model()).size(), 2u);
+    const QString mw10 = QString::fromStdString(Normal(s7_, "MW 10"));
+    const QString e12 = QString::fromStdString(Normal(s7_, "E 1.2"));
+
+    config_dialogs::CFormelDlg dialog(page.get());
+    dialog.resize(dialog.sizeHint());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* combo = ui::find_control<QComboBox>(&dialog, config_dialogs::fd::kSignals);
+    ASSERT_NE(combo, nullptr);
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    // The bit comes with its byte and the byte's other bits.
+    EXPECT_TRUE(offered.contains(mw10)) << offered.join(", ").toStdString();
+    EXPECT_TRUE(offered.contains(e12)) << offered.join(", ").toStdString();
+
+    ui::find_control<QAbstractButton>(&dialog, config_dialogs::fd::kNew)->click();
+    auto* edit = ui::find_control<QLineEdit>(&dialog, config_dialogs::fd::kFormula);
+    ASSERT_TRUE(edit->isEnabled());
+    // Pasted, as a formula written elsewhere comes in (typed letters that
+    // are no key of the pad are dropped one by one).
+    QApplication::clipboard()->setText("(" + mw10 + ") * 2");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "(" + mw10 + ") * 2");
+    ASSERT_GT(dialog.Logic().Entry(0).length, 0);
+    // The compiled formula names the signal, not a number.
+    const core::ProjectConfigRecord& record = Edited();
+    EXPECT_EQ(core::formula_to_text(dialog.Logic().Entry(0).compiled, dialog.Logic().Entry(0).length, &record, 0),
+              "(" + mw10.toStdString() + ") * 2");
+    combo->setCurrentIndex(1);
+    ui::test::save_screen(&dialog, "formula_dialog_signals");
+    dialog.reject();
+}
+
 // Every text and message of the page exists in each language library and
 // in the built-in set.
 class AddressPageResourcesTest : public ::testing::TestWithParam<const char*> {
@@ -805,6 +853,16 @@ TEST_P(AddressPageResourcesTest, EveryIdInUseExists) {
         for (unsigned code : ai::kUsedMessages) {
             const char* text = message_text(code);
             EXPECT_TRUE(text && *text) << std::hex << code;
+        }
+    // A refusal names what was refused and the driver, and says why.
+    if (message_text)
+        for (unsigned code : {ai::kMsgAddressRefused, ai::kMsgNotInSymbolTable}) {
+            const std::string text = message_text(code) ? message_text(code) : "";
+            const size_t first = text.find("%s");
+            EXPECT_NE(first, std::string::npos) << std::hex << code;
+            EXPECT_NE(text.find("%s", first + 2), std::string::npos) << std::hex << code;
+            EXPECT_EQ(text.find("Textdatei"), std::string::npos) << text;
+            EXPECT_EQ(text.find("text file"), std::string::npos) << text;
         }
 }
 

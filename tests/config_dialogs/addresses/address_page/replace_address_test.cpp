@@ -197,7 +197,7 @@ TEST_F(ReplaceAddressTest, AnotherWidthClassIsReCreatedAtTheSameRow) {
     ReplaceAddressLogic refused = Replace(words[2].c_str(), "XY 4");
     refused.OnReplaceAll();
     EXPECT_EQ(Addresses(), (std::vector<std::string>{words[0], Normal("DB10.DBX 2.1"), words[2]}));
-    EXPECT_EQ(codes_, std::vector<unsigned>{ai::kMsgRefused});
+    EXPECT_EQ(codes_, std::vector<unsigned>{ai::kMsgAddressRefused});
     EXPECT_EQ(core::g_project_config->edited()->signal_count, 2 + 9);  // the bit came with its byte
 }
 
