@@ -399,4 +399,41 @@ TEST_F(NotePopup, XvfbClickOutsideCommits) {
     EXPECT_TRUE(dlg.m_committed);
 }
 
+// Under xvfb-run: the keys typed after the popup opens reach its edit,
+// without a click into it first.
+TEST_F(NotePopup, XvfbOpenedNoteTakesTheKeys) {
+    if (!under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    g->resize(480, 380);
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    g->activateWindow();
+    QCursor::setPos(g->Client()->mapToGlobal(QPoint(150, 100)));
+    CDC dc(&g->Front());
+    CMarkerNoteDlg dlg(&dc, g.get());
+    dlg.m_text = "";
+    QTimer poll;
+    int attempts = 0;
+    QWidget* focused = nullptr;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dlg.isVisible() || !QTest::qWaitForWindowExposed(&dlg)) {
+            if (++attempts > 500) {
+                poll.stop();
+                ADD_FAILURE() << "the note never showed";
+                dlg.reject();
+            }
+            return;
+        }
+        poll.stop();
+        focused = QApplication::focusWidget();
+        // No target: the keys go where the application routes them.
+        QTest::keyClicks(nullptr, QStringLiteral("typed"));
+        dlg.OnOK();
+    });
+    poll.start(10);
+    ui::set_dialog_script(nullptr);
+    EXPECT_EQ(QDialog::Accepted, dlg.DoModal());
+    EXPECT_EQ(static_cast<QWidget*>(dlg.Edit()), focused);
+    EXPECT_EQ(QStringLiteral("typed"), text_for_edit(dlg.m_text)) << dlg.m_text;
+}
+
 }  // namespace
