@@ -221,6 +221,16 @@ double CRowScale::FirstTick(int o) const {
     return RoundValue(m_display_min * 1.000001, o, true);
 }
 
+bool CRowScale::TickTextsRepeat(double first, double step, int o, double limit) const {
+    std::string previous;
+    for (int i = 0; i < kMaxTicks && step > 0 && first + i * step <= limit; ++i) {
+        std::string text = FormatTick(RoundValue(first + i * step, o), o);
+        if (i > 0 && text == previous) return true;
+        previous = std::move(text);
+    }
+    return false;
+}
+
 void CRowScale::DrawTickText(CDC& dc, const QString& text, int tick_y, bool vertical) {
     const int top = m_rect.top + LabelHeight(), bottom = m_rect.bottom + LabelHeight();
     const TextExtent te = text_extent(m_tick_font, text);
@@ -279,8 +289,15 @@ void CRowScale::DrawValueScale(CDC& dc) {
         o += o < 0 ? -1 : 1;
         step = RoundValue(r / n, o);
     }
+    double first = FirstTick(o);
+    // A driver that shows whole numbers would label ticks of a finer step
+    // alike ("0, 1, 1"): such a scale steps by whole units.
+    if (o < 1 && TickTextsRepeat(first, step, o, limit)) {
+        o = 1;
+        step = std::max(RoundValue(r / n, o), 1.0);
+        first = FirstTick(o);
+    }
     m_tick_digit = o;
-    const double first = FirstTick(o);
     const int top = m_rect.top + LabelHeight(), bottom = m_rect.bottom + LabelHeight();
     int count = 0;
     for (int i = 0; count < kMaxTicks && first + i * step <= limit; ++i) {

@@ -79,6 +79,8 @@ private:
     // First tick value of a range starting at the minimum, at digit o.
     double FirstTick(int o) const;
     bool EndsRoundToThemselves(int o) const;
+    // Two neighbouring ticks of this walk would carry the same text.
+    bool TickTextsRepeat(double first, double step, int o, double limit) const;
     void DrawTickText(CDC& dc, const QString& text, int tick_y, bool vertical);
 };
 

@@ -103,12 +103,16 @@ std::string print_time_base(int64_t m, uint8_t cycle_mode, const std::string& cy
         }
     } else {
         unit = cycles.substr(0, 3) + ".";
-        value = m / 10;
+        // Milliseconds per mm for one cycle per mm: a cycle is 100 time units
+        // of 0.1 ms in mode 2, while the cycle-exact mode draws a cycle over
+        // a thousandth of the scale's inverse (cycle_step), ten times fewer.
+        const int64_t per_cycle = cycle_mode == 1 ? 100 : 10;
+        value = m / per_cycle;
         // Below one cycle a millimetre shows thousandths of one: a
         // thousand times the cycles above, not a value that is always 0.
         if (value == 0) {
             unit = "m" + unit;
-            value = m * 100;
+            value = m * 1000 / per_cycle;
         }
     }
     return std::to_string(value) + " " + unit + "/mm";

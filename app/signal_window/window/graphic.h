@@ -170,6 +170,9 @@ public:
     void ContinueColumn(int set, CDC& target, uint8_t status);
     // A red dot above (x, y) where the signal's channel delivered a record.
     void DrawSamplePoint(CDC& surface, int set, AddressRecord* record, int row, int x, int y);
+    // Forgets every row's last point, so the next column starts without a
+    // connecting line or edge.
+    void ForgetLastPoints();
 
     // ---- text display ----
     // The table's frame: names, sunken value fields, units; `scroll` 1
@@ -228,6 +231,9 @@ public:
     std::array<int32_t, kColumnCount> m_record_columns{};
     std::array<int32_t, kColumnCount> m_scan_columns{};
     std::array<int32_t, 1000> m_last_row_y{};
+    // Bit-lane rows: 1 where m_last_row_y holds a value. A lane row's last
+    // value may be 0, so 0 cannot mean "none" for it.
+    std::array<uint8_t, 1000> m_last_value_kept{};
     int32_t m_grid_overlay = 0;
     // Time-grid line columns of the last full grid build, ascending, ended by 0.
     std::array<int32_t, 101> m_grid_lines{};

@@ -137,7 +137,7 @@ void COnlineWnd::DrawRange(CDC* dc, int a, int b, int flags, int first_row, int 
         if (m_grid_overlay) DrawGridOverlay(trace, w, 0, 0, 0, 0, 0, 0);
     }
     if (flags & kDrawContinue) {
-        m_last_row_y.fill(0);
+        ForgetLastPoints();
         --a;
         --m_next_column;
     }
@@ -219,7 +219,7 @@ void COnlineWnd::DrawCycleRange(CDC& target, int a, int b, int flags, int first_
     bool first_of_range = true;
     for (int r = first_record; r < end_record; ++r) {
         const int n = core::signal_slot_channel_record(m_file_slot, channel, r);
-        m_last_row_y.fill(0);
+        ForgetLastPoints();
         for (int scan = r == first_record ? std::max(first_scan - 1, 0) : 0; scan < n; scan += step.scans) {
             const bool last = m_next_column >= right;
             if (m_next_column > left + b) break;
@@ -327,7 +327,7 @@ void COnlineWnd::RelayoutAndRedraw(CDC* dc, int recentre) {
             Bar()->update();
         }
         m_next_column = m_signal_area.left;
-        m_last_row_y.fill(0);
+        ForgetLastPoints();
         DrawRange(&target, 0, width, third ? kSamplesGrey : 0, -1, -1);
     }
     DrawOverlays(target, w, SignalArea());

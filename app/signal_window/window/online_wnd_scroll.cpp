@@ -155,7 +155,7 @@ void COnlineWnd::ShiftColumnTables(int64_t delta) {
 
 void COnlineWnd::DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags) {
     const int left = m_signal_area.left, width = m_signal_area.right - left;
-    m_last_row_y.fill(0);
+    ForgetLastPoints();
     // The drawing reaches one shifted column beyond the new ones, so they
     // are joined to the picture; that column's other side, which the
     // drawing does not join, is put back from the shifted picture.
@@ -240,7 +240,7 @@ void COnlineWnd::ScrollAcrossFiles(int64_t delta) {
             // The part before the file's start stays empty.
             const int from = m_scroll_x < 0 && -m_scroll_x < width ? int(-m_scroll_x) : 0;
             m_next_column = m_signal_area.left + from;
-            m_last_row_y.fill(0);
+            ForgetLastPoints();
             if (m_scroll_x > -int64_t(width)) DrawRange(&third, from, width, kSamplesGrey, -1, -1);
         } else {
             shift_canvas_columns(m_third_canvas, m_signal_area.left, m_signal_area.right, delta);

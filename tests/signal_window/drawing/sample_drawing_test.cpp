@@ -196,6 +196,33 @@ TEST_F(Samples, WordInLanesGivesSixteenLanesOnePixelApart) {
     EXPECT_EQ(32, lane_count(kAddrTypeDword | kAddrTypeSigned));
 }
 
+TEST_F(Samples, LaneRisingFromAnAllZeroValueDrawsItsEdge) {
+    Rows(1, kAddrTypeWord);
+    records[0]->bit_display = 1;
+    const QRgb colour = rgb_of(kRowColour);
+    // All bits 0, then bit 15 and bit 0 rise; after a cleared table the
+    // first column has no previous value and draws no edge.
+    const uint32_t values[] = {0x0000, 0x8001, 0x8001, 0x0000, 0x8000};
+    for (int i = 0; i < 5; ++i) {
+        records[0]->scaled_raw = values[i];
+        Column(700 + i);
+    }
+    for (int x : {701, 704}) {  // rising: lane 0's edge from bottom (15) to top (11)
+        for (int y = 11; y <= 15; ++y) EXPECT_EQ(colour, at(Trace(), x, y)) << x << " " << y;
+    }
+    for (int y = 101; y <= 105; ++y) EXPECT_EQ(colour, at(Trace(), 701, y)) << y;  // bit 0 rises too
+    EXPECT_EQ(kWhite, at(Trace(), 702, 13));  // staying at 1: a point on the lane top
+    EXPECT_EQ(kWhite, at(Trace(), 700, 13));  // staying at 0
+    EXPECT_EQ(kWhite, at(Trace(), 704, 103));  // bit 0 stays 0
+
+    // A cleared table starts over: the value found becomes the previous one.
+    g->ForgetLastPoints();
+    records[0]->scaled_raw = 0x8000;
+    Column(710);
+    EXPECT_EQ(colour, at(Trace(), 710, 11));
+    EXPECT_EQ(kWhite, at(Trace(), 710, 13));
+}
+
 TEST_F(Samples, ValuesOutsideTheRangeAreClippedAndLeftOffPaper) {
     Rows(1, kAddrTypeWord, 0, 100);  // 1 px per unit
     const QRgb grey = rgb_of(kColourClipped);

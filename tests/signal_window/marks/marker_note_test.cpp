@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <cstdlib>
+#include <functional>
 
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
@@ -358,45 +359,79 @@ TEST_F(NotePopup, LosingActivationCommitsOnlyWithTheCursorOutside) {
     EXPECT_EQ("kept", dlg.m_text);
 }
 
-// Under xvfb-run: the popup runs modally and a click into the signal
-// window commits the note like OK.
-TEST_F(NotePopup, XvfbClickOutsideCommits) {
+// Under xvfb-run: the signal window shown, the cursor over its traces, and
+// the popup run modally; `shown` runs once the popup is on the screen.
+class XvfbNotePopup : public NotePopup {
+protected:
+    void ShowWindow() {
+        g->resize(480, 380);
+        g->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+        g->activateWindow();
+        QCursor::setPos(g->Client()->mapToGlobal(QPoint(150, 100)));
+    }
+    int RunShown(CMarkerNoteDlg& dlg, const std::function<void()>& shown) {
+        QTimer poll;
+        int attempts = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!dlg.isVisible() || !QTest::qWaitForWindowExposed(&dlg)) {
+                if (++attempts > 500) {
+                    poll.stop();
+                    ADD_FAILURE() << "the note never showed";
+                    dlg.reject();
+                }
+                return;
+            }
+            poll.stop();
+            shown();
+        });
+        poll.start(10);
+        ui::set_dialog_script(nullptr);
+        return dlg.DoModal();
+    }
+};
+
+// A click into the signal window commits the note like OK.
+TEST_F(XvfbNotePopup, XvfbClickOutsideCommits) {
     if (!under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
-    g->resize(480, 380);
-    g->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
-    QCursor::setPos(g->Client()->mapToGlobal(QPoint(150, 100)));
+    ShowWindow();
     CDC dc(&g->Front());
     CMarkerNoteDlg dlg(&dc, g.get());
     dlg.m_text = "";
-    QTimer poll;
-    int attempts = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!dlg.isVisible() || !QTest::qWaitForWindowExposed(&dlg)) {
-            if (++attempts > 500) {
-                poll.stop();
-                ADD_FAILURE() << "the note never showed";
-                dlg.reject();
-            }
-            return;
-        }
-        poll.stop();
-        dlg.Edit()->setFocus();
-        QTest::keyClicks(dlg.Edit(), QStringLiteral("clicked away"));
-        save_picture(dlg.grab().toImage(), "marker_note_popup");
-        save_picture(g->Front(), "marker_note_arrow");
-        // Through the window system, as a real click arrives.
-        QTest::mouseClick(g->windowHandle(), Qt::LeftButton, {}, g->Client()->mapTo(g.get(), QPoint(400, 300)));
-        if (dlg.isVisible()) {
-            ADD_FAILURE() << "still open after the click";
-            dlg.reject();
-        }
-    });
-    poll.start(10);
-    ui::set_dialog_script(nullptr);
-    EXPECT_EQ(QDialog::Accepted, dlg.DoModal());
+    EXPECT_EQ(QDialog::Accepted, RunShown(dlg, [&] {
+                  dlg.Edit()->setFocus();
+                  QTest::keyClicks(dlg.Edit(), QStringLiteral("clicked away"));
+                  save_picture(dlg.grab().toImage(), "marker_note_popup");
+                  save_picture(g->Front(), "marker_note_arrow");
+                  // Through the window system, as a real click arrives.
+                  QTest::mouseClick(g->windowHandle(), Qt::LeftButton, {},
+                                    g->Client()->mapTo(g.get(), QPoint(400, 300)));
+                  if (dlg.isVisible()) {
+                      ADD_FAILURE() << "still open after the click";
+                      dlg.reject();
+                  }
+              }));
     EXPECT_EQ(QStringLiteral("clicked away"), text_for_edit(dlg.m_text)) << dlg.m_text;
     EXPECT_TRUE(dlg.m_committed);
+}
+
+// The keys typed after the popup opens reach its edit, without a click
+// into it first.
+TEST_F(XvfbNotePopup, XvfbOpenedNoteTakesTheKeys) {
+    if (!under_xvfb()) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    ShowWindow();
+    CDC dc(&g->Front());
+    CMarkerNoteDlg dlg(&dc, g.get());
+    dlg.m_text = "";
+    QWidget* focused = nullptr;
+    EXPECT_EQ(QDialog::Accepted, RunShown(dlg, [&] {
+                  focused = QApplication::focusWidget();
+                  // No target: the keys go where the application routes them.
+                  QTest::keyClicks(nullptr, QStringLiteral("typed"));
+                  dlg.OnOK();
+              }));
+    EXPECT_EQ(static_cast<QWidget*>(dlg.Edit()), focused);
+    EXPECT_EQ(QStringLiteral("typed"), text_for_edit(dlg.m_text)) << dlg.m_text;
 }
 
 }  // namespace

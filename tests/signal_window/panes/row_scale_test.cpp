@@ -146,6 +146,39 @@ TEST_F(RowScaleTest, TicksOfARowScale) {
     }
 }
 
+TEST_F(RowScaleTest, TickTextsWithoutDecimalsNeverRepeat) {
+    // The driver shows whole numbers: a step of 0.5 would label two ticks alike.
+    TestDriver::format = "%.0f";
+    struct Case {
+        const char* what;
+        uint32_t lo, hi;
+        std::vector<std::string> texts;  // bottom first
+    } cases[] = {
+        {"0..1", 0, 1, {"0", "1"}},
+        {"0..2", 0, 2, {"0", "1", "2"}},
+        {"0..3", 0, 3, {"0", "1", "2", "3"}},
+        {"0..100 keeps its steps", 0, 100, {"0", "25", "50", "75", "100"}},
+    };
+    for (const Case& c : cases) {
+        CRowScale s = Scale({0, 10, 60, 160}, c.lo, c.hi, 1.0);
+        QImage image(80, 200, QImage::Format_RGB32);
+        CDC dc(&image);
+        s.Draw(dc);
+        std::vector<std::string> texts;
+        for (double v : Values(s)) texts.push_back(s.FormatTick(v, s.m_tick_digit));
+        EXPECT_EQ(c.texts, texts) << c.what;
+    }
+    // A driver that shows the fraction keeps the finer ticks.
+    TestDriver::format = "%.2f";
+    CRowScale s = Scale({0, 10, 60, 160}, 0, 1, 1.0);
+    QImage image(80, 200, QImage::Format_RGB32);
+    CDC dc(&image);
+    s.Draw(dc);
+    std::vector<std::string> texts;
+    for (double v : Values(s)) texts.push_back(s.FormatTick(v, s.m_tick_digit));
+    EXPECT_EQ((std::vector<std::string>{"0.00", "0.20", "0.40", "0.60", "0.80", "1.00"}), texts);
+}
+
 TEST_F(RowScaleTest, DrawnTicksAndTheBracketOnly) {
     CRowScale s = Scale({0, 10, 60, 160}, 0, 100, 1.0);
     QImage image(80, 200, QImage::Format_RGB32);

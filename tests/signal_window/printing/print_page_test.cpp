@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "signal_window/drawing/online_view.h"
 #include "signal_window/printing/print_page.h"
 
 using namespace korvex::sigwin;
@@ -86,12 +87,31 @@ TEST(PrintPage, TimeBaseAndAxisLabelTexts) {
         const char* text;
     } bases[] = {{400, 0, "400 ms/mm"},       {6000, 0, "6 s/mm"},         {300000, 0, "5 min/mm"},
                  {4999, 3, "4999 ms/mm"},     {5000, 3, "5 s/mm"},         {18000000, 0, "5 h/mm"},
-                 {299999, 0, "300 s/mm"},     {250, 1, "25 Zyk./mm"},      {25000, 2, "2500 Zyk./mm"},
-                 {5, 2, "500 mZyk./mm"},      {9, 1, "900 mZyk./mm"}};  // below a cycle: thousandths
+                 {299999, 0, "300 s/mm"},     {2500, 1, "25 Zyk./mm"},     {25000, 2, "2500 Zyk./mm"},
+                 {5, 2, "500 mZyk./mm"},      {9, 1, "90 mZyk./mm"}};  // below a cycle: thousandths
     for (const auto& b : bases) EXPECT_EQ(b.text, print_time_base(b.m, b.mode, "Zyklen")) << b.m;
 
     const int64_t cuts[][2] = {{60000, 7}, {1000, 4}, {59999, 4}, {999, 2}, {100, 2}, {99, 1}, {10, 1}, {9, 0}, {0, 0}};
     for (const auto& c : cuts) EXPECT_EQ(c[1], axis_label_cut(c[0])) << c[0];
+}
+
+TEST(PrintPage, CycleExactTimeBaseCountsTheCyclesTheColumnsShow) {
+    // The printed cycles per millimetre are those the window draws: scans
+    // per column over columns per scan, times the paper's pixels per mm.
+    for (const double ppm : {pixels_per_mm(6745, 282), pixels_per_mm(1280, 338)}) {
+        for (const float zoom : {0.1f, 0.02f, 0.005f, 0.001f, 0.0002f, 0.00001f}) {
+            const CycleStep step = cycle_step(zoom);
+            const double cycles = ppm * step.scans / step.columns;
+            const std::string text = print_time_base(ms_per_mm(ppm, zoom), 1, "Zyklen");
+            const bool milli = text.find(" mZyk.") != std::string::npos;
+            const double printed = std::stod(text) / (milli ? 1000.0 : 1.0);
+            SCOPED_TRACE(text + " at zoom " + std::to_string(zoom));
+            // Whole units are cut, never added, from whole milliseconds per mm:
+            // never much more than the cycles shown, more than half of them.
+            EXPECT_LE(printed, cycles * 1.2);
+            EXPECT_GT(printed, cycles / 2);
+        }
+    }
 }
 
 TEST(PrintPage, CommentLinesPathsAndTimes) {

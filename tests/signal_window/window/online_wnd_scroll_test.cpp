@@ -136,7 +136,7 @@ protected:
     static QImage FullDrawing(COnlineWnd* w) {
         const int saved = w->m_next_column;
         w->m_next_column = kScrollLeft;
-        w->m_last_row_y.fill(0);
+        w->ForgetLastPoints();
         w->DrawRange(nullptr, 0, kScrollWidth, 0, -1, -1);
         w->m_next_column = saved;
         return Area(w);

@@ -152,7 +152,8 @@ void CGraphic::DrawLanes(int set, const SampleColumn& col, int slot, const Signa
                          uint32_t colour) {
     const uint32_t cur = uint32_t(rec->scaled_raw);
     int32_t& last = m_last_row_y[size_t(slot)];
-    const uint32_t prev = last == 0 ? cur : uint32_t(last);
+    uint8_t& kept = m_last_value_kept[size_t(slot)];
+    const uint32_t prev = kept ? uint32_t(last) : cur;
     const int gap = m_printing ? m_signal_area.bottom / 500 : 1;
     for (int k = 0; k < lanes; ++k) {
         const int bit = lanes - 1 - k;
@@ -166,6 +167,7 @@ void CGraphic::DrawLanes(int set, const SampleColumn& col, int slot, const Signa
         DrawSamplePoint(*col.surface, set, rec, slot, col.x, col.y(at));
     }
     last = int32_t(cur);
+    kept = 1;
 }
 
 void CGraphic::DrawCurvePoint(const SampleColumn& col, int slot, int y, uint32_t colour) {
@@ -320,6 +322,11 @@ void CGraphic::ContinueColumn(int set, CDC& target, uint8_t) {
     if (m_grid_overlay && !m_grid_canvas.isNull())
         DrawGridOverlay(trace, set, 0, x, 0, m_signal_area.top, 0, m_signal_area.bottom);
     ShowColumns(set, trace, target, x, 1);
+}
+
+void CGraphic::ForgetLastPoints() {
+    m_last_row_y.fill(0);
+    m_last_value_kept.fill(0);
 }
 
 void CGraphic::DrawSamplePoint(CDC& surface, int set, AddressRecord* record, int, int x, int y) {

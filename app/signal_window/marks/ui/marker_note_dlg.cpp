@@ -196,6 +196,9 @@ bool CMarkerNoteDlg::OnInitDialog() {
     }
     m_edit->selectAll();
     m_edit->ensureCursorVisible();
+    // The popup opens with the edit as its focus child, so typing goes
+    // into the note, not into the window below.
+    m_edit->setFocus(Qt::PopupFocusReason);
     m_popup_x = p.x() + 20;
     m_popup_y = p.y() + 10;
     const QPoint tip = ToWindow(p);
