@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kLastProjectValue = "LastProject";
 
-std::string project_name() { return kc::path_file_name_part(kc::g_project_file); }
-
 // Dialogs still open (a search over a signal window, the status window)
 // serve the frame's windows and go with them. A dialog's own loop ends,
 // so whoever opened it returns before the windows are deleted, and none
@@ -53,7 +51,10 @@ void CMainFrame::OfferRecordedFilesDeletion() {
     std::error_code ec;
     for (const std::string& f : recorded_signal_files())
         if (fs::exists(f, ec)) files.push_back(f);
-    if (files.empty() || message(kMsgDeleteRecordedFiles, project_name()) != platform::kIdYes) return;
+    // The question speaks of the folder the files are deleted from.
+    std::string named = kc::g_project_folder;
+    while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+    if (files.empty() || message(kMsgDeleteRecordedFiles, named) != platform::kIdYes) return;
     write_all_directories(true);
     CloseAllWindows();
     for (int s = 0; s < kc::kProjectSlot; ++s)

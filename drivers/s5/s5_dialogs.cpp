@@ -15,10 +15,11 @@ bool have_gui() { return qobject_cast<QApplication*>(QCoreApplication::instance(
 
 }  // namespace
 
-int run_setup_dialog(const S5SetupValues& current, int language_offset, S5SetupValues* chosen) {
+int run_setup_dialog(const S5SetupValues& current, int language_offset, const S5SetupLogic::DryRun& dry_run,
+                     S5SetupValues* chosen) {
     if (!have_gui()) return -2;
     S5SetupLogic logic(current, language_offset, probe_serial_ports());
-    CS5SetupDlg dlg(logic, [] { return runtime().try_register_all_connections(); });
+    CS5SetupDlg dlg(logic, dry_run);
     const int r = dlg.exec();
     if (r == QDialog::Accepted) {
         *chosen = logic.result();

@@ -114,7 +114,16 @@ int setup_update(int no_channel_block, SoftDriverSlot* owner, const uint8_t* blo
 int setup_win() {
     S5SetupValues current{current_settings(), state().symbol_file_path};
     S5SetupValues chosen;
-    const int r = run_setup_dialog(current, state().language_offset, &chosen);
+    // The dry run sees this driver on the chosen port; its own port comes
+    // back whatever the answer, as only an accepted OK applies the choice.
+    auto dry_run = [](int port) {
+        const uint16_t old = instance().serial_flags;
+        instance().serial_flags = with_serial_port(old, port);
+        const int r = runtime().try_register_all_connections();
+        instance().serial_flags = old;
+        return r;
+    };
+    const int r = run_setup_dialog(current, state().language_offset, dry_run, &chosen);
     if (r != 0) return r;
     DriverState& s = state();
     const S5Settings& c = chosen.settings;

@@ -37,7 +37,7 @@ W* tagged(W* widget, int id) {
 
 }  // namespace
 
-CS5SetupDlg::CS5SetupDlg(S5SetupLogic& logic, std::function<int()> try_register, QWidget* parent)
+CS5SetupDlg::CS5SetupDlg(S5SetupLogic& logic, S5SetupLogic::DryRun try_register, QWidget* parent)
     : QDialog(parent), logic_(logic), try_register_(std::move(try_register)) {
     using namespace drv::s5;
     setWindowTitle(q(logic.title()));

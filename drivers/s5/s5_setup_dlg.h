@@ -22,7 +22,7 @@ public:
     // Shows the popup help of a context id from a help file.
     using ShowHelp = std::function<void(const std::string& help_file, int context)>;
 
-    CS5SetupDlg(drv::s5::S5SetupLogic& logic, std::function<int()> try_register, QWidget* parent = nullptr);
+    CS5SetupDlg(drv::s5::S5SetupLogic& logic, drv::s5::S5SetupLogic::DryRun try_register, QWidget* parent = nullptr);
 
     void set_file_picker(PickFile pick) { pick_file_ = std::move(pick); }
     void set_help(ShowHelp help) { show_help_ = std::move(help); }
@@ -46,7 +46,7 @@ private:
     void pick_symbol_file();
 
     drv::s5::S5SetupLogic& logic_;
-    std::function<int()> try_register_;
+    drv::s5::S5SetupLogic::DryRun try_register_;
     PickFile pick_file_;
     ShowHelp show_help_;
     QLineEdit* name_ = nullptr;

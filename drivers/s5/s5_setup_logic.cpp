@@ -80,7 +80,7 @@ void S5SetupLogic::on_cycle_exact(bool checked) {
     interval_text = interval_selection >= 0 ? interval_items[static_cast<size_t>(interval_selection)] : std::string();
 }
 
-S5SetupLogic::OkResult S5SetupLogic::on_ok(const std::function<int()>& try_register_all_connections) {
+S5SetupLogic::OkResult S5SetupLogic::on_ok(const DryRun& try_register_all_connections) {
     S5SetupValues next = current_;
     S5Settings& s = next.settings;
     s.options = static_cast<uint8_t>((block_end ? 1 : 0) | (safety_stop ? 2 : 0));
@@ -93,7 +93,7 @@ S5SetupLogic::OkResult S5SetupLogic::on_ok(const std::function<int()>& try_regis
     set_display_name(s.display_name, name.c_str());
     next.symbol_path = symbol_path;
 
-    if (try_register_all_connections() != 1) {
+    if (try_register_all_connections(port) != 1) {
         char buf[256];
         snprintf(buf, sizeof buf, "COM%d %s\n", port, text(kTextPortInUse).c_str());
         error_ = buf;

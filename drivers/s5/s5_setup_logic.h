@@ -70,10 +70,12 @@ public:
     void on_remove_symbol_file() { symbol_path.clear(); }
     void on_symbol_file_chosen(const std::string& path) { symbol_path = path; }
 
-    // OK: the dry run of every driver's connection decides. On closed the
-    // committed values are in result(); on refused error_text() holds the
-    // message ("COM<n> ... belegt!") and the dialog stays open.
-    OkResult on_ok(const std::function<int()>& try_register_all_connections);
+    // OK: the dry run of every driver's connection, with this driver on the
+    // chosen port, decides. On closed the committed values are in result();
+    // on refused error_text() holds the message ("COM<n> ... belegt!") and
+    // the dialog stays open.
+    using DryRun = std::function<int(int port)>;
+    OkResult on_ok(const DryRun& try_register_all_connections);
     const S5SetupValues& result() const { return result_; }
     std::string error_text() const { return error_; }
     std::string error_caption() const;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ QStringList items(QComboBox* combo) {
 
 TEST_F(QtDialogs, S5SetupShowsTheSettingsAndCommitsTheEdits) {
     S5SetupLogic logic(cycle_exact_values(), drv::s5::kLanguageOffsetGerman, {1, 3, 4});
-    CS5SetupDlg dlg(logic, [] { return 1; });
+    CS5SetupDlg dlg(logic, [](int) { return 1; });
     dlg.set_file_picker([](QWidget*) { return std::optional<std::string>("/anlage/presse.seq"); });
 
     EXPECT_EQ(dlg.windowTitle(), "Eigenschaften");
@@ -123,7 +124,7 @@ TEST_F(QtDialogs, S5SetupOffersScanIntervalsAndKeepsAnUnknownOne) {
     for (const Case& c : {Case{"2 s", 2000}, Case{"750 ms", 500}, Case{"minimal", 0}}) {
         SCOPED_TRACE(c.text);
         S5SetupLogic logic(v, drv::s5::kLanguageOffsetGerman, {3});
-        CS5SetupDlg dlg(logic, [] { return 1; });
+        CS5SetupDlg dlg(logic, [](int) { return 1; });
         auto* interval = ctl<QComboBox>(dlg, 1010);
         EXPECT_EQ(interval->count(), 10);
         EXPECT_EQ(interval->currentText(), "500 ms");
@@ -150,7 +151,7 @@ TEST_F(QtDialogs, S5SetupRefusedByTheDryRunStaysOpenAndChangesNothing) {
     });
     const S5SetupValues before = cycle_exact_values();
     S5SetupLogic logic(before, drv::s5::kLanguageOffsetGerman, {1, 3});
-    CS5SetupDlg dlg(logic, [] { return 0; });
+    CS5SetupDlg dlg(logic, [](int) { return 0; });
     ctl<QLineEdit>(dlg, 1026)->setText("Anders");
     ctl<QPushButton>(dlg, 1)->click();
     EXPECT_NE(dlg.result(), QDialog::Accepted);
@@ -162,9 +163,48 @@ TEST_F(QtDialogs, S5SetupRefusedByTheDryRunStaysOpenAndChangesNothing) {
     EXPECT_EQ(logic.result().settings.serial_flags, before.settings.serial_flags);
 }
 
+// The dry run tries the port the user chose, not the one the driver had;
+// a refusal names that port and the driver keeps its own.
+TEST_F(QtDialogs, S5SetupDryRunTriesTheChosenPort) {
+    std::vector<std::string> shown;
+    platform::set_message_box_hook([&](const std::string& text, const std::string&, int, int) {
+        shown.push_back(text);
+        return platform::kIdOk;
+    });
+    for (const bool port_in_use : {true, false}) {
+        SCOPED_TRACE(port_in_use);
+        shown.clear();
+        S5SetupLogic logic(cycle_exact_values(), drv::s5::kLanguageOffsetGerman, {1, 3, 4});
+        std::vector<int> tried;
+        CS5SetupDlg dlg(logic, [&](int port) {
+            tried.push_back(port);
+            return port_in_use ? 0 : 1;
+        });
+        dlg.show();
+        auto* port = ctl<QComboBox>(dlg, 1015);
+        ASSERT_EQ(port->currentText(), "COM3");
+        port->setFocus();
+        QTest::keyClick(port, Qt::Key_Down);
+        ASSERT_EQ(port->currentText(), "COM4");
+        ctl<QPushButton>(dlg, 1)->click();
+        EXPECT_EQ(tried, std::vector<int>{4});
+        if (port_in_use) {
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind("COM4 ", 0), 0u) << shown[0];
+            EXPECT_EQ(drv::s5::serial_port(logic.result().settings.serial_flags), 3);
+            ctl<QPushButton>(dlg, 2)->click();
+        } else {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(drv::s5::serial_port(logic.result().settings.serial_flags), 4);
+        }
+    }
+}
+
 TEST_F(QtDialogs, S5SetupContextHelpPassesEachControlsId) {
     S5SetupLogic logic(cycle_exact_values(), drv::s5::kLanguageOffsetGerman, {3});
-    CS5SetupDlg dlg(logic, [] { return 1; });
+    CS5SetupDlg dlg(logic, [](int) { return 1; });
     std::vector<std::pair<std::string, int>> calls;
     dlg.set_help([&](const std::string& file, int context) { calls.emplace_back(file, context); });
     const std::pair<int, int> expected[] = {{1015, 0x10120}, {1013, 0x10121}, {1011, 0x10122}, {1006, 0x10123},

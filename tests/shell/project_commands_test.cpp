@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
@@ -356,6 +357,21 @@ TEST_F(ProjectCommandsTest, ANeverSavedProjectsRecordingsAreDeletedAndOnlyThey) 
         user->Answer(platform::kIdYes);
         frame->OnCloseProject();
         EXPECT_EQ(Codes(), (std::vector<unsigned>{kMsgSaveNewProject, kMsgDeleteRecordedFiles}));
+        // In the words the user reads: the question speaks of a folder and
+        // names the project's folder.
+        ASSERT_EQ(kc::bind_language_library(1, KORVEX_BIN_DIR), kc::kLanguageBound);
+        const fs::path again = dir_ / "NEW4";
+        fs::create_directories(again);
+        recorded.push_back(shell_test::write_sets_file((again / "R1.sps").string(), 1, 1, 3));
+        note_recorded_signal_file(recorded.back());
+        Loaded((again / "NEW4.prj").string(), false, true, true);
+        user->Answer(platform::kIdNo);
+        user->Answer(platform::kIdYes);
+        frame->OnCloseProject();
+        kc::unbind_language_library();
+        const QString asked = user->Seen().back().text;
+        EXPECT_TRUE(asked.contains(QString::fromStdString("folder " + again.string() + " "))) << asked.toStdString();
+        EXPECT_FALSE(asked.contains("NEW4.prj")) << asked.toStdString();
         for (const std::string& f : recorded) EXPECT_FALSE(fs::exists(f)) << f;
         EXPECT_EQ(fs::exists(folder / "old.sps"), foreign);
         EXPECT_EQ(fs::exists(folder), foreign);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/triggers/pseudo_signals.h"
 #include "core/shared_helpers.h"
@@ -20,10 +21,13 @@ bool ends_with_operator(const std::string& t) {
     return t.size() >= 2 && t.back() == ' ' && is_operator(t[t.size() - 2]);
 }
 
+// A bracket at the end, with the blank that may follow it.
+bool ends_with_open(const std::string& t) {
+    return last_of(t) == '(' || (t.size() >= 2 && t.compare(t.size() - 2, 2, "( ") == 0);
+}
+
 // The sign key's pair "(-" at the end.
 bool ends_with_sign(const std::string& t) { return t.size() >= 2 && t.compare(t.size() - 2, 2, "(-") == 0; }
-
-
 
 // Bytes of the character that ends before `end`.
 size_t character_before(const std::string& t, size_t end) {
@@ -89,6 +93,21 @@ void FormulaKeypad::SetText(const std::string& text) {
     }
 }
 
+size_t FormulaKeypad::LastOpenBracket(const std::string& text) const {
+    std::vector<size_t> open;
+    for (size_t i = 0; i < text.size();) {
+        const size_t operand = operand_at_ ? operand_at_(text.c_str() + i) : 0;
+        if (operand > 0) {
+            i += operand;
+            continue;
+        }
+        if (text[i] == '(') open.push_back(i);
+        else if (text[i] == ')' && !open.empty()) open.pop_back();
+        ++i;
+    }
+    return open.empty() ? std::string::npos : open.back();
+}
+
 // ---- the keys ------------------------------------------------------------------
 
 bool FormulaKeypad::DigitKey(State& s, int digit) {
@@ -123,11 +142,20 @@ bool FormulaKeypad::OpenKey(State& s, bool counts) {
     return true;
 }
 
-bool FormulaKeypad::CloseKey(State& s) {
+bool FormulaKeypad::CloseKey(State& s) const {
     if (s.open <= 0) return false;
     if (last_of(s.text) == '.') s.text.pop_back();
+    const size_t open_at = LastOpenBracket(s.text);
     --s.open;
     s.text += ')';
+    // A closed bracket whose text spells a signal's name ("(10)" beside a
+    // signal named 10) would compile as that signal: a blank after its
+    // "(" keeps it the formula's own bracket, as the written formula has it.
+    // Past 250 blanks no name can match.
+    for (int guard = 0; open_at != std::string::npos && operand_at_ && guard <= 250; ++guard) {
+        if (operand_at_(s.text.c_str() + open_at) == 0) break;
+        s.text.insert(open_at + 1, 1, ' ');
+    }
     return true;
 }
 
@@ -162,7 +190,7 @@ bool FormulaKeypad::InsertKey(State& s, const std::string& name) const {
     if (name.empty() || last_of(s.text) == '.') return false;
     if (TrailingOperand(s.text)) s.text += " * ";
     // After the sign pair the operand is the number it signs.
-    if (!ends_with_operator(s.text) && !s.text.empty() && last_of(s.text) != '(' && !ends_with_sign(s.text))
+    if (!ends_with_operator(s.text) && !s.text.empty() && !ends_with_open(s.text) && !ends_with_sign(s.text))
         s.text += " * ";
     s.text += "(" + name + ")";
     return true;
@@ -182,7 +210,7 @@ bool FormulaKeypad::Digit(int digit) { return Press([&](State& s) { return Digit
 bool FormulaKeypad::Operator(char op) { return Press([&](State& s) { return OperatorKey(s, op); }); }
 bool FormulaKeypad::DecimalPoint() { return Press([](State& s) { return PointKey(s); }); }
 bool FormulaKeypad::OpenParenthesis() { return Press([](State& s) { return OpenKey(s, true); }); }
-bool FormulaKeypad::CloseParenthesis() { return Press([](State& s) { return CloseKey(s); }); }
+bool FormulaKeypad::CloseParenthesis() { return Press([this](State& s) { return CloseKey(s); }); }
 bool FormulaKeypad::Sign() { return Press([this](State& s) { return SignKey(s); }); }
 bool FormulaKeypad::Backspace() { return Press([this](State& s) { return BackspaceKey(s); }); }
 bool FormulaKeypad::InsertSignal(const std::string& name) {
@@ -219,6 +247,10 @@ void FormulaKeypad::Rebuild(const std::string& typed) {
             continue;
         } else if (c == '(') {
             OpenParenthesis();
+        } else if (c == ' ' && last_of(text_) == '(') {
+            // The blank that keeps a bracket's digits from reading as a
+            // signal's name ("( 10)") stays, as the written formula has it.
+            Press([](State& s) { return s.text += ' ', true; });
         } else {
             // Neither a key nor a known name (blanks included): dropped.
             i += character_at(typed, i);

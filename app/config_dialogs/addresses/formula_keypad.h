@@ -70,11 +70,14 @@ private:
     static bool OperatorKey(State& s, char op);
     static bool PointKey(State& s);
     static bool OpenKey(State& s, bool counts);
-    static bool CloseKey(State& s);
+    bool CloseKey(State& s) const;
     bool SignKey(State& s) const;
     bool BackspaceKey(State& s) const;
     bool InsertKey(State& s, const std::string& name) const;
     size_t TrailingOperand(const std::string& text) const;
+    // Where the last bracket of the formula's own still open stands
+    // (operands' brackets skipped); npos when none is open.
+    size_t LastOpenBracket(const std::string& text) const;
     void Rebuild(const std::string& typed);
 
     OperandAt operand_at_;

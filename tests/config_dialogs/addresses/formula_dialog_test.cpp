@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,6 +422,69 @@ TEST_F(FormulaDialogTest, KeysTypingAndTheRowsReachTheEntriesAndOkWritesThem) {
     Click(dialog, ui::kIdOk);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Table(), (std::vector<std::string>{"Summe|-1|1 + (A) * 2|Summe", "Pseudo 2|-1|7|Pseudo 2"}));
+}
+
+// A bracketed constant typed or built by the keys stays a constant where a
+// signal bears its digits as name, through OK and a second opening; the
+// signal in its brackets, chosen from the list, stays the signal.
+TEST_F(FormulaDialogTest, ABracketedConstantStaysAConstantBesideASignalNamedByItsDigits) {
+    Signal("10");
+    const auto keys = [](QWidget& dialog) {
+        for (int id : {fd::kOpen, fd::kDigits[1], fd::kDigits[0], fd::kClose, fd::kTimes, fd::kDigits[2]})
+            ui::find_control<QAbstractButton>(&dialog, id)->click();
+    };
+    const auto typed = [](QWidget& dialog) {
+        auto* edit = ui::find_control<QLineEdit>(&dialog, fd::kFormula);
+        edit->setFocus();
+        QTest::keyClicks(edit, "( 10)*2");
+    };
+    const auto chosen = [](QWidget& dialog) {
+        auto* combo = ui::find_control<QComboBox>(&dialog, fd::kSignals);
+        combo->setCurrentIndex(combo->findText("10"));
+        ui::find_control<QAbstractButton>(&dialog, fd::kInsert)->click();
+        for (int id : {fd::kTimes, fd::kDigits[2]}) ui::find_control<QAbstractButton>(&dialog, id)->click();
+    };
+    record_->address_records[3].scaled_value = 7;
+    const struct {
+        const char* how;
+        std::function<void(QWidget&)> enter;
+        double value;
+    } cases[] = {{"keys", keys, 20}, {"typed", typed, 20}, {"chosen", chosen, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        table_ = std::make_unique<core::CPseudoSignalTable>(record_.get());
+        {
+            config_dialogs::CFormelDlg dialog(nullptr, table_.get(), record_.get());
+            dialog.show();
+            Click(dialog, fd::kNew);
+            c.enter(dialog);
+            Click(dialog, ui::kIdOk);
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        for (int opening = 0; opening < 2; ++opening) {
+            ASSERT_EQ(table_->Count(), 1);
+            const core::PseudoSignalRecord* e = table_->Entry(0);
+            double value = 0;
+            ASSERT_TRUE(core::formula_evaluate(e->compiled, e->compiled_length, *record_, core::FormulaMode::kCurrent,
+                                               &value));
+            EXPECT_EQ(value, c.value) << "opening " << opening;
+            // Opened again, its text shown and OK: compiled from that text.
+            config_dialogs::CFormelDlg dialog(nullptr, table_.get(), record_.get());
+            dialog.show();
+            auto* list = ui::find_control<QTreeWidget>(&dialog, fd::kList);
+            list->setCurrentItem(list->topLevelItem(0));
+            auto* edit = ui::find_control<QLineEdit>(&dialog, fd::kFormula);
+            const QString shown = edit->text();
+            edit->setFocus();
+            edit->end(false);
+            for (qsizetype n = shown.size(); n > 0; --n) QTest::keyClick(edit, Qt::Key_Backspace);
+            ASSERT_EQ(edit->text(), "");
+            QTest::keyClicks(edit, shown);
+            EXPECT_EQ(edit->text(), shown);
+            Click(dialog, ui::kIdOk);
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+    }
 }
 
 TEST_F(FormulaDialogTest, DeleteAsksCancelWritesNothingAndHelpOpensTheTopic) {

@@ -25,6 +25,31 @@ std::string address_of(const AddressRecord& r) {
     return std::string(r.address, strnlen(r.address, sizeof r.address));
 }
 
+// An address as the search compares it: the driver pads its columns with
+// blanks ("DB   10DBW    0") where a person types "DB10.DBW 0", so blanks
+// and a point before a letter do not count. A bit's point stays.
+std::string replace_search_form(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool point_before_letter =
+            c == '.' && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]));
+        if (c != ' ' && !point_before_letter) out += c;
+    }
+    return out;
+}
+
+std::string replace_all_in(const std::string& text, const std::string& find, const std::string& with) {
+    if (find.empty()) return text;
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, from)) {
+        out.append(text, from, at - from).append(with);
+        from = at + find.size();
+    }
+    return out.append(text, from, std::string::npos);
+}
+
 }  // namespace
 
 // ---- ReplaceAddressLogic ----------------------------------------------------------
@@ -37,23 +62,18 @@ void ReplaceAddressLogic::Init() {
 bool ReplaceAddressLogic::RowMatches(int row, const std::string& text) const {
     const auto& lines = page_.Lines();
     if (row < 0 || row >= int(lines.size())) return false;
-    return address_of(*lines[size_t(row)].record).find(text) != std::string::npos;
+    const std::string address = address_of(*lines[size_t(row)].record);
+    // A computed signal's name is text as it stands.
+    if (lines[size_t(row)].computed) return address.find(text) != std::string::npos;
+    return replace_search_form(address).find(replace_search_form(text)) != std::string::npos;
 }
 
 std::string ReplaceAddressLogic::ReplacedText(const std::string& text, bool keep_case) const {
-    std::string out;
-    if (find.empty()) {
-        out = text;
-    } else {
-        size_t from = 0;
-        for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, from)) {
-            out.append(text, from, at - from).append(replace);
-            from = at + find.size();
-        }
-        out.append(text, from, std::string::npos);
-    }
-    if (!keep_case)
-        for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (keep_case) return replace_all_in(text, find, replace);
+    // An address: replaced in the form it was found in; the driver pads it
+    // again when it checks the result.
+    std::string out = replace_all_in(replace_search_form(text), replace_search_form(find), replace);
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 

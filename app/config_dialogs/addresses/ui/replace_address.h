@@ -41,10 +41,11 @@ public:
     int CurrentRow() const { return current_row_; }
 
     // The row's address text holds the text (case-sensitive; an empty text
-    // is held by every row).
+    // is held by every row). Addresses compare without blanks and without a
+    // point before a letter, so "DB10.DBW" finds "DB   10DBW    0".
     bool RowMatches(int row, const std::string& text) const;
-    // Every occurrence of the find text replaced; upper-cased unless the
-    // case is kept.
+    // Every occurrence of the find text replaced; unless the case is kept (a
+    // computed signal's name), in the address's compared form, upper-cased.
     std::string ReplacedText(const std::string& text, bool keep_case) const;
     // The next matching row after the current one, wrapping, at most once
     // round the list; selected on the page. False when none matches.

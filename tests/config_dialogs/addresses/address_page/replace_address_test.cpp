@@ -314,4 +314,58 @@ TEST_F(ReplaceAddressTest, ThePageButtonsRunBothDialogs) {
     EXPECT_EQ(core::g_computed_signals->Count(), 0);
 }
 
+// Addresses typed as a person writes them find the driver's padded texts:
+// blanks and the point before a letter do not count, the case does.
+TEST_F(ReplaceAddressTest, TypedAddressesFindThePaddedTexts) {
+    model_.reset();
+    struct Case {
+        const char* find;
+        const char* with;
+        std::vector<const char*> rows;  // after Replace all, as typed
+        unsigned message;               // 0: none
+    };
+    const std::vector<Case> cases = {
+        {"DB10.DBW", "DB11.DBW", {"DB11.DBW 0", "DB11.DBW 2", "EW 4", "MW 10"}, 0},
+        {"EW4", "AW 6", {"DB10.DBW 0", "DB10.DBW 2", "AW 6", "MW 10"}, 0},
+        {"MW 10", "MW12", {"DB10.DBW 0", "DB10.DBW 2", "EW 4", "MW 12"}, 0},
+        {"db10.dbw", "DB11.DBW", {"DB10.DBW 0", "DB10.DBW 2", "EW 4", "MW 10"}, ra::kMsgNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find);
+        codes_.clear();
+        auto page = std::make_unique<config_dialogs::CAdrInput50>();
+        page->resize(1000, 600);
+        page->show();
+        page->OnSetActive();
+        page->Model().PasteAddresses("DB10.DBW 0\nDB10.DBW 2\nEW 4\nMW 10\n");
+        page->ShowAddressList();
+        auto* list = ui::find_control<QTableView>(page.get(), ai::kAddressList);
+        list->clearSelection();
+        ui::set_dialog_script([&](QDialog& dialog) {
+            dialog.show();
+            auto* find = ui::find_control<QLineEdit>(&dialog, ra::kFind);
+            auto* with = ui::find_control<QLineEdit>(&dialog, ra::kReplaceWith);
+            find->clear();
+            QTest::keyClicks(find, c.find);
+            QTest::keyClicks(with, c.with);
+            ui::find_control<QAbstractButton>(&dialog, ra::kReplaceAll)->click();
+            ui::find_control<QAbstractButton>(&dialog, ra::kClose)->click();
+            return dialog.result();
+        });
+        ui::find_control<QAbstractButton>(page.get(), ai::kReplace)->click();
+        std::vector<std::string> shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            shown.push_back(list->model()->index(row, 0).data().toString().toStdString());
+        std::vector<std::string> expected;
+        for (const char* row : c.rows) expected.push_back(Normal(row));
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(codes_, c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
+        page.reset();
+        core::g_project_config->EndEdit(false);
+        core::g_project_config->BeginEdit();
+    }
+}
+
 }  // namespace
