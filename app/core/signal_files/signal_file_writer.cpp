@@ -42,6 +42,10 @@ bool exists(const std::string& path) {
 
 std::string reserve_file_name(const std::string& signal_file) { return signal_file + ".tmp"; }
 
+bool signal_file_name_taken(const std::string& signal_file) {
+    return exists(signal_file) || exists(reserve_file_name(signal_file));
+}
+
 size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
     size_t allowed = size;
     if (fault) allowed = std::min(size, fault(f.path(), offset, size));
@@ -99,10 +103,16 @@ void SignalFileWriter::report(int string_id, const char* text) {
     if (hooks_.show_error) hooks_.show_error(string_id, text);
 }
 
-bool SignalFileWriter::signal_file_create() {
+bool SignalFileWriter::signal_file_create(bool new_file_only) {
+    name_taken_ = false;
     path_ = hooks_.signal_file_path ? hooks_.signal_file_path() : std::string();
     reserve_path_ = reserve_file_name(path_);
-    if (path_.empty() || !rec_.open(path_, platform::File::kCreate)) return false;
+    const platform::File::Mode mode = new_file_only ? platform::File::kCreateNew : platform::File::kCreate;
+    if (path_.empty()) return false;
+    if (!rec_.open(path_, mode)) {
+        name_taken_ = new_file_only && rec_.errno_value() == EEXIST;
+        return false;
+    }
     const auto header = build_file_header();
     if (io_write(rec_, header.data(), header.size(), 0) != header.size()) {
         rec_.close();
@@ -111,20 +121,24 @@ bool SignalFileWriter::signal_file_create() {
     }
     dir_ = SignalFileDirectory{};
     const int64_t reserve = hooks_.reserve_size ? hooks_.reserve_size() : 0;
-    bool ok = reserve_.open(reserve_path_, platform::File::kCreate);
+    bool ok = reserve_.open(reserve_path_, mode);
+    // A reserve file of another program's recording is its own: left alone.
+    const bool reserve_taken = !ok && new_file_only && reserve_.errno_value() == EEXIST;
     // Real blocks, not a sparse file: the space must be there when the disk fills.
     if (ok && reserve >= 1) ok = reserve_.allocate(0, reserve) && reserve_.size() == reserve;
     if (!ok) {
         rec_.close();
         reserve_.close();
         remove_if_exists(path_);
-        remove_if_exists(reserve_path_);
+        if (!reserve_taken) remove_if_exists(reserve_path_);
+        name_taken_ = reserve_taken;
         return false;
     }
     return true;
 }
 
-int SignalFileWriter::recording_open(int kind) {
+int SignalFileWriter::recording_open(int kind, bool new_file_only) {
+    name_taken_ = false;
     if (rec_.is_open()) return 0;
     reset_state();
     if (hooks_.active_channels) {
@@ -133,7 +147,7 @@ int SignalFileWriter::recording_open(int kind) {
                 active_.push_back(c);
     }
     for (int c : active_) highest_channel_ = std::max(highest_channel_, c);
-    if (!signal_file_create()) return 0;
+    if (!signal_file_create(new_file_only)) return 0;
     dir_.start_date = hooks_.local_date ? hooks_.local_date() : local_signal_file_date(std::time(nullptr));
     // Without its configuration on the disk a killed recording could not be
     // opened again: no recording starts without the reserve's head.

@@ -73,8 +73,11 @@ public:
     SignalFileWriterHooks& hooks() { return hooks_; }
 
     // Creates the signal file and its reserve file; false leaves no file.
-    bool signal_file_create();
-    int recording_open(int kind);  // 1 or 0
+    // With `new_file_only` neither may exist yet: a name another program
+    // took leaves its files as they are and name_taken() true.
+    bool signal_file_create(bool new_file_only = false);
+    int recording_open(int kind, bool new_file_only = false);  // 1 or 0
+    bool name_taken() const { return name_taken_; }
     // Data-area record (types 0, 1, 2, 3, 4, 9, 12, 14): 1 written, 0 lost.
     int write_data_record(const RecordHeader& header, const uint8_t* payload);
     void recording_note_first_time(int64_t time);
@@ -132,6 +135,7 @@ public:
     const std::string& last_finished_file() const { return last_finished_; }
 
 private:
+    bool name_taken_ = false;
     bool hold_index_entry_ = false;
     std::optional<RecordingIndexEntry> held_index_entry_;
     struct Bound {
@@ -209,6 +213,8 @@ private:
 };
 
 std::string reserve_file_name(const std::string& signal_file);
+// Whether a recording may not take this name: the file or its reserve exists.
+bool signal_file_name_taken(const std::string& signal_file);
 // A write that the full-disk seam may cut short: the bytes that reached the file.
 size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault);
 
