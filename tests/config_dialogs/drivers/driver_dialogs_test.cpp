@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -547,6 +550,71 @@ TEST_F(DriverDialogsTest, PageSettingsReloadsAChangedSymbolFile) {
     const auto calls = Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "translate_symbol_file"), 1);
     EXPECT_STREQ(driver->name, "Fixture driver - ");
+}
+
+}  // namespace
+
+namespace {
+
+class XvfbDriverDialog : public DriverDialogsTest {};
+
+// A right click on a row of the shown list, then a click on the item of the
+// menu that shows whose text (without '&') is `item`; the texts the menu
+// offered, separators as "-".
+QStringList right_click_row_and_choose(QTreeWidget* list, int row, const QString& item) {
+    QStringList offered;
+    const auto user = ui::test::play_next_popup([&](QMenu* menu) {
+        ui::test::save_screen(menu, "driver_dialog_list_menu");
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            const QString text = a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&'));
+            offered << text;
+            if (text == item) chosen = a;
+        }
+        if (chosen) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    });
+    QWidget* window = list->window();
+    const QPoint at = list->viewport()->mapTo(window, list->visualItemRect(list->topLevelItem(row)).center());
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+    // The menu may show after the click returns: wait until it was played.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !user->isActive(); }, 10000));
+    return offered;
+}
+
+// The list's context menu over a driver's row: "Eigenschaften" opens that
+// driver's own settings, as the button does, and "Entfernen" removes that
+// driver after the question, as the button does.
+TEST_F(XvfbDriverDialog, ListContextMenuOpensPropertiesAndRemovesTheRowsDriver) {
+    if (!qEnvironmentVariableIsSet("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    DriverLoader loader(NameStyle::Dashed);
+    SoftDriverSlot* first = LoadFixture(loader);
+    SoftDriverSlot* second = LoadFixture(loader);
+    ASSERT_TRUE(first && second);
+    setenv("KORVEX_FIXDRV_SETUP", "0", 1);
+    setenv("KORVEX_FIXDRV_SETUP_PATH", Path("anlage.seq").c_str(), 1);
+    const QStringList menu{QStringLiteral("Entfernen"), QStringLiteral("Eigenschaften"), QStringLiteral("-"),
+                           QStringLiteral("Direkthilfe")};
+
+    CDriverDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = ui::find_control<QTreeWidget>(&dialog, 1069);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+
+    Calls();
+    EXPECT_EQ(right_click_row_and_choose(list, 1, QStringLiteral("Eigenschaften")), menu);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"setup_win", "translate_symbol_file"}));
+    EXPECT_STREQ(second->symbol_file_path, Path("anlage.seq").c_str()) << "not the clicked row's driver";
+    EXPECT_STREQ(first->symbol_file_path, "");
+
+    ScriptedUser user;
+    user.Answer(6);  // remove the driver?
+    EXPECT_EQ(right_click_row_and_choose(list, 1, QStringLiteral("Entfernen")), menu);
+    EXPECT_EQ(driver_codes_of(user.Seen()), std::vector<unsigned>{kMsgRemoveDriver});
+    EXPECT_EQ(loaded_drivers(), std::vector<SoftDriverSlot*>{first});
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    ui::test::save_screen(&dialog, "driver_dialog_after_context_menu");
+    dialog.close();
 }
 
 }  // namespace
