@@ -284,6 +284,38 @@ TEST_F(DriverDialogsTest, InstalledListHidesFullyLoadedTypes) {
     core::g_installed_driver_count = saved_count;
 }
 
+// A driver type with its first file and N-1 further instance files
+// installed: as long as the list of installed drivers offers it, an
+// instance of it loads without a word, and it is offered no more once the
+// instances it can have are loaded.
+TEST_F(DriverDialogsTest, TypeIsOfferedExactlyAsOftenAsAnInstanceLoads) {
+    for (int installed : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << installed << " instance files installed");
+        for (int i = 2; i <= SOFTDRV_MAX_INSTANCES + 1; ++i)
+            fs::remove(dir_ / ("fixdrv_" + std::to_string(i) + ".so"));
+        for (int i = 2; i <= installed; ++i) fs::copy_file(FIXDRV_PATH, dir_ / ("fixdrv_" + std::to_string(i) + ".so"));
+        ASSERT_EQ(core::discover_installed_drivers(nullptr, dir_.string() + "/"), 1);
+
+        ScriptedUser user;  // answers no box: a refused load would show one
+        DriverLoader loader(NameStyle::Dashed);
+        int offered = 0, loaded = 0;
+        for (;;) {
+            CDriverListDialog chooser;
+            auto* list = ui::find_control<QTreeWidget>(&chooser, 1077);
+            if (list->topLevelItemCount() == 0) break;
+            ++offered;
+            const int type = list->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+            if (!loader.Load(type).slot) break;
+            ++loaded;
+            ASSERT_LE(offered, 2 * SOFTDRV_MAX_INSTANCES) << "offered without end";
+        }
+        EXPECT_EQ(offered, loaded) << "offered once more than an instance loads";
+        EXPECT_EQ(loaded, SOFTDRV_MAX_INSTANCES);
+        EXPECT_EQ(driver_codes_of(user.Seen()), std::vector<unsigned>{});
+        core::g_quellix_api.unload_all_softdriver(core::g_installed_driver_total, core::g_installed_drivers);
+    }
+}
+
 // A driver recording inside the PLC beside another is refused on Next, Back
 // and OK; alone it passes; with none, the page asks for one.
 TEST_F(DriverDialogsTest, ModeRuleAndNoDriverRefuseLeavingPageAndDialog) {
