@@ -1,7 +1,9 @@
 // Journeys of projects and their recordings: a project made in the wizard
 // records both simulated drivers, and a recording is opened by its name.
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTabBar>
@@ -165,7 +167,15 @@ TEST_F(Journey, TimedRecordingAsksForItsTimesAndStopsByItself) {
 
     const std::set<fs::path> before = files_in(ProjectFolder());
     bool asked = false;
-    modal.Then(answer_timed_recording(&asked, [this](QWidget*) { SaveScreen("timed_recording_dialog"); }));
+    modal.Then(answer_timed_recording(&asked, [this](QWidget* dialog) {
+        SaveScreen("timed_recording_dialog");
+        // The question stands alone over the frame: the start's busy
+        // window does not show beside (or below) it while it waits.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != dialog && !qobject_cast<QMainWindow*>(top))
+                ADD_FAILURE() << "beside the question shows a " << top->metaObject()->className() << " at "
+                              << top->geometry().y() << ".." << top->geometry().bottom();
+    }));
     ClickMenu(QStringLiteral("Erfassung"), 32826);
     ASSERT_TRUE(asked) << "Start asked for no times";
     // The recording ends by itself: its file gets its closing.
