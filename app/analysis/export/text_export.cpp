@@ -139,6 +139,9 @@ private:
     const char sep_;
     int last_percent_ = 0;
     SignalFileDate date_{};
+    // The file's end, one tick after its last record: it closes the file
+    // and stores no record of its own.
+    int64_t file_end_ = INT64_MAX;
     std::vector<const AddressRecord*> values_;
     int64_t rows_ = 0;
     uint32_t cancel_poll_ = 0;
@@ -192,7 +195,7 @@ TextExportResult TextExporter::Run() {
         return result;
     }
     int64_t start = 0, end = 0;
-    r_.data.time_range(r_.slot, &start, &end, &date_);
+    if (r_.data.time_range(r_.slot, &start, &end, &date_) && end > start) file_end_ = end;
     const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
     if (mode == 1)
         CycleExactLoop(file);
@@ -252,8 +255,9 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     for (;;) {
         if (r_.per_sample == 1) {
             row = next;
-            // The record after the range is no row of it.
-            if (row > end) break;
+            // The record after the range is no row of it, nor is the
+            // file's end.
+            if (row > end || (fine ? row / 10 : row) >= file_end_) break;
         }
         if (row - first > int64_t(uint64_t(counter) * one_percent)) {
             ++counter;
@@ -316,7 +320,14 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             file.WriteLine(line);
             ++rows_;
         }
-        if (row > end - step || Cancelled()) break;
+        if (Cancelled()) break;
+        if (r_.per_sample == 1) {
+            // The next row is the next stored record, whatever the step:
+            // the records within the last step before the end are rows too.
+            if (next <= row) break;
+            continue;
+        }
+        if (row > end - step) break;
         row += step;
     }
 }
