@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCloseSignalFile = 32806, kCompare = 32862, kStartRecording = 32826, kStopRecording = 32805,
-                   kGraphic = 32833, kText = 32834, kExport = 32786;
+                   kGraphic = 32833, kText = 32834, kExport = 32786,
+                   kProjectSettings = 32787, kOptions = 32847;
 
 QMdiSubWindow* window_of(const std::vector<QMdiSubWindow*>& windows, const std::string& file) {
     const QString name = QString::fromStdString(fs::path(file).filename().string());
@@ -34,6 +35,18 @@ QMdiSubWindow* window_of(const std::vector<QMdiSubWindow*>& windows, const std::
 void drag_content(QMdiSubWindow* window, QPoint from, QPoint to) {
     const auto [target, point] = content_at(window, from);
     drag(target, point, target, target->mapFrom(window->widget(), to));
+}
+
+// Ctrl+Y in the traces makes a bar at the cursor, a third of the way along
+// the area; a drag to its middle lays it out. Where it was dragged from and to.
+std::pair<QPoint, QPoint> make_bar(QMdiSubWindow* window, const WindowPicture& shown) {
+    const int width = shown.area_right - shown.area_left;
+    const QPoint from(shown.area_left + width / 3, shown.area_bottom / 2);
+    const QPoint to(shown.area_left + width / 2, shown.area_bottom / 2);
+    click_in_window(window, from);
+    press_key(Qt::Key_Y, Qt::ControlModifier);
+    drag_content(window, from, to);
+    return {from, to};
 }
 
 // Dark in every channel: text and traces, not the green cursor.
@@ -87,6 +100,14 @@ int values_shown(const std::vector<TextField>& fields) {
     return n;
 }
 
+// Each value at the height of its name, read top to bottom.
+void expect_values_beside_their_names(const WindowPicture& p, const char* when) {
+    ASSERT_EQ(p.values.size(), p.names.size()) << when << ": values at y " << ::testing::PrintToString(p.values)
+                                               << ", names at y " << ::testing::PrintToString(p.names);
+    for (size_t i = 0; i < p.values.size(); ++i)
+        EXPECT_LE(std::abs(p.values[i].first - p.names[i].first), 2) << when << ": value " << i;
+}
+
 // A recording opened from the menu; a click into the cursor-time field,
 // then a click into the traces, Right and Shift+Right: the cursor walks
 // on and the program lives.
@@ -135,9 +156,7 @@ TEST_F(Journey, StoppedRecordingShowsEachValueBesideItsName) {
     const WindowPicture picture = read_window(windows.front());
     SaveScreen("journey_stopped_values");
     ASSERT_EQ(picture.names.size(), 8u) << "names at y " << ::testing::PrintToString(picture.names);
-    ASSERT_EQ(picture.values.size(), 8u) << "values at y " << ::testing::PrintToString(picture.values);
-    for (size_t i = 0; i < picture.names.size(); ++i)
-        EXPECT_LE(std::abs(picture.values[i].first - picture.names[i].first), 2) << "value " << i;
+    expect_values_beside_their_names(picture, "stopped");
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
@@ -229,15 +248,8 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
         wait_for([&] { return read_window(window).area_bottom <= bottom - shorter; }, 5000);
         before = read_window(window);
     }
-    const int width = before.area_right - before.area_left;
-    ASSERT_GT(width, 100);
-
-    // Ctrl+Y in the traces makes a bar at the cursor; a drag lays it out.
-    const QPoint from(before.area_left + width / 3, before.area_bottom / 2);
-    const QPoint to(before.area_left + width / 2, before.area_bottom / 2);
-    click_in_window(window, from);
-    press_key(Qt::Key_Y, Qt::ControlModifier);
-    drag_content(window, from, to);
+    ASSERT_GT(before.area_right - before.area_left, 100);
+    const auto [from, to] = make_bar(window, before);
     const WindowPicture after = read_window(window);
     SaveScreen("signal_window_after_bar");
 
@@ -270,12 +282,8 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
 // The text display while a recording runs: each signal's field shows its
 // value; back in the graphic display the names are there again.
 TEST_F(Journey, TextDisplayShowsTheValuesWhileRecording) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
-    const std::vector<QMdiSubWindow*> windows = SignalWindows();
-    ASSERT_EQ(windows.size(), 1u);
-    QMdiSubWindow* window = windows.front();
+    QMdiSubWindow* window = StartDemoRecording();
+    ASSERT_NE(window, nullptr);
     ClickMenu(QStringLiteral("Ansicht"), kText);
     std::vector<TextField> fields;
     const bool shown = wait_for([&] {
@@ -381,6 +389,132 @@ TEST_F(Journey, ScrolledViewExportsThePictureItShows) {
     // The paper's pens and its black cursor line differ in a few columns.
     EXPECT_GE(best_matches * 10, compared * 8) << best_matches << " of " << compared << " columns match the view";
 
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+
+// The value pane right of the signal area, as the screen shows it.
+QImage value_pane(QMdiSubWindow* window) {
+    const WindowPicture p = read_window(window);
+    return p.image.copy(p.area_right + 2, 0, p.image.width() - p.area_right - 2, p.area_bottom);
+}
+
+// Dark pixels of the signal area inside `box`: what a picture that should be
+// background there still shows.
+int ink_in(const WindowPicture& p, QRect box) {
+    box &= QRect(QPoint(p.area_left, 0), QPoint(p.area_right - 1, p.area_bottom - 1));
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) n += dark(p.image.pixel(x, y));
+    return n;
+}
+
+void expect_names_beside_their_rows(const WindowPicture& p, const char* when) {
+    ASSERT_EQ(p.names.size(), 8u) << when << ": names at y " << ::testing::PrintToString(p.names);
+    for (size_t i = 0; i < p.names.size(); ++i)
+        EXPECT_EQ(nearest_trace(p, p.names[i].first), int(i))
+            << when << ": name " << i << " at y " << p.names[i].first << ", traces at "
+            << ::testing::PrintToString(p.traces);
+}
+
+// A bar made in a recorded file, then a second recording: it starts at the
+// area's left edge on a clean area and its value column follows the live
+// values; once stopped, the new file shows each name and value beside its
+// own trace.
+TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows) {
+    const std::string first = MakeRecording(2);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture before = read_window(window);
+    ASSERT_GT(before.area_right - before.area_left, 100);
+    make_bar(window, before);
+    ASSERT_GT(read_window(window).names.front().first, before.names.front().first) << "no label band for the bar";
+
+    // The bar changed the file: it is saved before the recording starts.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+    ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
+    ASSERT_TRUE(modal.Done()) << "no question about the changed file";
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    window = SignalWindows().front();
+    // The live picture comes into the area from its left edge, the rest of
+    // the area blank. The simulated inputs change with nearly every scan:
+    // the bit rows show edges from the first columns on, not a flat run
+    // over the time before the recording.
+    WindowPicture live;
+    const bool drawn = wait_for([&] {
+        live = read_window(window);
+        return live.names.size() == 8u && ink_in(live, QRect(live.area_left + 20, 0, 10, live.area_bottom)) > 0;
+    }, 10000);
+    SaveScreen("signal_window_second_recording");
+    ASSERT_TRUE(drawn) << "nothing drawn in the live area; names at " << ::testing::PrintToString(live.names);
+    const int bit_top = live.names[0].first - 4, bit_bottom = live.names[3].second + 4;
+    int first_edge = live.area_right;
+    for (int x = live.area_left; x < live.area_right && first_edge == live.area_right; ++x)
+        if (ink_in(live, QRect(QPoint(x, bit_top), QPoint(x, bit_bottom))) > 8) first_edge = x;
+    EXPECT_LT(first_edge - live.area_left, 12) << "the bit rows are flat up to x " << first_edge;
+    const int middle = (live.area_left + live.area_right) / 2;
+    EXPECT_EQ(ink_in(live, QRect(QPoint(middle, 0), QPoint(live.area_right, live.area_bottom))), 0)
+        << "the old picture in the right half of the area";
+    // The values change with every scan of the simulated drivers; a value
+    // column left from the first file stays as it is.
+    const QImage values = value_pane(window);
+    EXPECT_TRUE(wait_for([&] { return value_pane(window) != values; }, 10000)) << "the value column stands still";
+
+    ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    click_in_window(window, QPoint((fitted.area_left + fitted.area_right) / 2, fitted.area_bottom / 2));
+    const WindowPicture stopped = read_window(window);
+    SaveScreen("journey_second_recording_stopped");
+    expect_names_beside_their_rows(stopped, "stopped");
+    expect_values_beside_their_names(stopped, "stopped");
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// While a recording runs, OK in the project's settings sheet and in the
+// options sheet: the names show beside their rows at once, with no click.
+TEST_F(Journey, SettingsOkDuringARecordingShowsTheNamesAtOnce) {
+    QMdiSubWindow* window = StartDemoRecording();
+    ASSERT_NE(window, nullptr);
+    WindowPicture started;
+    const bool running = wait_for([&] {
+        started = read_window(window);
+        return started.values.size() == 8u;
+    }, 10000);
+    if (!running) SaveScreen("journey_names_recording_started");
+    ASSERT_TRUE(running) << "values at y " << ::testing::PrintToString(started.values) << ", names at y "
+                         << ::testing::PrintToString(started.names);
+    const struct {
+        QString menu;
+        uint32_t command;
+        const char* screen;
+    } sheets[] = {
+        {QStringLiteral("Projekt"), kProjectSettings, "journey_names_after_project_settings"},
+        {QStringLiteral("Optionen"), kOptions, "journey_names_after_options"},
+    };
+    for (const auto& sheet : sheets) {
+        modal.Then([](QWidget* shown) { click(button_by_id(shown, 1)); });
+        ClickMenu(sheet.menu, sheet.command);
+        ASSERT_TRUE(modal.Done()) << "no sheet for " << sheet.command;
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        window = SignalWindows().front();
+        // The live traces are a few columns wide and crossed by trigger
+        // marks; the names are read beside the values of their rows.
+        WindowPicture p;
+        wait_for([&] {
+            p = read_window(window);
+            return p.names.size() == 8u && p.values.size() == 8u;
+        }, 5000);
+        SaveScreen(sheet.screen);
+        ASSERT_EQ(p.names.size(), 8u) << sheet.screen << ": names at y " << ::testing::PrintToString(p.names);
+        expect_values_beside_their_names(p, sheet.screen);
+    }
+    ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

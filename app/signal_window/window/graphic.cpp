@@ -351,6 +351,10 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
     m_value_pane.m_top = 0;
     m_value_pane.m_height = m_signal_area.bottom + 2;
     m_value_pane.m_width = value_width;
+    // The pane's background goes under values placed by the new rows, so
+    // none of the old layout's stays beside them.
+    if (update.isEmpty() || update.right() >= m_value_pane.m_left)
+        m_value_pane.DrawSash(dc, m_value_pane.m_top, m_value_pane.m_left, m_value_pane.m_height, m_value_pane.m_width);
     if (!has_rows && !m_trace_canvas.isNull()) CDC(&m_trace_canvas).FillWhite(SignalArea().ToQRect());
     SetZoom(set, kZoomSet, s->time_scale);
     return 1;

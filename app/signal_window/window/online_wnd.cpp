@@ -162,6 +162,9 @@ void COnlineWnd::StartLiveDisplay() {
     EnsureLayout();
     m_state.ready_for_live = 1;
     m_next_column = m_signal_area.left;
+    // The first step of this recording counts its columns from its own
+    // start, not from the last step of the one before.
+    m_time_base_pending = 1;
     GetCycleMode(w, true);
     if (DisplayMode() == 1) {
         LayoutHeaderBar(w);
