@@ -191,13 +191,17 @@ void CGraphic::DrawOverlays(CDC& dc, int set, const GdiRect& r) {
     }
     const float zoom = s->time_scale;
     const int margin = zoom < 0.000005f ? 20 : zoom < 0.00005f ? 10 : 0;
-    for (int n = 0; n < m_measurements.GetCount(); ++n) {
+    for (int n = 0; n < m_measurements.GetCount();) {
         CTimeMeasurement* bar = m_measurements.GetAt(n);
-        if (!bar) continue;
+        if (!bar) break;
         bar->UpdatePixels();
         const GdiRect box{std::max(bar->m_start_x - margin - 17, 0), 0, bar->m_end_x + margin + 17,
                           m_signal_area.bottom};
+        // On paper or a picture a bar whose row is gone is removed: the next
+        // one then takes its index.
+        const int count = m_measurements.GetCount();
         if (!box.Intersected(r).Empty()) m_measurements.DrawOne(dc, n, r, false);
+        if (m_measurements.GetCount() == count) ++n;
     }
     if (m_marked_start && m_marked_end) {
         int a = TimeToX(m_marked_start, set), b = TimeToX(m_marked_end, set);
