@@ -519,5 +519,119 @@ TEST_F(Journey, SettingsOkDuringARecordingShowsTheNamesAtOnce) {
     EXPECT_EQ(Exit(), 0);
 }
 
+
+// Columns of the signal area below `top` where a bar's grey end line runs:
+// no white left in them, some of it grey (traces and a trigger mark in the
+// same column show through the line).
+std::vector<int> grey_columns(const WindowPicture& p, int top) {
+    std::vector<int> out;
+    for (int x = p.area_left; x < p.area_right; ++x) {
+        int grey = 0, ink = 0;
+        for (int y = top; y < p.area_bottom; ++y) {
+            const QRgb c = p.image.pixel(x, y);
+            grey += c == qRgb(0x80, 0x80, 0x80);
+            ink += c == qRgb(0x80, 0x80, 0x80) || dark(c);
+        }
+        const int height = p.area_bottom - top;
+        if (ink * 10 >= height * 9 && grey * 10 >= height) out.push_back(x);
+    }
+    return out;
+}
+
+// The cursor's column: green from top to bottom; -1 when none shows.
+int cursor_column(const WindowPicture& p) {
+    for (int x = p.area_left; x < p.area_right; ++x) {
+        int green = 0;
+        for (int y = 0; y < p.area_bottom; ++y) {
+            const QRgb c = p.image.pixel(x, y);
+            green += qGreen(c) > 100 && qRed(c) < 80 && qBlue(c) < 80;
+        }
+        if (green * 2 > p.area_bottom) return x;
+    }
+    return -1;
+}
+
+bool has_column_near(const std::vector<int>& columns, int x) {
+    for (int c : columns)
+        if (std::abs(c - x) <= 2) return true;
+    return false;
+}
+
+// Whether the label band above `band_bottom` shows the bar's arrows and
+// label between `from` and `to`: ink in a good part of the columns between
+// them (the gaps between the label's letters and beside it stay blank).
+bool band_drawn(const WindowPicture& p, int from, int to, int band_bottom) {
+    int drawn = 0, columns = 0;
+    for (int x = from + 10; x < to - 10; ++x, ++columns)
+        for (int y = 0; y < band_bottom; ++y)
+            if (p.image.pixel(x, y) == qRgb(0x80, 0x80, 0x80) || dark(p.image.pixel(x, y))) {
+                ++drawn;
+                break;
+            }
+    return columns > 0 && drawn * 3 >= columns;
+}
+
+// Time-difference bars made in a recorded file with Ctrl+Y and a drag: each
+// shows while it is dragged, with its arrows and label in the band above
+// the rows, and stays where it was dragged once let go, with its end lines
+// there and nowhere else; a second bar shows beside the first.
+TEST_F(Journey, TimeDifferenceBarsShowWhereTheyAreDragged) {
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture shown = read_window(window);
+    const int width = shown.area_right - shown.area_left;
+    ASSERT_GT(width, 300);
+    const int y = shown.area_bottom / 2;
+    struct Bar {
+        int from, to;
+        const char* screen;
+    } bars[] = {
+        {shown.area_left + width / 5, shown.area_left + width * 2 / 5, "signal_window_bar_being_made"},
+        {shown.area_left + width * 3 / 5, shown.area_left + width * 4 / 5, "journey_second_bar_being_made"},
+    };
+    std::vector<int> ends;  // of the bars made so far
+    for (const Bar& bar : bars) {
+        click_in_window(window, QPoint(bar.from, y));
+        press_key(Qt::Key_Y, Qt::ControlModifier);
+        // The press and the first half of the way, as a hand drags.
+        const auto [target, at] = content_at(window, QPoint(bar.from, y));
+        const QPoint offset = at - QPoint(bar.from, y);
+        const int middle = (bar.from + bar.to) / 2;
+        QTest::mouseMove(target, at);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+        for (int x = bar.from + 4; x <= middle; x += 4) QTest::mouseMove(target, QPoint(x, y) + offset);
+        const WindowPicture dragging = read_window(window);
+        SaveScreen(bar.screen);
+        ASSERT_FALSE(dragging.names.empty());
+        const int band = dragging.names.front().first - 8;
+        EXPECT_TRUE(has_column_near(grey_columns(dragging, band), bar.from))
+            << bar.screen << ": no start line at x " << bar.from << " while dragged";
+        EXPECT_TRUE(band_drawn(dragging, bar.from, middle, band))
+            << bar.screen << ": nothing in the label band between x " << bar.from << " and " << middle;
+        for (int x = middle; x <= bar.to; x += 4) QTest::mouseMove(target, QPoint(x, y) + offset);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(bar.to, y) + offset);
+        ends.insert(ends.end(), {bar.from, bar.to});
+
+        const WindowPicture made = read_window(window);
+        ASSERT_FALSE(made.names.empty());
+        const int made_band = made.names.front().first - 8;
+        const std::vector<int> grey = grey_columns(made, made_band);
+        // The cursor stays where the drag ended and covers that end line.
+        const int cursor = cursor_column(made);
+        for (int x : ends)
+            EXPECT_TRUE(has_column_near(grey, x) || std::abs(x - cursor) <= 2)
+                << bar.screen << ": no end line at x " << x << "; grey at " << ::testing::PrintToString(grey);
+        for (int x : grey) EXPECT_TRUE(has_column_near(ends, x)) << bar.screen << ": an end line at x " << x;
+        for (size_t i = 0; i + 1 < ends.size(); i += 2)
+            EXPECT_TRUE(band_drawn(made, ends[i], ends[i + 1], made_band))
+                << bar.screen << ": no arrows or label between x " << ends[i] << " and " << ends[i + 1];
+    }
+    SaveScreen("journey_two_bars_made");
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
 }  // namespace
 }  // namespace journey

@@ -149,6 +149,8 @@ void CGraphic::RepaintRect(CDC& dc, int set, int left, int top, int right, int b
     GdiRect r{left, top, right, bottom};
     r = r.Empty() ? area : r.Intersected(area);
     const int label_height = m_measurements.GetLabelHeight();
+    // The bars' arrows and labels in the band are drawn anew over its white.
+    const int band_top = r.top;
     if (!r.Empty() && r.top < label_height) {
         dc.FillWhite(QRect(r.left, r.top, r.Width() + 1, label_height - r.top));
         r.top = label_height;
@@ -170,7 +172,7 @@ void CGraphic::RepaintRect(CDC& dc, int set, int left, int top, int right, int b
         } else {
             dc.CopyFrom(trace, q, from);
         }
-        DrawOverlays(dc, set, r);
+        DrawOverlays(dc, set, GdiRect{r.left, std::min(band_top, r.top), r.right, r.bottom});
     }
     m_repainting = 0;
 }
