@@ -512,7 +512,8 @@ void COnlineWnd::focusInEvent(QFocusEvent* event) {
 }
 
 bool COnlineWnd::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Client() && DispatchInput(event)) return true;
+    // A disabled client (the window while it prints) takes no input.
+    if (watched == Client() && Client()->isEnabled() && DispatchInput(event)) return true;
     if (watched != Client() || event->type() != QEvent::ToolTip) return CGraphic::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     if (const ToolTipTool* tool = relayed_tool_tip(m_signal_tip, m_trigger_tip, StoredShown(), help->pos()))
