@@ -557,24 +557,28 @@ bool has_column_near(const std::vector<int>& columns, int x) {
     return false;
 }
 
-// Whether the label band above `band_bottom` shows the bar's arrows and
-// label between `from` and `to`: ink in a good part of the columns between
-// them (the gaps between the label's letters and beside it stay blank).
+// Whether the label band above `band_bottom` shows the arrows and label of
+// the bar from `from` to `to`: ink in a good part of the columns around the
+// bar's middle (the gaps between the label's letters stay blank), over the
+// bar less its ends, and at least over a label's width, which a narrow
+// bar's label is wider than.
 bool band_drawn(const WindowPicture& p, int from, int to, int band_bottom) {
-    int drawn = 0, columns = 0;
-    for (int x = from + 10; x < to - 10; ++x, ++columns)
+    const int middle = (from + to) / 2, half = std::max((to - from) / 2 - 10, 20);
+    int drawn = 0;
+    for (int x = middle - half; x < middle + half; ++x)
         for (int y = 0; y < band_bottom; ++y)
             if (p.image.pixel(x, y) == qRgb(0x80, 0x80, 0x80) || dark(p.image.pixel(x, y))) {
                 ++drawn;
                 break;
             }
-    return columns > 0 && drawn * 3 >= columns;
+    return drawn * 3 >= 2 * half;
 }
 
 // Time-difference bars made in a recorded file with Ctrl+Y and a drag: each
 // shows while it is dragged, with its arrows and label in the band above
 // the rows, and stays where it was dragged once let go, with its end lines
-// there and nowhere else; a second bar shows beside the first.
+// there and nowhere else; further bars show beside the first, a narrow
+// one with the whole of its label.
 TEST_F(Journey, TimeDifferenceBarsShowWhereTheyAreDragged) {
     const std::string file = MakeRecording(2);
     ASSERT_FALSE(file.empty());
@@ -590,6 +594,7 @@ TEST_F(Journey, TimeDifferenceBarsShowWhereTheyAreDragged) {
     } bars[] = {
         {shown.area_left + width / 5, shown.area_left + width * 2 / 5, "signal_window_bar_being_made"},
         {shown.area_left + width * 3 / 5, shown.area_left + width * 4 / 5, "journey_second_bar_being_made"},
+        {shown.area_left + width * 9 / 10 - 6, shown.area_left + width * 9 / 10 + 6, "signal_window_narrow_bar"},
     };
     std::vector<int> ends;  // of the bars made so far
     for (const Bar& bar : bars) {
