@@ -344,7 +344,9 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
             m_name_pane.m_scroll_y = 0;
             RebuildNamePane(dc);
         }
-        if (arranged) LayoutRows(w);
+        // The snapped edges give the rows new heights: their scales follow,
+        // or a trace would keep the old height and run into its neighbours.
+        LayoutRows(w);
         if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
         DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;
