@@ -106,6 +106,11 @@ void expect_values_beside_their_names(const WindowPicture& p, const char* when) 
                                                << ", names at y " << ::testing::PrintToString(p.names);
     for (size_t i = 0; i < p.values.size(); ++i)
         EXPECT_LE(std::abs(p.values[i].first - p.names[i].first), 2) << when << ": value " << i;
+    // The pane is one face colour behind its values, no white strips between them.
+    int white = 0;
+    for (int y = 0; y < p.area_bottom; ++y)
+        for (int x = p.area_right + 3; x < p.image.width(); ++x) white += p.image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_EQ(white, 0) << when << ": white in the value pane";
 }
 
 // A recording opened from the menu; a click into the cursor-time field,
@@ -264,6 +269,11 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
     EXPECT_TRUE(all_rows_in_view || vertical->isVisible()) << "rows below the window and no vertical scroll bar";
     if (vertical->isVisible()) {
         EXPECT_GT(vertical->maximum(), 0) << "a vertical scroll bar that cannot move";
+        // The time-axis bar's fields moved left with the client the scroll bar narrowed.
+        QWidget* client = control(window, 33000)->parentWidget();
+        QWidget* cursor_time = control(window, 1050);
+        const QRect field(cursor_time->mapTo(client, QPoint(0, 0)), cursor_time->size());
+        EXPECT_LE(field.right(), client->rect().right()) << "the cursor-time field is cut at x " << client->width();
     }
 
     // A trigger mark is dashed: below the band every eighth pair of pixels is blank.
@@ -412,8 +422,10 @@ int ink_in(const WindowPicture& p, QRect box) {
 
 void expect_names_beside_their_rows(const WindowPicture& p, const char* when) {
     ASSERT_EQ(p.names.size(), 8u) << when << ": names at y " << ::testing::PrintToString(p.names);
+    // A bit row's trace may lie along its top or bottom: the name's middle
+    // is the nearest to it.
     for (size_t i = 0; i < p.names.size(); ++i)
-        EXPECT_EQ(nearest_trace(p, p.names[i].first), int(i))
+        EXPECT_EQ(nearest_trace(p, (p.names[i].first + p.names[i].second) / 2), int(i))
             << when << ": name " << i << " at y " << p.names[i].first << ", traces at "
             << ::testing::PrintToString(p.traces);
 }
@@ -461,6 +473,12 @@ TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows)
     // column left from the first file stays as it is.
     const QImage values = value_pane(window);
     EXPECT_TRUE(wait_for([&] { return value_pane(window) != values; }, 10000)) << "the value column stands still";
+    // A recording long enough for the bits to change, as the first one.
+    const int third = live.area_left + (live.area_right - live.area_left) / 3;
+    wait_for([&] {
+        const WindowPicture now = read_window(window);
+        return ink_in(now, QRect(third, 0, 1, now.area_bottom)) > 0;
+    }, 10000);
 
     ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
     ASSERT_EQ(SignalWindows().size(), 1u);

@@ -328,6 +328,7 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
     const QRect client = m_client->rect();
     if (update.isEmpty() || update.bottom() > client.bottom() - 80) LayoutHeaderBar(set);
     const bool has_rows = s->rows && s->row_count > 0;
+    const bool vertical_before = !m_vertical_bar->isHidden();
     if (has_rows) {
         LayoutRows(set);
         const int b = GetRowsBottom(set), label_height = m_measurements.GetLabelHeight();
@@ -339,7 +340,9 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
             m_scroll_y = 0;
         }
     }
-    // Showing or hiding the vertical bar changed the client.
+    // Showing or hiding the vertical bar changed the client: the time-axis
+    // bar's fields follow its new width.
+    if (!m_vertical_bar->isHidden() != vertical_before) LayoutHeaderBar(set);
     const QRect area = m_client->rect();
     const int name_width = s->placement_defaults[0], value_width = s->placement_defaults[1];
     m_signal_area = {name_width, area.top(), area.right() + 1 - value_width, area.bottom() + 1 - m_bar->height() - 2};
