@@ -28,6 +28,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
+#include "signal_window/panes/pane_text.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
 #include "signal_window/drawing/sample_drawing.h"
@@ -840,6 +841,41 @@ TEST_F(ShownFile, XvfbTraceStaysInItsRowAfterItsEdgeIsDragged) {
         area.removeSubWindow(raw);
         w.reset();
     }
+}
+
+
+// The text display's name column holds the widest of the names it shows
+// in the table's bold font, whichever name is widest in the window's own
+// font or comes last.
+TEST_F(ShownFile, TextTableNameColumnHoldsTheWidestName) {
+    // 10 pixels a character in the window's font; in the table's bold
+    // font 30, a W 50.
+    set_text_extent_for_test([](const QFont& f, const QString& t) {
+        int width = 0;
+        for (QChar ch : t) width += f.weight() < QFont::DemiBold ? 10 : ch == QLatin1Char('W') ? 50 : 30;
+        return TextExtent{width, 16};
+    });
+    core::g_address_display = 1;  // the lines name their symbols
+    struct Case {
+        const char* first;
+        const char* last;
+    } cases[] = {{"MW 10", "MD 20"}, {"MD 20", "MW 10"}, {"MW    10", "MD 20"}, {"E 0.0", "MB 30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
+        std::snprintf(records[0]->symbol, sizeof records[0]->symbol, "%s", c.first);
+        std::snprintf(records[1]->symbol, sizeof records[1]->symbol, "%s", c.last);
+        w->Client()->resize(900, 440);
+        CDC dc(&w->Front());
+        w->PaintTextTable(dc, 0);
+        // Drawn from x 2, clipped 2 pixels short of the field's border.
+        for (const char* name : {c.first, c.last}) {
+            const int bold = text_extent(QFont(QString(), -1, QFont::Bold), QString::fromLatin1(name)).width;
+            EXPECT_GE(w->m_name_column_width - 4, bold) << name;
+        }
+        w.reset();
+    }
+    set_text_extent_for_test({});
 }
 
 }  // namespace
