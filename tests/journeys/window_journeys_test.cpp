@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -186,6 +187,11 @@ TEST_F(Journey, CompareTwoRecordingsAndSwitchCompareOff) {
     SaveScreen("signal_window_compare_recordings");
     EXPECT_EQ(picture.traces.size(), 8u) << "the front file's traces";
     EXPECT_GT(picture.overlay_pixels, 500) << "the other file's grey overlay";
+    // The offset field has its caption above it.
+    auto* offset_caption = qobject_cast<QLabel*>(control(comparing.front(), 1190));
+    ASSERT_NE(offset_caption, nullptr) << "no caption above the offset";
+    EXPECT_TRUE(offset_caption->isVisible());
+    EXPECT_EQ(offset_caption->text(), QStringLiteral("Offset:"));
 
     // A message here would be a fault; it is answered so the journey goes on.
     std::string said;

@@ -21,6 +21,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "signal_window/drawing/row_layout.h"
+#include "ui/dialogs/dialog_kit.h"
 #include "ui/font_faces.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -32,7 +33,8 @@ namespace {
 
 bool is_text_control(int id) {
     switch (id) {
-        case 1054: case 1055: case 1057: case 1058: case 1065: case 1059: case 1063: case 1064: return true;
+        case 1054: case 1055: case 1057: case 1058: case 1065: case 1059: case 1063: case 1064: case 1190:
+            return true;
         default: return false;
     }
 }
@@ -91,6 +93,8 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
         w->setGeometry(x, 10, width, 20);
         x += width + 2;
     }
+    // The captions no command writes (the compare offset's) come from the language.
+    ui::apply_dialog_texts(this, ui::res::kDlgTimeAxisBar);
 }
 
 void CTimeAxisBar::paintEvent(QPaintEvent* event) {
