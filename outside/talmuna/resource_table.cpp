@@ -563,6 +563,8 @@ const DialogTextEntry kDialogTexts[] = {
     {155, 0xFFF2, {"Stopp:", "Stop:", "Fin :"}},
     {155, 0xFFF3, {"Datum", "Date", "Date"}},
     {155, 0xFFF4, {"Uhrzeit", "Time", "Heure"}},
+    // The signal window's time-axis bar (template 151).
+    {151, 1190, {"Offset:", "Offset:", "Décalage :"}},
     {160, 0, {"Drucken", "Printing", "Impression"}},
     {160, 1087, {"Abbrechen", "Cancel", "Annuler"}},
     {180, 0, {"Bitte warten", "Please wait", "Veuillez patienter"}},

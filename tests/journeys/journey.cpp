@@ -728,6 +728,15 @@ QMdiSubWindow* Journey::Reopen(const std::string& path) {
     return shown;
 }
 
+QMdiSubWindow* Journey::StartDemoRecording() {
+    if (project_folder_.empty()) MakeDemoProject();
+    if (HasFatalFailure()) return nullptr;
+    ClickMenu(QStringLiteral("Erfassung"), 32826);
+    const std::vector<QMdiSubWindow*> windows = SignalWindows();
+    EXPECT_EQ(windows.size(), 1u);
+    return windows.size() == 1u ? windows.front() : nullptr;
+}
+
 std::string Journey::MakeRecording(int seconds) {
     if (project_folder_.empty()) MakeDemoProject();
     if (HasFatalFailure()) return {};

@@ -164,6 +164,10 @@ protected:
     // any stop. Starts the program when it does not run yet. The project
     // lists its recordings, so the end asks whether to save it.
     std::string MakeRecording(int seconds = 3);
+    // A recording of the demo project (made first when there is none)
+    // started through the "Erfassung" menu and left running; the one
+    // signal window that shows it, or null.
+    QMdiSubWindow* StartDemoRecording();
     // The demo project, made in the wizard as a person makes it: the
     // simulated S7 driver with E 0.0, E 0.1, E 0.2, MW 10, MD 20, MB 30 and
     // the simulated S5 driver with E 0.0 and MW 10, all of them in the

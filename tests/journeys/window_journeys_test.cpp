@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -22,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCloseSignalFile = 32806, kCompare = 32862, kStartRecording = 32826, kStopRecording = 32805,
-                   kGraphic = 32833, kText = 32834, kExport = 32786;
+                   kGraphic = 32833, kText = 32834, kExport = 32786,
+                   kProjectSettings = 32787, kOptions = 32847;
 
 QMdiSubWindow* window_of(const std::vector<QMdiSubWindow*>& windows, const std::string& file) {
     const QString name = QString::fromStdString(fs::path(file).filename().string());
@@ -34,6 +36,18 @@ QMdiSubWindow* window_of(const std::vector<QMdiSubWindow*>& windows, const std::
 void drag_content(QMdiSubWindow* window, QPoint from, QPoint to) {
     const auto [target, point] = content_at(window, from);
     drag(target, point, target, target->mapFrom(window->widget(), to));
+}
+
+// Ctrl+Y in the traces makes a bar at the cursor, a third of the way along
+// the area; a drag to its middle lays it out. Where it was dragged from and to.
+std::pair<QPoint, QPoint> make_bar(QMdiSubWindow* window, const WindowPicture& shown) {
+    const int width = shown.area_right - shown.area_left;
+    const QPoint from(shown.area_left + width / 3, shown.area_bottom / 2);
+    const QPoint to(shown.area_left + width / 2, shown.area_bottom / 2);
+    click_in_window(window, from);
+    press_key(Qt::Key_Y, Qt::ControlModifier);
+    drag_content(window, from, to);
+    return {from, to};
 }
 
 // Dark in every channel: text and traces, not the green cursor.
@@ -87,6 +101,19 @@ int values_shown(const std::vector<TextField>& fields) {
     return n;
 }
 
+// Each value at the height of its name, read top to bottom.
+void expect_values_beside_their_names(const WindowPicture& p, const char* when) {
+    ASSERT_EQ(p.values.size(), p.names.size()) << when << ": values at y " << ::testing::PrintToString(p.values)
+                                               << ", names at y " << ::testing::PrintToString(p.names);
+    for (size_t i = 0; i < p.values.size(); ++i)
+        EXPECT_LE(std::abs(p.values[i].first - p.names[i].first), 2) << when << ": value " << i;
+    // The pane is one face colour behind its values, no white strips between them.
+    int white = 0;
+    for (int y = 0; y < p.area_bottom; ++y)
+        for (int x = p.area_right + 3; x < p.image.width(); ++x) white += p.image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_EQ(white, 0) << when << ": white in the value pane";
+}
+
 // A recording opened from the menu; a click into the cursor-time field,
 // then a click into the traces, Right and Shift+Right: the cursor walks
 // on and the program lives.
@@ -135,9 +162,7 @@ TEST_F(Journey, StoppedRecordingShowsEachValueBesideItsName) {
     const WindowPicture picture = read_window(windows.front());
     SaveScreen("journey_stopped_values");
     ASSERT_EQ(picture.names.size(), 8u) << "names at y " << ::testing::PrintToString(picture.names);
-    ASSERT_EQ(picture.values.size(), 8u) << "values at y " << ::testing::PrintToString(picture.values);
-    for (size_t i = 0; i < picture.names.size(); ++i)
-        EXPECT_LE(std::abs(picture.values[i].first - picture.names[i].first), 2) << "value " << i;
+    expect_values_beside_their_names(picture, "stopped");
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
@@ -162,6 +187,11 @@ TEST_F(Journey, CompareTwoRecordingsAndSwitchCompareOff) {
     SaveScreen("signal_window_compare_recordings");
     EXPECT_EQ(picture.traces.size(), 8u) << "the front file's traces";
     EXPECT_GT(picture.overlay_pixels, 500) << "the other file's grey overlay";
+    // The offset field has its caption above it.
+    auto* offset_caption = qobject_cast<QLabel*>(control(comparing.front(), 1190));
+    ASSERT_NE(offset_caption, nullptr) << "no caption above the offset";
+    EXPECT_TRUE(offset_caption->isVisible());
+    EXPECT_EQ(offset_caption->text(), QStringLiteral("Offset:"));
 
     // A message here would be a fault; it is answered so the journey goes on.
     std::string said;
@@ -229,15 +259,8 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
         wait_for([&] { return read_window(window).area_bottom <= bottom - shorter; }, 5000);
         before = read_window(window);
     }
-    const int width = before.area_right - before.area_left;
-    ASSERT_GT(width, 100);
-
-    // Ctrl+Y in the traces makes a bar at the cursor; a drag lays it out.
-    const QPoint from(before.area_left + width / 3, before.area_bottom / 2);
-    const QPoint to(before.area_left + width / 2, before.area_bottom / 2);
-    click_in_window(window, from);
-    press_key(Qt::Key_Y, Qt::ControlModifier);
-    drag_content(window, from, to);
+    ASSERT_GT(before.area_right - before.area_left, 100);
+    const auto [from, to] = make_bar(window, before);
     const WindowPicture after = read_window(window);
     SaveScreen("signal_window_after_bar");
 
@@ -252,6 +275,11 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
     EXPECT_TRUE(all_rows_in_view || vertical->isVisible()) << "rows below the window and no vertical scroll bar";
     if (vertical->isVisible()) {
         EXPECT_GT(vertical->maximum(), 0) << "a vertical scroll bar that cannot move";
+        // The time-axis bar's fields moved left with the client the scroll bar narrowed.
+        QWidget* client = control(window, 33000)->parentWidget();
+        QWidget* cursor_time = control(window, 1050);
+        const QRect field(cursor_time->mapTo(client, QPoint(0, 0)), cursor_time->size());
+        EXPECT_LE(field.right(), client->rect().right()) << "the cursor-time field is cut at x " << client->width();
     }
 
     // A trigger mark is dashed: below the band every eighth pair of pixels is blank.
@@ -270,12 +298,8 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
 // The text display while a recording runs: each signal's field shows its
 // value; back in the graphic display the names are there again.
 TEST_F(Journey, TextDisplayShowsTheValuesWhileRecording) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
-    const std::vector<QMdiSubWindow*> windows = SignalWindows();
-    ASSERT_EQ(windows.size(), 1u);
-    QMdiSubWindow* window = windows.front();
+    QMdiSubWindow* window = StartDemoRecording();
+    ASSERT_NE(window, nullptr);
     ClickMenu(QStringLiteral("Ansicht"), kText);
     std::vector<TextField> fields;
     const bool shown = wait_for([&] {
@@ -385,5 +409,258 @@ TEST_F(Journey, ScrolledViewExportsThePictureItShows) {
     EXPECT_EQ(Exit(), 0);
 }
 
+
+// The value pane right of the signal area, as the screen shows it.
+QImage value_pane(QMdiSubWindow* window) {
+    const WindowPicture p = read_window(window);
+    return p.image.copy(p.area_right + 2, 0, p.image.width() - p.area_right - 2, p.area_bottom);
+}
+
+// Dark pixels of the signal area inside `box`: what a picture that should be
+// background there still shows.
+int ink_in(const WindowPicture& p, QRect box) {
+    box &= QRect(QPoint(p.area_left, 0), QPoint(p.area_right - 1, p.area_bottom - 1));
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) n += dark(p.image.pixel(x, y));
+    return n;
+}
+
+void expect_names_beside_their_rows(const WindowPicture& p, const char* when) {
+    ASSERT_EQ(p.names.size(), 8u) << when << ": names at y " << ::testing::PrintToString(p.names);
+    // A bit row's trace may lie along its top or bottom: the name's middle
+    // is the nearest to it.
+    for (size_t i = 0; i < p.names.size(); ++i)
+        EXPECT_EQ(nearest_trace(p, (p.names[i].first + p.names[i].second) / 2), int(i))
+            << when << ": name " << i << " at y " << p.names[i].first << ", traces at "
+            << ::testing::PrintToString(p.traces);
+}
+
+// A bar made in a recorded file, then a second recording: it starts at the
+// area's left edge on a clean area and its value column follows the live
+// values; once stopped, the new file shows each name and value beside its
+// own trace.
+TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows) {
+    const std::string first = MakeRecording(2);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture before = read_window(window);
+    ASSERT_GT(before.area_right - before.area_left, 100);
+    make_bar(window, before);
+    ASSERT_GT(read_window(window).names.front().first, before.names.front().first) << "no label band for the bar";
+
+    // The bar changed the file: it is saved before the recording starts.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+    ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
+    ASSERT_TRUE(modal.Done()) << "no question about the changed file";
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    window = SignalWindows().front();
+    // The live picture comes into the area from its left edge, the rest of
+    // the area blank. The simulated inputs change with nearly every scan:
+    // the bit rows show edges from the first columns on, not a flat run
+    // over the time before the recording.
+    WindowPicture live;
+    const bool drawn = wait_for([&] {
+        live = read_window(window);
+        return live.names.size() == 8u && ink_in(live, QRect(live.area_left + 20, 0, 10, live.area_bottom)) > 0;
+    }, 10000);
+    SaveScreen("signal_window_second_recording");
+    ASSERT_TRUE(drawn) << "nothing drawn in the live area; names at " << ::testing::PrintToString(live.names);
+    const int bit_top = live.names[0].first - 4, bit_bottom = live.names[3].second + 4;
+    int first_edge = live.area_right;
+    for (int x = live.area_left; x < live.area_right && first_edge == live.area_right; ++x)
+        if (ink_in(live, QRect(QPoint(x, bit_top), QPoint(x, bit_bottom))) > 8) first_edge = x;
+    EXPECT_LT(first_edge - live.area_left, 12) << "the bit rows are flat up to x " << first_edge;
+    const int middle = (live.area_left + live.area_right) / 2;
+    EXPECT_EQ(ink_in(live, QRect(QPoint(middle, 0), QPoint(live.area_right, live.area_bottom))), 0)
+        << "the old picture in the right half of the area";
+    // The values change with every scan of the simulated drivers; a value
+    // column left from the first file stays as it is.
+    const QImage values = value_pane(window);
+    EXPECT_TRUE(wait_for([&] { return value_pane(window) != values; }, 10000)) << "the value column stands still";
+    // A recording long enough for the bits to change, as the first one.
+    const int third = live.area_left + (live.area_right - live.area_left) / 3;
+    wait_for([&] {
+        const WindowPicture now = read_window(window);
+        return ink_in(now, QRect(third, 0, 1, now.area_bottom)) > 0;
+    }, 10000);
+
+    ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    click_in_window(window, QPoint((fitted.area_left + fitted.area_right) / 2, fitted.area_bottom / 2));
+    const WindowPicture stopped = read_window(window);
+    SaveScreen("journey_second_recording_stopped");
+    expect_names_beside_their_rows(stopped, "stopped");
+    expect_values_beside_their_names(stopped, "stopped");
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// While a recording runs, OK in the project's settings sheet and in the
+// options sheet: the names show beside their rows at once, with no click.
+TEST_F(Journey, SettingsOkDuringARecordingShowsTheNamesAtOnce) {
+    QMdiSubWindow* window = StartDemoRecording();
+    ASSERT_NE(window, nullptr);
+    WindowPicture started;
+    const bool running = wait_for([&] {
+        started = read_window(window);
+        return started.values.size() == 8u;
+    }, 10000);
+    if (!running) SaveScreen("journey_names_recording_started");
+    ASSERT_TRUE(running) << "values at y " << ::testing::PrintToString(started.values) << ", names at y "
+                         << ::testing::PrintToString(started.names);
+    const struct {
+        QString menu;
+        uint32_t command;
+        const char* screen;
+    } sheets[] = {
+        {QStringLiteral("Projekt"), kProjectSettings, "journey_names_after_project_settings"},
+        {QStringLiteral("Optionen"), kOptions, "journey_names_after_options"},
+    };
+    for (const auto& sheet : sheets) {
+        modal.Then([](QWidget* shown) { click(button_by_id(shown, 1)); });
+        ClickMenu(sheet.menu, sheet.command);
+        ASSERT_TRUE(modal.Done()) << "no sheet for " << sheet.command;
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        window = SignalWindows().front();
+        // The live traces are a few columns wide and crossed by trigger
+        // marks; the names are read beside the values of their rows.
+        WindowPicture p;
+        wait_for([&] {
+            p = read_window(window);
+            return p.names.size() == 8u && p.values.size() == 8u;
+        }, 5000);
+        SaveScreen(sheet.screen);
+        ASSERT_EQ(p.names.size(), 8u) << sheet.screen << ": names at y " << ::testing::PrintToString(p.names);
+        expect_values_beside_their_names(p, sheet.screen);
+    }
+    ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+
+// Columns of the signal area below `top` where a bar's grey end line runs:
+// no white left in them, some of it grey (traces and a trigger mark in the
+// same column show through the line).
+std::vector<int> grey_columns(const WindowPicture& p, int top) {
+    std::vector<int> out;
+    for (int x = p.area_left; x < p.area_right; ++x) {
+        int grey = 0, ink = 0;
+        for (int y = top; y < p.area_bottom; ++y) {
+            const QRgb c = p.image.pixel(x, y);
+            grey += c == qRgb(0x80, 0x80, 0x80);
+            ink += c == qRgb(0x80, 0x80, 0x80) || dark(c);
+        }
+        const int height = p.area_bottom - top;
+        if (ink * 10 >= height * 9 && grey * 10 >= height) out.push_back(x);
+    }
+    return out;
+}
+
+// The cursor's column: green from top to bottom; -1 when none shows.
+int cursor_column(const WindowPicture& p) {
+    for (int x = p.area_left; x < p.area_right; ++x) {
+        int green = 0;
+        for (int y = 0; y < p.area_bottom; ++y) {
+            const QRgb c = p.image.pixel(x, y);
+            green += qGreen(c) > 100 && qRed(c) < 80 && qBlue(c) < 80;
+        }
+        if (green * 2 > p.area_bottom) return x;
+    }
+    return -1;
+}
+
+bool has_column_near(const std::vector<int>& columns, int x) {
+    for (int c : columns)
+        if (std::abs(c - x) <= 2) return true;
+    return false;
+}
+
+// Whether the label band above `band_bottom` shows the arrows and label of
+// the bar from `from` to `to`: ink in a good part of the columns around the
+// bar's middle (the gaps between the label's letters stay blank), over the
+// bar less its ends, and at least over a label's width, which a narrow
+// bar's label is wider than.
+bool band_drawn(const WindowPicture& p, int from, int to, int band_bottom) {
+    const int middle = (from + to) / 2, half = std::max((to - from) / 2 - 10, 20);
+    int drawn = 0;
+    for (int x = middle - half; x < middle + half; ++x)
+        for (int y = 0; y < band_bottom; ++y)
+            if (p.image.pixel(x, y) == qRgb(0x80, 0x80, 0x80) || dark(p.image.pixel(x, y))) {
+                ++drawn;
+                break;
+            }
+    return drawn * 3 >= 2 * half;
+}
+
+// Time-difference bars made in a recorded file with Ctrl+Y and a drag: each
+// shows while it is dragged, with its arrows and label in the band above
+// the rows, and stays where it was dragged once let go, with its end lines
+// there and nowhere else; further bars show beside the first, a narrow
+// one with the whole of its label.
+TEST_F(Journey, TimeDifferenceBarsShowWhereTheyAreDragged) {
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture shown = read_window(window);
+    const int width = shown.area_right - shown.area_left;
+    ASSERT_GT(width, 300);
+    const int y = shown.area_bottom / 2;
+    struct Bar {
+        int from, to;
+        const char* screen;
+    } bars[] = {
+        {shown.area_left + width / 5, shown.area_left + width * 2 / 5, "signal_window_bar_being_made"},
+        {shown.area_left + width * 3 / 5, shown.area_left + width * 4 / 5, "journey_second_bar_being_made"},
+        {shown.area_left + width * 9 / 10 - 6, shown.area_left + width * 9 / 10 + 6, "signal_window_narrow_bar"},
+    };
+    std::vector<int> ends;  // of the bars made so far
+    for (const Bar& bar : bars) {
+        click_in_window(window, QPoint(bar.from, y));
+        press_key(Qt::Key_Y, Qt::ControlModifier);
+        // The press and the first half of the way, as a hand drags.
+        const auto [target, at] = content_at(window, QPoint(bar.from, y));
+        const QPoint offset = at - QPoint(bar.from, y);
+        const int middle = (bar.from + bar.to) / 2;
+        QTest::mouseMove(target, at);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+        for (int x = bar.from + 4; x <= middle; x += 4) QTest::mouseMove(target, QPoint(x, y) + offset);
+        const WindowPicture dragging = read_window(window);
+        SaveScreen(bar.screen);
+        ASSERT_FALSE(dragging.names.empty());
+        const int band = dragging.names.front().first - 8;
+        EXPECT_TRUE(has_column_near(grey_columns(dragging, band), bar.from))
+            << bar.screen << ": no start line at x " << bar.from << " while dragged";
+        EXPECT_TRUE(band_drawn(dragging, bar.from, middle, band))
+            << bar.screen << ": nothing in the label band between x " << bar.from << " and " << middle;
+        for (int x = middle; x <= bar.to; x += 4) QTest::mouseMove(target, QPoint(x, y) + offset);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(bar.to, y) + offset);
+        ends.insert(ends.end(), {bar.from, bar.to});
+
+        const WindowPicture made = read_window(window);
+        ASSERT_FALSE(made.names.empty());
+        const int made_band = made.names.front().first - 8;
+        const std::vector<int> grey = grey_columns(made, made_band);
+        // The cursor stays where the drag ended and covers that end line.
+        const int cursor = cursor_column(made);
+        for (int x : ends)
+            EXPECT_TRUE(has_column_near(grey, x) || std::abs(x - cursor) <= 2)
+                << bar.screen << ": no end line at x " << x << "; grey at " << ::testing::PrintToString(grey);
+        for (int x : grey) EXPECT_TRUE(has_column_near(ends, x)) << bar.screen << ": an end line at x " << x;
+        for (size_t i = 0; i + 1 < ends.size(); i += 2)
+            EXPECT_TRUE(band_drawn(made, ends[i], ends[i + 1], made_band))
+                << bar.screen << ": no arrows or label between x " << ends[i] << " and " << ends[i + 1];
+    }
+    SaveScreen("journey_two_bars_made");
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
 }  // namespace
 }  // namespace journey

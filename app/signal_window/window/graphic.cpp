@@ -21,6 +21,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "signal_window/drawing/row_layout.h"
+#include "ui/dialogs/dialog_kit.h"
 #include "ui/font_faces.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -32,7 +33,8 @@ namespace {
 
 bool is_text_control(int id) {
     switch (id) {
-        case 1054: case 1055: case 1057: case 1058: case 1065: case 1059: case 1063: case 1064: return true;
+        case 1054: case 1055: case 1057: case 1058: case 1065: case 1059: case 1063: case 1064: case 1190:
+            return true;
         default: return false;
     }
 }
@@ -91,6 +93,8 @@ CTimeAxisBar::CTimeAxisBar(QWidget* parent) : QWidget(parent) {
         w->setGeometry(x, 10, width, 20);
         x += width + 2;
     }
+    // The captions no command writes (the compare offset's) come from the language.
+    ui::apply_dialog_texts(this, ui::res::kDlgTimeAxisBar);
 }
 
 void CTimeAxisBar::paintEvent(QPaintEvent* event) {
@@ -328,6 +332,7 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
     const QRect client = m_client->rect();
     if (update.isEmpty() || update.bottom() > client.bottom() - 80) LayoutHeaderBar(set);
     const bool has_rows = s->rows && s->row_count > 0;
+    const bool vertical_before = !m_vertical_bar->isHidden();
     if (has_rows) {
         LayoutRows(set);
         const int b = GetRowsBottom(set), label_height = m_measurements.GetLabelHeight();
@@ -339,7 +344,9 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
             m_scroll_y = 0;
         }
     }
-    // Showing or hiding the vertical bar changed the client.
+    // Showing or hiding the vertical bar changed the client: the time-axis
+    // bar's fields follow its new width.
+    if (!m_vertical_bar->isHidden() != vertical_before) LayoutHeaderBar(set);
     const QRect area = m_client->rect();
     const int name_width = s->placement_defaults[0], value_width = s->placement_defaults[1];
     m_signal_area = {name_width, area.top(), area.right() + 1 - value_width, area.bottom() + 1 - m_bar->height() - 2};
@@ -351,6 +358,10 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
     m_value_pane.m_top = 0;
     m_value_pane.m_height = m_signal_area.bottom + 2;
     m_value_pane.m_width = value_width;
+    // The pane's background goes under values placed by the new rows, so
+    // none of the old layout's stays beside them.
+    if (update.isEmpty() || update.right() >= m_value_pane.m_left)
+        m_value_pane.DrawSash(dc, m_value_pane.m_top, m_value_pane.m_left, m_value_pane.m_height, m_value_pane.m_width);
     if (!has_rows && !m_trace_canvas.isNull()) CDC(&m_trace_canvas).FillWhite(SignalArea().ToQRect());
     SetZoom(set, kZoomSet, s->time_scale);
     return 1;

@@ -162,6 +162,9 @@ void COnlineWnd::StartLiveDisplay() {
     EnsureLayout();
     m_state.ready_for_live = 1;
     m_next_column = m_signal_area.left;
+    // The first step of this recording counts its columns from its own
+    // start, not from the last step of the one before.
+    m_time_base_pending = 1;
     GetCycleMode(w, true);
     if (DisplayMode() == 1) {
         LayoutHeaderBar(w);
@@ -509,7 +512,8 @@ void COnlineWnd::focusInEvent(QFocusEvent* event) {
 }
 
 bool COnlineWnd::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Client() && DispatchInput(event)) return true;
+    // A disabled client (the window while it prints) takes no input.
+    if (watched == Client() && Client()->isEnabled() && DispatchInput(event)) return true;
     if (watched != Client() || event->type() != QEvent::ToolTip) return CGraphic::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     if (const ToolTipTool* tool = relayed_tool_tip(m_signal_tip, m_trigger_tip, StoredShown(), help->pos()))

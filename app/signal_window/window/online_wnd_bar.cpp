@@ -46,7 +46,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* control = qobject_cast<QWidget*>(watched);
-        if (!control) return false;
+        // A disabled control (the window while it prints) takes no input.
+        if (!control || !control->isEnabled()) return false;
         if (control == window_->Client()) return ClientEvent(event);
         const QString name = control->objectName();
         if (event->type() == QEvent::FocusIn &&

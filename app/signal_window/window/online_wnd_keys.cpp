@@ -15,6 +15,8 @@
 namespace korvex::sigwin {
 
 void COnlineWnd::keyPressEvent(QKeyEvent* event) {
+    // While a print runs the window is laid out on paper and takes no keys.
+    if (m_printing) return CGraphic::keyPressEvent(event);
     NoteModifiers(int(event->modifiers()));
     OnKeyDown(event->key());
     CGraphic::keyPressEvent(event);

@@ -242,13 +242,21 @@ int COnlineWnd::MarkedPointAt(int x, int y) {
 void COnlineWnd::MoveBarEdge(CDC& dc, int n, bool start, int x) {
     CTimeMeasurement* bar = m_measurements.GetAt(n);
     if (!bar) return;
-    const int old = start ? bar->m_start_x : bar->m_end_x;
+    // The label sits in the middle of the bar and the arrows run to its
+    // ends: the bar's whole span before and after the move is drawn anew,
+    // widened by the label where the label is wider than the bar.
+    // Ends far outside the file lie near the int limits: they count at the area's edges.
+    const auto in_area = [this](int v) { return std::clamp(v, m_signal_area.left, m_signal_area.right); };
+    const int label = std::max(in_area(bar->m_label_rect.right) - in_area(bar->m_label_rect.left), 0);
+    int from = in_area(std::min({bar->m_start_x, bar->m_label_rect.left, x}));
+    int to = in_area(std::max({bar->m_end_x, bar->m_label_rect.right, x}));
     if (start)
         bar->MoveStart(x);
     else
         bar->MoveEnd(x);
-    const int top = m_signal_area.top;
-    RepaintRect(dc, m_window_index, std::min(old, x), top, std::max(old, x) + 1, m_signal_area.bottom);
+    from = std::min(from, in_area(bar->m_start_x)) - label;
+    to = std::max(to, in_area(bar->m_end_x)) + label;
+    RepaintRect(dc, m_window_index, from, m_signal_area.top, to + 1, m_signal_area.bottom);
     DrawCursor(x, 0, &dc);
     core::g_project_modified = 1;
     core::signal_slot_mark_modified();
@@ -336,7 +344,9 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
             m_name_pane.m_scroll_y = 0;
             RebuildNamePane(dc);
         }
-        if (arranged) LayoutRows(w);
+        // The snapped edges give the rows new heights: their scales follow,
+        // or a trace would keep the old height and run into its neighbours.
+        LayoutRows(w);
         if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
         DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;

@@ -58,6 +58,8 @@ inline constexpr uint32_t kDlgSignalStatistics = 288;
 inline constexpr uint32_t kDlgExportTextProperties = 285;
 // A signal window's print progress (file 1086, document 1089, sheet 1090, cancel 1087).
 inline constexpr uint32_t kDlgPrintProgress = 160;
+// A signal window's time-axis bar: the caption of the compare offset (1190).
+inline constexpr uint32_t kDlgTimeAxisBar = 151;
 
 struct DialogTextId {
     uint32_t dialog;
@@ -88,6 +90,7 @@ inline constexpr DialogTextId kUsedDialogTexts[] = {
     {kDlgPropertySheet, 1},     {kDlgPropertySheet, 2},     {kDlgPropertySheet, 9},
     {kDlgPropertySheet, 12321}, {kDlgPropertySheet, 12323}, {kDlgPropertySheet, 12324},
     {kDlgPropertySheet, 12325},
+    {kDlgTimeAxisBar, 1190},
     {kDlgSignalStatistics, 0},
     {kDlgSignalStatistics, 1},
     {kDlgSignalStatistics, 1173},

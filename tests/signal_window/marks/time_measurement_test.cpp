@@ -403,4 +403,36 @@ TEST_F(Measurements, PrintingRemovesAnAttachedBarWhoseSignalLeftTheSet) {
     EXPECT_TRUE(Set().measurements.empty());
 }
 
+
+TEST_F(Measurements, AnExportedPictureDrawsTheBarAfterOneRemovedWithItsRow) {
+    MakeRows(2);
+    g->LayoutRows(0);
+    QImage& front = g->Front();
+    front = QImage(1200, 420, QImage::Format_RGB32);
+    CDC dc(&front);
+    struct Case {
+        const char* what;
+        int gone;  // bars attached to a signal outside the address table, ahead of the free one
+    } cases[] = {{"none gone", 0}, {"one gone", 1}, {"two gone", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g->m_measurements.Free();
+        Set().measurements.clear();
+        for (int i = 0; i < c.gone; ++i) {
+            ASSERT_EQ(1, g->m_measurements.Add(core::kMaxSignals + 3 + i));
+            Bar(i).SetStartTime(1000);
+            Bar(i).SetEndTime(9000);
+        }
+        AddFree(2000, 6000);  // x 320 .. 720
+        g->m_measurements.ArrangeLines();
+        front.fill(Qt::white);
+        g->m_exporting = 1;
+        g->DrawOverlays(dc, 0, g->SignalArea());
+        g->m_exporting = 0;
+        EXPECT_EQ(1, g->m_measurements.GetCount());
+        EXPECT_EQ(kBarGrey, front.pixel(320, 300)) << "the free bar's start line";
+        EXPECT_EQ(kBarGrey, front.pixel(720, 300)) << "the free bar's end line";
+    }
+}
+
 }  // namespace

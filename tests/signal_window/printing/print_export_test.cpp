@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QImageReader>
+#include <QMdiArea>
 #include <QMetaObject>
+#include <QTest>
 #include <QPrinter>
 #include <fstream>
 #include <algorithm>
@@ -485,6 +487,68 @@ TEST_F(PrintExport, AnHtmlExportWithoutPagesRangeOrFolderWritesNothing) {
         EXPECT_EQ(before.numbers, Look().numbers);
     }
     EXPECT_TRUE(writer.pages.empty());
+}
+
+
+// Under xvfb-run: while a print runs on its events, a person clicks into the
+// window's signals and drags from its marker. The window, laid out on paper
+// meanwhile, takes none of it: the cursor stays where it was and shows the
+// same time afterwards, and the marker stays on its point.
+TEST_F(PrintExport, XvfbMouseInputWaitsWhileAPrintRuns) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    FixtureFile file = write_timed_file(dir, 5000, 600000, {}, kDate);
+    Open(file, 2);
+    AddMarker();
+    QMdiArea area;
+    area.resize(1200, 520);
+    area.addSubWindow(w.get());
+    area.show();
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+    const auto screen_area = w->m_signal_area;
+    const int label_height = w->m_measurements.GetLabelHeight();
+    const core::SignalMarker m = Set().markers.front();
+    const QPoint marker(w->TimeToX(m.point_time, 0), label_height + m.point_y - w->m_scroll_y);
+    const int64_t cursor_time = w->m_cursor_time;
+    const std::string cursor_text = w->Bar()->Text(1050);
+    struct Gesture {
+        const char* what;
+        std::function<void(QWidget*)> act;
+    };
+    const QPoint traces(screen_area.left + (screen_area.right - screen_area.left) * 3 / 4, screen_area.bottom / 2);
+    const Gesture gestures[] = {
+        {"a click into the signals", [&](QWidget* c) { QTest::mouseClick(c, Qt::LeftButton, {}, traces); }},
+        {"a drag from the marker's point",
+         [&](QWidget* c) {
+             QTest::mousePress(c, Qt::LeftButton, {}, marker);
+             for (int step = 1; step <= 5; ++step) QTest::mouseMove(c, marker + QPoint(20 * step, 10 * step));
+             QTest::mouseRelease(c, Qt::LeftButton, {}, marker + QPoint(100, 50));
+         }},
+    };
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.what);
+        auto printer = Printer(dir + "/input.pdf");
+        RecordingTarget target(printer.get());
+        std::vector<int> paper_before, paper_after;  // the window's state on paper, around the gesture
+        target.on_page = [&](int page) {
+            if (page != 1) return;
+            paper_before = Look().numbers;
+            paper_before.insert(paper_before.end(), {int(w->m_cursor_time), w->m_next_column});
+            g.act(w->Client());
+            QCoreApplication::processEvents();
+            paper_after = Look().numbers;
+            paper_after.insert(paper_after.end(), {int(w->m_cursor_time), w->m_next_column});
+        };
+        ASSERT_EQ(0, w->Print(target, "doc", 1, 1));
+        EXPECT_EQ(paper_before, paper_after) << "the window took the input while printing";
+        EXPECT_EQ(cursor_time, w->m_cursor_time);
+        EXPECT_EQ(cursor_text, w->Bar()->Text(1050));
+        ASSERT_EQ(1u, Set().markers.size());
+        EXPECT_EQ(m.point_y, Set().markers.front().point_y);
+    }
+    area.removeSubWindow(w.get());
+    Set().markers.clear();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
+#include "signal_window/panes/pane_text.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
 #include "signal_window/drawing/sample_drawing.h"
@@ -117,6 +118,14 @@ protected:
         Set().time_scale = scale;
         w = open_signal_window(slot);
         w->m_clock_ms = [this] { return clock_ms; };
+    }
+    // Shows `window` maximised in `area` on the display; whether it came up.
+    static bool ShowIn(QMdiArea& area, COnlineWnd* window) {
+        area.resize(1000, 560);
+        area.addSubWindow(window);
+        area.show();
+        window->showMaximized();
+        return QTest::qWaitForWindowExposed(&area);
     }
     // Everything drawn so far is grey: what a drawing leaves grey it did not touch.
     void Grey() {
@@ -749,11 +758,7 @@ TEST_F(ShownFile, XvfbShownFileWithMarkerBarAndTimeAxis) {
     Open(write_timed_file(scratch_dir(), 0, 30000, {12000, 21000}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
     COnlineWnd* raw = w.release();
     QMdiArea area;
-    area.resize(1000, 560);
-    area.addSubWindow(raw);
-    area.show();
-    raw->showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(ShowIn(area, raw));
     ASSERT_EQ(1, raw->m_measurements.Add(-1));
     raw->m_measurements.GetAt(0)->SetStartTime(6000);
     raw->m_measurements.GetAt(0)->SetEndTime(15000);
@@ -778,6 +783,99 @@ TEST_F(ShownFile, XvfbShownFileWithMarkerBarAndTimeAxis) {
     ui::test::save_screen(&area, "signal_window_shown_file");
     area.removeSubWindow(raw);
     delete raw;
+}
+
+
+// Under xvfb-run: a row's top or bottom edge dragged in the name pane with
+// the mouse, let go off the grid (the edge snaps to it): the row's trace is
+// then drawn within the row's new edges, not over the neighbouring rows.
+TEST_F(ShownFile, XvfbTraceStaysInItsRowAfterItsEdgeIsDragged) {
+    if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    struct Case {
+        const char* what;
+        int part;  // the name pane's part: 2 the top handle, 3 the bottom one
+        int by;    // pixels the edge is dragged down
+    } cases[] = {{"bottom edge up", 3, -23}, {"bottom edge down", 3, 17}, {"top edge down", 2, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(write_timed_file(scratch_dir(), 0, 30000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
+        Set().rows[1].colour = 0x00C000;  // the neighbour in a colour of its own
+        COnlineWnd* raw = w.get();
+        QMdiArea area;
+        ASSERT_TRUE(ShowIn(area, raw));
+        raw->FitTimeAxis(0, 0);
+        raw->RelayoutNow();
+        QCoreApplication::processEvents();
+        // The handle of the first row, found where the name pane says it is.
+        QPoint handle(-1, -1);
+        for (int y = 0; y < raw->m_signal_area.bottom && handle.x() < 0; ++y)
+            for (int x = 0; x < raw->m_signal_area.left && handle.x() < 0; ++x) {
+                int index = -1, part = 0;
+                if (raw->m_name_pane.HitTest(QPoint(x, y), &index, &part, false) && index == 0 && part == c.part)
+                    handle = QPoint(x, y);
+            }
+        ASSERT_GE(handle.x(), 0) << "no handle";
+        QWidget* client = raw->Client();
+        QTest::mouseMove(client, handle);
+        QTest::mousePress(client, Qt::LeftButton, {}, handle);
+        const int step = c.by > 0 ? 1 : -1;
+        for (int d = step; d != c.by + step; d += step) QTest::mouseMove(client, handle + QPoint(0, d));
+        QTest::mouseRelease(client, Qt::LeftButton, {}, handle + QPoint(0, c.by));
+        QCoreApplication::processEvents();
+        const SignalRow& row = Set().rows[0];
+        const int label = raw->m_measurements.GetLabelHeight();
+        const QRgb colour = rgb_of(uint32_t(row.colour));
+        const QImage& front = raw->Front();
+        int inside = 0, outside = 0;
+        for (int x = raw->m_signal_area.left + 2; x < raw->m_signal_area.right - 2; ++x)
+            for (int y = 0; y < raw->m_signal_area.bottom; ++y) {
+                if (front.pixel(x, y) != colour) continue;
+                // A pixel's rounding either way at the edges.
+                const int top = label + row.high_y - raw->m_scroll_y, bottom = label + row.low_y - raw->m_scroll_y;
+                const bool in_row = y >= top - 1 && y <= bottom + 1;
+                (in_row ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 100) << "the row's trace";
+        EXPECT_EQ(0, outside) << "the trace beyond the row's edges " << row.high_y << ".." << row.low_y;
+        ui::test::save_screen(&area, "signal_window_row_edge_dragged");
+        area.removeSubWindow(raw);
+        w.reset();
+    }
+}
+
+
+// The text display's name column holds the widest of the names it shows
+// in the table's bold font, whichever name is widest in the window's own
+// font or comes last.
+TEST_F(ShownFile, TextTableNameColumnHoldsTheWidestName) {
+    // 10 pixels a character in the window's font; in the table's bold
+    // font 30, a W 50.
+    set_text_extent_for_test([](const QFont& f, const QString& t) {
+        int width = 0;
+        for (QChar ch : t) width += f.weight() < QFont::DemiBold ? 10 : ch == QLatin1Char('W') ? 50 : 30;
+        return TextExtent{width, 16};
+    });
+    core::g_address_display = 1;  // the lines name their symbols
+    struct Case {
+        const char* first;
+        const char* last;
+    } cases[] = {{"MW 10", "MD 20"}, {"MD 20", "MW 10"}, {"MW    10", "MD 20"}, {"E 0.0", "MB 30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f, 2);
+        std::snprintf(records[0]->symbol, sizeof records[0]->symbol, "%s", c.first);
+        std::snprintf(records[1]->symbol, sizeof records[1]->symbol, "%s", c.last);
+        w->Client()->resize(900, 440);
+        CDC dc(&w->Front());
+        w->PaintTextTable(dc, 0);
+        // Drawn from x 2, clipped 2 pixels short of the field's border.
+        for (const char* name : {c.first, c.last}) {
+            const int bold = text_extent(QFont(QString(), -1, QFont::Bold), QString::fromLatin1(name)).width;
+            EXPECT_GE(w->m_name_column_width - 4, bold) << name;
+        }
+        w.reset();
+    }
+    set_text_extent_for_test({});
 }
 
 }  // namespace

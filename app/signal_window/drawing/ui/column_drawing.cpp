@@ -84,6 +84,9 @@ void CGraphic::DrawSamples(int set, CDC& target, const core::ChannelGroup* group
         m_previous_pass_column = x;
     }
     DrawComputedRows(set, col, pass_end, new_sweep || renewed, stored, target);
+    // The live values went into the value pane beside the columns.
+    if (!stored && target.Image() == &m_front)
+        ShowFront(QRect(m_value_pane.m_left, m_value_pane.m_top, m_value_pane.m_width, m_value_pane.m_height));
 
     if (!stored && x > m_signal_area.left && &surface != &target) ShowColumns(set, surface, target, x - 1, 2);
     AdvanceColumn(stored);

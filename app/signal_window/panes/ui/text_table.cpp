@@ -124,8 +124,10 @@ void CGraphic::PaintTextTable(CDC& dc, int scroll) {
     const int pitch = text_table_pitch(h, n, l);
     const QFont name_font = table_font(core::g_address_font, l, w < 150 ? 200 : 600);
 
-    // Second measurement, in the name font.
+    // Second measurement, in the name font. The lines show the symbols,
+    // which may be wider than the names: the column holds them too.
     m_unit_column_width = 0;
+    int widest_symbol = 0;
     for (int i = 0; i < members; ++i) {
         const AddressRecord* r = group->records[i];
         if (!r) continue;
@@ -133,8 +135,10 @@ void CGraphic::PaintTextTable(CDC& dc, int scroll) {
         if (!unit.isEmpty()) m_unit_column_width = std::max(m_unit_column_width, text_extent(name_font, unit).width);
         const QString name = QString::fromStdString(text_table_name(*r, display));
         if (text_extent(name_font, name).width > widest_name + widest_unit) longest = name;
+        widest_symbol = std::max(widest_symbol, text_extent(name_font, field_text(r->symbol)).width);
     }
-    m_name_column_width = text_table_name_width(text_extent(name_font, longest).width, w);
+    m_name_column_width =
+        text_table_name_width(std::max(text_extent(name_font, longest).width, widest_symbol), w);
 
     const int field_left = m_name_column_width, field_right = w - m_unit_column_width + 1;
     if (scroll) {

@@ -149,6 +149,8 @@ void CGraphic::RepaintRect(CDC& dc, int set, int left, int top, int right, int b
     GdiRect r{left, top, right, bottom};
     r = r.Empty() ? area : r.Intersected(area);
     const int label_height = m_measurements.GetLabelHeight();
+    // The bars' arrows and labels in the band are drawn anew over its white.
+    const int band_top = r.top;
     if (!r.Empty() && r.top < label_height) {
         dc.FillWhite(QRect(r.left, r.top, r.Width() + 1, label_height - r.top));
         r.top = label_height;
@@ -170,7 +172,7 @@ void CGraphic::RepaintRect(CDC& dc, int set, int left, int top, int right, int b
         } else {
             dc.CopyFrom(trace, q, from);
         }
-        DrawOverlays(dc, set, r);
+        DrawOverlays(dc, set, GdiRect{r.left, std::min(band_top, r.top), r.right, r.bottom});
     }
     m_repainting = 0;
 }
@@ -191,13 +193,17 @@ void CGraphic::DrawOverlays(CDC& dc, int set, const GdiRect& r) {
     }
     const float zoom = s->time_scale;
     const int margin = zoom < 0.000005f ? 20 : zoom < 0.00005f ? 10 : 0;
-    for (int n = 0; n < m_measurements.GetCount(); ++n) {
+    for (int n = 0; n < m_measurements.GetCount();) {
         CTimeMeasurement* bar = m_measurements.GetAt(n);
-        if (!bar) continue;
+        if (!bar) break;
         bar->UpdatePixels();
         const GdiRect box{std::max(bar->m_start_x - margin - 17, 0), 0, bar->m_end_x + margin + 17,
                           m_signal_area.bottom};
+        // On paper or a picture a bar whose row is gone is removed: the next
+        // one then takes its index.
+        const int count = m_measurements.GetCount();
         if (!box.Intersected(r).Empty()) m_measurements.DrawOne(dc, n, r, false);
+        if (m_measurements.GetCount() == count) ++n;
     }
     if (m_marked_start && m_marked_end) {
         int a = TimeToX(m_marked_start, set), b = TimeToX(m_marked_end, set);

@@ -81,6 +81,11 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!self) return print_error_number(-37);
     m_printing = 1;
+    // The job keeps the events going while the window is laid out on
+    // paper: a click, drag, wheel or key meant for the screen would act on
+    // the paper state, and the job's end would undo it. The window takes no
+    // input until the job ends; the progress window stays usable.
+    if (widget()) widget()->setEnabled(false);
 
     PrintSaved saved;
     saved.area = m_signal_area;
@@ -267,6 +272,7 @@ void COnlineWnd::RestoreAfterPrint(PrintSaved& saved) {
         m_name_pane.Rebuild(front, set, m_signal_area.bottom + 2, s->placement_defaults[0]);
     }
     m_printing = 0;
+    if (widget()) widget()->setEnabled(true);
     delete m_print_progress.data();
 }
 
