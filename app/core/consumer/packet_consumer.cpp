@@ -828,9 +828,11 @@ int get_max_active_channel() {
 
 // ---- values for the GUI -----------------------------------------------------
 
-void address_update_scaled_value(AddressRecord* r) {
-    if (!r) return;
-    std::lock_guard lock(g_acq_values_lock);
+namespace {
+
+// The scaling of one record at sample time `now`. Caller holds the values
+// lock, so that a batch takes it once and not once per record.
+inline void scale_record_locked(AddressRecord* r, int64_t now) {
     if (r->data_type == kAcqUnbound || !r->counter_ref) {
         r->new_value = 0;
         return;
@@ -838,10 +840,18 @@ void address_update_scaled_value(AddressRecord* r) {
     // Without a new packet the flag stays: readers take it as "holds a value".
     if (*r->counter_ref == r->last_count) return;
     r->last_count = *r->counter_ref;
-    r->value_time = acq().current_time.load();
+    r->value_time = now;
     r->scaled_raw = int32_t(r->current_raw);
     r->new_value = 1;
     r->scaled_value = double(r->offset) + r->factor * acq_raw_as_double(r->data_type, r->current_raw);
+}
+
+}  // namespace
+
+void address_update_scaled_value(AddressRecord* r) {
+    if (!r) return;
+    std::lock_guard lock(g_acq_values_lock);
+    scale_record_locked(r, acq().current_time.load());
 }
 
 int set_channel_group(int group, int count, AddressRecord** records) {
@@ -871,9 +881,25 @@ int set_channel_group(int group, int count, AddressRecord** records) {
 int channel_group_update_values(int group) {
     if (group < 0 || group >= kChannelGroupCount) return group;
     std::lock_guard lock(g_acq_values_lock);
-    const ChannelGroup& g = acq().groups[group];
+    AcqRuntime& a = acq();
+    const ChannelGroup& g = a.groups[group];
+    // The current time only changes under the values lock, held here.
+    const int64_t now = a.current_time.load();
     for (int i = 0; i < g.count; ++i)
-        if (valid_record(g.records[i])) address_update_scaled_value(g.records[i]);
+        if (valid_record(g.records[i])) scale_record_locked(g.records[i], now);
+    return group;
+}
+
+int channel_group_update_entries(int group, const int* entries, int count) {
+    if (group < 0 || group >= kChannelGroupCount) return group;
+    std::lock_guard lock(g_acq_values_lock);
+    AcqRuntime& a = acq();
+    const ChannelGroup& g = a.groups[group];
+    const int64_t now = a.current_time.load();
+    for (int k = 0; k < count; ++k) {
+        const int i = entries[k];
+        if (i >= 0 && i < g.count && valid_record(g.records[i])) scale_record_locked(g.records[i], now);
+    }
     return group;
 }
 

@@ -150,6 +150,10 @@ void address_update_scaled_value(AddressRecord* record);
 int set_channel_group(int group, int count, AddressRecord** records);
 // Scales every address of the group; returns the group.
 int channel_group_update_values(int group);
+// Scales only the group's entries listed in `entries` (indexes into the
+// group; others are passed over), under one hold of the values lock: a walk
+// that tests a few signals at every step scales just those. Returns the group.
+int channel_group_update_entries(int group, const int* entries, int count);
 
 // A channel's row, null outside 0..127. Read it under the values lock.
 const ChannelTableRow* acq_channel_row(int channel);

@@ -15,6 +15,7 @@
 #include "core/triggers/trigger_engine.h"
 #include "core/triggers/trigger_engine_consumer.h"
 #include "signal_window/drawing/condition_tests.h"
+#include "signal_window/drawing/search_walks.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
 #include "sigwin_fixtures.h"
@@ -200,6 +201,118 @@ TEST_F(SearchWindow, TriggerSearchMovesToTheEventOrKeepsTheCursor) {
     w.m_cursor_time = 1000;
     EXPECT_EQ(-2, w.SearchAnalogValue(records[0], 0, "<>", -1));
     EXPECT_TRUE(core::trigger_take_fired().empty());
+}
+
+// Bytes of a small recording whose bits 0 and 3 and whose value change
+// often and unevenly.
+std::vector<uint8_t> search_test_bytes(size_t n) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = 12345;
+    for (uint8_t& b : v) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t((x >> 16) % 12);
+    }
+    return v;
+}
+
+// A search step scales only what its test reads: every search finds what a
+// walk whose steps scale the whole group finds, at every cursor, in both
+// directions, for each pattern, edge and comparison.
+TEST_F(SearchWindow, SearchesHitWhereWholeGroupStepsHit) {
+    const std::vector<uint8_t> bytes = search_test_bytes(60);
+    const FixtureFile file = write_timed_bytes(scratch_dir(), 1000, 100, bytes);
+    // The walk's result and hit time when every step scales the whole group.
+    const auto whole_group_pattern = [&](int kind, int direction, int64_t cursor) -> std::pair<int, int64_t> {
+        SearchStart s;
+        s.slot = slot, s.direction = direction, s.file_start = file.start, s.file_end = file.end, s.cursor_time = cursor;
+        int32_t last = 0;
+        SearchHit hit;
+        const int r = walk_pattern_times(
+            s,
+            [&] {
+                core::channel_group_update_values(0);
+                const PatternRows rows{Set().rows, Set().row_count, core::acq_channel_group(0)};
+                return test_pattern_condition(rows, kind, direction, &last) == -1;
+            },
+            &hit);
+        return {r, hit.time};
+    };
+    const auto whole_group_analog = [&](AddressRecord* a, double value, const char* op, int direction,
+                                        int64_t cursor) -> std::pair<int, int64_t> {
+        SearchStart s;
+        s.slot = slot, s.direction = direction, s.file_start = file.start, s.file_end = file.end, s.cursor_time = cursor;
+        SearchHit hit;
+        const int r = walk_analog_times(
+            s,
+            [&] {
+                core::channel_group_update_values(0);
+                return CompareAnalogValues(a->scaled_value, value, op, float(a->factor)) == 1;
+            },
+            &hit);
+        return {r, hit.time};
+    };
+    const int64_t cursors[] = {file.start, file.start + 1300, file.start + 2950, file.end - 400, file.end};
+    int hits = 0;
+
+    // Rows: bit 0 and bit 3 of the byte, and a bit that never changes.
+    struct PatternCase {
+        const char* what;
+        int kind;
+        std::vector<uint8_t> conditions;
+    };
+    const PatternCase patterns[] = {
+        {"bit 0 high", kTestLevel, {0x18, 0x88, 0x88}},
+        {"bit 0 high, bit 3 low", kTestLevel, {0x18, 0x28, 0x88}},
+        {"bit 3 high, the still bit low", kTestLevel, {0x88, 0x18, 0x28}},
+        {"bit 0 rising", kTestEdge, {0x81, 0x88, 0x88}},
+        {"bit 0 rising, bit 3 falling", kTestEdge, {0x81, 0x82, 0x88}},
+        {"any edge of bit 3", kTestEdge, {0x88, 0x84, 0x88}},
+    };
+    COnlineWnd& w = Open(file, kAddrTypeBit, {0x88, 0x88, 0x88});
+    for (const PatternCase& c : patterns) {
+        for (size_t i = 0; i < c.conditions.size(); ++i) Set().rows[i].search_condition = c.conditions[i];
+        for (int direction : {kSearchForward, kSearchBackward})
+            for (int64_t cursor : cursors) {
+                SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction << ", cursor " << cursor);
+                core::g_search_direction = uint8_t(direction);
+                const auto [result, time] = whole_group_pattern(c.kind, direction, cursor);
+                const int not_found = c.kind == kTestLevel ? -2 : -3;
+                w.m_cursor_time = cursor;
+                EXPECT_EQ(result == kWalkNotFound ? not_found : result, w.SearchPattern(c.kind, 0, slot));
+                EXPECT_EQ(result == kWalkFound ? time : cursor, w.m_cursor_time);
+                hits += result == kWalkFound;
+            }
+    }
+
+    // The byte itself, as values 0 to 11.
+    struct AnalogCase {
+        const char* op;
+        double value;
+    };
+    const AnalogCase comparisons[] = {{"=", 7}, {">", 9}, {"<", 2}, {"<>", 4}, {"=", 11}};
+    COnlineWnd& v = Open(file, kAddrTypeByte, {0, 0, 0});
+    for (const AnalogCase& c : comparisons)
+        for (int direction : {kSearchForward, kSearchBackward})
+            for (int64_t cursor : cursors) {
+                SCOPED_TRACE(testing::Message() << c.op << " " << c.value << ", direction " << direction << ", cursor "
+                                                << cursor);
+                core::g_search_direction = uint8_t(direction);
+                const auto [result, time] = whole_group_analog(records[0], c.value, c.op, direction, cursor);
+                v.m_cursor_time = cursor;
+                EXPECT_EQ(result, v.SearchAnalogValue(records[0], c.value, c.op, -1));
+                EXPECT_EQ(result == kWalkFound ? time : cursor, v.m_cursor_time);
+                hits += result == kWalkFound;
+                // After the walk every row holds its scaled value, as after a step that scaled them all.
+                for (AddressRecord* r : records) {
+                    const double scaled = r->scaled_value;
+                    core::channel_group_update_values(0);
+                    EXPECT_EQ(scaled, r->scaled_value);
+                }
+            }
+    // The table means something only when its searches both hit and miss.
+    const int searches = int(std::size(patterns) + std::size(comparisons)) * 2 * int(std::size(cursors));
+    EXPECT_GT(hits, searches / 4);
+    EXPECT_LT(hits, searches);
 }
 
 TEST_F(SearchWindow, AnalogSearchFromTheCursorAndInAnotherSlot) {
