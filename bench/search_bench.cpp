@@ -7,8 +7,8 @@
 // of the same file record by record, and as its ceiling the same records
 // read with one large read and their headers decoded. The walks are the
 // signal window's, with its condition tests over the rows of online set 0
-// (each step scales the rows its test reads, the group once at the end);
-// nothing is drawn.
+// (each step decodes and scales the rows its test reads, the last packets
+// and the group whole once at the end); nothing is drawn.
 //   search_bench [records]   (default 10000000)
 #include <chrono>
 #include <cstdio>
@@ -140,10 +140,13 @@ int main(int argc, char** argv) {
         start.direction = direction;
         start.cursor_time = cursor;
         SearchHit hit;
-        // As the window's search: each step scales only the rows its test
-        // reads, the whole group once the walk has ended.
+        // As the window's search: each step decodes and scales only the rows
+        // its test reads, the whole last packet and group once the walk has ended.
         const std::vector<int> tested = pattern_tested_entries({rows.rows, rows.count, group}, kTestLevel);
+        std::vector<const AddressRecord*> read;
+        for (int i : tested) read.push_back(rows.rows[i].record);
         const auto t0 = Clock::now();
+        acq_replay_decode_only(read.data(), int(read.size()));
         fig.result = walk_pattern_times(
             start,
             [&] {
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
                 return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state) == -1;
             },
             &hit);
+        acq_replay_decode_all();
         channel_group_update_values(0);
         fig.seconds = seconds_since(t0);
         fig.right = hit.time == expected;
@@ -169,7 +173,9 @@ int main(int argc, char** argv) {
         start.cursor_time = f.end_time;
         SearchHit hit;
         const int entry = f.analog_signal;  // row i is entry i of group 0
+        const AddressRecord* read = &a;
         const auto t0 = Clock::now();
+        acq_replay_decode_only(&read, 1);
         analog.result = walk_analog_times(
             start,
             [&] {
@@ -178,6 +184,7 @@ int main(int argc, char** argv) {
                 return CompareAnalogValues(a.scaled_value, limit, ">", float(a.factor)) == 1;
             },
             &hit);
+        acq_replay_decode_all();
         channel_group_update_values(0);
         analog.seconds = seconds_since(t0);
         analog.right = hit.time == f.analog_place.last_time;
@@ -189,10 +196,12 @@ int main(int argc, char** argv) {
     {
         const AddressRecord& a = g_project_config->live()->address_records[size_t(f.signals[size_t(f.analog_signal)].record)];
         const int entry = f.analog_signal;
+        const AddressRecord* read = &a;
         start.direction = kSearchForward;
         start.cursor_time = f.start_time - 1;
         SearchHit hit;
         const auto t0 = Clock::now();
+        acq_replay_decode_only(&read, 1);
         whole.result = walk_analog_times(
             start,
             [&] {
@@ -201,6 +210,7 @@ int main(int argc, char** argv) {
                 return CompareAnalogValues(a.scaled_value, f.place_high + 1, ">", float(a.factor)) == 1;
             },
             &hit);
+        acq_replay_decode_all();
         channel_group_update_values(0);
         whole.seconds = seconds_since(t0);
         whole.right = whole.records == f.records;  // a step at every record

@@ -60,14 +60,30 @@ int group_entry(int group, const AddressRecord* signal) {
     return -1;
 }
 
-// A walk's steps scale only what their test reads; when it ends, the rest
-// of the group gets the values the walk stopped at, as if every step had
-// scaled them all.
-struct ScaleGroupAfterWalk {
-    int group;
-    ~ScaleGroupAfterWalk() {
-        if (group >= 0) core::channel_group_update_values(group);
+// A walk's steps decode and scale only what their test reads (the group's
+// `read` entries; null: the test reads more than the group, nothing is
+// left out); when it ends, each channel's last packet is decoded whole and
+// the whole group scaled, as if every step had done it all.
+class WalkReadingOnly {
+public:
+    WalkReadingOnly(int group, const std::vector<int>* read) : group_(group), narrowed_(read != nullptr) {
+        if (!narrowed_) return;
+        const core::ChannelGroup* g = core::acq_channel_group(group);
+        std::vector<const AddressRecord*> records;
+        for (int i : *read)
+            if (g && g->records && i >= 0 && i < g->count) records.push_back(g->records[i]);
+        core::acq_replay_decode_only(records.data(), int(records.size()));
     }
+    ~WalkReadingOnly() {
+        if (narrowed_) core::acq_replay_decode_all();
+        if (group_ >= 0) core::channel_group_update_values(group_);
+    }
+    WalkReadingOnly(const WalkReadingOnly&) = delete;
+    WalkReadingOnly& operator=(const WalkReadingOnly&) = delete;
+
+private:
+    int group_;
+    bool narrowed_;
 };
 
 double current_value(const AddressRecord& signal) {
@@ -122,7 +138,7 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
     SearchHit hit;
     if (GetCycleMode(m_window_index, false) == kCycleExact) {
         const int r = [&] {
-            const ScaleGroupAfterWalk rest{set ? set->window_index : -1};
+            const WalkReadingOnly only(set ? set->window_index : -1, &tested);
             return walk_pattern_cycles(s, test, &hit);
         }();
         if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
@@ -131,7 +147,7 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
         return kWalkFound;
     }
     const int r = [&] {
-        const ScaleGroupAfterWalk rest{set ? set->window_index : -1};
+        const WalkReadingOnly only(set ? set->window_index : -1, &tested);
         return walk_pattern_times(s, test, &hit);
     }();
     if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
@@ -167,17 +183,19 @@ int COnlineWnd::SearchAnalogValue(AddressRecord* signal, double value, const cha
         const double v = exact ? signal->scaled_value : current_value(*signal);
         return CompareAnalogValues(v, value, op, tolerance) == 1;
     };
+    // A computed signal is made of other signals, which its steps read too.
+    const std::vector<int> read{entry};
     SearchHit hit;
     if (exact) {
         const int r = [&] {
-            const ScaleGroupAfterWalk rest{group};
+            const WalkReadingOnly only(group, computed ? nullptr : &read);
             return walk_analog_cycles(s, holds, &hit);
         }();
         if (r == kWalkFound && slot < 0) ScrollToCyclePosition(hit.record, hit.scan, 0);
         return r;
     }
     const int r = [&] {
-        const ScaleGroupAfterWalk rest{group};
+        const WalkReadingOnly only(group, computed ? nullptr : &read);
         return walk_analog_times(s, holds, &hit);
     }();
     if (r != kWalkFound || slot >= 0) return r;

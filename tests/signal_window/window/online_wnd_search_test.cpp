@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "core/triggers/trigger_engine.h"
 #include "core/triggers/trigger_engine_consumer.h"
 #include "signal_window/drawing/condition_tests.h"
@@ -215,9 +216,23 @@ std::vector<uint8_t> search_test_bytes(size_t n) {
     return v;
 }
 
-// A search step scales only what its test reads: every search finds what a
-// walk whose steps scale the whole group finds, at every cursor, in both
-// directions, for each pattern, edge and comparison.
+// What a record holds after a replay: its decoded value and its range.
+// (Its scaling is the group's at the walk's last replayed record, which a
+// backward walk reads one step past its last test.)
+struct HeldValues {
+    uint32_t raw, minimum, maximum;
+    bool operator==(const HeldValues&) const = default;
+};
+std::vector<HeldValues> held_values(const std::vector<AddressRecord*>& records) {
+    std::vector<HeldValues> v;
+    for (const AddressRecord* r : records) v.push_back({r->current_raw, r->running_minimum, r->running_maximum});
+    return v;
+}
+
+// A search step decodes and scales only what its test reads: every search
+// finds what a walk whose steps decode and scale the whole group finds, at
+// every cursor, in both directions, for each pattern, edge and comparison,
+// and leaves every record as that walk leaves it.
 TEST_F(SearchWindow, SearchesHitWhereWholeGroupStepsHit) {
     const std::vector<uint8_t> bytes = search_test_bytes(60);
     const FixtureFile file = write_timed_bytes(scratch_dir(), 1000, 100, bytes);
@@ -251,6 +266,21 @@ TEST_F(SearchWindow, SearchesHitWhereWholeGroupStepsHit) {
             &hit);
         return {r, hit.time};
     };
+    // The time of a record whose two rows both differ from `held`: shown
+    // before a search, it stays wherever a search left a record undecoded.
+    const auto other_values_time = [&](const std::vector<HeldValues>& held) -> int64_t {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const bool bits = records[0]->type & kAddrTypeBit;
+            const uint32_t row0 = bits ? bytes[i] & 1u : bytes[i], row1 = bits ? (bytes[i] >> 3) & 1u : bytes[i];
+            if (held[0].raw != row0 && held[1].raw != row1) return file.start + 100 * int64_t(i);
+        }
+        ADD_FAILURE() << "no record differs in both rows";
+        return file.start;
+    };
+    const auto show = [&](int64_t t) {
+        EXPECT_EQ(1, core::signal_slot_seek_time_active(slot, t));
+        EXPECT_EQ(1, core::signal_slot_seek_time(slot, t, nullptr));
+    };
     const int64_t cursors[] = {file.start, file.start + 1300, file.start + 2950, file.end - 400, file.end};
     int hits = 0;
 
@@ -275,11 +305,17 @@ TEST_F(SearchWindow, SearchesHitWhereWholeGroupStepsHit) {
             for (int64_t cursor : cursors) {
                 SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction << ", cursor " << cursor);
                 core::g_search_direction = uint8_t(direction);
+                whole_group_pattern(c.kind, direction, cursor);
+                const int64_t other = other_values_time(held_values(records));
+                show(other);
                 const auto [result, time] = whole_group_pattern(c.kind, direction, cursor);
+                const std::vector<HeldValues> after_whole_steps = held_values(records);
+                show(other);
                 const int not_found = c.kind == kTestLevel ? -2 : -3;
                 w.m_cursor_time = cursor;
                 EXPECT_EQ(result == kWalkNotFound ? not_found : result, w.SearchPattern(c.kind, 0, slot));
                 EXPECT_EQ(result == kWalkFound ? time : cursor, w.m_cursor_time);
+                EXPECT_TRUE(after_whole_steps == held_values(records));
                 hits += result == kWalkFound;
             }
     }
@@ -291,23 +327,28 @@ TEST_F(SearchWindow, SearchesHitWhereWholeGroupStepsHit) {
     };
     const AnalogCase comparisons[] = {{"=", 7}, {">", 9}, {"<", 2}, {"<>", 4}, {"=", 11}};
     COnlineWnd& v = Open(file, kAddrTypeByte, {0, 0, 0});
+    // In a file's slot the window reads the signal through group 49.
+    SetGroup(49, records);
     for (const AnalogCase& c : comparisons)
         for (int direction : {kSearchForward, kSearchBackward})
             for (int64_t cursor : cursors) {
                 SCOPED_TRACE(testing::Message() << c.op << " " << c.value << ", direction " << direction << ", cursor "
                                                 << cursor);
                 core::g_search_direction = uint8_t(direction);
+                whole_group_analog(records[0], c.value, c.op, direction, cursor);
+                const int64_t other = other_values_time(held_values(records));
+                show(other);
                 const auto [result, time] = whole_group_analog(records[0], c.value, c.op, direction, cursor);
+                const std::vector<HeldValues> after_whole_steps = held_values(records);
+                show(other);
+                v.m_cursor_time = cursor;
+                // Without moving, so that no drawing replays anything after the walk.
+                EXPECT_EQ(result, v.SearchAnalogValue(records[0], c.value, c.op, slot));
+                EXPECT_TRUE(after_whole_steps == held_values(records));
                 v.m_cursor_time = cursor;
                 EXPECT_EQ(result, v.SearchAnalogValue(records[0], c.value, c.op, -1));
                 EXPECT_EQ(result == kWalkFound ? time : cursor, v.m_cursor_time);
                 hits += result == kWalkFound;
-                // After the walk every row holds its scaled value, as after a step that scaled them all.
-                for (AddressRecord* r : records) {
-                    const double scaled = r->scaled_value;
-                    core::channel_group_update_values(0);
-                    EXPECT_EQ(scaled, r->scaled_value);
-                }
             }
     // The table means something only when its searches both hit and miss.
     const int searches = int(std::size(patterns) + std::size(comparisons)) * 2 * int(std::size(cursors));
