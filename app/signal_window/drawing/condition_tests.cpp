@@ -39,14 +39,17 @@ int condition_met(const PatternRows& p, int kind) {
     int ok = 1;
     const int n = p.group ? std::min(row_limit(p), int(p.group->count)) : 0;
     for (int i = 0; i < n; ++i) {
+        // The row's own condition first: a search step reads the records of
+        // the rows it tests and no others.
+        const SignalRow& row = p.rows[i];
+        const int wanted = kind == kTestLevel ? level_wanted(row) : kind == kTestEdge ? edge_wanted(row) : 0;
+        const bool tests_high = kind == kTestLevel ? wanted == 0x10 : wanted == 1;
+        const bool tests_low = kind == kTestLevel ? wanted == 0x20 : wanted == 2;
+        if (!is_bit_row(row) || !(tests_high || tests_low)) continue;
         const AddressRecord* r = p.group->records ? p.group->records[i] : nullptr;
-        if (!r || !r->new_value || !is_bit_row(p.rows[i])) continue;
+        if (!r || !r->new_value) continue;
         const bool high = r->current_raw != 0;
-        if (kind == kTestLevel) {
-            if ((level_wanted(p.rows[i]) == 0x10 && !high) || (level_wanted(p.rows[i]) == 0x20 && high)) ok = 0;
-        } else if (kind == kTestEdge) {
-            if ((edge_wanted(p.rows[i]) == 1 && !high) || (edge_wanted(p.rows[i]) == 2 && high)) ok = 0;
-        }
+        if ((tests_high && !high) || (tests_low && high)) ok = 0;
     }
     return ok;
 }
@@ -88,16 +91,17 @@ int compare_pattern_values(const PatternRows& p, int kind) {
     for (int i = 0; p.rows && i < row_limit(p); ++i) {
         const SignalRow& row = p.rows[i];
         if (!is_bit_row(row)) continue;
-        const bool same = row_value(p, i) == g_pattern_saved_values[i];
+        // The value is read only for a row whose condition asks it.
+        const auto same = [&] { return row_value(p, i) == g_pattern_saved_values[i]; };
         switch (kind) {
             case kTestLevel:
-                if ((level_wanted(row) == 0x10 || level_wanted(row) == 0x20) && !same) return 0;
+                if ((level_wanted(row) == 0x10 || level_wanted(row) == 0x20) && !same()) return 0;
                 break;
             case kTestEdge:
-                if (asks_for_edge(row) && same) return 1;
+                if (asks_for_edge(row) && same()) return 1;
                 break;
             default:
-                if (!same) return 0;
+                if (!same()) return 0;
                 break;
         }
     }
