@@ -25,6 +25,17 @@ constexpr int kPoolElements = 65536 / kPacketSize;
 
 QuellixApi g_rt;
 
+// A producer whose pool is empty has nothing to do until the consumer has
+// caught up: a few yields, then it blocks in the queue's drain wait. A
+// producer that kept yielding would, on a loaded machine, take the
+// processor from the consumer it waits for.
+void wait_for_a_node(int tries) {
+    if (tries < 16)
+        std::this_thread::yield();
+    else
+        g_rt.sb_wait_until_empty();
+}
+
 void fill(uint8_t* p, int producer, int seq) {
     p[0] = uint8_t(32 + producer);
     std::memcpy(p + SB_PACKET_HEADER_SIZE, &seq, sizeof seq);
@@ -44,7 +55,7 @@ void BM_RuntimeQueue(benchmark::State& state) {
             threads.emplace_back([&, t] {
                 for (int i = 0; i < per_producer; ++i) {
                     SbNode* node;
-                    while (!(node = g_rt.sb_make_new_intern(pools[t], 0))) std::this_thread::yield();
+                    for (int tries = 0; !(node = g_rt.sb_make_new_intern(pools[t], 0)); ++tries) wait_for_a_node(tries);
                     fill(static_cast<uint8_t*>(node->packet), t, i);
                     g_rt.sb_append(node);
                     g_rt.sb_unused(node, SB_HOLD_PRODUCER);

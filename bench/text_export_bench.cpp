@@ -1,9 +1,10 @@
-// The CSV export of a large recording (a bit, a word and a REAL signal, one
-// record per ms, recorded through the whole road by the text import): rows
-// per second, MB/s and peak RSS of the export at every stored record and
-// with a fixed step of 2 ms, beside a plain fprintf loop writing the same
-// times and values. A small timing program; prints its figures.
-// Usage: text_export_bench [records]   (default 10000000)
+// The CSV export of a large recording (3 signals: a bit, a word and a REAL;
+// or 16: six bits, five words and five REALs; one record per ms, recorded
+// through the whole road by the text import): rows per second, MB/s and
+// peak RSS of the export at every stored record and with a fixed step of
+// 2 ms, beside a plain fprintf loop writing the same times and values. A
+// small timing program; prints its figures.
+// Usage: text_export_bench [records] [signals: 3 or 16]   (default 10000000 3)
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,24 +39,58 @@ int bit_of(long i) { return int((i >> 3) & 1); }
 long word_of(long i) { return i % 65536; }
 double real_of(long i) { return double(i % 1000) * 0.25; }
 
-void write_table(const std::string& path, long rows) {
+// The signals of the two layouts: name and value format (1 bit, 3 word, 7 REAL).
+struct BenchSignal {
+    const char* name;
+    uint16_t format;
+};
+constexpr BenchSignal kSignals3[] = {{"Lampe", 1}, {"MW 20", 3}, {"Wert", 7}};
+constexpr BenchSignal kSignals16[] = {{"Lampe", 1}, {"MW 20", 3}, {"Wert", 7}, {"B1", 1},  {"B2", 1}, {"B3", 1},
+                                      {"B4", 1},    {"B5", 1},    {"W1", 3},   {"W2", 3},  {"W3", 3}, {"W4", 3},
+                                      {"R1", 7},    {"R2", 7},    {"R3", 7},   {"R4", 7}};
+
+void write_table(const std::string& path, long rows, bool sixteen) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
-    std::fputs("Relativzeit;Lampe;MW 20;Wert\r\n", f);
-    for (long i = 0; i < rows; ++i) std::fprintf(f, "%ld;%d;%ld;%.2f\r\n", i + 1, bit_of(i), word_of(i), real_of(i));
+    if (!sixteen) {
+        std::fputs("Relativzeit;Lampe;MW 20;Wert\r\n", f);
+        for (long i = 0; i < rows; ++i)
+            std::fprintf(f, "%ld;%d;%ld;%.2f\r\n", i + 1, bit_of(i), word_of(i), real_of(i));
+    } else {
+        std::fputs("Relativzeit;Lampe;MW 20;Wert;B1;B2;B3;B4;B5;W1;W2;W3;W4;R1;R2;R3;R4\r\n", f);
+        for (long i = 0; i < rows; ++i)
+            std::fprintf(f, "%ld;%d;%ld;%.2f;%d;%d;%d;%d;%d;%ld;%ld;%ld;%ld;%.2f;%.2f;%.2f;%.2f\r\n", i + 1,
+                         bit_of(i), word_of(i), real_of(i), bit_of(i + 1), bit_of(i + 2), bit_of(i + 3),
+                         bit_of(i + 4), bit_of(i + 5), word_of(i + 1000), word_of(i + 2000), word_of(i + 3000),
+                         word_of(i + 4000), real_of(i + 1), real_of(i + 2), real_of(i + 3), real_of(i + 4));
+    }
     std::fclose(f);
 }
 
-// The same lines as the export writes, by fprintf alone.
-double plain_fprintf(const std::string& path, long rows) {
+// The same lines as the export writes, by one fprintf per line.
+double plain_fprintf(const std::string& path, long rows, bool sixteen) {
     const double t0 = now_s();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
-    std::fputs("Relativzeit;Datum;Absolutzeit;Lampe;MW 20;Wert;Trigger;Fehler\r\n", f);
+    if (!sixteen)
+        std::fputs("Relativzeit;Datum;Absolutzeit;Lampe;MW 20;Wert;Trigger;Fehler\r\n", f);
+    else
+        std::fputs("Relativzeit;Datum;Absolutzeit;Lampe;MW 20;Wert;B1;B2;B3;B4;B5;W1;W2;W3;W4;R1;R2;R3;R4;"
+                   "Trigger;Fehler\r\n",
+                   f);
     for (long i = 0; i < rows; ++i) {
         const long ms = i + 1;
-        std::fprintf(f, "%ld;01.01.2026;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;0;0\r\n", ms, ms / 3600000 % 24,
-                     ms / 60000 % 60, ms / 1000 % 60, ms % 1000, bit_of(i), word_of(i), real_of(i));
+        if (!sixteen)
+            std::fprintf(f, "%ld;01.01.2026;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;0;0\r\n", ms, ms / 3600000 % 24,
+                         ms / 60000 % 60, ms / 1000 % 60, ms % 1000, bit_of(i), word_of(i), real_of(i));
+        else
+            std::fprintf(f,
+                         "%ld;01.01.2026;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;%d;%d;%d;%d;%d;%ld;%ld;%ld;%ld;%.2f;"
+                         "%.2f;%.2f;%.2f;0;0\r\n",
+                         ms, ms / 3600000 % 24, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, bit_of(i), word_of(i),
+                         real_of(i), bit_of(i + 1), bit_of(i + 2), bit_of(i + 3), bit_of(i + 4), bit_of(i + 5),
+                         word_of(i + 1000), word_of(i + 2000), word_of(i + 3000), word_of(i + 4000), real_of(i + 1),
+                         real_of(i + 2), real_of(i + 3), real_of(i + 4));
     }
     std::fclose(f);
     return now_s() - t0;
@@ -71,28 +106,30 @@ void report(const char* what, int64_t rows, double s, const std::string& file) {
 
 int main(int argc, char** argv) {
     const long records = argc > 1 ? std::atol(argv[1]) : 10000000;
+    const bool sixteen = argc > 2 && std::atoi(argv[2]) == 16;
+    const BenchSignal* signals = sixteen ? kSignals16 : kSignals3;
+    const int signal_count = sixteen ? 16 : 3;
     const fs::path dir = fs::temp_directory_path() / ("text_export_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string table = (dir / "table.csv").string();
-    write_table(table, records);
+    write_table(table, records, sixteen);
     if (!start_road(dir)) {
         std::puts("the acquisition system did not start");
         return 1;
     }
     CTextImport engine;
-    engine.SetColumnCount(4);
+    engine.SetColumnCount(signal_count + 1);
     engine.SetColumn(0, kColumnRelativeTime, 0, 0, "");
-    engine.SetColumn(1, kColumnSignal, kS7TypeId, 1, "Lampe");
-    engine.SetColumn(2, kColumnSignal, kS7TypeId, 3, "MW 20");
-    engine.SetColumn(3, kColumnSignal, kS7TypeId, 7, "Wert");
-    engine.SetLayout(4, ';', true);
+    for (int k = 0; k < signal_count; ++k)
+        engine.SetColumn(k + 1, kColumnSignal, kS7TypeId, signals[k].format, signals[k].name);
+    engine.SetLayout(signal_count + 1, ';', true);
     double t0 = now_s();
     if (engine.Import(table) != 0) {
         std::puts("the recording could not be made");
         return 1;
     }
     const std::string recording = table + ".sps";
-    std::printf("recording: %ld records, %.1f MB signal file, made in %.1f s\n", records,
+    std::printf("recording: %ld records of %d signals, %.1f MB signal file, made in %.1f s\n", records, signal_count,
                 double(fs::file_size(recording)) / 1e6, now_s() - t0);
 
     int slot = -1;
@@ -102,15 +139,16 @@ int main(int argc, char** argv) {
     }
     std::vector<ExportRow> rows;
     std::vector<AddressRecord*> records_of_rows;
-    for (const char* name : {"Lampe", "MW 20", "Wert"})
+    for (int k = 0; k < signal_count; ++k)
         g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
-            if (std::strcmp(r.symbol, name) == 0) {
+            if (std::strcmp(r.symbol, signals[k].name) == 0) {
                 rows.push_back({r.address, r.symbol, &r});
                 records_of_rows.push_back(&r);
             }
         });
-    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(3 * sizeof(AddressRecord*))));
-    for (size_t i = 0; i < 3 && i < records_of_rows.size(); ++i) list[i] = records_of_rows[i];
+    auto* list = static_cast<AddressRecord**>(
+        g_quellix_api.xmalloc_intern(int(records_of_rows.size() * sizeof(AddressRecord*))));
+    for (size_t i = 0; i < records_of_rows.size(); ++i) list[i] = records_of_rows[i];
     set_channel_group(kGroup, int(records_of_rows.size()), list);
     void* mine = list;
     g_quellix_api.xfree_intern(&mine);
@@ -144,7 +182,7 @@ int main(int argc, char** argv) {
         const TextExportResult result = ExportText(r);
         report(run.what, result.rows, now_s() - t0, out);
     }
-    const double s = plain_fprintf(out, records);
+    const double s = plain_fprintf(out, records, sixteen);
     report("plain fprintf", records, s, out);
 
     set_channel_group(kGroup, 0, nullptr);

@@ -125,6 +125,16 @@ void wait_for(int64_t poll_ns, Ready ready, Sleep sleep) {
     while (!ready()) sleep();
 }
 
+// The consumer's sleep: it flags itself sleeping, looks once more and
+// sleeps until a producer, which looks at the flag after its append and its
+// link, wakes it.
+template <class Ready>
+void consumer_sleep(Queue& q, Ready ready) {
+    q.consumer_sleeping.store(1, std::memory_order_seq_cst);
+    if (!ready()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
+    q.consumer_sleeping.store(0, std::memory_order_relaxed);
+}
+
 class ConsumerSide {
 public:
     explicit ConsumerSide(Queue& q) : q_(q) { spin_lock(q_.lock); }
@@ -343,7 +353,9 @@ void sb_append(SbNode* node) {
         return;
     }
     SbNode* before = q.tail.exchange(node, std::memory_order_acq_rel);
-    next_of(before).store(node, std::memory_order_release);
+    // Ordered before the look at the sleeping flag: a consumer that went to
+    // sleep waiting for this very link is seen and woken.
+    next_of(before).store(node, std::memory_order_seq_cst);
     if (q.consumer_sleeping.load(std::memory_order_seq_cst) && q.consumer_sleeping.exchange(0))
         q.consumer_sleeping.notify_one();
 }
@@ -374,21 +386,16 @@ void* sb_get_next_top(void) {
         spin_unlock(q.lock);
         const bool replaying =
             platform::perf_counter() - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs;
-        wait_for(replaying ? kLongPollNs : kShortPollNs, coming, [&q, &coming] {
-            q.consumer_sleeping.store(1, std::memory_order_seq_cst);
-            if (!coming()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
-            q.consumer_sleeping.store(0, std::memory_order_relaxed);
-        });
+        wait_for(replaying ? kLongPollNs : kShortPollNs, coming, [&q, &coming] { consumer_sleep(q, coming); });
     }
     SbNode* old = q.head;
-    SbNode* node;
-    // Counted but not linked yet: its producer is between its two steps.
-    for (int spins = 0; !(node = next_of(old).load(std::memory_order_acquire)); ++spins) {
-        if (spins < 256)
-            cpu_relax();
-        else
-            std::this_thread::yield();
-    }
+    // Counted but not linked yet: its producer is between its two steps. A
+    // producer that lost its processor there may not run again for a time
+    // slice, so after a short poll the consumer sleeps until the link wakes
+    // it rather than spin on another thread's progress.
+    SbNode* node = nullptr;
+    const auto linked = [old, &node] { return (node = next_of(old).load(std::memory_order_seq_cst)) != nullptr; };
+    wait_for(kShortPollNs, linked, [&q, &linked] { consumer_sleep(q, linked); });
     q.head = node;
     q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     void* packet = xlink_intern(node->packet);

@@ -27,6 +27,22 @@ int64_t store(int64_t* out, int64_t value) {
 
 bool simulated_mode(int mode) { return mode != 0 && mode <= 16; }
 
+// The default timer slack of 50 us would make every wake-up that late; cut
+// to a microsecond the kernel wakes a sleeper within some microseconds.
+void fine_timer_slack() {
+    static thread_local bool fine = false;
+    if (fine) return;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    fine = true;
+}
+
+// The first counter value whose stamp is `stamp`.
+int64_t stamp_start(int64_t base, int64_t stamp, int64_t freq) {
+    int64_t at = platform::mul_div(stamp, freq, SDRV_TICKS_PER_SECOND);
+    if (platform::mul_div(at, SDRV_TICKS_PER_SECOND, freq) < stamp) ++at;
+    return base + at;
+}
+
 int64_t real_stamp() {
     const int64_t freq = g_frequency.load();
     // Without a frequency there is no time line; the repeat below would
@@ -37,13 +53,20 @@ int64_t real_stamp() {
     // the exchange keeps two threads from handing out the same stamp. The
     // last stamp is read before the counter, so a stamp computed earlier
     // can never replace a newer one. Unique stamps bound all callers
-    // together to 10,000 stamps a second.
-    int64_t last, stamp;
-    do {
-        last = g_last_stamp.load();
-        stamp = platform::mul_div(platform::perf_counter() - base, SDRV_TICKS_PER_SECOND, freq);
-    } while (stamp == last || !g_last_stamp.compare_exchange_weak(last, stamp));
-    return base == 0 ? 0 : stamp;
+    // together to 10,000 stamps a second; a caller whose step is taken
+    // sleeps to the start of the next one rather than spin on the counter
+    // (with the driver lock held, a spin would cost a processor for as
+    // long as the copies stamp faster than the time line moves).
+    for (;;) {
+        int64_t last = g_last_stamp.load();
+        const int64_t stamp = platform::mul_div(platform::perf_counter() - base, SDRV_TICKS_PER_SECOND, freq);
+        if (stamp != last) {
+            if (g_last_stamp.compare_exchange_strong(last, stamp)) return base == 0 ? 0 : stamp;
+            continue;
+        }
+        fine_timer_slack();
+        platform::sleep_until(stamp_start(base, stamp + 1, freq));
+    }
 }
 
 }  // namespace
@@ -119,16 +142,10 @@ int check_to_wait_for_next_scanpoint(ScanpointTimer* timer, volatile int* run_st
                 if (run_state && *run_state != 1) return 0;
             }
         }
-        // The last stretch is one absolute sleep to the due time itself: with
-        // the thread's timer slack cut to a microsecond (the default 50 us
-        // would make every wake-up that late) the kernel wakes it within some
-        // microseconds, so the scan point lands on the counter without a
+        // The last stretch is one absolute sleep to the due time itself, with
+        // a fine timer slack: the scan point lands on the counter without a
         // spin that would burn a margin on every scan.
-        static thread_local bool fine_slack = false;
-        if (!fine_slack) {
-            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-            fine_slack = true;
-        }
+        fine_timer_slack();
         if (due > platform::perf_counter()) platform::sleep_until(due);
         while (platform::perf_counter() < due) platform::sleep_ms(0);
     }

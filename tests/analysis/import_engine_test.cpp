@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,67 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
     }
     signal_slot_close(const_cast<int*>(&slot));
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// A table of many more rows than the packet queue holds, some with equal
+// times: every row is one record at its time, holding that row's values,
+// checked record by record through a replay of the new file.
+TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
+    constexpr int kRows = 6000;
+    struct Row {
+        int64_t time;
+        uint32_t ventil, wert, mw10, mb11;
+    };
+    std::vector<Row> expected;
+    std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
+    int64_t previous = 0;
+    for (int i = 0; i < kRows; ++i) {
+        // 1 or 2 ms apart, every fifth row at the time of the row before.
+        const int64_t ms = 1 + i + i / 3 - (i % 5 == 4 ? 1 + (i % 3 == 0) : 0);
+        const double wert = i * 0.5 - 1000.0;
+        const int mb11 = -(i % 128);
+        text += std::to_string(ms) + ";" + std::to_string(i % 3 == 0) + ";" + std::to_string(wert) + ";" +
+                std::to_string(i * 7) + ";" + std::to_string(mb11) + "\r\n";
+        const int64_t t = ms * 10 > previous ? ms * 10 : previous + 1;
+        previous = t;
+        const float real = float(wert);
+        uint32_t bits;
+        std::memcpy(&bits, &real, 4);
+        expected.push_back({t, uint32_t(i % 3 == 0), bits, uint32_t(i * 7) & 0xFFFF, uint32_t(mb11)});
+    }
+    const std::string input = path("viele.csv");
+    write_text(input, text);
+    CTextImport engine;
+    engine.SetClock(fixed_now);
+    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Ventil", 1}, {kColumnSignal, "Wert", 7},
+                         {kColumnSignal, "MW 10", 3}, {kColumnSignal, "MB 11", 4}});
+    ASSERT_EQ(engine.Import(input), 0);
+    const std::string file = input + ".sps";
+    std::vector<int64_t> times;
+    for (const Row& r : expected) times.push_back(r.time);
+    ASSERT_EQ(data_times(file), times);
+
+    const int slot = open_slot(file);
+    std::map<std::string, AddressRecord*> signals;
+    g_project_config->live()->for_each_used([&](int, AddressRecord& r) { signals[r.symbol] = &r; });
+    for (const char* name : {"Ventil", "Wert", "MW 10", "MB 11"}) ASSERT_TRUE(signals.count(name)) << name;
+    int wrong = 0;
+    for (const Row& r : expected) {
+        int64_t next = 0;
+        ASSERT_EQ(signal_slot_seek_time(slot, r.time, &next), 1) << r.time;
+        g_quellix_api.sb_wait_until_empty();
+        acq_lock_values();
+        const Row got{r.time, signals["Ventil"]->current_raw, signals["Wert"]->current_raw,
+                      signals["MW 10"]->current_raw, signals["MB 11"]->current_raw};
+        acq_unlock_values();
+        if (std::memcmp(&got, &r, sizeof r) != 0 && ++wrong <= 5)
+            ADD_FAILURE() << "at " << r.time << ": " << got.ventil << " " << std::hex << got.wert << " " << std::dec
+                          << got.mw10 << " " << int32_t(got.mb11) << ", expected " << r.ventil << " " << std::hex
+                          << r.wert << " " << std::dec << r.mw10 << " " << int32_t(r.mb11);
+    }
+    EXPECT_EQ(wrong, 0);
+    signal_slot_close(const_cast<int*>(&slot));
+    EXPECT_TRUE(messages_.empty());
 }
 
 // Absolute times past midnight go on into the next day; the first row of an

@@ -19,13 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every line of a text held in memory.
+// Every line of a text held in memory; the lines' raw lengths add up to
+// the whole text but a byte-order mark.
 std::vector<std::string> lines_of(const std::string& text) {
     ImportLineReader reader;
     reader.attach_memory(text.data(), text.size());
     std::vector<std::string> lines;
     std::string line;
-    for (bool first = true; reader.read_line(line, first); first = false) lines.push_back(line);
+    size_t raw = 0;
+    for (bool first = true; reader.read_line(line, first); first = false) {
+        lines.push_back(line);
+        raw += reader.last_raw_length();
+    }
+    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    EXPECT_EQ(raw + (marked ? 3 : 0), text.size()) << "raw lengths";
     return lines;
 }
 
@@ -152,8 +159,20 @@ TEST(ImportTextFormat, BadInputGivesDefinedLines) {
         {"NUL bytes stay in the line", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
         {"line of exactly 999 and its end", std::string(999, 'q') + "\r\nr\n", {std::string(999, 'q'), "r"}},
         {"CR LF split by the cut", std::string(998, 'q') + "\r\nr", {std::string(998, 'q'), "r"}},
+        {"lines of 998 with LF and with CR LF", std::string(998, 'q') + "\n" + std::string(998, 'p') + "\r\n",
+         {std::string(998, 'q'), std::string(998, 'p')}},
+        {"line of 999 with LF, then a cut one", std::string(999, 'q') + "\n" + std::string(1000, 'p') + "\n",
+         {std::string(999, 'q'), std::string(999, 'p'), "p"}},
+        {"Windows-1252 beside UTF-8", "\xE4;1\r\n\xC3\xA4;2\r\n", {"\xC3\xA4;1", "\xC3\xA4;2"}},
+        {"CR CR LF", "a\r\r\nb\n", {"a", "b"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(lines_of(c.text), c.lines) << c.what;
+    // Alone, and after a first line (which alone looks for a byte-order mark).
+    for (const auto& c : cases) {
+        EXPECT_EQ(lines_of(c.text), c.lines) << c.what;
+        std::vector<std::string> after = {"kopf"};
+        after.insert(after.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines_of("kopf\n" + c.text), after) << c.what;
+    }
 
     // A megabyte line arrives in pieces of 999, every piece but the last cut.
     ImportLineReader reader;

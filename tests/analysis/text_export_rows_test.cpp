@@ -49,7 +49,7 @@ struct Script {
             *d = date;
             return 1;
         };
-        a.group_values = [this](int) {
+        a.group_values = [this](int, std::vector<const AddressRecord*>& out) {
             bit.new_value = 0;
             if (loaded_block >= 0) {
                 bit.new_value = 1;
@@ -57,7 +57,7 @@ struct Script {
             }
             for (auto& [time, value] : records)
                 if (time <= position) bit.new_value = 1, bit.scaled_raw = value;
-            return std::vector<const AddressRecord*>{&bit};
+            out.assign(1, &bit);
         };
         a.next_event = [](int, int64_t) { return 0; };
         a.event_time = [](int, int64_t*) { return -1; };

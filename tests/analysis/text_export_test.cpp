@@ -410,3 +410,64 @@ TEST_F(TextExport, CancelledExportLeavesNoFile) {
     EXPECT_GE(asked, 4);
     EXPECT_TRUE(fs::exists(dir_ / "export.txt"));
 }
+
+// Every stored record over the whole file, as the export of a whole file
+// asks for it (its slot's start and end): one row per record with that
+// record's values, the first and the last record among them, in tables
+// whose first record lies at 0 ms, 1 ms or later and whose records are 1
+// or 7 ms apart.
+TEST_F(TextExport, EveryRecordOfTheWholeFileIsARow) {
+    Hide();
+    const struct {
+        int records;
+        int64_t first_ms;
+        int64_t step_ms;
+    } cases[] = {{3, 1, 1}, {25, 1, 1}, {25, 0, 1}, {40, 13, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records from " << c.first_ms << " ms, " << c.step_ms
+                                        << " ms apart");
+        const fs::path table =
+            dir_ / ("tabelle_" + std::to_string(c.records) + "_" + std::to_string(c.first_ms) + ".csv");
+        // Time, bit, REAL with two decimals and counter of each record, as exported.
+        std::vector<std::string> expected;
+        {
+            std::ofstream out(table, std::ios::binary);
+            out << "Relativzeit;Motor An;Wert;Zaehler\r\n";
+            for (int i = 0; i < c.records; ++i) {
+                const std::string time = std::to_string(c.first_ms + i * c.step_ms);
+                out << time << ';' << (i & 1) << ';' << i << ".5;" << i % 200 << "\r\n";
+                expected.push_back(time + ";" + std::to_string(i & 1) + ";" + std::to_string(i) + ".50;" +
+                                   std::to_string(i % 200));
+            }
+        }
+        CTextImport engine;
+        engine.SetClock(export_now);
+        ASSERT_EQ(engine.SetColumnCount(4), 1);
+        engine.SetColumn(0, kColumnRelativeTime, kS7TypeId, 0, "");
+        engine.SetColumn(1, kColumnSignal, kS7TypeId, 1, "Motor An");
+        engine.SetColumn(2, kColumnSignal, kS7TypeId, 7, "Wert");
+        engine.SetColumn(3, kColumnSignal, kS7TypeId, 3, "Zaehler");
+        engine.SetLayout(4, ';', true);
+        ASSERT_EQ(engine.Import(table.string()), 0);
+        Show(table.string() + ".sps");
+        int64_t start = 0, end = 0;
+        SignalFileDate date{};
+        ASSERT_EQ(signal_slot_time_range(slot_, &start, &end, &date), 1);
+        const TextExportResult r =
+            ExportText(Request(start, end, kExportFixedInterval, kExportSemicolon | kExportEveryRecord));
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.rows, c.records);
+        // Each line without its date, clock, trigger and error fields.
+        std::vector<std::string> exported;
+        std::istringstream in(Exported());
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, ';');) f.push_back(field);
+            ASSERT_EQ(f.size(), 8u) << line;
+            exported.push_back(f[0] + ";" + f[3] + ";" + f[4] + ";" + f[5]);
+        }
+        EXPECT_EQ(exported, expected);
+        Hide();
+    }
+}

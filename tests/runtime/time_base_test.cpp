@@ -19,7 +19,16 @@ thread_local std::vector<int64_t>* t_sleeps = nullptr;
 thread_local volatile int* t_stop_run_state = nullptr;
 thread_local size_t t_stop_after = 0;
 thread_local std::vector<int64_t>* t_wakeups = nullptr;  // absolute wake-ups, in counter ticks
+thread_local int64_t* t_counter_reads = nullptr;
 }  // namespace
+
+// The runtime's counter reads, counted for the calling thread while asked to.
+extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t clock, timespec* ts) {
+    using Fn = int (*)(clockid_t, timespec*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "clock_gettime"));
+    if (t_counter_reads && clock == CLOCK_MONOTONIC) ++*t_counter_reads;
+    return real(clock, ts);
+}
 
 extern "C" __attribute__((visibility("default"))) int nanosleep(const timespec* req, timespec* rem) {
     using Fn = int (*)(const timespec*, timespec*);
@@ -82,30 +91,63 @@ TEST_F(TimeBase, RealStampsStrictlyIncreaseAndFollowTheCounter) {
 // The drivers stamp in turn under their one lock, the timer-queue thread
 // without it: no stamp is handed out twice, and whoever stamps later under
 // the lock gets a later stamp, so packets enter the queue in time order.
+// Sixteen takers are sixteen driver copies.
 TEST_F(TimeBase, ConcurrentRealStampsAreUniqueAndInTurnStrictlyIncrease) {
-    constexpr int kThreads = 4;
     constexpr int kStamps = 250;
-    std::mutex lock;
-    std::vector<int64_t> in_turn;
-    std::vector<std::vector<int64_t>> unlocked(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kStamps; ++i) {
-                unlocked[size_t(t)].push_back(rt().get_sdrv_timestamp(nullptr, 0));
-                std::lock_guard<std::mutex> hold(lock);
-                in_turn.push_back(rt().get_sdrv_timestamp(nullptr, 0));
-            }
-        });
-    for (auto& th : threads) th.join();
-    std::vector<int64_t> all = in_turn;
-    for (const auto& stamps : unlocked) {
-        EXPECT_TRUE(std::adjacent_find(stamps.begin(), stamps.end(), std::greater_equal<>()) == stamps.end());
-        all.insert(all.end(), stamps.begin(), stamps.end());
+    for (const int takers : {4, 16}) {
+        std::mutex lock;
+        std::vector<int64_t> in_turn;
+        std::vector<std::vector<int64_t>> unlocked(size_t(takers), std::vector<int64_t>{});
+        std::vector<std::thread> threads;
+        for (int t = 0; t < takers; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kStamps; ++i) {
+                    unlocked[size_t(t)].push_back(rt().get_sdrv_timestamp(nullptr, 0));
+                    std::lock_guard<std::mutex> hold(lock);
+                    in_turn.push_back(rt().get_sdrv_timestamp(nullptr, 0));
+                }
+            });
+        for (auto& th : threads) th.join();
+        std::vector<int64_t> all = in_turn;
+        for (const auto& stamps : unlocked) {
+            EXPECT_TRUE(std::adjacent_find(stamps.begin(), stamps.end(), std::greater_equal<>()) == stamps.end())
+                << takers;
+            all.insert(all.end(), stamps.begin(), stamps.end());
+        }
+        EXPECT_TRUE(std::adjacent_find(in_turn.begin(), in_turn.end(), std::greater_equal<>()) == in_turn.end())
+            << takers;
+        std::sort(all.begin(), all.end());
+        EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a stamp was handed out twice";
+        EXPECT_EQ(all.size(), size_t(2 * takers * kStamps));
     }
-    EXPECT_TRUE(std::adjacent_find(in_turn.begin(), in_turn.end(), std::greater_equal<>()) == in_turn.end());
-    std::sort(all.begin(), all.end());
-    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a stamp was handed out twice";
+}
+
+// A stamp whose 0.1 ms step is already taken sleeps to the first counter
+// value of the next step: one read of the counter, and one more after each
+// sleep, never a spin on it.
+TEST_F(TimeBase, ATakenStepIsWaitedForAsleepNotSpun) {
+    int64_t last = rt().get_sdrv_timestamp(nullptr, 0);
+    size_t waited = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<int64_t> wakeups;
+        int64_t reads = 0;
+        t_wakeups = &wakeups;
+        t_counter_reads = &reads;
+        const int64_t stamp = rt().get_sdrv_timestamp(nullptr, 0);
+        t_wakeups = nullptr;
+        t_counter_reads = nullptr;
+        EXPECT_GT(stamp, last);
+        EXPECT_EQ(reads, int64_t(1 + wakeups.size())) << "counter reads without a sleep between them";
+        for (const int64_t w : wakeups) {
+            EXPECT_EQ(rt().timer_ticks_to_sdrv_timestamp(w, nullptr), last + 1);
+            EXPECT_EQ(rt().timer_ticks_to_sdrv_timestamp(w - 1, nullptr), last);
+            EXPECT_GE(stamp, last + 1);
+        }
+        waited += wakeups.empty() ? 0 : 1;
+        last = stamp;
+    }
+    // Back to back, nearly every call finds its step taken.
+    EXPECT_GT(waited, 0u);
 }
 
 TEST_F(TimeBase, WithoutBaseEveryRealStampIsZero) {

@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QMetaObject>
 #include <QWidget>
 #include <cstdio>
@@ -100,6 +103,28 @@ ScratchFolder::~ScratchFolder() {
 std::string current_folder() {
     char cwd[4096];
     return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
+}
+
+std::unique_ptr<QTimer> play_next_popup(std::function<void(QMenu*)> play) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, play = std::move(play), attempts = 0]() mutable {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            if (++attempts > 500) {
+                timer->stop();
+                ADD_FAILURE() << "no popup showed";
+                if (QWidget* w = QApplication::activePopupWidget()) w->close();
+            }
+            return;
+        }
+        timer->stop();
+        if (!QTest::qWaitForWindowExposed(menu)) ADD_FAILURE() << "popup not exposed";
+        play(menu);
+        if (menu->isVisible()) menu->close();
+    });
+    timer->start(10);
+    return poll;
 }
 
 void save_screen(QWidget* widget, const std::string& name) {

@@ -3,12 +3,15 @@
 // the real binding, a worker handshake, screenshots and menu-font metrics.
 #include <QString>
 #include <deque>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class QMenu;
+class QTimer;
 class QWidget;
 
 namespace korvex::ui::test {
@@ -59,6 +62,12 @@ private:
 };
 // The process's current folder.
 std::string current_folder();
+
+// Plays the user at the next popup menu to show: `play` runs once it is
+// shown, and the menu is closed afterwards when the step left it open. A
+// popup that does not show within five seconds fails the test. The watch
+// ends with the returned timer; whether it still waits: isActive().
+std::unique_ptr<QTimer> play_next_popup(std::function<void(QMenu*)> play);
 
 // Saves a picture of the widget as build/test-output/screens/<name>.png.
 void save_screen(QWidget* widget, const std::string& name);

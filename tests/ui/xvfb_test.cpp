@@ -42,28 +42,13 @@ TEST(XvfbContextMenu, ShownAtThePointAndPickedWithTheMouse) {
     QPoint shown_at;
     // Waits for the popup, then plays the user; a popup that never shows
     // or a failed step closes the menu, so the test cannot hang.
-    QTimer poll;
-    int attempts = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible()) {
-            if (++attempts > 500) {
-                poll.stop();
-                ADD_FAILURE() << "no popup showed";
-                if (QWidget* w = QApplication::activePopupWidget()) w->close();
-            }
-            return;
-        }
-        poll.stop();
-        if (!QTest::qWaitForWindowExposed(menu)) ADD_FAILURE() << "popup not exposed";
+    const auto user = test::play_next_popup([&](QMenu* menu) {
         shown_at = menu->pos();
         test::save_screen(menu, "context_menu_at_point");
         // The user clicks the third item.
         QAction* third = menu->actions().value(2);
         if (third) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(third).center());
-        if (menu->isVisible()) menu->close();
     });
-    poll.start(10);
     EXPECT_EQ(bridge.TrackPopupMenu(context, at, &window), 32909);
     EXPECT_LE((shown_at - at).manhattanLength(), 2);
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "analysis/calendar/calendar.h"
+#include "analysis/export/export_numbers.h"
 #include "analysis/export/export_settings.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/consumer/packet_consumer.h"
@@ -28,30 +30,40 @@ constexpr int64_t kTicksPerHour = 36000000;
 constexpr int64_t kTicksPerMinute = 600000;
 constexpr int64_t kTicksPerSecond = 10000;
 
-// Lines go through one large buffer; a failed write is remembered, so a
-// full disk ends as a failed export instead of a short file reported whole.
+// Lines gather in one large buffer that goes out in single writes; a
+// failed write is remembered, so a full disk ends as a failed export
+// instead of a short file reported whole.
 class ExportFile {
 public:
+    static constexpr size_t kBufferBytes = 1 << 20;
     explicit ExportFile(const std::string& name) : f_(std::fopen(name.c_str(), "wb")) {
-        if (f_) std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+        if (f_) buffer_.reserve(kBufferBytes + 4096);
     }
     ~ExportFile() { Close(); }
     bool IsOpen() const { return f_ != nullptr; }
     void WriteLine(const std::string& text) {
         if (!f_) return;
-        if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fwrite("\r\n", 1, 2, f_) != 2)
-            failed_ = true;
+        buffer_ += text;
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kBufferBytes) Flush();
     }
     // True when every byte reached the file.
     bool Close() {
         if (!f_) return !failed_;
+        Flush();
         if (std::fclose(f_) != 0) failed_ = true;
         f_ = nullptr;
         return !failed_;
     }
 
 private:
+    void Flush() {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size()) failed_ = true;
+        buffer_.clear();
+    }
+
     std::FILE* f_;
+    std::string buffer_;
     bool failed_ = false;
 };
 
@@ -80,31 +92,51 @@ std::string row_name(const ExportRow& row, uint8_t display) {
     return heading_address(row.address);
 }
 
+// The driver's text of a value in the record's display format.
+void append_driver_text(std::string& out, const AddressRecord& record, double value) {
+    if (!record.driver || !record.driver->adr_get_format_str) return;
+    char buf[256];
+    buf[0] = 0;
+    record.driver->adr_get_format_str(const_cast<AddressRecord*>(&record), 1, buf, &value);
+    buf[sizeof buf - 1] = 0;
+    out += buf;
+}
+
 std::string computed_value(CPseudoSignalTable* table, int index) {
     AddressRecord* rec = table ? table->GetTypeFlags(index) : nullptr;
-    if (!rec || !rec->driver || !rec->driver->adr_get_format_str) return {};
-    const double value = table->GetValue(index);
-    char buf[256] = {};
-    rec->driver->adr_get_format_str(rec, 1, buf, &value);
-    buf[sizeof buf - 1] = 0;
-    return buf;
+    std::string out;
+    if (rec) append_driver_text(out, *rec, table->GetValue(index));
+    return out;
 }
 
-// Clock fields of the start date advanced by `ticks` (0.1 ms) from its
-// hours, minutes and seconds, over the real calendar.
-SystemTime row_clock(const SignalFileDate& date, int64_t ticks) {
-    SystemTime day{date[6], date[5], date[4], 0, 0, 0, 0};
-    int64_t base = system_time_to_filetime(day);
-    if (base < 0) base = 0;
-    const int64_t t = date[3] * kTicksPerHour + date[2] * kTicksPerMinute + date[1] * kTicksPerSecond + ticks;
-    return filetime_to_system_time(base + std::max<int64_t>(t, 0) * kFiletimePerTick);
-}
+// The clock of the rows: the start date's day and its time of day, so
+// each row's clock fields are the start advanced by its ticks (0.1 ms)
+// over the real calendar.
+struct RowClock {
+    int64_t day_filetime = 0;
+    int64_t start_ticks = 0;
 
+    explicit RowClock(const SignalFileDate& date) {
+        day_filetime = std::max<int64_t>(system_time_to_filetime(SystemTime{date[6], date[5], date[4], 0, 0, 0, 0}), 0);
+        start_ticks = date[3] * kTicksPerHour + date[2] * kTicksPerMinute + date[1] * kTicksPerSecond;
+    }
+    SystemTime At(int64_t ticks) const {
+        return filetime_to_system_time(day_filetime + std::max<int64_t>(start_ticks + ticks, 0) * kFiletimePerTick);
+    }
+};
+
+// "<sep>dd.mm.yyyy<sep>hh:mm:ss.mmm"
 void append_clock(std::string& out, char sep, const SystemTime& c, int64_t ms) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%c%02d.%02d.%04d%c%02d:%02d:%02d.%03d", sep, c.day, c.month, c.year, sep, c.hour,
-                  c.minute, c.second, int(ms % 1000));
-    out += buf;
+    const struct {
+        int value, width;
+        char after;
+    } parts[] = {{c.day, 2, '.'},    {c.month, 2, '.'},  {c.year, 4, sep},          {c.hour, 2, ':'},
+                 {c.minute, 2, ':'}, {c.second, 2, '.'}, {int(ms % 1000), 3, '\0'}};
+    out += sep;
+    for (const auto& p : parts) {
+        append_zero_padded(out, p.value, p.width);
+        if (p.after) out += p.after;
+    }
 }
 
 int64_t saturating_times10(int64_t v) {
@@ -139,6 +171,10 @@ private:
     const char sep_;
     int last_percent_ = 0;
     SignalFileDate date_{};
+    std::optional<RowClock> clock_;
+    // The file's end, one tick after its last record: it closes the file
+    // and stores no record of its own.
+    int64_t file_end_ = INT64_MAX;
     std::vector<const AddressRecord*> values_;
     int64_t rows_ = 0;
     uint32_t cancel_poll_ = 0;
@@ -161,10 +197,10 @@ std::string TextExporter::Header(int mode, bool fine) const {
 void TextExporter::AppendValues(std::string& out, bool with_computed, bool* error) {
     for (size_t k = 0; k < r_.rows.size(); ++k) {
         const AddressRecord* rec = k < values_.size() ? values_[k] : nullptr;
-        const std::string v = rec ? FormatExportValue(*rec) : std::string();
         out += sep_;
-        out += v;
-        *error = v.empty();
+        const size_t before = out.size();
+        if (rec) AppendExportValue(out, *rec);
+        *error = out.size() == before;
     }
     if (!with_computed || !r_.computed) return;
     for (int i : r_.computed_in_window) {
@@ -192,7 +228,8 @@ TextExportResult TextExporter::Run() {
         return result;
     }
     int64_t start = 0, end = 0;
-    r_.data.time_range(r_.slot, &start, &end, &date_);
+    if (r_.data.time_range(r_.slot, &start, &end, &date_) && end > start) file_end_ = end;
+    clock_.emplace(date_);
     const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
     if (mode == 1)
         CycleExactLoop(file);
@@ -252,8 +289,9 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     for (;;) {
         if (r_.per_sample == 1) {
             row = next;
-            // The record after the range is no row of it.
-            if (row > end) break;
+            // The record after the range is no row of it, nor is the
+            // file's end.
+            if (row > end || (fine ? row / 10 : row) >= file_end_) break;
         }
         if (row - first > int64_t(uint64_t(counter) * one_percent)) {
             ++counter;
@@ -261,19 +299,17 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
         }
         // Time prefix.
         line.clear();
-        char buf[64];
         const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
         if (fine) {
-            std::snprintf(buf, sizeof buf, "%.2f", double(row) / 100.0);
-            line = buf;
-            append_clock(line, sep_, row_clock(date_, row / 10), row / 100);
+            append_fixed(line, double(row) / 100.0, 2);
+            append_clock(line, sep_, clock_->At(row / 10), row / 100);
         } else if (mode == 2) {
-            std::snprintf(buf, sizeof buf, "%" PRId64 "%c-", row / 100, sep_);
-            line = buf;
+            append_decimal(line, row / 100);
+            line += sep_;
+            line += '-';
         } else {
-            std::snprintf(buf, sizeof buf, "%" PRId64, row / 10);
-            line = buf;
-            append_clock(line, sep_, row_clock(date_, row), row / 10);
+            append_decimal(line, row / 10);
+            append_clock(line, sep_, clock_->At(row), row / 10);
         }
         const size_t prefix = line.size();
         // Advance the reader to the last stored values at or before the row.
@@ -282,7 +318,7 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             const int ok = r_.data.seek(r_.slot, fine ? next / 10 : next, &at);
             next = fine ? saturating_times10(at) : at;
             if (!ok) break;
-            values_ = r_.data.group_values(r_.group);
+            r_.data.group_values(r_.group, values_);
             if (r_.per_sample == 1 && next == end) break;
         }
         bool error = false;
@@ -293,9 +329,8 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
                        std::none_of(values_.begin(), values_.end(),
                                     [](const AddressRecord* v) { return v && v->new_value; }));
         if (write && change_only) {
-            const std::string now(line, prefix);
-            write = rows_ == 0 || now != last_values;
-            if (write) last_values = now;
+            write = rows_ == 0 || line.compare(prefix, std::string::npos, last_values) != 0;
+            if (write) last_values.assign(line, prefix);
         }
         if (write) {
             if (look_up) {
@@ -304,7 +339,8 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             }
             const int64_t due = fine ? saturating_times10(event_time) : event_time;
             if (pending && row >= due) {
-                line += sep_ + std::to_string(event_trigger + 1);
+                line += sep_;
+                append_decimal(line, event_trigger + 1);
                 look_up = true;
             } else {
                 line += sep_;
@@ -316,7 +352,14 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             file.WriteLine(line);
             ++rows_;
         }
-        if (row > end - step || Cancelled()) break;
+        if (Cancelled()) break;
+        if (r_.per_sample == 1) {
+            // The next row is the next stored record, whatever the step:
+            // the records within the last step before the end are rows too.
+            if (next <= row) break;
+            continue;
+        }
+        if (row > end - step) break;
         row += step;
     }
 }
@@ -335,9 +378,10 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
         const int scans = r_.data.block_scans(r_.slot, channel, i);
         for (int j = 1; j < scans; ++j) {
             if (r_.data.load_scan(r_.slot, channel, i, j) != 0) break;
-            values_ = r_.data.group_values(r_.group);
+            r_.data.group_values(r_.group, values_);
             const bool fired = r_.data.take_fired();
-            line = std::to_string(j);
+            line.clear();
+            append_decimal(line, j);
             line += sep_;
             line += " - ";
             bool error = false;
@@ -355,27 +399,31 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
 
 }  // namespace
 
-std::string FormatExportValue(const AddressRecord& record) {
-    if (!record.new_value) return {};
-    if (record.type & kAddrTypeBit) return record.scaled_raw ? "1" : "0";
+void AppendExportValue(std::string& out, const AddressRecord& record) {
+    if (!record.new_value) return;
+    if (record.type & kAddrTypeBit) {
+        out += record.scaled_raw ? '1' : '0';
+        return;
+    }
     const double value = record.scaled_value;
     // The display's decimal formats turn values beyond 1e8 into an exponent
     // form with four digits; a table of values keeps every digit.
     const int format = record.value_format & 0xFF;
     if ((format == kExportFormatUnsigned || format == kExportFormatSigned) && std::isfinite(value) &&
         std::fabs(value) < 1e18) {
-        char digits[64];
         if (record.display_digits == 0)
-            std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+            append_decimal(out, static_cast<long long>(value));
         else
-            std::snprintf(digits, sizeof digits, "%.*f", std::min<int>(record.display_digits, 30), value);
-        return digits;
+            append_fixed(out, value, std::min<int>(record.display_digits, 30));
+        return;
     }
-    if (!record.driver || !record.driver->adr_get_format_str) return {};
-    char buf[256] = {};
-    record.driver->adr_get_format_str(const_cast<AddressRecord*>(&record), 1, buf, &value);
-    buf[sizeof buf - 1] = 0;
-    return buf;
+    append_driver_text(out, record, value);
+}
+
+std::string FormatExportValue(const AddressRecord& record) {
+    std::string out;
+    AppendExportValue(out, record);
+    return out;
 }
 
 ExportDataAccess core_export_data_access() {
@@ -385,13 +433,11 @@ ExportDataAccess core_export_data_access() {
     a.time_range = [](int slot, int64_t* start, int64_t* end, SignalFileDate* date) {
         return signal_slot_time_range(slot, start, end, date);
     };
-    a.group_values = [](int group) {
+    a.group_values = [](int group, std::vector<const AddressRecord*>& out) {
         channel_group_update_values(group);
-        std::vector<const AddressRecord*> out;
+        out.clear();
         std::lock_guard lock(g_acq_values_lock);
-        if (const ChannelGroup* g = acq_channel_group(group))
-            for (int i = 0; i < g->count; ++i) out.push_back(g->records[i]);
-        return out;
+        if (const ChannelGroup* g = acq_channel_group(group)) out.assign(g->records, g->records + g->count);
     };
     a.next_event = [](int slot, int64_t time) { return signal_slot_next_event(slot, time); };
     a.event_time = [](int slot, int64_t* time) { return signal_slot_event_time(slot, time); };

@@ -42,8 +42,9 @@ struct ExportDataAccess {
     std::function<int(int slot, int64_t time)> seek_start;
     std::function<int(int slot, int64_t time, int64_t* next)> seek;
     std::function<int(int slot, int64_t* start, int64_t* end, core::SignalFileDate* date)> time_range;
-    // The group's records after their values were updated from the data decoded last.
-    std::function<std::vector<const AddressRecord*>(int group)> group_values;
+    // The group's records after their values were updated from the data
+    // decoded last, into `out` (its storage is reused from row to row).
+    std::function<void(int group, std::vector<const AddressRecord*>& out)> group_values;
     std::function<int(int slot, int64_t time)> next_event;
     std::function<int(int slot, int64_t* time)> event_time;
     std::function<int(int slot, int channel)> block_count;
@@ -91,5 +92,7 @@ TextExportResult ExportText(const TextExportRequest& request);
 // a bit; every digit in a decimal format; else the driver's text in the
 // record's display format.
 std::string FormatExportValue(const AddressRecord& record);
+// The same text appended to `out`.
+void AppendExportValue(std::string& out, const AddressRecord& record);
 
 }  // namespace korvex::analysis

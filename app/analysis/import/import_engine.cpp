@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
@@ -50,6 +52,20 @@ enum StartField { kMs = 0, kSecond, kMinute, kHour, kDay, kMonth, kYear };
 uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint16_t(v); }
 
 int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+// The import keeps the queue between these depths: the consumer never runs
+// dry while the import waits, and nodes are left for the internal packets.
+constexpr int kImportQueueHigh = SB_NODE_COUNT * 3 / 4;
+constexpr int kImportQueueLow = SB_NODE_COUNT / 2;
+
+// Waits while the queue is full enough, until the consumer has taken it
+// down to the low depth; short sleeps, as a decoded row takes about a
+// microsecond.
+void import_make_room() {
+    if (g_quellix_api.sb_waiting_packets() < kImportQueueHigh) return;
+    while (g_quellix_api.sb_waiting_packets() > kImportQueueLow)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
 
 // Only a file: a folder of that name is the user's.
 void remove_import_part(const std::string& file) { ::unlink(file.c_str()); }
@@ -375,16 +391,29 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     }
     row_time_ = in_time_order(row_time(fields_));
     // The packets are copies and the queue keeps their order: the import
-    // only writes, so it waits for the consumer when the pool runs dry and
-    // at the end, not after every row.
+    // only writes, so it waits for the consumer at a bounded depth and at
+    // the end, not after every row.
+    import_make_room();
     for (const ChannelRow& row : rows)
-        if (!queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size())) return kMsgImportNotStarted;
+        if (!queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size(), row.pool))
+            return kMsgImportNotStarted;
     return 0;
 }
 
 int CTextImport::FeedRows() {
     std::vector<ChannelRow> rows;
+    // Packets still queued at the end go back to their pool as the
+    // consumer lets go of them; the pool goes with its last packet.
+    struct Pools {
+        std::vector<ChannelRow>& rows;
+        ~Pools() {
+            for (ChannelRow& row : rows) g_quellix_api.xmem_pool_destroy_intern(&row.pool);
+        }
+    } pools{rows};
     if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
+    for (ChannelRow& row : rows)
+        row.pool = g_quellix_api.xmem_pool_create_intern(kImportQueueHigh + 256,
+                                                         int(SB_PACKET_HEADER_SIZE + row.data.size()));
     previous_time_ = 0;
     failed_field_ = {};
     day_offset_ = 0;

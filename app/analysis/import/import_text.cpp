@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace korvex::analysis {
 
@@ -142,9 +143,38 @@ int ImportLineReader::next_byte() {
     return c;
 }
 
+bool ImportLineReader::read_whole_line(std::string& line) {
+    if (at_start_ || !pushed_back_.empty()) return false;
+    if (buffer_pos_ == buffer_end_ && !fill()) return false;
+    const char* data = (memory_ ? memory_ : buffer_.data()) + buffer_pos_;
+    // A line feed within the first piece, before it only the line's text
+    // or a CR of a CR LF pair; anything else takes the byte-wise road.
+    const size_t window = std::min(buffer_end_ - buffer_pos_, kImportLinePiece + 1);
+    const auto* feed = static_cast<const char*>(std::memchr(data, '\n', window));
+    if (!feed) return false;
+    size_t length = size_t(feed - data);
+    const size_t raw = length + 1;
+    if (const void* cr = std::memchr(data, '\r', length)) {
+        if (cr != feed - 1) return false;
+        --length;  // the pair counts as one character of the piece
+    }
+    if (length + 1 > kImportLinePiece) return false;
+    last_cut_ = false;
+    last_had_nul_ = std::memchr(data, '\0', length) != nullptr;
+    last_raw_length_ = raw;
+    buffer_pos_ += raw;
+    const std::string_view text(data, length);
+    if (is_valid_utf8(text))
+        line.assign(text);
+    else
+        line = windows1252_to_utf8(text);
+    return true;
+}
+
 int ImportLineReader::read_line(std::string& line, bool rewind) {
     if (!attached()) return 0;
     if (rewind) restart();
+    if (read_whole_line(line)) return 1;
     if (at_start_) {
         at_start_ = false;
         std::string head;

@@ -53,6 +53,9 @@ public:
     size_t last_raw_length() const { return last_raw_length_; }
 
 private:
+    // A whole line that lies in the buffer, read at once; false leaves
+    // everything as it was for the byte-wise reading.
+    bool read_whole_line(std::string& line);
     int next_byte();
     int peek_byte();
     bool fill();

@@ -28,6 +28,14 @@ void store_le(uint8_t* at, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = uint8_t(v >> (8 * i));
 }
 
+// Only blanks and tabs, or nothing. A plain loop: the field is short and
+// usually starts with a digit.
+bool row_field_is_blank(std::string_view field) {
+    for (const char c : field)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
 }  // namespace
 
 uint64_t register_bits_of(double value) {
@@ -61,7 +69,7 @@ bool encode_row(const std::vector<std::string_view>& fields, const std::vector<R
         };
         if (s.column < 0 || size_t(s.column) >= fields.size()) return fail();
         const std::string_view field = fields[size_t(s.column)];
-        if (previous && field.find_first_not_of(" \t") == std::string_view::npos) continue;
+        if (previous && row_field_is_blank(field)) continue;
         double value = 0;
         if (parse(s, field, &value) != 0) return fail();
         if (s.format == 1) {

@@ -193,6 +193,8 @@ private:
         std::vector<RowValueSlot> slots;
         std::vector<AddressRecord*> signals;  // per slot
         std::vector<uint8_t> data;
+        // The packets of the channel's rows, each of the row's size.
+        XmemPool* pool = nullptr;
     };
     int plan_channel_rows(std::vector<ChannelRow>& rows);
     int feed_line(const std::string& line, std::vector<ChannelRow>& rows);

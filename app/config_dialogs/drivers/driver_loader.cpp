@@ -73,7 +73,7 @@ std::string driver_comment_text(const SoftDriverSlot& slot) {
 std::vector<int> types_with_free_instance() {
     std::vector<int> out;
     for (int i = 0; core::g_installed_drivers && i < core::g_installed_driver_count; ++i)
-        if (core::g_installed_drivers[i].loaded < core::g_installed_drivers[i].instance_files) out.push_back(i);
+        if (core::instance_can_load(core::g_installed_drivers[i])) out.push_back(i);
     return out;
 }
 

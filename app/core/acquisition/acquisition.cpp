@@ -19,6 +19,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/triggers/pseudo_signals.h"
+#include "core/recording/file_rotation.h"
 #include "core/recording/recording_window.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_file_writer.h"
@@ -451,7 +452,7 @@ int start_acquisition(int kind) {
     }
     if (ok && kind == kRecordingTimed) ok = h.timed_recording_ask && h.timed_recording_ask() ? 1 : 0;
     if (ok && kind == kRecordingTriggered) trigger_build_trees(0);
-    if (ok && recording_open(kind) != 1) {
+    if (ok && recording_open_new_file(kind) != 1) {
         display_message(kMsgRecordingFileCreate, 0, 0);
         ok = 0;
     }

@@ -1,5 +1,7 @@
 #include "core/acquisition/driver_types.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -163,12 +165,32 @@ int32_t discover_installed_drivers(std::vector<DriverRefusal>* refused, const st
     return g_installed_driver_count;
 }
 
+std::string instance_file_name(const DriverTypeRecord& type, int number) {
+    return std::string(type.base_path, strnlen(type.base_path, sizeof type.base_path)) + "_" +
+           std::to_string(number) + platform::kLibrarySuffix;
+}
+
+bool instance_can_load(const DriverTypeRecord& type) {
+    if (type.loaded >= type.instance_files || type.loaded >= SOFTDRV_MAX_INSTANCES) return false;
+    // The instance the runtime's load takes: the lowest free one.
+    int index = -1;
+    for (int i = 0; i < type.instance_files && i < SOFTDRV_MAX_INSTANCES && index < 0; ++i)
+        if (!type.in_use[i]) index = i;
+    if (index < 0) return false;
+    std::error_code ec;
+    const std::filesystem::path file = instance_file_name(type, index + 1);
+    if (std::filesystem::is_regular_file(file, ec)) return true;
+    // A copy of the first file is made for it: a folder that takes no new
+    // file (an installation others may not change) gives no instance.
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
 void delete_extra_instance_copies(const DriverTypeRecord* array, int32_t count) {
     for (int32_t t = 0; array && t < count; ++t)
         for (int32_t i = 2; i < array[t].instance_files; ++i) {
-            const std::string copy = std::string(array[t].base_path) + "_" + std::to_string(i) + platform::kLibrarySuffix;
             std::error_code ec;
-            std::filesystem::remove(copy, ec);
+            std::filesystem::remove(instance_file_name(array[t], i), ec);
         }
 }
 

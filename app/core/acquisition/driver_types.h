@@ -51,6 +51,17 @@ int32_t discover_installed_drivers(std::vector<DriverRefusal>* refused = nullptr
 int32_t discover_drivers_at_start(std::vector<DriverRefusal>* refused = nullptr,
                                   const std::string& program_folder = {});
 
+// The file an instance of the type is loaded from: the base path, "_",
+// the instance number (1 for the first) and the library suffix.
+std::string instance_file_name(const DriverTypeRecord& type, int number);
+
+// Whether the runtime's load of the type can give another instance: its
+// count of instance files reaches past the loaded ones (which always holds
+// one more than the files there while copies can be made), one of the
+// eight in-use flags is free, and the file of the instance the load takes
+// is there or can be copied into its folder.
+bool instance_can_load(const DriverTypeRecord& type);
+
 // At exit: deletes the instance copies numbered 2 up to instance files - 1
 // of every usable type; the first instance file stays. Copies that do not
 // exist are passed over.

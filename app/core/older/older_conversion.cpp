@@ -367,10 +367,12 @@ SignalFileDate date_of(std::time_t t, bool utc) {
 
 }  // namespace
 
-bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size) {
+bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size, XmemPool* pool) {
+    const int packet_size = int(SB_PACKET_HEADER_SIZE + size);
+    if (pool && pool->element_size != packet_size) pool = nullptr;
     SbNode* node = nullptr;
     for (int i = 0; i < 10000 && !node; ++i) {
-        node = g_quellix_api.sb_make_new_intern(nullptr, int(SB_PACKET_HEADER_SIZE + size));
+        node = g_quellix_api.sb_make_new_intern(pool, packet_size);
         if (!node) g_quellix_api.sb_wait_until_empty();
     }
     if (!node) return false;

@@ -110,6 +110,28 @@ void set_signal_file(const std::string& name) {
         copy_text_field(g_signal_file_path, sizeof g_signal_file_path, name);
 }
 
+// The next name of the recording in the folder of `name`, from the time;
+// a name whose file or reserve exists is passed over.
+bool take_free_signal_file_name(std::string& name) {
+    const LocalTime now = g_rot.hooks.local_now ? g_rot.hooks.local_now() : local_time_now();
+    return make_unique_signal_file_name(name, now, signal_file_name_taken) != 0;
+}
+
+// Another program recording into the same folder may create the file of
+// the chosen name between the choice and our creation: the recording's
+// files never replace a file, a name taken meanwhile gives way to the next.
+int open_in_a_new_file(SignalFileWriter& w, int kind) {
+    constexpr int kAttempts = 20;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (w.recording_open(kind, true)) return 1;
+        if (!w.name_taken()) return 0;
+        std::string next = w.current_file();
+        if (!take_free_signal_file_name(next)) return 0;
+        set_signal_file(next);
+    }
+    return 0;
+}
+
 // Runs `fn` with the writer's hooks that belong to a whole recording (cache
 // reset, window handling, time-base restart) silenced: a change of file
 // inside a recording must not touch the cache it is called from.
@@ -149,14 +171,10 @@ int change_file(SdrvTimestamp time, bool end_channels, int next_state) {
         g_rot.view = FileIndexView{};
 
         std::string next = finished;
-        const LocalTime now = g_rot.hooks.local_now ? g_rot.hooks.local_now() : local_time_now();
-        make_unique_signal_file_name(next, now, [](const std::string& p) {
-            std::error_code ec;
-            return fs::exists(p, ec);
-        });
+        take_free_signal_file_name(next);
         set_signal_file(next);
         int opened = 0;
-        with_file_hooks_only(w, [&] { opened = w.recording_open(next_state); });
+        with_file_hooks_only(w, [&] { opened = open_in_a_new_file(w, next_state); });
         if (!opened) {
             // Going on without a file would drop every further entry unseen:
             // the finished file is whole, so tell the user as the switch to
@@ -183,6 +201,8 @@ void file_rotation_init(SignalFileWriter* writer, FileRotationHooks hooks) {
 }
 
 void file_rotation_free() { g_rot = RotationState{}; }
+
+int recording_open_new_file(int kind) { return g_rot.writer ? open_in_a_new_file(*g_rot.writer, kind) : 0; }
 
 // ---- rotation -----------------------------------------------------------------------------
 

@@ -52,6 +52,11 @@ struct FileRotationHooks {
 void file_rotation_init(SignalFileWriter* writer, FileRotationHooks hooks = {});
 void file_rotation_free();
 
+// Opens the recording (kind as the writer's recording_open) in the current
+// signal file, which must not exist yet; when another program took its name
+// meanwhile, in the next free name, which becomes the current one. 1 or 0.
+int recording_open_new_file(int kind);
+
 // The cache's seams.
 void recording_periodic_checks(const RecordingCacheEntry* entry);
 int recording_split_file(const RecordingCacheEntry* entry);

@@ -42,10 +42,29 @@ bool exists(const std::string& path) {
 
 std::string reserve_file_name(const std::string& signal_file) { return signal_file + ".tmp"; }
 
+bool signal_file_name_taken(const std::string& signal_file) {
+    return exists(signal_file) || exists(reserve_file_name(signal_file));
+}
+
 size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault) {
     size_t allowed = size;
     if (fault) allowed = std::min(size, fault(f.path(), offset, size));
     return allowed == 0 ? 0 : f.pwrite(data, allowed, offset);
+}
+
+void SignalFileWriter::Staging::reserve(size_t capacity) {
+    if (capacity <= capacity_) return;
+    capacity = std::max(capacity, 2 * capacity_);
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
+void SignalFileWriter::Staging::drop_front(size_t n) {
+    n = std::min(n, size_);
+    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
 }
 
 // ---- writer: life cycle -----------------------------------------------------------------
@@ -99,10 +118,16 @@ void SignalFileWriter::report(int string_id, const char* text) {
     if (hooks_.show_error) hooks_.show_error(string_id, text);
 }
 
-bool SignalFileWriter::signal_file_create() {
+bool SignalFileWriter::signal_file_create(bool new_file_only) {
+    name_taken_ = false;
     path_ = hooks_.signal_file_path ? hooks_.signal_file_path() : std::string();
     reserve_path_ = reserve_file_name(path_);
-    if (path_.empty() || !rec_.open(path_, platform::File::kCreate)) return false;
+    const platform::File::Mode mode = new_file_only ? platform::File::kCreateNew : platform::File::kCreate;
+    if (path_.empty()) return false;
+    if (!rec_.open(path_, mode)) {
+        name_taken_ = new_file_only && rec_.errno_value() == EEXIST;
+        return false;
+    }
     const auto header = build_file_header();
     if (io_write(rec_, header.data(), header.size(), 0) != header.size()) {
         rec_.close();
@@ -111,20 +136,24 @@ bool SignalFileWriter::signal_file_create() {
     }
     dir_ = SignalFileDirectory{};
     const int64_t reserve = hooks_.reserve_size ? hooks_.reserve_size() : 0;
-    bool ok = reserve_.open(reserve_path_, platform::File::kCreate);
+    bool ok = reserve_.open(reserve_path_, mode);
+    // A reserve file of another program's recording is its own: left alone.
+    const bool reserve_taken = !ok && new_file_only && reserve_.errno_value() == EEXIST;
     // Real blocks, not a sparse file: the space must be there when the disk fills.
     if (ok && reserve >= 1) ok = reserve_.allocate(0, reserve) && reserve_.size() == reserve;
     if (!ok) {
         rec_.close();
         reserve_.close();
         remove_if_exists(path_);
-        remove_if_exists(reserve_path_);
+        if (!reserve_taken) remove_if_exists(reserve_path_);
+        name_taken_ = reserve_taken;
         return false;
     }
     return true;
 }
 
-int SignalFileWriter::recording_open(int kind) {
+int SignalFileWriter::recording_open(int kind, bool new_file_only) {
+    name_taken_ = false;
     if (rec_.is_open()) return 0;
     reset_state();
     if (hooks_.active_channels) {
@@ -133,7 +162,7 @@ int SignalFileWriter::recording_open(int kind) {
                 active_.push_back(c);
     }
     for (int c : active_) highest_channel_ = std::max(highest_channel_, c);
-    if (!signal_file_create()) return 0;
+    if (!signal_file_create(new_file_only)) return 0;
     dir_.start_date = hooks_.local_date ? hooks_.local_date() : local_signal_file_date(std::time(nullptr));
     // Without its configuration on the disk a killed recording could not be
     // opened again: no recording starts without the reserve's head.
@@ -209,16 +238,27 @@ void SignalFileWriter::recording_note_first_time(int64_t time) {
 
 bool SignalFileWriter::stage(const uint8_t* head, size_t head_size, const uint8_t* payload, size_t payload_size,
                              Message msg, int64_t* position) {
-    if (!rec_.is_open() || damaged_) return false;
     const size_t total = head_size + payload_size;
-    if (!switched_ && buf_.size() + total > kFlushAt) {
-        if (!flush_buffer() && damaged_) return false;
+    uint8_t* at = stage_room(total);
+    if (!at) return false;
+    std::memcpy(at, head, head_size);
+    if (payload_size) std::memcpy(at + head_size, payload, payload_size);
+    return stage_done(total, msg, position);
+}
+
+uint8_t* SignalFileWriter::stage_room(size_t size) {
+    if (!rec_.is_open() || damaged_) return nullptr;
+    if (!switched_ && buf_.size() + size > kFlushAt) {
+        if (!flush_buffer() && damaged_) return nullptr;
     }
+    return buf_.tail(size);
+}
+
+bool SignalFileWriter::stage_done(size_t size, Message msg, int64_t* position) {
     const int64_t p = pos_;
-    buf_.insert(buf_.end(), head, head + head_size);
-    if (payload_size) buf_.insert(buf_.end(), payload, payload + payload_size);
+    buf_.commit(size);
     bounds_.push_back({uint32_t(buf_.size()), msg});
-    pos_ += int64_t(total);
+    pos_ += int64_t(size);
     // Once on the reserve file every record goes out at once, so a record
     // that does not fit is the only one lost and no position points at it.
     if (switched_ && !flush_buffer()) return false;
@@ -248,7 +288,7 @@ bool SignalFileWriter::flush_buffer() {
     }
     rec_.truncate(off + int64_t(good));
     buf_pos_ += int64_t(good);
-    buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(good));
+    buf_.drop_front(good);
     bounds_.erase(std::remove_if(bounds_.begin(), bounds_.end(), [&](const Bound& b) { return b.end <= good; }),
                   bounds_.end());
     for (Bound& b : bounds_) b.end -= uint32_t(good);
@@ -322,12 +362,18 @@ bool SignalFileWriter::write_raw(uint8_t type, const std::vector<uint8_t>& paylo
 int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* payload) {
     if (!is_data_area_type(h.type) || h.channel >= kFileLevelChannel) return 0;
     if (h.length > 0 && payload == nullptr) return 0;
-    uint8_t head[kMaxEncodedHeaderSize];
-    const size_t hs = encode_record_header(h.time, h.length, h.type, h.channel, head);
+    // Encoded straight into the staging buffer: a record of some twenty
+    // bytes is copied once.
+    const size_t hs = encoded_header_size(h.time, h.length);
+    const size_t total = hs + h.length;
+    uint8_t* at = stage_room(total);
+    if (!at) return 0;
+    encode_record_header(h.time, h.length, h.type, h.channel, at);
+    if (payload) std::memcpy(at + hs, payload, h.length);
     int64_t p = 0;
-    if (!stage(head, hs, payload, h.length, kMsgNoMemory, &p)) return 0;
+    if (!stage_done(total, kMsgNoMemory, &p)) return 0;
     account_record(h, payload, p);
-    if (buf_.size() == hs + h.length)
+    if (buf_.size() == total)
         buf_first_time_ = h.time;
     else if (!buf_.empty() && __int128(h.time) - buf_first_time_ >= kFlushAfterTime)
         flush_buffer();
@@ -342,8 +388,9 @@ void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payl
     if (h.type == kRecScanBlock) add_block_index_entry(h.channel, h.time, position);
     last_record_indexed_ = (records_written() & 127) == 0;
     if (last_record_indexed_) add_time_index_entry(h.time, position);
-    records_written_.fetch_add(1, std::memory_order_relaxed);
-    channel_records_[h.channel].fetch_add(1, std::memory_order_relaxed);
+    records_written_.store(records_written() + 1, std::memory_order_relaxed);
+    std::atomic<uint32_t>& channel_count = channel_records_[h.channel];
+    channel_count.store(channel_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void SignalFileWriter::add_time_index_entry(int64_t time, int64_t position) {

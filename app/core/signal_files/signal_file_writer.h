@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
@@ -73,8 +75,11 @@ public:
     SignalFileWriterHooks& hooks() { return hooks_; }
 
     // Creates the signal file and its reserve file; false leaves no file.
-    bool signal_file_create();
-    int recording_open(int kind);  // 1 or 0
+    // With `new_file_only` neither may exist yet: a name another program
+    // took leaves its files as they are and name_taken() true.
+    bool signal_file_create(bool new_file_only = false);
+    int recording_open(int kind, bool new_file_only = false);  // 1 or 0
+    bool name_taken() const { return name_taken_; }
     // Data-area record (types 0, 1, 2, 3, 4, 9, 12, 14): 1 written, 0 lost.
     int write_data_record(const RecordHeader& header, const uint8_t* payload);
     void recording_note_first_time(int64_t time);
@@ -132,6 +137,7 @@ public:
     const std::string& last_finished_file() const { return last_finished_; }
 
 private:
+    bool name_taken_ = false;
     bool hold_index_entry_ = false;
     std::optional<RecordingIndexEntry> held_index_entry_;
     struct Bound {
@@ -139,10 +145,36 @@ private:
         uint8_t message;
     };
     enum Message : uint8_t { kMsgNoMemory, kMsgDiskFull };
+    // Records gathered for one large write. Appending is a plain copy: a
+    // vector's range insert cost more than a small record itself.
+    class Staging {
+    public:
+        void reserve(size_t capacity);
+        const uint8_t* data() const { return data_.get(); }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void clear() { size_ = 0; }
+        // Room for `n` more bytes, written in place and then kept by commit.
+        uint8_t* tail(size_t n) {
+            if (size_ + n > capacity_) reserve(size_ + n);
+            return data_.get() + size_;
+        }
+        void commit(size_t n) { size_ += n; }
+        void drop_front(size_t n);
+
+    private:
+        std::unique_ptr<uint8_t[]> data_;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
 
     void reset_state();
     bool stage(const uint8_t* head, size_t head_size, const uint8_t* payload, size_t payload_size,
                Message msg, int64_t* position);
+    // A record staged in two steps: room for its `size` bytes (null when
+    // nothing can be staged), filled in place, then counted at its position.
+    uint8_t* stage_room(size_t size);
+    bool stage_done(size_t size, Message msg, int64_t* position);
     bool write_encoded(uint8_t type, uint8_t channel, int64_t time, const std::vector<uint8_t>& payload,
                        int64_t* position);
     bool write_raw(uint8_t type, const std::vector<uint8_t>& payload, int64_t* stream_position);
@@ -178,14 +210,16 @@ private:
     int64_t stream_base_ = 0;              // logical position of the stream's offset 0
     int64_t head_size_ = 0;                // the reserve's head (configuration for a recovery)
     int64_t reserve_front_ = 0;            // records after a switch start here in the reserve
-    std::vector<uint8_t> buf_;
+    Staging buf_;
     std::vector<Bound> bounds_;
     int64_t buf_pos_ = kSignalFileDataStart;
     int64_t buf_first_time_ = 0;           // time of the oldest buffered data record
 
     int64_t last_data_pos_ = 0;
     // The counts are read on other threads while the recording runs
-    // (progress shown and awaited).
+    // (progress shown and awaited). They have one writer, the recording
+    // thread, so a relaxed load and store count them without a
+    // read-modify-write.
     std::atomic<uint64_t> records_written_{0};
     bool last_record_indexed_ = false;
     std::array<std::atomic<uint32_t>, kMaxChannels> channel_records_{};
@@ -209,6 +243,8 @@ private:
 };
 
 std::string reserve_file_name(const std::string& signal_file);
+// Whether a recording may not take this name: the file or its reserve exists.
+bool signal_file_name_taken(const std::string& signal_file);
 // A write that the full-disk seam may cut short: the bytes that reached the file.
 size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault);
 

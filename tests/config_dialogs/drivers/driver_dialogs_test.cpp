@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +284,38 @@ TEST_F(DriverDialogsTest, InstalledListHidesFullyLoadedTypes) {
     core::g_installed_driver_count = saved_count;
 }
 
+// A driver type with its first file and N-1 further instance files
+// installed: as long as the list of installed drivers offers it, an
+// instance of it loads without a word, and it is offered no more once the
+// instances it can have are loaded.
+TEST_F(DriverDialogsTest, TypeIsOfferedExactlyAsOftenAsAnInstanceLoads) {
+    for (int installed : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << installed << " instance files installed");
+        for (int i = 2; i <= SOFTDRV_MAX_INSTANCES + 1; ++i)
+            fs::remove(dir_ / ("fixdrv_" + std::to_string(i) + ".so"));
+        for (int i = 2; i <= installed; ++i) fs::copy_file(FIXDRV_PATH, dir_ / ("fixdrv_" + std::to_string(i) + ".so"));
+        ASSERT_EQ(core::discover_installed_drivers(nullptr, dir_.string() + "/"), 1);
+
+        ScriptedUser user;  // answers no box: a refused load would show one
+        DriverLoader loader(NameStyle::Dashed);
+        int offered = 0, loaded = 0;
+        for (;;) {
+            CDriverListDialog chooser;
+            auto* list = ui::find_control<QTreeWidget>(&chooser, 1077);
+            if (list->topLevelItemCount() == 0) break;
+            ++offered;
+            const int type = list->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+            if (!loader.Load(type).slot) break;
+            ++loaded;
+            ASSERT_LE(offered, 2 * SOFTDRV_MAX_INSTANCES) << "offered without end";
+        }
+        EXPECT_EQ(offered, loaded) << "offered once more than an instance loads";
+        EXPECT_EQ(loaded, SOFTDRV_MAX_INSTANCES);
+        EXPECT_EQ(driver_codes_of(user.Seen()), std::vector<unsigned>{});
+        core::g_quellix_api.unload_all_softdriver(core::g_installed_driver_total, core::g_installed_drivers);
+    }
+}
+
 // A driver recording inside the PLC beside another is refused on Next, Back
 // and OK; alone it passes; with none, the page asks for one.
 TEST_F(DriverDialogsTest, ModeRuleAndNoDriverRefuseLeavingPageAndDialog) {
@@ -547,6 +582,71 @@ TEST_F(DriverDialogsTest, PageSettingsReloadsAChangedSymbolFile) {
     const auto calls = Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "translate_symbol_file"), 1);
     EXPECT_STREQ(driver->name, "Fixture driver - ");
+}
+
+}  // namespace
+
+namespace {
+
+class XvfbDriverDialog : public DriverDialogsTest {};
+
+// A right click on a row of the shown list, then a click on the item of the
+// menu that shows whose text (without '&') is `item`; the texts the menu
+// offered, separators as "-".
+QStringList right_click_row_and_choose(QTreeWidget* list, int row, const QString& item) {
+    QStringList offered;
+    const auto user = ui::test::play_next_popup([&](QMenu* menu) {
+        ui::test::save_screen(menu, "driver_dialog_list_menu");
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            const QString text = a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&'));
+            offered << text;
+            if (text == item) chosen = a;
+        }
+        if (chosen) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    });
+    QWidget* window = list->window();
+    const QPoint at = list->viewport()->mapTo(window, list->visualItemRect(list->topLevelItem(row)).center());
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+    // The menu may show after the click returns: wait until it was played.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !user->isActive(); }, 10000));
+    return offered;
+}
+
+// The list's context menu over a driver's row: "Eigenschaften" opens that
+// driver's own settings, as the button does, and "Entfernen" removes that
+// driver after the question, as the button does.
+TEST_F(XvfbDriverDialog, ListContextMenuOpensPropertiesAndRemovesTheRowsDriver) {
+    if (!qEnvironmentVariableIsSet("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
+    DriverLoader loader(NameStyle::Dashed);
+    SoftDriverSlot* first = LoadFixture(loader);
+    SoftDriverSlot* second = LoadFixture(loader);
+    ASSERT_TRUE(first && second);
+    setenv("KORVEX_FIXDRV_SETUP", "0", 1);
+    setenv("KORVEX_FIXDRV_SETUP_PATH", Path("anlage.seq").c_str(), 1);
+    const QStringList menu{QStringLiteral("Entfernen"), QStringLiteral("Eigenschaften"), QStringLiteral("-"),
+                           QStringLiteral("Direkthilfe")};
+
+    CDriverDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = ui::find_control<QTreeWidget>(&dialog, 1069);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+
+    Calls();
+    EXPECT_EQ(right_click_row_and_choose(list, 1, QStringLiteral("Eigenschaften")), menu);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"setup_win", "translate_symbol_file"}));
+    EXPECT_STREQ(second->symbol_file_path, Path("anlage.seq").c_str()) << "not the clicked row's driver";
+    EXPECT_STREQ(first->symbol_file_path, "");
+
+    ScriptedUser user;
+    user.Answer(6);  // remove the driver?
+    EXPECT_EQ(right_click_row_and_choose(list, 1, QStringLiteral("Entfernen")), menu);
+    EXPECT_EQ(driver_codes_of(user.Seen()), std::vector<unsigned>{kMsgRemoveDriver});
+    EXPECT_EQ(loaded_drivers(), std::vector<SoftDriverSlot*>{first});
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    ui::test::save_screen(&dialog, "driver_dialog_after_context_menu");
+    dialog.close();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -70,7 +71,12 @@ protected:
         fh.tick_ms = [this] { return tick; };
         fh.free_bytes = [this](const std::string&) { return free_bytes; };
         fh.local_now = [] { return LocalTime{2025, 5, 4, 3, 2, 1}; };
-        fh.set_signal_file = [this](const std::string& n) { path = n; };
+        fh.set_signal_file = [this](const std::string& n) {
+            if (set_signal_file_seam)
+                set_signal_file_seam(n);
+            else
+                path = n;
+        };
         fh.watchdog_trigger = [] {};
         fh.watchdog_read_status = [] {};
         file_rotation_init(writer.get(), fh);
@@ -99,6 +105,8 @@ protected:
 
     std::vector<int> channels{1, 2};
     std::string dir, path;
+    // Where a test steps in when the rotation names the next file.
+    std::function<void(const std::string&)> set_signal_file_seam;
     std::unique_ptr<SignalFileWriter> writer;
     int64_t now_ns = 0;
     uint64_t tick = 0;
@@ -208,6 +216,64 @@ TEST_F(FileRotationTest, NextFileThatCannotBeCreatedIsToldAndStopsTheRecording) 
     const auto data = std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.h.type == kEntryData; });
     // Every entry but the one that asked for the change reached the file.
     EXPECT_EQ(data, sent - 1);
+}
+
+// Another program recording into the same folder creates, between the
+// choice of the next file's name and its creation, the file of that name
+// or its reserve. The recording goes on in a file of its own; the other
+// program's file stays as it was and no record is lost.
+TEST_F(FileRotationTest, NextFileNeverReplacesAFileAnotherProgramCreatedMeanwhile) {
+    struct Case {
+        const char* what;
+        bool reserve_only;
+    };
+    for (const Case c : {Case{"the signal file", false}, Case{"only its reserve", true}}) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        path = dir + "/0000-first.sps";
+        g_file_split_mode = 2;
+        g_file_split_size = 1 << 20;
+        std::string other;
+        const std::string other_content = "another program's recording";
+        set_signal_file_seam = [&](const std::string& n) {
+            path = n;
+            if (!other.empty()) return;
+            other = c.reserve_only ? reserve_file_name(n) : n;
+            std::ofstream(other, std::ios::binary) << other_content;
+        };
+        ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+        add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
+        std::set<std::pair<int, int64_t>> sent;
+        for (int i = 0; i < 8000; ++i) {
+            const int ch = 1 + i % 2;
+            const SdrvTimestamp t = last_time + 10;
+            sent.insert({ch, t});
+            add(kEntryData, ch, t, value(ch, i));
+        }
+        writer->recording_close(last_time);
+        ASSERT_FALSE(other.empty()) << "the recording was never continued in a new file";
+
+        std::ifstream in(other, std::ios::binary);
+        const std::string now(std::istreambuf_iterator<char>(in), {});
+        // The bytes themselves would flood the report: their count tells.
+        EXPECT_TRUE(now == other_content) << other << " now holds " << now.size() << " bytes";
+        std::set<std::pair<int, int64_t>> seen;
+        std::vector<std::string> files = signal_files_in(dir);
+        if (!c.reserve_only) files.erase(std::remove(files.begin(), files.end(), other), files.end());
+        ASSERT_GE(files.size(), 2u);
+        for (const std::string& f : files) {
+            SCOPED_TRACE(f);
+            EXPECT_FALSE(fs::exists(reserve_file_name(f)) && reserve_file_name(f) != other);
+            SignalFileReader r;
+            ASSERT_EQ(r.open(f), SfResult::kOk);
+            std::vector<Rec> recs;
+            ASSERT_EQ(read_data_records(r, recs), SfResult::kOk);
+            for (const Rec& x : recs)
+                if (x.h.type == kEntryData && sent.count({x.h.channel, x.h.time})) seen.insert({x.h.channel, x.h.time});
+        }
+        EXPECT_EQ(seen, sent);
+        set_signal_file_seam = nullptr;
+    }
 }
 
 TEST_F(FileRotationTest, IntervalRotatesOnRecordingTimeAndCatchesUpAfterAGap) {

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "core/signal_files/file_services.h"
@@ -130,6 +132,59 @@ TEST_F(SignalFileWriterTest, RecordingReadsBackRecordForRecord) {
     EXPECT_EQ(cl[0].channel, 0);
     EXPECT_EQ(cl[0].count, per_channel[0]);
     EXPECT_EQ(cl[1].count, per_channel[3]);
+}
+
+// Records of every header form (each width of time and length, no payload
+// up to the largest) over several flushes of the staging buffer: each lies
+// in the file at the position the writer reported, byte for byte as the
+// format encodes it, the reader reads the same records back, and the counts
+// other threads read follow every record.
+TEST_F(SignalFileWriterTest, EveryHeaderFormReachesTheFileAsEncodedAndCounted) {
+    const int64_t times[] = {1, 200, 70000, int64_t(1) << 25, int64_t(1) << 33,
+                             int64_t(1) << 41, int64_t(1) << 49, int64_t(1) << 57};
+    const size_t sizes[] = {0, 1, 16, 255, 256, 3000, 65535};
+    channels = {0, 5, 126};
+    reserve = 1 << 20;
+    SignalFileWriter w(hooks());
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+    std::vector<int64_t> positions;
+    std::map<int, uint32_t> per_channel;
+    int i = 0;
+    for (const int64_t base : times)
+        for (int k = 0; k < 300; ++k, ++i) {
+            const uint8_t c = uint8_t(channels[size_t(i) % channels.size()]);
+            Rec r = make(kRecData, c, base + k, bytes(sizes[size_t(i) % std::size(sizes)], uint8_t(i)));
+            w.recording_note_first_time(r.h.time);
+            ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1) << i;
+            positions.push_back(w.last_data_position());
+            written.push_back(r);
+            ++per_channel[c];
+            ASSERT_EQ(w.records_written(), written.size());
+            ASSERT_EQ(w.channel_records(c), per_channel[c]);
+        }
+    ASSERT_FALSE(w.recording_reserve_in_use());
+    w.recording_close(written.back().h.time);
+    verify_file(path, written, channels.size());
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), size_t(4 * 65536)) << "a handful of flushes at least";
+    size_t previous_size = 0;
+    for (size_t n = 0; n < written.size(); ++n) {
+        const Rec& r = written[n];
+        std::vector<uint8_t> expected(kMaxEncodedHeaderSize);
+        expected.resize(encode_record_header(r.h.time, r.h.length, r.h.type, r.h.channel, expected.data()));
+        expected.insert(expected.end(), r.payload.begin(), r.payload.end());
+        ASSERT_LE(size_t(positions[n]) + expected.size(), file.size()) << n;
+        const auto at = file.begin() + positions[n];
+        const std::vector<uint8_t> got(at, at + std::ptrdiff_t(expected.size()));
+        ASSERT_EQ(got, expected) << "record " << n;
+        // No record overlaps the one before (index records may lie between).
+        if (n > 0) {
+            EXPECT_GE(positions[n], positions[n - 1] + int64_t(previous_size)) << n;
+        }
+        previous_size = expected.size();
+    }
 }
 
 // Counting edges of the three indexes: 129/130 records, the 501st trigger

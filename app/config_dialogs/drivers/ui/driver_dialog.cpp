@@ -1,5 +1,6 @@
 #include "config_dialogs/drivers/ui/driver_dialog.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,6 +28,10 @@
 #include "platform/registry.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/dialogs/help_service.h"
+#include "ui/menus/bc_menu.h"
+#include "ui/menus/menu_bridge.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/resources/resource_text.h"
 
@@ -102,7 +107,7 @@ CDriverDialog::CDriverDialog(QWidget* parent) : QDialog(parent) {
     ui::apply_dialog_texts(this, kDlgDriverDialog);
     resize(520, 340);
     stretch_column(list_, 0, {100, 80});
-    new ui::ContextHelp(this, kDlgDriverDialog,
+    help_ = new ui::ContextHelp(this, kDlgDriverDialog,
                         {{1069, 0x10001}, {1073, 0x10002}, {1071, 0x10003}, {1016, 0x10004}, {1166, 0x10005},
                          {1, 0x10100}});
 
@@ -111,7 +116,9 @@ CDriverDialog::CDriverDialog(QWidget* parent) : QDialog(parent) {
     description_->clear();
     SelectRow(0);
     UpdateButtons();
+    // After the context help's filters, so the list's menu comes first.
     list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
 
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(remove_, &QPushButton::clicked, this, [this] { RemoveSelected(); });
@@ -133,6 +140,10 @@ int CDriverDialog::DoModal() {
 }
 
 bool CDriverDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == list_ || watched == list_->viewport()) && event->type() == QEvent::ContextMenu) {
+        OnListContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (watched == list_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         RemoveSelected();
@@ -140,6 +151,26 @@ bool CDriverDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == list_ && event->type() == QEvent::FocusIn) UpdateButtons();
     return QDialog::eventFilter(watched, event);
+}
+
+void CDriverDialog::OnListContextMenu(const QPoint& global) {
+    constexpr uint32_t kGrayed = 0x1, kSeparator = 0x800;
+    const uint32_t row_items = remove_->isEnabled() ? 0 : kGrayed;
+    ui::menus::BCMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendItemNarrow(ui::resource_string(kStrRemoveItem).c_str(), row_items, 1071);
+    menu.AppendItemNarrow(ui::resource_string(kStrPropertiesItem).c_str(), row_items, 1016);
+    menu.AppendItemNarrow("", kSeparator, 0);
+    const uint32_t popup_id = help_->PopupIdAt(global);
+    if (popup_id)
+        menu.AppendItemNarrow(ui::resource_string(ui::res::kStrContextHelp).c_str(), 0, ui::kCmdHelp);
+    ui::menus::MenuBridge bridge(nullptr);
+    switch (bridge.TrackPopupMenu(menu, global, this)) {
+        case 1071: RemoveSelected(); break;
+        case 1016: OnProperties(); break;
+        case int(ui::kCmdHelp): ui::show_help(popup_id, core::kHelpContextPopup); break;
+        default: break;
+    }
 }
 
 void CDriverDialog::EnterProjectSlot() {

@@ -6,8 +6,13 @@
 #include "config_dialogs/drivers/ui/driver_dialogs.h"
 
 class QLabel;
+class QPoint;
 class QPushButton;
 class QTreeWidget;
+
+namespace korvex::ui {
+class ContextHelp;
+}
 
 namespace korvex::config_dialogs {
 
@@ -22,6 +27,9 @@ public:
     void OnProperties();
     void RemoveSelected();
     void OnOK();
+    // The list's context menu: "Entfernen" and "Eigenschaften" do what
+    // their buttons do; "Direkthilfe" opens the list's popup help.
+    void OnListContextMenu(const QPoint& global);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +44,7 @@ private:
     bool AskForDriverSignals(SoftDriverSlot* driver);
 
     DriverLoader loader_{NameStyle::Dashed};
+    ui::ContextHelp* help_ = nullptr;
     int remembered_slot_ = -1;
     QTreeWidget* list_;
     QLabel* description_;

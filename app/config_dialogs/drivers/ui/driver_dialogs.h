@@ -29,7 +29,8 @@ inline constexpr unsigned kMsgDriverStoreFailed = 0x2010FF61;    // the user's s
 inline constexpr int kProjectSlot = 20;
 
 // The texts these dialogs and the driver page take from the resources.
-inline constexpr uint32_t kDriverStrings[] = {3, 56, 57, 158};
+inline constexpr uint32_t kStrRemoveItem = 15, kStrPropertiesItem = 16;  // the driver list's context menu
+inline constexpr uint32_t kDriverStrings[] = {3, 56, 57, 158, kStrRemoveItem, kStrPropertiesItem};
 inline constexpr ui::res::DialogTextId kDriverDialogTexts[] = {
     {293, 1224}, {293, 1309}, {293, 1073}, {293, 1071}, {293, 1016}, {293, 1166}, {148, 0},
     {148, 1073}, {148, 1071}, {148, 1016}, {163, 0},    {163, 1172}, {175, 0},    {175, 1071},

@@ -5,11 +5,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
 #include "config_dialogs/sheet/ui/up_down.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/status/status.h"
 
 namespace korvex::config_dialogs {
 
@@ -90,8 +93,23 @@ void CTimedRecordingDlg::accept() {
 
 bool run_timed_recording_dialog(Logic& logic) {
     auto run = [&logic] {
-        CTimedRecordingDlg dialog(logic, QApplication::activeWindow());
-        return ui::run_modal(dialog) == QDialog::Accepted;
+        // The start's status window steps aside while the question waits
+        // for the user: its busy stripe would say the program works, and
+        // its edge showed below the dialog. It comes back for the rest of
+        // the start.
+        QPointer<ui::CStatus> status = ui::g_status_window;
+        const bool status_shown = status && status->isVisible();
+        QWidget* parent = QApplication::activeWindow();
+        if (status && parent == status) {
+            parent = nullptr;  // over the main window instead, where the status window stood
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<QMainWindow*>(top) && top->isVisible()) parent = top;
+        }
+        if (status_shown) status->hide();
+        CTimedRecordingDlg dialog(logic, parent);
+        const bool accepted = ui::run_modal(dialog) == QDialog::Accepted;
+        if (status_shown && status) status->show();
+        return accepted;
     };
     if (!qApp) return false;
     if (QThread::currentThread() == qApp->thread()) return run();
