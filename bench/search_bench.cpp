@@ -1,10 +1,14 @@
 // The searches in a shown file over the shared 10-million-record recording,
 // in records per second: a forward bit-pattern search from the start to its
 // hit near the end, a backward one from the end to its hit 50 minutes back,
-// and a backward analogue search from the end (which reads the file from
-// its start). Beside them, in the same run, a plain sequential replay of
-// the same file record by record. The walks are the signal window's, with
-// its condition tests over the rows of online set 0; nothing is drawn.
+// a backward analogue search from the end (which reads the file from its
+// start), and a forward analogue search from the start that finds nothing
+// (the whole file). Beside them, in the same run, a plain sequential replay
+// of the same file record by record, and as its ceiling the same records
+// read with one large read and their headers decoded. The walks are the
+// signal window's, with its condition tests over the rows of online set 0
+// (each step decodes and scales the rows its test reads, the last packets
+// and the group whole once at the end); nothing is drawn.
 //   search_bench [records]   (default 10000000)
 #include <chrono>
 #include <cstdio>
@@ -60,6 +64,7 @@ bool make_rows(const SignalWindowBenchFile& f, Rows* out) {
 
 struct Figure {
     const char* what;
+    int expected = kWalkFound;
     int result = -9;
     int64_t records = 0;
     double seconds = 0;
@@ -67,8 +72,11 @@ struct Figure {
 };
 
 void print(const Figure& f) {
+    const char* verdict = f.result != f.expected ? (f.result == kWalkFound ? "FOUND WRONGLY" : "NOT FOUND")
+                          : f.right                ? (f.result == kWalkFound ? "hit right" : "right")
+                                                   : "HIT WRONG";
     std::printf("%-44s %9.0f records/s (%lld records in %.2f s, %s)\n", f.what, double(f.records) / f.seconds,
-                (long long)f.records, f.seconds, f.result != kWalkFound ? "NOT FOUND" : f.right ? "hit right" : "HIT WRONG");
+                (long long)f.records, f.seconds, verdict);
 }
 
 }  // namespace
@@ -106,6 +114,18 @@ int main(int argc, char** argv) {
         replay.result = kWalkFound;
         replay.right = replay.records == steps;
     }
+    // The same records with one large read, their headers decoded.
+    Figure buffered{"the same records, buffered read + headers"};
+    {
+        signal_slot_seek_time(slot, f.start_time + f.records / 3 * f.scan_interval, nullptr);
+        const int64_t pos = bench_replayed_position(slot, f.channel);
+        int64_t checksum = 0;
+        const auto t0 = Clock::now();
+        buffered.records = bench_buffered_read(slot, pos, replay.records, &checksum);
+        buffered.seconds = seconds_since(t0);
+        buffered.result = kWalkFound;
+        buffered.right = buffered.records == replay.records && checksum > 0;
+    }
 
     SearchStart start;
     start.slot = slot;
@@ -120,15 +140,23 @@ int main(int argc, char** argv) {
         start.direction = direction;
         start.cursor_time = cursor;
         SearchHit hit;
+        // As the window's search: each step decodes and scales only the rows
+        // its test reads, the whole last packet and group once the walk has ended.
+        const std::vector<int> tested = pattern_tested_entries({rows.rows, rows.count, group}, kTestLevel);
+        std::vector<const AddressRecord*> read;
+        for (int i : tested) read.push_back(rows.rows[i].record);
         const auto t0 = Clock::now();
+        acq_replay_decode_only(read.data(), int(read.size()));
         fig.result = walk_pattern_times(
             start,
             [&] {
                 ++fig.records;
-                channel_group_update_values(0);
+                channel_group_update_entries(0, tested.data(), int(tested.size()));
                 return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state) == -1;
             },
             &hit);
+        acq_replay_decode_all();
+        channel_group_update_values(0);
         fig.seconds = seconds_since(t0);
         fig.right = hit.time == expected;
     };
@@ -144,24 +172,60 @@ int main(int argc, char** argv) {
         start.direction = kSearchBackward;
         start.cursor_time = f.end_time;
         SearchHit hit;
+        const int entry = f.analog_signal;  // row i is entry i of group 0
+        const AddressRecord* read = &a;
         const auto t0 = Clock::now();
+        acq_replay_decode_only(&read, 1);
         analog.result = walk_analog_times(
             start,
             [&] {
                 ++analog.records;
-                channel_group_update_values(0);
+                channel_group_update_entries(0, &entry, 1);
                 return CompareAnalogValues(a.scaled_value, limit, ">", float(a.factor)) == 1;
             },
             &hit);
+        acq_replay_decode_all();
+        channel_group_update_values(0);
         analog.seconds = seconds_since(t0);
         analog.right = hit.time == f.analog_place.last_time;
     }
-    for (const Figure* fig : {&replay, &forward, &backward, &analog}) print(*fig);
+    // The whole file forward from its start: the REAL signal never exceeds
+    // its place's highest value, so there is no hit.
+    Figure whole{"forward analogue value, whole file, no hit"};
+    whole.expected = kWalkNotFound;
+    {
+        const AddressRecord& a = g_project_config->live()->address_records[size_t(f.signals[size_t(f.analog_signal)].record)];
+        const int entry = f.analog_signal;
+        const AddressRecord* read = &a;
+        start.direction = kSearchForward;
+        start.cursor_time = f.start_time - 1;
+        SearchHit hit;
+        const auto t0 = Clock::now();
+        acq_replay_decode_only(&read, 1);
+        whole.result = walk_analog_times(
+            start,
+            [&] {
+                ++whole.records;
+                channel_group_update_entries(0, &entry, 1);
+                return CompareAnalogValues(a.scaled_value, f.place_high + 1, ">", float(a.factor)) == 1;
+            },
+            &hit);
+        acq_replay_decode_all();
+        channel_group_update_values(0);
+        whole.seconds = seconds_since(t0);
+        whole.right = whole.records == f.records;  // a step at every record
+    }
+    for (const Figure* fig : {&replay, &buffered, &forward, &backward, &analog, &whole}) print(*fig);
+    std::printf("replay / buffered read: %.3f\n", (double(replay.records) / replay.seconds) /
+                                                    (double(buffered.records) / buffered.seconds));
 
     signal_slot_close(&slot);
     signal_rows_free(&rows.rows);
     set_channel_group(0, 0, nullptr);
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
-    return forward.right && backward.right && analog.right ? 0 : 2;
+    bool all_right = true;
+    for (const Figure* fig : {&replay, &buffered, &forward, &backward, &analog, &whole})
+        all_right = all_right && fig->right && fig->result == fig->expected;
+    return all_right ? 0 : 2;
 }

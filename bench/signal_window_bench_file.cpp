@@ -380,6 +380,41 @@ int bench_open_file_in_slot(const std::string& path, std::string* error) {
     return -1;
 }
 
+int64_t bench_buffered_read(int slot, int64_t pos, int64_t count, int64_t* checksum) {
+    const SignalFileSlot* s = file_slot(slot);
+    if (!s) return 0;
+    // One buffer, filled by large reads, each starting at the first record
+    // the last one did not hold whole.
+    constexpr size_t kChunk = size_t(1) << 20;
+    static std::vector<uint8_t> bytes(kChunk);
+    const int64_t end = s->reader.records_end();
+    int64_t read = 0, sum = 0;
+    while (read < count && pos < end) {
+        const size_t got = s->reader.file().pread(bytes.data(), size_t(std::min<int64_t>(int64_t(kChunk), end - pos)), pos);
+        size_t at = 0;
+        while (read < count) {
+            DecodedHeader d;
+            if (decode_record_header(bytes.data() + at, got - at, d) != HeaderDecode::kOk) break;
+            const size_t next = at + d.header_size + d.header.length;
+            if (next > got) break;
+            if (d.header.type == kRecData) {
+                if (d.header.length) sum += bytes[at + d.header_size];
+                ++read;
+            }
+            at = next;
+        }
+        if (at == 0) break;  // a bad header, or a record larger than the buffer
+        pos += int64_t(at);
+    }
+    if (checksum) *checksum = sum;
+    return read;
+}
+
+int64_t bench_replayed_position(int slot, int channel) {
+    const SignalFileSlot* s = file_slot(slot);
+    return s && channel >= 0 && channel < kMaxChannels ? s->states[size_t(channel)].current_record : 0;
+}
+
 int64_t bench_sequential_replay(int slot, int64_t time, int64_t count) {
     int64_t done = 0;
     for (; done < count; ++done) {

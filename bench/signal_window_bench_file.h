@@ -94,4 +94,12 @@ int bench_open_file_in_slot(const std::string& path, std::string* error);
 // decoded before the next, at most `count`; the records replayed.
 int64_t bench_sequential_replay(int slot, int64_t time, int64_t count);
 
+// The ceiling of a replay: `count` data records from file position `pos` on,
+// read through one 1 MiB buffer with large reads, every record header
+// decoded and each data record's first payload byte summed into *checksum. The data
+// records read (fewer when the file ends or holds a bad header).
+int64_t bench_buffered_read(int slot, int64_t pos, int64_t count, int64_t* checksum);
+// The file position of the record the slot's replay last decoded for `channel`.
+int64_t bench_replayed_position(int slot, int channel);
+
 }  // namespace korvex::bench

@@ -4,8 +4,10 @@
 // decoding the state there (replayed through the packet queue and the
 // packet consumer, the values read back and checked), and sequential replay
 // record by record.
-// The same records read with the signal-file reader alone stand beside the
-// sequential replay as its ceiling; the signal statistics (bit and register)
+// The same records read with the signal-file reader alone (two reads per
+// record) and read through one buffer with large reads, their headers
+// decoded, stand beside the sequential replay as its ceiling; the signal
+// statistics (bit and register)
 // over the same range beside it, and the time a statistics worker takes to
 // end after its stop request.
 //   stored_data_bench [folder] [records]
@@ -241,6 +243,15 @@ int main(int argc, char** argv) {
     std::printf("the same records, reader alone: %8.0f records/s (%lld records in %.0f ms; checksum %lld)\n",
                 read_rate, (long long)read, read_ms, (long long)sum);
     std::printf("replay / reader alone:          %8.2f\n", replay_rate / read_rate);
+
+    int64_t buffered_sum = 0;
+    t0 = Clock::now();
+    const int64_t buffered = bench_buffered_read(slot, s.states[kChannel].current_record, done, &buffered_sum);
+    const double buffered_ms = ms_since(t0);
+    const double buffered_rate = double(buffered) / (buffered_ms / 1000);
+    std::printf("the same records, buffered read:%8.0f records/s (%lld records in %.1f ms; checksum %lld)\n",
+                buffered_rate, (long long)buffered, buffered_ms, (long long)buffered_sum);
+    std::printf("replay / buffered read:         %8.3f\n", replay_rate / buffered_rate);
 
     signal_slot_close(&slot);
     bench_stop_stored_data_road();

@@ -229,14 +229,6 @@ void ProjectConfigRecord::reset(bool full) {
     online_set_count = 1;
 }
 
-int ProjectConfigRecord::index_of(const AddressRecord* record) const {
-    // Compared as addresses: the pointer may belong to another record.
-    auto p = reinterpret_cast<uintptr_t>(record);
-    auto base = reinterpret_cast<uintptr_t>(address_records.data());
-    if (p < base || p >= base + sizeof(AddressRecord) * kMaxSignals || (p - base) % sizeof(AddressRecord)) return -1;
-    return int((p - base) / sizeof(AddressRecord));
-}
-
 AddressRecord* ProjectConfigRecord::rebase(const AddressRecord* pointer, const ProjectConfigRecord& from) const {
     int i = from.index_of(pointer);
     return i < 0 ? nullptr : const_cast<AddressRecord*>(address_records.data() + i);

@@ -259,7 +259,15 @@ public:
 
     // Index of a record of this record's address array; -1 for any other
     // pointer.
-    int index_of(const AddressRecord* record) const;
+    // Inline: the consumer asks it for every record of a group at every
+    // step of a walk through a stored file.
+    int index_of(const AddressRecord* record) const {
+        // Compared as addresses: the pointer may belong to another record.
+        const auto p = reinterpret_cast<uintptr_t>(record);
+        const auto base = reinterpret_cast<uintptr_t>(address_records.data());
+        if (p < base || p >= base + sizeof(AddressRecord) * kMaxSignals || (p - base) % sizeof(AddressRecord)) return -1;
+        return int((p - base) / sizeof(AddressRecord));
+    }
 
     // Calls f(index, record) for the used records, in order, until
     // signal_count of them have been seen.

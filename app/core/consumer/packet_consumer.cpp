@@ -60,6 +60,14 @@ struct AcqRuntime {
     std::mutex decoder;
     // Set while the thread runs and takes packets; read under `decoder`.
     std::atomic<bool> decoder_open{false};
+
+    // Channels whose held packet a walk decoded only in part
+    // (acq_replay_decode_only), with that packet's data length; under the
+    // values lock. A table's generation changes with every table installed
+    // or freed, so that a walk's plan never outlives the table it was made of.
+    bool partial[kChannelCount]{};
+    int32_t partial_length[kChannelCount]{};
+    uint32_t table_generation[kChannelCount]{};
 };
 
 AcqRuntime& acq() {
@@ -138,6 +146,61 @@ void unbind_record(AddressRecord& r) {
     r.data_type = kAcqUnbound;
 }
 
+// ---- decoding only what a walk reads ----------------------------------------
+
+// The entries of a channel's table that a walk's replays decode: the
+// records it asked for and every record whose running range follows its
+// values (a range must see every value; a bit or a fixed range need only
+// the last one).
+struct DecodeOnlyPlan {
+    uint32_t generation = 0;
+    bool made = false;
+    std::vector<int32_t> entries;
+};
+
+struct DecodeOnly {
+    int depth = 0;
+    std::vector<const AddressRecord*> wanted;  // sorted
+    DecodeOnlyPlan plans[kChannelCount];
+};
+
+// Per thread: only the walking thread's own replays are narrowed.
+thread_local DecodeOnly t_decode_only;
+
+bool follows_range(const AddressRecord& r) {
+    const int type = r.data_type;
+    return acq_value_width(type) > 0 && type != kAcqBit && type != kAcqSignedBit &&
+           (r.option_word & kAddrOptionFixedRange) == 0;
+}
+
+const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) {
+    DecodeOnly& d = t_decode_only;
+    DecodeOnlyPlan& plan = d.plans[channel];
+    const uint32_t generation = acq().table_generation[channel];
+    if (plan.made && plan.generation == generation) return plan;
+    plan.entries.clear();
+    for (int i = 0; i < row.bound_count; ++i) {
+        const AddressRecord* r = row.address_table[i].record;
+        if (follows_range(*r) || std::binary_search(d.wanted.begin(), d.wanted.end(), r)) plan.entries.push_back(i);
+    }
+    plan.generation = generation;
+    plan.made = true;
+    return plan;
+}
+
+// Decodes the rest of a channel's held packet that a walk left undecoded,
+// so that every record holds what a whole decode would have given it.
+// Caller holds the values lock.
+void decode_held_whole(int channel) {
+    AcqRuntime& a = acq();
+    if (!a.partial[channel]) return;
+    a.partial[channel] = false;
+    const ChannelTableRow& row = a.rows[channel];
+    if (row.held_packet)
+        channel_decode_raw(row, static_cast<const uint8_t*>(row.held_packet) + SB_PACKET_HEADER_SIZE,
+                           a.partial_length[channel]);
+}
+
 // ---- channel rows ---------------------------------------------------------
 
 void release_held(ChannelTableRow& row) {
@@ -152,6 +215,9 @@ void hold_packet(ChannelTableRow& row, void* p) {
 }
 
 void free_row(ChannelTableRow& row) {
+    const int channel = int(&row - acq().rows);
+    decode_held_whole(channel);
+    acq().table_generation[channel]++;
     runtime_release(row.address_table);
     row.bound_count = 0;
     release_held(row);
@@ -161,8 +227,9 @@ void free_row(ChannelTableRow& row) {
     row.record_size = 0;
 }
 
-// Caller holds the values lock.
-void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length) {
+// Caller holds the values lock. A replayed packet (decoded on the replaying
+// thread) decodes only what that thread's walk reads, when it walks.
+void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed) {
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
     a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
@@ -171,7 +238,16 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
     a.current_channel.store(channel, std::memory_order_relaxed);
     hold_packet(row, p);
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
-    channel_decode_raw(row, static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE, length);
+    const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
+    if (replayed && t_decode_only.depth > 0) {
+        for (int32_t i : decode_only_plan(channel, row).entries)
+            acq_decode_value(*row.address_table[i].record, data, length);
+        a.partial[channel] = true;
+        a.partial_length[channel] = length;
+        return;
+    }
+    channel_decode_raw(row, data, length);
+    a.partial[channel] = false;
 }
 
 void copy_value(uint8_t* to, const uint8_t* from, int width) {
@@ -271,6 +347,10 @@ void set_channel_address_table(int channel, int32_t scan_size, const uint8_t* en
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
     std::lock_guard lock(g_acq_values_lock);
+    // The old table's records get the held packet's values first, as a
+    // whole decode would have given them.
+    decode_held_whole(channel);
+    a.table_generation[channel]++;
     AddressTableEntry* table = runtime_array<AddressTableEntry>(n);
     int count = 0;
     for (int i = 0; i < n; ++i) {
@@ -504,7 +584,7 @@ void on_data_with_time(const Internal& ip, bool may_record = true) {
     const auto time = load<int64_t>(ip.payload + ip.size);
     {
         std::lock_guard lock(g_acq_values_lock);
-        store_and_decode(ip.channel, ip.packet, time, ip.size);
+        store_and_decode(ip.channel, ip.packet, time, ip.size, !may_record);
     }
     if (!may_record || !recording()) return;
     if (AcqRecorder* rec = recorder())
@@ -595,7 +675,7 @@ void on_data_packet(void* p, int channel, int64_t block_size, bool may_record) {
     const int64_t length = block_size - SB_PACKET_HEADER_SIZE;
     {
         std::lock_guard lock(g_acq_values_lock);
-        store_and_decode(channel, p, time, length);
+        store_and_decode(channel, p, time, length, !may_record);
     }
     if (!may_record || !recording()) return;
     forward_packet_to_recorder(channel, time, b + SB_PACKET_HEADER_SIZE, length);
@@ -773,6 +853,21 @@ void acq_runtime_reset(int kind) {
 
 void acq_stop_forwarding() { acq().not_recording = 1; }
 
+void acq_replay_decode_only(const AddressRecord* const* records, int count) {
+    DecodeOnly& d = t_decode_only;
+    if (d.depth++ > 0) return;
+    d.wanted.assign(records, records + std::max(count, 0));
+    std::sort(d.wanted.begin(), d.wanted.end());
+    for (DecodeOnlyPlan& plan : d.plans) plan.made = false;
+}
+
+void acq_replay_decode_all() {
+    DecodeOnly& d = t_decode_only;
+    if (d.depth == 0 || --d.depth > 0) return;
+    std::lock_guard lock(g_acq_values_lock);
+    for (int c = 0; c < kChannelCount; ++c) decode_held_whole(c);
+}
+
 int acq_decode_replayed(void* packet) {
     AcqRuntime& a = acq();
     const SbQueueDrainedFn drained = api().sb_queue_drained;
@@ -828,9 +923,11 @@ int get_max_active_channel() {
 
 // ---- values for the GUI -----------------------------------------------------
 
-void address_update_scaled_value(AddressRecord* r) {
-    if (!r) return;
-    std::lock_guard lock(g_acq_values_lock);
+namespace {
+
+// The scaling of one record at sample time `now`. Caller holds the values
+// lock, so that a batch takes it once and not once per record.
+inline void scale_record_locked(AddressRecord* r, int64_t now) {
     if (r->data_type == kAcqUnbound || !r->counter_ref) {
         r->new_value = 0;
         return;
@@ -838,10 +935,18 @@ void address_update_scaled_value(AddressRecord* r) {
     // Without a new packet the flag stays: readers take it as "holds a value".
     if (*r->counter_ref == r->last_count) return;
     r->last_count = *r->counter_ref;
-    r->value_time = acq().current_time.load();
+    r->value_time = now;
     r->scaled_raw = int32_t(r->current_raw);
     r->new_value = 1;
     r->scaled_value = double(r->offset) + r->factor * acq_raw_as_double(r->data_type, r->current_raw);
+}
+
+}  // namespace
+
+void address_update_scaled_value(AddressRecord* r) {
+    if (!r) return;
+    std::lock_guard lock(g_acq_values_lock);
+    scale_record_locked(r, acq().current_time.load());
 }
 
 int set_channel_group(int group, int count, AddressRecord** records) {
@@ -871,9 +976,25 @@ int set_channel_group(int group, int count, AddressRecord** records) {
 int channel_group_update_values(int group) {
     if (group < 0 || group >= kChannelGroupCount) return group;
     std::lock_guard lock(g_acq_values_lock);
-    const ChannelGroup& g = acq().groups[group];
+    AcqRuntime& a = acq();
+    const ChannelGroup& g = a.groups[group];
+    // The current time only changes under the values lock, held here.
+    const int64_t now = a.current_time.load();
     for (int i = 0; i < g.count; ++i)
-        if (valid_record(g.records[i])) address_update_scaled_value(g.records[i]);
+        if (valid_record(g.records[i])) scale_record_locked(g.records[i], now);
+    return group;
+}
+
+int channel_group_update_entries(int group, const int* entries, int count) {
+    if (group < 0 || group >= kChannelGroupCount) return group;
+    std::lock_guard lock(g_acq_values_lock);
+    AcqRuntime& a = acq();
+    const ChannelGroup& g = a.groups[group];
+    const int64_t now = a.current_time.load();
+    for (int k = 0; k < count; ++k) {
+        const int i = entries[k];
+        if (i >= 0 && i < g.count && valid_record(g.records[i])) scale_record_locked(g.records[i], now);
+    }
     return group;
 }
 

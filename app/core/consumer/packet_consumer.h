@@ -121,6 +121,16 @@ void acq_stop_forwarding();
 // Spares a replay the round trip through the consumer thread per record.
 int acq_decode_replayed(void* packet);
 
+// While a walk through stored data reads only some signals at each step,
+// the values packets that this thread replays decode only `records` and
+// every record whose running range follows its values (a range must see
+// every value); acq_replay_decode_all ends it and decodes each channel's
+// held packet whole, so that afterwards every record holds what a whole
+// decode of each packet would have left. Calls nest; other threads'
+// replays and the consumer thread's packets always decode whole.
+void acq_replay_decode_only(const AddressRecord* const* records, int count);
+void acq_replay_decode_all();
+
 void acq_lock_values();
 void acq_unlock_values();
 
@@ -150,6 +160,10 @@ void address_update_scaled_value(AddressRecord* record);
 int set_channel_group(int group, int count, AddressRecord** records);
 // Scales every address of the group; returns the group.
 int channel_group_update_values(int group);
+// Scales only the group's entries listed in `entries` (indexes into the
+// group; others are passed over), under one hold of the values lock: a walk
+// that tests a few signals at every step scales just those. Returns the group.
+int channel_group_update_entries(int group, const int* entries, int count);
 
 // A channel's row, null outside 0..127. Read it under the values lock.
 const ChannelTableRow* acq_channel_row(int channel);

@@ -14,6 +14,9 @@ int32_t g_pattern_saved_values[kPatternSavedValues];
 
 namespace {
 
+// Entries of g_pattern_saved_values from this one on are 0.
+int g_saved_values_extent = kPatternSavedValues;
+
 bool is_bit_row(const SignalRow& row) { return (row.type & kRowTypeBit) != 0; }
 int level_wanted(const SignalRow& row) { return row.search_condition & 0xF0; }  // 0x10 level 1, 0x20 level 0
 int edge_wanted(const SignalRow& row) { return row.search_condition & 0x0F; }   // 1 rising, 2 falling, 4 any
@@ -36,14 +39,17 @@ int condition_met(const PatternRows& p, int kind) {
     int ok = 1;
     const int n = p.group ? std::min(row_limit(p), int(p.group->count)) : 0;
     for (int i = 0; i < n; ++i) {
+        // The row's own condition first: a search step reads the records of
+        // the rows it tests and no others.
+        const SignalRow& row = p.rows[i];
+        const int wanted = kind == kTestLevel ? level_wanted(row) : kind == kTestEdge ? edge_wanted(row) : 0;
+        const bool tests_high = kind == kTestLevel ? wanted == 0x10 : wanted == 1;
+        const bool tests_low = kind == kTestLevel ? wanted == 0x20 : wanted == 2;
+        if (!is_bit_row(row) || !(tests_high || tests_low)) continue;
         const AddressRecord* r = p.group->records ? p.group->records[i] : nullptr;
-        if (!r || !r->new_value || !is_bit_row(p.rows[i])) continue;
+        if (!r || !r->new_value) continue;
         const bool high = r->current_raw != 0;
-        if (kind == kTestLevel) {
-            if ((level_wanted(p.rows[i]) == 0x10 && !high) || (level_wanted(p.rows[i]) == 0x20 && high)) ok = 0;
-        } else if (kind == kTestEdge) {
-            if ((edge_wanted(p.rows[i]) == 1 && !high) || (edge_wanted(p.rows[i]) == 2 && high)) ok = 0;
-        }
+        if ((tests_high && !high) || (tests_low && high)) ok = 0;
     }
     return ok;
 }
@@ -69,20 +75,33 @@ int decide(const PatternRows& p, int kind, int direction, int ok, int32_t last) 
 
 }  // namespace
 
+std::vector<int> pattern_tested_entries(const PatternRows& p, int kind) {
+    std::vector<int> entries;
+    const int n = p.group && p.rows ? std::min(row_limit(p), int(p.group->count)) : 0;
+    for (int i = 0; i < n; ++i) {
+        const SignalRow& row = p.rows[i];
+        if (!is_bit_row(row)) continue;
+        const bool level = level_wanted(row) == 0x10 || level_wanted(row) == 0x20;
+        if ((kind == kTestLevel && level) || (kind == kTestEdge && asks_for_edge(row))) entries.push_back(i);
+    }
+    return entries;
+}
+
 int compare_pattern_values(const PatternRows& p, int kind) {
     for (int i = 0; p.rows && i < row_limit(p); ++i) {
         const SignalRow& row = p.rows[i];
         if (!is_bit_row(row)) continue;
-        const bool same = row_value(p, i) == g_pattern_saved_values[i];
+        // The value is read only for a row whose condition asks it.
+        const auto same = [&] { return row_value(p, i) == g_pattern_saved_values[i]; };
         switch (kind) {
             case kTestLevel:
-                if ((level_wanted(row) == 0x10 || level_wanted(row) == 0x20) && !same) return 0;
+                if ((level_wanted(row) == 0x10 || level_wanted(row) == 0x20) && !same()) return 0;
                 break;
             case kTestEdge:
-                if (asks_for_edge(row) && same) return 1;
+                if (asks_for_edge(row) && same()) return 1;
                 break;
             default:
-                if (!same) return 0;
+                if (!same()) return 0;
                 break;
         }
     }
@@ -90,9 +109,13 @@ int compare_pattern_values(const PatternRows& p, int kind) {
 }
 
 void save_pattern_values(const PatternRows& p) {
-    std::memset(g_pattern_saved_values, 0, sizeof g_pattern_saved_values);
-    for (int i = 0; p.rows && i < row_limit(p); ++i)
-        if (is_bit_row(p.rows[i])) g_pattern_saved_values[i] = row_value(p, i);
+    // Only the entries written last time can be other than 0: clearing just
+    // those spares a search the whole array at every step.
+    const int n = p.rows ? row_limit(p) : 0;
+    for (int i = 0; i < n; ++i) g_pattern_saved_values[i] = is_bit_row(p.rows[i]) ? row_value(p, i) : 0;
+    if (g_saved_values_extent > n)
+        std::memset(g_pattern_saved_values + n, 0, sizeof(int32_t) * size_t(g_saved_values_extent - n));
+    g_saved_values_extent = n;
 }
 
 int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state) {

@@ -5,6 +5,7 @@
 // changed, and how an analogue value compares. Plain functions over a
 // window's rows and the channel group that latched their values.
 #include <cstdint>
+#include <vector>
 
 struct SignalRow;
 
@@ -30,6 +31,11 @@ struct PatternRows {
     int count = 0;
     const core::ChannelGroup* group = nullptr;
 };
+
+// The entries of the rows' group whose scaling the test of `kind` reads:
+// the bit rows that carry its condition. The change test reads only the
+// decoded values, so it needs none scaled.
+std::vector<int> pattern_tested_entries(const PatternRows& p, int kind);
 
 // -1 when the step is a hit in `direction`, else 0. Saves the bit rows'
 // values and leaves in *last_state whether the condition held.

@@ -220,7 +220,10 @@ public:
     // ---- condition tests and searches ----
     // Kinds kTest* (condition_tests.h): -1 a hit, 0 none, against the bit
     // rows' values at the previous test.
-    int TestPatternCondition(int kind);
+    // With `scaled`, only those entries of the window's group are scaled
+    // first (PatternTestedEntries): what a search asks at every step.
+    int TestPatternCondition(int kind, const std::vector<int>* scaled = nullptr);
+    std::vector<int> PatternTestedEntries(int kind);
     int ComparePatternValues(int kind);
     void SavePatternValues(int group);
     // x of the bit rows' value change nearest to the time under x within

@@ -22,11 +22,21 @@ PatternRows pattern_rows(const core::OnlineSet* s, int group) {
 
 }  // namespace
 
-int COnlineWnd::TestPatternCondition(int kind) {
+int COnlineWnd::TestPatternCondition(int kind, const std::vector<int>* scaled) {
     Bind();
     const core::OnlineSet* s = Set(m_window_index);
-    const int group = s ? core::channel_group_update_values(s->window_index) : -1;
+    int group = -1;
+    if (s && scaled)
+        group = core::channel_group_update_entries(s->window_index, scaled->data(), int(scaled->size()));
+    else if (s)
+        group = core::channel_group_update_values(s->window_index);
     return test_pattern_condition(pattern_rows(s, group), kind, core::g_search_direction, &m_last_pattern_state);
+}
+
+std::vector<int> COnlineWnd::PatternTestedEntries(int kind) {
+    Bind();
+    const core::OnlineSet* s = Set(m_window_index);
+    return pattern_tested_entries(pattern_rows(s, s ? s->window_index : -1), kind);
 }
 
 int COnlineWnd::ComparePatternValues(int kind) {

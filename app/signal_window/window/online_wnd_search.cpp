@@ -52,12 +52,39 @@ struct DropFiredTriggers {
     ~DropFiredTriggers() { core::trigger_take_fired(); }
 };
 
-bool in_group(int group, const AddressRecord* signal) {
+// The signal's entry in the group, -1 when the group does not latch it.
+int group_entry(int group, const AddressRecord* signal) {
     const core::ChannelGroup* g = core::acq_channel_group(group);
     for (int i = 0; g && g->records && i < g->count; ++i)
-        if (g->records[i] == signal) return true;
-    return false;
+        if (g->records[i] == signal) return i;
+    return -1;
 }
+
+// A walk's steps decode and scale only what their test reads (the group's
+// `read` entries; null: the test reads more than the group, nothing is
+// left out); when it ends, each channel's last packet is decoded whole and
+// the whole group scaled, as if every step had done it all.
+class WalkReadingOnly {
+public:
+    WalkReadingOnly(int group, const std::vector<int>* read) : group_(group), narrowed_(read != nullptr) {
+        if (!narrowed_) return;
+        const core::ChannelGroup* g = core::acq_channel_group(group);
+        std::vector<const AddressRecord*> records;
+        for (int i : *read)
+            if (g && g->records && i >= 0 && i < g->count) records.push_back(g->records[i]);
+        core::acq_replay_decode_only(records.data(), int(records.size()));
+    }
+    ~WalkReadingOnly() {
+        if (narrowed_) core::acq_replay_decode_all();
+        if (group_ >= 0) core::channel_group_update_values(group_);
+    }
+    WalkReadingOnly(const WalkReadingOnly&) = delete;
+    WalkReadingOnly& operator=(const WalkReadingOnly&) = delete;
+
+private:
+    int group_;
+    bool narrowed_;
+};
 
 double current_value(const AddressRecord& signal) {
     if (!(signal.option_word & kSearchComputedSignal)) return signal.scaled_value;
@@ -105,16 +132,24 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
     if (!is_file_slot(searched) || !search_start(*this, searched, &s)) return kWalkImpossible;
     // The level test knows no turn for another direction: every change would hit.
     if (!known_direction(s.direction)) return not_found;
-    const StepTest test = [this, kind] { return TestPatternCondition(kind) == -1; };
+    const std::vector<int> tested = PatternTestedEntries(kind);
+    const StepTest test = [this, kind, &tested] { return TestPatternCondition(kind, &tested) == -1; };
+    const core::OnlineSet* set = Set(m_window_index);
     SearchHit hit;
     if (GetCycleMode(m_window_index, false) == kCycleExact) {
-        const int r = walk_pattern_cycles(s, test, &hit);
+        const int r = [&] {
+            const WalkReadingOnly only(set ? set->window_index : -1, &tested);
+            return walk_pattern_cycles(s, test, &hit);
+        }();
         if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
         const int edge = s.direction == kSearchForward || kind != kTestLevel ? 0 : 1;
         if (move) ScrollToCyclePosition(hit.record, hit.scan, edge);
         return kWalkFound;
     }
-    const int r = walk_pattern_times(s, test, &hit);
+    const int r = [&] {
+        const WalkReadingOnly only(set ? set->window_index : -1, &tested);
+        return walk_pattern_times(s, test, &hit);
+    }();
     if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
     if (move)
         ScrollToTime(hit.time, 1);
@@ -135,20 +170,34 @@ int COnlineWnd::SearchAnalogValue(AddressRecord* signal, double value, const cha
     const int group = !exact && slot >= 0 ? kOtherFileGroup : set ? set->window_index : -1;
     // The value of a signal its group does not latch never changes.
     const bool computed = !exact && (signal->option_word & kSearchComputedSignal);
-    if (!computed && !in_group(group, signal)) return kWalkImpossible;
+    const int entry = group_entry(group, signal);
+    if (!computed && entry < 0) return kWalkImpossible;
     const float tolerance = float(signal->factor);
+    // A computed signal's value is made of other signals': the whole group
+    // is scaled for it, for a signal of its own only its entry.
     const StepTest holds = [&] {
-        core::channel_group_update_values(group);
+        if (computed)
+            core::channel_group_update_values(group);
+        else
+            core::channel_group_update_entries(group, &entry, 1);
         const double v = exact ? signal->scaled_value : current_value(*signal);
         return CompareAnalogValues(v, value, op, tolerance) == 1;
     };
+    // A computed signal is made of other signals, which its steps read too.
+    const std::vector<int> read{entry};
     SearchHit hit;
     if (exact) {
-        const int r = walk_analog_cycles(s, holds, &hit);
+        const int r = [&] {
+            const WalkReadingOnly only(group, computed ? nullptr : &read);
+            return walk_analog_cycles(s, holds, &hit);
+        }();
         if (r == kWalkFound && slot < 0) ScrollToCyclePosition(hit.record, hit.scan, 0);
         return r;
     }
-    const int r = walk_analog_times(s, holds, &hit);
+    const int r = [&] {
+        const WalkReadingOnly only(group, computed ? nullptr : &read);
+        return walk_analog_times(s, holds, &hit);
+    }();
     if (r != kWalkFound || slot >= 0) return r;
     int edge = 0;
     if (s.direction == kSearchBackward) edge = XToTime(m_window_index, TimeToX(hit.time, m_window_index)) >= hit.next_time;

@@ -12,9 +12,11 @@
 #include "core/services.h"
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "core/triggers/trigger_engine.h"
 #include "core/triggers/trigger_engine_consumer.h"
 #include "signal_window/drawing/condition_tests.h"
+#include "signal_window/drawing/search_walks.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
 #include "sigwin_fixtures.h"
@@ -200,6 +202,158 @@ TEST_F(SearchWindow, TriggerSearchMovesToTheEventOrKeepsTheCursor) {
     w.m_cursor_time = 1000;
     EXPECT_EQ(-2, w.SearchAnalogValue(records[0], 0, "<>", -1));
     EXPECT_TRUE(core::trigger_take_fired().empty());
+}
+
+// Bytes of a small recording whose bits 0 and 3 and whose value change
+// often and unevenly.
+std::vector<uint8_t> search_test_bytes(size_t n) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = 12345;
+    for (uint8_t& b : v) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t((x >> 16) % 12);
+    }
+    return v;
+}
+
+// What a record holds after a replay: its decoded value and its range.
+// (Its scaling is the group's at the walk's last replayed record, which a
+// backward walk reads one step past its last test.)
+struct HeldValues {
+    uint32_t raw, minimum, maximum;
+    bool operator==(const HeldValues&) const = default;
+};
+std::vector<HeldValues> held_values(const std::vector<AddressRecord*>& records) {
+    std::vector<HeldValues> v;
+    for (const AddressRecord* r : records) v.push_back({r->current_raw, r->running_minimum, r->running_maximum});
+    return v;
+}
+
+// A search step decodes and scales only what its test reads: every search
+// finds what a walk whose steps decode and scale the whole group finds, at
+// every cursor, in both directions, for each pattern, edge and comparison,
+// and leaves every record as that walk leaves it.
+TEST_F(SearchWindow, SearchesHitWhereWholeGroupStepsHit) {
+    const std::vector<uint8_t> bytes = search_test_bytes(60);
+    const FixtureFile file = write_timed_bytes(scratch_dir(), 1000, 100, bytes);
+    // The walk's result and hit time when every step scales the whole group.
+    const auto whole_group_pattern = [&](int kind, int direction, int64_t cursor) -> std::pair<int, int64_t> {
+        SearchStart s;
+        s.slot = slot, s.direction = direction, s.file_start = file.start, s.file_end = file.end, s.cursor_time = cursor;
+        int32_t last = 0;
+        SearchHit hit;
+        const int r = walk_pattern_times(
+            s,
+            [&] {
+                core::channel_group_update_values(0);
+                const PatternRows rows{Set().rows, Set().row_count, core::acq_channel_group(0)};
+                return test_pattern_condition(rows, kind, direction, &last) == -1;
+            },
+            &hit);
+        return {r, hit.time};
+    };
+    const auto whole_group_analog = [&](AddressRecord* a, double value, const char* op, int direction,
+                                        int64_t cursor) -> std::pair<int, int64_t> {
+        SearchStart s;
+        s.slot = slot, s.direction = direction, s.file_start = file.start, s.file_end = file.end, s.cursor_time = cursor;
+        SearchHit hit;
+        const int r = walk_analog_times(
+            s,
+            [&] {
+                core::channel_group_update_values(0);
+                return CompareAnalogValues(a->scaled_value, value, op, float(a->factor)) == 1;
+            },
+            &hit);
+        return {r, hit.time};
+    };
+    // The time of a record whose two rows both differ from `held`: shown
+    // before a search, it stays wherever a search left a record undecoded.
+    const auto other_values_time = [&](const std::vector<HeldValues>& held) -> int64_t {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const bool bits = records[0]->type & kAddrTypeBit;
+            const uint32_t row0 = bits ? bytes[i] & 1u : bytes[i], row1 = bits ? (bytes[i] >> 3) & 1u : bytes[i];
+            if (held[0].raw != row0 && held[1].raw != row1) return file.start + 100 * int64_t(i);
+        }
+        ADD_FAILURE() << "no record differs in both rows";
+        return file.start;
+    };
+    const auto show = [&](int64_t t) {
+        EXPECT_EQ(1, core::signal_slot_seek_time_active(slot, t));
+        EXPECT_EQ(1, core::signal_slot_seek_time(slot, t, nullptr));
+    };
+    const int64_t cursors[] = {file.start, file.start + 1300, file.start + 2950, file.end - 400, file.end};
+    int hits = 0;
+
+    // Rows: bit 0 and bit 3 of the byte, and a bit that never changes.
+    struct PatternCase {
+        const char* what;
+        int kind;
+        std::vector<uint8_t> conditions;
+    };
+    const PatternCase patterns[] = {
+        {"bit 0 high", kTestLevel, {0x18, 0x88, 0x88}},
+        {"bit 0 high, bit 3 low", kTestLevel, {0x18, 0x28, 0x88}},
+        {"bit 3 high, the still bit low", kTestLevel, {0x88, 0x18, 0x28}},
+        {"bit 0 rising", kTestEdge, {0x81, 0x88, 0x88}},
+        {"bit 0 rising, bit 3 falling", kTestEdge, {0x81, 0x82, 0x88}},
+        {"any edge of bit 3", kTestEdge, {0x88, 0x84, 0x88}},
+    };
+    COnlineWnd& w = Open(file, kAddrTypeBit, {0x88, 0x88, 0x88});
+    for (const PatternCase& c : patterns) {
+        for (size_t i = 0; i < c.conditions.size(); ++i) Set().rows[i].search_condition = c.conditions[i];
+        for (int direction : {kSearchForward, kSearchBackward})
+            for (int64_t cursor : cursors) {
+                SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction << ", cursor " << cursor);
+                core::g_search_direction = uint8_t(direction);
+                whole_group_pattern(c.kind, direction, cursor);
+                const int64_t other = other_values_time(held_values(records));
+                show(other);
+                const auto [result, time] = whole_group_pattern(c.kind, direction, cursor);
+                const std::vector<HeldValues> after_whole_steps = held_values(records);
+                show(other);
+                const int not_found = c.kind == kTestLevel ? -2 : -3;
+                w.m_cursor_time = cursor;
+                EXPECT_EQ(result == kWalkNotFound ? not_found : result, w.SearchPattern(c.kind, 0, slot));
+                EXPECT_EQ(result == kWalkFound ? time : cursor, w.m_cursor_time);
+                EXPECT_TRUE(after_whole_steps == held_values(records));
+                hits += result == kWalkFound;
+            }
+    }
+
+    // The byte itself, as values 0 to 11.
+    struct AnalogCase {
+        const char* op;
+        double value;
+    };
+    const AnalogCase comparisons[] = {{"=", 7}, {">", 9}, {"<", 2}, {"<>", 4}, {"=", 11}};
+    COnlineWnd& v = Open(file, kAddrTypeByte, {0, 0, 0});
+    // In a file's slot the window reads the signal through group 49.
+    SetGroup(49, records);
+    for (const AnalogCase& c : comparisons)
+        for (int direction : {kSearchForward, kSearchBackward})
+            for (int64_t cursor : cursors) {
+                SCOPED_TRACE(testing::Message() << c.op << " " << c.value << ", direction " << direction << ", cursor "
+                                                << cursor);
+                core::g_search_direction = uint8_t(direction);
+                whole_group_analog(records[0], c.value, c.op, direction, cursor);
+                const int64_t other = other_values_time(held_values(records));
+                show(other);
+                const auto [result, time] = whole_group_analog(records[0], c.value, c.op, direction, cursor);
+                const std::vector<HeldValues> after_whole_steps = held_values(records);
+                show(other);
+                v.m_cursor_time = cursor;
+                // Without moving, so that no drawing replays anything after the walk.
+                EXPECT_EQ(result, v.SearchAnalogValue(records[0], c.value, c.op, slot));
+                EXPECT_TRUE(after_whole_steps == held_values(records));
+                v.m_cursor_time = cursor;
+                EXPECT_EQ(result, v.SearchAnalogValue(records[0], c.value, c.op, -1));
+                EXPECT_EQ(result == kWalkFound ? time : cursor, v.m_cursor_time);
+                hits += result == kWalkFound;
+            }
+    // The table means something only when its searches both hit and miss.
+    const int searches = int(std::size(patterns) + std::size(comparisons)) * 2 * int(std::size(cursors));
+    EXPECT_GT(hits, searches / 4);
+    EXPECT_LT(hits, searches);
 }
 
 TEST_F(SearchWindow, AnalogSearchFromTheCursorAndInAnotherSlot) {
