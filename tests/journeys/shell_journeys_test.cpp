@@ -134,13 +134,7 @@ void store_signal_folder(const fs::path& home, const fs::path& folder) {
 // A file named on the command line that is no signal file is refused as
 // the open command refuses it: with its message, the program goes on.
 TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
-    fs::create_directories(Home() / "data");
-    {
-        std::FILE* f = std::fopen((Home() / "data" / "broken.sps").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs("not a recording, cut off in the middle of", f);
-        std::fclose(f);
-    }
+    ASSERT_TRUE(write_file(Home() / "data" / "broken.sps", "not a recording, cut off in the middle of"));
     store_signal_folder(Home(), Projects());
     QString told;
     modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_command_line_damaged"); }); });
@@ -198,12 +192,7 @@ TEST_F(Journey, CommandLineRecordingOfAMissingDriverWithoutPlaceholderSaysWhy) {
     EXPECT_EQ(Exit(), 0);
 }
 
-void write_store(const fs::path& home, const std::string& text) {
-    std::FILE* f = std::fopen((home / "registry").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+void write_store(const fs::path& home, const std::string& text) { ASSERT_TRUE(write_file(home / "registry", text)); }
 
 // A store saved by an editor with CR LF line ends and a byte-order mark is
 // read: the English stored in it is the language the program starts in.
