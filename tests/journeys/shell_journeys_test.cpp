@@ -162,8 +162,11 @@ TEST_F(Journey, CommandLineRecordingOfAMissingDriverIsShown) {
     ASSERT_FALSE(write_missing_driver_file(Home()).empty());
     store_signal_folder(Home(), Projects());
     ASSERT_TRUE(Start({"data/fremd.sps"}));
-    EXPECT_TRUE(wait_for([&] { return shows_file(Frame(), "fremd.sps"); })) << titles_text(Frame());
+    ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), "fremd.sps"); })) << titles_text(Frame());
     SaveScreen("journey_command_line_missing_driver");
+    // Its three signals are listed, each with its symbol above its address.
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    EXPECT_EQ(read_window(SignalWindows().front()).names.size(), 2u * 3u);
     EXPECT_EQ(Exit(), 0);
 }
 
