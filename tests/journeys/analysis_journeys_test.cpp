@@ -161,11 +161,13 @@ ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int r
 struct StoredValue {
     int64_t time;
     uint32_t raw;
+    bool ended = false;  // the channel's end: no value from here on
 };
 
 // Every value the file stores for each record of the configuration it was
 // recorded with, in time order: the data records decoded through the address
-// table in force on their channel, as the file lays them out.
+// table in force on their channel, as the file lays them out, and the end of
+// the channel.
 std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
                                                       const kc::ProjectConfigRecord& project) {
     std::map<int, std::vector<StoredValue>> out;
@@ -190,6 +192,8 @@ std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
             table.clear();
             for (size_t at = 12; at + 4 <= p.size(); at += 4)
                 table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
+        } else if (rec.header.type == kc::kRecEndOfChannel) {
+            for (const Entry& e : tables[rec.header.channel]) out[e.index].push_back({rec.header.time, 0, true});
         } else if (rec.header.type == kc::kRecData || rec.header.type == kc::kRecFullState) {
             for (const Entry& e : tables[rec.header.channel]) {
                 if (e.index < 0 || e.index >= kc::kMaxSignals) continue;
@@ -211,12 +215,12 @@ std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
 
 // The value a stored integer signal has at `time`, as the export writes an
 // integer: its last stored value at or before that time; empty before its
-// first. (The demo project has no REAL signal.)
+// first and after its channel's end. (The demo project has no REAL signal.)
 QString value_at(const std::vector<StoredValue>& values, int64_t time, int type) {
     const StoredValue* last = nullptr;
     for (const StoredValue& v : values)
         if (v.time <= time) last = &v;
-    if (!last) return {};
+    if (!last || last->ended) return {};
     switch (type) {
         case kc::kAcqSignedByte: return QString::number(int8_t(last->raw));
         case kc::kAcqSignedWord: return QString::number(int16_t(last->raw));

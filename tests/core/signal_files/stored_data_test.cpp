@@ -556,9 +556,10 @@ int64_t stored_data_held_value(AddressRecord& r) {
 }
 
 // Three channels of one recording: one from the start, one whose driver
-// scans first later, one stored in blocks of scans. Before its first scan a
-// channel holds no value, whatever a later position left in it; the block
-// channel keeps the scan loaded last through every positioning.
+// scans first later, one stored in blocks of scans. Before its first scan
+// and after its end a channel holds no value, whatever a position before
+// left in it; the block channel keeps the scan loaded last through every
+// positioning.
 TEST_F(StoredData, ChannelBeforeItsFirstScanHoldsNoValueAndABlockChannelKeepsItsScan) {
     constexpr int kLate = kChannel + 1, kBlocks = kChannel + 2;
     constexpr int64_t kLateFirst = 5000, kBlockTime = 8000, kEnd = 9000;
@@ -600,6 +601,9 @@ TEST_F(StoredData, ChannelBeforeItsFirstScanHoldsNoValueAndABlockChannelKeepsIts
         ASSERT_EQ(1, table(kBlocks, 2, kBlockTime));
         const uint8_t block[4 + 3] = {3, 0, 0, 0, 31, 32, 33};  // three one-byte scans, nothing fired
         ASSERT_EQ(1, w.write_data_record(RecordHeader{kBlockTime, 7, uint8_t(kBlocks), kRecScanBlock, 0}, block));
+        // The recording's stop ends the two channels of data records.
+        for (int channel : {kChannel, kLate})
+            ASSERT_EQ(1, w.write_data_record(RecordHeader{kEnd, 0, uint8_t(channel), kRecEndOfChannel, 0}, nullptr));
         w.recording_close(kEnd);
     }
     g_project_config->Reset(false, true);
@@ -615,18 +619,21 @@ TEST_F(StoredData, ChannelBeforeItsFirstScanHoldsNoValueAndABlockChannelKeepsIts
     ASSERT_EQ(0, signal_slot_load_record(slot, kBlocks, 0, 1, 0));
     g_quellix_api.sb_wait_until_empty();
     // Times in the order a reader moves: late, back before the second
-    // channel's first scan, forward again, and back from the end.
+    // channel's first scan, forward again, to the stop that ended both
+    // channels of data records, and back from there.
     struct Case {
         int64_t time;
-        bool late_has_value;
+        bool first_has_value, late_has_value;
     };
-    const Case cases[] = {{kLateFirst + 250, true}, {250, false}, {kLateFirst - 1, false}, {kLateFirst, true},
-                          {kEnd - 1, true},         {100, false}};
+    const Case cases[] = {{kLateFirst + 250, true, true}, {250, true, false},     {kLateFirst - 1, true, false},
+                          {kLateFirst, true, true},       {kEnd - 1, true, true}, {kEnd, false, false},
+                          {100, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         ASSERT_EQ(1, signal_slot_seek_time(slot, c.time, nullptr));
         const int64_t row = c.time / 100 * 100;
-        EXPECT_EQ(value_at(kChannel, row), stored_data_held_value(live_->address_records[0]));
+        EXPECT_EQ(c.first_has_value ? int64_t(value_at(kChannel, row)) : -1,
+                  stored_data_held_value(live_->address_records[0]));
         EXPECT_EQ(c.late_has_value ? int64_t(value_at(kLate, row)) : -1,
                   stored_data_held_value(live_->address_records[1]));
         EXPECT_EQ(32, stored_data_held_value(live_->address_records[2]));
