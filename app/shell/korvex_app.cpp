@@ -18,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "ui/commands/command_ids.h"
 #include "shell/main_frame.h"
+#include "ui/dialogs/dialog_placement.h"
 #include "ui/frame_link.h"
 #include "ui/message_box.h"
 #include "ui/resources/resource_ids.h"
@@ -83,6 +84,7 @@ CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreAppli
 
 bool CKorvexApp::InitInstance() {
     ku::install_qt_message_box();
+    ku::install_dialog_placement();
     ku::install_gui_hooks();
     // The help follows the language: its file name is read at each call.
     help_ = std::make_unique<ku::HtmlHelp>([] { return help_file_path(); });

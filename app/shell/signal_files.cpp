@@ -264,6 +264,8 @@ int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
             case kc::kSlotNoData: message(kMsgNoData, path); break;
             case kc::kSlotOldMagic: message(kMsgObsoleteFormat); break;
             case kc::kSlotMissing: message(kMsgFileMissing, path); result = 0; break;
+            // The activation said why; the file itself is sound.
+            case kc::kSlotNotActivated: result = 0; break;
             case kc::kSlotMajor4: result = OpenOlderContainer(path, 4, flags); break;
             case kc::kSlotMajor1: result = OpenOlderContainer(path, 1, flags); break;
             case kc::kSlotNotCurrent: result = OpenOldestKind(path, flags); break;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/message_box.h"
+#include "ui/dialogs/dialog_placement.h"
 #include "ui/gui_thread.h"
 
 namespace korvex::ui {
@@ -34,8 +35,22 @@ QMessageBox::Icon icon_of(int icon) {
     }
 }
 
+// A box over the middle of the window it belongs to. It takes its size as
+// it shows, and Qt then centres it by a guess of the window decorations;
+// the place is set once the size is known, before the box appears.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
+    }
+};
+
 int show_on_gui_thread(const QString& text, const QString& caption, int buttons, int icon) {
-    QMessageBox box(icon_of(icon), caption, text, buttons_of(buttons), QApplication::activeWindow());
+    CentredMessageBox box(icon_of(icon), caption, text, buttons_of(buttons), dialog_owner());
     box.setObjectName(QStringLiteral("korvexMessageBox"));
     // Closing a Yes/No box without a button counts as No.
     if (buttons == platform::kMbYesNo) box.setEscapeButton(QMessageBox::No);

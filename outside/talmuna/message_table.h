@@ -201,6 +201,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Treiberkonfiguration der Signaldatei konnte nicht aktiviert werden. Die bisherige Datei bleibt aktiv.",
         "The driver configuration of the signal file could not be activated. The previous file stays active.",
         "La configuration des pilotes du fichier de signaux n'a pas pu être activée. Le fichier précédent reste actif."}},
+    {0x2010020Eu, "ss", {
+        "Die Signaldatei %s kann nicht angezeigt werden: Ihr Treiber %s ist nicht installiert oder kann nicht geladen werden, und kein Platzhaltertreiber steht für ihn ein.",
+        "The signal file %s cannot be shown: its driver %s is not installed or cannot be loaded, and no placeholder driver stands in for it.",
+        "Le fichier de signaux %s ne peut pas être affiché : son pilote %s n'est pas installé ou ne peut pas être chargé, et aucun pilote de remplacement ne prend sa place."}},
     {0x00200706u, "s", {
         "Die Signaldatei %s des Projekts wurde nicht gefunden und wird übersprungen.",
         "The project's signal file %s was not found and is skipped.",

@@ -133,20 +133,20 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 // The export dialog answered for a CSV table of the range `range` (1149
 // whole file, 1150 visible part) into `csv`; its text properties:
-// semicolons, a header line, a row every 100 ms. `look` runs once the
+// semicolons, a header line, a row every `row_ms` ms. `look` runs once the
 // dialog is filled.
 ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int range,
-                              std::function<void()> look = {}) {
-    return [&modal, csv, range, look](QWidget* dialog) {
+                              std::function<void()> look = {}, int row_ms = 100) {
+    return [&modal, csv, range, look, row_ms](QWidget* dialog) {
         check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
         check(qobject_cast<QAbstractButton*>(control(dialog, range)));
         type_into(control(dialog, 1050), QString::fromStdString(csv));
         if (look) look();
-        modal.Then([](QWidget* properties) {
+        modal.Then([row_ms](QWidget* properties) {
             check(qobject_cast<QAbstractButton*>(control(properties, 1152)));
             check(qobject_cast<QAbstractButton*>(control(properties, 1158)));
             check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
-            type_into(control(properties, 1218), QStringLiteral("100"));
+            type_into(control(properties, 1218), QString::number(row_ms));
             type_into(control(properties, 1220), QStringLiteral("ms"));
             click(button_by_id(properties, 1));
         });
@@ -161,11 +161,13 @@ ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int r
 struct StoredValue {
     int64_t time;
     uint32_t raw;
+    bool ended = false;  // the channel's end: no value from here on
 };
 
 // Every value the file stores for each record of the configuration it was
 // recorded with, in time order: the data records decoded through the address
-// table in force on their channel, as the file lays them out.
+// table in force on their channel, as the file lays them out, and the end of
+// the channel.
 std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
                                                       const kc::ProjectConfigRecord& project) {
     std::map<int, std::vector<StoredValue>> out;
@@ -190,6 +192,8 @@ std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
             table.clear();
             for (size_t at = 12; at + 4 <= p.size(); at += 4)
                 table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
+        } else if (rec.header.type == kc::kRecEndOfChannel) {
+            for (const Entry& e : tables[rec.header.channel]) out[e.index].push_back({rec.header.time, 0, true});
         } else if (rec.header.type == kc::kRecData || rec.header.type == kc::kRecFullState) {
             for (const Entry& e : tables[rec.header.channel]) {
                 if (e.index < 0 || e.index >= kc::kMaxSignals) continue;
@@ -211,12 +215,12 @@ std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
 
 // The value a stored integer signal has at `time`, as the export writes an
 // integer: its last stored value at or before that time; empty before its
-// first. (The demo project has no REAL signal.)
+// first and after its channel's end. (The demo project has no REAL signal.)
 QString value_at(const std::vector<StoredValue>& values, int64_t time, int type) {
     const StoredValue* last = nullptr;
     for (const StoredValue& v : values)
         if (v.time <= time) last = &v;
-    if (!last) return {};
+    if (!last || last->ended) return {};
     switch (type) {
         case kc::kAcqSignedByte: return QString::number(int8_t(last->raw));
         case kc::kAcqSignedWord: return QString::number(int16_t(last->raw));
@@ -234,14 +238,16 @@ TEST_F(Journey, ExportTheShownFileAsCsv) {
     ASSERT_FALSE(rows.empty()) << "the window shows no row";
     const std::string csv = (Home() / "export.csv").string();
 
-    // The export dialog: CSV of the whole file into a file of the home.
-    modal.Then(csv_export(modal, csv, 1149, [this] { SaveScreen("journey_export_csv"); }));
+    // The export dialog: CSV of the whole file into a file of the home, a
+    // row every millisecond, so that rows come before the drivers' first
+    // scans too.
+    modal.Then(csv_export(modal, csv, 1149, [this] { SaveScreen("journey_export_csv"); }, 1));
     ClickMenu(QStringLiteral("Signaldatei"), 32786);
     ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(csv); })) << "no " << csv;
 
     const std::vector<std::string> lines = read_lines(csv);
-    ASSERT_GE(lines.size(), 10u) << "a 3 s recording at 100 ms rows";
+    ASSERT_GE(lines.size(), 1000u) << "a 3 s recording at 1 ms rows";
     // Relative time, date and absolute time; a column per row; trigger and error.
     const std::vector<std::string> heading = split(lines[0], ';');
     ASSERT_GE(heading.size(), 5u) << lines[0];
@@ -258,31 +264,31 @@ TEST_F(Journey, ExportTheShownFileAsCsv) {
     const kc::ProjectConfigRecord& project = *kc::g_project_config->live();
     std::map<int, std::vector<StoredValue>> stored = stored_values(recorded, project);
     for (const ShownRow& r : rows) ASSERT_FALSE(stored[r.record_index].empty()) << "the file holds no " << r.address.toStdString();
-    // Rows before a driver's first scan are left out: there the export
-    // writes what the signal held before (the live recording's last value)
-    // instead of nothing, a known fault of the stored-data replay. A loaded
-    // machine starts a driver late enough to show it.
-    int64_t every_signal_stored = 0;
-    for (const ShownRow& r : rows) every_signal_stored = std::max(every_signal_stored, stored[r.record_index].front().time);
-    int compared = 0, differ = 0;
+    // Before a signal's first stored value its field is empty, and the error
+    // column says whether the last row's signal has no value yet.
+    int compared = 0, differ = 0, without_value = 0;
     std::vector<std::string> wrong;
+    const auto note = [&](const std::string& what, const std::string& at, const std::string& got,
+                          const QString& want) {
+        if (++differ <= 8) wrong.push_back(what + " at " + at + " ms: " + got + ", the file holds " + want.toStdString());
+    };
     for (size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> fields = split(lines[l], ';');
         ASSERT_EQ(fields.size(), heading.size()) << "line " << l + 1 << ": " << lines[l];
         const int64_t time = int64_t(std::stoll(fields[0])) * 10;  // ms to 0.1 ms
-        if (time < every_signal_stored) continue;
+        QString want;
         for (size_t c = 0; c < rows.size(); ++c) {
             const int type = project.address_records[size_t(rows[c].record_index)].type & 0xFF;
-            const QString want = value_at(stored[rows[c].record_index], time, type);
-            const QString got = QString::fromStdString(fields[3 + c]);
+            want = value_at(stored[rows[c].record_index], time, type);
+            const std::string& got = fields[3 + c];
+            without_value += want.isEmpty();
             ++compared;
-            if (got == want) continue;
-            if (++differ <= 8)
-                wrong.push_back(rows[c].address.toStdString() + " at " + fields[0] + " ms: " + got.toStdString() +
-                                ", the file holds " + want.toStdString());
+            if (QString::fromStdString(got) != want) note(rows[c].address.toStdString(), fields[0], got, want);
         }
+        const std::string error_flag = want.isEmpty() ? "1" : "0";
+        if (fields.back() != error_flag) note("the error column", fields[0], fields.back(), want);
     }
-    EXPECT_GE(compared, int(rows.size()) * 8) << "too few rows after every driver's first scan";
+    EXPECT_GT(without_value, 0) << "no row before a driver's first scan";
     EXPECT_EQ(differ, 0) << differ << " of " << compared << " values differ, the first:" << [&] {
         std::string all;
         for (const std::string& w : wrong) all += "\n  " + w;

@@ -164,5 +164,43 @@ TEST_F(Journey, StatusWindowShowsOverTheFrame) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// The frame stands at the screen's edge: a message box (a file named on
+// the command line that is no recording) and the open dialog show over the
+// frame's middle, not the screen's.
+TEST_F(Journey, MessageBoxAndOpenDialogShowOverTheFrame) {
+    ASSERT_TRUE(write_file(Home() / "data" / "kaputt.sps", "no recording"));
+    struct Shown {
+        QString what;
+        QPoint centre;
+    };
+    std::vector<Shown> shown;
+    const auto note = [&](QWidget* window, const char* what) {
+        shown.push_back({what, window->frameGeometry().center()});
+    };
+    modal.Then([&](QWidget* box) {
+        note(box, "the message box");
+        SaveScreen("message_box_centred");
+        confirm_message(box);
+    });
+    ASSERT_TRUE(Start({"data/kaputt.sps"}));
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "no message";
+    ASSERT_EQ(Frame()->geometry().topLeft(), QPoint(0, 0)) << "the frame is not at the screen's edge";
+    modal.Then([&](QWidget* dialog) {
+        note(dialog, "the open dialog");
+        SaveScreen("journey_open_dialog_centred");
+        press_key(Qt::Key_Escape);
+    });
+    ClickMenu("Signaldatei", 32772);
+    ASSERT_TRUE(modal.Done());
+    const QPoint frame_centre = Frame()->frameGeometry().center();
+    ASSERT_GT((QGuiApplication::primaryScreen()->geometry().center() - frame_centre).manhattanLength(), 100);
+    for (const Shown& s : shown)
+        EXPECT_LE((s.centre - frame_centre).manhattanLength(), 4)
+            << s.what.toStdString() << " at " << s.centre.x() << "," << s.centre.y() << " for the frame's "
+            << frame_centre.x() << "," << frame_centre.y();
+    EXPECT_EQ(Exit(), 0);
+    fs::remove(Home() / "data" / "kaputt.sps");
+}
+
 }  // namespace
 }  // namespace journey

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -163,6 +164,15 @@ void choose_language(QWidget* sheet, const QString& page, const QString& languag
     ASSERT_FALSE(found.isEmpty()) << "no " << language.toStdString();
     click_at(list->viewport(), list->visualItemRect(found.front()).center());
     click(button_by_id(sheet, 1));
+}
+
+bool write_file(const fs::path& path, const std::string& text) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {

@@ -134,13 +134,7 @@ void store_signal_folder(const fs::path& home, const fs::path& folder) {
 // A file named on the command line that is no signal file is refused as
 // the open command refuses it: with its message, the program goes on.
 TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
-    fs::create_directories(Home() / "data");
-    {
-        std::FILE* f = std::fopen((Home() / "data" / "broken.sps").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs("not a recording, cut off in the middle of", f);
-        std::fclose(f);
-    }
+    ASSERT_TRUE(write_file(Home() / "data" / "broken.sps", "not a recording, cut off in the middle of"));
     store_signal_folder(Home(), Projects());
     QString told;
     modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_command_line_damaged"); }); });
@@ -154,12 +148,54 @@ TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
     fs::remove(Home() / "data" / "broken.sps");
 }
 
-void write_store(const fs::path& home, const std::string& text) {
-    std::FILE* f = std::fopen((home / "registry").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+// A recording made with a driver this installation lacks, in data/ of the
+// home, which the program is to show when named on the command line.
+std::string write_missing_driver_file(const fs::path& home) {
+    fs::create_directories(home / "data");
+    const shell_test::RecordedDriver missing{"Fremdtreiber", 4711, 3};
+    return shell_test::write_sets_file((home / "data" / "fremd.sps").string(), 1, 3, 50, &missing);
 }
+
+// Named on the command line: the placeholder driver stands in for the
+// missing one and the recording is shown with its signals.
+TEST_F(Journey, CommandLineRecordingOfAMissingDriverIsShown) {
+    ASSERT_FALSE(write_missing_driver_file(Home()).empty());
+    store_signal_folder(Home(), Projects());
+    ASSERT_TRUE(Start({"data/fremd.sps"}));
+    ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), "fremd.sps"); })) << titles_text(Frame());
+    SaveScreen("journey_command_line_missing_driver");
+    // Its three signals are listed, each with its symbol above its address.
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    EXPECT_EQ(read_window(SignalWindows().front()).names.size(), 2u * 3u);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The same where the user's driver folder holds the installed drivers but
+// no placeholder: nothing can stand in, and the user is told which file
+// could not be shown and why.
+TEST_F(Journey, CommandLineRecordingOfAMissingDriverWithoutPlaceholderSaysWhy) {
+    ASSERT_FALSE(write_missing_driver_file(Home()).empty());
+    store_signal_folder(Home(), Projects());
+    const fs::path installed = fs::read_symlink("/proc/self/exe").parent_path() / "driver";
+    const fs::path drivers = Home() / "treiber";
+    fs::create_directories(drivers);
+    for (const auto& e : fs::directory_iterator(installed))
+        if (e.path().filename().string().rfind("nulvane", 0) != 0) fs::create_symlink(e.path(), drivers / e.path().filename());
+    {
+        platform::Registry store((Home() / "registry").string());
+        ASSERT_TRUE(store.set_string(korvex::core::kSettingsKey, "DriverPath", drivers.string() + "/"));
+    }
+    QString told;
+    modal.Then([&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_missing_driver_told"); }); });
+    ASSERT_TRUE(Start({"data/fremd.sps"}));
+    EXPECT_TRUE(wait_for([&] { return modal.Done(); })) << "nothing was said";
+    EXPECT_TRUE(told.contains("fremd.sps")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Fremdtreiber")) << told.toStdString();
+    EXPECT_TRUE(window_titles(Frame()).empty()) << titles_text(Frame());
+    EXPECT_EQ(Exit(), 0);
+}
+
+void write_store(const fs::path& home, const std::string& text) { ASSERT_TRUE(write_file(home / "registry", text)); }
 
 // A store saved by an editor with CR LF line ends and a byte-order mark is
 // read: the English stored in it is the language the program starts in.

@@ -3,9 +3,13 @@
 // given number of online sets of a given number of signals, for the frame's
 // file tests and its benchmark.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/acquisition/driver_config.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
@@ -51,9 +55,31 @@ inline void fill_live_sets(int sets, int signals) {
     r.online_set_count = int16_t(sets);
 }
 
+// The driver a file was recorded with, when it is to be one of its own:
+// its signals name it, and the file's driver block lists it alone.
+struct RecordedDriver {
+    std::string name;
+    int32_t type_id = 0;
+    int32_t version = 1;
+};
+
+// A driver block of one entry without settings.
+inline std::vector<uint8_t> driver_block_of(const RecordedDriver& d) {
+    using namespace korvex::core;
+    std::vector<uint8_t> block(4 + kDriverEntryHeaderSize, 0);
+    sf_put_u32(block.data(), 1);
+    uint8_t* e = block.data() + 4;
+    std::memcpy(e + kDriverEntryNameOffset, d.name.data(), std::min<size_t>(d.name.size(), kDriverEntryPathOffset - 1));
+    sf_put_u32(e + kDriverEntryVersionOffset, uint32_t(d.version));
+    sf_put_u32(e + kDriverEntryTypeOffset, uint32_t(d.type_id));
+    return block;
+}
+
 // A timed recording of one byte channel, values every 100 units for
-// `values` values, with the live configuration of `sets` x `signals`.
-inline std::string write_sets_file(const std::string& path, int sets, int signals, int values = 50) {
+// `values` values, with the live configuration of `sets` x `signals`; with
+// `driver`, its signals are that driver's.
+inline std::string write_sets_file(const std::string& path, int sets, int signals, int values = 50,
+                                   const RecordedDriver* driver = nullptr) {
     using namespace korvex::core;
     fill_live_sets(sets, signals);
     SignalFileWriterHooks h;
@@ -62,6 +88,20 @@ inline std::string write_sets_file(const std::string& path, int sets, int signal
     h.cycle_status = [](int) { return 255; };
     h.local_date = [] { return SignalFileDate{0, 0, 0, 10, 4, 5, 2025}; };
     h.config_chunk = [] { return serialize_live_configuration(-1); };
+    // The chunk names a signal's driver by its place among the loaded ones:
+    // a stand-in slot takes the first place while the chunk is written.
+    auto stand_in = std::make_shared<SoftDriverSlot>();
+    if (driver) {
+        ProjectConfigRecord& r = *g_project_config->live();
+        for (AddressRecord& a : r.address_records)
+            if (a.reference_count > 0) a.driver = stand_in.get();
+        h.config_chunk = [stand_in] {
+            ConfigChunkEnv env = live_chunk_env();
+            env.drivers = {stand_in.get()};
+            return config_chunk_write(env, -1);
+        };
+        h.driver_config = [d = *driver] { return driver_block_of(d); };
+    }
     SignalFileWriter w(h);
     if (w.recording_open(kRecordingPermanent) != 1) return {};
     w.recording_note_first_time(100);

@@ -213,7 +213,7 @@ void load_driver_symbol_table(SoftDriverSlot* slot, const std::string& path) {
     runtime_free(old);
 }
 
-int apply_driver_configuration(const uint8_t* block, size_t length) {
+int apply_driver_configuration(const uint8_t* block, size_t length, std::string* not_loaded) {
     if (!block) return 1;
     if (!driver_configuration_is_valid(block, length) || !runtime_bound()) return 0;
     g_quellix_api.unload_all_softdriver(g_installed_driver_total, g_installed_drivers);
@@ -240,6 +240,7 @@ int apply_driver_configuration(const uint8_t* block, size_t length) {
             }
         }
         if (take_by_placeholder(e)) return true;
+        if (not_loaded) *not_loaded = e.name;
         result = 0;
         return false;
     });

@@ -47,9 +47,9 @@ bool driver_configuration_is_valid(const uint8_t* block, size_t length);
 
 // Applies a block: 1 done (also for a null block, which changes nothing);
 // 0 when an entry could not be loaded and no placeholder driver took it (the
-// entries after it are not applied), or when the block is malformed (then
-// nothing is unloaded).
-int apply_driver_configuration(const uint8_t* block, size_t length);
+// entries after it are not applied; its driver's name goes to *not_loaded),
+// or when the block is malformed (then nothing is unloaded).
+int apply_driver_configuration(const uint8_t* block, size_t length, std::string* not_loaded = nullptr);
 
 // "<name> - <appendix>" of a loaded driver into its slot's name.
 void driver_description_text(SoftDriverSlot* slot);

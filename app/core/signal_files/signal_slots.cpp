@@ -211,7 +211,7 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
             error, name + (damaged ? ": the indexes of the file are damaged" : ": the file could not be activated"));
         int index = i;
         signal_slot_close(&index);
-        return kSlotDamaged;
+        return damaged ? kSlotDamaged : kSlotNotActivated;
     }
     return kSlotOpened;
 }
@@ -303,12 +303,16 @@ void signal_slot_capture_configuration(int slot) {
     s.driver_config = collected_drivers();
 }
 
-int signal_slot_load_configuration(int slot, int keep_drivers) {
+namespace {
+
+// signal_slot_load_configuration, with the name of a driver of the slot that
+// could not be loaded into *not_loaded.
+int load_slot_configuration(int slot, int keep_drivers, std::string* not_loaded) {
     if (slot == -1) return 1;
     if (!valid_index(slot)) return 0;
     SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
     if (!keep_drivers && !s.driver_config.empty() &&
-        apply_driver_configuration(s.driver_config.data(), s.driver_config.size()) == 0)
+        apply_driver_configuration(s.driver_config.data(), s.driver_config.size(), not_loaded) == 0)
         return 0;
     if (!s.has_chunk) return 0;
     std::string why;
@@ -327,13 +331,18 @@ int signal_slot_load_configuration(int slot, int keep_drivers) {
     return 1;
 }
 
+}  // namespace
+
+int signal_slot_load_configuration(int slot, int keep_drivers) { return load_slot_configuration(slot, keep_drivers, nullptr); }
+
 int signal_slot_activate(int slot, int keep_drivers) {
     if (!g_signal_slots || slot < -1 || slot >= kSignalSlotCount) return 0;
     const int previous = g_signal_slots->active;
     if (slot == previous) return 1;
     if (previous >= 0) signal_slot_capture_configuration(previous);
     g_signal_slots->active = slot;
-    if (signal_slot_load_configuration(slot, keep_drivers)) return 1;
+    std::string not_loaded;
+    if (load_slot_configuration(slot, keep_drivers, &not_loaded)) return 1;
     g_signal_slots->active = previous;
     if (previous < 0) {
         if (runtime_bound() && g_quellix_api.unload_all_softdriver)
@@ -342,7 +351,12 @@ int signal_slot_activate(int slot, int keep_drivers) {
         const std::vector<uint8_t>& d = g_signal_slots->slots[size_t(previous)].driver_config;
         if (!d.empty()) apply_driver_configuration(d.data(), d.size());
     }
-    display_message(kMsgSlotActivationFailed, 0, 0);
+    // A driver this installation lacks is named with the file it recorded.
+    if (!not_loaded.empty())
+        display_message(kMsgSlotDriverMissing, intptr_t(g_signal_slots->slots[size_t(slot)].name.c_str()),
+                        intptr_t(not_loaded.c_str()));
+    else
+        display_message(kMsgSlotActivationFailed, 0, 0);
     return 0;
 }
 

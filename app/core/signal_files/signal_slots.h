@@ -24,6 +24,9 @@ inline constexpr int kSlotNoData = 1;
 inline constexpr int kSlotNoFreeSlot = -1;
 inline constexpr int kSlotNotCurrent = -7;
 inline constexpr int kSlotDamaged = -8;
+// The file is sound but its drivers or configuration could not be made the
+// live ones; the activation has told the user why.
+inline constexpr int kSlotNotActivated = -9;
 inline constexpr int kSlotMajor1 = -13;
 inline constexpr int kSlotMissing = -14;
 inline constexpr int kSlotNoTrailer = -15;
@@ -31,6 +34,9 @@ inline constexpr int kSlotOldMagic = -20;
 inline constexpr int kSlotMajor4 = -21;
 
 inline constexpr unsigned kMsgSlotActivationFailed = 0x2010020B;
+// A file's driver is neither installed nor taken by the placeholder driver
+// (file name, driver name).
+inline constexpr unsigned kMsgSlotDriverMissing = 0x2010020E;
 inline constexpr unsigned kMsgProjectSignalFileMissing = 0x200706;
 
 // Replay state of one channel of a slot at the slot's position.

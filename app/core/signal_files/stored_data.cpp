@@ -311,7 +311,15 @@ void position_at_entry(SignalFileSlot& s, int e) {
         st.ended = cs.ended;
         st.clock_seen = st.clock_mark = 0;
         st.changed = 0;
-        if (st.ended) {
+        // A channel without a data record yet (its driver's first scan comes
+        // later) holds no value here either, whatever it held before. A
+        // channel stored in blocks of scans has no data record in the index
+        // at all: its value is the scan loaded last, which stays.
+        const bool no_value_yet = cs.last_data == 0 && s.dir.block_index[size_t(c)] == 0;
+        if (st.ended || no_value_yet) {
+            // An ended channel's last data record is not in force any more:
+            // the walk must not replay it after the reset.
+            if (st.ended) st.current_record = 0;
             st.replayed_record = st.replayed_table = 0;
             send_channel_reset_now(c);
         }

@@ -2,18 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QApplication>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/dialogs/dialog_placement.h"
 #include "ui/frame_link.h"
 #include "ui/gui_thread.h"
 #include "ui/resources/resource_source.h"
@@ -148,12 +145,7 @@ void open_now(int string_id, bool show) {
     g_status_window = new CStatus;
     CStatus* w = g_status_window;
     // Over the main window, where the user looks; the screen without one.
-    QRect over;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) over = top->frameGeometry();
-    if (over.isNull())
-        if (QScreen* screen = QGuiApplication::primaryScreen()) over = screen->availableGeometry();
-    w->move(over.center() - w->rect().center());
+    w->move(main_window_area().center() - w->rect().center());
     if (show) w->show();
     w->Animate(true);
     w->SetText(text_of(uint32_t(string_id)));

@@ -141,8 +141,10 @@ TEST_F(DriverConfiguration, WithoutPlaceholderAnUnknownTypeStopsTheApply) {
         {"Tavrin", "", 1, 777, "x"},
         {"Fixture driver - ", "", 0x50000, kFixtureTypeId, ""},
     });
-    EXPECT_EQ(apply_driver_configuration(block.data(), block.size()), 0);
+    std::string not_loaded;
+    EXPECT_EQ(apply_driver_configuration(block.data(), block.size(), &not_loaded), 0);
     EXPECT_TRUE(loaded().empty()) << "entries after the failing one are not applied";
+    EXPECT_EQ(not_loaded, "Tavrin") << "the driver the apply stopped at";
 }
 
 TEST_F(DriverConfiguration, MalformedBlockChangesNothing) {

@@ -545,4 +545,101 @@ TEST_F(StoredData, EventsAndBlocksOfScansAreReachedOneByOne) {
     EXPECT_EQ(1, signal_slot_close(&slot));
 }
 
+// Which value a replayed record holds for its reader, as the export asks:
+// -1 none, else its raw value.
+int64_t stored_data_held_value(AddressRecord& r) {
+    address_update_scaled_value(&r);
+    acq_lock_values();
+    const int64_t v = r.new_value ? int64_t(r.current_raw) : -1;
+    acq_unlock_values();
+    return v;
+}
+
+// Three channels of one recording: one from the start, one whose driver
+// scans first later, one stored in blocks of scans. Before its first scan
+// and after its end a channel holds no value, whatever a position before
+// left in it; the block channel keeps the scan loaded last through every
+// positioning.
+TEST_F(StoredData, ChannelBeforeItsFirstScanHoldsNoValueAndABlockChannelKeepsItsScan) {
+    constexpr int kLate = kChannel + 1, kBlocks = kChannel + 2;
+    constexpr int64_t kLateFirst = 5000, kBlockTime = 8000, kEnd = 9000;
+    const std::string path = sftest::scratch_dir("first_scan") + "/rec.sps";
+    for (int i = 0; i < 3; ++i) {
+        AddressRecord& r = live_->address_records[size_t(i)];
+        r = AddressRecord{};
+        r.type = kAddrTypeByte;
+        r.reference_count = 1;
+    }
+    live_->signal_count = 3;
+    SignalFileWriterHooks wh;
+    wh.signal_file_path = [path] { return path; };
+    wh.active_channels = [] { return std::vector<int>{kChannel, kLate, kBlocks}; };
+    wh.config_chunk = [] { return serialize_live_configuration(-1); };
+    const auto value_at = [](int channel, int64_t t) { return uint8_t(channel + t / 100); };
+    {
+        SignalFileWriter w(wh);
+        ASSERT_EQ(1, w.recording_open(kRecordingPermanent));
+        w.recording_note_first_time(100);
+        // Record i alone in the table of the i-th channel, at bit 0.
+        const auto table = [&w](int channel, uint8_t record, int64_t time) {
+            uint8_t t[16] = {1, 0, 0, 0};
+            sf_put_i64(t + 4, time);
+            t[12] = record;
+            return w.write_data_record(RecordHeader{time, 16, uint8_t(channel), kRecAddressTable, 0}, t);
+        };
+        ASSERT_EQ(1, table(kChannel, 0, 100));
+        for (int64_t t = 100; t < kEnd; t += 100) {
+            if (t == kLateFirst) {
+                ASSERT_EQ(1, table(kLate, 1, t));
+            }
+            for (int channel : {kChannel, kLate}) {
+                if (channel == kLate && t < kLateFirst) continue;
+                const uint8_t v = value_at(channel, t);
+                ASSERT_EQ(1, w.write_data_record(RecordHeader{t, 1, uint8_t(channel), kRecData, 0}, &v));
+            }
+        }
+        ASSERT_EQ(1, table(kBlocks, 2, kBlockTime));
+        const uint8_t block[4 + 3] = {3, 0, 0, 0, 31, 32, 33};  // three one-byte scans, nothing fired
+        ASSERT_EQ(1, w.write_data_record(RecordHeader{kBlockTime, 7, uint8_t(kBlocks), kRecScanBlock, 0}, block));
+        // The recording's stop ends the two channels of data records.
+        for (int channel : {kChannel, kLate})
+            ASSERT_EQ(1, w.write_data_record(RecordHeader{kEnd, 0, uint8_t(channel), kRecEndOfChannel, 0}, nullptr));
+        w.recording_close(kEnd);
+    }
+    g_project_config->Reset(false, true);
+    for (int channel : {kLate, kBlocks}) ASSERT_EQ(g_quellix_api.softdrv_use_ch_num(&s7_, channel), 1);
+    start_reader_consumer();
+    for (int channel : {kLate, kBlocks}) send_stored_ip_bytes(IP_CHANNEL_ALLOCATED, channel, {});
+    int slot = -1;
+    std::string error;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1, &error)) << error;
+
+    // The block channel's second scan, loaded once.
+    ASSERT_EQ(1, signal_slot_seek_time(slot, kEnd - 1, nullptr));
+    ASSERT_EQ(0, signal_slot_load_record(slot, kBlocks, 0, 1, 0));
+    g_quellix_api.sb_wait_until_empty();
+    // Times in the order a reader moves: late, back before the second
+    // channel's first scan, forward again, to the stop that ended both
+    // channels of data records, and back from there.
+    struct Case {
+        int64_t time;
+        bool first_has_value, late_has_value;
+    };
+    const Case cases[] = {{kLateFirst + 250, true, true}, {250, true, false},     {kLateFirst - 1, true, false},
+                          {kLateFirst, true, true},       {kEnd - 1, true, true}, {kEnd, false, false},
+                          {100, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        ASSERT_EQ(1, signal_slot_seek_time(slot, c.time, nullptr));
+        const int64_t row = c.time / 100 * 100;
+        EXPECT_EQ(c.first_has_value ? int64_t(value_at(kChannel, row)) : -1,
+                  stored_data_held_value(live_->address_records[0]));
+        EXPECT_EQ(c.late_has_value ? int64_t(value_at(kLate, row)) : -1,
+                  stored_data_held_value(live_->address_records[1]));
+        EXPECT_EQ(32, stored_data_held_value(live_->address_records[2]));
+    }
+    EXPECT_EQ(1, signal_slot_close(&slot));
+    for (int channel : {kLate, kBlocks}) g_quellix_api.softdriver_free_ch_num(channel);
+}
+
 }  // namespace
