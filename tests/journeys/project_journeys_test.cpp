@@ -236,6 +236,9 @@ TEST_F(Journey, RecordingNeverReplacesAFileAnotherProgramCreatedMeanwhile) {
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+    // They are no signal files: the suite's check of every file left behind
+    // would report them.
+    for (const auto& [name, content] : others) fs::remove(name);
 }
 
 // A recording named on the command line by a name relative to the folder
