@@ -308,6 +308,18 @@ TEST_F(Journey, TextDisplayShowsTheValuesWhileRecording) {
     }, 10000);
     SaveScreen("signal_window_text_live");
     EXPECT_TRUE(shown) << fields.size() << " fields, " << values_shown(fields) << " with a value";
+    // The signals have no units: each field still ends inside the window,
+    // its light right border beside its white.
+    const QImage table = client_picture(window);
+    for (const TextField& f : fields) {
+        bool border = false;
+        for (int x = f.right + 1; x < table.width() && !border; ++x) {
+            border = true;
+            for (int y = f.top; y <= f.bottom && border; ++y) border = table.pixel(x, y) == qRgb(0xC0, 0xC0, 0xC0);
+        }
+        EXPECT_TRUE(border) << "no right border to the field at y " << f.top << ", its white up to x " << f.right
+                            << " of " << table.width();
+    }
 
     ClickMenu(QStringLiteral("Ansicht"), kGraphic);
     const WindowPicture graphic = read_window(window);
