@@ -479,6 +479,9 @@ TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows)
     }, 10000);
     SaveScreen("signal_window_second_recording");
     ASSERT_TRUE(drawn) << "nothing drawn in the live area; names at " << ::testing::PrintToString(live.names);
+    // The bar stayed with its file: no label band above the live rows.
+    EXPECT_LE(live.names.front().first, before.names.front().first)
+        << "the rows start at y " << live.names.front().first << ", before the bar at y " << before.names.front().first;
     const int bit_top = live.names[0].first - 4, bit_bottom = live.names[3].second + 4;
     int first_edge = live.area_right;
     for (int x = live.area_left; x < live.area_right && first_edge == live.area_right; ++x)
