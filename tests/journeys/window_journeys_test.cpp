@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include "journey.h"
@@ -308,6 +309,18 @@ TEST_F(Journey, TextDisplayShowsTheValuesWhileRecording) {
     }, 10000);
     SaveScreen("signal_window_text_live");
     EXPECT_TRUE(shown) << fields.size() << " fields, " << values_shown(fields) << " with a value";
+    // The signals have no units: each field still ends inside the window,
+    // its light right border beside its white.
+    const QImage table = client_picture(window);
+    for (const TextField& f : fields) {
+        bool border = false;
+        for (int x = f.right + 1; x < table.width() && !border; ++x) {
+            border = true;
+            for (int y = f.top; y <= f.bottom && border; ++y) border = table.pixel(x, y) == qRgb(0xC0, 0xC0, 0xC0);
+        }
+        EXPECT_TRUE(border) << "no right border to the field at y " << f.top << ", its white up to x " << f.right
+                            << " of " << table.width();
+    }
 
     ClickMenu(QStringLiteral("Ansicht"), kGraphic);
     const WindowPicture graphic = read_window(window);
@@ -467,6 +480,9 @@ TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows)
     }, 10000);
     SaveScreen("signal_window_second_recording");
     ASSERT_TRUE(drawn) << "nothing drawn in the live area; names at " << ::testing::PrintToString(live.names);
+    // The bar stayed with its file: no label band above the live rows.
+    EXPECT_LE(live.names.front().first, before.names.front().first)
+        << "the rows start at y " << live.names.front().first << ", before the bar at y " << before.names.front().first;
     const int bit_top = live.names[0].first - 4, bit_bottom = live.names[3].second + 4;
     int first_edge = live.area_right;
     for (int x = live.area_left; x < live.area_right && first_edge == live.area_right; ++x)
@@ -658,6 +674,124 @@ TEST_F(Journey, TimeDifferenceBarsShowWhereTheyAreDragged) {
                 << bar.screen << ": no arrows or label between x " << ends[i] << " and " << ends[i + 1];
     }
     SaveScreen("journey_two_bars_made");
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The text of a bar's label in the box `box` of the picture: per row, from
+// the text's top, the first and last column of its ink (-1, -1 where a row
+// has none). Ink stands out from the box's commonest colour (the label's
+// background), is neither the bars' grey (arrows, end lines) nor the
+// cursor's green, and is no line through the whole box (a level, an edge).
+// The box holds one label.
+std::vector<std::pair<int, int>> label_ink(const WindowPicture& p, QRect box) {
+    box &= p.image.rect();
+    std::map<QRgb, int> colours;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ++colours[p.image.pixel(x, y)];
+    QRgb background = 0;
+    for (const auto& [c, n] : colours)
+        if (n > colours[background]) background = c;
+    const auto ink = [&](int x, int y) {
+        const QRgb c = p.image.pixel(x, y);
+        const bool cursor = qGreen(c) > 100 && qRed(c) < 80 && qBlue(c) < 80;
+        return c != qRgb(0x80, 0x80, 0x80) && !cursor &&
+               std::max({std::abs(qRed(c) - qRed(background)), std::abs(qGreen(c) - qGreen(background)),
+                         std::abs(qBlue(c) - qBlue(background))}) >= 80;
+    };
+    std::vector<bool> line_column(size_t(box.width())), line_row(size_t(box.height()));
+    for (int x = box.left(); x <= box.right(); ++x) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) n += ink(x, y);
+        line_column[size_t(x - box.left())] = n * 5 >= box.height() * 4;
+    }
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        int n = 0;
+        for (int x = box.left(); x <= box.right(); ++x) n += ink(x, y);
+        line_row[size_t(y - box.top())] = n * 5 >= box.width() * 4;
+    }
+    std::vector<std::pair<int, int>> rows;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        std::pair<int, int> row{-1, -1};
+        for (int x = box.left(); x <= box.right() && !line_row[size_t(y - box.top())]; ++x)
+            if (!line_column[size_t(x - box.left())] && ink(x, y)) row = {row.first < 0 ? x : row.first, x};
+        rows.push_back(row);
+    }
+    // The text's rows are the first run of rows with ink; what lies below a
+    // blank row is something else (the rows under a label band).
+    while (!rows.empty() && rows.front().first < 0) rows.erase(rows.begin());
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first < 0) rows.resize(i);
+    return rows;
+}
+
+// A time text "197,9 ms" shown whole: its lowest ink is the comma's tail
+// below the digits' feet, a column or two, not a row cut through them.
+void expect_whole_time_text(const std::vector<std::pair<int, int>>& rows, const char* which) {
+    ASSERT_GE(rows.size(), 5u) << which << ": no label";
+    int widest = 0;
+    for (const auto& [a, b] : rows) widest = std::max(widest, b - a + 1);
+    const int lowest = rows.back().second - rows.back().first + 1;
+    EXPECT_LE(lowest, 3) << which << ": the label's lowest ink runs " << lowest << " columns of " << widest
+                         << ": its text is cut at the digits' feet; rows " << ::testing::PrintToString(rows);
+}
+
+// A bit measurement on the top row, at the area's top edge (Ctrl+X, a
+// click on the row's longest level in a view of 1 ms), and a bar made with
+// Ctrl+Y and a drag: each label shows its whole text.
+TEST_F(Journey, BarLabelsShowTheirWholeText) {
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    ASSERT_GT(fitted.area_right - fitted.area_left, 300);
+    click_in_window(window, QPoint((fitted.area_left + fitted.area_right) / 2, fitted.area_bottom - 5));
+    type_into(control(window, 1059), QStringLiteral("1"));
+    type_into(control(window, 1064), QStringLiteral("ms"));
+    click(control(window, 1059));
+    press_key(Qt::Key_Return);
+
+    // The top row's longest level: between two edges, columns where the
+    // trace crosses the row's middle.
+    const WindowPicture zoomed = read_window(window);
+    ASSERT_FALSE(zoomed.traces.empty());
+    const auto [row_top, row_bottom] = zoomed.traces.front();
+    const int mid = (row_top + row_bottom) / 2;
+    int level_from = 0, level_to = 0;
+    for (int x = zoomed.area_left + 2, start = x; x < zoomed.area_right - 2; ++x) {
+        if (!dark(zoomed.image.pixel(x, mid)) && x + 1 < zoomed.area_right - 2) continue;
+        if (x - start > level_to - level_from) level_from = start, level_to = x;
+        start = x + 1;
+    }
+    ASSERT_GT(level_to - level_from, 45) << "no level wide enough for a label in the top row";
+    click_in_window(window, QPoint((level_from + level_to) / 2, zoomed.area_bottom - 5));
+    press_key(Qt::Key_X, Qt::ControlModifier);
+    click_in_window(window, QPoint((level_from + level_to) / 2, mid));
+    const WindowPicture bit = read_window(window);
+    SaveScreen("journey_bit_measurement_label_whole");
+    ASSERT_FALSE(bit.traces.empty());
+    const int bit_top = bit.traces.front().first, bit_bottom = bit.traces.front().second;
+    const QRect bit_box(QPoint(level_from + 3, bit_top - 1), QPoint(level_to - 3, bit_bottom + 4));
+    const std::vector<std::pair<int, int>> bit_label = label_ink(bit, bit_box);
+    expect_whole_time_text(bit_label, "bit measurement");
+    press_key(Qt::Key_X, Qt::ControlModifier);
+    // Chosen by a click on its label and deleted: nothing of it stays.
+    if (!bit_label.empty()) {
+        click_in_window(window, QPoint((bit_label.front().first + bit_label.front().second) / 2,
+                                       bit_box.top() + int(bit_label.size()) / 2 + 1));
+        press_key(Qt::Key_Delete);
+        const WindowPicture gone = read_window(window);
+        SaveScreen("journey_bit_measurement_deleted");
+        EXPECT_EQ(label_ink(gone, bit_box), decltype(bit_label){}) << "the deleted label's ink stays";
+    }
+
+    const auto [from, to] = make_bar(window, bit);
+    const WindowPicture made = read_window(window);
+    SaveScreen("journey_bar_label_whole");
+    ASSERT_FALSE(made.traces.empty());
+    expect_whole_time_text(label_ink(made, QRect(QPoint(from.x() + 10, 0), QPoint(to.x() - 10, made.traces.front().first - 2))),
+                           "time difference");
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);

@@ -307,7 +307,10 @@ void CTimeMeasurement::DrawLabel(CDC& dc, uint32_t pen, uint32_t text_colour, ui
         }
         return;
     }
-    GdiRect rect{0, y + 1, 0, y + h - 3};
+    // The label is the text's whole cell, so its background, clip and wipe
+    // take the descenders and the comma's tail too.
+    const int text_y = (m_owner ? m_owner->BinDefault() : core::g_signal_bin_default) <= 10 ? y - 1 : y;
+    GdiRect rect{0, text_y, 0, text_y + h};
     if (!IsFree()) {
         rect.top = std::max(rect.top, label_height);
         rect.bottom = std::max(rect.bottom, label_height);
@@ -320,8 +323,7 @@ void CTimeMeasurement::DrawLabel(CDC& dc, uint32_t pen, uint32_t text_colour, ui
     }
     if (screen && IsFree()) {
         const GdiRect& old = m_label_rect;
-        const int old_line = old.top - 1 + h / 2 - 1;
-        DoubleArrowLine(dc, m_erase_pen, old_line, m_drawn_start_x + 1, old.left - 3, old.right + 3, m_drawn_end_x);
+        DoubleArrowLine(dc, m_erase_pen, m_drawn_line, m_drawn_start_x + 1, old.left - 3, old.right + 3, m_drawn_end_x);
         GdiRect wiped = old;
         if (m_selected) {
             wiped.top -= 2;
@@ -332,10 +334,10 @@ void CTimeMeasurement::DrawLabel(CDC& dc, uint32_t pen, uint32_t text_colour, ui
     }
     m_drawn_start_x = m_start_x;
     m_drawn_end_x = m_end_x;
+    m_drawn_line = line;
     m_label_rect = rect;
     DoubleArrowLine(dc, pen, line, m_start_x + 1, rect.left - 3, rect.right + 3, m_end_x);
     const GdiRect clip = rect.Intersected(r);
-    const int text_y = (m_owner ? m_owner->BinDefault() : core::g_signal_bin_default) <= 10 ? y - 1 : y;
     dc.TextOut(font, rect.left, text_y, text, clip.ToQRect(), text_colour, background);
     if (IsFree() && rect.left >= m_start_x && rect.right <= m_end_x) {
         const int shift = printing ? r.bottom / 5 : 0;
@@ -565,8 +567,11 @@ void CTimeMeasurementList::DrawOne(CDC& dc, int n, GdiRect rect, bool buffered) 
         bar->UpdatePixels();
         const int label_height = GetLabelHeight();
         const int base = label_height - g.m_scroll_y;
+        // A row lower than the label's text: the label's cell (from the
+        // row's top + 1) reaches a little below it, and shows whole.
+        const int cell_bottom = base + top + 1 + QFontMetrics(bar->m_label_font).height();
         clip = GdiRect{bar->m_start_x, std::max(base + top, label_height), bar->m_end_x + 1,
-                       std::max(base + bottom, label_height)}
+                       std::max(std::max(base + bottom, cell_bottom), label_height)}
                    .Intersected(r);
     } else if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) {
         clip = r;

@@ -53,6 +53,7 @@ public:
     int32_t m_start_x = 0, m_end_x = 0;
     int32_t m_line_y = 10;
     int32_t m_drawn_start_x = 0, m_drawn_end_x = 0;
+    int32_t m_drawn_line = 0;  // the arrow line's y as last drawn, wiped with the label
     GdiRect m_label_rect;
     int32_t m_selected = 0;
     int32_t m_signal = -1;

@@ -157,6 +157,10 @@ bool COnlineWnd::PumpEvents() {
 void COnlineWnd::StartLiveDisplay() {
     Bind();
     const int w = m_window_index;
+    // Bars are drawn over a stored file only: the live display mirrors
+    // none, so no label band of the file shown before stays above its rows.
+    // The file's entries stay; showing a file mirrors them again.
+    m_measurements.Free();
     // The rows and settings of the recording are laid out before its first column.
     InvalidateLayout();
     EnsureLayout();

@@ -470,7 +470,10 @@ TEST_F(Samples, TextTableFieldsAreSunkenAndTakeTheGroupsValues) {
     g->PaintTextTable(dc, 0);
     const int l = g->m_table_font_height;
     const int pitch = text_table_pitch(440, 3, l);
-    const int left = g->m_name_column_width, right = 600 - g->m_unit_column_width;
+    // The signals have no units: the fields still end with their border inside the client.
+    ASSERT_EQ(0, g->m_unit_column_width);
+    const int left = g->m_name_column_width, right = text_table_field_right(600, g->m_unit_column_width) - 1;
+    ASSERT_LT(right + 2, 600);
     for (int line = 0; line < 3; ++line) {
         const int top = text_table_field_top(pitch, l, line), bottom = top - l;
         const int mid = (left + right) / 2;
@@ -481,6 +484,7 @@ TEST_F(Samples, TextTableFieldsAreSunkenAndTakeTheGroupsValues) {
         EXPECT_EQ(rgb_of(0xC0C0C0), at(g->Front(), mid, bottom + 1));
         EXPECT_EQ(0xFF000000u, at(g->Front(), left - 1, (top + bottom) / 2));
         EXPECT_EQ(rgb_of(0xC0C0C0), at(g->Front(), right + 1, (top + bottom) / 2));
+        EXPECT_EQ(kWhite, at(g->Front(), right + 2, (top + bottom) / 2));
     }
     // The values: a member with a value, one without, and a group shorter
     // than the rows (its last line stays empty).

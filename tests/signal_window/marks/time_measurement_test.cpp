@@ -259,7 +259,9 @@ TEST_F(Measurements, FreeBarIsDrawnWithEndLinesArrowsAndLabel) {
     const GdiRect label = bar.m_label_rect;
     const int h = QFontMetrics(bar.m_label_font).height();
     const int y = line + h / 2 - 1;
-    ASSERT_EQ(line + 1, label.top);
+    // The label is the text's whole cell on the bar's line.
+    ASSERT_LE(std::abs(label.top - line), 1);
+    ASSERT_EQ(h, label.Height());
     EXPECT_EQ(520, (label.left + label.right) / 2 + ((label.left + label.right) % 2)) << "centred";
     EXPECT_EQ(kBarGrey, front.pixel(320, line + 30)) << "start line";
     EXPECT_EQ(kBarGrey, front.pixel(720, 399)) << "end line down to the area's bottom";
@@ -346,7 +348,8 @@ TEST_F(Measurements, PrintedBarsHaveWedgeHeads) {
     g->m_printing = 0;
     const int h = QFontMetrics(Bar(n).m_print_font).height();
     const int y = Bar(n).GetLineY() + 400 / 5 + h / 2 - 1;
-    EXPECT_EQ(Bar(n).GetLineY() + 80 + 1, Bar(n).m_label_rect.top) << "the label moves below the page header";
+    EXPECT_LE(std::abs(Bar(n).GetLineY() + 80 - Bar(n).m_label_rect.top), 1) << "the label moves below the page header";
+    EXPECT_EQ(h, Bar(n).m_label_rect.Height());
     struct Case {
         int x, dy;
         bool grey;
@@ -388,8 +391,9 @@ TEST_F(Measurements, PrintingRemovesAnAttachedBarWhoseSignalLeftTheSet) {
     ASSERT_FALSE(label.Empty());
     EXPECT_EQ(110 + 1, Bar(0).m_row_top);
     EXPECT_EQ(qRgb(0, 0x80, 0), front.pixel(label.left, label.top));
-    const int arrow_y = label.top - 1 + QFontMetrics(Bar(0).m_label_font).height() / 2 - 1;
-    EXPECT_EQ(kWhite, front.pixel(400, arrow_y)) << "white arrows on a dark bar";
+    EXPECT_EQ(QFontMetrics(Bar(0).m_label_font).height(), label.Height()) << "the text's whole cell";
+    EXPECT_EQ(kWhite, front.pixel(400, Bar(0).m_drawn_line)) << "white arrows on a dark bar";
+    EXPECT_EQ(qRgb(0, 0x80, 0), front.pixel(label.left, label.bottom - 1));
     save_picture(front.copy(100, 100, 900, 30), "time_difference_bar_in_row");
 
     records[1]->positions[0] = 0;  // the signal left the set

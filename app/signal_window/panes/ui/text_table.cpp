@@ -44,6 +44,13 @@ int text_table_name_width(int text_width, int width) {
     return std::clamp(text_width + 4, width / 5, std::max(width / 5, 2 * (width / 3)));
 }
 
+int text_table_field_right(int width, int unit_width) {
+    // The border takes the two columns right of the white; 2 more keep it
+    // off the edge as the names keep off the left one.
+    constexpr int kFieldRightRoom = 5;
+    return width - std::max(unit_width, kFieldRightRoom) + 1;
+}
+
 namespace {
 
 std::string field(const char* text, size_t size) { return field_text(text, size).toStdString(); }
@@ -140,7 +147,7 @@ void CGraphic::PaintTextTable(CDC& dc, int scroll) {
     m_name_column_width =
         text_table_name_width(std::max(text_extent(name_font, longest).width, widest_symbol), w);
 
-    const int field_left = m_name_column_width, field_right = w - m_unit_column_width + 1;
+    const int field_left = m_name_column_width, field_right = text_table_field_right(w, m_unit_column_width);
     if (scroll) {
         dc.FillRect(QRect(0, 0, std::max(m_name_column_width - 2, 0), h), rgb_of(face));
     } else {
@@ -186,7 +193,7 @@ void CGraphic::UpdateTextTable(int set, CDC& dc, const core::ChannelGroup* group
     const QFontMetrics metrics(font);
     const int shift = std::max(0, -(l + metrics.leading() + metrics.height()) / 2);
     const int pitch = text_table_pitch(h, n, l);
-    const int left = m_name_column_width + 2, right = w - m_unit_column_width - 1;
+    const int left = m_name_column_width + 2, right = text_table_field_right(w, m_unit_column_width) - 2;
     const int first = m_scroll_y;
     // The group may hold fewer members than the set has rows.
     for (int line = first; line < first + n && line < group->count; ++line) {
