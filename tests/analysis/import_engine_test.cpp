@@ -231,7 +231,8 @@ TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
 
 // Columns whose texts come back, alternate, cycle through three, differ
 // only in their last character or agree in value but not in text, some too
-// long to be remembered: every row holds what its own texts say.
+// long to be remembered, and between two such stretches a stretch where
+// every text changes every row: every row holds what its own texts say.
 TEST_F(ImportEngine, RepeatedFieldTextsReadAsTheirOwnValues) {
     const char* const reals[] = {"1.25", "1.26", "1,5", "1.50", "00000000000000000001.25",
                                  "00000000000000000001.26", "0000000000000000000000001.75", "-0"};
@@ -242,14 +243,16 @@ TEST_F(ImportEngine, RepeatedFieldTextsReadAsTheirOwnValues) {
     std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
     uint32_t state = 12345;
     size_t r = 0, w = 0, b = 0, m = 0;
-    for (int i = 0; i < 400; ++i) {
-        // Mostly the text before, else another one: runs, alternations and cycles.
+    for (int i = 0; i < 1500; ++i) {
+        // Mostly the text before, else another one: runs, alternations and
+        // cycles; in the middle third the next text of each column every row.
         state = state * 1103515245u + 12345u;
         const uint32_t pick = state >> 16;
-        if (pick % 3 != 0) r = (r + 1 + (pick >> 4) % 2) % std::size(reals);
-        if (pick % 5 < 2) w = (w + 1 + (pick >> 6) % 3) % std::size(words);
-        if (pick % 2 == 0) b = (b + 1 + (pick >> 8) % 2) % std::size(bools);
-        m = (m + (pick >> 10) % 3) % std::size(bytes);
+        const bool churn = i >= 500 && i < 1000;
+        if (churn || pick % 3 != 0) r = (r + 1 + (pick >> 4) % 2) % std::size(reals);
+        if (churn || pick % 5 < 2) w = (w + 1 + (pick >> 6) % 3) % std::size(words);
+        if (churn || pick % 2 == 0) b = (b + 1 + (pick >> 8) % 2) % std::size(bools);
+        m = (m + (churn ? 1 : (pick >> 10) % 3)) % std::size(bytes);
         text += std::to_string(i + 1) + ";" + bools[b] + ";" + reals[r] + ";" + words[w] + ";" + bytes[m] + "\r\n";
         std::string point = reals[r];
         std::replace(point.begin(), point.end(), ',', '.');

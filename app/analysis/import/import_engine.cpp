@@ -68,6 +68,12 @@ constexpr int kImportQueueLow = SB_NODE_COUNT / 2;
 // stretch of rows for the packets of other producers.
 constexpr int kImportDepthLookEvery = 64;
 
+// A column's memo that missed this many texts in a row is left out for the
+// next rows: looking up and keeping texts that never come back costs more
+// than the driver's reading it saves.
+constexpr uint16_t kFieldMemoMissesBeforeRest = 16;
+constexpr uint16_t kFieldMemoRestRows = 256;
+
 }  // namespace
 
 // Waits while the queue is full enough, until the consumer has taken it
@@ -421,12 +427,21 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
         const auto parse = [&row](const RowValueSlot& slot, std::string_view field, double* value) {
             const size_t k = size_t(&slot - row.slots.data());
             FieldMemo& memo = row.memos[k];
+            if (memo.resting > 0) {
+                --memo.resting;
+                return parse_with_driver(row.signals[k], field, value);
+            }
             if (const double* known = memo.find(field)) {
+                memo.misses = 0;
                 *value = *known;
                 return 0;
             }
             const int read = parse_with_driver(row.signals[k], field, value);
             if (read == 0) memo.keep(field, *value);
+            if (++memo.misses == kFieldMemoMissesBeforeRest) {
+                memo.misses = 0;
+                memo.resting = kFieldMemoRestRows;
+            }
             return read;
         };
         int failed = -1;
@@ -481,8 +496,9 @@ int CTextImport::FeedRows() {
         got = ReadLine(line, 1);
         if (!got) break;
         read_bytes += int64_t(reader_.last_raw_length());
+        if (!progress_) continue;
         const int percent = int(read_bytes * 100 / (std::max<int64_t>(total, 0) + 2));
-        if (progress_ && percent != shown) progress_(shown = percent, "");
+        if (percent != shown) progress_(shown = percent, "");
     }
     return 0;
 }

@@ -188,7 +188,8 @@ public:
 
 private:
     // The last two texts of a signal column that the driver read, and their
-    // values; longer texts are always read.
+    // values; longer texts are always read. A column whose texts keep
+    // changing (a counter, a measured value) goes without it for a while.
     struct FieldMemo {
         struct Entry {
             uint8_t length = 0xFF;  // none
@@ -197,6 +198,8 @@ private:
         };
         Entry entries[2];
         uint8_t next = 0;
+        uint16_t misses = 0;   // texts in a row that were not known
+        uint16_t resting = 0;  // rows left without the memo
         const double* find(std::string_view field) const;
         void keep(std::string_view field, double value);
     };
