@@ -40,7 +40,7 @@ def number_after(text, label):
 
 
 def text_import(b, cpus):
-    t = run([f"{b}/bench/text_import_bench"], cpus)
+    t = run([f"{b}/bench/text_import_bench", "1000000"], cpus)
     base = rate(t, "fgets + strtod:")
     return {"import whole road / fgets+strtod": rate(t, "whole road:") / base,
             "import text layer / fgets+strtod": rate(t, "text layer:") / base,
