@@ -477,9 +477,11 @@ ExportDataAccess core_export_data_access() {
         return signal_slot_time_range(slot, start, end, date);
     };
     a.group_values = [](int group, std::vector<const AddressRecord*>& out) {
+        // One hold of the values lock for the scaling and the list, taken
+        // once per row: the scaling's own hold nests in it.
+        std::lock_guard lock(g_acq_values_lock);
         channel_group_update_values(group);
         out.clear();
-        std::lock_guard lock(g_acq_values_lock);
         if (const ChannelGroup* g = acq_channel_group(group)) out.assign(g->records, g->records + g->count);
     };
     a.next_event = [](int slot, int64_t time) { return signal_slot_next_event(slot, time); };
