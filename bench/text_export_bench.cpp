@@ -3,12 +3,15 @@
 // through the whole road by the text import): rows per second, MB/s and
 // peak RSS of the export at every stored record and with a fixed step of
 // 2 ms, beside a plain fprintf loop writing the same times and values. A
-// small timing program; prints its figures.
-// Usage: text_export_bench [records] [signals: 3 or 16]   (default 10000000 3)
+// small timing program; prints its figures. With several rounds the three
+// runs take turns, so that a change in the machine's load falls on each of
+// them alike, and the ratios of each round and their median are printed.
+// Usage: text_export_bench [records] [signals: 3 or 16] [rounds]   (default 10000000 3 1)
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,10 +99,17 @@ double plain_fprintf(const std::string& path, long rows, bool sixteen) {
     return now_s() - t0;
 }
 
-void report(const char* what, int64_t rows, double s, const std::string& file) {
+double report(const char* what, int64_t rows, double s, const std::string& file) {
     const double mb = double(fs::file_size(file)) / 1e6;
     std::printf("%-22s %10.0f rows/s  %7.1f MB/s  (%lld rows, %.1f MB, %.2f s)  peak RSS %ld MB\n", what,
                 double(rows) / s, mb / s, static_cast<long long>(rows), mb, s, peak_rss_mb());
+    return double(rows) / s;
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -107,6 +117,7 @@ void report(const char* what, int64_t rows, double s, const std::string& file) {
 int main(int argc, char** argv) {
     const long records = argc > 1 ? std::atol(argv[1]) : 10000000;
     const bool sixteen = argc > 2 && std::atoi(argv[2]) == 16;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const BenchSignal* signals = sixteen ? kSignals16 : kSignals3;
     const int signal_count = sixteen ? 16 : 3;
     const fs::path dir = fs::temp_directory_path() / ("text_export_bench_" + std::to_string(getpid()));
@@ -165,25 +176,40 @@ int main(int argc, char** argv) {
         {"export, every record", kExportFixedInterval, kExportSemicolon | kExportHeader | kExportEveryRecord},
         {"export, 2 ms step", 1.0f / 20, kExportSemicolon | kExportHeader},
     };
-    for (const auto& run : runs) {
-        TextExportRequest r;
-        r.file = out;
-        r.start = start;
-        r.end = end;
-        r.header = 1;
-        r.interval = run.interval;
-        r.flag = run.flag;
-        r.per_sample = (run.flag & kExportEveryRecord) ? 1 : 0;
-        r.slot = slot;
-        r.group = kGroup;
-        r.rows = rows;
-        r.cycle_mode = [] { return 0; };
-        t0 = now_s();
-        const TextExportResult result = ExportText(r);
-        report(run.what, result.rows, now_s() - t0, out);
+    // Per round: rows/s of each export, then of the plain loop.
+    std::vector<double> ratio[2];
+    for (int round = 0; round < rounds; ++round) {
+        double rate[2] = {0, 0};
+        for (size_t k = 0; k < 2; ++k) {
+            const auto& run = runs[k];
+            TextExportRequest r;
+            r.file = out;
+            r.start = start;
+            r.end = end;
+            r.header = 1;
+            r.interval = run.interval;
+            r.flag = run.flag;
+            r.per_sample = (run.flag & kExportEveryRecord) ? 1 : 0;
+            r.slot = slot;
+            r.group = kGroup;
+            r.rows = rows;
+            r.cycle_mode = [] { return 0; };
+            t0 = now_s();
+            const TextExportResult result = ExportText(r);
+            rate[k] = report(run.what, result.rows, now_s() - t0, out);
+        }
+        const double s = plain_fprintf(out, records, sixteen);
+        const double plain = report("plain fprintf", records, s, out);
+        for (size_t k = 0; k < 2; ++k) ratio[k].push_back(rate[k] / plain);
+        if (rounds > 1)
+            std::printf("round %d: rows/s of the export over those of fprintf: every record %.3f, 2 ms step %.3f\n",
+                        round + 1, ratio[0].back(), ratio[1].back());
     }
-    const double s = plain_fprintf(out, records, sixteen);
-    report("plain fprintf", records, s, out);
+    if (rounds > 1)
+        for (size_t k = 0; k < 2; ++k)
+            std::printf("%-22s median ratio to fprintf %.3f (%.3f-%.3f) over %d rounds\n", runs[k].what,
+                        median_of(ratio[k]), *std::min_element(ratio[k].begin(), ratio[k].end()),
+                        *std::max_element(ratio[k].begin(), ratio[k].end()), rounds);
 
     set_channel_group(kGroup, 0, nullptr);
     signal_slot_close(&slot);

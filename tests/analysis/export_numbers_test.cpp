@@ -78,8 +78,9 @@ TEST(ExportNumbers, FixedDecimalsAreThoseOfPrintf) {
 }
 
 TEST(ExportNumbers, WholeAndPaddedNumbersAreThoseOfPrintf) {
-    const int64_t values[] = {0, 5, 9, 10, 99, 100, 999, 1000, 1234, 30828, -1, -5, -99, -100, -1000,
-                              INT32_MIN, INT32_MAX, INT64_MIN, INT64_MAX};
+    const int64_t values[] = {0,     5,      9,     10,   99,   100,  999,  1000,      1234,      9999,     10000,
+                              30828, 99999,  100000, -1,   -5,   -99,  -100, -1000,     INT32_MIN, INT32_MAX, INT64_MIN,
+                              INT64_MAX};
     for (const int64_t v : values) {
         std::string out = "x";
         append_decimal(out, v);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <utility>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/calendar/calendar.h"
 #include "analysis/export/export_settings.h"
 #include "analysis/export/text_export.h"
 
@@ -132,6 +134,28 @@ TEST_F(TextExportRows, DatesFollowTheCalendarAndTimesDoNotWrap) {
     const auto rows = Run(30 * day - 10, 30 * day + 19999, 1.0f / 20000, 0);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], "2592000000;30.01.2024;23:59:59.000;1;0;0");
+}
+
+// Rows about 7.5 hours apart for 70 days, from 31.12.2023 23:59:59 over
+// the year's end, the month ends and the leap day: each row's date and
+// clock are those of its own time converted on its own.
+TEST_F(TextExportRows, EachRowsDateAndClockAreThoseOfItsTime) {
+    script_.records = {{1, 1}};
+    const int64_t step = int64_t(1) << 28;  // ticks, exact as a float interval
+    const int64_t end = 70 * int64_t(864000000);
+    const auto rows = Run(0, end, 1.0f / float(step), 0);
+    const int64_t day = system_time_to_filetime(SystemTime{2023, 12, 31, 0, 0, 0, 0});
+    const int64_t clock = 23 * int64_t(36000000) + 59 * 600000 + 59 * 10000;
+    std::vector<std::string> expected;
+    for (int64_t t = step; t <= end; t += step) {
+        const SystemTime c = filetime_to_system_time(day + (clock + t) * kFiletimePerTick);
+        char text[96];
+        std::snprintf(text, sizeof text, "%lld;%02d.%02d.%04d;%02d:%02d:%02d.%03d;1;0;0", static_cast<long long>(t / 10),
+                      c.day, c.month, c.year, c.hour, c.minute, c.second, int(t / 10 % 1000));
+        expected.push_back(text);
+    }
+    ASSERT_GT(expected.size(), 200u);
+    EXPECT_EQ(rows, expected);
 }
 
 // An own interval of 0 or below 5 µs: the row step is one unit, the export ends.

@@ -13,6 +13,15 @@ void append_decimal(std::string& out, int64_t value) {
 }
 
 void append_zero_padded(std::string& out, int64_t value, int width) {
+    // The clock and date fields of every row: a value that fills its width
+    // exactly is written digit by digit, without a conversion's length.
+    static constexpr int64_t kLimit[] = {1, 10, 100, 1000, 10000, 100000};
+    if (width >= 1 && width <= 5 && value >= 0 && value < kLimit[width]) {
+        char digits[5];
+        for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = char('0' + value % 10);
+        out.append(digits, size_t(width));
+        return;
+    }
     char digits[24];
     // The magnitude as unsigned, so the lowest value has one too.
     const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);

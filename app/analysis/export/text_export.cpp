@@ -26,13 +26,15 @@ using namespace korvex::core;
 
 namespace {
 
+constexpr int64_t kTicksPerDay = 864000000;
 constexpr int64_t kTicksPerHour = 36000000;
 constexpr int64_t kTicksPerMinute = 600000;
 constexpr int64_t kTicksPerSecond = 10000;
 
 // Lines gather in one large buffer that goes out in single writes; a
 // failed write is remembered, so a full disk ends as a failed export
-// instead of a short file reported whole.
+// instead of a short file reported whole. A row is built straight in the
+// buffer (Text from Begin on), then ended or dropped.
 class ExportFile {
 public:
     static constexpr size_t kBufferBytes = 1 << 20;
@@ -44,6 +46,12 @@ public:
     void WriteLine(const std::string& text) {
         if (!f_) return;
         buffer_ += text;
+        EndLine();
+    }
+    std::string& Text() { return buffer_; }
+    size_t Begin() const { return buffer_.size(); }
+    void Drop(size_t begin) { buffer_.resize(begin); }
+    void EndLine() {
         buffer_ += "\r\n";
         if (buffer_.size() >= kBufferBytes) Flush();
     }
@@ -111,33 +119,66 @@ std::string computed_value(CPseudoSignalTable* table, int index) {
 
 // The clock of the rows: the start date's day and its time of day, so
 // each row's clock fields are the start advanced by its ticks (0.1 ms)
-// over the real calendar.
-struct RowClock {
-    int64_t day_filetime = 0;
-    int64_t start_ticks = 0;
+// over the real calendar. The date's text is made once per day, since
+// rows mostly share it.
+class RowClock {
+public:
+    RowClock(const SignalFileDate& date, char sep) : sep_(sep) {
+        day_filetime_ = std::max<int64_t>(system_time_to_filetime(SystemTime{date[6], date[5], date[4], 0, 0, 0, 0}), 0);
+        start_ticks_ = date[3] * kTicksPerHour + date[2] * kTicksPerMinute + date[1] * kTicksPerSecond;
+    }
+    // "<sep>dd.mm.yyyy<sep>hh:mm:ss.mmm" at `ticks` after the start, with
+    // `ms` for the milliseconds.
+    void Append(std::string& out, int64_t ticks, int64_t ms) {
+        const int64_t since = std::max<int64_t>(start_ticks_ + ticks, 0);
+        const int64_t day = since / kTicksPerDay, of_day = since % kTicksPerDay;
+        if (day != day_) {
+            day_ = day;
+            const SystemTime c = filetime_to_system_time(day_filetime_ + day * kTicksPerDay * kFiletimePerTick);
+            date_text_.assign(1, sep_);
+            append_zero_padded(date_text_, c.day, 2);
+            date_text_ += '.';
+            append_zero_padded(date_text_, c.month, 2);
+            date_text_ += '.';
+            append_zero_padded(date_text_, c.year, 4);
+            date_text_ += sep_;
+        }
+        out += date_text_;
+        const int64_t millis = ms % 1000;
+        if (millis < 0) {
+            append_time_field(out, of_day / kTicksPerHour, ':');
+            append_time_field(out, of_day / kTicksPerMinute % 60, ':');
+            append_time_field(out, of_day / kTicksPerSecond % 60, '.');
+            append_zero_padded(out, millis, 3);
+            return;
+        }
+        // Every field in its range: the twelve characters at once.
+        const int fields[] = {int(of_day / kTicksPerHour), int(of_day / kTicksPerMinute % 60),
+                              int(of_day / kTicksPerSecond % 60)};
+        char text[12];
+        for (int i = 0; i < 3; ++i) {
+            text[3 * i] = char('0' + fields[i] / 10);
+            text[3 * i + 1] = char('0' + fields[i] % 10);
+            text[3 * i + 2] = i < 2 ? ':' : '.';
+        }
+        text[9] = char('0' + millis / 100);
+        text[10] = char('0' + millis / 10 % 10);
+        text[11] = char('0' + millis % 10);
+        out.append(text, sizeof text);
+    }
 
-    explicit RowClock(const SignalFileDate& date) {
-        day_filetime = std::max<int64_t>(system_time_to_filetime(SystemTime{date[6], date[5], date[4], 0, 0, 0, 0}), 0);
-        start_ticks = date[3] * kTicksPerHour + date[2] * kTicksPerMinute + date[1] * kTicksPerSecond;
+private:
+    static void append_time_field(std::string& out, int64_t value, char after) {
+        append_zero_padded(out, value, 2);
+        out += after;
     }
-    SystemTime At(int64_t ticks) const {
-        return filetime_to_system_time(day_filetime + std::max<int64_t>(start_ticks + ticks, 0) * kFiletimePerTick);
-    }
+
+    char sep_;
+    int64_t day_filetime_ = 0;
+    int64_t start_ticks_ = 0;
+    int64_t day_ = -1;
+    std::string date_text_;
 };
-
-// "<sep>dd.mm.yyyy<sep>hh:mm:ss.mmm"
-void append_clock(std::string& out, char sep, const SystemTime& c, int64_t ms) {
-    const struct {
-        int value, width;
-        char after;
-    } parts[] = {{c.day, 2, '.'},    {c.month, 2, '.'},  {c.year, 4, sep},          {c.hour, 2, ':'},
-                 {c.minute, 2, ':'}, {c.second, 2, '.'}, {int(ms % 1000), 3, '\0'}};
-    out += sep;
-    for (const auto& p : parts) {
-        append_zero_padded(out, p.value, p.width);
-        if (p.after) out += p.after;
-    }
-}
 
 int64_t saturating_times10(int64_t v) {
     if (v > INT64_MAX / 10) return INT64_MAX;
@@ -229,7 +270,7 @@ TextExportResult TextExporter::Run() {
     }
     int64_t start = 0, end = 0;
     if (r_.data.time_range(r_.slot, &start, &end, &date_) && end > start) file_end_ = end;
-    clock_.emplace(date_);
+    clock_.emplace(date_, sep_);
     const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
     if (mode == 1)
         CycleExactLoop(file);
@@ -284,7 +325,8 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
     int64_t event_time = r_.start > INT64_MIN ? r_.start - 1 : r_.start;
     bool look_up = true, pending = false;
     int event_trigger = -1;
-    std::string last_values, line;
+    std::string last_values;
+    std::string& line = file.Text();
     int64_t row = first, next = first;
     for (;;) {
         if (r_.per_sample == 1) {
@@ -298,20 +340,20 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             if (counter % 10 == 0 && counter >= 1 && counter <= 100 && counter != last_percent_) Progress(counter, "");
         }
         // Time prefix.
-        line.clear();
+        const size_t begin = file.Begin();
         const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
         if (fine) {
             append_fixed(line, double(row) / 100.0, 2);
-            append_clock(line, sep_, clock_->At(row / 10), row / 100);
+            clock_->Append(line, row / 10, row / 100);
         } else if (mode == 2) {
             append_decimal(line, row / 100);
             line += sep_;
             line += '-';
         } else {
             append_decimal(line, row / 10);
-            append_clock(line, sep_, clock_->At(row), row / 10);
+            clock_->Append(line, row, row / 10);
         }
-        const size_t prefix = line.size();
+        const size_t prefix_end = line.size();
         // Advance the reader to the last stored values at or before the row.
         while (row >= next) {
             int64_t at = next;
@@ -329,8 +371,8 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
                        std::none_of(values_.begin(), values_.end(),
                                     [](const AddressRecord* v) { return v && v->new_value; }));
         if (write && change_only) {
-            write = rows_ == 0 || line.compare(prefix, std::string::npos, last_values) != 0;
-            if (write) last_values.assign(line, prefix);
+            write = rows_ == 0 || line.compare(prefix_end, std::string::npos, last_values) != 0;
+            if (write) last_values.assign(line, prefix_end);
         }
         if (write) {
             if (look_up) {
@@ -349,8 +391,10 @@ void TextExporter::TimeStepLoop(ExportFile& file) {
             }
             line += sep_;
             line += error ? '1' : '0';
-            file.WriteLine(line);
+            file.EndLine();
             ++rows_;
+        } else {
+            file.Drop(begin);
         }
         if (Cancelled()) break;
         if (r_.per_sample == 1) {
@@ -373,14 +417,13 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
     // Triggers noted before the first scan (positioning replays events) are
     // no scan's.
     r_.data.take_fired();
-    std::string line;
+    std::string& line = file.Text();
     for (int i = 0; i < blocks; ++i) {
         const int scans = r_.data.block_scans(r_.slot, channel, i);
         for (int j = 1; j < scans; ++j) {
             if (r_.data.load_scan(r_.slot, channel, i, j) != 0) break;
             r_.data.group_values(r_.group, values_);
             const bool fired = r_.data.take_fired();
-            line.clear();
             append_decimal(line, j);
             line += sep_;
             line += " - ";
@@ -390,7 +433,7 @@ void TextExporter::CycleExactLoop(ExportFile& file) {
             line += fired ? '1' : '0';
             line += sep_;
             line += error ? '1' : '0';
-            file.WriteLine(line);
+            file.EndLine();
             ++rows_;
             if (Cancelled()) return;
         }
@@ -434,9 +477,11 @@ ExportDataAccess core_export_data_access() {
         return signal_slot_time_range(slot, start, end, date);
     };
     a.group_values = [](int group, std::vector<const AddressRecord*>& out) {
+        // One hold of the values lock for the scaling and the list, taken
+        // once per row: the scaling's own hold nests in it.
+        std::lock_guard lock(g_acq_values_lock);
         channel_group_update_values(group);
         out.clear();
-        std::lock_guard lock(g_acq_values_lock);
         if (const ChannelGroup* g = acq_channel_group(group)) out.assign(g->records, g->records + g->count);
     };
     a.next_event = [](int slot, int64_t time) { return signal_slot_next_event(slot, time); };
