@@ -25,13 +25,15 @@ constexpr int kPoolElements = 65536 / kPacketSize;
 
 QuellixApi g_rt;
 
-// A producer whose pool is empty has nothing to do until the consumer has
-// caught up: a few yields, then it blocks in the queue's drain wait. A
-// producer that kept yielding would, on a loaded machine, take the
-// processor from the consumer it waits for.
-void wait_for_a_node(int tries) {
-    if (tries < 16)
-        std::this_thread::yield();
+// A producer that got no node (its pool empty, or every node in use) has
+// nothing to do until the consumer has caught up: it sleeps in the queue's
+// wait for room, or, with a runtime that lacks it, in the drain wait. It
+// never yields: a yield puts it behind every busy thread on its processor,
+// and a producer that kept polling would take the processor from the
+// consumer it waits for.
+void wait_for_a_node(XmemPool* pool) {
+    if (g_rt.sb_wait_for_room)
+        g_rt.sb_wait_for_room(pool);
     else
         g_rt.sb_wait_until_empty();
 }
@@ -55,7 +57,7 @@ void BM_RuntimeQueue(benchmark::State& state) {
             threads.emplace_back([&, t] {
                 for (int i = 0; i < per_producer; ++i) {
                     SbNode* node;
-                    for (int tries = 0; !(node = g_rt.sb_make_new_intern(pools[t], 0)); ++tries) wait_for_a_node(tries);
+                    while (!(node = g_rt.sb_make_new_intern(pools[t], 0))) wait_for_a_node(pools[t]);
                     fill(static_cast<uint8_t*>(node->packet), t, i);
                     g_rt.sb_append(node);
                     g_rt.sb_unused(node, SB_HOLD_PRODUCER);

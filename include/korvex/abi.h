@@ -91,6 +91,16 @@ typedef struct SbNode {
 typedef int (*SbQueueDrainedFn)(void);
 #define SB_QUEUE_DRAINED_EXPORT "sb_queue_drained"
 
+/* A second added export, also optional: a producer that got no node from
+ * sb_make_new_intern (every node in use, or its pool empty) sleeps here
+ * until there may be one again, then asks sb_make_new_intern once more. The
+ * consumer wakes the waiting producers together once it has taken half of
+ * the packets then waiting, so the queue never runs dry while they come
+ * back; a node or packet given back elsewhere is seen within a millisecond.
+ * Returns at once while there is room, and when the queue is not running. */
+typedef void (*SbWaitForRoomFn)(XmemPool* pool);
+#define SB_WAIT_FOR_ROOM_EXPORT "sb_wait_for_room"
+
 /* Internal packet numbers (byte 3 of an internal packet). */
 enum {
     IP_TRIGGER_EVENT = 2,

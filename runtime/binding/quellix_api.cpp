@@ -51,6 +51,7 @@ int bind_quellix(QuellixApi* api, const char* path_or_null) {
         return -2;
     }
     bound.sb_queue_drained = reinterpret_cast<SbQueueDrainedFn>(platform::dynlib_symbol(h, SB_QUEUE_DRAINED_EXPORT, nullptr));
+    bound.sb_wait_for_room = reinterpret_cast<SbWaitForRoomFn>(platform::dynlib_symbol(h, SB_WAIT_FOR_ROOM_EXPORT, nullptr));
     bound.module_handle = h;
     *api = bound;
     return 0;
@@ -70,6 +71,6 @@ const char* const* quellix_export_names() {
 }
 
 const char* const* quellix_added_export_names() {
-    static const char* const names[] = {SB_QUEUE_DRAINED_EXPORT, nullptr};
+    static const char* const names[] = {SB_QUEUE_DRAINED_EXPORT, SB_WAIT_FOR_ROOM_EXPORT, nullptr};
     return names;
 }

@@ -83,6 +83,7 @@ struct QuellixApi {
 #undef QUELLIX_API_MEMBER
     // Added exports (korvex/abi.h): null when the bound runtime lacks them.
     SbQueueDrainedFn sb_queue_drained = nullptr;
+    SbWaitForRoomFn sb_wait_for_room = nullptr;
     void* module_handle = nullptr;  // null while not bound
 };
 

@@ -34,6 +34,7 @@ QUELLIX_EXPORT void sb_packet_processed(void);
 QUELLIX_EXPORT void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload);
 QUELLIX_EXPORT SdrvCritSec* get_drv_crit_sec_ptr(void);
 QUELLIX_EXPORT int sb_queue_drained(void);  // added; see SB_QUEUE_DRAINED_EXPORT in korvex/abi.h
+QUELLIX_EXPORT void sb_wait_for_room(XmemPool* pool);  // added; see SB_WAIT_FOR_ROOM_EXPORT
 
 // Time base and scan-point pacing.
 QUELLIX_EXPORT int init_highres_timer(void);
@@ -74,3 +75,4 @@ QUELLIX_EXPORT int search_for_s7_mpi(void);
 QUELLIX_EXPORTS(QUELLIX_CHECK_TYPE)
 #undef QUELLIX_CHECK_TYPE
 [[maybe_unused]] inline constexpr SbQueueDrainedFn quellix_check_sb_queue_drained = &::sb_queue_drained;
+[[maybe_unused]] inline constexpr SbWaitForRoomFn quellix_check_sb_wait_for_room = &::sb_wait_for_room;

@@ -8,6 +8,10 @@
 #include <new>
 #include <thread>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "exports.h"
 #include "xmem_internal.h"
 #include "platform/clock.h"
@@ -23,9 +27,14 @@ constexpr uint64_t kCountMask = kClosed - 1;
 // pass without a system call. Otherwise the consumer, which a recording
 // wakes once per scan, polls only briefly: a longer poll would burn the gap
 // between scans, and a thread that sleeps at once is first in line for a
-// processor when it is woken.
+// processor when it is woken. The brief poll adapts as a mutex's spin does
+// (see consumer_poll_then_sleep).
 constexpr int64_t kLongPollNs = 50000;
 constexpr int64_t kShortPollNs = 2000;
+constexpr int64_t kLeastPollNs = 200;
+// A producer that waits for room sleeps at most this long between looks: a
+// node or packet given back by anyone but the consumer wakes nobody.
+constexpr long kRoomLookNs = 1000000;
 // A drain wait within this long ago counts as a replay in progress.
 constexpr int64_t kReplayRecentNs = 2000000;
 
@@ -58,6 +67,16 @@ struct Queue {
     std::atomic<uint32_t> drain_seq{0};
     std::atomic<int> drain_waiters{0};
     std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
+    // Producers waiting for a node or a packet of their pool: the consumer
+    // wakes them all at once when `taken` reaches `room_at`, which the first
+    // waiter sets to half of the packets then waiting. So they come back
+    // while the other half still keeps the consumer busy, and they fill the
+    // queue in one go, not one node per wake-up.
+    alignas(64) std::atomic<uint32_t> room_seq{0};
+    std::atomic<int> room_waiters{0};
+    std::atomic<uint64_t> room_at{UINT64_MAX};
+    // The consumer's poll before it sleeps for a packet (its own thread).
+    std::atomic<int64_t> poll_average_ns{kShortPollNs};
     std::atomic<XmemPool*> node_pool{nullptr};  // while running
     XmemPool* node_storage = nullptr;             // under `lock`
     // Former heads the consumer let go, released together with their
@@ -87,6 +106,19 @@ Queue& queue() { return lasting<Queue>(); }
 
 std::atomic_ref<uint32_t> bits_of(SbNode* node) { return std::atomic_ref<uint32_t>(node->holder_bits); }
 std::atomic_ref<SbNode*> next_of(SbNode* node) { return std::atomic_ref<SbNode*>(node->next); }
+
+// Sleeps while `word` holds `expected` (or until a wake), straight on the
+// futex: std::atomic::wait yields the processor a few times before it
+// sleeps, and each yield sends the thread to the back of the scheduler's
+// line behind every busy thread, which on a loaded machine costs
+// milliseconds per wait.
+void queue_futex_wait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* limit = nullptr) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, limit, nullptr, 0);
+}
+
+void queue_futex_wake(std::atomic<uint32_t>& word, int count) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -131,8 +163,26 @@ void wait_for(int64_t poll_ns, Ready ready, Sleep sleep) {
 template <class Ready>
 void consumer_sleep(Queue& q, Ready ready) {
     q.consumer_sleeping.store(1, std::memory_order_seq_cst);
-    if (!ready()) q.consumer_sleeping.wait(1, std::memory_order_seq_cst);
+    if (!ready()) queue_futex_wait(q.consumer_sleeping, 1);
     q.consumer_sleeping.store(0, std::memory_order_relaxed);
+}
+
+// The consumer's brief poll for a packet, adapted as a mutex adapts its
+// spin: to the time a poll that caught a packet took, shrinking with every
+// poll that caught none. A poll that keeps failing (producers that append
+// once per scan, or one that shares the consumer's processor and cannot
+// append while it polls) costs nothing but a look; polling CPU time would
+// otherwise be taken from the consumer's share under load.
+template <class Ready>
+void consumer_poll_then_sleep(Queue& q, int64_t start, Ready ready) {
+    const int64_t average = q.poll_average_ns.load(std::memory_order_relaxed);
+    bool slept = false;
+    wait_for(std::min(kShortPollNs, 2 * average + kLeastPollNs), ready, [&] {
+        slept = true;
+        consumer_sleep(q, ready);
+    });
+    const int64_t took = slept ? 0 : platform::perf_counter() - start;
+    q.poll_average_ns.store(average + (took - average) / 8, std::memory_order_relaxed);
 }
 
 class ConsumerSide {
@@ -154,7 +204,7 @@ bool queue_empty(const Queue& q) {
 void wake_drain_waiters(Queue& q) {
     if (q.drain_waiters.load(std::memory_order_seq_cst) == 0) return;
     q.drain_seq.fetch_add(1, std::memory_order_seq_cst);
-    q.drain_seq.notify_all();
+    queue_futex_wake(q.drain_seq, INT_MAX);
 }
 
 void release_node(SbNode* node) {
@@ -207,6 +257,37 @@ void return_retired(Queue& q) {
         i = j;
     }
     quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
+    if (q.room_waiters.load(std::memory_order_seq_cst) == 0 ||
+        q.taken.load(std::memory_order_relaxed) < q.room_at.load(std::memory_order_seq_cst))
+        return;
+    q.room_at.store(UINT64_MAX, std::memory_order_relaxed);
+    q.room_seq.fetch_add(1, std::memory_order_seq_cst);
+    queue_futex_wake(q.room_seq, INT_MAX);
+}
+
+bool room_for(const Queue& q, XmemPool* pool) {
+    XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
+    return !nodes || (!quellix::pool_exhausted(nodes) && (!pool || !quellix::pool_exhausted(pool)));
+}
+
+// Returns once a node (and an element of `pool`, if given) is free, or the
+// queue is gone.
+void wait_for_room(Queue& q, XmemPool* pool) {
+    while (!room_for(q, pool)) {
+        q.room_waiters.fetch_add(1, std::memory_order_seq_cst);
+        const uint32_t seq = q.room_seq.load(std::memory_order_seq_cst);
+        const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
+        const uint64_t t = q.taken.load(std::memory_order_relaxed);
+        const uint64_t at = a > t ? t + (a - t) / 2 : t;
+        uint64_t before = q.room_at.load(std::memory_order_relaxed);
+        while (at < before && !q.room_at.compare_exchange_weak(before, at, std::memory_order_seq_cst)) {
+        }
+        if (!room_for(q, pool)) {
+            const timespec limit{0, kRoomLookNs};
+            queue_futex_wait(q.room_seq, seq, &limit);
+        }
+        q.room_waiters.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 // The queue's hold of a former head ends (under the consumer's lock).
@@ -297,9 +378,9 @@ int sb_deinit(void) {
     // Wake a consumer blocked on the packets and anyone waiting for the
     // queue to drain: there is nothing left to wait for.
     q.consumer_sleeping.store(0);
-    q.consumer_sleeping.notify_all();
+    queue_futex_wake(q.consumer_sleeping, INT_MAX);
     q.drain_seq.fetch_add(1);
-    q.drain_seq.notify_all();
+    queue_futex_wake(q.drain_seq, INT_MAX);
     while (node) {
         SbNode* next = node->next;
         // The queue lets go; a node a producer still holds stays its own
@@ -308,6 +389,9 @@ int sb_deinit(void) {
         node = next;
     }
     q.node_pool.store(nullptr);
+    // Producers waiting for room: no queue, nothing to wait for.
+    q.room_seq.fetch_add(1);
+    queue_futex_wake(q.room_seq, INT_MAX);
     return 1;
 }
 
@@ -357,7 +441,7 @@ void sb_append(SbNode* node) {
     // sleep waiting for this very link is seen and woken.
     next_of(before).store(node, std::memory_order_seq_cst);
     if (q.consumer_sleeping.load(std::memory_order_seq_cst) && q.consumer_sleeping.exchange(0))
-        q.consumer_sleeping.notify_one();
+        queue_futex_wake(q.consumer_sleeping, 1);
 }
 
 // Threads cannot be killed here: a host ends its consumer with an end flag
@@ -384,9 +468,11 @@ void* sb_get_next_top(void) {
         if (t != q.seen.load(std::memory_order_relaxed)) break;  // there, or on its way
         return_retired(q);
         spin_unlock(q.lock);
-        const bool replaying =
-            platform::perf_counter() - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs;
-        wait_for(replaying ? kLongPollNs : kShortPollNs, coming, [&q, &coming] { consumer_sleep(q, coming); });
+        const int64_t now = platform::perf_counter();
+        if (now - q.last_drain_wait.load(std::memory_order_relaxed) < kReplayRecentNs)
+            wait_for(kLongPollNs, coming, [&q, &coming] { consumer_sleep(q, coming); });
+        else
+            consumer_poll_then_sleep(q, now, coming);
     }
     SbNode* old = q.head;
     // Counted but not linked yet: its producer is between its two steps. A
@@ -429,7 +515,7 @@ void sb_wait_until_empty(void) {
     wait_for(kLongPollNs, [&q] { return queue_empty(q); }, [&q] {
         q.drain_waiters.fetch_add(1, std::memory_order_seq_cst);
         const uint32_t seq = q.drain_seq.load(std::memory_order_seq_cst);
-        if (!queue_empty(q)) q.drain_seq.wait(seq, std::memory_order_seq_cst);
+        if (!queue_empty(q)) queue_futex_wait(q.drain_seq, seq);
         q.drain_waiters.fetch_sub(1, std::memory_order_relaxed);
     });
 }
@@ -460,7 +546,7 @@ void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload) {
             node = heap_node(packet_size);
             break;
         }
-        platform::sleep_ms(1);
+        wait_for_room(q, nullptr);
     }
     auto* p = static_cast<uint8_t*>(node->packet);
     const int32_t word = int32_t((uint32_t(sub) << 24) | ((uint32_t(ip_num) & 0xFFu) << 16) | (size & 0xFFFFu));
@@ -478,5 +564,7 @@ void send_ip_packet(int ip_num, int sub, unsigned size, const void* payload) {
 }
 
 SdrvCritSec* get_drv_crit_sec_ptr(void) { return &g_drv_crit_sec; }
+
+void sb_wait_for_room(XmemPool* pool) { wait_for_room(queue(), pool); }
 
 }  // extern "C"

@@ -37,6 +37,7 @@ TEST(RuntimeLibrary, ExportsExactlyTheBoundNames) {
     for (const char* const* n = quellix_added_export_names(); *n; ++n) EXPECT_TRUE(expected.insert(*n).second) << *n;
     EXPECT_EQ(exported, expected);
     EXPECT_NE(rt().sb_queue_drained, nullptr);
+    EXPECT_NE(rt().sb_wait_for_room, nullptr);
 }
 
 // The added exports are optional: a runtime without them binds with their
@@ -47,6 +48,7 @@ TEST(Binding, RuntimeWithoutTheAddedExportsStillBinds) {
     EXPECT_NE(api.module_handle, rt().module_handle);
     EXPECT_NE(api.sb_init, nullptr);
     EXPECT_EQ(api.sb_queue_drained, nullptr);
+    EXPECT_EQ(api.sb_wait_for_room, nullptr);
     unbind_quellix(&api);
     EXPECT_EQ(api.sb_init, nullptr);
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -233,6 +234,125 @@ TEST_F(PacketQueue, ManyProducersOneConsumerKeepEachProducersOrder) {
     EXPECT_EQ(disorder, 0);
     EXPECT_EQ(rt().sb_waiting_packets(), 0);
     rt().sb_wait_until_empty();
+}
+
+// Producers that wait for room instead of polling: pool producers with
+// tiny pools in sb_wait_for_room, and senders of internal packets, which
+// wait inside send_ip_packet once every node is in use. Whatever the mix,
+// nothing is lost, each producer's packets come in its order, and once the
+// queue has drained every node and every pool packet but the head's is
+// free again.
+TEST_F(PacketQueue, ProducersWaitingForRoomLoseNothingAndKeepTheirOrder) {
+    struct Case {
+        int pool_producers;
+        int pool_size;
+        int senders;
+        int packets;
+    };
+    for (const Case c : {Case{1, 4, 0, 5000}, Case{4, 64, 0, 3000}, Case{16, 8, 0, 800}, Case{0, 0, 4, 3000},
+                         Case{8, 8, 8, 700}}) {
+        SCOPED_TRACE(testing::Message() << c.pool_producers << " pool producers (pools of " << c.pool_size << "), "
+                                        << c.senders << " senders");
+        const int producers = c.pool_producers + c.senders;
+        std::vector<XmemPool*> pools;
+        for (int t = 0; t < c.pool_producers; ++t) pools.push_back(rt().xmem_pool_create_intern(c.pool_size, 16));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < producers; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < c.packets; ++i) {
+                    if (t >= c.pool_producers) {
+                        rt().send_ip_packet(IP_TRIGGER_INDEX, t, 4, &i);
+                        continue;
+                    }
+                    SbNode* node;
+                    while (!(node = rt().sb_make_new_intern(pools[t], 0))) rt().sb_wait_for_room(pools[t]);
+                    auto* p = static_cast<uint8_t*>(node->packet);
+                    p[0] = uint8_t(t);
+                    std::memcpy(p + SB_PACKET_HEADER_SIZE, &i, 4);
+                    rt().sb_append(node);
+                    rt().sb_unused(node, SB_HOLD_PRODUCER);
+                }
+            });
+        }
+        std::vector<int> next(producers, 0);
+        int disorder = 0;
+        for (int n = 0; n < producers * c.packets; ++n) {
+            void* p = rt().sb_get_next_top();
+            ASSERT_NE(p, nullptr);
+            auto* b = static_cast<uint8_t*>(p);
+            const int producer = b[0] == SB_INTERNAL_MARKER ? b[4] : b[0];
+            ASSERT_LT(producer, producers);
+            int seq;
+            std::memcpy(&seq, b + SB_PACKET_HEADER_SIZE, 4);
+            if (seq != next[producer]++) ++disorder;
+            rt().xfree_intern(&p);
+            rt().sb_packet_processed();
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(disorder, 0);
+        EXPECT_EQ(next, std::vector<int>(producers, c.packets));
+        EXPECT_EQ(rt().sb_queue_drained(), 1);
+        int out = 0;
+        for (XmemPool* pool : pools) out += pool->used;
+        EXPECT_EQ(out, c.pool_producers ? 1 : 0) << "only the head's packet is still out";
+        std::vector<SbNode*> nodes;
+        while (SbNode* n = rt().sb_make_new_intern(nullptr, 0)) nodes.push_back(n);
+        EXPECT_EQ(nodes.size(), size_t(SB_NODE_COUNT - 1));
+        for (SbNode* n : nodes) rt().sb_unused(n, SB_HOLD_PRODUCER);
+        // A new head, so the last pool packet goes back before its pool.
+        rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+        consume_one();
+        for (XmemPool*& pool : pools) {
+            EXPECT_EQ(pool->used, 0);
+            rt().xmem_pool_destroy_intern(&pool);
+        }
+    }
+}
+
+// The wait for room returns only once there is room: the consumer makes it
+// by taking packets, and a teardown ends the wait, as there is no queue to
+// wait for.
+TEST_F(PacketQueue, WaitForRoomEndsWhenTheConsumerMakesRoomOrTheQueueGoes) {
+    XmemPool* pool = rt().xmem_pool_create_intern(3, 16);
+    rt().sb_wait_for_room(pool);  // room: at once
+    for (bool teardown : {false, true}) {
+        SCOPED_TRACE(teardown ? "teardown" : "consumer");
+        for (int i = 0; i < 3; ++i) {
+            SbNode* node = rt().sb_make_new_intern(pool, 0);
+            ASSERT_NE(node, nullptr);
+            rt().sb_append(node);
+            rt().sb_unused(node, SB_HOLD_PRODUCER);
+        }
+        ASSERT_EQ(rt().sb_make_new_intern(pool, 0), nullptr);
+        std::atomic<bool> returned{false};
+        std::thread producer([&] {
+            rt().sb_wait_for_room(pool);
+            returned = true;
+        });
+        // No packet taken: no room, however often the waiter looks.
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_FALSE(returned.load());
+        }
+        if (teardown) {
+            EXPECT_EQ(rt().sb_deinit(), 1);
+        } else {
+            for (int i = 0; i < 3; ++i) consume_one();
+        }
+        producer.join();
+        if (teardown) {
+            EXPECT_EQ(pool->used, 0);
+            ASSERT_EQ(rt().sb_init(), 1);
+        } else {
+            EXPECT_EQ(pool->used, 1);  // the head's
+            SbNode* node = rt().sb_make_new_intern(pool, 0);
+            ASSERT_NE(node, nullptr);
+            rt().sb_unused(node, SB_HOLD_PRODUCER);
+            rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+            consume_one();
+        }
+    }
+    rt().xmem_pool_destroy_intern(&pool);
 }
 
 TEST_F(PacketQueue, DeinitWakesABlockedConsumerAndLaterCallsAreSafe) {
