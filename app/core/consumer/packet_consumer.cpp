@@ -23,6 +23,16 @@ constexpr int kCycleStatusInPlc2 = 224;
 constexpr uint8_t kWindowOpenWhenAllowed = 1;
 constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
 
+// A running range followed beside its record: the record's own minimum and
+// maximum are 4 KB apart from the next record's, so following 36 of them
+// per record through the records costs a cache miss each.
+struct PendingRange {
+    AddressRecord* record;
+    int32_t at;        // byte offset in the scan data
+    uint8_t data_type;
+    uint32_t minimum, maximum;
+};
+
 struct AcqRuntime {
     AcqSetup setup;
     std::unique_ptr<platform::Thread> thread;
@@ -68,6 +78,13 @@ struct AcqRuntime {
     bool partial[kChannelCount]{};
     int32_t partial_length[kChannelCount]{};
     uint32_t table_generation[kChannelCount]{};
+    // While a walk decodes a channel in part, the running ranges of the
+    // records it does not read are followed here, side by side, and written
+    // back to the records before anything else decodes the channel or reads
+    // its held packet whole; under the values lock.
+    std::vector<PendingRange> pending_ranges[kChannelCount];
+    uint64_t pending_plan[kChannelCount]{};  // serial of the plan that filled them, 0 none
+    uint64_t plans_made = 0;
 };
 
 AcqRuntime& acq() {
@@ -155,7 +172,9 @@ void unbind_record(AddressRecord& r) {
 struct DecodeOnlyPlan {
     uint32_t generation = 0;
     bool made = false;
-    std::vector<int32_t> entries;
+    std::vector<int32_t> entries;  // decoded into their records: the records asked for
+    std::vector<int32_t> ranges;   // only their ranges followed, beside the records
+    uint64_t serial = 0;           // unique to each plan made
 };
 
 struct DecodeOnly {
@@ -179,13 +198,51 @@ const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) 
     const uint32_t generation = acq().table_generation[channel];
     if (plan.made && plan.generation == generation) return plan;
     plan.entries.clear();
+    plan.ranges.clear();
     for (int i = 0; i < row.bound_count; ++i) {
         const AddressRecord* r = row.address_table[i].record;
-        if (follows_range(*r) || std::binary_search(d.wanted.begin(), d.wanted.end(), r)) plan.entries.push_back(i);
+        if (std::binary_search(d.wanted.begin(), d.wanted.end(), r))
+            plan.entries.push_back(i);
+        else if (follows_range(*r))
+            plan.ranges.push_back(i);
     }
     plan.generation = generation;
     plan.made = true;
+    plan.serial = ++acq().plans_made;
     return plan;
+}
+
+// Writes the ranges followed beside the records back into them. Caller
+// holds the values lock.
+void write_back_ranges(int channel) {
+    AcqRuntime& a = acq();
+    for (const PendingRange& p : a.pending_ranges[channel]) {
+        p.record->running_minimum = p.minimum;
+        p.record->running_maximum = p.maximum;
+    }
+    a.pending_ranges[channel].clear();
+    a.pending_plan[channel] = 0;
+}
+
+// The plan's ranges beside their records, taken from them as they stand.
+void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& plan) {
+    AcqRuntime& a = acq();
+    if (a.pending_plan[channel] == plan.serial) return;
+    write_back_ranges(channel);
+    std::vector<PendingRange>& list = a.pending_ranges[channel];
+    for (int32_t i : plan.ranges) {
+        AddressRecord* r = row.address_table[i].record;
+        list.push_back(PendingRange{r, r->byte_offset, r->data_type, r->running_minimum, r->running_maximum});
+    }
+    a.pending_plan[channel] = plan.serial;
+}
+
+// The same comparisons as a whole decode makes.
+void follow_ranges(int channel, const uint8_t* data, int32_t length) {
+    for (PendingRange& p : acq().pending_ranges[channel]) {
+        if (p.at < 0 || p.at > length - acq_value_width(p.data_type)) continue;
+        acq_follow_range(p.data_type, acq_load_raw(p.data_type, data + p.at), p.minimum, p.maximum);
+    }
 }
 
 // Decodes the rest of a channel's held packet that a walk left undecoded,
@@ -195,6 +252,7 @@ void decode_held_whole(int channel) {
     AcqRuntime& a = acq();
     if (!a.partial[channel]) return;
     a.partial[channel] = false;
+    write_back_ranges(channel);
     const ChannelTableRow& row = a.rows[channel];
     if (row.held_packet)
         channel_decode_raw(row, static_cast<const uint8_t*>(row.held_packet) + SB_PACKET_HEADER_SIZE,
@@ -240,14 +298,19 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
     const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
     if (replayed && t_decode_only.depth > 0) {
-        for (int32_t i : decode_only_plan(channel, row).entries)
-            acq_decode_value(*row.address_table[i].record, data, length);
+        const DecodeOnlyPlan& plan = decode_only_plan(channel, row);
+        channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
+        take_ranges(channel, row, plan);
+        follow_ranges(channel, data, length);
         a.partial[channel] = true;
         a.partial_length[channel] = length;
         return;
     }
+    if (a.partial[channel]) {
+        write_back_ranges(channel);
+        a.partial[channel] = false;
+    }
     channel_decode_raw(row, data, length);
-    a.partial[channel] = false;
 }
 
 void copy_value(uint8_t* to, const uint8_t* from, int width) {
@@ -500,6 +563,7 @@ void on_scan_block(const Internal& ip) {
     int n_fired;
     {
         std::lock_guard lock(g_acq_values_lock);
+        decode_held_whole(ip.channel);
         trg.set_block_mode(1);
         trg.set_availability_mask(0);
         const uint8_t* scan = ip.payload + 12;
@@ -766,6 +830,9 @@ void reset_state(AcqRuntime& a) {
     for (auto& row : a.rows) row = ChannelTableRow{};
     for (auto& g : a.groups) g = ChannelGroup{};
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
+    std::fill(std::begin(a.partial), std::end(a.partial), false);
+    for (auto& list : a.pending_ranges) list.clear();
+    std::fill(std::begin(a.pending_plan), std::end(a.pending_plan), 0);
     {
         std::lock_guard<std::mutex> hold(a.active_lock);
         a.active_count = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -810,6 +811,110 @@ TEST_F(ConsumerTest, ReplayBesideALiveProducerKeepsEachInOrder) {
     EXPECT_EQ(live->current_raw, uint32_t(kPackets));
     EXPECT_EQ(acq_channel_row(33)->packet_counter, kPackets);
     EXPECT_EQ(acq_channel_row(34)->packet_counter, kPackets);
+}
+
+// A walk that reads only some records (acq_replay_decode_only) leaves, once
+// it ends, every record with the value and running range that decoding every
+// packet whole gives: the same packets go to a second channel of twin records
+// through the queue, where the consumer decodes them whole. The walk meets a
+// packet the consumer decodes whole meanwhile, a new table, short packets and
+// the floats whose comparisons are false (NaN, -0 against +0).
+TEST_F(ConsumerTest, AWalkReadingSomeRecordsLeavesEveryRecordAsAWholeDecode) {
+    start();
+    struct Slot {
+        uint16_t type;
+        int32_t bit_offset;
+        bool fixed;
+    };
+    const Slot slots[] = {
+        {kAddrTypeByte, 0, false},
+        {kAddrTypeByte | kAddrTypeSigned, 8, false},
+        {kAddrTypeWord, 16, false},
+        {kAddrTypeWord | kAddrTypeSigned, 32, false},
+        {kAddrTypeDword, 48, false},
+        {kAddrTypeDword | kAddrTypeSigned, 80, false},
+        {kAddrTypeFloat, 112, false},
+        {kAddrTypeByte, 144, true},
+        {kAddrTypeBit, 155, false},
+        {kAddrTypeWord, 160, false},   // the record the walk reads
+        {kAddrTypeDword, 176, false},  // beyond the short packets
+        {kAddrTypeFloat, 176, false},  // the same bytes as a float
+    };
+    constexpr int kRead = 9;
+    constexpr int kScan = 26, kShort = 24;
+    constexpr int kWalked = 60, kWhole = 61;
+    std::vector<AddressRecord*> walked, whole;
+    Layout walked_layout, whole_layout;
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        for (int twin = 0; twin < 2; ++twin) {
+            AddressRecord* r = add(int(i) + 20 * twin, slots[i].type);
+            if (slots[i].fixed) r->option_word = kAddrOptionFixedRange;
+            (twin ? whole : walked).push_back(r);
+            (twin ? whole_layout : walked_layout).push_back({r, slots[i].bit_offset});
+        }
+    }
+    send_scan_struc(kWalked, kScan, 10, walked_layout);
+    send_scan_struc(kWhole, kScan, 10, whole_layout);
+    drain();
+
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, -1e30f, 3.5f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    uint32_t x = 2024;
+    const auto packet = [&](int k) {
+        std::vector<uint8_t> v(k % 7 == 3 ? kShort : kScan);
+        for (uint8_t& b : v) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 16);
+        }
+        if (k % 3 == 0) std::memcpy(&v[14], &special[size_t(k / 3) % std::size(special)], 4);
+        if (k % 5 == 0 && v.size() == size_t(kScan))
+            std::memcpy(&v[22], &special[size_t(k / 5) % std::size(special)], 4);
+        return v;
+    };
+    const auto check_all = [&](const char* when) {
+        for (size_t i = 0; i < walked.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << when << ", record " << i);
+            EXPECT_EQ(walked[i]->current_raw, whole[i]->current_raw);
+            EXPECT_EQ(walked[i]->running_minimum, whole[i]->running_minimum);
+            EXPECT_EQ(walked[i]->running_maximum, whole[i]->running_maximum);
+        }
+    };
+
+    const AddressRecord* read = walked[kRead];
+    for (int walk = 0; walk < 2; ++walk) {
+        acq_replay_decode_only(&read, 1);
+        for (int k = 1; k <= 120; ++k) {
+            std::vector<uint8_t> v = packet(k + 1000 * walk);
+            // Unsigned values above any other: only this packet moves their maximum.
+            if (k == 40) std::fill(v.begin(), v.end(), uint8_t(0xFF));
+            const int64_t t = 100 + k + 1000 * walk;
+            if (k == 80) {
+                // A new table (the same layout) ends the walk's part decode of the old one.
+                send_scan_struc(kWalked, kScan, t, walked_layout);
+                send_scan_struc(kWhole, kScan, t, whole_layout);
+            }
+            send_data(kWhole, t, v);
+            drain();
+            if (k == 40) {
+                // A live packet in process: the replayed one queues behind it and
+                // the consumer decodes both whole, after what the walk followed.
+                acq_lock_values();
+                send_data(kWalked, t, v);
+                EXPECT_FALSE(replay(kWalked, t, v));
+                acq_unlock_values();
+                drain();
+            } else {
+                EXPECT_TRUE(replay(kWalked, t, v));
+            }
+            ASSERT_EQ(read->current_raw, whole[kRead]->current_raw) << "step " << k;
+        }
+        acq_replay_decode_all();
+        check_all(walk == 0 ? "first walk" : "second walk");
+    }
+    // The ranges did move: the table is not one of still values.
+    EXPECT_NE(whole[2]->running_minimum, whole[2]->running_maximum);
+    EXPECT_NE(whole[6]->running_minimum, whole[6]->running_maximum);
+    EXPECT_EQ(acq_dropped_count(), 0);
 }
 
 // A consumer held up in the recorder is reported, not abandoned on freed
