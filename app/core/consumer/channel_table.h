@@ -64,7 +64,7 @@ struct ChannelGroup {
 // Bytes a value of `data_type` takes in the scan data (a bit is read from
 // the byte that holds it); 0 for a type that is not decoded. Inline: it runs
 // once per address and packet.
-inline int acq_value_width(int data_type) {
+constexpr int acq_value_width(int data_type) {
     switch (data_type) {
         case kAcqBit:
         case kAcqSignedBit:

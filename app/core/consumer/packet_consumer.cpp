@@ -234,14 +234,39 @@ void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& 
         AddressRecord* r = row.address_table[i].record;
         list.push_back(PendingRange{r, r->byte_offset, r->data_type, r->running_minimum, r->running_maximum});
     }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PendingRange& x, const PendingRange& y) { return x.data_type < y.data_type; });
     a.pending_plan[channel] = plan.serial;
 }
 
-// The same comparisons as a whole decode makes.
+// The same comparisons as a whole decode makes, over a run of one type
+// (a type known here lets each comparison be one instruction, not a branch
+// on the type).
+template <int kType>
+void follow_range_run(PendingRange* p, PendingRange* end, const uint8_t* data, int32_t length) {
+    constexpr int kWidth = acq_value_width(kType);
+    for (; p != end; ++p)
+        if (p->at >= 0 && p->at <= length - kWidth)
+            acq_follow_range(kType, acq_load_raw(kType, data + p->at), p->minimum, p->maximum);
+}
+
+// The pending list is sorted by data type (take_ranges).
 void follow_ranges(int channel, const uint8_t* data, int32_t length) {
-    for (PendingRange& p : acq().pending_ranges[channel]) {
-        if (p.at < 0 || p.at > length - acq_value_width(p.data_type)) continue;
-        acq_follow_range(p.data_type, acq_load_raw(p.data_type, data + p.at), p.minimum, p.maximum);
+    std::vector<PendingRange>& list = acq().pending_ranges[channel];
+    for (PendingRange *p = list.data(), *end = p + list.size(); p != end;) {
+        PendingRange* run = p;
+        while (run != end && run->data_type == p->data_type) ++run;
+        switch (p->data_type) {
+            case kAcqByte: follow_range_run<kAcqByte>(p, run, data, length); break;
+            case kAcqSignedByte: follow_range_run<kAcqSignedByte>(p, run, data, length); break;
+            case kAcqWord: follow_range_run<kAcqWord>(p, run, data, length); break;
+            case kAcqSignedWord: follow_range_run<kAcqSignedWord>(p, run, data, length); break;
+            case kAcqDword: follow_range_run<kAcqDword>(p, run, data, length); break;
+            case kAcqSignedDword: follow_range_run<kAcqSignedDword>(p, run, data, length); break;
+            case kAcqFloat: follow_range_run<kAcqFloat>(p, run, data, length); break;
+            default: break;  // no range follows
+        }
+        p = run;
     }
 }
 
@@ -287,14 +312,16 @@ void free_row(ChannelTableRow& row) {
 
 // Caller holds the values lock. A replayed packet (decoded on the replaying
 // thread) decodes only what that thread's walk reads, when it walks.
-void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed) {
+// A packet the row holds already (`held`) was refilled in place.
+void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed,
+                      bool held = false) {
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
     a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
     row.packet_counter++;
     a.current_time.store(time, std::memory_order_relaxed);
     a.current_channel.store(channel, std::memory_order_relaxed);
-    hold_packet(row, p);
+    if (!held) hold_packet(row, p);
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
     const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
     if (replayed && t_decode_only.depth > 0) {
@@ -944,6 +971,33 @@ int acq_decode_replayed(void* packet) {
     // which the consumer thread alone calls.
     if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
     process_packet(packet, true);
+    return 1;
+}
+
+int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length) {
+    AcqRuntime& a = acq();
+    const SbQueueDrainedFn drained = api().sb_queue_drained;
+    if (!drained || channel < 0 || channel >= kChannelCount || length < 0 || (length > 0 && !values)) return 0;
+    std::unique_lock hold(a.decoder, std::try_to_lock);
+    if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
+    const int64_t size = SB_PACKET_HEADER_SIZE + int64_t(length);
+    std::lock_guard lock(g_acq_values_lock);
+    ChannelTableRow& row = a.rows[channel];
+    // Refilling a heap block that nothing but the row holds is holding a
+    // new packet of the same bytes, without an allocation per record.
+    void* block = row.held_packet;
+    bool held = false;
+    if (block && packet_size_of(block) == size) {
+        auto* h = reinterpret_cast<XmemBlockHeader*>(static_cast<uint8_t*>(block) - XMEM_HEADER_SIZE);
+        held = h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
+    }
+    if (!held && !(block = api().xmalloc_intern(int(size)))) return 0;
+    auto* b = static_cast<uint8_t*>(block);
+    b[0] = uint8_t(channel);
+    std::memcpy(b + 1, &time, 8);
+    if (length) std::memcpy(b + SB_PACKET_HEADER_SIZE, values, size_t(length));
+    store_and_decode(channel, block, time, length, true, held);
+    if (!held) api().xfree_intern(&block);  // the row holds its own reference
     return 1;
 }
 

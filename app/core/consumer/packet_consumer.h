@@ -120,6 +120,12 @@ void acq_stop_forwarding();
 // caller keeps its reference); 0 not, and the caller queues it as usual.
 // Spares a replay the round trip through the consumer thread per record.
 int acq_decode_replayed(void* packet);
+// The same for a replayed data record of `channel` at `time` given as its
+// scan data alone: decoded at once where acq_decode_replayed would decode
+// its packet, without a queue node; the channel's held packet takes the
+// values in place when the channel alone holds it and it has their size.
+// 1 decoded; 0 not, and the caller queues a packet as usual.
+int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length);
 
 // While a walk through stored data reads only some signals at each step,
 // the values packets that this thread replays decode only `records` and

@@ -778,6 +778,85 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
     EXPECT_EQ(b->current_raw, 9u);
 }
 
+// Replayed scan data given without a packet are decoded as their packet
+// would be, at once only where the order allows; the channel's held packet
+// takes them in place only when nothing else holds it and its size fits, so
+// whoever still holds the previous packet keeps its bytes.
+TEST_F(ConsumerTest, ReplayedValuesWithoutAPacketLeaveOtherHoldersTheirBytes) {
+    start();
+    AddressRecord* w = add(0, kAddrTypeWord);
+    AddressRecord* b = add(1, kAddrTypeByte);
+    send_scan_struc(33, 3, 10, {{w, 0}, {b, 16}});
+    drain();
+    const auto held_bytes = [] {
+        const ChannelTableRow* row = acq_channel_row(33);
+        const auto* p = static_cast<const uint8_t*>(row->held_packet);
+        return std::vector<uint8_t>(p, p + row->held_size);
+    };
+    const auto packet_of = [](int64_t time, std::vector<uint8_t> data) {
+        std::vector<uint8_t> p(SB_PACKET_HEADER_SIZE);
+        p[0] = 33;
+        std::memcpy(&p[1], &time, 8);
+        p.insert(p.end(), data.begin(), data.end());
+        return p;
+    };
+
+    struct Step {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool keep_previous;  // the test holds the previous packet meanwhile
+    };
+    const Step steps[] = {
+        {"first", {0x34, 0x12, 7}, false},
+        {"same size, held by the row alone", {0x78, 0x56, 9}, false},
+        {"same size, held here too", {0x01, 0x02, 3}, true},
+        {"shorter: the byte lies beyond it", {0xCD, 0xAB}, false},
+        {"the full size again", {0x11, 0x22, 4}, false},
+    };
+    int64_t time = 100;
+    int counter = acq_channel_row(33)->packet_counter;
+    uint32_t byte_value = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        void* previous = nullptr;
+        std::vector<uint8_t> previous_bytes;
+        if (s.keep_previous && acq_channel_row(33)->held_packet) {
+            previous = g_quellix_api.xlink_intern(acq_channel_row(33)->held_packet);
+            previous_bytes = held_bytes();
+        }
+        ++time;
+        ASSERT_EQ(acq_replay_values(33, time, s.data.data(), int32_t(s.data.size())), 1);
+        EXPECT_EQ(w->current_raw, uint32_t(s.data[0] | (s.data[1] << 8)));
+        if (s.data.size() > 2) byte_value = s.data[2];
+        EXPECT_EQ(b->current_raw, byte_value);  // a value beyond short data stays
+        EXPECT_EQ(held_bytes(), packet_of(time, s.data));
+        EXPECT_EQ(acq_channel_row(33)->packet_counter, ++counter);
+        EXPECT_EQ(get_current_sample_time(), time);
+        if (previous) {
+            const auto* p = static_cast<const uint8_t*>(previous);
+            EXPECT_EQ(std::vector<uint8_t>(p, p + previous_bytes.size()), previous_bytes);
+            EXPECT_NE(previous, acq_channel_row(33)->held_packet);
+            g_quellix_api.xfree_intern(&previous);
+        }
+    }
+
+    // Not at once behind a packet in process, nor while recording: the
+    // caller queues its packet then.
+    const uint8_t later[3] = {5, 0, 6};
+    acq_lock_values();
+    send_data(33, 200, {1, 0, 2});
+    EXPECT_EQ(acq_replay_values(33, 201, later, 3), 0);
+    acq_unlock_values();
+    drain();
+    EXPECT_EQ(w->current_raw, 1u);
+    acq_runtime_reset(1);
+    EXPECT_EQ(acq_replay_values(33, 202, later, 3), 0);
+    acq_stop_forwarding();
+    EXPECT_EQ(acq_replay_values(33, 203, later, 3), 1);
+    EXPECT_EQ(w->current_raw, 5u);
+    EXPECT_EQ(acq_replay_values(kChannelCount, 204, later, 3), 0);
+}
+
 // A replay that waits for each record's values beside a driver that floods
 // the queue: both see their own values in their own order.
 TEST_F(ConsumerTest, ReplayBesideALiveProducerKeepsEachInOrder) {
