@@ -132,14 +132,15 @@ struct PageRecord {
     int64_t next = 0;
 };
 
-// A walk that goes on from the page it holds reads on in large reads; a
-// position elsewhere (a seek) reads one page.
+// A walk that goes on from the page it holds reads on in reads twice as
+// large each time, up to 1 MiB; a position elsewhere (a seek) reads one page,
+// so that a seek does not pay for a large read it may not use.
 constexpr size_t kSlotOnwardRead = size_t(1) << 20;
 
 bool load_page(SignalFileSlot& s, int64_t pos) {
     const int64_t limit = s.reader.records_end();
     const bool onward = s.page.valid > 0 && pos > s.page.position && pos <= s.page.position + int64_t(s.page.valid);
-    const size_t size = onward ? kSlotOnwardRead : kSlotPageSize;
+    const size_t size = onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : kSlotPageSize;
     if (s.page.buffer.size() < size) s.page.buffer.resize(size);
     const size_t n = size_t(std::min<int64_t>(int64_t(size), limit - pos));
     s.page.position = pos;
