@@ -70,7 +70,19 @@ bool acq_driver_packs_bits(int32_t id, uint16_t record_type) {
 void acq_decode_value(AddressRecord& r, const uint8_t* data, int32_t length) { table_decode_value(r, data, length); }
 
 void channel_decode_raw(const ChannelTableRow& row, const uint8_t* data, int32_t length) {
-    for (int i = 0; i < row.bound_count; ++i) table_decode_value(*row.address_table[i].record, data, length);
+    // Records lie 4 KB apart, so each decode misses the first-level cache:
+    // the fields of a record a few entries ahead are fetched meanwhile.
+    constexpr int kAhead = 4;
+    const int n = row.bound_count;
+    for (int i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const AddressRecord* next = row.address_table[i + kAhead].record;
+            __builtin_prefetch(&next->current_raw, 1);
+            __builtin_prefetch(&next->byte_offset, 0);
+            __builtin_prefetch(&next->option_word, 0);
+        }
+        table_decode_value(*row.address_table[i].record, data, length);
+    }
 }
 
 void channel_decode_entries(const ChannelTableRow& row, const int32_t* entries, int count, const uint8_t* data,
