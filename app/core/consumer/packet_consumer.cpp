@@ -438,8 +438,12 @@ void set_channel_address_table(int channel, int32_t scan_size, const uint8_t* en
     ChannelTableRow& row = a.rows[channel];
     std::lock_guard lock(g_acq_values_lock);
     // The old table's records get the held packet's values first, as a
-    // whole decode would have given them.
+    // whole decode would have given them. A record may move here from
+    // another channel's table: ranges followed beside any record go back
+    // into the records before this channel decodes them.
     decode_held_whole(channel);
+    for (int c = 0; c < kChannelCount; ++c)
+        if (!a.pending_ranges[c].empty()) write_back_ranges(c);
     a.table_generation[channel]++;
     AddressTableEntry* table = runtime_array<AddressTableEntry>(n);
     int count = 0;

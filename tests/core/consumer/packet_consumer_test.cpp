@@ -1003,6 +1003,28 @@ TEST_F(ConsumerTest, AWalkReadingSomeRecordsLeavesEveryRecordAsAWholeDecode) {
     EXPECT_EQ(acq_dropped_count(), 0);
 }
 
+// A record that moves to another channel's table while a walk follows its
+// range beside it keeps what that channel's packets add to its range.
+TEST_F(ConsumerTest, ARecordMovedDuringAWalkKeepsItsNewChannelsRange) {
+    start();
+    AddressRecord* read = add(0, kAddrTypeWord);
+    AddressRecord* moved = add(1, kAddrTypeWord);
+    send_scan_struc(33, 4, 10, {{read, 0}, {moved, 16}});
+    drain();
+    const AddressRecord* wanted = read;
+    acq_replay_decode_only(&wanted, 1);
+    replay_values_at_once(33, 20, {1, 0, 5, 0});
+    send_scan_struc(34, 2, 30, {{moved, 0}});
+    send_data(34, 40, {0xF0, 0xFF});
+    drain();
+    EXPECT_EQ(moved->running_maximum, 0xFFF0u);
+    replay_values_at_once(33, 50, {2, 0, 6, 0});
+    acq_replay_decode_all();
+    EXPECT_EQ(moved->running_maximum, 0xFFF0u);
+    EXPECT_EQ(moved->running_minimum, 2u);  // channel 33's packet read where the record now lies
+    EXPECT_EQ(read->current_raw, 2u);
+}
+
 // A consumer held up in the recorder is reported, not abandoned on freed
 // state; once it moves on, the next shutdown ends it.
 class BlockingRecorder : public AcqRecorder {
