@@ -77,8 +77,9 @@ void channel_decode_raw(const ChannelTableRow& row, const uint8_t* data, int32_t
     for (int i = 0; i < n; ++i) {
         if (i + kAhead < n) {
             const AddressRecord* next = row.address_table[i + kAhead].record;
-            __builtin_prefetch(&next->current_raw, 1);
+            __builtin_prefetch(&next->data_type, 0);
             __builtin_prefetch(&next->byte_offset, 0);
+            __builtin_prefetch(&next->current_raw, 1);
             __builtin_prefetch(&next->option_word, 0);
         }
         table_decode_value(*row.address_table[i].record, data, length);
