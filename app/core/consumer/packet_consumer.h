@@ -128,11 +128,13 @@ int acq_decode_replayed(void* packet);
 int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length);
 
 // While a walk through stored data reads only some signals at each step,
-// the values packets that this thread replays decode only `records` and
-// every record whose running range follows its values (a range must see
-// every value); acq_replay_decode_all ends it and decodes each channel's
-// held packet whole, so that afterwards every record holds what a whole
-// decode of each packet would have left. Calls nest; other threads'
+// the values packets that this thread replays decode only `records`; the
+// running ranges of the other records that follow their values (a range
+// must see every value) are followed beside the records and go back into
+// them before anything else decodes their channel, installs a table or
+// when the walk ends. acq_replay_decode_all ends it and decodes each
+// channel's held packet whole, so that afterwards every record holds what a
+// whole decode of each packet would have left. Calls nest; other threads'
 // replays and the consumer thread's packets always decode whole.
 void acq_replay_decode_only(const AddressRecord* const* records, int count);
 void acq_replay_decode_all();
