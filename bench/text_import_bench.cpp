@@ -3,7 +3,8 @@
 // file, of the import's text layer alone (lines, fields, row time, row
 // encoding with a stand-in parser), and of the whole road (the S7 driver's
 // parser, one packet per row through the packet consumer into a signal
-// file); peak RSS after each. A small timing program; prints its figures.
+// file) with its processor time per row; peak RSS after each. A small
+// timing program; prints its figures.
 // Usage: text_import_bench [rows] [road rows]   (default 10000000 each)
 #include <sys/resource.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,6 +112,19 @@ double text_layer(const std::string& path, long* rows_out) {
     return s;
 }
 
+// User and system time of the whole process.
+double process_cpu_s() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double thread_cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,13 +158,20 @@ int main(int argc, char** argv) {
         engine.SetColumn(c, kColumnSignal, kS7TypeId, c <= 8 ? 1 : c == 9 ? 3 : 7, signals[size_t(c - 1)]);
     engine.SetLayout(kColumns, ';', true);
     const std::string input = road_rows != rows ? road_table : table;
+    const double cpu0 = process_cpu_s(), own0 = thread_cpu_s();
     const double t0 = now_s();
     const int result = engine.Import(input);
     s = now_s() - t0;
+    const double cpu = process_cpu_s() - cpu0, own = thread_cpu_s() - own0;
     std::printf("whole road:          %10.0f rows/s  (%ld rows, %.2f s, result 0x%X, %.1f MB signal file)"
                 "  peak RSS %ld MB\n",
                 double(road_rows) / s, road_rows, s, unsigned(result),
                 double(fs::file_size(input + ".sps")) / 1e6, peak_rss_mb());
+    // Both threads' processor time: what the road costs, apart from waits.
+    std::printf("whole road's CPU:    %10.2f us per row  (%.2f cores; the importing thread %.2f us per row, "
+                "the other threads %.2f)\n",
+                cpu * 1e6 / double(road_rows), cpu / s, own * 1e6 / double(road_rows),
+                (cpu - own) * 1e6 / double(road_rows));
     acq_system_stop();
     fs::remove_all(dir);
     return result == 0 ? 0 : 1;

@@ -3,6 +3,8 @@
 // values and times of the rows; and every result a file can cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,58 @@ protected:
         return slot;
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    // One row of a table of a bool, a REAL, a word and a signed byte, as the
+    // raw values its record holds.
+    struct Row {
+        int64_t time;
+        uint32_t ventil, wert, mw10, mb11;
+    };
+    static inline const std::vector<Column> kRowColumns = {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Ventil", 1},
+                                                           {kColumnSignal, "Wert", 7}, {kColumnSignal, "MW 10", 3},
+                                                           {kColumnSignal, "MB 11", 4}};
+    static uint32_t real_bits(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits;
+    }
+    // Imports the table as a file of that name: the file holds one record
+    // per row at the row's time, and a replay shows each row's values there.
+    void import_and_expect(const char* name, const std::string& text, const std::vector<Row>& expected) {
+        const std::string input = path(name);
+        write_text(input, text);
+        CTextImport engine;
+        engine.SetClock(fixed_now);
+        set_columns(engine, kRowColumns);
+        ASSERT_EQ(engine.Import(input), 0);
+        expect_recorded(input + ".sps", expected);
+        EXPECT_TRUE(messages_.empty());
+    }
+    void expect_recorded(const std::string& file, const std::vector<Row>& expected) {
+        std::vector<int64_t> times;
+        for (const Row& r : expected) times.push_back(r.time);
+        ASSERT_EQ(data_times(file), times);
+        const int slot = open_slot(file);
+        std::map<std::string, AddressRecord*> signals;
+        g_project_config->live()->for_each_used([&](int, AddressRecord& r) { signals[r.symbol] = &r; });
+        for (const char* name : {"Ventil", "Wert", "MW 10", "MB 11"}) ASSERT_TRUE(signals.count(name)) << name;
+        int wrong = 0;
+        for (const Row& r : expected) {
+            int64_t next = 0;
+            ASSERT_EQ(signal_slot_seek_time(slot, r.time, &next), 1) << r.time;
+            g_quellix_api.sb_wait_until_empty();
+            acq_lock_values();
+            const Row got{r.time, signals["Ventil"]->current_raw, signals["Wert"]->current_raw,
+                          signals["MW 10"]->current_raw, signals["MB 11"]->current_raw};
+            acq_unlock_values();
+            if (std::memcmp(&got, &r, sizeof r) != 0 && ++wrong <= 5)
+                ADD_FAILURE() << "at " << r.time << ": " << got.ventil << " " << std::hex << got.wert << " "
+                              << std::dec << got.mw10 << " " << int32_t(got.mb11) << ", expected " << r.ventil << " "
+                              << std::hex << r.wert << " " << std::dec << r.mw10 << " " << int32_t(r.mb11);
+        }
+        EXPECT_EQ(wrong, 0);
+        signal_slot_close(const_cast<int*>(&slot));
+    }
 };
 
 TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
@@ -158,10 +212,6 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
 // checked record by record through a replay of the new file.
 TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
     constexpr int kRows = 6000;
-    struct Row {
-        int64_t time;
-        uint32_t ventil, wert, mw10, mb11;
-    };
     std::vector<Row> expected;
     std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
     int64_t previous = 0;
@@ -174,44 +224,44 @@ TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
                 std::to_string(i * 7) + ";" + std::to_string(mb11) + "\r\n";
         const int64_t t = ms * 10 > previous ? ms * 10 : previous + 1;
         previous = t;
-        const float real = float(wert);
-        uint32_t bits;
-        std::memcpy(&bits, &real, 4);
-        expected.push_back({t, uint32_t(i % 3 == 0), bits, uint32_t(i * 7) & 0xFFFF, uint32_t(mb11)});
+        expected.push_back({t, uint32_t(i % 3 == 0), real_bits(float(wert)), uint32_t(i * 7) & 0xFFFF, uint32_t(mb11)});
     }
-    const std::string input = path("viele.csv");
-    write_text(input, text);
-    CTextImport engine;
-    engine.SetClock(fixed_now);
-    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Ventil", 1}, {kColumnSignal, "Wert", 7},
-                         {kColumnSignal, "MW 10", 3}, {kColumnSignal, "MB 11", 4}});
-    ASSERT_EQ(engine.Import(input), 0);
-    const std::string file = input + ".sps";
-    std::vector<int64_t> times;
-    for (const Row& r : expected) times.push_back(r.time);
-    ASSERT_EQ(data_times(file), times);
+    import_and_expect("viele.csv", text, expected);
+}
 
-    const int slot = open_slot(file);
-    std::map<std::string, AddressRecord*> signals;
-    g_project_config->live()->for_each_used([&](int, AddressRecord& r) { signals[r.symbol] = &r; });
-    for (const char* name : {"Ventil", "Wert", "MW 10", "MB 11"}) ASSERT_TRUE(signals.count(name)) << name;
-    int wrong = 0;
-    for (const Row& r : expected) {
-        int64_t next = 0;
-        ASSERT_EQ(signal_slot_seek_time(slot, r.time, &next), 1) << r.time;
-        g_quellix_api.sb_wait_until_empty();
-        acq_lock_values();
-        const Row got{r.time, signals["Ventil"]->current_raw, signals["Wert"]->current_raw,
-                      signals["MW 10"]->current_raw, signals["MB 11"]->current_raw};
-        acq_unlock_values();
-        if (std::memcmp(&got, &r, sizeof r) != 0 && ++wrong <= 5)
-            ADD_FAILURE() << "at " << r.time << ": " << got.ventil << " " << std::hex << got.wert << " " << std::dec
-                          << got.mw10 << " " << int32_t(got.mb11) << ", expected " << r.ventil << " " << std::hex
-                          << r.wert << " " << std::dec << r.mw10 << " " << int32_t(r.mb11);
+// Columns whose texts come back, alternate, cycle through three, differ
+// only in their last character or agree in value but not in text, some too
+// long to be remembered, and between two such stretches a stretch where
+// every text changes every row: every row holds what its own texts say.
+TEST_F(ImportEngine, RepeatedFieldTextsReadAsTheirOwnValues) {
+    const char* const reals[] = {"1.25", "1.26", "1,5", "1.50", "00000000000000000001.25",
+                                 "00000000000000000001.26", "0000000000000000000000001.75", "-0"};
+    const char* const words[] = {"7", "70", "007", "65535", "65536", "12"};
+    const char* const bools[] = {"0", "1", "x", "true", "00"};
+    const char* const bytes[] = {"-1", "255", "-128", "127", "1"};
+    std::vector<Row> expected;
+    std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
+    uint32_t state = 12345;
+    size_t r = 0, w = 0, b = 0, m = 0;
+    for (int i = 0; i < 1500; ++i) {
+        // Mostly the text before, else another one: runs, alternations and
+        // cycles; in the middle third the next text of each column every row.
+        state = state * 1103515245u + 12345u;
+        const uint32_t pick = state >> 16;
+        const bool churn = i >= 500 && i < 1000;
+        if (churn || pick % 3 != 0) r = (r + 1 + (pick >> 4) % 2) % std::size(reals);
+        if (churn || pick % 5 < 2) w = (w + 1 + (pick >> 6) % 3) % std::size(words);
+        if (churn || pick % 2 == 0) b = (b + 1 + (pick >> 8) % 2) % std::size(bools);
+        m = (m + (churn ? 1 : (pick >> 10) % 3)) % std::size(bytes);
+        text += std::to_string(i + 1) + ";" + bools[b] + ";" + reals[r] + ";" + words[w] + ";" + bytes[m] + "\r\n";
+        std::string point = reals[r];
+        std::replace(point.begin(), point.end(), ',', '.');
+        expected.push_back({int64_t(i + 1) * 10, uint32_t(bools[b][0] != '0'),
+                            real_bits(float(std::strtod(point.c_str(), nullptr))),
+                            uint32_t(std::strtol(words[w], nullptr, 10)) & 0xFFFF,
+                            uint32_t(int32_t(int8_t(std::strtol(bytes[m], nullptr, 10))))});
     }
-    EXPECT_EQ(wrong, 0);
-    signal_slot_close(const_cast<int*>(&slot));
-    EXPECT_TRUE(messages_.empty());
+    import_and_expect("wiederholt.csv", text, expected);
 }
 
 // Absolute times past midnight go on into the next day; the first row of an

@@ -221,6 +221,57 @@ TEST(ImportTextFormat, CutNeverSplitsAUtf8Character) {
     EXPECT_EQ(lines[1], "\xC3\xA4" "b");
 }
 
+// A sequence's verdict does not depend on where it stands among plain
+// ASCII: before, inside or after a run of eight bytes, and at the very end.
+TEST(ImportTextFormat, Utf8VerdictHoldsAtEveryPlaceInAsciiText) {
+    const struct {
+        const char* bytes;
+        bool valid;
+    } sequences[] = {
+        {"\xC3\xA4", true},          {"\xE2\x82\xAC", true},     {"\xF0\x9F\x98\x80", true},
+        {"\x80", false},             {"\xC3", false},             {"\xC3\x28", false},
+        {"\xC0\xAF", false},         {"\xE0\x80\xAF", false},     {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\xFF", false},             {"\xE4hler", false},
+    };
+    for (const auto& s : sequences) {
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9)}) {
+                const std::string text = std::string(before, 'a') + s.bytes + std::string(after, 'b');
+                EXPECT_EQ(is_valid_utf8(text), s.valid) << before << " + " << s.bytes << " + " << after;
+            }
+        }
+    }
+    for (size_t n = 0; n <= 33; ++n) EXPECT_TRUE(is_valid_utf8(std::string(n, 'x'))) << n;
+}
+
+// The fields of a line, against splitting at each separator one by one.
+TEST(ImportTextFormat, SplitFieldsGivesEveryFieldBetweenSeparators) {
+    const auto reference = [](const std::string& line, char separator) {
+        std::vector<std::string> out(1);
+        for (const char c : line) {
+            if (c == separator)
+                out.emplace_back();
+            else
+                out.back() += c;
+        }
+        return out;
+    };
+    const struct {
+        std::string line;
+        char separator;
+    } cases[] = {
+        {"", ';'},           {";", ';'},          {";;", ';'},            {"a", ';'},
+        {"a;b;c", ';'},      {";a;;b;", ';'},      {"12;1,5;-3", ';'},     {"1,5;2", ','},
+        {"a\tb\t\tc", '\t'}, {"a b;c", ' '},       {std::string(1000, ';'), ';'},
+        {"Relativzeit;B0;B1;B2;B3;B4;B5;B6;B7;MW 20;Wert", ';'},
+    };
+    std::vector<std::string_view> fields{"left over"};
+    for (const auto& c : cases) {
+        split_fields(c.line, c.separator, fields);
+        EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), reference(c.line, c.separator)) << c.line;
+    }
+}
+
 // The engine's file members: the same lines from a file, rewinding with
 // continue 0, and the out line left alone at the end.
 TEST(ImportTextFormat, EngineReadsLinesOfAFile) {

@@ -1,14 +1,17 @@
 // The import of a text table: a permanent recording started with the
 // recording core's start steps (no driver is started), one data packet per
-// row and channel through the packet queue, each decoded and recorded by the
-// packet consumer before the next row is read, and the close of a stop.
+// row and channel through the packet queue, decoded and recorded by the
+// packet consumer in order while the next rows are read, and the close of a
+// stop once every row is recorded.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -58,14 +61,55 @@ int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h
 constexpr int kImportQueueHigh = SB_NODE_COUNT * 3 / 4;
 constexpr int kImportQueueLow = SB_NODE_COUNT / 2;
 
+// The queue's depth is a counter the consumer writes with every packet, so
+// reading it costs a cache miss. The consumer only takes packets away: the
+// depth last read plus the import's packets since then bounds it, and it is
+// read again only when that bound reaches the high depth, or after a
+// stretch of rows for the packets of other producers.
+constexpr int kImportDepthLookEvery = 64;
+
+// A column's memo that missed this many texts in a row is left out for the
+// next rows: looking up and keeping texts that never come back costs more
+// than the driver's reading it saves.
+constexpr uint16_t kFieldMemoMissesBeforeRest = 16;
+constexpr uint16_t kFieldMemoRestRows = 256;
+
+}  // namespace
+
 // Waits while the queue is full enough, until the consumer has taken it
 // down to the low depth; short sleeps, as a decoded row takes about a
 // microsecond.
-void import_make_room() {
-    if (g_quellix_api.sb_waiting_packets() < kImportQueueHigh) return;
-    while (g_quellix_api.sb_waiting_packets() > kImportQueueLow)
+void CTextImport::QueueRoom::make_room() {
+    if (bound < kImportQueueHigh && ++rows_unlooked < kImportDepthLookEvery) return;
+    rows_unlooked = 0;
+    bound = g_quellix_api.sb_waiting_packets();
+    if (bound < kImportQueueHigh) return;
+    while ((bound = g_quellix_api.sb_waiting_packets()) > kImportQueueLow)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
+
+const double* CTextImport::FieldMemo::find(std::string_view field) const {
+    if (field.size() > sizeof Entry::text) return nullptr;
+    // A plain loop: the texts are a few characters, shorter than a call.
+    for (const Entry& e : entries) {
+        if (e.length != field.size()) continue;
+        size_t i = 0;
+        while (i < field.size() && e.text[i] == field[i]) ++i;
+        if (i == field.size()) return &e.value;
+    }
+    return nullptr;
+}
+
+void CTextImport::FieldMemo::keep(std::string_view field, double value) {
+    if (field.size() > sizeof Entry::text) return;
+    Entry& e = entries[next];
+    next = uint8_t((next + 1) % std::size(entries));
+    e.length = uint8_t(field.size());
+    std::memcpy(e.text, field.data(), field.size());
+    e.value = value;
+}
+
+namespace {
 
 // Only a file: a folder of that name is the user's.
 void remove_import_part(const std::string& file) { ::unlink(file.c_str()); }
@@ -361,6 +405,7 @@ int CTextImport::plan_channel_rows(std::vector<ChannelRow>& rows) {
         slot.bit = c.bit_position;
         row->slots.push_back(slot);
         row->signals.push_back(s);
+        row->memos.emplace_back();
     }
     return 0;
 }
@@ -376,9 +421,28 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
         return kMsgImportFieldUnreadable;
     }
     for (ChannelRow& row : rows) {
+        // A driver reads a text the same way every time, and a column keeps
+        // its texts from row to row (bits, slow values): a text met lately
+        // is not handed to the driver again.
         const auto parse = [&row](const RowValueSlot& slot, std::string_view field, double* value) {
             const size_t k = size_t(&slot - row.slots.data());
-            return parse_with_driver(row.signals[k], field, value);
+            FieldMemo& memo = row.memos[k];
+            if (memo.resting > 0) {
+                --memo.resting;
+                return parse_with_driver(row.signals[k], field, value);
+            }
+            if (const double* known = memo.find(field)) {
+                memo.misses = 0;
+                *value = *known;
+                return 0;
+            }
+            const int read = parse_with_driver(row.signals[k], field, value);
+            if (read == 0) memo.keep(field, *value);
+            if (++memo.misses == kFieldMemoMissesBeforeRest) {
+                memo.misses = 0;
+                memo.resting = kFieldMemoRestRows;
+            }
+            return read;
         };
         int failed = -1;
         // The row starts as the row before (zeros before the first): an
@@ -393,10 +457,11 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     // The packets are copies and the queue keeps their order: the import
     // only writes, so it waits for the consumer at a bounded depth and at
     // the end, not after every row.
-    import_make_room();
+    room_.make_room();
     for (const ChannelRow& row : rows)
         if (!queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size(), row.pool))
             return kMsgImportNotStarted;
+    room_.bound += int(rows.size());
     return 0;
 }
 
@@ -415,6 +480,7 @@ int CTextImport::FeedRows() {
         row.pool = g_quellix_api.xmem_pool_create_intern(kImportQueueHigh + 256,
                                                          int(SB_PACKET_HEADER_SIZE + row.data.size()));
     previous_time_ = 0;
+    room_ = {};
     failed_field_ = {};
     day_offset_ = 0;
     absolute_seen_ = false;
@@ -430,8 +496,9 @@ int CTextImport::FeedRows() {
         got = ReadLine(line, 1);
         if (!got) break;
         read_bytes += int64_t(reader_.last_raw_length());
+        if (!progress_) continue;
         const int percent = int(read_bytes * 100 / (std::max<int64_t>(total, 0) + 2));
-        if (progress_ && percent != shown) progress_(shown = percent, "");
+        if (percent != shown) progress_(shown = percent, "");
     }
     return 0;
 }

@@ -251,16 +251,16 @@ std::string_view get_field(std::string_view line, char separator, int index) {
 
 void split_fields(std::string_view line, char separator, std::vector<std::string_view>& out) {
     out.clear();
+    // One pass over the line: its fields are a few characters each, shorter
+    // than a search call per field.
+    const char* const text = line.data();
     size_t start = 0;
-    for (;;) {
-        const size_t end = line.find(separator, start);
-        if (end == std::string_view::npos) {
-            out.push_back(line.substr(start));
-            return;
-        }
-        out.push_back(line.substr(start, end - start));
-        start = end + 1;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (text[i] != separator) continue;
+        out.emplace_back(text + start, i - start);
+        start = i + 1;
     }
+    out.emplace_back(text + start, line.size() - start);
 }
 
 uint8_t classify_field(std::string_view field) {
@@ -423,6 +423,11 @@ bool is_valid_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        // Tables are mostly plain ASCII: eight bytes at a time while no byte
+        // has its high bit set.
+        uint64_t eight;
+        while (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) p += 8;
+        if (p == end) break;
         const size_t n = utf8_sequence_length(*p);
         if (n == 0 || size_t(end - p) < n) return false;
         for (size_t k = 1; k < n; ++k)

@@ -187,11 +187,35 @@ public:
     int32_t AddressNumber() const { return address_number_; }
 
 private:
+    // The last two texts of a signal column that the driver read, and their
+    // values; longer texts are always read. A column whose texts keep
+    // changing (a counter, a measured value) goes without it for a while.
+    struct FieldMemo {
+        struct Entry {
+            uint8_t length = 0xFF;  // none
+            char text[23];
+            double value;
+        };
+        Entry entries[2];
+        uint8_t next = 0;
+        uint16_t misses = 0;   // texts in a row that were not known
+        uint16_t resting = 0;  // rows left without the memo
+        const double* find(std::string_view field) const;
+        void keep(std::string_view field, double value);
+    };
+    // How full the packet queue may be: what the import knows of it between
+    // its looks.
+    struct QueueRoom {
+        int bound = INT32_MAX;  // at most this many packets queued; unknown at first
+        int rows_unlooked = 0;
+        void make_room();
+    };
     // A signal column's place in its channel's scan data.
     struct ChannelRow {
         int channel = -1;
         std::vector<RowValueSlot> slots;
         std::vector<AddressRecord*> signals;  // per slot
+        std::vector<FieldMemo> memos;         // per slot
         std::vector<uint8_t> data;
         // The packets of the channel's rows, each of the row's size.
         XmemPool* pool = nullptr;
@@ -224,6 +248,7 @@ private:
     int64_t last_absolute_ms_ = 0;
     bool absolute_seen_ = false;
     std::vector<std::string_view> fields_;
+    QueueRoom room_;
     Clock clock_ = local_time_now;
     ImportProgress progress_;
     std::string progress_text_;

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Runs the stored-data, import/export and recording-road benchmarks a few
+times each and prints every figure as median (min-max) over the runs.
+
+Each benchmark measures its own baseline in the same run, so the ratios
+stay comparable on a loaded machine.
+
+    bench/figures.py BUILD_DIR [--runs 3] [--cpus 5,6] [--only NAME,...]
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+
+def run(cmd, cpus):
+    if cpus:
+        cmd = ["taskset", "-c", cpus] + cmd
+    out = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if out.returncode != 0:
+        sys.stderr.write(out.stdout)
+        raise SystemExit(f"{' '.join(cmd)} failed ({out.returncode})")
+    return out.stdout
+
+
+def rate(text, label, unit="rows/s"):
+    m = re.search(re.escape(label) + r"\s*:?\s+([0-9.]+)\s+" + re.escape(unit), text)
+    if not m:
+        raise SystemExit(f"no '{label}' figure in:\n{text}")
+    return float(m.group(1))
+
+
+def number_after(text, label):
+    m = re.search(re.escape(label) + r"\s*([0-9.]+)", text)
+    if not m:
+        raise SystemExit(f"no '{label}' figure in:\n{text}")
+    return float(m.group(1))
+
+
+def text_import(b, cpus):
+    t = run([f"{b}/bench/text_import_bench", "1000000"], cpus)
+    base = rate(t, "fgets + strtod:")
+    return {"import whole road / fgets+strtod": rate(t, "whole road:") / base,
+            "import text layer / fgets+strtod": rate(t, "text layer:") / base,
+            "import whole road, rows/s": rate(t, "whole road:")}
+
+
+def text_export(b, cpus):
+    figures = {}
+    for records, signals in ((1000000, 3), (10000000, 3), (1000000, 16), (10000000, 16)):
+        t = run([f"{b}/bench/text_export_bench", str(records), str(signals)], cpus)
+        name = f"export {signals} signals {records // 1000000} M"
+        plain = rate(t, "plain fprintf")
+        every = re.search(r"^(export[^\n]*?every[^\n]*?)\s+([0-9.]+) rows/s", t, re.M)
+        if not every:
+            raise SystemExit(f"no every-record export line in:\n{t}")
+        figures[name + " / fprintf"] = float(every.group(2)) / plain
+        figures[name + ", rows/s"] = float(every.group(2))
+    return figures
+
+
+def search(b, cpus):
+    t = run([f"{b}/bench/search_bench"], cpus)
+    seconds = lambda label: float(re.search(re.escape(label) + r".*?in ([0-9.]+) s", t).group(1))
+    return {"whole-file search, s": seconds("forward analogue value, whole file, no hit"),
+            "forward bit pattern, s": seconds("forward bit pattern, hit at the end"),
+            "backward analogue, s": seconds("backward analogue value, hit near the end"),
+            "replay, records/s": rate(t, "sequential replay", "records/s"),
+            "replay / buffered read": number_after(t, "replay / buffered read:")}
+
+
+def writer(b, cpus):
+    t = run([f"{b}/bench/signal_file_bench"], cpus)
+    return {"writer speed / pwrite": 1.0 / number_after(t, "writer / pwrite time ratio:")}
+
+
+def road(b, cpus):
+    t = run([f"{b}/bench/road_bench"], cpus)
+    part = t[t.index("1 ms interval"):]
+    part = part[:part.index("2 ms interval")] if "2 ms interval" in part else part
+    lost = re.search(r"produced - recorded = (-?\d+)", part)
+    return {"road 16x1 ms, scans/s": float(re.search(r"([0-9.]+) scans/s", part).group(1)),
+            "road 16x1 ms, % of a core": float(re.search(r"([0-9.]+)% of a core", part).group(1)),
+            "road 16x1 ms, produced - recorded": float(lost.group(1)) if lost else float("nan")}
+
+
+def queue(b, cpus):
+    t = run([f"{b}/bench/runtime_queue_bench"], cpus)
+    figures = {}
+    for line in t.splitlines():
+        m = re.match(r"(.*?)\s+[0-9.]+ ns .*ratio baseline/runtime ([0-9.]+)", line)
+        if m:
+            figures["queue " + m.group(1).strip()] = float(m.group(2))
+    return figures
+
+
+BENCHES = {"import": text_import, "export": text_export, "search": search, "writer": writer,
+           "road": road, "queue": queue}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("build")
+    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--cpus", default="")
+    p.add_argument("--only", default=",".join(BENCHES))
+    a = p.parse_args()
+    for name in a.only.split(","):
+        runs = [BENCHES[name](a.build, a.cpus) for _ in range(a.runs)]
+        load = os.getloadavg()[0]
+        for key in runs[0]:
+            values = [r[key] for r in runs]
+            print(f"{key:44s} {statistics.median(values):12.3f} ({min(values):.3f}-{max(values):.3f})"
+                  f"  load {load:.1f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
