@@ -12,36 +12,25 @@ namespace {
 constexpr uint32_t kFloatMaxBits = 0x7F7FC99Eu;  // +3.4e38
 constexpr uint32_t kFloatMinBits = 0xFF7FC99Eu;  // -3.4e38
 
-uint32_t load_le(const uint8_t* p, int width) {
-    uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-float as_float(uint32_t bits) {
+float table_as_float(uint32_t bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
 
-// The running range follows a value in the type's own sense.
-void follow_range(AddressRecord& r, uint32_t raw) {
-    switch (r.data_type) {
-        case kAcqSignedByte:
-        case kAcqSignedWord:
-        case kAcqSignedDword:
-            if (int32_t(raw) < int32_t(r.running_minimum)) r.running_minimum = raw;
-            if (int32_t(raw) > int32_t(r.running_maximum)) r.running_maximum = raw;
-            break;
-        case kAcqFloat:
-            if (as_float(raw) < as_float(r.running_minimum)) r.running_minimum = raw;
-            if (as_float(raw) > as_float(r.running_maximum)) r.running_maximum = raw;
-            break;
-        default:
-            if (raw < r.running_minimum) r.running_minimum = raw;
-            if (raw > r.running_maximum) r.running_maximum = raw;
-            break;
+// One decode per address and packet, live and replayed.
+inline void table_decode_value(AddressRecord& r, const uint8_t* data, int32_t length) {
+    const int type = r.data_type;
+    const int width = acq_value_width(type);
+    const int32_t at = r.byte_offset;
+    if (width == 0 || at < 0 || at > length - width) return;
+    if (type == kAcqBit || type == kAcqSignedBit) {
+        r.current_raw = (data[at] & r.bit_mask) != 0 ? 1u : 0u;
+        return;  // a bit has no running range
     }
+    const uint32_t raw = acq_load_raw(type, data + at);
+    r.current_raw = raw;
+    if ((r.option_word & kAddrOptionFixedRange) == 0) acq_follow_range(type, raw, r.running_minimum, r.running_maximum);
 }
 
 }  // namespace
@@ -53,7 +42,7 @@ double acq_raw_as_double(uint8_t data_type, uint32_t raw) {
         case kAcqSignedDword:
             return double(int32_t(raw));
         case kAcqFloat:
-            return double(as_float(raw));
+            return double(table_as_float(raw));
         default:
             return double(raw);
     }
@@ -78,32 +67,28 @@ bool acq_driver_packs_bits(int32_t id, uint16_t record_type) {
     }
 }
 
-void acq_decode_value(AddressRecord& r, const uint8_t* data, int32_t length) {
-    const int width = acq_value_width(r.data_type);
-    if (width == 0 || r.byte_offset < 0 || r.byte_offset > length - width) return;
-    const uint8_t* at = data + r.byte_offset;
-    uint32_t raw;
-    switch (r.data_type) {
-        case kAcqBit:
-        case kAcqSignedBit:
-            r.current_raw = (*at & r.bit_mask) != 0 ? 1u : 0u;
-            return;  // a bit has no running range
-        case kAcqSignedByte:
-            raw = uint32_t(int32_t(int8_t(*at)));
-            break;
-        case kAcqSignedWord:
-            raw = uint32_t(int32_t(int16_t(load_le(at, 2))));
-            break;
-        default:
-            raw = load_le(at, width);
-            break;
-    }
-    r.current_raw = raw;
-    if ((r.option_word & kAddrOptionFixedRange) == 0) follow_range(r, raw);
-}
+void acq_decode_value(AddressRecord& r, const uint8_t* data, int32_t length) { table_decode_value(r, data, length); }
 
 void channel_decode_raw(const ChannelTableRow& row, const uint8_t* data, int32_t length) {
-    for (int i = 0; i < row.bound_count; ++i) acq_decode_value(*row.address_table[i].record, data, length);
+    // Records lie 4 KB apart, so each decode misses the first-level cache:
+    // the fields of a record a few entries ahead are fetched meanwhile.
+    constexpr int kAhead = 4;
+    const int n = row.bound_count;
+    for (int i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const AddressRecord* next = row.address_table[i + kAhead].record;
+            __builtin_prefetch(&next->data_type, 0);
+            __builtin_prefetch(&next->byte_offset, 0);
+            __builtin_prefetch(&next->current_raw, 1);
+            __builtin_prefetch(&next->option_word, 0);
+        }
+        table_decode_value(*row.address_table[i].record, data, length);
+    }
+}
+
+void channel_decode_entries(const ChannelTableRow& row, const int32_t* entries, int count, const uint8_t* data,
+                            int32_t length) {
+    for (int k = 0; k < count; ++k) table_decode_value(*row.address_table[entries[k]].record, data, length);
 }
 
 void channel_reset(const ChannelTableRow& row) {

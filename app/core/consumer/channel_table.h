@@ -5,6 +5,7 @@
 // Everything here is guarded by g_acq_values_lock (values, rows, groups) and
 // g_acq_transfer_lock (transfer lists, use counters).
 #include <cstdint>
+#include <cstring>
 
 #include "korvex/abi.h"
 #include "korvex/address_record.h"
@@ -63,7 +64,7 @@ struct ChannelGroup {
 // Bytes a value of `data_type` takes in the scan data (a bit is read from
 // the byte that holds it); 0 for a type that is not decoded. Inline: it runs
 // once per address and packet.
-inline int acq_value_width(int data_type) {
+constexpr int acq_value_width(int data_type) {
     switch (data_type) {
         case kAcqBit:
         case kAcqSignedBit:
@@ -79,6 +80,49 @@ inline int acq_value_width(int data_type) {
             return 4;
         default:
             return 0;
+    }
+}
+
+// The raw value of a decoded, non-bit `data_type` at `at`: zero- or
+// sign-extended, or a float's bits. Inline: it runs for every address of
+// every packet.
+inline uint32_t acq_load_raw(int data_type, const uint8_t* at) {
+    switch (data_type) {
+        case kAcqByte: return at[0];
+        case kAcqSignedByte: return uint32_t(int32_t(int8_t(at[0])));
+        case kAcqWord: return uint32_t(at[0] | (at[1] << 8));
+        case kAcqSignedWord: return uint32_t(int32_t(int16_t(uint16_t(at[0] | (at[1] << 8)))));
+        default: {
+            uint32_t v;
+            std::memcpy(&v, at, sizeof v);  // little-endian host: the scan's own order
+            return v;
+        }
+    }
+}
+
+// A running range follows a raw value in the type's own sense: unsigned,
+// signed or float (a NaN moves neither end).
+inline void acq_follow_range(int data_type, uint32_t raw, uint32_t& minimum, uint32_t& maximum) {
+    switch (data_type) {
+        case kAcqSignedByte:
+        case kAcqSignedWord:
+        case kAcqSignedDword:
+            if (int32_t(raw) < int32_t(minimum)) minimum = raw;
+            if (int32_t(raw) > int32_t(maximum)) maximum = raw;
+            break;
+        case kAcqFloat: {
+            float v, lo, hi;
+            std::memcpy(&v, &raw, 4);
+            std::memcpy(&lo, &minimum, 4);
+            std::memcpy(&hi, &maximum, 4);
+            if (v < lo) minimum = raw;
+            if (v > hi) maximum = raw;
+            break;
+        }
+        default:
+            if (raw < minimum) minimum = raw;
+            if (raw > maximum) maximum = raw;
+            break;
     }
 }
 
@@ -99,6 +143,9 @@ void acq_decode_value(AddressRecord& record, const uint8_t* data, int32_t length
 
 // Decodes every address of the row's table. Caller holds the values lock.
 void channel_decode_raw(const ChannelTableRow& row, const uint8_t* data, int32_t length);
+// Decodes the listed entries of the row's table only. Caller holds the values lock.
+void channel_decode_entries(const ChannelTableRow& row, const int32_t* entries, int count, const uint8_t* data,
+                            int32_t length);
 
 // Every bound record of the row: new-value flag 0, last count = counter.
 // Caller holds the values lock.

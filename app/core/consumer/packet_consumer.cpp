@@ -23,6 +23,16 @@ constexpr int kCycleStatusInPlc2 = 224;
 constexpr uint8_t kWindowOpenWhenAllowed = 1;
 constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
 
+// A running range followed beside its record: the record's own minimum and
+// maximum are 4 KB apart from the next record's, so following 36 of them
+// per record through the records costs a cache miss each.
+struct PendingRange {
+    AddressRecord* record;
+    int32_t at;        // byte offset in the scan data
+    uint8_t data_type;
+    uint32_t minimum, maximum;
+};
+
 struct AcqRuntime {
     AcqSetup setup;
     std::unique_ptr<platform::Thread> thread;
@@ -68,6 +78,13 @@ struct AcqRuntime {
     bool partial[kChannelCount]{};
     int32_t partial_length[kChannelCount]{};
     uint32_t table_generation[kChannelCount]{};
+    // While a walk decodes a channel in part, the running ranges of the
+    // records it does not read are followed here, side by side, and written
+    // back to the records before anything else decodes the channel or reads
+    // its held packet whole; under the values lock.
+    std::vector<PendingRange> pending_ranges[kChannelCount];
+    uint64_t pending_plan[kChannelCount]{};  // serial of the plan that filled them, 0 none
+    uint64_t plans_made = 0;
 };
 
 AcqRuntime& acq() {
@@ -155,7 +172,9 @@ void unbind_record(AddressRecord& r) {
 struct DecodeOnlyPlan {
     uint32_t generation = 0;
     bool made = false;
-    std::vector<int32_t> entries;
+    std::vector<int32_t> entries;  // decoded into their records: the records asked for
+    std::vector<int32_t> ranges;   // only their ranges followed, beside the records
+    uint64_t serial = 0;           // unique to each plan made
 };
 
 struct DecodeOnly {
@@ -179,13 +198,76 @@ const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) 
     const uint32_t generation = acq().table_generation[channel];
     if (plan.made && plan.generation == generation) return plan;
     plan.entries.clear();
+    plan.ranges.clear();
     for (int i = 0; i < row.bound_count; ++i) {
         const AddressRecord* r = row.address_table[i].record;
-        if (follows_range(*r) || std::binary_search(d.wanted.begin(), d.wanted.end(), r)) plan.entries.push_back(i);
+        if (std::binary_search(d.wanted.begin(), d.wanted.end(), r))
+            plan.entries.push_back(i);
+        else if (follows_range(*r))
+            plan.ranges.push_back(i);
     }
     plan.generation = generation;
     plan.made = true;
+    plan.serial = ++acq().plans_made;
     return plan;
+}
+
+// Writes the ranges followed beside the records back into them. Caller
+// holds the values lock.
+void write_back_ranges(int channel) {
+    AcqRuntime& a = acq();
+    for (const PendingRange& p : a.pending_ranges[channel]) {
+        p.record->running_minimum = p.minimum;
+        p.record->running_maximum = p.maximum;
+    }
+    a.pending_ranges[channel].clear();
+    a.pending_plan[channel] = 0;
+}
+
+// The plan's ranges beside their records, taken from them as they stand.
+void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& plan) {
+    AcqRuntime& a = acq();
+    if (a.pending_plan[channel] == plan.serial) return;
+    write_back_ranges(channel);
+    std::vector<PendingRange>& list = a.pending_ranges[channel];
+    for (int32_t i : plan.ranges) {
+        AddressRecord* r = row.address_table[i].record;
+        list.push_back(PendingRange{r, r->byte_offset, r->data_type, r->running_minimum, r->running_maximum});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PendingRange& x, const PendingRange& y) { return x.data_type < y.data_type; });
+    a.pending_plan[channel] = plan.serial;
+}
+
+// The same comparisons as a whole decode makes, over a run of one type
+// (a type known here lets each comparison be one instruction, not a branch
+// on the type).
+template <int kType>
+void follow_range_run(PendingRange* p, PendingRange* end, const uint8_t* data, int32_t length) {
+    constexpr int kWidth = acq_value_width(kType);
+    for (; p != end; ++p)
+        if (p->at >= 0 && p->at <= length - kWidth)
+            acq_follow_range(kType, acq_load_raw(kType, data + p->at), p->minimum, p->maximum);
+}
+
+// The pending list is sorted by data type (take_ranges).
+void follow_ranges(int channel, const uint8_t* data, int32_t length) {
+    std::vector<PendingRange>& list = acq().pending_ranges[channel];
+    for (PendingRange *p = list.data(), *end = p + list.size(); p != end;) {
+        PendingRange* run = p;
+        while (run != end && run->data_type == p->data_type) ++run;
+        switch (p->data_type) {
+            case kAcqByte: follow_range_run<kAcqByte>(p, run, data, length); break;
+            case kAcqSignedByte: follow_range_run<kAcqSignedByte>(p, run, data, length); break;
+            case kAcqWord: follow_range_run<kAcqWord>(p, run, data, length); break;
+            case kAcqSignedWord: follow_range_run<kAcqSignedWord>(p, run, data, length); break;
+            case kAcqDword: follow_range_run<kAcqDword>(p, run, data, length); break;
+            case kAcqSignedDword: follow_range_run<kAcqSignedDword>(p, run, data, length); break;
+            case kAcqFloat: follow_range_run<kAcqFloat>(p, run, data, length); break;
+            default: break;  // no range follows
+        }
+        p = run;
+    }
 }
 
 // Decodes the rest of a channel's held packet that a walk left undecoded,
@@ -195,6 +277,7 @@ void decode_held_whole(int channel) {
     AcqRuntime& a = acq();
     if (!a.partial[channel]) return;
     a.partial[channel] = false;
+    write_back_ranges(channel);
     const ChannelTableRow& row = a.rows[channel];
     if (row.held_packet)
         channel_decode_raw(row, static_cast<const uint8_t*>(row.held_packet) + SB_PACKET_HEADER_SIZE,
@@ -229,25 +312,32 @@ void free_row(ChannelTableRow& row) {
 
 // Caller holds the values lock. A replayed packet (decoded on the replaying
 // thread) decodes only what that thread's walk reads, when it walks.
-void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed) {
+// A packet the row holds already (`held`) was refilled in place.
+void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed,
+                      bool held = false) {
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
     a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
     row.packet_counter++;
     a.current_time.store(time, std::memory_order_relaxed);
     a.current_channel.store(channel, std::memory_order_relaxed);
-    hold_packet(row, p);
+    if (!held) hold_packet(row, p);
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
     const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
     if (replayed && t_decode_only.depth > 0) {
-        for (int32_t i : decode_only_plan(channel, row).entries)
-            acq_decode_value(*row.address_table[i].record, data, length);
+        const DecodeOnlyPlan& plan = decode_only_plan(channel, row);
+        channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
+        take_ranges(channel, row, plan);
+        follow_ranges(channel, data, length);
         a.partial[channel] = true;
         a.partial_length[channel] = length;
         return;
     }
+    if (a.partial[channel]) {
+        write_back_ranges(channel);
+        a.partial[channel] = false;
+    }
     channel_decode_raw(row, data, length);
-    a.partial[channel] = false;
 }
 
 void copy_value(uint8_t* to, const uint8_t* from, int width) {
@@ -348,8 +438,12 @@ void set_channel_address_table(int channel, int32_t scan_size, const uint8_t* en
     ChannelTableRow& row = a.rows[channel];
     std::lock_guard lock(g_acq_values_lock);
     // The old table's records get the held packet's values first, as a
-    // whole decode would have given them.
+    // whole decode would have given them. A record may move here from
+    // another channel's table: ranges followed beside any record go back
+    // into the records before this channel decodes them.
     decode_held_whole(channel);
+    for (int c = 0; c < kChannelCount; ++c)
+        if (!a.pending_ranges[c].empty()) write_back_ranges(c);
     a.table_generation[channel]++;
     AddressTableEntry* table = runtime_array<AddressTableEntry>(n);
     int count = 0;
@@ -500,6 +594,7 @@ void on_scan_block(const Internal& ip) {
     int n_fired;
     {
         std::lock_guard lock(g_acq_values_lock);
+        decode_held_whole(ip.channel);
         trg.set_block_mode(1);
         trg.set_availability_mask(0);
         const uint8_t* scan = ip.payload + 12;
@@ -766,6 +861,9 @@ void reset_state(AcqRuntime& a) {
     for (auto& row : a.rows) row = ChannelTableRow{};
     for (auto& g : a.groups) g = ChannelGroup{};
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
+    std::fill(std::begin(a.partial), std::end(a.partial), false);
+    for (auto& list : a.pending_ranges) list.clear();
+    std::fill(std::begin(a.pending_plan), std::end(a.pending_plan), 0);
     {
         std::lock_guard<std::mutex> hold(a.active_lock);
         a.active_count = 0;
@@ -877,6 +975,33 @@ int acq_decode_replayed(void* packet) {
     // which the consumer thread alone calls.
     if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
     process_packet(packet, true);
+    return 1;
+}
+
+int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length) {
+    AcqRuntime& a = acq();
+    const SbQueueDrainedFn drained = api().sb_queue_drained;
+    if (!drained || channel < 0 || channel >= kChannelCount || length < 0 || (length > 0 && !values)) return 0;
+    std::unique_lock hold(a.decoder, std::try_to_lock);
+    if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
+    const int64_t size = SB_PACKET_HEADER_SIZE + int64_t(length);
+    std::lock_guard lock(g_acq_values_lock);
+    ChannelTableRow& row = a.rows[channel];
+    // Refilling a heap block that nothing but the row holds is holding a
+    // new packet of the same bytes, without an allocation per record.
+    void* block = row.held_packet;
+    bool held = false;
+    if (block && packet_size_of(block) == size) {
+        auto* h = reinterpret_cast<XmemBlockHeader*>(static_cast<uint8_t*>(block) - XMEM_HEADER_SIZE);
+        held = h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
+    }
+    if (!held && !(block = api().xmalloc_intern(int(size)))) return 0;
+    auto* b = static_cast<uint8_t*>(block);
+    b[0] = uint8_t(channel);
+    std::memcpy(b + 1, &time, 8);
+    if (length) std::memcpy(b + SB_PACKET_HEADER_SIZE, values, size_t(length));
+    store_and_decode(channel, block, time, length, true, held);
+    if (!held) api().xfree_intern(&block);  // the row holds its own reference
     return 1;
 }
 

@@ -120,13 +120,21 @@ void acq_stop_forwarding();
 // caller keeps its reference); 0 not, and the caller queues it as usual.
 // Spares a replay the round trip through the consumer thread per record.
 int acq_decode_replayed(void* packet);
+// The same for a replayed data record of `channel` at `time` given as its
+// scan data alone: decoded at once where acq_decode_replayed would decode
+// its packet, without a queue node; the channel's held packet takes the
+// values in place when the channel alone holds it and it has their size.
+// 1 decoded; 0 not, and the caller queues a packet as usual.
+int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length);
 
 // While a walk through stored data reads only some signals at each step,
-// the values packets that this thread replays decode only `records` and
-// every record whose running range follows its values (a range must see
-// every value); acq_replay_decode_all ends it and decodes each channel's
-// held packet whole, so that afterwards every record holds what a whole
-// decode of each packet would have left. Calls nest; other threads'
+// the values packets that this thread replays decode only `records`; the
+// running ranges of the other records that follow their values (a range
+// must see every value) are followed beside the records and go back into
+// them before anything else decodes their channel, installs a table or
+// when the walk ends. acq_replay_decode_all ends it and decodes each
+// channel's held packet whole, so that afterwards every record holds what a
+// whole decode of each packet would have left. Calls nest; other threads'
 // replays and the consumer thread's packets always decode whole.
 void acq_replay_decode_only(const AddressRecord* const* records, int count);
 void acq_replay_decode_all();

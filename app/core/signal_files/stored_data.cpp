@@ -60,6 +60,9 @@ void runtime_sinks() {
     g_sinks.flush = [] {
         if (runtime_bound()) g_quellix_api.sb_wait_until_empty();
     };
+    g_sinks.values = [](int channel, int64_t time, const uint8_t* values, size_t length) {
+        return runtime_bound() && acq_replay_values(channel, time, values, int32_t(length)) == 1;
+    };
 }
 
 // A queue node; while every node is taken the consumer frees one with each
@@ -94,6 +97,7 @@ void collecting_sinks() {
         g_collected.push_back({ip_num, channel, internal_packet_time(ip_num, payload, length),
                                std::vector<uint8_t>(payload, payload + length)});
     };
+    g_sinks.values = nullptr;
     g_sinks.flush = [] {
         std::stable_sort(g_collected.begin(), g_collected.end(),
                          [](const CollectedItem& a, const CollectedItem& b) { return a.time < b.time; });
@@ -128,10 +132,17 @@ struct PageRecord {
     int64_t next = 0;
 };
 
+// A walk that goes on from the page it holds reads on in reads twice as
+// large each time, up to 1 MiB; a position elsewhere (a seek) reads one page,
+// so that a seek does not pay for a large read it may not use.
+constexpr size_t kSlotOnwardRead = size_t(1) << 20;
+
 bool load_page(SignalFileSlot& s, int64_t pos) {
     const int64_t limit = s.reader.records_end();
-    if (s.page.buffer.size() != kSlotPageSize) s.page.buffer.resize(kSlotPageSize);
-    const size_t n = size_t(std::min<int64_t>(int64_t(kSlotPageSize), limit - pos));
+    const bool onward = s.page.valid > 0 && pos > s.page.position && pos <= s.page.position + int64_t(s.page.valid);
+    const size_t size = onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : kSlotPageSize;
+    if (s.page.buffer.size() < size) s.page.buffer.resize(size);
+    const size_t n = size_t(std::min<int64_t>(int64_t(size), limit - pos));
     s.page.position = pos;
     s.page.valid = s.reader.file().pread(s.page.buffer.data(), n, pos);
     return s.page.valid > 0;
@@ -215,7 +226,9 @@ void replay_data(SignalFileSlot& s, int channel) {
     PageRecord rec;
     if (replay_record(s, st.current_record, rec)) {
         const size_t n = rec.header.length;
-        if (rec.header.type == kRecData) {
+        if (rec.header.type == kRecData && g_sinks.values && g_sinks.values(channel, rec.header.time, rec.payload, n)) {
+            // taken at once
+        } else if (rec.header.type == kRecData) {
             SbNode* node = make_node(SB_PACKET_HEADER_SIZE + n);
             if (node) {
                 auto* p = static_cast<uint8_t*>(node->packet);

@@ -25,6 +25,9 @@ struct ReplaySinks {
     std::function<void(SbNode* node)> append;  // a data packet; the producer's reference stays the caller's
     std::function<void(int ip_num, int channel, const uint8_t* payload, size_t length)> send;
     std::function<void()> flush;
+    // A data record's scan data taken at once, without a packet; false (or
+    // unset) when it must go as a packet through `append`.
+    std::function<bool(int channel, int64_t time, const uint8_t* values, size_t length)> values;
 };
 ReplaySinks& replay_sinks();
 

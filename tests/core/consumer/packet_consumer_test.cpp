@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -710,6 +711,13 @@ bool replay(int channel, int64_t time, const std::vector<uint8_t>& data) {
     return at_once;
 }
 
+// Replayed scan data decoded at once on this thread: a consumer still
+// finishing its last packet refuses them without taking anything, so they
+// are offered again until it has finished.
+void replay_values_at_once(int channel, int64_t time, const std::vector<uint8_t>& data) {
+    while (acq_replay_values(channel, time, data.data(), int32_t(data.size())) == 0) std::this_thread::yield();
+}
+
 // A replayed packet is decoded on the replaying thread only where the
 // consumer thread would have decoded it next and just the same: nothing
 // queued before it, no recording that must see it.
@@ -777,6 +785,85 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
     EXPECT_EQ(b->current_raw, 9u);
 }
 
+// Replayed scan data given without a packet are decoded as their packet
+// would be, at once only where the order allows; the channel's held packet
+// takes them in place only when nothing else holds it and its size fits, so
+// whoever still holds the previous packet keeps its bytes.
+TEST_F(ConsumerTest, ReplayedValuesWithoutAPacketLeaveOtherHoldersTheirBytes) {
+    start();
+    AddressRecord* w = add(0, kAddrTypeWord);
+    AddressRecord* b = add(1, kAddrTypeByte);
+    send_scan_struc(33, 3, 10, {{w, 0}, {b, 16}});
+    drain();
+    const auto held_bytes = [] {
+        const ChannelTableRow* row = acq_channel_row(33);
+        const auto* p = static_cast<const uint8_t*>(row->held_packet);
+        return std::vector<uint8_t>(p, p + row->held_size);
+    };
+    const auto packet_of = [](int64_t time, std::vector<uint8_t> data) {
+        std::vector<uint8_t> p(SB_PACKET_HEADER_SIZE);
+        p[0] = 33;
+        std::memcpy(&p[1], &time, 8);
+        p.insert(p.end(), data.begin(), data.end());
+        return p;
+    };
+
+    struct Step {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool keep_previous;  // the test holds the previous packet meanwhile
+    };
+    const Step steps[] = {
+        {"first", {0x34, 0x12, 7}, false},
+        {"same size, held by the row alone", {0x78, 0x56, 9}, false},
+        {"same size, held here too", {0x01, 0x02, 3}, true},
+        {"shorter: the byte lies beyond it", {0xCD, 0xAB}, false},
+        {"the full size again", {0x11, 0x22, 4}, false},
+    };
+    int64_t time = 100;
+    int counter = acq_channel_row(33)->packet_counter;
+    uint32_t byte_value = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        void* previous = nullptr;
+        std::vector<uint8_t> previous_bytes;
+        if (s.keep_previous && acq_channel_row(33)->held_packet) {
+            previous = g_quellix_api.xlink_intern(acq_channel_row(33)->held_packet);
+            previous_bytes = held_bytes();
+        }
+        ++time;
+        replay_values_at_once(33, time, s.data);
+        EXPECT_EQ(w->current_raw, uint32_t(s.data[0] | (s.data[1] << 8)));
+        if (s.data.size() > 2) byte_value = s.data[2];
+        EXPECT_EQ(b->current_raw, byte_value);  // a value beyond short data stays
+        EXPECT_EQ(held_bytes(), packet_of(time, s.data));
+        EXPECT_EQ(acq_channel_row(33)->packet_counter, ++counter);
+        EXPECT_EQ(get_current_sample_time(), time);
+        if (previous) {
+            const auto* p = static_cast<const uint8_t*>(previous);
+            EXPECT_EQ(std::vector<uint8_t>(p, p + previous_bytes.size()), previous_bytes);
+            EXPECT_NE(previous, acq_channel_row(33)->held_packet);
+            g_quellix_api.xfree_intern(&previous);
+        }
+    }
+
+    // Not at once behind a packet in process, nor while recording: the
+    // caller queues its packet then.
+    const uint8_t later[3] = {5, 0, 6};
+    acq_lock_values();
+    send_data(33, 200, {1, 0, 2});
+    EXPECT_EQ(acq_replay_values(33, 201, later, 3), 0);
+    acq_unlock_values();
+    drain();
+    EXPECT_EQ(w->current_raw, 1u);
+    acq_runtime_reset(1);
+    EXPECT_EQ(acq_replay_values(33, 202, later, 3), 0);
+    acq_stop_forwarding();
+    replay_values_at_once(33, 203, {5, 0, 6});
+    EXPECT_EQ(w->current_raw, 5u);
+    EXPECT_EQ(acq_replay_values(kChannelCount, 204, later, 3), 0);
+}
+
 // A replay that waits for each record's values beside a driver that floods
 // the queue: both see their own values in their own order.
 TEST_F(ConsumerTest, ReplayBesideALiveProducerKeepsEachInOrder) {
@@ -810,6 +897,132 @@ TEST_F(ConsumerTest, ReplayBesideALiveProducerKeepsEachInOrder) {
     EXPECT_EQ(live->current_raw, uint32_t(kPackets));
     EXPECT_EQ(acq_channel_row(33)->packet_counter, kPackets);
     EXPECT_EQ(acq_channel_row(34)->packet_counter, kPackets);
+}
+
+// A walk that reads only some records (acq_replay_decode_only) leaves, once
+// it ends, every record with the value and running range that decoding every
+// packet whole gives: the same packets go to a second channel of twin records
+// through the queue, where the consumer decodes them whole. The walk meets a
+// packet the consumer decodes whole meanwhile, a new table, short packets and
+// the floats whose comparisons are false (NaN, -0 against +0).
+TEST_F(ConsumerTest, AWalkReadingSomeRecordsLeavesEveryRecordAsAWholeDecode) {
+    start();
+    struct Slot {
+        uint16_t type;
+        int32_t bit_offset;
+        bool fixed;
+    };
+    const Slot slots[] = {
+        {kAddrTypeByte, 0, false},
+        {kAddrTypeByte | kAddrTypeSigned, 8, false},
+        {kAddrTypeWord, 16, false},
+        {kAddrTypeWord | kAddrTypeSigned, 32, false},
+        {kAddrTypeDword, 48, false},
+        {kAddrTypeDword | kAddrTypeSigned, 80, false},
+        {kAddrTypeFloat, 112, false},
+        {kAddrTypeByte, 144, true},
+        {kAddrTypeBit, 155, false},
+        {kAddrTypeWord, 160, false},   // the record the walk reads
+        {kAddrTypeDword, 176, false},  // beyond the short packets
+        {kAddrTypeFloat, 176, false},  // the same bytes as a float
+    };
+    constexpr int kRead = 9;
+    constexpr int kScan = 26, kShort = 24;
+    constexpr int kWalked = 60, kWhole = 61;
+    std::vector<AddressRecord*> walked, whole;
+    Layout walked_layout, whole_layout;
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        for (int twin = 0; twin < 2; ++twin) {
+            AddressRecord* r = add(int(i) + 20 * twin, slots[i].type);
+            if (slots[i].fixed) r->option_word = kAddrOptionFixedRange;
+            (twin ? whole : walked).push_back(r);
+            (twin ? whole_layout : walked_layout).push_back({r, slots[i].bit_offset});
+        }
+    }
+    send_scan_struc(kWalked, kScan, 10, walked_layout);
+    send_scan_struc(kWhole, kScan, 10, whole_layout);
+    drain();
+
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, -1e30f, 3.5f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    uint32_t x = 2024;
+    const auto packet = [&](int k) {
+        std::vector<uint8_t> v(k % 7 == 3 ? kShort : kScan);
+        for (uint8_t& b : v) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 16);
+        }
+        if (k % 3 == 0) std::memcpy(&v[14], &special[size_t(k / 3) % std::size(special)], 4);
+        if (k % 5 == 0 && v.size() == size_t(kScan))
+            std::memcpy(&v[22], &special[size_t(k / 5) % std::size(special)], 4);
+        return v;
+    };
+    const auto check_all = [&](const char* when) {
+        for (size_t i = 0; i < walked.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << when << ", record " << i);
+            EXPECT_EQ(walked[i]->current_raw, whole[i]->current_raw);
+            EXPECT_EQ(walked[i]->running_minimum, whole[i]->running_minimum);
+            EXPECT_EQ(walked[i]->running_maximum, whole[i]->running_maximum);
+        }
+    };
+
+    const AddressRecord* read = walked[kRead];
+    for (int walk = 0; walk < 2; ++walk) {
+        acq_replay_decode_only(&read, 1);
+        for (int k = 1; k <= 120; ++k) {
+            std::vector<uint8_t> v = packet(k + 1000 * walk);
+            // Unsigned values above any other: only this packet moves their maximum.
+            if (k == 40) std::fill(v.begin(), v.end(), uint8_t(0xFF));
+            const int64_t t = 100 + k + 1000 * walk;
+            if (k == 80) {
+                // A new table (the same layout) ends the walk's part decode of the old one.
+                send_scan_struc(kWalked, kScan, t, walked_layout);
+                send_scan_struc(kWhole, kScan, t, whole_layout);
+            }
+            send_data(kWhole, t, v);
+            drain();
+            if (k == 40) {
+                // A live packet in process: the replayed one queues behind it and
+                // the consumer decodes both whole, after what the walk followed.
+                acq_lock_values();
+                send_data(kWalked, t, v);
+                EXPECT_FALSE(replay(kWalked, t, v));
+                acq_unlock_values();
+                drain();
+            } else {
+                replay_values_at_once(kWalked, t, v);
+            }
+            ASSERT_EQ(read->current_raw, whole[kRead]->current_raw) << "step " << k;
+        }
+        acq_replay_decode_all();
+        check_all(walk == 0 ? "first walk" : "second walk");
+    }
+    // The ranges did move: the table is not one of still values.
+    EXPECT_NE(whole[2]->running_minimum, whole[2]->running_maximum);
+    EXPECT_NE(whole[6]->running_minimum, whole[6]->running_maximum);
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
+// A record that moves to another channel's table while a walk follows its
+// range beside it keeps what that channel's packets add to its range.
+TEST_F(ConsumerTest, ARecordMovedDuringAWalkKeepsItsNewChannelsRange) {
+    start();
+    AddressRecord* read = add(0, kAddrTypeWord);
+    AddressRecord* moved = add(1, kAddrTypeWord);
+    send_scan_struc(33, 4, 10, {{read, 0}, {moved, 16}});
+    drain();
+    const AddressRecord* wanted = read;
+    acq_replay_decode_only(&wanted, 1);
+    replay_values_at_once(33, 20, {1, 0, 5, 0});
+    send_scan_struc(34, 2, 30, {{moved, 0}});
+    send_data(34, 40, {0xF0, 0xFF});
+    drain();
+    EXPECT_EQ(moved->running_maximum, 0xFFF0u);
+    replay_values_at_once(33, 50, {2, 0, 6, 0});
+    acq_replay_decode_all();
+    EXPECT_EQ(moved->running_maximum, 0xFFF0u);
+    EXPECT_EQ(moved->running_minimum, 2u);  // channel 33's packet read where the record now lies
+    EXPECT_EQ(read->current_raw, 2u);
 }
 
 // A consumer held up in the recorder is reported, not abandoned on freed

@@ -262,6 +262,7 @@ protected:
         };
         replay_sinks().send = [](int, int, const uint8_t*, size_t) {};
         replay_sinks().flush = [] {};
+        replay_sinks().values = nullptr;  // every record as a packet, to the list above
         g_project_config->Reset(false, true);
     }
     void TearDown() override {
