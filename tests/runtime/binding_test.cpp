@@ -37,6 +37,9 @@ TEST(RuntimeLibrary, ExportsExactlyTheBoundNames) {
     for (const char* const* n = quellix_added_export_names(); *n; ++n) EXPECT_TRUE(expected.insert(*n).second) << *n;
     EXPECT_EQ(exported, expected);
     EXPECT_NE(rt().sb_queue_drained, nullptr);
+    EXPECT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    EXPECT_NE(rt().await_sdrv_timestamp_turn, nullptr);
+    EXPECT_NE(rt().end_sdrv_timestamp_turn, nullptr);
 }
 
 // The added exports are optional: a runtime without them binds with their
@@ -47,6 +50,9 @@ TEST(Binding, RuntimeWithoutTheAddedExportsStillBinds) {
     EXPECT_NE(api.module_handle, rt().module_handle);
     EXPECT_NE(api.sb_init, nullptr);
     EXPECT_EQ(api.sb_queue_drained, nullptr);
+    EXPECT_EQ(api.reserve_sdrv_timestamp, nullptr);
+    EXPECT_EQ(api.await_sdrv_timestamp_turn, nullptr);
+    EXPECT_EQ(api.end_sdrv_timestamp_turn, nullptr);
     unbind_quellix(&api);
     EXPECT_EQ(api.sb_init, nullptr);
 }
