@@ -54,6 +54,8 @@ std::atomic<int64_t> g_restarts{0};
 
 int64_t stamp_restart_mark() { return INT64_MIN + g_restarts.fetch_add(1) + 1; }
 
+constexpr int64_t kMostStepsAhead = SDRV_TICKS_PER_SECOND;
+
 struct StampReservation {
     int64_t stamp = 0;      // as computed, also without a time base
     int64_t due = 0;        // counter value at which its step begins
@@ -73,7 +75,10 @@ StampReservation reserve_stamp_step(int64_t freq) {
         const int64_t base = g_base.load();
         r.counter = platform::perf_counter();
         const int64_t now = platform::mul_div(r.counter - base, SDRV_TICKS_PER_SECOND, freq);
-        r.stamp = now > last ? now : last + 1;
+        // A last stamp a second or more ahead of the counter belongs to a
+        // line that was restarted while this reservation was made; no number
+        // of waiting callers reserves that far.
+        r.stamp = now > last || last - now > kMostStepsAhead ? now : last + 1;
         if (!g_last_stamp.compare_exchange_strong(last, r.stamp)) continue;
         r.due = r.stamp == now ? r.counter : stamp_start(base, r.stamp, freq);
         if (base == 0) r.stamp = 0;
