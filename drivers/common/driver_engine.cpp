@@ -174,10 +174,12 @@ void queue_data(CycleRun& run, SbNode* node) {
         engine::DriverLockGuard guard;
         if (s.mode == 1 && (s.options & kOptionPlcTimestamps)) {
             g_rt.timer_restart(1, stamp_of(p));
-        } else {
+        } else if (s.mode == 1) {
             int64_t now = 0;
-            g_rt.get_sdrv_timestamp(&now, s.mode == 1);
+            g_rt.get_sdrv_timestamp(&now, 1);
             put_stamp(p, now);
+        } else {
+            put_stamp(p, guard.real_stamp());
         }
         if (s.data_size >= 1) {
             const bool same = !run.first && run.prev &&
@@ -208,7 +210,7 @@ void queue_time_sync(CycleRun& run, SbNode* node) {
     engine::DriverLockGuard guard;
     int64_t stamps[2] = {0, 0};
     g_rt.get_sdrv_timestamp(&stamps[0], 1);
-    g_rt.get_sdrv_timestamp(&stamps[1], 0);
+    stamps[1] = guard.real_stamp();
     engine::send_ip(IP_TIME_SYNC, sizeof stamps, stamps);
 }
 
@@ -221,8 +223,7 @@ void queue_scan_block(CycleRun& run, SbNode* node) {
     // No block came in time: nothing to queue.
     if (scans > 0) {
         engine::DriverLockGuard guard;
-        int64_t now = 0;
-        g_rt.get_sdrv_timestamp(&now, 0);
+        const int64_t now = guard.real_stamp();
         std::memcpy(p + SB_PACKET_HEADER_SIZE, &now, 8);
         const int32_t word = int32_t((uint32_t(g_state.channel) << 24) | (uint32_t(IP_SCAN_BLOCK) << 16) |
                                      (uint32_t(g_state.data_size) & 0xFFFFu));
@@ -254,7 +255,11 @@ bool handle_read_error(CycleRun& run, SbNode* node, int result) {
         engine::DriverLockGuard guard;
         if (!plc_stamps) {
             const int status = fl().link.get_cycle_status(s.connection_index);
-            g_rt.get_sdrv_timestamp(&err_stamp, (status == BL_STATUS_PLC || status == BL_STATUS_PLC_STAMPS) ? 1 : 0);
+            if (status == BL_STATUS_PLC || status == BL_STATUS_PLC_STAMPS) {
+                g_rt.get_sdrv_timestamp(&err_stamp, 1);
+            } else {
+                err_stamp = guard.real_stamp();
+            }
         }
         if (!run.first) engine::send_ip(IP_READ_ERROR, 8, &err_stamp);
     }
@@ -532,7 +537,22 @@ DriverLockGuard::DriverLockGuard() {
     if (SdrvCritSec* l = g_state.driver_lock) l->enter(l);
 }
 DriverLockGuard::~DriverLockGuard() {
+    if (in_turn_) g_rt.end_sdrv_timestamp_turn(&turn_);
     if (SdrvCritSec* l = g_state.driver_lock) l->leave(l);
+}
+
+int64_t DriverLockGuard::real_stamp() {
+    int64_t now = 0;
+    // A runtime without turns stamps under the lock, waiting there.
+    if (!g_rt.reserve_sdrv_timestamp) return g_rt.get_sdrv_timestamp(&now, 0);
+    in_turn_ = true;
+    if (g_rt.reserve_sdrv_timestamp(&turn_) != 1) {
+        SdrvCritSec* l = g_state.driver_lock;
+        if (l) l->leave(l);
+        g_rt.await_sdrv_timestamp_turn(&turn_);
+        if (l) l->enter(l);
+    }
+    return turn_.stamp;
 }
 
 }  // namespace engine

@@ -34,6 +34,18 @@ public:
     ~DriverLockGuard();
     DriverLockGuard(const DriverLockGuard&) = delete;
     DriverLockGuard& operator=(const DriverLockGuard&) = delete;
+
+    // A real stamp, taken at most once per guard, for the packet queued
+    // before the guard ends. When its step has not begun yet, the lock is
+    // left while the copy sleeps and entered again in stamp order: copies
+    // wait for the time line side by side, not one behind the other, and
+    // whatever a copy queues under the guard still enters the queue in
+    // stamp order.
+    int64_t real_stamp();
+
+private:
+    SdrvStampTurn turn_{};
+    bool in_turn_ = false;
 };
 
 }  // namespace drv::engine

@@ -37,6 +37,28 @@ typedef struct ScanpointTimer {
     int64_t due_ticks;     /* performance-counter value of the next scan point */
 } ScanpointTimer;
 
+/* Stamps in turn: added exports beside the 47, bound where the runtime has
+ * them (all three or none) and required by no binder. A driver holding the
+ * driver lock reserves the next real stamp and its turn without waiting;
+ * when the reservation is not ready (its 0.1 ms step has not begun, or an
+ * earlier turn has not appended yet) it leaves the lock, awaits the turn
+ * and enters the lock again. It appends, ends the turn and leaves the lock.
+ * So the wait for a free step is slept out of the lock, by every waiting
+ * copy at once, and packets still enter the queue in stamp order. Every
+ * reserved turn must be ended, or the turns after it wait for ever. */
+typedef struct SdrvStampTurn {
+    int64_t stamp;      /* the reserved real stamp (0 without a time base) */
+    int64_t due_ticks;  /* performance-counter value at which its step begins */
+    uint32_t turn;
+    uint32_t reserved;  /* 0 */
+} SdrvStampTurn;
+typedef int (*SdrvStampReserveFn)(SdrvStampTurn* turn);       /* 1: ready, no await needed */
+typedef void (*SdrvStampAwaitFn)(const SdrvStampTurn* turn);  /* outside the driver lock */
+typedef void (*SdrvStampEndFn)(const SdrvStampTurn* turn);    /* after the append */
+#define SDRV_STAMP_RESERVE_EXPORT "reserve_sdrv_timestamp"
+#define SDRV_STAMP_AWAIT_EXPORT "await_sdrv_timestamp_turn"
+#define SDRV_STAMP_END_EXPORT "end_sdrv_timestamp_turn"
+
 /* ---- memory blocks ---------------------------------------------------- */
 
 /* Header in front of every user area handed out by the runtime allocator
@@ -417,6 +439,7 @@ KORVEX_STATIC_ASSERT(sizeof(void*) == 8, "the shared layouts are fixed for 64-bi
 KORVEX_STATIC_ASSERT(sizeof(SdrvTimestamp) == 8, "SdrvTimestamp");
 KORVEX_STATIC_ASSERT(sizeof(ScanpointTimer) == 24, "ScanpointTimer");
 KORVEX_STATIC_ASSERT(offsetof(ScanpointTimer, due_ticks) == 16, "ScanpointTimer due time");
+KORVEX_STATIC_ASSERT(sizeof(SdrvStampTurn) == 24, "SdrvStampTurn");
 KORVEX_STATIC_ASSERT(sizeof(XmemBlockHeader) == XMEM_HEADER_SIZE, "XmemBlockHeader");
 KORVEX_STATIC_ASSERT(XMEM_HEADER_SIZE % 16 == 0, "user areas stay 16-byte aligned");
 KORVEX_STATIC_ASSERT(sizeof(XmemPool) == 16, "XmemPool head");

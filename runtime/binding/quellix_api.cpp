@@ -52,6 +52,18 @@ int bind_quellix(QuellixApi* api, const char* path_or_null) {
     }
     bound.sb_queue_drained = reinterpret_cast<SbQueueDrainedFn>(platform::dynlib_symbol(h, SB_QUEUE_DRAINED_EXPORT, nullptr));
     bound.sb_wait_for_room = reinterpret_cast<SbWaitForRoomFn>(platform::dynlib_symbol(h, SB_WAIT_FOR_ROOM_EXPORT, nullptr));
+    // The stamp turns work only together: all three or none.
+    bound.reserve_sdrv_timestamp =
+        reinterpret_cast<SdrvStampReserveFn>(platform::dynlib_symbol(h, SDRV_STAMP_RESERVE_EXPORT, nullptr));
+    bound.await_sdrv_timestamp_turn =
+        reinterpret_cast<SdrvStampAwaitFn>(platform::dynlib_symbol(h, SDRV_STAMP_AWAIT_EXPORT, nullptr));
+    bound.end_sdrv_timestamp_turn =
+        reinterpret_cast<SdrvStampEndFn>(platform::dynlib_symbol(h, SDRV_STAMP_END_EXPORT, nullptr));
+    if (!bound.reserve_sdrv_timestamp || !bound.await_sdrv_timestamp_turn || !bound.end_sdrv_timestamp_turn) {
+        bound.reserve_sdrv_timestamp = nullptr;
+        bound.await_sdrv_timestamp_turn = nullptr;
+        bound.end_sdrv_timestamp_turn = nullptr;
+    }
     bound.module_handle = h;
     *api = bound;
     return 0;
@@ -71,6 +83,7 @@ const char* const* quellix_export_names() {
 }
 
 const char* const* quellix_added_export_names() {
-    static const char* const names[] = {SB_QUEUE_DRAINED_EXPORT, SB_WAIT_FOR_ROOM_EXPORT, nullptr};
+    static const char* const names[] = {SB_QUEUE_DRAINED_EXPORT, SB_WAIT_FOR_ROOM_EXPORT, SDRV_STAMP_RESERVE_EXPORT,
+                                        SDRV_STAMP_AWAIT_EXPORT, SDRV_STAMP_END_EXPORT, nullptr};
     return names;
 }

@@ -84,6 +84,9 @@ struct QuellixApi {
     // Added exports (korvex/abi.h): null when the bound runtime lacks them.
     SbQueueDrainedFn sb_queue_drained = nullptr;
     SbWaitForRoomFn sb_wait_for_room = nullptr;
+    SdrvStampReserveFn reserve_sdrv_timestamp = nullptr;
+    SdrvStampAwaitFn await_sdrv_timestamp_turn = nullptr;
+    SdrvStampEndFn end_sdrv_timestamp_turn = nullptr;
     void* module_handle = nullptr;  // null while not bound
 };
 

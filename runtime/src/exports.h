@@ -47,6 +47,10 @@ QUELLIX_EXPORT int64_t timer_sdrv_timestamp_to_ticks(int64_t stamp, int64_t* out
 QUELLIX_EXPORT int64_t timer_ticks_to_sdrv_timestamp(int64_t ticks, int64_t* out);
 QUELLIX_EXPORT int64_t timer_ms_to_ticks(unsigned ms, int64_t* out);
 QUELLIX_EXPORT int check_to_wait_for_next_scanpoint(ScanpointTimer* timer, volatile int* run_state);
+// added; see SdrvStampTurn in korvex/abi.h
+QUELLIX_EXPORT int reserve_sdrv_timestamp(SdrvStampTurn* turn);
+QUELLIX_EXPORT void await_sdrv_timestamp_turn(const SdrvStampTurn* turn);
+QUELLIX_EXPORT void end_sdrv_timestamp_turn(const SdrvStampTurn* turn);
 
 // Driver slots, channel numbers, serial ports.
 QUELLIX_EXPORT SoftDriverSlot* load_softdriver(DriverTypeRecord* type);
@@ -76,3 +80,6 @@ QUELLIX_EXPORTS(QUELLIX_CHECK_TYPE)
 #undef QUELLIX_CHECK_TYPE
 [[maybe_unused]] inline constexpr SbQueueDrainedFn quellix_check_sb_queue_drained = &::sb_queue_drained;
 [[maybe_unused]] inline constexpr SbWaitForRoomFn quellix_check_sb_wait_for_room = &::sb_wait_for_room;
+[[maybe_unused]] inline constexpr SdrvStampReserveFn quellix_check_reserve_sdrv_timestamp = &::reserve_sdrv_timestamp;
+[[maybe_unused]] inline constexpr SdrvStampAwaitFn quellix_check_await_sdrv_timestamp_turn = &::await_sdrv_timestamp_turn;
+[[maybe_unused]] inline constexpr SdrvStampEndFn quellix_check_end_sdrv_timestamp_turn = &::end_sdrv_timestamp_turn;

@@ -1,9 +1,13 @@
 // The process-wide time line in 0.1 ms units and the drivers' scan pacing.
 // Every tick product goes through 128-bit mul_div: a nanosecond counter times
 // 10,000 would overflow 64 bits after about ten days.
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <climits>
 
 #include "exports.h"
 #include "platform/clock.h"
@@ -43,29 +47,82 @@ int64_t stamp_start(int64_t base, int64_t stamp, int64_t freq) {
     return base + at;
 }
 
-int64_t real_stamp() {
-    const int64_t freq = g_frequency.load();
-    // Without a frequency there is no time line; the repeat below would
-    // never see a new value.
-    if (freq == 0) return 0;
-    const int64_t base = g_base.load();
-    // The drivers stamp under their lock, the timer-queue thread without it:
-    // the exchange keeps two threads from handing out the same stamp. The
-    // last stamp is read before the counter, so a stamp computed earlier
-    // can never replace a newer one. Unique stamps bound all callers
-    // together to 10,000 stamps a second; a caller whose step is taken
-    // sleeps to the start of the next one rather than spin on the counter
-    // (with the driver lock held, a spin would cost a processor for as
-    // long as the copies stamp faster than the time line moves).
+// A time-line restart marks the last stamp with a value below every stamp
+// and never used before, so the new line starts afresh and a reservation
+// computed on the old base fails its exchange instead of passing for new.
+std::atomic<int64_t> g_restarts{0};
+
+int64_t stamp_restart_mark() { return INT64_MIN + g_restarts.fetch_add(1) + 1; }
+
+constexpr int64_t kMostStepsAhead = SDRV_TICKS_PER_SECOND;
+
+struct StampReservation {
+    int64_t stamp = 0;      // as computed, also without a time base
+    int64_t due = 0;        // counter value at which its step begins
+    int64_t counter = 0;    // the counter when it was reserved
+};
+
+// The next real stamp: the counter's own step when that is still free, else
+// the step after the last one handed out or reserved, which then lies ahead.
+// The exchange keeps two threads from taking one step; the drivers reserve
+// under their lock, the timer-queue thread without it. The last stamp is
+// read before the base and the counter, so a stamp computed earlier never
+// replaces a newer one.
+StampReservation reserve_stamp_step(int64_t freq) {
     for (;;) {
         int64_t last = g_last_stamp.load();
-        const int64_t stamp = platform::mul_div(platform::perf_counter() - base, SDRV_TICKS_PER_SECOND, freq);
-        if (stamp != last) {
-            if (g_last_stamp.compare_exchange_strong(last, stamp)) return base == 0 ? 0 : stamp;
-            continue;
-        }
-        fine_timer_slack();
-        platform::sleep_until(stamp_start(base, stamp + 1, freq));
+        StampReservation r;
+        const int64_t base = g_base.load();
+        r.counter = platform::perf_counter();
+        const int64_t now = platform::mul_div(r.counter - base, SDRV_TICKS_PER_SECOND, freq);
+        // A last stamp a second or more ahead of the counter belongs to a
+        // line that was restarted while this reservation was made; no number
+        // of waiting callers reserves that far.
+        r.stamp = now > last || last - now > kMostStepsAhead ? now : last + 1;
+        if (!g_last_stamp.compare_exchange_strong(last, r.stamp)) continue;
+        r.due = r.stamp == now ? r.counter : stamp_start(base, r.stamp, freq);
+        if (base == 0) r.stamp = 0;
+        return r;
+    }
+}
+
+// Sleeps until the counter reaches `due`: one counter read after each sleep,
+// never a spin on it.
+void sleep_to_stamp_step(int64_t due, int64_t counter) {
+    if (counter >= due) return;
+    fine_timer_slack();
+    do {
+        platform::sleep_until(due);
+    } while (platform::perf_counter() < due);
+}
+
+// Unique stamps bound all callers together to 10,000 stamps a second. A
+// caller whose step is taken sleeps to the start of the step it reserved
+// rather than spin on the counter; callers that come meanwhile reserve the
+// steps after it, so each sleeps once, all at the same time.
+int64_t real_stamp() {
+    const int64_t freq = g_frequency.load();
+    // Without a frequency there is no time line, and no step to wait for.
+    if (freq == 0) return 0;
+    const StampReservation r = reserve_stamp_step(freq);
+    sleep_to_stamp_step(r.due, r.counter);
+    return r.stamp;
+}
+
+// Turns of the stamps reserved in turn: the next turn to hand out, and the
+// turn whose append is next. Waiters sleep on the latter.
+std::atomic<uint32_t> g_turn_next{0};
+std::atomic<uint32_t> g_turn_now{0};
+std::atomic<uint32_t> g_turn_sleepers{0};
+
+void wait_for_stamp_turn(uint32_t turn) {
+    while (g_turn_now.load(std::memory_order_acquire) != turn) {
+        // Counted before the value is looked at again: an end that stores
+        // the new turn after this look sees the sleeper and wakes it.
+        g_turn_sleepers.fetch_add(1);
+        const uint32_t seen = g_turn_now.load();
+        if (seen != turn) syscall(SYS_futex, &g_turn_now, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+        g_turn_sleepers.fetch_sub(1);
     }
 }
 
@@ -91,6 +148,8 @@ void timer_restart(int requery, int64_t start) {
         return;
     }
     g_base.store(requery ? platform::perf_counter() : 0);
+    // Stamps of the new line may lie below the last one of the old.
+    g_last_stamp.store(stamp_restart_mark());
     g_simulated.store(kSimulatedStart);
 }
 
@@ -151,6 +210,27 @@ int check_to_wait_for_next_scanpoint(ScanpointTimer* timer, volatile int* run_st
     }
     timer->due_ticks = due + platform::mul_div(int64_t(timer->interval_ms), freq, 1000);
     return 1;
+}
+
+int reserve_sdrv_timestamp(SdrvStampTurn* turn) {
+    const int64_t freq = g_frequency.load();
+    StampReservation r;
+    if (freq != 0) r = reserve_stamp_step(freq);
+    turn->stamp = r.stamp;
+    turn->due_ticks = r.due;
+    turn->turn = g_turn_next.fetch_add(1);
+    turn->reserved = 0;
+    return r.counter >= r.due && g_turn_now.load(std::memory_order_acquire) == turn->turn ? 1 : 0;
+}
+
+void await_sdrv_timestamp_turn(const SdrvStampTurn* turn) {
+    sleep_to_stamp_step(turn->due_ticks, platform::perf_counter());
+    wait_for_stamp_turn(turn->turn);
+}
+
+void end_sdrv_timestamp_turn(const SdrvStampTurn* turn) {
+    g_turn_now.store(turn->turn + 1);
+    if (g_turn_sleepers.load() != 0) syscall(SYS_futex, &g_turn_now, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // extern "C"

@@ -560,6 +560,37 @@ TEST_F(DriverEngine, BackToBackScansOfOneCopyNeverShareAStamp) {
     for (size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i].stamp, data[i - 1].stamp) << i;
 }
 
+// Copies that scan back to back at once ask more stamps than the time line
+// has steps: each waits for its step, and their scans still enter the queue
+// in stamp order, every scan once, with its own data.
+TEST_F(DriverEngine, CopiesScanningAtOnceQueueTheirScansInStampOrder) {
+    constexpr int kCopies = 6;
+    constexpr int kScans = 40;
+    std::vector<Copy> copies;
+    std::vector<std::unique_ptr<Records>> recs;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(connected());
+        recs.push_back(std::make_unique<Records>(copies.back(), std::initializer_list<const char*>{"MB 1"}));
+        copies.back().set("td_set_interval", 0);
+        ASSERT_NO_FATAL_FAILURE(install_and_start(copies.back(), *recs.back()));
+    }
+    for (int fill = 1; fill <= kScans; ++fill)
+        for (const Copy& c : copies) c.push(0, fill);
+    for (const Copy& c : copies) ASSERT_TRUE(c.idle());
+    const auto got = settle(copies.front());
+    std::vector<Packet> data;
+    for (const Packet& p : got)
+        if (!p.internal) data.push_back(p);
+    for (size_t i = 1; i < data.size(); ++i)
+        EXPECT_GT(data[i].stamp, data[i - 1].stamp) << "packet " << i << " of channel " << data[i].channel;
+    for (const Copy& c : copies) {
+        const auto mine = of_channel(got, c.channel(), false);
+        ASSERT_EQ(mine.size(), size_t(kScans)) << c.channel();
+        for (int i = 0; i < kScans; ++i) EXPECT_EQ(mine[size_t(i)].body, std::vector<uint8_t>(1, uint8_t(i + 1)));
+        EXPECT_EQ(c.slot->kill(), 0);
+    }
+}
+
 class SameData : public DriverEngine, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SameData, RepeatedScansAreNotQueued) {

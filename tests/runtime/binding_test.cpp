@@ -38,6 +38,9 @@ TEST(RuntimeLibrary, ExportsExactlyTheBoundNames) {
     EXPECT_EQ(exported, expected);
     EXPECT_NE(rt().sb_queue_drained, nullptr);
     EXPECT_NE(rt().sb_wait_for_room, nullptr);
+    EXPECT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    EXPECT_NE(rt().await_sdrv_timestamp_turn, nullptr);
+    EXPECT_NE(rt().end_sdrv_timestamp_turn, nullptr);
 }
 
 // The added exports are optional: a runtime without them binds with their
@@ -49,6 +52,9 @@ TEST(Binding, RuntimeWithoutTheAddedExportsStillBinds) {
     EXPECT_NE(api.sb_init, nullptr);
     EXPECT_EQ(api.sb_queue_drained, nullptr);
     EXPECT_EQ(api.sb_wait_for_room, nullptr);
+    EXPECT_EQ(api.reserve_sdrv_timestamp, nullptr);
+    EXPECT_EQ(api.await_sdrv_timestamp_turn, nullptr);
+    EXPECT_EQ(api.end_sdrv_timestamp_turn, nullptr);
     unbind_quellix(&api);
     EXPECT_EQ(api.sb_init, nullptr);
 }

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -148,6 +149,136 @@ TEST_F(TimeBase, ATakenStepIsWaitedForAsleepNotSpun) {
     }
     // Back to back, nearly every call finds its step taken.
     EXPECT_GT(waited, 0u);
+}
+
+// Takers as the drivers stamp in turn: under one lock, each reserves a
+// stamp; one whose reservation is not ready leaves the lock to await it and
+// enters again; it appends to the "queue" and ends its turn. Two takers
+// stamp meanwhile without the lock, as the timer-queue thread does. The
+// queue holds every turned stamp, strictly increasing; no stamp of either
+// kind is handed out twice; every stamp's step had begun when it was
+// appended; and copies awaited their steps side by side, not one behind
+// the other under the lock.
+TEST_F(TimeBase, StampsTakenInTurnEnterTheQueueInStampOrder) {
+    ASSERT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    constexpr int kStamps = 250;
+    for (const int takers : {4, 16}) {
+        std::mutex lock;
+        std::vector<int64_t> queue;
+        std::vector<int64_t> late_appends;  // stamps appended before their step began
+        std::atomic<int> awaiting{0};
+        std::atomic<int> most_awaiting{0};
+        std::vector<std::vector<int64_t>> unlocked(2);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < takers; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < kStamps; ++i) {
+                    std::unique_lock<std::mutex> hold(lock);
+                    SdrvStampTurn turn{};
+                    if (rt().reserve_sdrv_timestamp(&turn) != 1) {
+                        hold.unlock();
+                        const int now_awaiting = ++awaiting;
+                        int most = most_awaiting.load();
+                        while (now_awaiting > most && !most_awaiting.compare_exchange_weak(most, now_awaiting)) {
+                        }
+                        rt().await_sdrv_timestamp_turn(&turn);
+                        --awaiting;
+                        hold.lock();
+                    }
+                    if (rt().timer_ticks_to_sdrv_timestamp(platform::perf_counter(), nullptr) < turn.stamp)
+                        late_appends.push_back(turn.stamp);
+                    queue.push_back(turn.stamp);
+                    rt().end_sdrv_timestamp_turn(&turn);
+                }
+            });
+        for (auto& stamps : unlocked)
+            threads.emplace_back([&stamps] {
+                for (int i = 0; i < kStamps; ++i) stamps.push_back(rt().get_sdrv_timestamp(nullptr, 0));
+            });
+        for (auto& th : threads) th.join();
+        SCOPED_TRACE(takers);
+        ASSERT_EQ(queue.size(), size_t(takers * kStamps));
+        EXPECT_TRUE(std::adjacent_find(queue.begin(), queue.end(), std::greater_equal<>()) == queue.end());
+        EXPECT_TRUE(late_appends.empty()) << late_appends.size() << " appended before their step, first "
+                                          << late_appends.front();
+        std::vector<int64_t> all = queue;
+        for (const auto& stamps : unlocked) {
+            EXPECT_TRUE(std::adjacent_find(stamps.begin(), stamps.end(), std::greater_equal<>()) == stamps.end());
+            all.insert(all.end(), stamps.begin(), stamps.end());
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a stamp was handed out twice";
+        EXPECT_GT(most_awaiting.load(), 1);
+    }
+}
+
+// A reservation is ready only when its step has begun and every earlier
+// turn has ended; a plain stamp taken meanwhile lies above every reserved
+// one. Without a time base the reserved stamp is 0, and it still waits its
+// turn.
+TEST_F(TimeBase, AReservationWaitsForItsStepAndForTheTurnsBeforeIt) {
+    ASSERT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    for (const bool with_base : {true, false}) {
+        SCOPED_TRACE(with_base);
+        rt().timer_restart(with_base ? 1 : 0, 0);
+        SdrvStampTurn first{}, second{};
+        if (rt().reserve_sdrv_timestamp(&first) != 1) rt().await_sdrv_timestamp_turn(&first);
+        EXPECT_EQ(rt().reserve_sdrv_timestamp(&second), 0) << "ready before the turn before it ended";
+        EXPECT_EQ(second.turn, first.turn + 1);
+        const int64_t plain = rt().get_sdrv_timestamp(nullptr, 0);
+        if (with_base) {
+            EXPECT_GT(second.stamp, first.stamp);
+            EXPECT_GT(plain, second.stamp);
+        } else {
+            EXPECT_EQ(first.stamp, 0);
+            EXPECT_EQ(second.stamp, 0);
+            EXPECT_EQ(plain, 0);
+        }
+        // The second awaits on another thread until the first ends here.
+        std::atomic<bool> second_done{false};
+        std::thread waiter([&] {
+            rt().await_sdrv_timestamp_turn(&second);
+            second_done = true;
+        });
+        rt().end_sdrv_timestamp_turn(&first);
+        waiter.join();
+        EXPECT_TRUE(second_done.load());
+        EXPECT_GE(platform::perf_counter(), second.due_ticks);
+        if (with_base) {
+            EXPECT_LE(second.stamp, rt().timer_ticks_to_sdrv_timestamp(platform::perf_counter(), nullptr));
+            EXPECT_EQ(rt().timer_ticks_to_sdrv_timestamp(second.due_ticks, nullptr), second.stamp);
+        }
+        rt().end_sdrv_timestamp_turn(&second);
+        SdrvStampTurn third{};
+        if (rt().reserve_sdrv_timestamp(&third) != 1) rt().await_sdrv_timestamp_turn(&third);
+        EXPECT_EQ(third.turn, second.turn + 1);
+        rt().end_sdrv_timestamp_turn(&third);
+    }
+    rt().timer_restart(1, 0);
+}
+
+// A restart begins a new time line: its stamps follow the new base at once,
+// though the old line's last stamp lies far above them.
+TEST_F(TimeBase, AfterARestartStampsFollowTheNewBaseAtOnce) {
+    for (const bool in_turn : {false, true}) {
+        SCOPED_TRACE(in_turn);
+        int64_t old_line = 0;
+        while (old_line < 50) old_line = rt().get_sdrv_timestamp(nullptr, 0);
+        rt().timer_restart(1, 0);
+        int64_t stamp = 0;
+        if (in_turn) {
+            SdrvStampTurn turn{};
+            EXPECT_EQ(rt().reserve_sdrv_timestamp(&turn), 1);
+            stamp = turn.stamp;
+            rt().end_sdrv_timestamp_turn(&turn);
+        } else {
+            stamp = rt().get_sdrv_timestamp(nullptr, 0);
+        }
+        const int64_t now = rt().timer_ticks_to_sdrv_timestamp(platform::perf_counter(), nullptr);
+        EXPECT_LT(stamp, old_line);
+        EXPECT_LE(stamp, now);
+        EXPECT_GE(stamp, 0);
+    }
 }
 
 TEST_F(TimeBase, WithoutBaseEveryRealStampIsZero) {
