@@ -241,7 +241,8 @@ constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  
 // Digits with an optional fraction ("1234", "12.375") and nothing else, at
 // most 15 digits: the digits are an exact integer and the divisor an exact
 // power of ten, so the one division rounds once, to the nearest double, the
-// same double a full conversion gives. False for every other text.
+// same double a full conversion gives. False for every other text. A null
+// end: the text ends at its terminating zero.
 bool read_plain_decimal(const char* p, const char* end, double* out) {
     uint64_t digits = 0;
     int count = 0, scale = 0;
@@ -250,20 +251,22 @@ bool read_plain_decimal(const char* p, const char* end, double* out) {
     if (p != end && *p == '.')
         for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count, ++scale)
             digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-    if (p != end || count > 15) return false;
+    if ((end ? p != end : *p != 0) || count > 15) return false;
     *out = static_cast<double>(digits) / kExactPowersOfTen[scale];
     return true;
+}
+
+// Steps over one leading sign; true when it is a minus.
+bool skip_sign(const char*& p, const char* end) {
+    if (p == end || (*p != '+' && *p != '-')) return false;
+    return *p++ == '-';
 }
 
 // Reads a floating-point number from the start of [text, end) as far as it
 // goes (0 when none). False when the number exceeds the double range.
 bool read_double(const char* text, const char* end, double* out) {
     const char* p = text;
-    bool negate = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negate = *p == '-';
-        ++p;
-    }
+    const bool negate = skip_sign(p, end);
     double v = 0;
     if (!read_plain_decimal(p, end, &v)) {
         auto r = std::from_chars(p, end, v, std::chars_format::general);
@@ -482,6 +485,17 @@ int parse_hex(const char* text, double* out) {
 constexpr size_t kNumberTextRead = 200;
 
 int parse_number(int number, const char* text, double* out) {
+    // The usual text, a plain decimal ("12", "-3.25"), holds only allowed
+    // characters and needs no copy: it is read in one pass.
+    if (number != kFormatCounter) {
+        const char* p = text;
+        const bool negate = skip_sign(p, nullptr);
+        double v;
+        if (read_plain_decimal(p, nullptr, &v)) {
+            *out = negate ? -v : v;
+            return 0;
+        }
+    }
     size_t length = 0;
     bool comma = false;
     for (; text[length]; ++length) {
