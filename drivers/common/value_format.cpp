@@ -257,7 +257,7 @@ bool read_plain_decimal(const char* p, const char* end, double* out) {
 }
 
 // Steps over one leading sign; true when it is a minus.
-bool skip_sign(const char*& p, const char* end) {
+bool skip_number_sign(const char*& p, const char* end) {
     if (p == end || (*p != '+' && *p != '-')) return false;
     return *p++ == '-';
 }
@@ -266,7 +266,7 @@ bool skip_sign(const char*& p, const char* end) {
 // goes (0 when none). False when the number exceeds the double range.
 bool read_double(const char* text, const char* end, double* out) {
     const char* p = text;
-    const bool negate = skip_sign(p, end);
+    const bool negate = skip_number_sign(p, end);
     double v = 0;
     if (!read_plain_decimal(p, end, &v)) {
         auto r = std::from_chars(p, end, v, std::chars_format::general);
@@ -489,7 +489,7 @@ int parse_number(int number, const char* text, double* out) {
     // characters and needs no copy: it is read in one pass.
     if (number != kFormatCounter) {
         const char* p = text;
-        const bool negate = skip_sign(p, nullptr);
+        const bool negate = skip_number_sign(p, nullptr);
         double v;
         if (read_plain_decimal(p, nullptr, &v)) {
             *out = negate ? -v : v;
