@@ -213,26 +213,66 @@ int next_cp1252(const unsigned char*& p) {
 
 // --- text to value helpers ---------------------------------------------------------
 
-bool only_chars(const char* text, const char* allowed) {
+// A set of characters as a table: a text is checked in one pass, without a
+// search of the allowed characters for each of its characters.
+struct ValueCharSet {
+    bool has[256] = {};
+};
+
+constexpr ValueCharSet value_char_set(const char* chars) {
+    ValueCharSet set;
+    for (; *chars; ++chars) set.has[static_cast<unsigned char>(*chars)] = true;
+    return set;
+}
+
+constexpr ValueCharSet kNumberChars = value_char_set("0123456789Ee.+-,");
+constexpr ValueCharSet kBinaryChars = value_char_set("01\n");
+
+bool only_chars(const char* text, const ValueCharSet& allowed) {
     for (const char* p = text; *p; ++p)
-        if (!strchr(allowed, *p)) return false;
+        if (!allowed.has[static_cast<unsigned char>(*p)]) return false;
     return true;
 }
 
-// Reads a floating-point number from the start of text as far as it goes
-// (0 when none). False when the number exceeds the double range.
-bool read_double(const char* text, double* out) {
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Digits with an optional fraction ("1234", "12.375") and nothing else, at
+// most 15 digits: the digits are an exact integer and the divisor an exact
+// power of ten, so the one division rounds once, to the nearest double, the
+// same double a full conversion gives. False for every other text. A null
+// end: the text ends at its terminating zero.
+bool read_plain_decimal(const char* p, const char* end, double* out) {
+    uint64_t digits = 0;
+    int count = 0, scale = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if (count == 0) return false;
+    if (p != end && *p == '.')
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count, ++scale)
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if ((end ? p != end : *p != 0) || count > 15) return false;
+    *out = static_cast<double>(digits) / kExactPowersOfTen[scale];
+    return true;
+}
+
+// Steps over one leading sign; true when it is a minus.
+bool skip_number_sign(const char*& p, const char* end) {
+    if (p == end || (*p != '+' && *p != '-')) return false;
+    return *p++ == '-';
+}
+
+// Reads a floating-point number from the start of [text, end) as far as it
+// goes (0 when none). False when the number exceeds the double range.
+bool read_double(const char* text, const char* end, double* out) {
     const char* p = text;
-    const char* end = text + strlen(text);
-    bool negate = false;
-    if (*p == '+' || *p == '-') {
-        negate = *p == '-';
-        ++p;
-    }
+    const bool negate = skip_number_sign(p, end);
     double v = 0;
-    auto r = std::from_chars(p, end, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) return false;
-    if (r.ec != std::errc()) v = 0;
+    if (!read_plain_decimal(p, end, &v)) {
+        auto r = std::from_chars(p, end, v, std::chars_format::general);
+        if (r.ec == std::errc::result_out_of_range) return false;
+        if (r.ec != std::errc()) v = 0;
+    }
     *out = negate ? -v : v;
     return true;
 }
@@ -441,25 +481,48 @@ int parse_hex(const char* text, double* out) {
     return 0;
 }
 
+// At most this many characters of a decimal or REAL text are read.
+constexpr size_t kNumberTextRead = 200;
+
 int parse_number(int number, const char* text, double* out) {
-    if (!only_chars(text, "0123456789Ee.+-,")) return kInvalidValueText;
+    // The usual text, a plain decimal ("12", "-3.25"), holds only allowed
+    // characters and needs no copy: it is read in one pass.
+    if (number != kFormatCounter) {
+        const char* p = text;
+        const bool negate = skip_number_sign(p, nullptr);
+        double v;
+        if (read_plain_decimal(p, nullptr, &v)) {
+            *out = negate ? -v : v;
+            return 0;
+        }
+    }
+    size_t length = 0;
+    bool comma = false;
+    for (; text[length]; ++length) {
+        const char c = text[length];
+        if (!kNumberChars.has[static_cast<unsigned char>(c)]) return kInvalidValueText;
+        comma |= c == ',';
+    }
     if (number == kFormatCounter) {
         *out = static_cast<double>(static_cast<uint64_t>(read_int(text)) & 0xFFFFu);
         return 0;
     }
-    char buf[201];
-    strncpy(buf, text, 200);
-    buf[200] = 0;
-    for (char* p = buf; *p; ++p)
-        if (*p == ',') *p = '.';
+    const size_t read = length < kNumberTextRead ? length : kNumberTextRead;
+    // A decimal comma reads as a point; only then is the text copied.
+    char with_points[kNumberTextRead];
+    const char* from = text;
+    if (comma) {
+        for (size_t i = 0; i < read; ++i) with_points[i] = text[i] == ',' ? '.' : text[i];
+        from = with_points;
+    }
     double v;
-    if (!read_double(buf, &v)) return kInvalidValueText;
+    if (!read_double(from, from + read, &v)) return kInvalidValueText;
     *out = v;
     return 0;
 }
 
 int parse_binary(const char* text, double* out) {
-    if (!only_chars(text, "01\n")) return kInvalidValueText;
+    if (!only_chars(text, kBinaryChars)) return kInvalidValueText;
     uint32_t bits = 0;
     int digits = 0;
     for (const char* p = text; *p; ++p) {

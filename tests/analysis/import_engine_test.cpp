@@ -231,11 +231,14 @@ TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
 
 // Columns whose texts come back, alternate, cycle through three, differ
 // only in their last character or agree in value but not in text, some too
-// long to be remembered, and between two such stretches a stretch where
+// long to be remembered or to be read without a copy on the heap, and between two such stretches a stretch where
 // every text changes every row: every row holds what its own texts say.
 TEST_F(ImportEngine, RepeatedFieldTextsReadAsTheirOwnValues) {
     const char* const reals[] = {"1.25", "1.26", "1,5", "1.50", "00000000000000000001.25",
-                                 "00000000000000000001.26", "0000000000000000000000001.75", "-0"};
+                                 "00000000000000000001.26", "0000000000000000000000001.75", "-0",
+                                 // longer than a field the import terminates on the stack
+                                 "0000000000000000000000000000000000000000000000000000000000000000002,375",
+                                 "0000000000000000000000000000000000000000000000000000000000000000002.625"};
     const char* const words[] = {"7", "70", "007", "65535", "65536", "12"};
     const char* const bools[] = {"0", "1", "x", "true", "00"};
     const char* const bytes[] = {"-1", "255", "-128", "127", "1"};

@@ -3,8 +3,11 @@
 #include <korvex/address_record.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,133 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{kDword, 12, "12:34:56.789", 0, 45296789}, Parsed{kDword, 12, "12-34:56.789", kBad, 0},
         Parsed{kDword, 12, "12:34:56", kBad, 0}, Parsed{kDword, 12, "ab:cd:ef.ghi", kBad, 0},
         Parsed{kDword, 13, "1", 0, -777}));
+
+// --- number texts against a slow reference ---------------------------------------
+
+// The number formats read the slow, obvious way: every character looked up
+// in the allowed ones, the text copied (at most 200 characters) with its
+// commas made points, an optional sign, then the full conversion.
+int slow_number_parse(int number, const char* text, double* out) {
+    for (const char* p = text; *p; ++p)
+        if (!strchr("0123456789Ee.+-,", *p)) return drv::kInvalidValueText;
+    if (number == 8) {
+        const char* p = text;
+        const bool negate = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        int64_t n = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) n = std::min<int64_t>(n * 10 + (*p - '0'), int64_t(INT32_MAX) + 1);
+        *out = double(uint64_t(negate ? -n : n) & 0xFFFFu);
+        return 0;
+    }
+    std::string copy(text, strnlen(text, 200));
+    for (char& c : copy)
+        if (c == ',') c = '.';
+    const char* p = copy.c_str();
+    const bool negate = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    double v = 0;
+    const auto r = std::from_chars(p, copy.c_str() + copy.size(), v);
+    if (r.ec == std::errc::result_out_of_range) return drv::kInvalidValueText;
+    if (r.ec != std::errc()) v = 0;
+    *out = negate ? -v : v;
+    return 0;
+}
+
+int slow_binary_parse(const char* text, double* out) {
+    uint32_t bits = 0;
+    int digits = 0;
+    for (const char* p = text; *p; ++p) {
+        if (!strchr("01\n", *p)) return drv::kInvalidValueText;
+        if (*p != '\n') {
+            if (++digits > 32) return drv::kInvalidValueText;
+            bits = bits << 1 | uint32_t(*p - '0');
+        }
+    }
+    *out = int32_t(bits);
+    return 0;
+}
+
+std::vector<std::string> number_texts() {
+    std::vector<std::string> texts = {
+        "", "+", "-", ".", ",", "e", "E5", "0", "-0", "+0", "00", "0.0", "-0.0", "-0,0", "1", "12", "65535", "65536",
+        "-32768", "4294967295", "4294967296", "2147483647", "2147483648", "-2147483649", "123456789012345",
+        "1234567890123456", "999999999999999", "9999999999999999", "12345678901234567890", "0.1", "0.2", "0.3",
+        "2.675", "1.005", "0.000000000000001", "0.0000000000000001", "12345678.1234567", "1234567.12345678",
+        "9007199254740993", "9007199254740992.5", "00000000000000000000001", "1.00000000000000000000",
+        ".5", "5.", "-.5", "+.5", "-5.", "1,5", "-1,5", "1.234,5", "1,234.5", "1,2,3", "1..2", "1.2.3", ",5", "5,",
+        "--5", "+-5", "-+5", "++5", "5-", "5+", "1e5", "1E-5", "1e+308", "1.7976931348623157e308",
+        "1.7976931348623159e308", "1.8e308", "1e309", "-1e309", "1e-300", "2.2250738585072014e-308",
+        "4.9e-324", "2.4e-324", "2.5e-324", "1e-400", "-1e-400", "1e999", "1e", "1e+", "1e-", "1ee5", "1e5e5",
+        "1.5E+000", "2.5e-003", "3,25E+2", "12a", "1 2", " 1", "1 ", "0x10", "inf", "nan", "1\n", "\xE4", "1\xE4",
+    };
+    // Near the 200 characters read: the part beyond them is checked but not read.
+    for (const size_t n : {199u, 200u, 201u, 250u}) {
+        texts.push_back(std::string(n, '1'));
+        texts.push_back("0." + std::string(n - 2, '3'));
+        texts.push_back(std::string(n - 1, '2') + "," + "5");
+        texts.push_back(std::string(n - 2, '9') + "e5");
+        texts.push_back(std::string(n - 3, '7') + "e-5");
+        texts.push_back(std::string(n, '4') + "x");
+        texts.push_back(std::string(n - 1, '0') + "1e400");
+    }
+    texts.push_back("1" + std::string(198, '0') + ",5");
+    texts.push_back("1" + std::string(199, '0') + ",5");
+    // Random texts of the allowed characters (and a few others), and random
+    // plain decimals around the 15 digits that are exact.
+    std::mt19937 rng(87);
+    const std::string alphabet = "0123456789Ee.+-,0123456789.x ";
+    for (int i = 0; i < 20000; ++i) {
+        std::string t(rng() % 26, ' ');
+        for (char& c : t) c = alphabet[rng() % alphabet.size()];
+        texts.push_back(t);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(rng() % 18), point = int(rng() % (digits + 1));
+        std::string t = rng() % 4 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && point > 0) t += rng() % 2 ? '.' : ',';
+            t += char('0' + rng() % 10);
+        }
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+TEST(ValueTexts, NumbersReadAsTheSlowReferenceReadsThem) {
+    const std::vector<std::string> texts = number_texts();
+    const struct {
+        uint16_t type, format;
+    } number_formats[] = {{kWord, 3}, {kDword, 0x2004}, {kReal, 0x1007}, {kByte, 3}, {kCounter, 8}};
+    for (const auto& f : number_formats) {
+        const AddressRecord r = record(f.type, f.format);
+        int accepted = 0;
+        for (const std::string& t : texts) {
+            double want = -777, got = -777;
+            const int want_result = slow_number_parse(f.format & 0xFF, t.c_str(), &want);
+            ASSERT_EQ(drv::adr_get_value_from_format_str(&r, t.c_str(), &got), want_result)
+                << "format " << (f.format & 0xFF) << " \"" << t << '"';
+            // Bit for bit: the sign of a zero counts too.
+            ASSERT_EQ(memcmp(&got, &want, sizeof got), 0)
+                << "format " << (f.format & 0xFF) << " \"" << t << "\": " << got << " against " << want;
+            accepted += want_result == 0;
+        }
+        EXPECT_GT(accepted, 20000) << "the texts reach the conversion";
+    }
+}
+
+TEST(ValueTexts, BinaryReadAsTheSlowReferenceReadsThem) {
+    std::mt19937 rng(5);
+    const std::string alphabet = "0101\n2 ";
+    const AddressRecord r = record(kDword, 5);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t(rng() % 40, ' ');
+        for (char& c : t) c = alphabet[rng() % (i % 2 ? 3 : alphabet.size())];
+        double want = -777, got = -777;
+        const int want_result = slow_binary_parse(t.c_str(), &want);
+        ASSERT_EQ(drv::adr_get_value_from_format_str(&r, t.c_str(), &got), want_result) << '"' << t << '"';
+        ASSERT_EQ(got, want) << '"' << t << '"';
+    }
+}
 
 // --- round trips --------------------------------------------------------------------
 

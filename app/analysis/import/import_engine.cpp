@@ -123,9 +123,17 @@ int parse_with_driver(AddressRecord* signal, std::string_view field, double* val
     SoftDriverSlot* d = signal->driver;
     if (!d || !d->adr_get_value_from_format_str) return -1;
     // Spreadsheets in many languages write a decimal comma; the drivers read
-    // a point. A bool reads its first character only.
-    const std::string text = signal->value_format == 1 ? std::string(field) : with_decimal_point(field);
-    return d->adr_get_value_from_format_str(signal, text.c_str(), value);
+    // a point. A bool reads its first character only. A field of a usual
+    // length is terminated on the stack.
+    const bool as_is = signal->value_format == 1;
+    char text[64];
+    if (field.size() >= sizeof text) {
+        const std::string long_text = as_is ? std::string(field) : with_decimal_point(field);
+        return d->adr_get_value_from_format_str(signal, long_text.c_str(), value);
+    }
+    const size_t length = as_is ? field.copy(text, field.size()) : write_with_decimal_point(field, text);
+    text[length] = 0;
+    return d->adr_get_value_from_format_str(signal, text, value);
 }
 
 }  // namespace
@@ -447,7 +455,8 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
         int failed = -1;
         // The row starts as the row before (zeros before the first): an
         // empty field records nothing new for its signal.
-        if (!encode_row(fields_, row.slots, parse, row.data.data(), row.data.size(), row.data.data(), &failed)) {
+        if (!encode_row_with(fields_, row.slots, parse, row.data.data(), row.data.size(), row.data.data(),
+                             &failed)) {
             const int column = failed >= 0 ? row.slots[size_t(failed)].column : 0;
             failed_field_ = {line_number_, column + 1, std::string(fields_[size_t(column) % fields_.size()])};
             return kMsgImportFieldUnreadable;

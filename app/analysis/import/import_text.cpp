@@ -389,22 +389,30 @@ bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]) {
     return true;
 }
 
-std::string with_decimal_point(std::string_view field) {
+size_t write_with_decimal_point(std::string_view field, char* out) {
     const size_t comma = field.rfind(',');
-    if (comma == std::string_view::npos) return std::string(field);
+    if (comma == std::string_view::npos) {
+        std::copy(field.begin(), field.end(), out);
+        return field.size();
+    }
     const size_t point = field.rfind('.');
-    std::string out;
-    out.reserve(field.size());
     const bool comma_is_decimal = point == std::string_view::npos || point < comma;
+    size_t n = 0;
     for (size_t i = 0; i < field.size(); ++i) {
         const char c = field[i];
         if (comma_is_decimal) {
             if (c == '.') continue;  // grouping points of "1.234,5"
-            out += i == comma ? '.' : c;
+            out[n++] = i == comma ? '.' : c;
         } else if (c != ',') {
-            out += c;
+            out[n++] = c;
         }
     }
+    return n;
+}
+
+std::string with_decimal_point(std::string_view field) {
+    std::string out(field.size(), '\0');
+    out.resize(write_with_decimal_point(field, out.data()));
     return out;
 }
 

@@ -127,6 +127,9 @@ bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]);
 // A number as the drivers read it, with a decimal point: a decimal comma
 // ("20,25", "1.234,5") becomes a point, a grouping comma ("1,234.5") goes.
 std::string with_decimal_point(std::string_view field);
+// The same into out, which holds field.size() characters (the text never
+// grows); returns its length. No terminating zero is written.
+size_t write_with_decimal_point(std::string_view field, char* out);
 // Whether a field is a number with a fraction ("1.5", "20,25").
 bool has_fraction(std::string_view field);
 
