@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
+#include <thread>
 
 #include "exports.h"
 #include "platform/clock.h"
@@ -54,6 +56,14 @@ std::atomic<int64_t> g_restarts{0};
 
 int64_t stamp_restart_mark() { return INT64_MIN + g_restarts.fetch_add(1) + 1; }
 
+// Odd while a restart stores its base and mark. A reservation that overlaps
+// a restart is made again: between the base and the mark it would pair the
+// old line's last stamp with the new base, and so lie up to a second ahead
+// of the new line, holding every later turn back that long and leaving
+// their smaller stamps behind its own in the queue.
+std::atomic<uint32_t> g_line_seq{0};
+std::mutex g_line_restart_lock;  // restarts one at a time, so the parity holds
+
 constexpr int64_t kMostStepsAhead = SDRV_TICKS_PER_SECOND;
 
 struct StampReservation {
@@ -70,6 +80,11 @@ struct StampReservation {
 // replaces a newer one.
 StampReservation reserve_stamp_step(int64_t freq) {
     for (;;) {
+        const uint32_t line = g_line_seq.load();
+        if (line & 1) {
+            std::this_thread::yield();
+            continue;
+        }
         int64_t last = g_last_stamp.load();
         StampReservation r;
         const int64_t base = g_base.load();
@@ -80,6 +95,8 @@ StampReservation reserve_stamp_step(int64_t freq) {
         // of waiting callers reserves that far.
         r.stamp = now > last || last - now > kMostStepsAhead ? now : last + 1;
         if (!g_last_stamp.compare_exchange_strong(last, r.stamp)) continue;
+        // A restart overlapped it: made again on the new line.
+        if (g_line_seq.load() != line) continue;
         r.due = r.stamp == now ? r.counter : stamp_start(base, r.stamp, freq);
         if (base == 0) r.stamp = 0;
         return r;
@@ -147,9 +164,12 @@ void timer_restart(int requery, int64_t start) {
         g_simulated.store(start);
         return;
     }
+    std::lock_guard<std::mutex> one_at_a_time(g_line_restart_lock);
+    g_line_seq.fetch_add(1);
     g_base.store(requery ? platform::perf_counter() : 0);
     // Stamps of the new line may lie below the last one of the old.
     g_last_stamp.store(stamp_restart_mark());
+    g_line_seq.fetch_add(1);
     g_simulated.store(kSimulatedStart);
 }
 
