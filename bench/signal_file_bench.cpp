@@ -1,7 +1,8 @@
 // Signal-file writer timing: data records through the writer against a plain
 // pwrite of the same bytes, the close time as the reserve grows, and whole
 // scans of 16 channels of 1000 addresses through the recording cache and the
-// writer, as the packet consumer hands them over.
+// writer, as the packet consumer hands them over, with large records and with
+// small ones.
 //   signal_file_bench [folder] [records] [scans per channel]
 #include <unistd.h>
 
@@ -194,5 +195,11 @@ int main(int argc, char** argv) {
                 (long long)cache_scans);
     cache_run(sps, 16, 2000, cache_scans, false);
     cache_run(sps, 16, 2000, cache_scans, true);
+    // Small records, as a text import or a few signals per channel give:
+    // here the cache's own work per entry counts, not the bytes.
+    std::printf("\n16 channels x 4 addresses (8-byte records), %lld scans per channel:\n",
+                (long long)(cache_scans * 50));
+    cache_run(sps, 16, 8, cache_scans * 50, false);
+    cache_run(sps, 16, 8, cache_scans * 50, true);
     return 0;
 }

@@ -358,19 +358,18 @@ void forward_packet_to_recorder(int channel, SdrvTimestamp time, const uint8_t* 
     if (a.record_buffer.size() < size_t(row.record_size)) a.record_buffer.resize(size_t(row.record_size));
     uint8_t* out = a.record_buffer.data();
     int at = 0;
-    {
-        std::lock_guard lock(g_acq_transfer_lock);
-        for (int i = 0; i < row.transfer_count; ++i) {
-            const TransferEntry& e = row.transfer_list[i];
-            const bool bit = e.data_type == kAcqBit || e.data_type == kAcqSignedBit;
-            if (bit && !a.packs_bits[channel]) continue;
-            const int width = bit ? 1 : acq_transfer_width(e.data_type);
-            // A packet shorter than its table leaves the value zero rather
-            // than reading past its end.
-            if (e.byte_offset + width <= length) copy_value(out + at, data + e.byte_offset, width);
-            else std::memset(out + at, 0, size_t(width));
-            at += width;
-        }
+    // No transfer lock: only this thread builds and frees the transfer
+    // lists (and the stop after it has ended), so nothing changes them here.
+    for (int i = 0; i < row.transfer_count; ++i) {
+        const TransferEntry& e = row.transfer_list[i];
+        const bool bit = e.data_type == kAcqBit || e.data_type == kAcqSignedBit;
+        if (bit && !a.packs_bits[channel]) continue;
+        const int width = bit ? 1 : acq_transfer_width(e.data_type);
+        // A packet shorter than its table leaves the value zero rather
+        // than reading past its end.
+        if (e.byte_offset + width <= length) copy_value(out + at, data + e.byte_offset, width);
+        else std::memset(out + at, 0, size_t(width));
+        at += width;
     }
     // Bit entries passed over leave the record short of its size: no stale
     // bytes of an earlier record go with it.

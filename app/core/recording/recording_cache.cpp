@@ -50,8 +50,8 @@ std::vector<int> active_channels() {
 }
 
 void drain() {
-    while (process_top_of_cache()) {
-    }
+    std::unique_lock g(g_cache.lock);
+    drain_locked(g);
 }
 
 }  // namespace cache_detail
@@ -413,34 +413,62 @@ void cache_reset() {
 }
 
 int process_top_of_cache() {
-    auto& c = g_cache;
     SdrvTimestamp head_time = 0;
     {
-        std::lock_guard g(c.lock);
-        if (!c.head || !c.head->next) return 0;
-        RecordingCacheEntry* e = c.head->next;
-        // A start or end group of all channels counts as one. Two windows
-        // opening at the same time put two groups side by side; a channel
-        // seen again begins the next group, so it is not written twice.
-        std::bitset<256> in_group;
-        for (;;) {
-            const int nesting_before = c.nesting;
-            in_group.set(e->channel);
-            process_entry(e);
-            RecordingCacheEntry* next = e->next;
-            advance_head(e);
-            const bool group = (e->type == kEntryFullState || e->type == kEntryEnd) && next &&
-                               next->type == e->type && next->time == e->time && !in_group.test(next->channel);
-            if (!group) break;
-            c.nesting = nesting_before;
-            e = next;
-        }
-        head_time = c.head->time;
+        std::lock_guard g(g_cache.lock);
+        if (!process_top_locked(head_time)) return 0;
     }
-    if (c.writer && c.writer->recording_reserve_in_use() && c.writer->is_recording())
-        c.writer->recording_finish_and_stop(head_time);
+    if (recording_finish_due()) g_cache.writer->recording_finish_and_stop(head_time);
     return 1;
 }
+
+namespace cache_detail {
+
+bool process_top_locked(SdrvTimestamp& head_time) {
+    auto& c = g_cache;
+    if (!c.head || !c.head->next) return false;
+    RecordingCacheEntry* e = c.head->next;
+    // A start or end group of all channels counts as one. Two windows
+    // opening at the same time put two groups side by side; a channel
+    // seen again begins the next group, so it is not written twice.
+    std::bitset<256> in_group;
+    for (;;) {
+        const int nesting_before = c.nesting;
+        in_group.set(e->channel);
+        process_entry(e);
+        RecordingCacheEntry* next = e->next;
+        advance_head(e);
+        const bool group = (e->type == kEntryFullState || e->type == kEntryEnd) && next &&
+                           next->type == e->type && next->time == e->time && !in_group.test(next->channel);
+        if (!group) break;
+        c.nesting = nesting_before;
+        e = next;
+    }
+    head_time = c.head->time;
+    return true;
+}
+
+bool recording_finish_due() {
+    const SignalFileWriter* w = g_cache.writer;
+    return w && w->recording_reserve_in_use() && w->is_recording();
+}
+
+// One pass under the lock the caller already holds; the lock is let go only
+// to finish a recording that moved to its reserve, as a single step would.
+void drain_locked(std::unique_lock<RankedLock>& g) {
+    for (;;) {
+        SdrvTimestamp head_time = 0;
+        bool finish = false;
+        while (process_top_locked(head_time))
+            if ((finish = recording_finish_due())) break;
+        if (!finish) return;
+        g.unlock();
+        g_cache.writer->recording_finish_and_stop(head_time);
+        g.lock();
+    }
+}
+
+}  // namespace cache_detail
 
 void pending_address_tables_restamp(SdrvTimestamp time) {
     std::lock_guard g(g_cache.lock);

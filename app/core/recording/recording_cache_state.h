@@ -2,6 +2,7 @@
 // State shared by the recording cache and the recording windows; private to
 // recording_cache.cpp and recording_window.cpp.
 #include <array>
+#include <mutex>
 #include <vector>
 
 #include "core/acquisition/acq_locks.h"
@@ -63,6 +64,14 @@ void insert_after(RecordingCacheEntry* after, RecordingCacheEntry* e);
 std::vector<int> active_channels();
 // Points the entry reference at `e`, releasing the old one.
 void hold(RecordingCacheEntry*& slot, RecordingCacheEntry* e);
+// The head entry (or one group) processed; false when the cache was empty.
+// The caller holds the cache lock; `head_time` gets the new head's time.
+bool process_top_locked(SdrvTimestamp& head_time);
+// The recording moved to its reserve file and is still open: it is finished
+// at the head's time before anything else is processed.
+bool recording_finish_due();
+// Processes every entry; the caller holds the lock through `g`.
+void drain_locked(std::unique_lock<RankedLock>& g);
 void drain();
 
 }  // namespace korvex::core::cache_detail

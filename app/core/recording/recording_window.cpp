@@ -190,19 +190,21 @@ int recording_window_count() {
 void recording_advance(SdrvTimestamp now) {
     auto& c = g_cache;
     if (!c.head) return;
-    if (recording_window_count() == 0) {
+    // One lock for the whole step: the consumer comes here for every packet.
+    std::unique_lock g(c.lock);
+    if (c.window_count == 0) {
         // Nothing waits for a window: entries that came without an advance
         // of their own (tables, trigger events, read errors) go out too,
         // instead of piling up in memory for the whole recording.
-        drain();
+        drain_locked(g);
         return;
     }
-    std::lock_guard g(c.lock);
     int new_file_window = -1;
     for (int i = 0; i < c.window_count; ++i)
         if (walk_window(c.windows[size_t(i)], now)) new_file_window = i;
-    while (c.head != c.windows[size_t(c.lagging)].cursor && process_top_of_cache()) {
-    }
+    SdrvTimestamp head_time = 0;
+    while (c.head != c.windows[size_t(c.lagging)].cursor && process_top_locked(head_time))
+        if (recording_finish_due()) c.writer->recording_finish_and_stop(head_time);
     if (new_file_window >= 0 && c.open_count == 0) {
         drain();
         if (c.hooks.new_file_after_window) c.hooks.new_file_after_window(window_end(c.windows[size_t(new_file_window)]));

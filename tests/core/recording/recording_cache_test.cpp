@@ -328,6 +328,59 @@ TEST_F(RecordingCacheTest, FullDiskEndsTheRecordingInOrderAndNothingWrittenIsLos
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
+// The consumer may hand over many entries before it advances: one advance
+// over them writes the same file as an advance after every entry, also when
+// the disk fills part way and the recording ends in its reserve.
+TEST_F(RecordingCacheTest, OneAdvanceOverManyEntriesWritesWhatSingleStepsWrite) {
+    reserve = 1 << 20;
+    // Every entry of the run, with whether an advance of its own follows it.
+    auto play = [&](int every, int64_t disk_limit, const std::string& file) {
+        path = file;
+        fault_limit = disk_limit;
+        stops = 0;
+        EXPECT_EQ(writer->recording_open(kRecordingPermanent), 1);
+        int pending = 0;
+        auto step = [&](SdrvTimestamp t) {
+            if (++pending >= every) {
+                recording_advance(t);
+                pending = 0;
+            }
+        };
+        add(kEntryAddressTable, 0, 1, table(2, 1));
+        add(kEntryAddressTable, 3, 1, table(1, 2));
+        for (SdrvTimestamp t = 10; t <= 100000; t += 10) {
+            add(kEntryData, t % 30 == 0 ? 3 : 0, t, value(t));
+            if (t % 70 == 0) add(kEntryTriggerEvent, 0, t, trigger_payload(int(t % 5)));
+            if (t % 110 == 0) add(kEntryTimeMark, 3, t);
+            step(t);
+        }
+        recording_advance(now);
+        const bool ended = !writer->is_recording();
+        if (!ended) writer->recording_close(now + 5);
+        EXPECT_TRUE(cache_empty());
+        SignalFileReader r;
+        std::vector<Rec> got;
+        EXPECT_EQ(r.open(file), SfResult::kOk);
+        EXPECT_EQ(read_data_records(r, got), SfResult::kOk);
+        return std::make_tuple(got, ended, stops);
+    };
+    for (int64_t disk_limit : {int64_t(-1), int64_t(1500), int64_t(70000)}) {
+        const auto want = play(1, disk_limit, dir + "/single.sps");
+        ASSERT_GT(std::get<0>(want).size(), 20u);
+        EXPECT_EQ(std::get<1>(want), disk_limit >= 0);  // a full disk ends the recording
+        for (int every : {7, 100000}) {
+            SCOPED_TRACE(testing::Message() << "disk limit " << disk_limit << ", advance every " << every);
+            const auto got = play(every, disk_limit, dir + "/batch" + std::to_string(every) + ".sps");
+            EXPECT_EQ(std::get<1>(got), std::get<1>(want));
+            EXPECT_EQ(std::get<2>(got), std::get<2>(want));
+            const auto& a = std::get<0>(got);
+            const auto& b = std::get<0>(want);
+            ASSERT_EQ(shape(a), shape(b));
+            for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].payload, b[i].payload) << "record " << i;
+        }
+    }
+}
+
 TEST_F(RecordingCacheTest, NothingRecordedLeavesNoFile) {
     ASSERT_EQ(writer->recording_open(kRecordingTriggered), 1);
     recording_add_window(10, 0);
