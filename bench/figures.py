@@ -5,7 +5,10 @@ times each and prints every figure as median (min-max) over the runs.
 Each benchmark measures its own baseline in the same run, so the ratios
 stay comparable on a loaded machine.
 
-    bench/figures.py BUILD_DIR [--runs 3] [--cpus 5,6] [--only NAME,...]
+    bench/figures.py BUILD_DIR [BUILD_DIR ...] [--runs 3] [--cpus 5,6] [--only NAME,...]
+
+With several build trees (an older one beside the new), their runs take
+turns, and each figure is printed for each tree.
 """
 import argparse
 import os
@@ -102,18 +105,25 @@ BENCHES = {"import": text_import, "export": text_export, "search": search, "writ
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("build")
+    p.add_argument("build", nargs="+")
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--cpus", default="")
     p.add_argument("--only", default=",".join(BENCHES))
     a = p.parse_args()
     for name in a.only.split(","):
-        runs = [BENCHES[name](a.build, a.cpus) for _ in range(a.runs)]
-        load = os.getloadavg()[0]
-        for key in runs[0]:
-            values = [r[key] for r in runs]
-            print(f"{key:44s} {statistics.median(values):12.3f} ({min(values):.3f}-{max(values):.3f})"
-                  f"  load {load:.1f}", flush=True)
+        runs = {b: [] for b in a.build}
+        loads = []
+        for _ in range(a.runs):
+            for b in a.build:
+                runs[b].append(BENCHES[name](b, a.cpus))
+                loads.append(os.getloadavg()[0])
+        load = f"load {min(loads):.1f}-{max(loads):.1f}"
+        for key in runs[a.build[0]]:
+            cells = []
+            for b in a.build:
+                values = [r[key] for r in runs[b] if key in r]
+                cells.append(f"{statistics.median(values):12.3f} ({min(values):.3f}-{max(values):.3f})")
+            print(f"{key:40s} " + "  ".join(cells) + f"  {load}", flush=True)
 
 
 if __name__ == "__main__":
