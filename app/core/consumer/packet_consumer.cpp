@@ -84,6 +84,13 @@ struct AcqRuntime {
     // its held packet whole; under the values lock.
     std::vector<PendingRange> pending_ranges[kChannelCount];
     uint64_t pending_plan[kChannelCount]{};  // serial of the plan that filled them, 0 none
+    // Entries of a table not yet replaced whose record moved to another
+    // channel's table: decoded into the record itself, as that channel may
+    // follow its range beside it too; taken with the pending ranges.
+    std::vector<int32_t> moved_entries[kChannelCount];
+    // Channels whose table still names a record that moved to another
+    // channel's table since: their whole decodes write into that record.
+    bool names_moved[kChannelCount]{};
     uint64_t plans_made = 0;
 };
 
@@ -221,6 +228,7 @@ void write_back_ranges(int channel) {
         p.record->running_maximum = p.maximum;
     }
     a.pending_ranges[channel].clear();
+    a.moved_entries[channel].clear();
     a.pending_plan[channel] = 0;
 }
 
@@ -232,6 +240,10 @@ void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& 
     std::vector<PendingRange>& list = a.pending_ranges[channel];
     for (int32_t i : plan.ranges) {
         AddressRecord* r = row.address_table[i].record;
+        if (r->channel != channel) {
+            a.moved_entries[channel].push_back(i);
+            continue;
+        }
         list.push_back(PendingRange{r, r->byte_offset, r->data_type, r->running_minimum, r->running_maximum});
     }
     std::stable_sort(list.begin(), list.end(),
@@ -270,6 +282,15 @@ void follow_ranges(int channel, const uint8_t* data, int32_t length) {
     }
 }
 
+// Before a whole decode of a channel whose table names a record that moved
+// away: the ranges followed beside that record go back into it first.
+void write_back_before_whole(int channel) {
+    AcqRuntime& a = acq();
+    if (!a.names_moved[channel]) return;
+    for (int c = 0; c < kChannelCount; ++c)
+        if (a.pending_plan[c] != 0) write_back_ranges(c);
+}
+
 // Decodes the rest of a channel's held packet that a walk left undecoded,
 // so that every record holds what a whole decode would have given it.
 // Caller holds the values lock.
@@ -278,6 +299,7 @@ void decode_held_whole(int channel) {
     if (!a.partial[channel]) return;
     a.partial[channel] = false;
     write_back_ranges(channel);
+    write_back_before_whole(channel);
     const ChannelTableRow& row = a.rows[channel];
     if (row.held_packet)
         channel_decode_raw(row, static_cast<const uint8_t*>(row.held_packet) + SB_PACKET_HEADER_SIZE,
@@ -301,6 +323,7 @@ void free_row(ChannelTableRow& row) {
     const int channel = int(&row - acq().rows);
     decode_held_whole(channel);
     acq().table_generation[channel]++;
+    acq().names_moved[channel] = false;
     runtime_release(row.address_table);
     row.bound_count = 0;
     release_held(row);
@@ -329,6 +352,13 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
         channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
         take_ranges(channel, row, plan);
         follow_ranges(channel, data, length);
+        // A record's range is followed in one place at a time: the channel
+        // that holds it now gives back what it followed beside it first.
+        for (int32_t i : a.moved_entries[channel]) {
+            AddressRecord& r = *row.address_table[i].record;
+            if (r.channel < kChannelCount && a.pending_plan[r.channel] != 0) write_back_ranges(r.channel);
+            acq_decode_value(r, data, length);
+        }
         a.partial[channel] = true;
         a.partial_length[channel] = length;
         return;
@@ -337,6 +367,7 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
         write_back_ranges(channel);
         a.partial[channel] = false;
     }
+    write_back_before_whole(channel);
     channel_decode_raw(row, data, length);
 }
 
@@ -442,8 +473,9 @@ void set_channel_address_table(int channel, int32_t scan_size, const uint8_t* en
     // into the records before this channel decodes them.
     decode_held_whole(channel);
     for (int c = 0; c < kChannelCount; ++c)
-        if (!a.pending_ranges[c].empty()) write_back_ranges(c);
+        if (a.pending_plan[c] != 0) write_back_ranges(c);
     a.table_generation[channel]++;
+    a.names_moved[channel] = false;
     AddressTableEntry* table = runtime_array<AddressTableEntry>(n);
     int count = 0;
     for (int i = 0; i < n; ++i) {
@@ -462,6 +494,7 @@ void set_channel_address_table(int channel, int32_t scan_size, const uint8_t* en
                                   : kAddrFlagUncertainCycle;
     for (int i = 0; i < count; ++i) {
         AddressRecord& r = *table[i].record;
+        if (r.data_type != kAcqUnbound && r.channel != channel && r.channel < kChannelCount) a.names_moved[r.channel] = true;
         r.flags = uint8_t((r.flags & ~kAddrFlagUncertainCycle) | uncertain | kAddrFlagInstalling);
         r.table_index = i;
         r.channel = uint8_t(channel);
@@ -594,6 +627,7 @@ void on_scan_block(const Internal& ip) {
     {
         std::lock_guard lock(g_acq_values_lock);
         decode_held_whole(ip.channel);
+        write_back_before_whole(ip.channel);
         trg.set_block_mode(1);
         trg.set_availability_mask(0);
         const uint8_t* scan = ip.payload + 12;
@@ -862,6 +896,8 @@ void reset_state(AcqRuntime& a) {
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
     std::fill(std::begin(a.partial), std::end(a.partial), false);
     for (auto& list : a.pending_ranges) list.clear();
+    for (auto& list : a.moved_entries) list.clear();
+    std::fill(std::begin(a.names_moved), std::end(a.names_moved), false);
     std::fill(std::begin(a.pending_plan), std::end(a.pending_plan), 0);
     {
         std::lock_guard<std::mutex> hold(a.active_lock);

@@ -1025,6 +1025,37 @@ TEST_F(ConsumerTest, ARecordMovedDuringAWalkKeepsItsNewChannelsRange) {
     EXPECT_EQ(read->current_raw, 2u);
 }
 
+// The same when the walk replays the new channel's packets too and a packet
+// of the old channel, whose table still names the record, comes after them,
+// replayed by the walk or decoded whole by the consumer thread: the range
+// holds what both channels' packets gave it, as decoding them whole does.
+TEST_F(ConsumerTest, ARecordMovedBetweenTwoWalkedChannelsKeepsBothChannelsRange) {
+    start();
+    for (const bool old_channel_walked : {true, false}) {
+        SCOPED_TRACE(old_channel_walked ? "old channel's packet walked" : "old channel's packet decoded whole");
+        AddressRecord* read = add(old_channel_walked ? 0 : 2, kAddrTypeWord);
+        AddressRecord* moved = add(old_channel_walked ? 1 : 3, kAddrTypeWord);
+        send_scan_struc(34, 4, 10, {{read, 0}, {moved, 16}});
+        drain();
+        const AddressRecord* wanted = read;
+        acq_replay_decode_only(&wanted, 1);
+        replay_values_at_once(34, 20, {1, 0, 5, 0});
+        send_scan_struc(33, 2, 30, {{moved, 0}});
+        drain();
+        replay_values_at_once(33, 40, {0xF0, 0xFF});
+        if (old_channel_walked) {
+            replay_values_at_once(34, 50, {2, 0, 6, 0});  // read where the record now lies
+        } else {
+            send_data(34, 50, {2, 0, 6, 0});
+            drain();
+        }
+        acq_replay_decode_all();
+        EXPECT_EQ(moved->running_maximum, 0xFFF0u);
+        EXPECT_EQ(moved->running_minimum, 2u);
+        EXPECT_EQ(read->current_raw, 2u);
+    }
+}
+
 // A consumer held up in the recorder is reported, not abandoned on freed
 // state; once it moves on, the next shutdown ends it.
 class BlockingRecorder : public AcqRecorder {
