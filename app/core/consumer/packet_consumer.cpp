@@ -862,8 +862,10 @@ void packet_consumer_thread(const platform::StopFlag& stop) {
             std::lock_guard hold(acq().decoder);
             end = process_packet(p);
             api().xfree_intern(&p);
-            api().sb_packet_processed();
         }
+        // Told once the decoder is free: a replay woken by the emptied queue
+        // then decodes at once instead of queueing behind nothing.
+        api().sb_packet_processed();
         if (end) return;
     }
 }
