@@ -118,7 +118,7 @@ def main():
                 runs[b].append(BENCHES[name](b, a.cpus))
                 loads.append(os.getloadavg()[0])
         load = f"load {min(loads):.1f}-{max(loads):.1f}"
-        for key in runs[a.build[0]]:
+        for key in runs[a.build[0]][0]:
             cells = []
             for b in a.build:
                 values = [r[key] for r in runs[b] if key in r]
