@@ -8,11 +8,10 @@
 #include <new>
 #include <thread>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "exports.h"
+#include "futex_word.h"
 #include "xmem_internal.h"
 #include "platform/clock.h"
 
@@ -107,19 +106,6 @@ Queue& queue() { return lasting<Queue>(); }
 std::atomic_ref<uint32_t> bits_of(SbNode* node) { return std::atomic_ref<uint32_t>(node->holder_bits); }
 std::atomic_ref<SbNode*> next_of(SbNode* node) { return std::atomic_ref<SbNode*>(node->next); }
 
-// Sleeps while `word` holds `expected` (or until a wake), straight on the
-// futex: std::atomic::wait yields the processor a few times before it
-// sleeps, and each yield sends the thread to the back of the scheduler's
-// line behind every busy thread, which on a loaded machine costs
-// milliseconds per wait.
-void queue_futex_wait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* limit = nullptr) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, limit, nullptr, 0);
-}
-
-void queue_futex_wake(std::atomic<uint32_t>& word, int count) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
-}
-
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -163,7 +149,7 @@ void wait_for(int64_t poll_ns, Ready ready, Sleep sleep) {
 template <class Ready>
 void consumer_sleep(Queue& q, Ready ready) {
     q.consumer_sleeping.store(1, std::memory_order_seq_cst);
-    if (!ready()) queue_futex_wait(q.consumer_sleeping, 1);
+    if (!ready()) quellix_rt::futex_wait(q.consumer_sleeping, 1);
     q.consumer_sleeping.store(0, std::memory_order_relaxed);
 }
 
@@ -204,7 +190,7 @@ bool queue_empty(const Queue& q) {
 void wake_drain_waiters(Queue& q) {
     if (q.drain_waiters.load(std::memory_order_seq_cst) == 0) return;
     q.drain_seq.fetch_add(1, std::memory_order_seq_cst);
-    queue_futex_wake(q.drain_seq, INT_MAX);
+    quellix_rt::futex_wake(q.drain_seq, INT_MAX);
 }
 
 void release_node(SbNode* node) {
@@ -262,7 +248,7 @@ void return_retired(Queue& q) {
         return;
     q.room_at.store(UINT64_MAX, std::memory_order_relaxed);
     q.room_seq.fetch_add(1, std::memory_order_seq_cst);
-    queue_futex_wake(q.room_seq, INT_MAX);
+    quellix_rt::futex_wake(q.room_seq, INT_MAX);
 }
 
 bool room_for(const Queue& q, XmemPool* pool) {
@@ -284,7 +270,7 @@ void wait_for_room(Queue& q, XmemPool* pool) {
         }
         if (!room_for(q, pool)) {
             const timespec limit{0, kRoomLookNs};
-            queue_futex_wait(q.room_seq, seq, &limit);
+            quellix_rt::futex_wait(q.room_seq, seq, &limit);
         }
         q.room_waiters.fetch_sub(1, std::memory_order_relaxed);
     }
@@ -378,9 +364,9 @@ int sb_deinit(void) {
     // Wake a consumer blocked on the packets and anyone waiting for the
     // queue to drain: there is nothing left to wait for.
     q.consumer_sleeping.store(0);
-    queue_futex_wake(q.consumer_sleeping, INT_MAX);
+    quellix_rt::futex_wake(q.consumer_sleeping, INT_MAX);
     q.drain_seq.fetch_add(1);
-    queue_futex_wake(q.drain_seq, INT_MAX);
+    quellix_rt::futex_wake(q.drain_seq, INT_MAX);
     while (node) {
         SbNode* next = node->next;
         // The queue lets go; a node a producer still holds stays its own
@@ -391,7 +377,7 @@ int sb_deinit(void) {
     q.node_pool.store(nullptr);
     // Producers waiting for room: no queue, nothing to wait for.
     q.room_seq.fetch_add(1);
-    queue_futex_wake(q.room_seq, INT_MAX);
+    quellix_rt::futex_wake(q.room_seq, INT_MAX);
     return 1;
 }
 
@@ -441,7 +427,7 @@ void sb_append(SbNode* node) {
     // sleep waiting for this very link is seen and woken.
     next_of(before).store(node, std::memory_order_seq_cst);
     if (q.consumer_sleeping.load(std::memory_order_seq_cst) && q.consumer_sleeping.exchange(0))
-        queue_futex_wake(q.consumer_sleeping, 1);
+        quellix_rt::futex_wake(q.consumer_sleeping, 1);
 }
 
 // Threads cannot be killed here: a host ends its consumer with an end flag
@@ -515,7 +501,7 @@ void sb_wait_until_empty(void) {
     wait_for(kLongPollNs, [&q] { return queue_empty(q); }, [&q] {
         q.drain_waiters.fetch_add(1, std::memory_order_seq_cst);
         const uint32_t seq = q.drain_seq.load(std::memory_order_seq_cst);
-        if (!queue_empty(q)) queue_futex_wait(q.drain_seq, seq);
+        if (!queue_empty(q)) quellix_rt::futex_wait(q.drain_seq, seq);
         q.drain_waiters.fetch_sub(1, std::memory_order_relaxed);
     });
 }

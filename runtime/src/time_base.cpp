@@ -1,9 +1,7 @@
 // The process-wide time line in 0.1 ms units and the drivers' scan pacing.
 // Every tick product goes through 128-bit mul_div: a nanosecond counter times
 // 10,000 would overflow 64 bits after about ten days.
-#include <linux/futex.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "exports.h"
+#include "futex_word.h"
 #include "platform/clock.h"
 
 namespace {
@@ -138,7 +137,7 @@ void wait_for_stamp_turn(uint32_t turn) {
         // the new turn after this look sees the sleeper and wakes it.
         g_turn_sleepers.fetch_add(1);
         const uint32_t seen = g_turn_now.load();
-        if (seen != turn) syscall(SYS_futex, &g_turn_now, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+        if (seen != turn) quellix_rt::futex_wait(g_turn_now, seen);
         g_turn_sleepers.fetch_sub(1);
     }
 }
@@ -250,7 +249,7 @@ void await_sdrv_timestamp_turn(const SdrvStampTurn* turn) {
 
 void end_sdrv_timestamp_turn(const SdrvStampTurn* turn) {
     g_turn_now.store(turn->turn + 1);
-    if (g_turn_sleepers.load() != 0) syscall(SYS_futex, &g_turn_now, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    if (g_turn_sleepers.load() != 0) quellix_rt::futex_wake(g_turn_now, INT_MAX);
 }
 
 }  // extern "C"
