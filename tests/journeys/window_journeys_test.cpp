@@ -2,6 +2,7 @@
 // fields and the keys in the traces, and compare mode.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,15 +466,41 @@ TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows)
 
     // The bar changed the file: it is saved before the recording starts.
     modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+    QElapsedTimer since_start;
+    since_start.start();
     ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
     ASSERT_TRUE(modal.Done()) << "no question about the changed file";
     ASSERT_EQ(SignalWindows().size(), 1u);
     window = SignalWindows().front();
     // The live picture comes into the area from its left edge, the rest of
     // the area blank. The simulated inputs change with nearly every scan:
-    // the bit rows show edges from the first columns on, not a flat run
-    // over the time before the recording.
+    // the bit rows show their first edge once the columns of the time since
+    // the start are drawn, not after a flat run over the time before it. A
+    // slow machine draws late steps as flat runs too, so the run is measured
+    // against the time that has passed since the click.
+    const auto first_edge_of = [](const WindowPicture& p) {
+        const int bit_top = p.names[0].first - 4, bit_bottom = p.names[3].second + 4;
+        for (int x = p.area_left; x < p.area_right; ++x)
+            if (ink_in(p, QRect(QPoint(x, bit_top), QPoint(x, bit_bottom))) > 8) return x;
+        return p.area_right;
+    };
     WindowPicture live;
+    int first_edge = -1;
+    qint64 edge_seen_ms = 0;
+    ASSERT_TRUE(wait_for([&] {
+        live = read_window(window);
+        if (live.names.size() != 8u) return false;
+        first_edge = first_edge_of(live);
+        edge_seen_ms = since_start.elapsed();
+        // An edge of the first file's picture is not one of the live rows'.
+        const int middle = (live.area_left + live.area_right) / 2;
+        return first_edge < live.area_right &&
+               ink_in(live, QRect(QPoint(middle, 0), QPoint(live.area_right, live.area_bottom))) == 0;
+    }, 10000)) << "no edge in the live bit rows";
+    // The project's time base: 20 ms a column.
+    const qint64 columns_passed = edge_seen_ms / 20;
+    EXPECT_LE(first_edge - live.area_left, columns_passed + 2)
+        << "the bit rows are flat up to x " << first_edge << ", " << edge_seen_ms << " ms after the click";
     const bool drawn = wait_for([&] {
         live = read_window(window);
         return live.names.size() == 8u && ink_in(live, QRect(live.area_left + 20, 0, 10, live.area_bottom)) > 0;
@@ -483,11 +510,6 @@ TEST_F(Journey, SecondRecordingAfterABarStartsCleanAndKeepsNamesBesideTheirRows)
     // The bar stayed with its file: no label band above the live rows.
     EXPECT_LE(live.names.front().first, before.names.front().first)
         << "the rows start at y " << live.names.front().first << ", before the bar at y " << before.names.front().first;
-    const int bit_top = live.names[0].first - 4, bit_bottom = live.names[3].second + 4;
-    int first_edge = live.area_right;
-    for (int x = live.area_left; x < live.area_right && first_edge == live.area_right; ++x)
-        if (ink_in(live, QRect(QPoint(x, bit_top), QPoint(x, bit_bottom))) > 8) first_edge = x;
-    EXPECT_LT(first_edge - live.area_left, 12) << "the bit rows are flat up to x " << first_edge;
     const int middle = (live.area_left + live.area_right) / 2;
     EXPECT_EQ(ink_in(live, QRect(QPoint(middle, 0), QPoint(live.area_right, live.area_bottom))), 0)
         << "the old picture in the right half of the area";
