@@ -20,21 +20,25 @@ constexpr bool kCheckByDefault = true;
 std::atomic<bool> g_check{kCheckByDefault};
 std::atomic<LockOrderViolationFn> g_handler{nullptr};
 
-// The ranked locks this thread holds, each once with its depth. Kept also
-// while the check is off, so switching it on finds the truth.
-struct Held {
-    const RankedLock* lock;
-    int depth;
-};
-constexpr int kMaxHeld = 8;  // there are five ranked locks
-thread_local Held t_held[kMaxHeld];
-thread_local int t_count = 0;
+}  // namespace
 
-Held* find_held(const RankedLock* lock) {
-    for (int i = 0; i < t_count; ++i)
-        if (t_held[i].lock == lock) return &t_held[i];
-    return nullptr;
-}
+// The ranked locks this thread holds, counted by rank, with the last one
+// taken of each rank for the report. Kept also while the check is off, so
+// switching it on finds the truth.
+struct RankedLockHolding {
+    static constexpr int kRanks = 8;
+    uint16_t count[kRanks];
+    const RankedLock* last[kRanks];
+
+    static const void* token();
+    static void taken(RankedLock* lock);
+    static void released(RankedLock* lock);
+    static void check_taking(const RankedLock* lock);
+};
+
+namespace {
+
+thread_local RankedLockHolding t_holding{};
 
 void report(const char* held, const char* taken) {
     if (LockOrderViolationFn fn = g_handler.load()) {
@@ -45,45 +49,53 @@ void report(const char* held, const char* taken) {
     std::abort();
 }
 
-// Before waiting for the lock, so an inversion is reported where it would
-// otherwise only deadlock now and then.
-void check_taking(const RankedLock* lock) {
-    if (!g_check.load(std::memory_order_relaxed) || find_held(lock)) return;
-    for (int i = 0; i < t_count; ++i)
-        if (t_held[i].lock->rank() > lock->rank()) report(t_held[i].lock->name(), lock->name());
-}
-
-void note_taken(const RankedLock* lock) {
-    if (Held* h = find_held(lock)) {
-        ++h->depth;
-        return;
-    }
-    if (t_count < kMaxHeld) t_held[t_count++] = {lock, 1};
-}
-
-void note_released(const RankedLock* lock) {
-    Held* h = find_held(lock);
-    if (!h || --h->depth > 0) return;
-    *h = t_held[--t_count];
-}
-
 }  // namespace
 
+// Any address unique to the thread while it runs.
+const void* RankedLockHolding::token() { return &t_holding; }
+
+void RankedLockHolding::taken(RankedLock* lock) {
+    if (lock->owner_.load(std::memory_order_relaxed) == token()) {
+        ++lock->depth_;
+        return;
+    }
+    lock->owner_.store(token(), std::memory_order_relaxed);
+    lock->depth_ = 1;
+    const int r = int(lock->rank_);
+    ++t_holding.count[r];
+    t_holding.last[r] = lock;
+}
+
+void RankedLockHolding::released(RankedLock* lock) {
+    if (lock->owner_.load(std::memory_order_relaxed) != token() || --lock->depth_ > 0) return;
+    lock->owner_.store(nullptr, std::memory_order_relaxed);
+    --t_holding.count[int(lock->rank_)];
+}
+
+// Before waiting for the lock, so an inversion is reported where it would
+// otherwise only deadlock now and then. Re-entering a held lock waits for
+// nothing.
+void RankedLockHolding::check_taking(const RankedLock* lock) {
+    if (!g_check.load(std::memory_order_relaxed) || lock->owner_.load(std::memory_order_relaxed) == token()) return;
+    for (int r = int(lock->rank_) + 1; r < kRanks; ++r)
+        if (t_holding.count[r] > 0) report(t_holding.last[r]->name(), lock->name());
+}
+
 void RankedLock::lock() {
-    check_taking(this);
+    RankedLockHolding::check_taking(this);
     cs_.lock();
-    note_taken(this);
+    RankedLockHolding::taken(this);
 }
 
 void RankedLock::unlock() {
-    note_released(this);
+    RankedLockHolding::released(this);
     cs_.unlock();
 }
 
 bool RankedLock::try_lock() {
     // A try never waits, so it cannot deadlock whatever is held.
     if (!cs_.try_lock()) return false;
-    note_taken(this);
+    RankedLockHolding::taken(this);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // of a higher rank could deadlock against a thread that keeps the order; the
 // check reports that at once, before the lock is waited for. It runs in
 // debug builds and wherever a test switches it on.
+#include <atomic>
 #include <cstdint>
 
 #include "platform/sync.h"
@@ -35,7 +36,12 @@ public:
     const char* name() const { return name_; }
 
 private:
+    friend struct RankedLockHolding;
     platform::CriticalSection cs_;
+    // The holding thread's token and its depth: a re-entry and a release
+    // are known without a search. Only the holder writes them.
+    std::atomic<const void*> owner_{nullptr};
+    int depth_ = 0;
     LockRank rank_;
     const char* name_;
 };

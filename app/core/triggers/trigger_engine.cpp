@@ -54,8 +54,17 @@ struct EngineState {
 };
 
 EngineState g;
+// Whether any trigger slot has a tree, written under the trigger lock with
+// every change of the used list: the consumer's pass for every packet looks
+// here first and takes the lock only when there is something to evaluate.
+std::atomic<bool> g_any_used{false};
 std::atomic<uint32_t> g_availability_mask{kTriggerAvailabilityMask};
 std::atomic<bool> g_suspended{false};
+
+void set_used_count(int count) {
+    g.used_count = count;
+    g_any_used.store(count > 0, std::memory_order_release);
+}
 
 int64_t sample_time() { return g.hooks.current_sample_time ? g.hooks.current_sample_time() : 0; }
 
@@ -314,7 +323,7 @@ void trigger_engine_init() {
     }
     for (FiredSlot& f : g.fired) f = {};
     g.fired_count = 0;
-    g.used_count = 0;
+    set_used_count(0);
     g.step_count = 0;
     g.block_mode = false;
     g.block_count = 0;
@@ -328,13 +337,13 @@ void trigger_engine_free() {
     std::lock_guard lock(g_trigger_lock);
     if (g.record)
         for (RuntimeTrigger& rt : g.record->runtime_triggers) release_runtime(rt);
-    g.used_count = 0;
+    set_used_count(0);
 }
 
 void trigger_replace_record(ProjectConfigRecord& target, const ProjectConfigRecord& source) {
     std::lock_guard lock(g_trigger_lock);
     for (RuntimeTrigger& rt : target.runtime_triggers) release_runtime(rt);
-    if (&target == g.record) g.used_count = 0;
+    if (&target == g.record) set_used_count(0);
     target = source;
 }
 
@@ -346,6 +355,9 @@ void trigger_build_trees(int mark_only) {
     std::lock_guard lock(g_trigger_lock);
     if (!g.record) return;
     ProjectConfigRecord& rec = *g.record;
+    // A pass that comes while the trees are built waits for them, as it
+    // would with trees before.
+    g_any_used.store(true, std::memory_order_release);
     if (g.hooks.drop_recording_windows) g.hooks.drop_recording_windows();
     const int count = std::clamp<int>(rec.trigger_count, 0, kMaxTriggers);
     for (int t = 0; t < kMaxRuntimeTriggers; ++t) {
@@ -376,6 +388,7 @@ int trigger_collect_used() {
     if (!g.record) return 0;
     for (int t = 0; t < kMaxRuntimeTriggers; ++t)
         if (g.record->runtime_triggers[t].root) g.used[g.used_count++] = t;
+    set_used_count(g.used_count);
     return g.used_count;
 }
 
@@ -414,6 +427,8 @@ int trigger_node_step(ConditionNode* node, int pulse) {
 
 void trigger_evaluate_all() {
     if (g_suspended.load(std::memory_order_relaxed)) return;
+    // Without a tree a pass steps nothing and asks for no wake-up.
+    if (!g_any_used.load(std::memory_order_acquire)) return;
     // Read before the trigger lock: the time belongs to the consumer.
     const int64_t now = sample_time();
     std::lock_guard lock(g_trigger_lock);

@@ -101,6 +101,22 @@ TEST_F(LockOrder, ALockTakenUnderOneOfAHigherRankIsReportedBeforeItIsWaitedFor) 
     // A try never waits, so it is never against the order.
     g_seen.clear();
     FreshLocks& locks = sets[std::size(cases)];
+    // A lock entered twice is held until its last release, and a lock taken
+    // by try counts as held like any other.
+    locks.trigger.lock();
+    locks.trigger.lock();
+    locks.trigger.unlock();
+    locks.values.lock();
+    locks.values.unlock();
+    locks.trigger.unlock();
+    locks.values.lock();
+    locks.values.unlock();
+    ASSERT_TRUE(locks.transfer.try_lock());
+    locks.cache.lock();
+    locks.cache.unlock();
+    locks.transfer.unlock();
+    EXPECT_EQ(seen(), (std::vector<std::string>{"values lock under trigger lock", "cache lock under transfer lock"}));
+    g_seen.clear();
     locks.cache.lock();
     ASSERT_TRUE(locks.trigger.try_lock());
     locks.trigger.unlock();

@@ -404,6 +404,32 @@ TEST_F(TriggerEngineTest, RebuildStartsEveryTriggerFromOff) {
     EXPECT_EQ(fire_times(0), (std::vector<int64_t>{0, 10}));
 }
 
+// A pass without trees skips the lock; every change of the trees must
+// still reach the next pass.
+TEST_F(TriggerEngineTest, PassesFollowTheTreesThroughEveryRebuildAndRelease) {
+    AddressRecord& a = watch(0, 0, 0);
+    scan(0, a, 20);  // no trees yet
+    trigger_build_trees(0);
+    scan(10, a, 20);
+    trigger_engine_free();
+    scan(20, a, 0);
+    scan(30, a, 20);  // released: nothing steps
+    trigger_build_trees(0);
+    scan(40, a, 20);
+    trigger_engine_init();
+    EXPECT_EQ(trigger_collect_used(), 0);
+    scan(50, a, 0);
+    scan(60, a, 20);
+    rec->triggers[0].enabled = 0;
+    trigger_build_trees(0);  // a tree, but not armed
+    scan(70, a, 0);
+    scan(80, a, 20);
+    trigger_arm(0);
+    scan(90, a, 0);
+    scan(100, a, 20);
+    EXPECT_EQ(fire_times(0), (std::vector<int64_t>{10, 40, 100}));
+}
+
 TEST_F(TriggerEngineTest, FiredTableHoldsATriggerOnceUntilTaken) {
     trigger_mark_fired(4, 100);
     trigger_mark_fired(4, 200);
