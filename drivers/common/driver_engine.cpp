@@ -534,11 +534,14 @@ void send_ip(int ip_num, unsigned size, const void* payload) {
 }
 
 DriverLockGuard::DriverLockGuard() {
-    if (SdrvCritSec* l = g_state.driver_lock) l->enter(l);
+    if (SdrvCritSec* l = g_state.driver_lock) {
+        l->enter(l);
+        holding_ = true;
+    }
 }
 DriverLockGuard::~DriverLockGuard() {
     if (in_turn_) g_rt.end_sdrv_timestamp_turn(&turn_);
-    if (SdrvCritSec* l = g_state.driver_lock) l->leave(l);
+    if (holding_) g_state.driver_lock->leave(g_state.driver_lock);
 }
 
 int64_t DriverLockGuard::real_stamp() {
@@ -547,10 +550,11 @@ int64_t DriverLockGuard::real_stamp() {
     if (!g_rt.reserve_sdrv_timestamp) return g_rt.get_sdrv_timestamp(&now, 0);
     in_turn_ = true;
     if (g_rt.reserve_sdrv_timestamp(&turn_) != 1) {
-        SdrvCritSec* l = g_state.driver_lock;
-        if (l) l->leave(l);
+        // The lock pairs each stamp with its turn; the turn alone then keeps
+        // the appends in stamp order, one copy at a time.
+        if (holding_) g_state.driver_lock->leave(g_state.driver_lock);
+        holding_ = false;
         g_rt.await_sdrv_timestamp_turn(&turn_);
-        if (l) l->enter(l);
     }
     return turn_.stamp;
 }

@@ -27,7 +27,8 @@ void reset_pool_ready();
 void send_ip(int ip_num, unsigned size, const void* payload);
 
 // Takes the driver lock of the runtime (held while a packet is stamped and
-// queued, so packets of all drivers enter the queue in time order).
+// queued, so packets of all drivers enter the queue in time order; a copy
+// that waits for its stamp's turn queues in its turn instead).
 class DriverLockGuard {
 public:
     DriverLockGuard();
@@ -37,15 +38,17 @@ public:
 
     // A real stamp, taken at most once per guard, for the packet queued
     // before the guard ends. When its step has not begun yet, the lock is
-    // left while the copy sleeps and entered again in stamp order: copies
-    // wait for the time line side by side, not one behind the other, and
-    // whatever a copy queues under the guard still enters the queue in
-    // stamp order.
+    // left while the copy sleeps, and the copy queues in its turn without
+    // the lock: copies wait for the time line side by side, not one behind
+    // the other, whatever a copy queues under the guard still enters the
+    // queue in stamp order, and a copy whose turn has come never waits for
+    // one that holds the lock only to reserve.
     int64_t real_stamp();
 
 private:
     SdrvStampTurn turn_{};
     bool in_turn_ = false;
+    bool holding_ = false;
 };
 
 }  // namespace drv::engine
