@@ -77,7 +77,7 @@ typedef struct XmemPool {
     int32_t element_count;
     int32_t element_size;
     int32_t used;       /* elements handed out */
-    int32_t reserved;   /* runtime-private: 1 until the pool is destroyed */
+    int32_t reserved;   /* runtime-private: its life and its waiters */
 } XmemPool;
 
 /* ---- packet queue ----------------------------------------------------- */
@@ -119,7 +119,8 @@ typedef int (*SbQueueDrainedFn)(void);
  * consumer wakes the waiting producers together once it has taken half of
  * the packets then waiting, so the queue never runs dry while they come
  * back; a node or packet given back elsewhere is seen within a millisecond.
- * Returns at once while there is room, and when the queue is not running. */
+ * Returns at once while there is room, and when the queue is not running
+ * or the pool is destroyed. */
 typedef void (*SbWaitForRoomFn)(XmemPool* pool);
 #define SB_WAIT_FOR_ROOM_EXPORT "sb_wait_for_room"
 

@@ -251,14 +251,20 @@ void return_retired(Queue& q) {
     quellix_rt::futex_wake(q.room_seq, INT_MAX);
 }
 
+// `pool` is held by the caller (quellix::pool_hold): a destroyed pool has
+// nothing to wait for, though its elements may still come back.
 bool room_for(const Queue& q, XmemPool* pool) {
     XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
-    return !nodes || (!quellix::pool_exhausted(nodes) && (!pool || !quellix::pool_exhausted(pool)));
+    return !nodes || (!quellix::pool_exhausted(nodes) &&
+                      (!pool || !quellix::pool_exhausted(pool) || quellix::pool_destroyed(pool)));
 }
 
 // Returns once a node (and an element of `pool`, if given) is free, or the
-// queue is gone.
+// queue or the pool is gone. The pool is held meanwhile: a renewal may
+// destroy it while its last packets are still queued, and the consumer's
+// return of them would otherwise free what the waiter still looks at.
 void wait_for_room(Queue& q, XmemPool* pool) {
+    if (pool && !quellix::pool_hold(pool)) return;
     while (!room_for(q, pool)) {
         q.room_waiters.fetch_add(1, std::memory_order_seq_cst);
         const uint32_t seq = q.room_seq.load(std::memory_order_seq_cst);
@@ -274,6 +280,7 @@ void wait_for_room(Queue& q, XmemPool* pool) {
         }
         q.room_waiters.fetch_sub(1, std::memory_order_relaxed);
     }
+    if (pool) quellix::pool_let_go(pool);
 }
 
 // The queue's hold of a former head ends (under the consumer's lock).
