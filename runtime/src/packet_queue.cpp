@@ -34,6 +34,9 @@ constexpr int64_t kLeastPollNs = 200;
 // A producer that waits for room sleeps at most this long between looks: a
 // node or packet given back by anyone but the consumer wakes nobody.
 constexpr long kRoomLookNs = 1000000;
+// Free nodes per producer woken for room: each woken producer appends until
+// the nodes are used up, so a few fill what the consumer freed.
+constexpr uint64_t kRoomPerWake = 256;
 // A drain wait within this long ago counts as a replay in progress.
 constexpr int64_t kReplayRecentNs = 2000000;
 
@@ -66,14 +69,22 @@ struct Queue {
     std::atomic<uint32_t> drain_seq{0};
     std::atomic<int> drain_waiters{0};
     std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
-    // Producers waiting for a node or a packet of their pool: the consumer
-    // wakes them all at once when `taken` reaches `room_at`, which the first
-    // waiter sets to half of the packets then waiting. So they come back
-    // while the other half still keeps the consumer busy, and they fill the
-    // queue in one go, not one node per wake-up.
+    // Producers waiting for a node: the consumer wakes them when `taken`
+    // reaches `room_at`, which the first waiter sets to half of the packets
+    // then waiting. So they come back while the other half still keeps the
+    // consumer busy, and they fill the queue in one go, not one node per
+    // wake-up. It wakes only as many as the free nodes need (one per
+    // kRoomPerWake) and sets `room_at` again for the rest; every one once
+    // nothing waits any more. Sixteen producers woken for every refill
+    // would cost a pair of context switches each for a few packets.
     alignas(64) std::atomic<uint32_t> room_seq{0};
     std::atomic<int> room_waiters{0};
     std::atomic<uint64_t> room_at{UINT64_MAX};
+    // Producers with nodes free but their own pool empty: only the return
+    // of packets helps them, so they are all woken whenever the consumer
+    // gives packets back to their pools.
+    alignas(64) std::atomic<uint32_t> pool_seq{0};
+    std::atomic<int> pool_waiters{0};
     // The consumer's poll before it sleeps for a packet (its own thread).
     std::atomic<int64_t> poll_average_ns{kShortPollNs};
     std::atomic<XmemPool*> node_pool{nullptr};  // while running
@@ -193,6 +204,23 @@ void wake_drain_waiters(Queue& q) {
     quellix_rt::futex_wake(q.drain_seq, INT_MAX);
 }
 
+// Under the consumer's lock, after it gave nodes back.
+void wake_room_waiters(Queue& q) {
+    const uint64_t t = q.taken.load(std::memory_order_relaxed);
+    if (q.room_waiters.load(std::memory_order_seq_cst) == 0 || t < q.room_at.load(std::memory_order_seq_cst)) return;
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
+    const uint64_t waiting = a > t ? a - t : 0;
+    q.room_seq.fetch_add(1, std::memory_order_seq_cst);
+    if (waiting == 0) {
+        q.room_at.store(UINT64_MAX, std::memory_order_relaxed);
+        quellix_rt::futex_wake(q.room_seq, INT_MAX);
+        return;
+    }
+    const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
+    q.room_at.store(t + std::max<uint64_t>(1, waiting / 2), std::memory_order_seq_cst);
+    quellix_rt::futex_wake(q.room_seq, int(std::max<uint64_t>(1, room / kRoomPerWake)));
+}
+
 void release_node(SbNode* node) {
     void* packet = node->packet;
     node->packet = nullptr;
@@ -219,7 +247,6 @@ bool drop_holders(SbNode* node, unsigned bits) {
 // Under the consumer's lock.
 void return_retired(Queue& q) {
     const int n = q.retired_count;
-    if (n == 0) return;
     q.retired_count = 0;
     // Packets by pool, so each pool gets its elements back in one go.
     void* packets[std::size(q.retired)];
@@ -242,13 +269,12 @@ void return_retired(Queue& q) {
         quellix::pool_free_batch(static_cast<XmemPool*>(owner(packets[i])), packets + i, j - i);
         i = j;
     }
-    quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
-    if (q.room_waiters.load(std::memory_order_seq_cst) == 0 ||
-        q.taken.load(std::memory_order_relaxed) < q.room_at.load(std::memory_order_seq_cst))
-        return;
-    q.room_at.store(UINT64_MAX, std::memory_order_relaxed);
-    q.room_seq.fetch_add(1, std::memory_order_seq_cst);
-    quellix_rt::futex_wake(q.room_seq, INT_MAX);
+    if (n) quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
+    if (pooled && q.pool_waiters.load(std::memory_order_seq_cst)) {
+        q.pool_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.pool_seq, INT_MAX);
+    }
+    wake_room_waiters(q);
 }
 
 // `pool` is held by the caller (quellix::pool_hold): a destroyed pool has
@@ -265,7 +291,17 @@ bool room_for(const Queue& q, XmemPool* pool) {
 // return of them would otherwise free what the waiter still looks at.
 void wait_for_room(Queue& q, XmemPool* pool) {
     if (pool && !quellix::pool_hold(pool)) return;
+    const timespec limit{0, kRoomLookNs};
     while (!room_for(q, pool)) {
+        XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
+        if (nodes && !quellix::pool_exhausted(nodes)) {
+            // Only the pool is empty.
+            q.pool_waiters.fetch_add(1, std::memory_order_seq_cst);
+            const uint32_t seq = q.pool_seq.load(std::memory_order_seq_cst);
+            if (!room_for(q, pool)) quellix_rt::futex_wait(q.pool_seq, seq, &limit);
+            q.pool_waiters.fetch_sub(1, std::memory_order_relaxed);
+            continue;
+        }
         q.room_waiters.fetch_add(1, std::memory_order_seq_cst);
         const uint32_t seq = q.room_seq.load(std::memory_order_seq_cst);
         const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
@@ -274,10 +310,7 @@ void wait_for_room(Queue& q, XmemPool* pool) {
         uint64_t before = q.room_at.load(std::memory_order_relaxed);
         while (at < before && !q.room_at.compare_exchange_weak(before, at, std::memory_order_seq_cst)) {
         }
-        if (!room_for(q, pool)) {
-            const timespec limit{0, kRoomLookNs};
-            quellix_rt::futex_wait(q.room_seq, seq, &limit);
-        }
+        if (!room_for(q, pool)) quellix_rt::futex_wait(q.room_seq, seq, &limit);
         q.room_waiters.fetch_sub(1, std::memory_order_relaxed);
     }
     if (pool) quellix::pool_let_go(pool);
@@ -385,6 +418,8 @@ int sb_deinit(void) {
     // Producers waiting for room: no queue, nothing to wait for.
     q.room_seq.fetch_add(1);
     quellix_rt::futex_wake(q.room_seq, INT_MAX);
+    q.pool_seq.fetch_add(1);
+    quellix_rt::futex_wake(q.pool_seq, INT_MAX);
     return 1;
 }
 
