@@ -116,11 +116,11 @@ typedef int (*SbQueueDrainedFn)(void);
 /* A second added export, also optional: a producer that got no node from
  * sb_make_new_intern (every node in use, or its pool empty) sleeps here
  * until there may be one again, then asks sb_make_new_intern once more. The
- * consumer wakes producers waiting for a node once it has taken half of the
- * packets then waiting, so the queue never runs dry while they come back (as
- * many as the free nodes need, and all once nothing waits), and producers
- * waiting for their pool whenever it gives packets back to pools; a node or
- * packet given back elsewhere is seen within a millisecond.
+ * consumer wakes the waiting producers once it has taken half of the
+ * packets then waiting, so the queue never runs dry while they come back:
+ * all that wait for their pool, and as many of those that wait for a node
+ * as the free nodes need (all once nothing waits); a node or packet given
+ * back elsewhere is seen within a millisecond.
  * Returns at once while there is room, and when the queue is not running
  * or the pool is destroyed. */
 typedef void (*SbWaitForRoomFn)(XmemPool* pool);

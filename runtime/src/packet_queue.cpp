@@ -69,20 +69,21 @@ struct Queue {
     std::atomic<uint32_t> drain_seq{0};
     std::atomic<int> drain_waiters{0};
     std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
-    // Producers waiting for a node: the consumer wakes them when `taken`
+    // Producers waiting for room: the consumer wakes them when `taken`
     // reaches `room_at`, which the first waiter sets to half of the packets
     // then waiting. So they come back while the other half still keeps the
     // consumer busy, and they fill the queue in one go, not one node per
-    // wake-up. It wakes only as many as the free nodes need (one per
-    // kRoomPerWake) and sets `room_at` again for the rest; every one once
-    // nothing waits any more. Sixteen producers woken for every refill
-    // would cost a pair of context switches each for a few packets.
+    // wake-up. Of those waiting for a node it wakes only as many as the
+    // free nodes need (one per kRoomPerWake) and sets `room_at` again for
+    // the rest; every one once nothing waits any more. Sixteen producers
+    // woken for every refill would cost a pair of context switches each
+    // for a few packets.
     alignas(64) std::atomic<uint32_t> room_seq{0};
     std::atomic<int> room_waiters{0};
     std::atomic<uint64_t> room_at{UINT64_MAX};
-    // Producers with nodes free but their own pool empty: only the return
-    // of packets helps them, so they are all woken whenever the consumer
-    // gives packets back to their pools.
+    // Producers with nodes free but their own pool empty: any of them may
+    // be the one whose packets came back, so they are all woken at
+    // `room_at`.
     alignas(64) std::atomic<uint32_t> pool_seq{0};
     std::atomic<int> pool_waiters{0};
     // The consumer's poll before it sleeps for a packet (its own thread).
@@ -204,21 +205,27 @@ void wake_drain_waiters(Queue& q) {
     quellix_rt::futex_wake(q.drain_seq, INT_MAX);
 }
 
-// Under the consumer's lock, after it gave nodes back.
+// Under the consumer's lock, after it gave nodes and packets back.
 void wake_room_waiters(Queue& q) {
     const uint64_t t = q.taken.load(std::memory_order_relaxed);
-    if (q.room_waiters.load(std::memory_order_seq_cst) == 0 || t < q.room_at.load(std::memory_order_seq_cst)) return;
+    const bool for_nodes = q.room_waiters.load(std::memory_order_seq_cst) != 0;
+    const bool for_pools = q.pool_waiters.load(std::memory_order_seq_cst) != 0;
+    if ((!for_nodes && !for_pools) || t < q.room_at.load(std::memory_order_seq_cst)) return;
     const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
     const uint64_t waiting = a > t ? a - t : 0;
-    q.room_seq.fetch_add(1, std::memory_order_seq_cst);
-    if (waiting == 0) {
-        q.room_at.store(UINT64_MAX, std::memory_order_relaxed);
-        quellix_rt::futex_wake(q.room_seq, INT_MAX);
-        return;
+    // Waiters for nodes left asleep come back when half of what waits now
+    // is taken, and all of them once nothing waits.
+    q.room_at.store(for_nodes && waiting ? t + std::max<uint64_t>(1, waiting / 2) : UINT64_MAX,
+                    std::memory_order_seq_cst);
+    if (for_pools) {
+        q.pool_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.pool_seq, INT_MAX);
     }
-    const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
-    q.room_at.store(t + std::max<uint64_t>(1, waiting / 2), std::memory_order_seq_cst);
-    quellix_rt::futex_wake(q.room_seq, int(std::max<uint64_t>(1, room / kRoomPerWake)));
+    if (for_nodes) {
+        const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
+        q.room_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.room_seq, waiting ? int(std::max<uint64_t>(1, room / kRoomPerWake)) : INT_MAX);
+    }
 }
 
 void release_node(SbNode* node) {
@@ -270,10 +277,6 @@ void return_retired(Queue& q) {
         i = j;
     }
     if (n) quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
-    if (pooled && q.pool_waiters.load(std::memory_order_seq_cst)) {
-        q.pool_seq.fetch_add(1, std::memory_order_seq_cst);
-        quellix_rt::futex_wake(q.pool_seq, INT_MAX);
-    }
     wake_room_waiters(q);
 }
 
@@ -294,24 +297,19 @@ void wait_for_room(Queue& q, XmemPool* pool) {
     const timespec limit{0, kRoomLookNs};
     while (!room_for(q, pool)) {
         XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
-        if (nodes && !quellix::pool_exhausted(nodes)) {
-            // Only the pool is empty.
-            q.pool_waiters.fetch_add(1, std::memory_order_seq_cst);
-            const uint32_t seq = q.pool_seq.load(std::memory_order_seq_cst);
-            if (!room_for(q, pool)) quellix_rt::futex_wait(q.pool_seq, seq, &limit);
-            q.pool_waiters.fetch_sub(1, std::memory_order_relaxed);
-            continue;
-        }
-        q.room_waiters.fetch_add(1, std::memory_order_seq_cst);
-        const uint32_t seq = q.room_seq.load(std::memory_order_seq_cst);
+        const bool for_pool = nodes && !quellix::pool_exhausted(nodes);  // only the pool is empty
+        std::atomic<int>& waiters = for_pool ? q.pool_waiters : q.room_waiters;
+        std::atomic<uint32_t>& seq_word = for_pool ? q.pool_seq : q.room_seq;
+        waiters.fetch_add(1, std::memory_order_seq_cst);
+        const uint32_t seq = seq_word.load(std::memory_order_seq_cst);
         const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
         const uint64_t t = q.taken.load(std::memory_order_relaxed);
         const uint64_t at = a > t ? t + (a - t) / 2 : t;
         uint64_t before = q.room_at.load(std::memory_order_relaxed);
         while (at < before && !q.room_at.compare_exchange_weak(before, at, std::memory_order_seq_cst)) {
         }
-        if (!room_for(q, pool)) quellix_rt::futex_wait(q.room_seq, seq, &limit);
-        q.room_waiters.fetch_sub(1, std::memory_order_relaxed);
+        if (!room_for(q, pool)) quellix_rt::futex_wait(seq_word, seq, &limit);
+        waiters.fetch_sub(1, std::memory_order_relaxed);
     }
     if (pool) quellix::pool_let_go(pool);
 }
