@@ -208,23 +208,24 @@ void wake_drain_waiters(Queue& q) {
 // Under the consumer's lock, after it gave nodes and packets back.
 void wake_room_waiters(Queue& q) {
     const uint64_t t = q.taken.load(std::memory_order_relaxed);
-    const bool for_nodes = q.room_waiters.load(std::memory_order_seq_cst) != 0;
+    const int for_nodes = q.room_waiters.load(std::memory_order_seq_cst);
     const bool for_pools = q.pool_waiters.load(std::memory_order_seq_cst) != 0;
     if ((!for_nodes && !for_pools) || t < q.room_at.load(std::memory_order_seq_cst)) return;
     const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
     const uint64_t waiting = a > t ? a - t : 0;
+    const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
+    const int wakes = waiting ? int(std::min<uint64_t>(std::max<uint64_t>(1, room / kRoomPerWake), INT_MAX)) : INT_MAX;
     // Waiters for nodes left asleep come back when half of what waits now
     // is taken, and all of them once nothing waits.
-    q.room_at.store(for_nodes && waiting ? t + std::max<uint64_t>(1, waiting / 2) : UINT64_MAX,
+    q.room_at.store(wakes < for_nodes ? t + std::max<uint64_t>(1, waiting / 2) : UINT64_MAX,
                     std::memory_order_seq_cst);
     if (for_pools) {
         q.pool_seq.fetch_add(1, std::memory_order_seq_cst);
         quellix_rt::futex_wake(q.pool_seq, INT_MAX);
     }
     if (for_nodes) {
-        const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
         q.room_seq.fetch_add(1, std::memory_order_seq_cst);
-        quellix_rt::futex_wake(q.room_seq, waiting ? int(std::max<uint64_t>(1, room / kRoomPerWake)) : INT_MAX);
+        quellix_rt::futex_wake(q.room_seq, wakes);
     }
 }
 
