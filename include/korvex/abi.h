@@ -77,7 +77,7 @@ typedef struct XmemPool {
     int32_t element_count;
     int32_t element_size;
     int32_t used;       /* elements handed out */
-    int32_t reserved;   /* runtime-private: 1 until the pool is destroyed */
+    int32_t reserved;   /* runtime-private: its life and its waiters */
 } XmemPool;
 
 /* ---- packet queue ----------------------------------------------------- */
@@ -116,10 +116,13 @@ typedef int (*SbQueueDrainedFn)(void);
 /* A second added export, also optional: a producer that got no node from
  * sb_make_new_intern (every node in use, or its pool empty) sleeps here
  * until there may be one again, then asks sb_make_new_intern once more. The
- * consumer wakes the waiting producers together once it has taken half of
- * the packets then waiting, so the queue never runs dry while they come
- * back; a node or packet given back elsewhere is seen within a millisecond.
- * Returns at once while there is room, and when the queue is not running. */
+ * consumer wakes the waiting producers once it has taken half of the
+ * packets then waiting, so the queue never runs dry while they come back:
+ * all that wait for their pool, and as many of those that wait for a node
+ * as the free nodes need (all once nothing waits); a node or packet given
+ * back elsewhere is seen within a millisecond.
+ * Returns at once while there is room, and when the queue is not running
+ * or the pool is destroyed. */
 typedef void (*SbWaitForRoomFn)(XmemPool* pool);
 #define SB_WAIT_FOR_ROOM_EXPORT "sb_wait_for_room"
 

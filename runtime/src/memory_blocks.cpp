@@ -53,10 +53,12 @@ struct PoolImpl {
     int32_t element_count;
     int32_t element_size;
     // Over the head's `used` and the word after it: the low half counts
-    // the elements handed out, the high half is 1 until the pool is
-    // destroyed. A destroy while elements are still out leaves the pool to
-    // go with the last of them, so no holder keeps freed memory; whoever
-    // brings the whole word to 0 frees it, and one change does both jobs.
+    // the elements handed out; in the high half, the lowest bit is 1 until
+    // the pool is destroyed and the bits above count the waiters that look
+    // at the pool (pool_hold). A destroy while elements are still out or a
+    // waiter still looks leaves the pool to go with the last of them, so
+    // nobody keeps freed memory; whoever brings the whole word to 0 frees
+    // it, and one change does both jobs.
     std::atomic<int64_t> state;
     // Low half: 1 + number of the top free element (0: none free); high
     // half: a tag that changes with every push and pop, so that a pop
@@ -81,6 +83,7 @@ static_assert(offsetof(PoolImpl, state) == offsetof(XmemPool, used) && offsetof(
 static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 constexpr int64_t kPoolAlive = int64_t(1) << 32;
+constexpr int64_t kPoolHold = kPoolAlive << 1;
 constexpr uint64_t kPoolImplSize = round16(sizeof(PoolImpl));
 
 PoolImpl* impl_of(XmemPool* pool) { return reinterpret_cast<PoolImpl*>(pool); }
@@ -233,6 +236,20 @@ void drop_state(PoolImpl* impl, int64_t amount) {
     if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) == amount) free_pool_block(impl);
 }
 
+// Ends the pool's own life (kPoolAlive) or a waiter's hold (kPoolHold); the
+// last of those and of the elements out frees it.
+void drop_pool_claim(PoolImpl* impl, int64_t claim) {
+    if (impl->uncounted) return;
+    if (owner_enter(impl)) {
+        const int64_t left = owner_drop_state(impl, claim);
+        owner_leave(impl);
+        if (left == 0) free_pool_block(impl);
+        return;
+    }
+    share_pool(impl);
+    drop_state(impl, claim);
+}
+
 }  // namespace
 
 extern "C" {
@@ -334,7 +351,7 @@ XmemPool* xmem_pool_create_intern(int count, int element_size) {
 void* xmem_pool_malloc_intern(XmemPool* pool) {
     if (!pool) return nullptr;
     PoolImpl* impl = impl_of(pool);
-    if (impl->state.load(std::memory_order_relaxed) < kPoolAlive) return nullptr;  // destroyed
+    if (!(impl->state.load(std::memory_order_relaxed) & kPoolAlive)) return nullptr;  // destroyed
     void* element;
     if (owner_enter(impl)) {
         element = owner_pop(impl);
@@ -383,15 +400,7 @@ void xmem_pool_destroy_intern(XmemPool** holder) {
     if (!holder || !*holder) return;
     PoolImpl* impl = impl_of(*holder);
     *holder = nullptr;
-    if (impl->uncounted) return;
-    if (owner_enter(impl)) {
-        const int64_t left = owner_drop_state(impl, kPoolAlive);
-        owner_leave(impl);
-        if (left == 0) free_pool_block(impl);
-        return;
-    }
-    share_pool(impl);
-    drop_state(impl, kPoolAlive);
+    drop_pool_claim(impl, kPoolAlive);
 }
 
 }  // extern "C"
@@ -406,6 +415,31 @@ XmemPool* quellix::create_uncounted_pool_in(void* storage, uint64_t bytes, int c
     impl_of(pool)->uncounted = true;
     impl_of(pool)->owner = nullptr;  // every producer and the consumer share it
     return pool;
+}
+
+bool quellix::pool_hold(XmemPool* pool) {
+    PoolImpl* impl = impl_of(pool);
+    if (impl->uncounted) return true;
+    if (owner_enter(impl)) {
+        const int64_t state = impl->state.load(std::memory_order_relaxed);
+        const bool alive = state & kPoolAlive;
+        if (alive) impl->state.store(state + kPoolHold, std::memory_order_relaxed);
+        owner_leave(impl);
+        return alive;
+    }
+    share_pool(impl);
+    int64_t state = impl->state.load(std::memory_order_relaxed);
+    do {
+        if (!(state & kPoolAlive)) return false;
+    } while (!impl->state.compare_exchange_weak(state, state + kPoolHold, std::memory_order_acquire,
+                                                std::memory_order_relaxed));
+    return true;
+}
+
+void quellix::pool_let_go(XmemPool* pool) { drop_pool_claim(impl_of(pool), kPoolHold); }
+
+bool quellix::pool_destroyed(XmemPool* pool) {
+    return !(impl_of(pool)->state.load(std::memory_order_relaxed) & kPoolAlive);
 }
 
 bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }

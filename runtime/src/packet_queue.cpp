@@ -34,6 +34,9 @@ constexpr int64_t kLeastPollNs = 200;
 // A producer that waits for room sleeps at most this long between looks: a
 // node or packet given back by anyone but the consumer wakes nobody.
 constexpr long kRoomLookNs = 1000000;
+// Free nodes per producer woken for room: each woken producer appends until
+// the nodes are used up, so a few fill what the consumer freed.
+constexpr uint64_t kRoomPerWake = 256;
 // A drain wait within this long ago counts as a replay in progress.
 constexpr int64_t kReplayRecentNs = 2000000;
 
@@ -66,14 +69,23 @@ struct Queue {
     std::atomic<uint32_t> drain_seq{0};
     std::atomic<int> drain_waiters{0};
     std::atomic<int64_t> last_drain_wait{INT64_MIN / 2};
-    // Producers waiting for a node or a packet of their pool: the consumer
-    // wakes them all at once when `taken` reaches `room_at`, which the first
-    // waiter sets to half of the packets then waiting. So they come back
-    // while the other half still keeps the consumer busy, and they fill the
-    // queue in one go, not one node per wake-up.
+    // Producers waiting for room: the consumer wakes them when `taken`
+    // reaches `room_at`, which the first waiter sets to half of the packets
+    // then waiting. So they come back while the other half still keeps the
+    // consumer busy, and they fill the queue in one go, not one node per
+    // wake-up. Of those waiting for a node it wakes only as many as the
+    // free nodes need (one per kRoomPerWake) and sets `room_at` again for
+    // the rest; every one once nothing waits any more. Sixteen producers
+    // woken for every refill would cost a pair of context switches each
+    // for a few packets.
     alignas(64) std::atomic<uint32_t> room_seq{0};
     std::atomic<int> room_waiters{0};
     std::atomic<uint64_t> room_at{UINT64_MAX};
+    // Producers with nodes free but their own pool empty: any of them may
+    // be the one whose packets came back, so they are all woken at
+    // `room_at`.
+    alignas(64) std::atomic<uint32_t> pool_seq{0};
+    std::atomic<int> pool_waiters{0};
     // The consumer's poll before it sleeps for a packet (its own thread).
     std::atomic<int64_t> poll_average_ns{kShortPollNs};
     std::atomic<XmemPool*> node_pool{nullptr};  // while running
@@ -193,6 +205,30 @@ void wake_drain_waiters(Queue& q) {
     quellix_rt::futex_wake(q.drain_seq, INT_MAX);
 }
 
+// Under the consumer's lock, after it gave nodes and packets back.
+void wake_room_waiters(Queue& q) {
+    const uint64_t t = q.taken.load(std::memory_order_relaxed);
+    const int for_nodes = q.room_waiters.load(std::memory_order_seq_cst);
+    const bool for_pools = q.pool_waiters.load(std::memory_order_seq_cst) != 0;
+    if ((!for_nodes && !for_pools) || t < q.room_at.load(std::memory_order_seq_cst)) return;
+    const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
+    const uint64_t waiting = a > t ? a - t : 0;
+    const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
+    const int wakes = waiting ? int(std::min<uint64_t>(std::max<uint64_t>(1, room / kRoomPerWake), INT_MAX)) : INT_MAX;
+    // Waiters for nodes left asleep come back when half of what waits now
+    // is taken, and all of them once nothing waits.
+    q.room_at.store(wakes < for_nodes ? t + std::max<uint64_t>(1, waiting / 2) : UINT64_MAX,
+                    std::memory_order_seq_cst);
+    if (for_pools) {
+        q.pool_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.pool_seq, INT_MAX);
+    }
+    if (for_nodes) {
+        q.room_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.room_seq, wakes);
+    }
+}
+
 void release_node(SbNode* node) {
     void* packet = node->packet;
     node->packet = nullptr;
@@ -219,7 +255,6 @@ bool drop_holders(SbNode* node, unsigned bits) {
 // Under the consumer's lock.
 void return_retired(Queue& q) {
     const int n = q.retired_count;
-    if (n == 0) return;
     q.retired_count = 0;
     // Packets by pool, so each pool gets its elements back in one go.
     void* packets[std::size(q.retired)];
@@ -242,38 +277,42 @@ void return_retired(Queue& q) {
         quellix::pool_free_batch(static_cast<XmemPool*>(owner(packets[i])), packets + i, j - i);
         i = j;
     }
-    quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
-    if (q.room_waiters.load(std::memory_order_seq_cst) == 0 ||
-        q.taken.load(std::memory_order_relaxed) < q.room_at.load(std::memory_order_seq_cst))
-        return;
-    q.room_at.store(UINT64_MAX, std::memory_order_relaxed);
-    q.room_seq.fetch_add(1, std::memory_order_seq_cst);
-    quellix_rt::futex_wake(q.room_seq, INT_MAX);
+    if (n) quellix::pool_free_batch(q.node_storage, reinterpret_cast<void* const*>(q.retired), n);
+    wake_room_waiters(q);
 }
 
+// `pool` is held by the caller (quellix::pool_hold): a destroyed pool has
+// nothing to wait for, though its elements may still come back.
 bool room_for(const Queue& q, XmemPool* pool) {
     XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
-    return !nodes || (!quellix::pool_exhausted(nodes) && (!pool || !quellix::pool_exhausted(pool)));
+    return !nodes || (!quellix::pool_exhausted(nodes) &&
+                      (!pool || !quellix::pool_exhausted(pool) || quellix::pool_destroyed(pool)));
 }
 
 // Returns once a node (and an element of `pool`, if given) is free, or the
-// queue is gone.
+// queue or the pool is gone. The pool is held meanwhile: a renewal may
+// destroy it while its last packets are still queued, and the consumer's
+// return of them would otherwise free what the waiter still looks at.
 void wait_for_room(Queue& q, XmemPool* pool) {
+    if (pool && !quellix::pool_hold(pool)) return;
+    const timespec limit{0, kRoomLookNs};
     while (!room_for(q, pool)) {
-        q.room_waiters.fetch_add(1, std::memory_order_seq_cst);
-        const uint32_t seq = q.room_seq.load(std::memory_order_seq_cst);
+        XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
+        const bool for_pool = nodes && !quellix::pool_exhausted(nodes);  // only the pool is empty
+        std::atomic<int>& waiters = for_pool ? q.pool_waiters : q.room_waiters;
+        std::atomic<uint32_t>& seq_word = for_pool ? q.pool_seq : q.room_seq;
+        waiters.fetch_add(1, std::memory_order_seq_cst);
+        const uint32_t seq = seq_word.load(std::memory_order_seq_cst);
         const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
         const uint64_t t = q.taken.load(std::memory_order_relaxed);
         const uint64_t at = a > t ? t + (a - t) / 2 : t;
         uint64_t before = q.room_at.load(std::memory_order_relaxed);
         while (at < before && !q.room_at.compare_exchange_weak(before, at, std::memory_order_seq_cst)) {
         }
-        if (!room_for(q, pool)) {
-            const timespec limit{0, kRoomLookNs};
-            quellix_rt::futex_wait(q.room_seq, seq, &limit);
-        }
-        q.room_waiters.fetch_sub(1, std::memory_order_relaxed);
+        if (!room_for(q, pool)) quellix_rt::futex_wait(seq_word, seq, &limit);
+        waiters.fetch_sub(1, std::memory_order_relaxed);
     }
+    if (pool) quellix::pool_let_go(pool);
 }
 
 // The queue's hold of a former head ends (under the consumer's lock).
@@ -378,6 +417,8 @@ int sb_deinit(void) {
     // Producers waiting for room: no queue, nothing to wait for.
     q.room_seq.fetch_add(1);
     quellix_rt::futex_wake(q.room_seq, INT_MAX);
+    q.pool_seq.fetch_add(1);
+    quellix_rt::futex_wake(q.pool_seq, INT_MAX);
     return 1;
 }
 

@@ -26,6 +26,15 @@ XmemPool* create_uncounted_pool_in(void* storage, uint64_t bytes, int count, int
 // No element free just now (a glance without taking one).
 bool pool_exhausted(XmemPool* pool);
 
+// Keeps a pool's memory while the caller looks at it, even across a destroy
+// by another thread and the return of its last element: the last of the
+// holds, the elements and the pool's own life frees it. False (and no hold)
+// when the pool is already destroyed. Every true answer needs one pool_let_go.
+bool pool_hold(XmemPool* pool);
+void pool_let_go(XmemPool* pool);
+// Destroyed, though its memory may still be held or elements still out.
+bool pool_destroyed(XmemPool* pool);
+
 // Drops a reference of `count` elements of `pool`; those that lost their
 // last go back together, with one exchange and one change of the count.
 void pool_free_batch(XmemPool* pool, void* const* elements, int count);

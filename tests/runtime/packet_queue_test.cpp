@@ -15,6 +15,17 @@ std::vector<uint8_t> bytes_of(void* packet, size_t n) {
     return std::vector<uint8_t>(p, p + n);
 }
 
+// Queues `count` packets of `pool`, which then has none left.
+void queue_all_of(XmemPool* pool, int count) {
+    for (int i = 0; i < count; ++i) {
+        SbNode* node = rt().sb_make_new_intern(pool, 0);
+        ASSERT_NE(node, nullptr);
+        rt().sb_append(node);
+        rt().sb_unused(node, SB_HOLD_PRODUCER);
+    }
+    ASSERT_EQ(rt().sb_make_new_intern(pool, 0), nullptr);
+}
+
 void consume_one() {
     void* p = rt().sb_get_next_top();
     rt().xfree_intern(&p);
@@ -317,13 +328,7 @@ TEST_F(PacketQueue, WaitForRoomEndsWhenTheConsumerMakesRoomOrTheQueueGoes) {
     rt().sb_wait_for_room(pool);  // room: at once
     for (bool teardown : {false, true}) {
         SCOPED_TRACE(teardown ? "teardown" : "consumer");
-        for (int i = 0; i < 3; ++i) {
-            SbNode* node = rt().sb_make_new_intern(pool, 0);
-            ASSERT_NE(node, nullptr);
-            rt().sb_append(node);
-            rt().sb_unused(node, SB_HOLD_PRODUCER);
-        }
-        ASSERT_EQ(rt().sb_make_new_intern(pool, 0), nullptr);
+        ASSERT_NO_FATAL_FAILURE(queue_all_of(pool, 3));
         std::atomic<bool> returned{false};
         std::thread producer([&] {
             rt().sb_wait_for_room(pool);
@@ -353,6 +358,36 @@ TEST_F(PacketQueue, WaitForRoomEndsWhenTheConsumerMakesRoomOrTheQueueGoes) {
         }
     }
     rt().xmem_pool_destroy_intern(&pool);
+}
+
+// A renewal may destroy a producer's pool while the producer waits for room
+// in it and the pool's last packets are still queued. The wait ends, as a
+// destroyed pool gives nothing more, whether or not those packets come back
+// first; and the pool's memory lasts until the waiter and the last packet
+// have both let go of it, whichever is last (an AddressSanitizer build sees
+// any look at it after that).
+TEST_F(PacketQueue, AProducersPoolDestroyedWhileItWaitsForRoomEndsTheWait) {
+    for (bool packets_back_first : {false, true}) {
+        SCOPED_TRACE(packets_back_first ? "its packets come back during the wait" : "its packets stay queued");
+        XmemPool* pool = rt().xmem_pool_create_intern(3, 16);
+        ASSERT_NO_FATAL_FAILURE(queue_all_of(pool, 3));
+        std::thread producer([pool] { rt().sb_wait_for_room(pool); });
+        // The waiter holds the pool while it looks at it: the word after
+        // `used` shows the pool's life and its waiters.
+        while (std::atomic_ref<int32_t>(pool->reserved).load() == 1) std::this_thread::yield();
+        XmemPool* renewal = pool;
+        rt().xmem_pool_destroy_intern(&renewal);
+        // Three packets, then one more so the last one's node is let go.
+        const auto drain = [] {
+            for (int i = 0; i < 3; ++i) consume_one();
+            rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+            consume_one();
+        };
+        if (packets_back_first) drain();
+        producer.join();
+        if (!packets_back_first) drain();
+        EXPECT_EQ(rt().sb_queue_drained(), 1);
+    }
 }
 
 TEST_F(PacketQueue, DeinitWakesABlockedConsumerAndLaterCallsAreSafe) {
