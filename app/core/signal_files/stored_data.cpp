@@ -182,10 +182,10 @@ struct PageRecord {
 // so that a seek does not pay for a large read it may not use.
 constexpr size_t kSlotOnwardRead = size_t(1) << 20;
 
-// The header page_record decoded last, while its page stays as it was: a
-// walk's step decodes the same record up to three times (as the record
+// The headers page_record decoded last, while their page stays as it was:
+// a walk's step decodes the same record up to three times (as the record
 // after the last step's, as its own, and to replay it). Under the slot
-// read lock; any page load forgets it.
+// read lock; any page load forgets them.
 struct LastDecoded {
     const SignalFileSlot* slot = nullptr;
     int64_t pos = -1;
@@ -196,10 +196,11 @@ struct LastDecoded {
     size_t header_size = 0;
     int64_t next = 0;
 };
-LastDecoded g_last_decoded;
+LastDecoded g_last_decoded[2];
+int g_last_decoded_older = 0;
 
 bool load_page(SignalFileSlot& s, int64_t pos) {
-    g_last_decoded.slot = nullptr;
+    for (LastDecoded& last : g_last_decoded) last.slot = nullptr;
     const int64_t limit = s.reader.records_end();
     const bool onward = s.page.valid > 0 && pos > s.page.position && pos <= s.page.position + int64_t(s.page.valid);
     const size_t size = onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : kSlotPageSize;
@@ -222,14 +223,15 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
         }
     }
     size_t off = size_t(pos - s.page.position);
-    LastDecoded& last = g_last_decoded;
-    if (last.slot == &s && last.pos == pos && last.page_position == s.page.position && last.page_valid == s.page.valid &&
-        last.page_bytes == s.page.buffer.data()) {
-        out.header = last.header;
-        out.header_size = last.header_size;
-        out.next = last.next;
-        out.payload = s.page.buffer.data() + off + last.header_size;
-        return true;
+    for (const LastDecoded& last : g_last_decoded) {
+        if (last.slot == &s && last.pos == pos && last.page_position == s.page.position &&
+            last.page_valid == s.page.valid && last.page_bytes == s.page.buffer.data()) {
+            out.header = last.header;
+            out.header_size = last.header_size;
+            out.next = last.next;
+            out.payload = s.page.buffer.data() + off + last.header_size;
+            return true;
+        }
     }
     DecodedHeader d;
     if (decode_record_header(s.page.buffer.data() + off, s.page.valid - off, d) != HeaderDecode::kOk) return false;
@@ -239,7 +241,9 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     if (out.next > limit) return false;
     if (off + d.header_size + d.header.length <= s.page.valid) {
         out.payload = s.page.buffer.data() + off + d.header_size;
-        last = LastDecoded{&s, pos, s.page.position, s.page.valid, s.page.buffer.data(), d.header, d.header_size, out.next};
+        g_last_decoded[g_last_decoded_older] =
+            LastDecoded{&s, pos, s.page.position, s.page.valid, s.page.buffer.data(), d.header, d.header_size, out.next};
+        g_last_decoded_older ^= 1;
     } else {
         out.own.resize(d.header.length);
         if (s.reader.file().pread(out.own.data(), out.own.size(), pos + int64_t(d.header_size)) != out.own.size())
