@@ -194,6 +194,7 @@ public:
 private:
     void Progress(int percent, const std::string& text) {
         last_percent_ = percent;
+        if (hold_) hold_->let_go();  // the progress may show windows that read stored data
         if (r_.progress) r_.progress(percent, text);
     }
     std::string Header(int mode, bool fine) const;
@@ -203,6 +204,7 @@ private:
     // True once the user has asked to stop; asked every 4096 rows.
     bool Cancelled() {
         if (!r_.cancelled || (++cancel_poll_ & 4095) != 0) return cancelled_;
+        if (hold_) hold_->let_go();
         return cancelled_ = cancelled_ || r_.cancelled();
     }
     void TimeStepLoop(ExportFile& file);
@@ -213,6 +215,8 @@ private:
     int last_percent_ = 0;
     SignalFileDate date_{};
     std::optional<RowClock> clock_;
+    // Keeps the reader's locks from row to row while the rows are walked.
+    std::optional<SlotWalkHold> hold_;
     // The file's end, one tick after its last record: it closes the file
     // and stores no record of its own.
     int64_t file_end_ = INT64_MAX;
@@ -272,10 +276,13 @@ TextExportResult TextExporter::Run() {
     if (r_.data.time_range(r_.slot, &start, &end, &date_) && end > start) file_end_ = end;
     clock_.emplace(date_, sep_);
     const int mode = r_.cycle_mode ? r_.cycle_mode() : 0;
-    if (mode == 1)
+    if (mode == 1) {
         CycleExactLoop(file);
-    else
+    } else {
+        hold_.emplace();
         TimeStepLoop(file);
+        hold_.reset();
+    }
     Progress(101, "");
     result.rows = rows_;
     if (cancelled_) {

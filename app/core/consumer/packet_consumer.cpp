@@ -33,6 +33,12 @@ struct PendingRange {
     uint32_t minimum, maximum;
 };
 
+// A run of pending ranges of one data type: [begin, end) of the list.
+struct PendingRun {
+    uint32_t begin, end;
+    uint8_t data_type;
+};
+
 struct AcqRuntime {
     AcqSetup setup;
     std::unique_ptr<platform::Thread> thread;
@@ -83,6 +89,8 @@ struct AcqRuntime {
     // back to the records before anything else decodes the channel or reads
     // its held packet whole; under the values lock.
     std::vector<PendingRange> pending_ranges[kChannelCount];
+    // The pending list's runs of one data type, found once when it is filled.
+    std::vector<PendingRun> pending_runs[kChannelCount];
     uint64_t pending_plan[kChannelCount]{};  // serial of the plan that filled them, 0 none
     // Entries of a table not yet replaced whose record moved to another
     // channel's table: decoded into the record itself, as that channel may
@@ -228,6 +236,7 @@ void write_back_ranges(int channel) {
         p.record->running_maximum = p.maximum;
     }
     a.pending_ranges[channel].clear();
+    a.pending_runs[channel].clear();
     a.moved_entries[channel].clear();
     a.pending_plan[channel] = 0;
 }
@@ -248,6 +257,13 @@ void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& 
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const PendingRange& x, const PendingRange& y) { return x.data_type < y.data_type; });
+    std::vector<PendingRun>& runs = a.pending_runs[channel];
+    for (uint32_t i = 0, n = uint32_t(list.size()); i < n;) {
+        uint32_t end = i;
+        while (end < n && list[end].data_type == list[i].data_type) ++end;
+        runs.push_back(PendingRun{i, end, list[i].data_type});
+        i = end;
+    }
     a.pending_plan[channel] = plan.serial;
 }
 
@@ -262,13 +278,13 @@ void follow_range_run(PendingRange* p, PendingRange* end, const uint8_t* data, i
             acq_follow_range(kType, acq_load_raw(kType, data + p->at), p->minimum, p->maximum);
 }
 
-// The pending list is sorted by data type (take_ranges).
+// The pending list goes in runs of one data type (take_ranges).
 void follow_ranges(int channel, const uint8_t* data, int32_t length) {
-    std::vector<PendingRange>& list = acq().pending_ranges[channel];
-    for (PendingRange *p = list.data(), *end = p + list.size(); p != end;) {
-        PendingRange* run = p;
-        while (run != end && run->data_type == p->data_type) ++run;
-        switch (p->data_type) {
+    AcqRuntime& a = acq();
+    PendingRange* list = a.pending_ranges[channel].data();
+    for (const PendingRun& r : a.pending_runs[channel]) {
+        PendingRange *p = list + r.begin, *run = list + r.end;
+        switch (r.data_type) {
             case kAcqByte: follow_range_run<kAcqByte>(p, run, data, length); break;
             case kAcqSignedByte: follow_range_run<kAcqSignedByte>(p, run, data, length); break;
             case kAcqWord: follow_range_run<kAcqWord>(p, run, data, length); break;
@@ -278,7 +294,6 @@ void follow_ranges(int channel, const uint8_t* data, int32_t length) {
             case kAcqFloat: follow_range_run<kAcqFloat>(p, run, data, length); break;
             default: break;  // no range follows
         }
-        p = run;
     }
 }
 
@@ -898,6 +913,7 @@ void reset_state(AcqRuntime& a) {
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
     std::fill(std::begin(a.partial), std::end(a.partial), false);
     for (auto& list : a.pending_ranges) list.clear();
+    for (auto& list : a.pending_runs) list.clear();
     for (auto& list : a.moved_entries) list.clear();
     std::fill(std::begin(a.names_moved), std::end(a.names_moved), false);
     std::fill(std::begin(a.pending_plan), std::end(a.pending_plan), 0);
@@ -1003,32 +1019,112 @@ void acq_replay_decode_all() {
     for (int c = 0; c < kChannelCount; ++c) decode_held_whole(c);
 }
 
-int acq_decode_replayed(void* packet) {
+namespace {
+
+// A walk's hold (acq_replay_hold_begin) on this thread: while `held`, this
+// thread owns the decoder and the values lock from one replayed record to
+// the next.
+struct ReplayHold {
+    int depth = 0;
+    bool held = false;
+    int records = 0;  // decoded since the hold was taken
+};
+thread_local ReplayHold t_replay_hold;
+
+// Records decoded under one taking of a walk's hold: then it is let go, so
+// that a thread waiting for the values lock is held up for a few records at
+// most.
+constexpr int kReplayHoldRecords = 64;
+
+// Whether a replayed packet may be decoded now on this thread: the decoder
+// is free (or this thread's walk holds it), the consumer runs, no recording
+// runs (a recording hands every packet to the recorder and the triggers,
+// which the consumer thread alone calls) and nothing queued before is still
+// waiting or in process. Outside a walk's hold `own` takes the decoder;
+// under one the decoder and the values lock stay with the hold, and a
+// refusal lets them go, as the packet then goes through the queue.
+bool may_decode_replayed(std::unique_lock<std::mutex>& own) {
     AcqRuntime& a = acq();
     const SbQueueDrainedFn drained = api().sb_queue_drained;
-    if (!drained || !packet || !values_packet(packet)) return 0;
-    std::unique_lock hold(a.decoder, std::try_to_lock);
-    // A recording hands every packet to the recorder and the triggers,
-    // which the consumer thread alone calls.
-    if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
+    ReplayHold& h = t_replay_hold;
+    if (h.depth == 0) {
+        own = std::unique_lock(a.decoder, std::try_to_lock);
+        return own.owns_lock() && a.decoder_open && !recording() && !a.section_copy.load() && drained();
+    }
+    if (!h.held) {
+        if (!a.decoder.try_lock()) return false;
+        g_acq_values_lock.lock();
+        h.held = true;
+        h.records = 0;
+    }
+    if (a.decoder_open && !recording() && !a.section_copy.load() && drained()) return true;
+    acq_replay_hold_release();
+    return false;
+}
+
+// After a record decoded under a walk's hold.
+void count_held_record() {
+    ReplayHold& h = t_replay_hold;
+    if (h.held && ++h.records >= kReplayHoldRecords) acq_replay_hold_release();
+}
+
+// The values lock, unless this thread's walk holds it already.
+class ValuesLockUnlessHeld {
+public:
+    ValuesLockUnlessHeld() : take_(!t_replay_hold.held) {
+        if (take_) g_acq_values_lock.lock();
+    }
+    ~ValuesLockUnlessHeld() {
+        if (take_) g_acq_values_lock.unlock();
+    }
+    ValuesLockUnlessHeld(const ValuesLockUnlessHeld&) = delete;
+    ValuesLockUnlessHeld& operator=(const ValuesLockUnlessHeld&) = delete;
+
+private:
+    bool take_;
+};
+
+}  // namespace
+
+void acq_replay_hold_begin() { ++t_replay_hold.depth; }
+
+void acq_replay_hold_end() {
+    ReplayHold& h = t_replay_hold;
+    if (h.depth == 0) return;
+    if (--h.depth == 0) acq_replay_hold_release();
+}
+
+void acq_replay_hold_release() {
+    ReplayHold& h = t_replay_hold;
+    if (!h.held) return;
+    h.held = false;
+    g_acq_values_lock.unlock();
+    acq().decoder.unlock();
+}
+
+int acq_decode_replayed(void* packet) {
+    if (!api().sb_queue_drained || !packet || !values_packet(packet)) return 0;
+    std::unique_lock<std::mutex> own;
+    if (!may_decode_replayed(own)) return 0;
     process_packet(packet, true);
+    count_held_record();
     return 1;
 }
 
 int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length) {
     AcqRuntime& a = acq();
-    const SbQueueDrainedFn drained = api().sb_queue_drained;
-    if (!drained || channel < 0 || channel >= kChannelCount || length < 0 || (length > 0 && !values)) return 0;
-    std::unique_lock hold(a.decoder, std::try_to_lock);
-    if (!hold.owns_lock() || !a.decoder_open || recording() || a.section_copy.load() || !drained()) return 0;
+    if (!api().sb_queue_drained || channel < 0 || channel >= kChannelCount || length < 0 || (length > 0 && !values))
+        return 0;
+    std::unique_lock<std::mutex> own;
+    if (!may_decode_replayed(own)) return 0;
     const int64_t size = SB_PACKET_HEADER_SIZE + int64_t(length);
-    std::lock_guard lock(g_acq_values_lock);
+    const ValuesLockUnlessHeld lock;
     ChannelTableRow& row = a.rows[channel];
     // Refilling a heap block that nothing but the row holds is holding a
     // new packet of the same bytes, without an allocation per record.
     void* block = row.held_packet;
     bool held = false;
-    if (block && packet_size_of(block) == size) {
+    if (block && row.held_size == size) {
         auto* h = reinterpret_cast<XmemBlockHeader*>(static_cast<uint8_t*>(block) - XMEM_HEADER_SIZE);
         held = h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
     }
@@ -1039,6 +1135,7 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
     if (length) std::memcpy(b + SB_PACKET_HEADER_SIZE, values, size_t(length));
     store_and_decode(channel, block, time, length, true, held);
     if (!held) api().xfree_intern(&block);  // the row holds its own reference
+    count_held_record();
     return 1;
 }
 
@@ -1137,7 +1234,7 @@ int set_channel_group(int group, int count, AddressRecord** records) {
 
 int channel_group_update_values(int group) {
     if (group < 0 || group >= kChannelGroupCount) return group;
-    std::lock_guard lock(g_acq_values_lock);
+    const ValuesLockUnlessHeld lock;
     AcqRuntime& a = acq();
     const ChannelGroup& g = a.groups[group];
     // The current time only changes under the values lock, held here.
@@ -1149,7 +1246,7 @@ int channel_group_update_values(int group) {
 
 int channel_group_update_entries(int group, const int* entries, int count) {
     if (group < 0 || group >= kChannelGroupCount) return group;
-    std::lock_guard lock(g_acq_values_lock);
+    const ValuesLockUnlessHeld lock;
     AcqRuntime& a = acq();
     const ChannelGroup& g = a.groups[group];
     const int64_t now = a.current_time.load();

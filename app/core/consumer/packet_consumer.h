@@ -139,6 +139,19 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
 void acq_replay_decode_only(const AddressRecord* const* records, int count);
 void acq_replay_decode_all();
 
+// While a walk replays record after record on this thread, the decoder and
+// the values lock its replays take are kept from one record to the next
+// (and this thread's own readers of the values take the lock within it),
+// instead of being taken and let go for each record. They are let go every
+// few dozen records, when a record must go through the queue, by
+// acq_replay_hold_release, and when the outermost hold ends. The caller
+// lets go before anything that waits for the consumer thread, and keeps
+// every lock it takes before the decoder (the slot read lock) for as long
+// as it holds. Calls nest.
+void acq_replay_hold_begin();
+void acq_replay_hold_end();
+void acq_replay_hold_release();
+
 void acq_lock_values();
 void acq_unlock_values();
 

@@ -55,10 +55,16 @@ void runtime_sinks() {
         if (runtime_bound() && !acq_decode_replayed(node->packet)) g_quellix_api.sb_append(node);
     };
     g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
+        acq_replay_hold_release();  // the consumer may have to make room
         if (runtime_bound()) g_quellix_api.send_ip_packet(ip_num, channel, unsigned(length), payload);
     };
     g_sinks.flush = [] {
-        if (runtime_bound()) g_quellix_api.sb_wait_until_empty();
+        if (!runtime_bound()) return;
+        // Everything decoded at once and nothing queued since: no wait, and
+        // a walk's hold of the decoder stays.
+        if (g_quellix_api.sb_queue_drained && g_quellix_api.sb_queue_drained()) return;
+        acq_replay_hold_release();
+        g_quellix_api.sb_wait_until_empty();
     };
     g_sinks.values = [](int channel, int64_t time, const uint8_t* values, size_t length) {
         return runtime_bound() && acq_replay_values(channel, time, values, int32_t(length)) == 1;
@@ -69,6 +75,7 @@ void runtime_sinks() {
 // packet it takes.
 SbNode* make_node(size_t size) {
     if (!runtime_bound()) return nullptr;
+    acq_replay_hold_release();
     for (int i = 0; i < 10000; ++i) {
         if (SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, int(size))) return node;
         ::usleep(1000);
@@ -94,11 +101,13 @@ void collecting_sinks() {
         g_collected.push_back({0, p[0], time, std::vector<uint8_t>(p, p + size)});
     };
     g_sinks.send = [](int ip_num, int channel, const uint8_t* payload, size_t length) {
+        acq_replay_hold_release();
         g_collected.push_back({ip_num, channel, internal_packet_time(ip_num, payload, length),
                                std::vector<uint8_t>(payload, payload + length)});
     };
     g_sinks.values = nullptr;
     g_sinks.flush = [] {
+        acq_replay_hold_release();
         std::stable_sort(g_collected.begin(), g_collected.end(),
                          [](const CollectedItem& a, const CollectedItem& b) { return a.time < b.time; });
         for (const CollectedItem& item : g_collected) {
@@ -114,15 +123,51 @@ void collecting_sinks() {
 
 // ---- slot access -------------------------------------------------------------------
 
+// Positionings under one entering of a walk's hold: then it is let go, so
+// that another thread's reader gets its turn.
+constexpr int kSlotWalkSteps = 64;
+
+// This thread's walk holds (SlotWalkHold) and the positionings left before
+// the slot read lock they entered is let go; 0 while it is not entered.
+thread_local int t_walk_holds = 0;
+thread_local int t_walk_steps_left = 0;
+
+void slot_walk_let_go() {
+    if (t_walk_steps_left == 0) return;
+    // The decoder is taken under the slot read lock: it goes first.
+    acq_replay_hold_release();
+    t_walk_steps_left = 0;
+    if (g_slot_read_lock) g_slot_read_lock->leave();
+}
+
 class SlotLock {
 public:
-    SlotLock() {
-        if (g_slot_read_lock) g_slot_read_lock->enter();
+    SlotLock() : take_(t_walk_holds == 0) {
+        if (!g_slot_read_lock) return;
+        if (take_) {
+            g_slot_read_lock->enter();
+        } else if (t_walk_steps_left == 0) {
+            g_slot_read_lock->enter();
+            t_walk_steps_left = kSlotWalkSteps;
+        }
     }
     ~SlotLock() {
-        if (g_slot_read_lock) g_slot_read_lock->leave();
+        if (take_ && g_slot_read_lock) g_slot_read_lock->leave();
     }
+    SlotLock(const SlotLock&) = delete;
+    SlotLock& operator=(const SlotLock&) = delete;
+
+private:
+    bool take_;
 };
+
+// After a positioning under a walk's hold.
+void count_walk_step() {
+    if (t_walk_steps_left == 1)
+        slot_walk_let_go();
+    else if (t_walk_steps_left > 1)
+        --t_walk_steps_left;
+}
 
 struct PageRecord {
     RecordHeader header;
@@ -137,7 +182,25 @@ struct PageRecord {
 // so that a seek does not pay for a large read it may not use.
 constexpr size_t kSlotOnwardRead = size_t(1) << 20;
 
+// The headers page_record decoded last, while their page stays as it was:
+// a walk's step decodes the same record up to three times (as the record
+// after the last step's, as its own, and to replay it). Under the slot
+// read lock; any page load forgets them.
+struct LastDecoded {
+    const SignalFileSlot* slot = nullptr;
+    int64_t pos = -1;
+    int64_t page_position = -1;
+    size_t page_valid = 0;
+    const uint8_t* page_bytes = nullptr;
+    RecordHeader header{};
+    size_t header_size = 0;
+    int64_t next = 0;
+};
+LastDecoded g_last_decoded[2];
+int g_last_decoded_older = 0;
+
 bool load_page(SignalFileSlot& s, int64_t pos) {
+    for (LastDecoded& last : g_last_decoded) last.slot = nullptr;
     const int64_t limit = s.reader.records_end();
     const bool onward = s.page.valid > 0 && pos > s.page.position && pos <= s.page.position + int64_t(s.page.valid);
     const size_t size = onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : kSlotPageSize;
@@ -160,6 +223,16 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
         }
     }
     size_t off = size_t(pos - s.page.position);
+    for (const LastDecoded& last : g_last_decoded) {
+        if (last.slot == &s && last.pos == pos && last.page_position == s.page.position &&
+            last.page_valid == s.page.valid && last.page_bytes == s.page.buffer.data()) {
+            out.header = last.header;
+            out.header_size = last.header_size;
+            out.next = last.next;
+            out.payload = s.page.buffer.data() + off + last.header_size;
+            return true;
+        }
+    }
     DecodedHeader d;
     if (decode_record_header(s.page.buffer.data() + off, s.page.valid - off, d) != HeaderDecode::kOk) return false;
     out.header = d.header;
@@ -168,6 +241,9 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     if (out.next > limit) return false;
     if (off + d.header_size + d.header.length <= s.page.valid) {
         out.payload = s.page.buffer.data() + off + d.header_size;
+        g_last_decoded[g_last_decoded_older] =
+            LastDecoded{&s, pos, s.page.position, s.page.valid, s.page.buffer.data(), d.header, d.header_size, out.next};
+        g_last_decoded_older ^= 1;
     } else {
         out.own.resize(d.header.length);
         if (s.reader.file().pread(out.own.data(), out.own.size(), pos + int64_t(d.header_size)) != out.own.size())
@@ -196,6 +272,7 @@ bool replay_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
 // ---- replay ------------------------------------------------------------------------
 
 void send_channel_reset_now(int channel) {
+    acq_replay_hold_release();
     if (runtime_bound()) g_quellix_api.send_ip_packet(IP_CHANNEL_RESET, channel, 0, nullptr);
 }
 
@@ -458,6 +535,18 @@ int walk_and_replay(SignalFileSlot& s, int64_t t, int64_t* next_time) {
 
 }  // namespace
 
+SlotWalkHold::SlotWalkHold() {
+    ++t_walk_holds;
+    acq_replay_hold_begin();
+}
+
+void SlotWalkHold::let_go() { slot_walk_let_go(); }
+
+SlotWalkHold::~SlotWalkHold() {
+    acq_replay_hold_end();
+    if (--t_walk_holds == 0) slot_walk_let_go();
+}
+
 SignalFileSlot* file_slot(int slot) {
     if (!g_signal_slots || slot < 0 || slot >= kSignalSlotCount) return nullptr;
     SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
@@ -515,7 +604,9 @@ int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time) {
             replay_events_between(*s, noted.header.time, s->ti.entries[size_t(e)].time);
     }
     s->last_seek_time = time;
-    return walk_and_replay(*s, time, next_time);
+    const int r = walk_and_replay(*s, time, next_time);
+    count_walk_step();
+    return r;
 }
 
 int signal_slot_seek_time_active(int slot, int64_t time) {

@@ -35,6 +35,24 @@ struct SignalFileSlot;
 // The slot when it holds an open signal file; null otherwise.
 SignalFileSlot* file_slot(int slot);
 
+// For the life of this object, the positionings of this thread keep the
+// slot read lock (and the consumer's hold of its decoder for the records
+// they replay, acq_replay_hold_begin) from one to the next instead of
+// taking it for each; both are let go every few dozen positionings. For a
+// walk that positions a slot step after step and reads values in between;
+// nothing done meanwhile on this thread may wait for another thread's
+// positioning or for the consumer thread.
+class SlotWalkHold {
+public:
+    SlotWalkHold();
+    ~SlotWalkHold();
+    // Lets go of the locks now, before something that may wait for another
+    // thread; the next positioning takes them again.
+    void let_go();
+    SlotWalkHold(const SlotWalkHold&) = delete;
+    SlotWalkHold& operator=(const SlotWalkHold&) = delete;
+};
+
 void replay_init();
 void replay_deinit();
 

@@ -119,6 +119,8 @@ int walk_pattern_cycles(const SearchStart& s, const StepTest& test, SearchHit* h
 }
 
 int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hit) {
+    // The steps take the reader's locks once in a while, not each step.
+    const core::SlotWalkHold hold;
     int64_t p = 0, n = 0;
     if (s.direction == kSearchForward) {
         const int64_t t = s.cursor_time + 1;
@@ -174,6 +176,7 @@ int walk_analog_cycles(const SearchStart& s, const StepTest& holds, SearchHit* h
 }
 
 int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hit) {
+    const core::SlotWalkHold hold;
     const bool backward = s.direction == kSearchBackward;
     const int64_t t = backward ? s.file_start : s.cursor_time + 1;
     int64_t p = 0, n = 0;

@@ -899,6 +899,62 @@ TEST_F(ConsumerTest, ReplayBesideALiveProducerKeepsEachInOrder) {
     EXPECT_EQ(acq_channel_row(34)->packet_counter, kPackets);
 }
 
+// Under a walk's hold the decoder and the values lock stay with the walking
+// thread from record to record, yet nothing is decoded out of its order and
+// no other thread is shut out: a live packet queued meanwhile is decoded
+// before the next replayed record, which then goes through the queue behind
+// it; a thread waiting for the values lock gets it while the walk goes on;
+// once the hold ends nothing is left held.
+TEST_F(ConsumerTest, AHeldWalkKeepsTheOrderAndLetsOtherThreadsIn) {
+    start();
+    AddressRecord* w = add(0, kAddrTypeWord);
+    send_scan_struc(33, 2, 10, {{w, 0}});
+    drain();
+    const auto bytes = [](int v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    acq_replay_hold_begin();
+    int64_t t = 100;
+    for (int k = 1; k <= 200; ++k, ++t) {
+        SCOPED_TRACE(k);
+        if (k % 50 == 0) {
+            // A live packet of the same channel before the replayed record,
+            // which is decoded at once only after it, or else queued.
+            const int counter = acq_channel_row(33)->packet_counter;
+            send_data(33, t, bytes(60000 + k));
+            ++t;
+            const std::vector<uint8_t> v = bytes(k);
+            if (acq_replay_values(33, t, v.data(), 2) == 0) replay(33, t, v);
+            drain();
+            EXPECT_EQ(acq_channel_row(33)->packet_counter, counter + 2);
+        } else {
+            replay_values_at_once(33, t, bytes(k));
+        }
+        ASSERT_EQ(w->current_raw, uint32_t(k));
+    }
+    std::atomic<bool> taken{false};
+    std::thread reader([&] {
+        acq_lock_values();
+        taken = true;
+        acq_unlock_values();
+    });
+    // The reader gets its turn within a bounded number of held records.
+    int records = 0;
+    for (; !taken && records < 1'000'000; ++records, ++t) replay_values_at_once(33, t, bytes(records & 0x7FFF));
+    EXPECT_TRUE(taken.load()) << records;
+    reader.join();
+    acq_replay_hold_end();
+    // Nothing left held: the consumer decodes a live packet and another
+    // thread takes the values lock.
+    send_data(33, ++t, bytes(4242));
+    drain();
+    EXPECT_EQ(w->current_raw, 4242u);
+    std::thread after([] {
+        acq_lock_values();
+        acq_unlock_values();
+    });
+    after.join();
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
 // A walk that reads only some records (acq_replay_decode_only) leaves, once
 // it ends, every record with the value and running range that decoding every
 // packet whole gives: the same packets go to a second channel of twin records

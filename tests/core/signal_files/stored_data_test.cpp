@@ -1,8 +1,10 @@
 #include "core/signal_files/stored_data.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config_chunk_test_util.h"
@@ -212,6 +214,64 @@ TEST_F(StoredData, ReopenedRecordingReplaysTheRecordedValuesAtAnyTime) {
     EXPECT_EQ(-1, slot);
     EXPECT_EQ(-1, signal_slot_active());
     EXPECT_EQ(0, signal_slot_count());
+}
+
+// A walk that keeps the reader's locks from step to step (SlotWalkHold)
+// replays at each step what a seek on its own replays, forward, backward
+// through the time index and by the index alone; and another thread that
+// positions the slot meanwhile, as a statistics reader does, gets its turn
+// and its own values, and neither waits for the other for ever.
+TEST_F(StoredData, AWalkHoldingTheReaderReplaysWhatEachSeekReplays) {
+    const std::string path = sftest::scratch_dir("held_walk") + "/rec.sps";
+    record(path);
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    int slot = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+    {
+        const SlotWalkHold hold;
+        ASSERT_EQ(1, signal_slot_seek_time_active(slot, time_of(0)));
+        int64_t next = time_of(0);
+        for (int i = 0; i < 20000; ++i) {
+            int64_t at = 0;
+            ASSERT_EQ(1, signal_slot_seek_time(slot, next, &at)) << i;
+            ASSERT_EQ(recorded(i), decoded()) << i;
+            ASSERT_EQ(time_of(i + 1), at) << i;
+            next = at;
+        }
+        const int back[] = {19990, 17000, 16384, 16383, 300, 0};
+        for (int i : back) {
+            ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i) + 1, nullptr)) << i;
+            EXPECT_EQ(recorded(i), decoded()) << i;
+        }
+        ASSERT_EQ(1, signal_slot_seek_time_active(slot, time_of(40000) + 2));
+        g_quellix_api.sb_wait_until_empty();
+        EXPECT_EQ(recorded(40000), decoded());
+    }
+
+    constexpr int kReads = 40;
+    std::atomic<int> reads{0}, wrong{0};
+    std::thread reader([&] {
+        for (int k = 0; k < kReads; ++k) {
+            const int i = (k * 7919) % kScans;
+            g_slot_read_lock->enter();
+            if (signal_slot_seek_time(slot, time_of(i), nullptr) != 1) ++wrong;
+            g_quellix_api.sb_wait_until_empty();
+            if (decoded() != recorded(i)) ++wrong;
+            g_slot_read_lock->leave();
+            ++reads;
+        }
+    });
+    {
+        const SlotWalkHold hold;
+        for (int pass = 0; pass < 50 && reads < kReads; ++pass)
+            for (int i = 0; i < kScans && reads < kReads; ++i) signal_slot_seek_time(slot, time_of(i), nullptr);
+    }
+    const int read_during_walk = reads;
+    reader.join();
+    EXPECT_EQ(kReads, read_during_walk);
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(1, signal_slot_close(&slot));
 }
 
 TEST_F(StoredData, SlotsAreSharedByNameAndFreedByTheLastCloser) {
