@@ -54,6 +54,8 @@ std::pair<QPoint, QPoint> make_bar(QMdiSubWindow* window, const WindowPicture& s
 
 // Dark in every channel: text and traces, not the green cursor.
 bool dark(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) < 110; }
+// The cursor's green line.
+bool cursor_green(QRgb p) { return qGreen(p) > 100 && qRed(p) < 80 && qBlue(p) < 80; }
 
 QScrollBar* scroll_bar(QMdiSubWindow* window, const char* name) {
     return window->findChild<QScrollBar*>(QString::fromLatin1(name));
@@ -606,7 +608,7 @@ int cursor_column(const WindowPicture& p) {
         int green = 0;
         for (int y = 0; y < p.area_bottom; ++y) {
             const QRgb c = p.image.pixel(x, y);
-            green += qGreen(c) > 100 && qRed(c) < 80 && qBlue(c) < 80;
+            green += cursor_green(c);
         }
         if (green * 2 > p.area_bottom) return x;
     }
@@ -717,8 +719,7 @@ std::vector<std::pair<int, int>> label_ink(const WindowPicture& p, QRect box) {
         if (n > colours[background]) background = c;
     const auto ink = [&](int x, int y) {
         const QRgb c = p.image.pixel(x, y);
-        const bool cursor = qGreen(c) > 100 && qRed(c) < 80 && qBlue(c) < 80;
-        return c != qRgb(0x80, 0x80, 0x80) && !cursor &&
+        return c != qRgb(0x80, 0x80, 0x80) && !cursor_green(c) &&
                std::max({std::abs(qRed(c) - qRed(background)), std::abs(qGreen(c) - qGreen(background)),
                          std::abs(qBlue(c) - qBlue(background))}) >= 80;
     };
@@ -769,22 +770,30 @@ TEST_F(Journey, BarLabelsShowTheirWholeText) {
     const WindowPicture fitted = read_window(window);
     ASSERT_GT(fitted.area_right - fitted.area_left, 300);
     click_in_window(window, QPoint((fitted.area_left + fitted.area_right) / 2, fitted.area_bottom - 5));
-    type_into(control(window, 1059), QStringLiteral("1"));
-    type_into(control(window, 1064), QStringLiteral("ms"));
-    click(control(window, 1059));
-    press_key(Qt::Key_Return);
 
     // The top row's longest level: between two edges, columns where the
-    // trace crosses the row's middle.
-    const WindowPicture zoomed = read_window(window);
-    ASSERT_FALSE(zoomed.traces.empty());
-    const auto [row_top, row_bottom] = zoomed.traces.front();
-    const int mid = (row_top + row_bottom) / 2;
-    int level_from = 0, level_to = 0;
-    for (int x = zoomed.area_left + 2, start = x; x < zoomed.area_right - 2; ++x) {
-        if (!dark(zoomed.image.pixel(x, mid)) && x + 1 < zoomed.area_right - 2) continue;
-        if (x - start > level_to - level_from) level_from = start, level_to = x;
-        start = x + 1;
+    // trace crosses the row's middle. The cursor's line may hide an edge, so
+    // it ends a level too. The demo's bits change at random, so a view whose
+    // levels are all too short for a label is zoomed further.
+    WindowPicture zoomed;
+    int mid = 0, level_from = 0, level_to = 0;
+    for (const auto& [value, unit] : {std::pair{"1", "ms"}, {"500", "µs"}, {"200", "µs"}}) {
+        type_into(control(window, 1059), QString::fromUtf8(value));
+        type_into(control(window, 1064), QString::fromUtf8(unit));
+        click(control(window, 1059));
+        press_key(Qt::Key_Return);
+        zoomed = read_window(window);
+        ASSERT_FALSE(zoomed.traces.empty());
+        const auto [row_top, row_bottom] = zoomed.traces.front();
+        mid = (row_top + row_bottom) / 2;
+        level_from = level_to = 0;
+        for (int x = zoomed.area_left + 2, start = x; x < zoomed.area_right - 2; ++x) {
+            const QRgb p = zoomed.image.pixel(x, mid);
+            if (!dark(p) && !cursor_green(p) && x + 1 < zoomed.area_right - 2) continue;
+            if (x - start > level_to - level_from) level_from = start, level_to = x;
+            start = x + 1;
+        }
+        if (level_to - level_from > 45) break;
     }
     ASSERT_GT(level_to - level_from, 45) << "no level wide enough for a label in the top row";
     click_in_window(window, QPoint((level_from + level_to) / 2, zoomed.area_bottom - 5));
