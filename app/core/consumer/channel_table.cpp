@@ -1,5 +1,6 @@
 #include "core/consumer/channel_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -70,19 +71,20 @@ bool acq_driver_packs_bits(int32_t id, uint16_t record_type) {
 void acq_decode_value(AddressRecord& r, const uint8_t* data, int32_t length) { table_decode_value(r, data, length); }
 
 void channel_decode_raw(const ChannelTableRow& row, const uint8_t* data, int32_t length) {
-    // Records lie 4 KB apart, so each decode misses the first-level cache:
-    // the fields of a record a few entries ahead are fetched meanwhile.
-    constexpr int kAhead = 4;
-    const int n = row.bound_count;
-    for (int i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const AddressRecord* next = row.address_table[i + kAhead].record;
-            __builtin_prefetch(&next->data_type, 0);
-            __builtin_prefetch(&next->byte_offset, 0);
-            __builtin_prefetch(&next->current_raw, 1);
-            __builtin_prefetch(&next->option_word, 0);
+    // Bit addresses are most of a table (a byte split into its bits binds
+    // nine records), so they take a short path of their own: the same test
+    // and result as the whole decode, without its width and type switches.
+    static_assert((kAcqBit | 1) == kAcqSignedBit);
+    const auto limit = uint32_t(std::max(length, 0));
+    const AddressTableEntry* e = row.address_table;
+    const AddressTableEntry* const end = e + std::max(row.bound_count, 0);
+    for (; e != end; ++e) {
+        AddressRecord& r = *e->record;
+        if ((r.data_type | 1) == kAcqSignedBit) {
+            if (uint32_t(r.byte_offset) < limit) r.current_raw = (data[r.byte_offset] & r.bit_mask) != 0 ? 1u : 0u;
+            continue;
         }
-        table_decode_value(*row.address_table[i].record, data, length);
+        table_decode_value(r, data, length);
     }
 }
 

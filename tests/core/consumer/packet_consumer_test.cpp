@@ -1,10 +1,12 @@
 #include "core/consumer/packet_consumer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -263,6 +265,146 @@ TEST_F(ConsumerTest, BitsAreDecodedFromTheByteThatCarriesThem) {
     EXPECT_EQ(e03->current_raw, 1u);
     EXPECT_EQ(acq_channel_row(50)->record_size, 0);
     EXPECT_TRUE(recorder.of_type(kCacheData).empty());
+
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
+// What a whole decode of one table entry leaves in its record, worked out
+// the plain way from the entry's bit offset: the value's bytes, or the bit
+// shifted out of its byte; a running range that follows every value unless
+// the range is fixed. A value that does not fit the data leaves all as it is.
+struct DecodeModel {
+    uint32_t raw, minimum, maximum;
+};
+
+void decode_model_entry(const AddressRecord& r, int32_t bit_offset, const std::vector<uint8_t>& data,
+                        DecodeModel& m) {
+    const int type = r.type & 0xFF;
+    const size_t at = size_t(bit_offset / 8);
+    const bool bit = type == 2 || type == 3;
+    const size_t width = bit || type == 4 || type == 5 ? 1 : type == 8 || type == 9 ? 2 : 4;
+    if (at + width > data.size()) return;
+    if (bit) {
+        m.raw = (data[at] >> (bit_offset % 8)) & 1u;
+        return;
+    }
+    uint32_t v = 0;
+    for (size_t k = 0; k < width; ++k) v |= uint32_t(data[at + k]) << (8 * k);
+    if (type == 5) v = uint32_t(int32_t(int8_t(v)));
+    if (type == 9) v = uint32_t(int32_t(int16_t(v)));
+    m.raw = v;
+    if (r.option_word & kAddrOptionFixedRange) return;
+    if (type == 5 || type == 9 || type == 17) {
+        m.minimum = int32_t(v) < int32_t(m.minimum) ? v : m.minimum;
+        m.maximum = int32_t(v) > int32_t(m.maximum) ? v : m.maximum;
+    } else if (type == 32) {
+        float f, lo, hi;
+        std::memcpy(&f, &v, 4);
+        std::memcpy(&lo, &m.minimum, 4);
+        std::memcpy(&hi, &m.maximum, 4);
+        if (f < lo) m.minimum = v;
+        if (f > hi) m.maximum = v;
+    } else {
+        m.minimum = std::min(v, m.minimum);
+        m.maximum = std::max(v, m.maximum);
+    }
+}
+
+// Bit addresses of every position of their bytes (a byte split into its
+// bits, signed and unsigned, and a byte of bits alone) mixed with values of
+// every width, a fixed range and a record bound twice: after every packet,
+// full or cut short, each record holds what the plain decode of every
+// entry in table order gives, and again after the table changes (bits
+// moved to other bytes and positions, records dropped, a range fixed).
+TEST_F(ConsumerTest, EveryRecordHoldsWhatThePlainDecodeOfItsEntriesGives) {
+    start();
+    constexpr int kChannel = 44;
+    FakeDriver drv(kS7TypeId, kChannel);
+    ASSERT_TRUE(drv.registered);
+    std::vector<AddressRecord*> records;
+    auto rec = [&](uint16_t type) {
+        records.push_back(add(int(records.size()), type));
+        return records.back();
+    };
+    Layout first;
+    first.push_back({rec(kAddrTypeByte), 0});
+    for (int b = 0; b < 8; ++b) first.push_back({rec(kAddrTypeBit), b});
+    first.push_back({rec(kAddrTypeByte | kAddrTypeSigned), 8});
+    for (int b = 0; b < 8; ++b) first.push_back({rec(b % 2 ? kAddrTypeBit | kAddrTypeSigned : kAddrTypeBit), 8 + b});
+    for (int b = 7; b >= 0; --b) first.push_back({rec(kAddrTypeBit), 16 + b});
+    AddressRecord* word = rec(kAddrTypeWord);
+    first.push_back({word, 24});
+    first.push_back({rec(kAddrTypeWord | kAddrTypeSigned), 40});
+    first.push_back({rec(kAddrTypeDword), 56});
+    first.push_back({rec(kAddrTypeDword | kAddrTypeSigned), 88});
+    AddressRecord* real = rec(kAddrTypeFloat);
+    first.push_back({real, 120});
+    AddressRecord* fixed = rec(kAddrTypeByte);
+    fixed->option_word = kAddrOptionFixedRange;
+    first.push_back({fixed, 152});
+    first.push_back({word, 64});  // the same record twice
+    constexpr int32_t kScanSize = 20;
+
+    // Later: bits one byte on and turned about, the split byte and the
+    // signed word dropped, the float's range fixed while it is bound.
+    Layout second;
+    std::vector<AddressRecord*> dropped;
+    for (size_t i = 0; i < first.size(); ++i) {
+        AddressRecord* r = first[i].first;
+        const int32_t at = first[i].second;
+        if (i == 0 || (r->type & 0xFF) == 9) {
+            dropped.push_back(r);
+            continue;
+        }
+        second.push_back({r, r->type & kAddrTypeBit ? (at / 8 + 1) * 8 + 7 - at % 8 : at});
+    }
+
+    std::mt19937 random(87);
+    std::vector<DecodeModel> model(records.size());
+    auto index_of = [&](const AddressRecord* r) {
+        return size_t(std::find(records.begin(), records.end(), r) - records.begin());
+    };
+    int64_t time = 100;
+    auto run = [&](const Layout& layout, bool install) {
+        if (install) send_scan_struc(kChannel, kScanSize, time++, layout);
+        drain();
+        for (size_t i = 0; i < records.size(); ++i)
+            model[i] = {records[i]->current_raw, records[i]->running_minimum, records[i]->running_maximum};
+        for (size_t length : {size_t(kScanSize), size_t(kScanSize), size_t(9), size_t(kScanSize), size_t(2),
+                              size_t(0), size_t(kScanSize)}) {
+            SCOPED_TRACE(length);
+            std::vector<uint8_t> data(length);
+            for (uint8_t& b : data) b = uint8_t(random());
+            send_data(kChannel, time++, data);
+            drain();
+            // A record holds one place in the data, the one its last entry
+            // gives; an entry of a record bound twice reads from there too.
+            for (const auto& [r, at] : layout) {
+                const auto last =
+                    std::find_if(layout.rbegin(), layout.rend(), [r = r](const auto& e) { return e.first == r; });
+                decode_model_entry(*r, last->second, data, model[index_of(r)]);
+            }
+            for (size_t i = 0; i < records.size(); ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(records[i]->current_raw, model[i].raw);
+                ASSERT_EQ(records[i]->running_minimum, model[i].minimum);
+                ASSERT_EQ(records[i]->running_maximum, model[i].maximum);
+            }
+        }
+    };
+    run(first, true);
+    {
+        SCOPED_TRACE("after the table changed");
+        run(second, true);
+    }
+    {
+        SCOPED_TRACE("after a bound range was fixed");
+        acq_lock_values();
+        real->option_word = kAddrOptionFixedRange;
+        acq_unlock_values();
+        run(second, false);
+    }
+    for (const AddressRecord* r : dropped) EXPECT_EQ(r->data_type, kAcqUnbound);
     EXPECT_EQ(acq_dropped_count(), 0);
 }
 
