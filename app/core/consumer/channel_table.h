@@ -39,6 +39,7 @@ struct AddressTableEntry {
 // One entry of a channel's transfer list: what a recorder record packs.
 struct TransferEntry {
     uint8_t data_type;
+    uint8_t width;  // bytes it packs, decided when the list is built
     int32_t byte_offset;
 };
 

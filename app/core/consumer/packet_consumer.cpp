@@ -408,17 +408,15 @@ void forward_packet_to_recorder(int channel, SdrvTimestamp time, const uint8_t* 
     // lists (and the stop after it has ended), so nothing changes them here.
     for (int i = 0; i < row.transfer_count; ++i) {
         const TransferEntry& e = row.transfer_list[i];
-        const bool bit = e.data_type == kAcqBit || e.data_type == kAcqSignedBit;
-        if (bit && !a.packs_bits[channel]) continue;
-        const int width = bit ? 1 : acq_transfer_width(e.data_type);
+        const int width = e.width;
         // A packet shorter than its table leaves the value zero rather
         // than reading past its end.
         if (e.byte_offset + width <= length) copy_value(out + at, data + e.byte_offset, width);
         else std::memset(out + at, 0, size_t(width));
         at += width;
     }
-    // Bit entries passed over leave the record short of its size: no stale
-    // bytes of an earlier record go with it.
+    // Bit entries left out of the list leave the record short of its size:
+    // no stale bytes of an earlier record go with it.
     if (at < row.record_size) std::memset(out + at, 0, size_t(row.record_size - at));
     recorder()->add_entry(kCacheData, channel, time, out, row.record_size, nullptr, 0, 0);
 }
@@ -433,22 +431,26 @@ void build_transfer_list(int channel) {
     row.transfer_count = 0;
     row.record_size = 0;
     row.transfer_list = runtime_array<TransferEntry>(row.bound_count);
+    a.packs_bits[channel] = row.bound_count > 0 && acq_driver_packs_bits(type_id, row.address_table[0].record->type);
     int bits_seen = 0;
     for (int i = 0; i < row.bound_count; ++i) {
         const AddressRecord& r = *row.address_table[i].record;
         if (r.use_counter == 0 && !all) continue;
         int width = acq_transfer_width(r.data_type);
-        if (r.data_type == kAcqBit || r.data_type == kAcqSignedBit) {
+        const bool bit = r.data_type == kAcqBit || r.data_type == kAcqSignedBit;
+        if (bit) {
             // Drivers that do not pack bits carry them in the byte that holds
             // them, which has an entry of its own.
             if (!acq_driver_packs_bits(type_id, r.type)) continue;
             width = (bits_seen++ % 8 == 0) ? 1 : 0;
         }
         if (width == 0) continue;
-        row.transfer_list[row.transfer_count++] = TransferEntry{r.data_type, r.byte_offset};
         row.record_size += width;
+        // A bit byte of a channel whose first address does not pack bits
+        // keeps its room in the record but packs nothing: it stays zero.
+        if (bit && !a.packs_bits[channel]) continue;
+        row.transfer_list[row.transfer_count++] = TransferEntry{r.data_type, uint8_t(width), r.byte_offset};
     }
-    a.packs_bits[channel] = row.bound_count > 0 && acq_driver_packs_bits(type_id, row.address_table[0].record->type);
 }
 
 void channel_renew_pool(int channel) {

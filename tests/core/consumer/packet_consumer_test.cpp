@@ -266,6 +266,18 @@ TEST_F(ConsumerTest, BitsAreDecodedFromTheByteThatCarriesThem) {
     EXPECT_EQ(acq_channel_row(50)->record_size, 0);
     EXPECT_TRUE(recorder.of_type(kCacheData).empty());
 
+    // A driver that packs the bits of one address class only: a channel
+    // whose first address is of another class keeps the bit byte's room in
+    // the record, and it stays zero.
+    FakeDriver mixed(0xC00, 51);
+    AddressRecord* plain = add(3, kAddrTypeByte);
+    AddressRecord* packing_bit = add(4, kAddrTypeBit | 0x300);
+    send_scan_struc(51, 2, 300, {{plain, 0}, {packing_bit, 11}});
+    send_data(51, 310, {0x5A, 0x08});
+    drain();
+    EXPECT_EQ(packing_bit->current_raw, 1u);
+    ASSERT_EQ(recorder.of_type(kCacheData).size(), 1u);
+    EXPECT_EQ(recorder.of_type(kCacheData)[0].payload, (std::vector<uint8_t>{0x5A, 0x00}));
     EXPECT_EQ(acq_dropped_count(), 0);
 }
 
