@@ -1,6 +1,7 @@
 #include "core/recording/recording_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,43 @@ namespace cache_detail {
 
 CacheState g_cache;
 
+namespace {
+
+// The last entry let go, kept for the next one of about its size: a
+// recording without windows lets go of one entry for every one it adds, so
+// most entries come without a trip through the heap.
+std::atomic<void*> g_spare_entry{nullptr};
+constexpr uint32_t kSpareEntrySlack = 128;  // bytes a reused entry may have beyond its need
+
+XmemBlockHeader* entry_header(void* block) {
+    return reinterpret_cast<XmemBlockHeader*>(static_cast<uint8_t*>(block) - XMEM_HEADER_SIZE);
+}
+
+// A heap block whose one reference is the caller's: no one else can link it.
+bool last_reference(void* block) {
+    XmemBlockHeader* h = entry_header(block);
+    return h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
+}
+
+void free_block(void* block) {
+    if (block) g_quellix_api.xfree_intern(&block);
+}
+
+// A block of at least `size` bytes: the spare one when it fits.
+void* take_block(uint32_t size) {
+    void* p = g_spare_entry.exchange(nullptr, std::memory_order_acquire);
+    if (p) {
+        const uint32_t has = entry_header(p)->size;
+        if (has >= size && has - size <= kSpareEntrySlack) return p;
+        free_block(p);
+    }
+    return g_quellix_api.xmalloc_intern(int(size));
+}
+
+void free_spare_entry() { free_block(g_spare_entry.exchange(nullptr, std::memory_order_acquire)); }
+
+}  // namespace
+
 void entry_link(RecordingCacheEntry* e) {
     if (e) g_quellix_api.xlink_intern(e);
 }
@@ -25,7 +63,8 @@ void entry_release(RecordingCacheEntry*& e) {
     if (!e) return;
     void* p = e;
     e = nullptr;
-    g_quellix_api.xfree_intern(&p);
+    if (last_reference(p)) p = g_spare_entry.exchange(p, std::memory_order_acq_rel);
+    free_block(p);
 }
 
 void hold(RecordingCacheEntry*& slot, RecordingCacheEntry* e) {
@@ -285,13 +324,15 @@ bool cache_init(SignalFileWriter* writer, RecordingCacheHooks hooks) {
 void cache_free() {
     std::lock_guard g(g_cache.lock);
     recording_free_windows();
-    if (!g_cache.head) return;
-    release_list(g_cache.head);
-    g_cache.head = g_cache.tail = nullptr;
-    for (auto& e : g_cache.last_data) entry_release(e);
-    pending_reset();
-    g_cache.writer = nullptr;
-    g_cache.hooks = {};
+    if (g_cache.head) {
+        release_list(g_cache.head);
+        g_cache.head = g_cache.tail = nullptr;
+        for (auto& e : g_cache.last_data) entry_release(e);
+        pending_reset();
+        g_cache.writer = nullptr;
+        g_cache.hooks = {};
+    }
+    free_spare_entry();
 }
 
 void cache_attach_to_writer(SignalFileWriter& writer) {
@@ -308,7 +349,7 @@ void cache_attach_to_writer(SignalFileWriter& writer) {
 RecordingCacheEntry* cache_entry_alloc(int payload_length) {
     const int length = std::clamp(payload_length, 0, 0xFFFF);
     const int size = std::max(RECORDING_CACHE_ENTRY_HEAD + length, int(sizeof(RecordingCacheEntry)));
-    auto* e = static_cast<RecordingCacheEntry*>(g_quellix_api.xmalloc_intern(size));
+    auto* e = static_cast<RecordingCacheEntry*>(take_block(uint32_t(size)));
     std::memset(e, 0, RECORDING_CACHE_ENTRY_HEAD);
     e->length = uint16_t(length);
     return e;
