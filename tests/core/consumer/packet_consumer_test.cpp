@@ -123,7 +123,7 @@ void append_data(SbNode* node, int channel, int64_t time, const uint8_t* data, s
     auto* p = static_cast<uint8_t*>(node->packet);
     p[0] = uint8_t(channel);
     std::memcpy(p + 1, &time, 8);
-    std::memcpy(p + SB_PACKET_HEADER_SIZE, data, n);
+    if (n) std::memcpy(p + SB_PACKET_HEADER_SIZE, data, n);  // an empty packet may have no data pointer
     g_quellix_api.sb_append(node);
     g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
 }
