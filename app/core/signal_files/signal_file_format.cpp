@@ -33,45 +33,6 @@ void encode_raw_closing_header(uint8_t type, uint32_t payload_length, uint8_t ou
     encode_raw_header(h, out);
 }
 
-int encoded_time_form(int64_t time) {
-    const uint64_t t = uint64_t(time);
-    const uint32_t high = uint32_t(t >> 32);
-    if (high != 0) {
-        if (high >> 24) return 7;
-        if (high >> 16) return 6;
-        if (high >> 8) return 5;
-        return 4;
-    }
-    const uint32_t low = uint32_t(t);
-    if (low >> 24) return 3;
-    if (low >> 16) return 2;
-    if (low >> 8) return 1;
-    return 0;
-}
-
-int encoded_length_form(uint32_t length) {
-    if (length == 0) return 0;
-    return (length >> 8) ? 2 : 1;
-}
-
-size_t encoded_header_size(int64_t time, uint32_t length) {
-    return 2 + size_t(encoded_time_form(time)) + 1 + size_t(encoded_length_form(length));
-}
-
-size_t encode_record_header(int64_t time, uint16_t length, uint8_t type, uint8_t channel, uint8_t* out) {
-    const int f = encoded_time_form(time);
-    const int lf = encoded_length_form(length);
-    const uint16_t descriptor = uint16_t(f | lf << 3 | (type & 15) << 5 | (channel & 127) << 9);
-    sf_put_u16(out, descriptor);
-    size_t n = 2;
-    // Form F stores F + 1 bytes; for F >= 4 the low word comes first in full,
-    // which is exactly the little-endian byte order of the 64-bit time.
-    const uint64_t t = uint64_t(time);
-    for (int i = 0; i <= f; ++i) out[n++] = uint8_t(t >> (8 * i));
-    for (int i = 0; i < lf; ++i) out[n++] = uint8_t(length >> (8 * i));
-    return n;
-}
-
 HeaderDecode decode_record_header(const uint8_t* p, size_t available, DecodedHeader& out) {
     if (available < 2) return HeaderDecode::kShort;
     const uint16_t descriptor = sf_get_u16(p);
@@ -148,36 +109,9 @@ void encode_channel_state(const ChannelState& s, uint8_t* out) {
 }
 static_assert(8 + 8 + 8 + 4 == kChannelStateSize);
 
-bool is_data_area_type(uint8_t type) {
-    switch (type) {
-        case kRecData: case kRecFullState: case kRecTriggerEvent: case kRecSampleClock:
-        case kRecEndOfChannel: case kRecAddressTable: case kRecScanBlock: case kRecTimeSync:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool notes_start(uint8_t type) {
     return type == kRecData || type == kRecFullState || type == kRecTriggerEvent || type == kRecSampleClock ||
            type == kRecScanBlock;
-}
-
-void channel_state_account(ChannelState& s, uint8_t type, int64_t position) {
-    switch (type) {
-        case kRecData:
-        case kRecFullState:
-            s.last_data = position;
-            s.table_for_data = s.latest_table;
-            s.ended = 0;
-            break;
-        case kRecAddressTable: s.latest_table = position; break;
-        case kRecEndOfChannel: s.ended = 1; break;
-        case kRecTriggerEvent:
-        case kRecSampleClock:
-        case kRecScanBlock: s.ended = 0; break;
-        default: break;
-    }
 }
 
 ChannelState decode_channel_state(const uint8_t* in) {
@@ -216,11 +150,14 @@ std::vector<uint8_t> encode_time_index_payload(const TimeIndexBlock& b, size_t c
 }
 
 bool decode_time_index_payload(const uint8_t* p, size_t size, size_t channels, TimeIndexBlock& out) {
-    out = {};
-    if (size < 4 || channels > size_t(kMaxChannels)) return false;
-    const int32_t n = sf_get_i32(p);
-    if (n < 1 || n > kTimeIndexEntriesPerBlock) return false;
-    if (size != time_index_payload_size(size_t(n), channels)) return false;
+    const int32_t n = size < 4 ? 0 : sf_get_i32(p);
+    if (channels > size_t(kMaxChannels) || n < 1 || n > kTimeIndexEntriesPerBlock ||
+        size != time_index_payload_size(size_t(n), channels)) {
+        out = {};
+        return false;
+    }
+    // Every field is written below: a block read into the same `out` again
+    // keeps its entries' storage (a file's check reads hundreds of blocks).
     const uint8_t* q = p + 4;
     out.entries.resize(size_t(n));
     for (auto& e : out.entries) {

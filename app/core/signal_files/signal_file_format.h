@@ -3,8 +3,10 @@
 // blocks, the closing records and the 1198-byte directory with its trailer.
 // Everything is encoded explicitly little-endian; nothing is a struct dump.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,13 +64,19 @@ inline constexpr size_t kChannelListEntrySize = 5;
 
 // ---- little-endian primitives -------------------------------------------------
 
-inline void sf_put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void sf_put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+// On a little-endian host a value's bytes are already in file order: one
+// store, where the compiler does not always merge the byte stores.
+template <typename T>
+inline void sf_put_le(uint8_t* p, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof v; ++i) p[i] = uint8_t(v >> (8 * i));
+    }
 }
-inline void sf_put_u64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+inline void sf_put_u16(uint8_t* p, uint16_t v) { sf_put_le(p, v); }
+inline void sf_put_u32(uint8_t* p, uint32_t v) { sf_put_le(p, v); }
+inline void sf_put_u64(uint8_t* p, uint64_t v) { sf_put_le(p, v); }
 inline void sf_put_i32(uint8_t* p, int32_t v) { sf_put_u32(p, uint32_t(v)); }
 inline void sf_put_i64(uint8_t* p, int64_t v) { sf_put_u64(p, uint64_t(v)); }
 inline uint16_t sf_get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -97,12 +105,29 @@ RecordHeader decode_raw_header(const uint8_t in[kRawHeaderSize]);
 // the time field carries the length.
 void encode_raw_closing_header(uint8_t type, uint32_t payload_length, uint8_t out[kRawHeaderSize]);
 
-int encoded_time_form(int64_t time);     // F, 0..7
-int encoded_length_form(uint32_t length);  // 0..2
-size_t encoded_header_size(int64_t time, uint32_t length);
-// Writes the encoded header into out (at least kMaxEncodedHeaderSize bytes);
-// returns its size. Length must fit in 16 bits, type in 4, channel in 7.
-size_t encode_record_header(int64_t time, uint16_t length, uint8_t type, uint8_t channel, uint8_t* out);
+// These run once per recorded record, so they stay inline.
+// F, 0..7: the index of the time's highest non-zero byte.
+inline int encoded_time_form(int64_t time) { return (63 - std::countl_zero(uint64_t(time) | 1)) >> 3; }
+// 0..2: no length, one byte, two bytes.
+inline int encoded_length_form(uint32_t length) { return int(length != 0) + int(length > 0xFF); }
+inline size_t encoded_header_size(int64_t time, uint32_t length) {
+    return 3 + size_t(encoded_time_form(time)) + size_t(encoded_length_form(length));
+}
+// Writes the encoded header into out (at least kMaxEncodedHeaderSize bytes,
+// all of which may be written) and returns its size. Length must fit in 16
+// bits, type in 4, channel in 7.
+inline size_t encode_record_header(int64_t time, uint16_t length, uint8_t type, uint8_t channel, uint8_t* out) {
+    const int f = encoded_time_form(time);
+    const int lf = encoded_length_form(length);
+    sf_put_u16(out, uint16_t(f | lf << 3 | (type & 15) << 5 | (channel & 127) << 9));
+    // Form F keeps the time's F + 1 low bytes (for F >= 4 the low word first
+    // in full: the little-endian order of the 64-bit time). Whole words are
+    // stored and the length overwrites the time's unused bytes; the last
+    // length byte lands at most at offset 11.
+    sf_put_u64(out + 2, uint64_t(time));
+    sf_put_u16(out + 3 + f, length);
+    return 3 + size_t(f) + size_t(lf);
+}
 
 struct DecodedHeader {
     RecordHeader header;
@@ -137,10 +162,30 @@ void encode_channel_state(const ChannelState& s, uint8_t* out);
 ChannelState decode_channel_state(const uint8_t* in);
 // What a data-area record of `type` written at `position` does to its
 // channel's state.
-void channel_state_account(ChannelState& s, uint8_t type, int64_t position);
+inline void channel_state_account(ChannelState& s, uint8_t type, int64_t position) {
+    switch (type) {
+        case kRecData:
+        case kRecFullState:
+            s.last_data = position;
+            s.table_for_data = s.latest_table;
+            s.ended = 0;
+            break;
+        case kRecAddressTable: s.latest_table = position; break;
+        case kRecEndOfChannel: s.ended = 1; break;
+        case kRecTriggerEvent:
+        case kRecSampleClock:
+        case kRecScanBlock: s.ended = 0; break;
+        default: break;
+    }
+}
 // Record types that stand in the data area, and those whose time is the
 // recording's start when they come first.
-bool is_data_area_type(uint8_t type);
+inline bool is_data_area_type(uint8_t type) {
+    constexpr uint32_t kDataAreaTypes = 1u << kRecData | 1u << kRecFullState | 1u << kRecTriggerEvent |
+                                        1u << kRecSampleClock | 1u << kRecEndOfChannel | 1u << kRecAddressTable |
+                                        1u << kRecScanBlock | 1u << kRecTimeSync;
+    return type < 32 && (kDataAreaTypes >> type & 1u) != 0;
+}
 bool notes_start(uint8_t type);
 
 struct TimeIndexEntry {

@@ -350,8 +350,8 @@ SfResult signal_file_check(const std::string& path) {
     if (res == SfResult::kOk) res = r.read_channel_list(channels);
     std::vector<int64_t> list;
     if (res == SfResult::kOk) res = r.read_time_index_list(list);
+    TimeIndexBlock b;  // one for all blocks: its entries' storage is reused
     for (size_t i = 0; res == SfResult::kOk && i < list.size(); ++i) {
-        TimeIndexBlock b;
         res = r.read_time_index_block(list[i], channels.size(), b);
         if (res == SfResult::kOk && (b.follow_up == -1) != (i + 1 == list.size())) res = SfResult::kBadPayload;
     }

@@ -236,6 +236,25 @@ void SignalFileWriter::recording_note_first_time(int64_t time) {
 
 // ---- writer: staging and the switch to the reserve file ------------------------------------
 
+inline uint8_t* SignalFileWriter::stage_room(size_t size) {
+    if (!rec_.is_open() || damaged_) return nullptr;
+    if (!switched_ && buf_.size() + size > kFlushAt) {
+        if (!flush_buffer() && damaged_) return nullptr;
+    }
+    return buf_.tail(size + kMaxEncodedHeaderSize);
+}
+
+inline bool SignalFileWriter::stage_done(size_t size, int64_t* position) {
+    const int64_t p = pos_;
+    buf_.commit(size);
+    pos_ += int64_t(size);
+    // Once on the reserve file every record goes out at once, so a record
+    // that does not fit is the only one lost and no position points at it.
+    if (switched_ && !flush_buffer()) return false;
+    if (position) *position = p;
+    return true;
+}
+
 bool SignalFileWriter::stage(const uint8_t* head, size_t head_size, const uint8_t* payload, size_t payload_size,
                              Message msg, int64_t* position) {
     const size_t total = head_size + payload_size;
@@ -243,27 +262,32 @@ bool SignalFileWriter::stage(const uint8_t* head, size_t head_size, const uint8_
     if (!at) return false;
     std::memcpy(at, head, head_size);
     if (payload_size) std::memcpy(at + head_size, payload, payload_size);
-    return stage_done(total, msg, position);
+    bounds_.push_back({uint32_t(buf_.size()), uint32_t(buf_.size() + total), msg});
+    return stage_done(total, position);
 }
 
-uint8_t* SignalFileWriter::stage_room(size_t size) {
-    if (!rec_.is_open() || damaged_) return nullptr;
-    if (!switched_ && buf_.size() + size > kFlushAt) {
-        if (!flush_buffer() && damaged_) return nullptr;
+size_t SignalFileWriter::whole_records(size_t n, Message* cut) const {
+    size_t at = 0;
+    auto b = bounds_.begin();
+    while (at < buf_.size()) {
+        size_t end = 0;
+        Message msg = kMsgNoMemory;
+        if (b != bounds_.end() && b->begin == at) {
+            end = b->end;
+            msg = b->message;
+            ++b;
+        } else {
+            DecodedHeader d;
+            if (decode_record_header(buf_.data() + at, buf_.size() - at, d) != HeaderDecode::kOk) end = SIZE_MAX;
+            else end = at + d.header_size + d.header.length;
+        }
+        if (end > n) {
+            if (cut) *cut = msg;
+            return at;
+        }
+        at = end;
     }
-    return buf_.tail(size);
-}
-
-bool SignalFileWriter::stage_done(size_t size, Message msg, int64_t* position) {
-    const int64_t p = pos_;
-    buf_.commit(size);
-    bounds_.push_back({uint32_t(buf_.size()), msg});
-    pos_ += int64_t(size);
-    // Once on the reserve file every record goes out at once, so a record
-    // that does not fit is the only one lost and no position points at it.
-    if (switched_ && !flush_buffer()) return false;
-    if (position) *position = p;
-    return true;
+    return at;
 }
 
 bool SignalFileWriter::flush_buffer() {
@@ -277,21 +301,17 @@ bool SignalFileWriter::flush_buffer() {
         return true;
     }
     // Keep the complete records that reached the file, cut the rest off.
-    size_t good = 0;
     Message msg = kMsgNoMemory;
-    for (const Bound& b : bounds_) {
-        if (b.end > n) {
-            msg = Message(b.message);
-            break;
-        }
-        good = b.end;
-    }
+    const size_t good = whole_records(n, &msg);
     rec_.truncate(off + int64_t(good));
     buf_pos_ += int64_t(good);
     buf_.drop_front(good);
     bounds_.erase(std::remove_if(bounds_.begin(), bounds_.end(), [&](const Bound& b) { return b.end <= good; }),
                   bounds_.end());
-    for (Bound& b : bounds_) b.end -= uint32_t(good);
+    for (Bound& b : bounds_) {
+        b.begin -= uint32_t(good);
+        b.end -= uint32_t(good);
+    }
 
     if (!switched_ && reserve_.is_open()) {
         switch_streams();
@@ -309,11 +329,7 @@ bool SignalFileWriter::flush_buffer() {
         // Even the reserve cannot take the records gathered so far. Positions
         // of lost records were already handed out to the indexes, so the
         // closing is left to the rebuild when the file is next opened.
-        size_t good2 = 0;
-        for (const Bound& b : bounds_) {
-            if (b.end > m) break;
-            good2 = b.end;
-        }
+        const size_t good2 = whole_records(m, nullptr);
         rec_.truncate(buf_pos_ - stream_base_ + int64_t(good2));
         buf_pos_ += int64_t(good2);
         damaged_ = true;
@@ -359,28 +375,7 @@ bool SignalFileWriter::write_raw(uint8_t type, const std::vector<uint8_t>& paylo
 
 // ---- writer: data records and their indexes -------------------------------------------------
 
-int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* payload) {
-    if (!is_data_area_type(h.type) || h.channel >= kFileLevelChannel) return 0;
-    if (h.length > 0 && payload == nullptr) return 0;
-    // Encoded straight into the staging buffer: a record of some twenty
-    // bytes is copied once.
-    const size_t hs = encoded_header_size(h.time, h.length);
-    const size_t total = hs + h.length;
-    uint8_t* at = stage_room(total);
-    if (!at) return 0;
-    encode_record_header(h.time, h.length, h.type, h.channel, at);
-    if (payload) std::memcpy(at + hs, payload, h.length);
-    int64_t p = 0;
-    if (!stage_done(total, kMsgNoMemory, &p)) return 0;
-    account_record(h, payload, p);
-    if (buf_.size() == total)
-        buf_first_time_ = h.time;
-    else if (!buf_.empty() && __int128(h.time) - buf_first_time_ >= kFlushAfterTime)
-        flush_buffer();
-    return 1;
-}
-
-void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payload, int64_t position) {
+inline void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payload, int64_t position) {
     channel_state_account(states_[h.channel], h.type, position);
     last_data_pos_ = position;
     dir_.end_time = h.time;
@@ -391,6 +386,36 @@ void SignalFileWriter::account_record(const RecordHeader& h, const uint8_t* payl
     records_written_.store(records_written() + 1, std::memory_order_relaxed);
     std::atomic<uint32_t>& channel_count = channel_records_[h.channel];
     channel_count.store(channel_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+int SignalFileWriter::write_data_record(const RecordHeader& h, const uint8_t* payload) {
+    if (!is_data_area_type(h.type) || h.channel >= kFileLevelChannel) return 0;
+    if (h.length > 0 && payload == nullptr) return 0;
+    // Encoded straight into the staging buffer: a record of some twenty
+    // bytes is copied once. The fields are read once: the buffer written
+    // below might alias `h` as far as the compiler knows.
+    const int64_t time = h.time;
+    const uint16_t length = h.length;
+    const size_t hs = encoded_header_size(time, length);
+    const size_t total = hs + length;
+    uint8_t* at = stage_room(total);
+    if (!at) return 0;
+    encode_record_header(time, length, h.type, h.channel, at);
+    if (length >= 8 && length <= 16) {
+        // The usual few values, without a call: two overlapping words.
+        std::memcpy(at + hs, payload, 8);
+        std::memcpy(at + hs + length - 8, payload + length - 8, 8);
+    } else if (length > 0) {
+        std::memcpy(at + hs, payload, length);
+    }
+    int64_t p = 0;
+    if (!stage_done(total, &p)) return 0;
+    account_record(h, payload, p);
+    if (buf_.size() == total)
+        buf_flush_time_ = __int128(time) + kFlushAfterTime;
+    else if (!buf_.empty() && time >= buf_flush_time_)
+        flush_buffer();
+    return 1;
 }
 
 void SignalFileWriter::add_time_index_entry(int64_t time, int64_t position) {
@@ -665,7 +690,9 @@ bool punch_hole(platform::File& f, int64_t offset, int64_t length) {
 // reserve cut instead.
 bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& reserve, int64_t src, int64_t end,
                       const WriteFault& fault) {
-    std::vector<uint8_t> buf(kMergeChunk);
+    // No larger than what there is to append (at a close only the closing
+    // records): every fresh page of a buffer costs a fault.
+    std::vector<uint8_t> buf(size_t(std::clamp<int64_t>(end - src, 0, int64_t(kMergeChunk))));
     std::vector<uint8_t> mv;
     int64_t dst = sig_len;
     size_t chunk = kMergeChunk;
@@ -675,7 +702,7 @@ bool append_shrinking(platform::File& sig, int64_t sig_len, platform::File& rese
         const int64_t rsize = reserve.size();
         if (rsize < 0) return false;
         if (src >= rsize - keep) return true;
-        const size_t want = size_t(std::min<int64_t>(int64_t(chunk), rsize - keep - src));
+        const size_t want = size_t(std::min<int64_t>({int64_t(chunk), int64_t(buf.size()), rsize - keep - src}));
         if (reserve.pread(buf.data(), want, src) != want) return false;
         if (write_with_fault(sig, buf.data(), want, dst, fault) != want) {
             // Take nothing of a chunk that did not fit whole; try smaller ones.

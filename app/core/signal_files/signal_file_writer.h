@@ -140,11 +140,15 @@ private:
     bool name_taken_ = false;
     bool hold_index_entry_ = false;
     std::optional<RecordingIndexEntry> held_index_entry_;
-    struct Bound {
-        uint32_t end;
-        uint8_t message;
-    };
     enum Message : uint8_t { kMsgNoMemory, kMsgDiskFull };
+    // A staged record whose end cannot be read from its own bytes (raw
+    // headers, the directory) or whose message differs from a data
+    // record's. Data records are found by their encoded headers.
+    struct Bound {
+        uint32_t begin;
+        uint32_t end;
+        Message message;
+    };
     // Records gathered for one large write. Appending is a plain copy: a
     // vector's range insert cost more than a small record itself.
     class Staging {
@@ -172,9 +176,13 @@ private:
     bool stage(const uint8_t* head, size_t head_size, const uint8_t* payload, size_t payload_size,
                Message msg, int64_t* position);
     // A record staged in two steps: room for its `size` bytes (null when
-    // nothing can be staged), filled in place, then counted at its position.
-    uint8_t* stage_room(size_t size);
-    bool stage_done(size_t size, Message msg, int64_t* position);
+    // nothing can be staged; kMaxEncodedHeaderSize more may be written),
+    // filled in place, then counted at its position.
+    inline uint8_t* stage_room(size_t size);
+    inline bool stage_done(size_t size, int64_t* position);
+    // The whole records among the first `n` staged bytes: their size, and
+    // the message of the first record cut off.
+    size_t whole_records(size_t n, Message* cut) const;
     bool write_encoded(uint8_t type, uint8_t channel, int64_t time, const std::vector<uint8_t>& payload,
                        int64_t* position);
     bool write_raw(uint8_t type, const std::vector<uint8_t>& payload, int64_t* stream_position);
@@ -185,7 +193,7 @@ private:
     bool write_reserve_head();
     void keep_reserve_behind(int64_t front);
 
-    void account_record(const RecordHeader& h, const uint8_t* payload, int64_t position);
+    inline void account_record(const RecordHeader& h, const uint8_t* payload, int64_t position);
     void add_time_index_entry(int64_t time, int64_t position);
     bool write_time_index_block(int64_t follow_up, int64_t record_time);
     void add_trigger_event(int64_t time, int64_t position, int32_t trigger);
@@ -213,7 +221,7 @@ private:
     Staging buf_;
     std::vector<Bound> bounds_;
     int64_t buf_pos_ = kSignalFileDataStart;
-    int64_t buf_first_time_ = 0;           // time of the oldest buffered data record
+    __int128 buf_flush_time_ = 0;          // the oldest buffered data record's time + kFlushAfterTime
 
     int64_t last_data_pos_ = 0;
     // The counts are read on other threads while the recording runs

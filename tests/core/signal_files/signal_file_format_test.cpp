@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/signal_files/signal_file_format.h"
 
@@ -59,6 +61,65 @@ TEST(SignalFileHeaderEncoding, TimeFormFollowsHighestNonZeroByte) {
     }
 }
 
+// The header byte by byte as the layout states it: descriptor F | L << 3 |
+// type << 5 | channel << 9, the time's F + 1 low bytes (F: its highest
+// non-zero byte), then L length bytes (none, one below 256, else two).
+std::vector<uint8_t> header_by_the_layout(int64_t time, uint16_t length, uint8_t type, uint8_t channel) {
+    const uint64_t t = uint64_t(time);
+    int f = 0;
+    while (f < 7 && (t >> (8 * (f + 1))) != 0) ++f;
+    const int lf = length == 0 ? 0 : length < 256 ? 1 : 2;
+    const unsigned d = unsigned(f) | unsigned(lf) << 3 | unsigned(type) << 5 | unsigned(channel) << 9;
+    std::vector<uint8_t> out{uint8_t(d & 0xFF), uint8_t(d >> 8)};
+    for (int i = 0; i <= f; ++i) out.push_back(uint8_t(t >> (8 * i)));
+    for (int i = 0; i < lf; ++i) out.push_back(uint8_t(length >> (8 * i)));
+    return out;
+}
+
+// Every highest time bit, every length width and its edges, every type, the
+// edge channels: the encoder gives the layout's bytes and size, writes
+// nothing past its twelve bytes, and the decoder reads the fields back.
+TEST(SignalFileHeaderEncoding, EveryFormMatchesTheLayoutByteForByte) {
+    const uint16_t lengths[] = {0, 1, 7, 8, 16, 17, 255, 256, 4095, 65535};
+    const uint8_t channels[] = {0, 1, 63, 126, 127};
+    for (int top = -1; top < 64; ++top) {
+        // top < 0: time 0; else the highest set bit, lower bits patterned.
+        const uint64_t low = top <= 0 ? 0 : 0x5A3C96E1F00F7788ULL & ((uint64_t(1) << top) - 1);
+        const int64_t time = top < 0 ? 0 : int64_t((uint64_t(1) << top) | low);
+        for (const uint16_t length : lengths)
+            for (uint8_t type = 0; type < 16; ++type)
+                for (const uint8_t channel : channels) {
+                    SCOPED_TRACE(testing::Message() << "time " << time << " length " << length << " type "
+                                                    << int(type) << " channel " << int(channel));
+                    const std::vector<uint8_t> expected = header_by_the_layout(time, length, type, channel);
+                    uint8_t out[kMaxEncodedHeaderSize + 4];
+                    std::memset(out, 0xCC, sizeof out);
+                    const size_t n = encode_record_header(time, length, type, channel, out);
+                    ASSERT_EQ(n, expected.size());
+                    ASSERT_EQ(encoded_header_size(time, length), n);
+                    ASSERT_EQ(std::vector<uint8_t>(out, out + n), expected);
+                    for (size_t i = kMaxEncodedHeaderSize; i < sizeof out; ++i) ASSERT_EQ(out[i], 0xCC) << i;
+                    DecodedHeader d;
+                    ASSERT_EQ(decode_record_header(out, n, d), HeaderDecode::kOk);
+                    EXPECT_EQ(d.header.time, time);
+                    EXPECT_EQ(d.header.length, length);
+                    EXPECT_EQ(d.header.type, type);
+                    EXPECT_EQ(d.header.channel, channel);
+                }
+    }
+}
+
+// The writer takes exactly these types into the data area; any other byte
+// value, also one wider than the four type bits, is refused.
+TEST(SignalFileHeaderEncoding, OnlyDataAreaTypesStandInTheDataArea) {
+    const std::vector<int> data_area = {kRecData,        kRecFullState,    kRecTriggerEvent, kRecSampleClock,
+                                        kRecEndOfChannel, kRecAddressTable, kRecScanBlock,    kRecTimeSync};
+    for (int type = 0; type < 256; ++type)
+        EXPECT_EQ(is_data_area_type(uint8_t(type)),
+                  std::find(data_area.begin(), data_area.end(), type) != data_area.end())
+            << type;
+}
+
 TEST(SignalFileHeaderEncoding, LengthFormThreeIsRejected) {
     const uint8_t bytes[] = {0x18, 0x00, 0x00, 0x01, 0x02, 0x03};
     DecodedHeader d;
@@ -112,9 +173,27 @@ TEST(SignalFilePayloads, IndexBlocksRoundTripAndRejectBadCounts) {
     ASSERT_TRUE(decode_time_index_payload(p.data(), p.size(), 2, back));
     EXPECT_EQ(back.entries[1].channels[0], t.entries[1].channels[0]);
     EXPECT_EQ(back.follow_up, -1);
-    EXPECT_FALSE(decode_time_index_payload(p.data(), p.size(), 3, back));  // size does not match
+    // A block read into one already holding a longer block with more
+    // channels holds exactly what a fresh one would; a refused one nothing.
+    TimeIndexBlock longer;
+    longer.entries.assign(3, {7, 9, std::vector<ChannelState>(5, ChannelState{1, 2, 3, 1})});
+    longer.follow_up = 4242;
+    const auto lp = encode_time_index_payload(longer, 5);
+    TimeIndexBlock reused;
+    ASSERT_TRUE(decode_time_index_payload(lp.data(), lp.size(), 5, reused));
+    ASSERT_TRUE(decode_time_index_payload(p.data(), p.size(), 2, reused));
+    ASSERT_EQ(reused.entries.size(), back.entries.size());
+    for (size_t i = 0; i < back.entries.size(); ++i) {
+        EXPECT_EQ(reused.entries[i].time, back.entries[i].time) << i;
+        EXPECT_EQ(reused.entries[i].position, back.entries[i].position) << i;
+        EXPECT_EQ(reused.entries[i].channels, back.entries[i].channels) << i;
+    }
+    EXPECT_EQ(reused.follow_up, back.follow_up);
+    EXPECT_FALSE(decode_time_index_payload(p.data(), p.size(), 3, reused));  // size does not match
+    EXPECT_TRUE(reused.entries.empty());
     sf_put_i32(p.data(), 129);
     EXPECT_FALSE(decode_time_index_payload(p.data(), p.size(), 2, back));
+    EXPECT_TRUE(back.entries.empty());
 
     TriggerEventBlock e;
     e.prev = 1000;

@@ -54,6 +54,7 @@ protected:
         const int ok = w.write_data_record(r.h, r.payload.data());
         if (ok) written.push_back(r);
         if (w.recording_reserve_in_use()) {
+            if (on_switch) on_switch();
             w.recording_finish_and_stop(r.h.time);
             for (int c : channels) written.push_back(make(kRecEndOfChannel, uint8_t(c), r.h.time));
             return false;
@@ -102,6 +103,7 @@ protected:
     std::string fault_file;
     int64_t fault_limit = -1;
     bool fault_once = true, fault_fired = false;
+    std::function<void()> on_switch;  // when the writer has moved to its reserve
 };
 
 TEST_F(SignalFileWriterTest, RecordingReadsBackRecordForRecord) {
@@ -317,6 +319,63 @@ TEST_F(SignalFileWriterTest, FullDiskMovesRestToReserveAndMerges) {
         EXPECT_EQ(errors[0].first, kStringNoMemory);
         w.recording_close(written.back().h.time);
         EXPECT_FALSE(fs::exists(path + ".tmp"));
+        verify_file(path, written, channels.size());
+    }
+}
+
+// The first record a full disk cuts names the message: a data record "no
+// memory", an index block the full disk. Cut just in front of the first
+// time-index block and at and inside it; the records go on in the reserve.
+TEST_F(SignalFileWriterTest, FullDiskIsReportedByTheKindOfRecordItCut) {
+    reserve = 1 << 20;
+    int64_t block_at = 0;
+    {
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 20000);
+        w.recording_close(written.back().h.time);
+        SignalFileReader r;
+        ASSERT_EQ(r.open(path), SfResult::kOk);
+        std::vector<int64_t> list;
+        ASSERT_EQ(r.read_time_index_list(list), SfResult::kOk);
+        ASSERT_GE(list.size(), 2u);
+        block_at = list[0];
+        fs::remove(path);
+    }
+    struct Case {
+        int64_t limit;
+        std::pair<int, std::string> message;
+    };
+    const Case cases[] = {{block_at - 1, {kStringNoMemory, kTextNoMemory}},
+                          {block_at, {0, kTextDiskFull}},
+                          {block_at + 1, {0, kTextDiskFull}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit - block_at);
+        written.clear();
+        errors.clear();
+        fault_file = path;
+        fault_limit = c.limit;
+        fault_fired = false;
+        // Until the merge the signal file ends with a whole record.
+        int64_t size = -1, whole = -1;
+        on_switch = [&] {
+            size = int64_t(fs::file_size(path));
+            platform::File f;
+            if (!f.open(path, platform::File::kRead)) return;
+            SignalRecord rec;
+            for (whole = kSignalFileDataStart;
+                 whole < size && read_encoded_record(f, size, whole, rec, false) == SfResult::kOk;)
+                whole = rec.next();
+        };
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 20000);
+        ASSERT_TRUE(fault_fired);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.message);
+        EXPECT_LE(size, c.limit);
+        EXPECT_EQ(whole, size);
+        w.recording_close(written.back().h.time);
         verify_file(path, written, channels.size());
     }
 }
