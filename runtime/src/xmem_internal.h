@@ -37,7 +37,14 @@ bool pool_destroyed(XmemPool* pool);
 
 // Drops a reference of `count` elements of `pool`; those that lost their
 // last go back together, with one exchange and one change of the count.
+// Waiters for room are left to the caller to wake.
 void pool_free_batch(XmemPool* pool, void* const* elements, int count);
+
+// Called, by the packet queue's definition, when an element went back to a
+// held pool (one that a waiter for room looks at) one at a time, or when a
+// held pool was destroyed: its waiters look again, so none of them needs to
+// look on a timer.
+void pool_waiters_look_again(bool destroyed);
 
 // Ends the process with the runtime's out-of-memory message.
 [[noreturn]] void out_of_memory(int64_t bytes);
