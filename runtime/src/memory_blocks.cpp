@@ -126,7 +126,10 @@ void* pop_free(PoolImpl* impl) {
                                             std::memory_order_acquire)) {
             // The next to be handed out, which the one that gave it back
             // wrote last, is fetched before it is asked for.
-            if (below) __builtin_prefetch(element_header(impl, below - 1), 1);
+            if (below) {
+                __builtin_prefetch(element_header(impl, below - 1), 1);
+                __builtin_prefetch(&impl->below[below - 1]);
+            }
             return element_header(impl, slot - 1) + 1;
         }
         top = impl->top.load(std::memory_order_acquire);
