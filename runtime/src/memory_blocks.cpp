@@ -127,7 +127,7 @@ void* pop_free(PoolImpl* impl) {
             // The next to be handed out, which the one that gave it back
             // wrote last, is fetched before it is asked for.
             if (below) {
-                __builtin_prefetch(element_header(impl, below - 1), 1);
+                quellix::prefetch_for_write(element_header(impl, below - 1));
                 __builtin_prefetch(&impl->below[below - 1]);
             }
             return element_header(impl, slot - 1) + 1;

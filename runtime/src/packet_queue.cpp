@@ -369,8 +369,9 @@ void look_ahead(Queue& q, SbNode* head, uint64_t taken) {
     SbNode* next = next_of(head).load(std::memory_order_acquire);
     if (!next) return;
     if (q.seen.load(std::memory_order_relaxed) == taken) q.seen.store(taken + 1, std::memory_order_relaxed);
-    if (void* packet = next->packet) __builtin_prefetch(quellix::header_of(packet), 1);
-    if (SbNode* after = next_of(next).load(std::memory_order_acquire)) __builtin_prefetch(after, 1);
+    if (void* packet = next->packet) quellix::prefetch_for_write(quellix::header_of(packet));
+    // Only read: its producer may still be linking the node after it.
+    if (SbNode* after = next_of(next).load(std::memory_order_acquire)) __builtin_prefetch(after);
 }
 
 }  // namespace
