@@ -463,7 +463,7 @@ bool quellix::pool_hold(XmemPool* pool) {
 void quellix::pool_let_go(XmemPool* pool) { drop_pool_claim(impl_of(pool), kPoolHold); }
 
 bool quellix::pool_destroyed(XmemPool* pool) {
-    return !(impl_of(pool)->state.load(std::memory_order_relaxed) & kPoolAlive);
+    return !(impl_of(pool)->state.load(std::memory_order_seq_cst) & kPoolAlive);
 }
 
 bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_seq_cst)) == 0; }
