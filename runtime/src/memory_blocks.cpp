@@ -123,8 +123,15 @@ void* pop_free(PoolImpl* impl) {
         if (slot == 0) return nullptr;
         const uint32_t below = below_of(impl, slot - 1).load(std::memory_order_relaxed);
         if (impl->top.compare_exchange_weak(top, next_top(top, below), std::memory_order_acquire,
-                                            std::memory_order_acquire))
+                                            std::memory_order_acquire)) {
+            // The next to be handed out, which the one that gave it back
+            // wrote last, is fetched before it is asked for.
+            if (below) {
+                quellix::prefetch_for_write(element_header(impl, below - 1));
+                __builtin_prefetch(&impl->below[below - 1]);
+            }
             return element_header(impl, slot - 1) + 1;
+        }
         top = impl->top.load(std::memory_order_acquire);
     }
 }
@@ -148,9 +155,11 @@ void owner_push(PoolImpl* impl, void* element) {
 void push_free(PoolImpl* impl, void* element) {
     const uint32_t slot = element_number(impl, element) + 1;
     uint64_t top = impl->top.load(std::memory_order_relaxed);
+    // Sequentially consistent, as is the waiter's look at the top: a waiter
+    // for room either sees the element or is seen by whoever wakes it.
     do {
         below_of(impl, slot - 1).store(uint32_t(top), std::memory_order_relaxed);
-    } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_release,
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, slot), std::memory_order_seq_cst,
                                               std::memory_order_relaxed));
 }
 
@@ -232,22 +241,37 @@ void free_pool_block(PoolImpl* impl) {
     release_heap_block(block);
 }
 
-void drop_state(PoolImpl* impl, int64_t amount) {
-    if (impl->state.fetch_sub(amount, std::memory_order_acq_rel) == amount) free_pool_block(impl);
+// After an element went back or the pool's life ended, `left` being what
+// remains of the state: the last of everything frees the pool, and waiters
+// for room (who hold it) look again. The consumer's batches wake them by
+// their own rule and pass no hold check.
+void state_dropped(PoolImpl* impl, int64_t left, bool destroyed) {
+    if (left == 0)
+        free_pool_block(impl);
+    else if (left >= kPoolHold)
+        quellix::pool_waiters_look_again(destroyed);
+}
+
+int64_t drop_state(PoolImpl* impl, int64_t amount) {
+    return impl->state.fetch_sub(amount, std::memory_order_seq_cst) - amount;
 }
 
 // Ends the pool's own life (kPoolAlive) or a waiter's hold (kPoolHold); the
 // last of those and of the elements out frees it.
 void drop_pool_claim(PoolImpl* impl, int64_t claim) {
     if (impl->uncounted) return;
+    int64_t left;
     if (owner_enter(impl)) {
-        const int64_t left = owner_drop_state(impl, claim);
+        left = owner_drop_state(impl, claim);
         owner_leave(impl);
-        if (left == 0) free_pool_block(impl);
-        return;
+    } else {
+        share_pool(impl);
+        left = drop_state(impl, claim);
     }
-    share_pool(impl);
-    drop_state(impl, claim);
+    if (claim == kPoolAlive)
+        state_dropped(impl, left, true);
+    else if (left == 0)
+        free_pool_block(impl);
 }
 
 }  // namespace
@@ -388,12 +412,12 @@ void xmem_pool_free_intern(XmemPool* pool, void** holder) {
         owner_push(impl, element);
         const int64_t left = owner_drop_state(impl, 1);
         owner_leave(impl);
-        if (left == 0) free_pool_block(impl);
+        state_dropped(impl, left, false);
         return;
     }
     share_pool(impl);
     push_free(impl, element);
-    if (!impl->uncounted) drop_state(impl, 1);
+    if (!impl->uncounted) state_dropped(impl, drop_state(impl, 1), false);
 }
 
 void xmem_pool_destroy_intern(XmemPool** holder) {
@@ -431,7 +455,7 @@ bool quellix::pool_hold(XmemPool* pool) {
     int64_t state = impl->state.load(std::memory_order_relaxed);
     do {
         if (!(state & kPoolAlive)) return false;
-    } while (!impl->state.compare_exchange_weak(state, state + kPoolHold, std::memory_order_acquire,
+    } while (!impl->state.compare_exchange_weak(state, state + kPoolHold, std::memory_order_seq_cst,
                                                 std::memory_order_relaxed));
     return true;
 }
@@ -439,10 +463,10 @@ bool quellix::pool_hold(XmemPool* pool) {
 void quellix::pool_let_go(XmemPool* pool) { drop_pool_claim(impl_of(pool), kPoolHold); }
 
 bool quellix::pool_destroyed(XmemPool* pool) {
-    return !(impl_of(pool)->state.load(std::memory_order_relaxed) & kPoolAlive);
+    return !(impl_of(pool)->state.load(std::memory_order_seq_cst) & kPoolAlive);
 }
 
-bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_relaxed)) == 0; }
+bool quellix::pool_exhausted(XmemPool* pool) { return uint32_t(impl_of(pool)->top.load(std::memory_order_seq_cst)) == 0; }
 
 void quellix::pool_free_batch(XmemPool* pool, void* const* elements, int count) {
     PoolImpl* impl = impl_of(pool);
@@ -461,7 +485,7 @@ void quellix::pool_free_batch(XmemPool* pool, void* const* elements, int count) 
     uint64_t top = impl->top.load(std::memory_order_relaxed);
     do {
         below_of(impl, last - 1).store(uint32_t(top), std::memory_order_relaxed);
-    } while (!impl->top.compare_exchange_weak(top, next_top(top, first), std::memory_order_release,
+    } while (!impl->top.compare_exchange_weak(top, next_top(top, first), std::memory_order_seq_cst,
                                               std::memory_order_relaxed));
-    if (!impl->uncounted) drop_state(impl, pushed);
+    if (!impl->uncounted && drop_state(impl, pushed) == 0) free_pool_block(impl);
 }

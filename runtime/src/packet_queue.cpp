@@ -31,12 +31,6 @@ constexpr uint64_t kCountMask = kClosed - 1;
 constexpr int64_t kLongPollNs = 50000;
 constexpr int64_t kShortPollNs = 2000;
 constexpr int64_t kLeastPollNs = 200;
-// A producer that waits for room sleeps at most this long between looks: a
-// node or packet given back by anyone but the consumer wakes nobody.
-constexpr long kRoomLookNs = 1000000;
-// Free nodes per producer woken for room: each woken producer appends until
-// the nodes are used up, so a few fill what the consumer freed.
-constexpr uint64_t kRoomPerWake = 256;
 // A drain wait within this long ago counts as a replay in progress.
 constexpr int64_t kReplayRecentNs = 2000000;
 
@@ -73,11 +67,13 @@ struct Queue {
     // reaches `room_at`, which the first waiter sets to half of the packets
     // then waiting. So they come back while the other half still keeps the
     // consumer busy, and they fill the queue in one go, not one node per
-    // wake-up. Of those waiting for a node it wakes only as many as the
-    // free nodes need (one per kRoomPerWake) and sets `room_at` again for
-    // the rest; every one once nothing waits any more. Sixteen producers
-    // woken for every refill would cost a pair of context switches each
-    // for a few packets.
+    // wake-up. Of those waiting for a node it wakes one and sets `room_at`
+    // again for the rest; every one once nothing waits any more. A woken
+    // producer appends until the nodes are used up, so one fills what the
+    // consumer freed; a second, woken while the first still runs, would
+    // only take the consumer's processor (the scheduler puts a woken
+    // thread beside its waker when the other processors are busy). If the
+    // one falls behind, the next mark wakes another.
     alignas(64) std::atomic<uint32_t> room_seq{0};
     std::atomic<int> room_waiters{0};
     std::atomic<uint64_t> room_at{UINT64_MAX};
@@ -213,8 +209,7 @@ void wake_room_waiters(Queue& q) {
     if ((!for_nodes && !for_pools) || t < q.room_at.load(std::memory_order_seq_cst)) return;
     const uint64_t a = q.appended.load(std::memory_order_seq_cst) & kCountMask;
     const uint64_t waiting = a > t ? a - t : 0;
-    const uint64_t room = SB_NODE_COUNT - std::min<uint64_t>(waiting, SB_NODE_COUNT);
-    const int wakes = waiting ? int(std::min<uint64_t>(std::max<uint64_t>(1, room / kRoomPerWake), INT_MAX)) : INT_MAX;
+    const int wakes = waiting ? 1 : INT_MAX;
     // Waiters for nodes left asleep come back when half of what waits now
     // is taken, and all of them once nothing waits.
     q.room_at.store(wakes < for_nodes ? t + std::max<uint64_t>(1, waiting / 2) : UINT64_MAX,
@@ -229,13 +224,31 @@ void wake_room_waiters(Queue& q) {
     }
 }
 
+// Every waiter for room in a pool, and if asked every one for a node, looks
+// again.
+void wake_every_room_waiter(Queue& q, bool for_pools, bool for_nodes) {
+    if (for_pools && q.pool_waiters.load(std::memory_order_seq_cst)) {
+        q.pool_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.pool_seq, INT_MAX);
+    }
+    if (for_nodes && q.room_waiters.load(std::memory_order_seq_cst)) {
+        q.room_seq.fetch_add(1, std::memory_order_seq_cst);
+        quellix_rt::futex_wake(q.room_seq, INT_MAX);
+    }
+}
+
+// Outside the consumer's batches, where a producer lets go of a node the
+// queue no longer holds.
 void release_node(SbNode* node) {
     void* packet = node->packet;
     node->packet = nullptr;
     node->next = nullptr;
     xfree_intern(&packet);
+    Queue& q = queue();
+    const bool pooled = quellix::header_of(node)->owner == q.node_storage;
     void* element = node;
     xfree_intern(&element);  // back to the node pool it came from
+    if (pooled) wake_every_room_waiter(q, false, true);
 }
 
 // Clears `bits`; true for the call that cleared the last holder, which
@@ -285,17 +298,19 @@ void return_retired(Queue& q) {
 // nothing to wait for, though its elements may still come back.
 bool room_for(const Queue& q, XmemPool* pool) {
     XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
-    return !nodes || (!quellix::pool_exhausted(nodes) &&
-                      (!pool || !quellix::pool_exhausted(pool) || quellix::pool_destroyed(pool)));
+    if (!nodes || (pool && quellix::pool_destroyed(pool))) return true;
+    return !quellix::pool_exhausted(nodes) && (!pool || !quellix::pool_exhausted(pool));
 }
 
 // Returns once a node (and an element of `pool`, if given) is free, or the
 // queue or the pool is gone. The pool is held meanwhile: a renewal may
 // destroy it while its last packets are still queued, and the consumer's
 // return of them would otherwise free what the waiter still looks at.
+// Whatever makes room wakes the waiter: the consumer's returns (by the
+// rule of wake_room_waiters), a producer's release of a node or packet
+// outside them, a destroy of the pool, the teardown.
 void wait_for_room(Queue& q, XmemPool* pool) {
     if (pool && !quellix::pool_hold(pool)) return;
-    const timespec limit{0, kRoomLookNs};
     while (!room_for(q, pool)) {
         XmemPool* nodes = q.node_pool.load(std::memory_order_acquire);
         const bool for_pool = nodes && !quellix::pool_exhausted(nodes);  // only the pool is empty
@@ -309,7 +324,7 @@ void wait_for_room(Queue& q, XmemPool* pool) {
         uint64_t before = q.room_at.load(std::memory_order_relaxed);
         while (at < before && !q.room_at.compare_exchange_weak(before, at, std::memory_order_seq_cst)) {
         }
-        if (!room_for(q, pool)) quellix_rt::futex_wait(seq_word, seq, &limit);
+        if (!room_for(q, pool)) quellix_rt::futex_wait(seq_word, seq);
         waiters.fetch_sub(1, std::memory_order_relaxed);
     }
     if (pool) quellix::pool_let_go(pool);
@@ -345,7 +360,23 @@ void driver_lock_leave(SdrvCritSec*) { driver_mutex().unlock(); }
 
 SdrvCritSec g_drv_crit_sec = {driver_lock_enter, driver_lock_leave, nullptr};
 
+// After a take (under the consumer's lock): a packet linked behind the new
+// head was counted before it was linked, so the consumer knows of it
+// without reading the producers' count, whose line every append takes
+// away; and the next node and packet, which the producers have just
+// written, are fetched while this packet is processed.
+void look_ahead(Queue& q, SbNode* head, uint64_t taken) {
+    SbNode* next = next_of(head).load(std::memory_order_acquire);
+    if (!next) return;
+    if (q.seen.load(std::memory_order_relaxed) == taken) q.seen.store(taken + 1, std::memory_order_relaxed);
+    if (void* packet = next->packet) quellix::prefetch_for_write(quellix::header_of(packet));
+    // Only read: its producer may still be linking the node after it.
+    if (SbNode* after = next_of(next).load(std::memory_order_acquire)) __builtin_prefetch(after);
+}
+
 }  // namespace
+
+void quellix::pool_waiters_look_again(bool destroyed) { wake_every_room_waiter(queue(), true, destroyed); }
 
 extern "C" {
 
@@ -510,7 +541,9 @@ void* sb_get_next_top(void) {
     const auto linked = [old, &node] { return (node = next_of(old).load(std::memory_order_seq_cst)) != nullptr; };
     wait_for(kShortPollNs, linked, [&q, &linked] { consumer_sleep(q, linked); });
     q.head = node;
-    q.taken.store(q.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    const uint64_t taken = q.taken.load(std::memory_order_relaxed) + 1;
+    q.taken.store(taken, std::memory_order_release);
+    look_ahead(q, node, taken);
     void* packet = xlink_intern(node->packet);
     retire_head(q, old);
     spin_unlock(q.lock);

@@ -10,6 +10,17 @@ inline XmemBlockHeader* header_of(void* user) {
     return reinterpret_cast<XmemBlockHeader*>(static_cast<char*>(user) - XMEM_HEADER_SIZE);
 }
 
+// Fetches the line at `p` for a write to come: a plain prefetch would bring
+// it shared while another processor still has it, and the write would wait
+// for it once more. Processors without the instruction take it as a no-op.
+inline void prefetch_for_write(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 // Room for an uncounted pool's bookkeeping in storage of the caller's own.
 inline constexpr uint64_t kPoolHeadRoom = 256;
 constexpr uint64_t pool_storage_size(int count, int element_size) {
@@ -37,7 +48,14 @@ bool pool_destroyed(XmemPool* pool);
 
 // Drops a reference of `count` elements of `pool`; those that lost their
 // last go back together, with one exchange and one change of the count.
+// Waiters for room are left to the caller to wake.
 void pool_free_batch(XmemPool* pool, void* const* elements, int count);
+
+// Called, by the packet queue's definition, when an element went back to a
+// held pool (one that a waiter for room looks at) one at a time, or when a
+// held pool was destroyed: its waiters look again, so none of them needs to
+// look on a timer.
+void pool_waiters_look_again(bool destroyed);
 
 // Ends the process with the runtime's out-of-memory message.
 [[noreturn]] void out_of_memory(int64_t bytes);

@@ -1,8 +1,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "runtime_test_support.h"
 
@@ -30,6 +33,18 @@ void consume_one() {
     void* p = rt().sb_get_next_top();
     rt().xfree_intern(&p);
     rt().sb_packet_processed();
+}
+
+// Returns once thread `tid` of this process sleeps in the kernel, that is,
+// once its wait has begun.
+void wait_until_asleep(pid_t tid) {
+    const std::string stat = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    for (;;) {
+        const std::string s = read_file(stat);
+        const size_t name_end = s.rfind(')');  // the state follows the name
+        if (name_end != std::string::npos && name_end + 2 < s.size() && s[name_end + 2] == 'S') return;
+        std::this_thread::yield();
+    }
 }
 
 TEST_F(PacketQueue, InternalPacketHasTheDocumentedBytes) {
@@ -386,6 +401,64 @@ TEST_F(PacketQueue, AProducersPoolDestroyedWhileItWaitsForRoomEndsTheWait) {
         if (packets_back_first) drain();
         producer.join();
         if (!packets_back_first) drain();
+        EXPECT_EQ(rt().sb_queue_drained(), 1);
+    }
+}
+
+// Room made outside the consumer's taking wakes a producer that waits for
+// it: the release of a pool packet's last link, a node let go by the
+// producer that held it, and a destroy of the pool while every node is in
+// use too. The waiter is asleep before the room is made, and nothing else
+// would wake it.
+TEST_F(PacketQueue, AWaitForRoomWakesForRoomMadeOutsideTheConsumer) {
+    enum class Room { LinkLetGo, NodeLetGo, PoolDestroyed };
+    for (const Room how : {Room::LinkLetGo, Room::NodeLetGo, Room::PoolDestroyed}) {
+        SCOPED_TRACE(how == Room::LinkLetGo ? "a link let go" : how == Room::NodeLetGo ? "a node let go" : "the pool destroyed");
+        XmemPool* pool = rt().xmem_pool_create_intern(1, 16);
+        void* link = nullptr;
+        std::vector<SbNode*> held;
+        if (how != Room::NodeLetGo) {
+            ASSERT_NO_FATAL_FAILURE(queue_all_of(pool, 1));
+        }
+        if (how == Room::LinkLetGo) {
+            // The consumer keeps its link while the queue lets go of the
+            // packet: a new head, and the queue drained.
+            link = rt().sb_get_next_top();
+            rt().sb_packet_processed();
+            rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+            consume_one();
+            ASSERT_EQ(rt().sb_queue_drained(), 1);
+            ASSERT_EQ(refcount_of(link), 1);
+        } else {
+            while (SbNode* n = rt().sb_make_new_intern(nullptr, 0)) held.push_back(n);
+        }
+        std::atomic<pid_t> tid{0};
+        std::thread producer([&] {
+            tid = gettid();
+            rt().sb_wait_for_room(pool);
+        });
+        while (!tid.load()) std::this_thread::yield();
+        wait_until_asleep(tid.load());
+        if (how == Room::LinkLetGo) {
+            rt().xfree_intern(&link);
+        } else if (how == Room::NodeLetGo) {
+            rt().sb_unused(held.back(), SB_HOLD_PRODUCER);
+            held.pop_back();
+        } else {
+            XmemPool* renewal = pool;
+            rt().xmem_pool_destroy_intern(&renewal);
+        }
+        producer.join();
+        for (SbNode* n : held) rt().sb_unused(n, SB_HOLD_PRODUCER);
+        if (how == Room::PoolDestroyed) {
+            // Its last packet, then a new head: the destroyed pool goes.
+            consume_one();
+            rt().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
+            consume_one();
+        } else {
+            EXPECT_EQ(pool->used, 0);
+            rt().xmem_pool_destroy_intern(&pool);
+        }
         EXPECT_EQ(rt().sb_queue_drained(), 1);
     }
 }
