@@ -3,6 +3,7 @@
 // defined results for input that is no text table at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -210,6 +211,27 @@ TEST(ImportTextFormat, NumbersSaturateInsteadOfOverflowing) {
     EXPECT_EQ(read_decimal32("\t+17:"), 17);
     EXPECT_EQ(relative_time_ticks("922337203685477581"), INT64_MAX);
     EXPECT_EQ(relative_time_ticks("-922337203685477581"), INT64_MIN);
+
+    // Every length of digit run up to 30, against a sum in 128 bits that
+    // stops growing past the range; with leading zeros, signs and a tail.
+    uint32_t seed = 99;
+    for (size_t length = 1; length <= 30; ++length) {
+        for (int draw = 0; draw < 30; ++draw) {
+            std::string digits;
+            for (size_t k = 0; k < length; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                digits += char('0' + (draw == 0 ? 9 : draw == 1 ? (k == 0 ? 0 : 9) : int((seed >> 16) % 10)));
+            }
+            for (const char* sign : {"", "-", "+", " -"}) {
+                const bool negative = std::strchr(sign, '-') != nullptr;
+                __int128 sum = 0;
+                for (const char d : digits) sum = std::min<__int128>(sum * 10 + (d - '0'), __int128(1) << 70);
+                if (negative) sum = -sum;
+                const int64_t expected = int64_t(std::clamp<__int128>(sum, INT64_MIN, INT64_MAX));
+                EXPECT_EQ(read_decimal64(sign + digits + ";7"), expected) << sign << digits;
+            }
+        }
+    }
 }
 
 // A UTF-8 character that straddles the 999th byte moves whole to the next

@@ -335,8 +335,12 @@ int64_t read_decimal64(std::string_view text) {
     while (i < text.size() && is_space(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Accumulated negative, so INT64_MIN itself fits.
+    // Accumulated negative, so INT64_MIN itself fits. Eighteen digits never
+    // reach the limit: only the digits after them are checked.
     int64_t v = 0;
+    for (const size_t unchecked = std::min(text.size(), i + 18);
+         i < unchecked && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10 - (text[i] - '0');
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         const int d = text[i] - '0';
         if (v < (INT64_MIN + d) / 10) {
