@@ -4,11 +4,13 @@
 // driver folder of the benchmark's own.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/acquisition/acquisition.h"
 #include "core/acquisition/driver_types.h"
@@ -52,6 +54,14 @@ inline bool start_road(const std::filesystem::path& dir) {
                slot->allocate_channels(slot, -1, nullptr) == 0;
     }
     return false;
+}
+
+// The middle of a set of figures (the mean of the two middle ones for an
+// even count): the benchmarks' rounds are summed up by it.
+inline double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace analysis_bench

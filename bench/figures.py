@@ -43,7 +43,15 @@ def number_after(text, label):
 
 
 def text_import(b, cpus):
-    t = run([f"{b}/bench/text_import_bench", "1000000"], cpus)
+    # Five rounds in which the plain loop and the road take turns; a build
+    # whose benchmark has no rounds prints one round and no median line.
+    t = run([f"{b}/bench/text_import_bench", "1000000", "1000000", "5"], cpus)
+    median = lambda what: re.search(re.escape(what) + r"\s+median ratio to fgets \+ strtod ([0-9.]+)", t)
+    road, layer = median("whole road"), median("text layer")
+    if road and layer:
+        return {"import whole road / fgets+strtod": float(road.group(1)),
+                "import text layer / fgets+strtod": float(layer.group(1)),
+                "import whole road, rows/s": rate(t, "whole road, median:")}
     base = rate(t, "fgets + strtod:")
     return {"import whole road / fgets+strtod": rate(t, "whole road:") / base,
             "import text layer / fgets+strtod": rate(t, "text layer:") / base,

@@ -4,10 +4,14 @@
 // encoding with a stand-in parser), and of the whole road (the S7 driver's
 // parser, one packet per row through the packet consumer into a signal
 // file) with its processor time per row; peak RSS after each. A small
-// timing program; prints its figures.
-// Usage: text_import_bench [rows] [road rows]   (default 10000000 each)
+// timing program; prints its figures. With several rounds the three runs
+// take turns, so that a change in the machine's load falls on each of them
+// alike, and the ratios of each round to the plain loop and their median
+// are printed.
+// Usage: text_import_bench [rows] [road rows] [rounds]   (default 10000000 10000000 1)
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +134,7 @@ double thread_cpu_s() {
 int main(int argc, char** argv) {
     const long rows = argc > 1 ? std::atol(argv[1]) : 10000000;
     const long road_rows = argc > 2 ? std::atol(argv[2]) : rows;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const fs::path dir = fs::temp_directory_path() / ("text_import_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string table = (dir / "table.csv").string();
@@ -137,14 +142,6 @@ int main(int argc, char** argv) {
     write_table(table, rows);
     if (road_rows != rows) write_table(road_table, road_rows);
     std::printf("table: %ld rows, %.1f MB\n", rows, double(fs::file_size(table)) / 1e6);
-
-    long n = 0;
-    double s = fgets_strtod(table, &n);
-    std::printf("fgets + strtod:      %10.0f rows/s  (%ld rows, %.2f s)  peak RSS %ld MB\n", double(n) / s, n, s,
-                peak_rss_mb());
-    s = text_layer(table, &n);
-    std::printf("text layer:          %10.0f rows/s  (%ld rows, %.2f s)  peak RSS %ld MB\n", double(n) / s, n, s,
-                peak_rss_mb());
 
     if (!start_road(dir)) {
         std::puts("the acquisition system did not start");
@@ -158,20 +155,55 @@ int main(int argc, char** argv) {
         engine.SetColumn(c, kColumnSignal, kS7TypeId, c <= 8 ? 1 : c == 9 ? 3 : 7, signals[size_t(c - 1)]);
     engine.SetLayout(kColumns, ';', true);
     const std::string input = road_rows != rows ? road_table : table;
-    const double cpu0 = process_cpu_s(), own0 = thread_cpu_s();
-    const double t0 = now_s();
-    const int result = engine.Import(input);
-    s = now_s() - t0;
-    const double cpu = process_cpu_s() - cpu0, own = thread_cpu_s() - own0;
-    std::printf("whole road:          %10.0f rows/s  (%ld rows, %.2f s, result 0x%X, %.1f MB signal file)"
-                "  peak RSS %ld MB\n",
-                double(road_rows) / s, road_rows, s, unsigned(result),
-                double(fs::file_size(input + ".sps")) / 1e6, peak_rss_mb());
-    // Both threads' processor time: what the road costs, apart from waits.
-    std::printf("whole road's CPU:    %10.2f us per row  (%.2f cores; the importing thread %.2f us per row, "
-                "the other threads %.2f)\n",
-                cpu * 1e6 / double(road_rows), cpu / s, own * 1e6 / double(road_rows),
-                (cpu - own) * 1e6 / double(road_rows));
+
+    // Per round: the plain loop, the text layer, the whole road, each over
+    // the same file as in every other round.
+    std::vector<double> road_ratio, layer_ratio, road_rate;
+    int result = 0;
+    for (int round = 0; round < rounds && result == 0; ++round) {
+        long n = 0;
+        double s = fgets_strtod(table, &n);
+        const double plain = double(n) / s;
+        std::printf("fgets + strtod:      %10.0f rows/s  (%ld rows, %.2f s)  peak RSS %ld MB\n", plain, n, s,
+                    peak_rss_mb());
+        s = text_layer(table, &n);
+        const double layer = double(n) / s;
+        std::printf("text layer:          %10.0f rows/s  (%ld rows, %.2f s)  peak RSS %ld MB\n", layer, n, s,
+                    peak_rss_mb());
+
+        const double cpu0 = process_cpu_s(), own0 = thread_cpu_s();
+        const double t0 = now_s();
+        result = engine.Import(input);
+        s = now_s() - t0;
+        const double cpu = process_cpu_s() - cpu0, own = thread_cpu_s() - own0;
+        const double road = double(road_rows) / s;
+        std::printf("whole road:          %10.0f rows/s  (%ld rows, %.2f s, result 0x%X, %.1f MB signal file)"
+                    "  peak RSS %ld MB\n",
+                    road, road_rows, s, unsigned(result), double(fs::file_size(input + ".sps")) / 1e6,
+                    peak_rss_mb());
+        // Both threads' processor time: what the road costs, apart from waits.
+        std::printf("whole road's CPU:    %10.2f us per row  (%.2f cores; the importing thread %.2f us per row, "
+                    "the other threads %.2f)\n",
+                    cpu * 1e6 / double(road_rows), cpu / s, own * 1e6 / double(road_rows),
+                    (cpu - own) * 1e6 / double(road_rows));
+        // The road's rows may differ from the table's: compared per row.
+        road_ratio.push_back(road / plain);
+        layer_ratio.push_back(layer / plain);
+        road_rate.push_back(road);
+        if (rounds > 1)
+            std::printf("round %d: rows/s over those of fgets + strtod: whole road %.3f, text layer %.3f\n",
+                        round + 1, road_ratio.back(), layer_ratio.back());
+    }
+    if (rounds > 1 && result == 0) {
+        const auto line = [&](const char* what, const std::vector<double>& v) {
+            std::printf("%-22s median ratio to fgets + strtod %.3f (%.3f-%.3f) over %d rounds\n", what,
+                        median_of(v), *std::min_element(v.begin(), v.end()),
+                        *std::max_element(v.begin(), v.end()), rounds);
+        };
+        line("whole road", road_ratio);
+        line("text layer", layer_ratio);
+        std::printf("whole road, median:  %10.0f rows/s\n", median_of(road_rate));
+    }
     acq_system_stop();
     fs::remove_all(dir);
     return result == 0 ? 0 : 1;

@@ -3,8 +3,10 @@
 // defined results for input that is no text table at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -209,6 +211,27 @@ TEST(ImportTextFormat, NumbersSaturateInsteadOfOverflowing) {
     EXPECT_EQ(read_decimal32("\t+17:"), 17);
     EXPECT_EQ(relative_time_ticks("922337203685477581"), INT64_MAX);
     EXPECT_EQ(relative_time_ticks("-922337203685477581"), INT64_MIN);
+
+    // Every length of digit run up to 30, against a sum in 128 bits that
+    // stops growing past the range; with leading zeros, signs and a tail.
+    uint32_t seed = 99;
+    for (size_t length = 1; length <= 30; ++length) {
+        for (int draw = 0; draw < 30; ++draw) {
+            std::string digits;
+            for (size_t k = 0; k < length; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                digits += char('0' + (draw == 0 ? 9 : draw == 1 ? (k == 0 ? 0 : 9) : int((seed >> 16) % 10)));
+            }
+            for (const char* sign : {"", "-", "+", " -"}) {
+                const bool negative = std::strchr(sign, '-') != nullptr;
+                __int128 sum = 0;
+                for (const char d : digits) sum = std::min<__int128>(sum * 10 + (d - '0'), __int128(1) << 70);
+                if (negative) sum = -sum;
+                const int64_t expected = int64_t(std::clamp<__int128>(sum, INT64_MIN, INT64_MAX));
+                EXPECT_EQ(read_decimal64(sign + digits + ";7"), expected) << sign << digits;
+            }
+        }
+    }
 }
 
 // A UTF-8 character that straddles the 999th byte moves whole to the next
@@ -244,6 +267,41 @@ TEST(ImportTextFormat, Utf8VerdictHoldsAtEveryPlaceInAsciiText) {
     for (size_t n = 0; n <= 33; ++n) EXPECT_TRUE(is_valid_utf8(std::string(n, 'x'))) << n;
 }
 
+// A CR, a NUL or a Windows-1252 byte at every place of lines of up to 24
+// characters, ended by LF or CR LF, read as the obvious rule says: a lone CR
+// ends the line's text, a NUL stays and is reported, the byte becomes its
+// UTF-8 character.
+TEST(ImportTextFormat, ALinesOddByteIsReadWhereverItLies) {
+    for (const char odd : {'\r', '\0', '\xE9', 'x'}) {
+        for (size_t length = 1; length <= 24; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                for (const char* end : {"\n", "\r\n"}) {
+                    std::string body(length, 'a');
+                    for (size_t k = 0; k < length; ++k) body[k] = char('a' + k % 26);
+                    body[at] = odd;
+                    std::string expected = body;
+                    if (odd == '\r') expected.resize(at);
+                    if (odd == '\xE9') expected.replace(at, 1, "\xC3\xA9");
+                    const std::string text = "kopf\n" + body + end + "next\n";
+                    ImportLineReader reader;
+                    reader.attach_memory(text.data(), text.size());
+                    std::string line;
+                    ASSERT_EQ(reader.read_line(line, true), 1);
+                    ASSERT_EQ(reader.read_line(line, false), 1);
+                    const std::string where = "byte " + std::to_string(int(static_cast<unsigned char>(odd))) +
+                                              " at " + std::to_string(at) + " of " + std::to_string(length);
+                    EXPECT_EQ(line, expected) << where;
+                    EXPECT_EQ(reader.last_had_nul(), odd == '\0') << where;
+                    EXPECT_FALSE(reader.last_cut()) << where;
+                    EXPECT_EQ(reader.last_raw_length(), body.size() + std::strlen(end)) << where;
+                    ASSERT_EQ(reader.read_line(line, false), 1);
+                    EXPECT_EQ(line, "next") << where;
+                }
+            }
+        }
+    }
+}
+
 // The fields of a line, against splitting at each separator one by one.
 TEST(ImportTextFormat, SplitFieldsGivesEveryFieldBetweenSeparators) {
     const auto reference = [](const std::string& line, char separator) {
@@ -269,6 +327,25 @@ TEST(ImportTextFormat, SplitFieldsGivesEveryFieldBetweenSeparators) {
     for (const auto& c : cases) {
         split_fields(c.line, c.separator, fields);
         EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), reference(c.line, c.separator)) << c.line;
+    }
+    // Separators at every place of lines up to 40 characters, beside bytes
+    // one bit away from them and bytes with the high bit set, for the
+    // separators a table uses.
+    uint32_t seed = 12345;
+    for (const char separator : {';', ',', '\t', ' '}) {
+        const char pool[] = {separator, 'a', '0', char(separator ^ 1), char(separator | 0x80), '\xFF', '\0'};
+        for (size_t length = 0; length <= 40; ++length) {
+            for (int draw = 0; draw < 40; ++draw) {
+                std::string line(length, 'x');
+                for (char& ch : line) {
+                    seed = seed * 1103515245u + 12345u;
+                    ch = pool[(seed >> 16) % std::size(pool)];
+                }
+                split_fields(line, separator, fields);
+                ASSERT_EQ(std::vector<std::string>(fields.begin(), fields.end()), reference(line, separator))
+                    << "length " << length << ", separator " << int(separator);
+            }
+        }
     }
 }
 

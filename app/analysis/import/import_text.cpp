@@ -1,6 +1,7 @@
 #include "analysis/import/import_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -46,6 +47,24 @@ void append_utf8(std::string& out, uint32_t cp) {
         out += char(0x80 | ((cp >> 6) & 0x3F));
         out += char(0x80 | (cp & 0x3F));
     }
+}
+
+// Whether a text holds only ASCII characters other than CR and NUL: such a
+// line is valid UTF-8, has no NUL and ends at its line feed. Eight bytes at
+// a time, as is_valid_utf8 reads them.
+bool is_plain_import_text(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    const auto has_zero_byte = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w & kHigh) | has_zero_byte(w) | has_zero_byte(w ^ (kOnes * '\r'))) return false;
+    }
+    for (; p != end; ++p)
+        if (*p == '\r' || *p == 0 || static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
 }
 
 // Windows-1252 0x80..0x9F; the five unassigned bytes keep their own value,
@@ -154,16 +173,22 @@ bool ImportLineReader::read_whole_line(std::string& line) {
     if (!feed) return false;
     size_t length = size_t(feed - data);
     const size_t raw = length + 1;
-    if (const void* cr = std::memchr(data, '\r', length)) {
-        if (cr != feed - 1) return false;
-        --length;  // the pair counts as one character of the piece
-    }
+    if (length > 0 && data[length - 1] == '\r') --length;  // the pair counts as one character of the piece
+    const std::string_view text(data, length);
+    // The usual line, plain ASCII, is looked at once; any other is searched
+    // for a CR of its own and a NUL.
+    const bool plain = is_plain_import_text(text);
+    if (!plain && std::memchr(data, '\r', length)) return false;
     if (length + 1 > kImportLinePiece) return false;
     last_cut_ = false;
-    last_had_nul_ = std::memchr(data, '\0', length) != nullptr;
     last_raw_length_ = raw;
     buffer_pos_ += raw;
-    const std::string_view text(data, length);
+    if (plain) {
+        last_had_nul_ = false;
+        line.assign(text);
+        return true;
+    }
+    last_had_nul_ = std::memchr(data, '\0', length) != nullptr;
     if (is_valid_utf8(text))
         line.assign(text);
     else
@@ -251,16 +276,34 @@ std::string_view get_field(std::string_view line, char separator, int index) {
 
 void split_fields(std::string_view line, char separator, std::vector<std::string_view>& out) {
     out.clear();
-    // One pass over the line: its fields are a few characters each, shorter
-    // than a search call per field.
     const char* const text = line.data();
-    size_t start = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
+    const size_t size = line.size();
+    size_t start = 0, i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight characters at a time: a field is a few characters, so most
+        // words hold a separator or two, found together and taken in order.
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        const uint64_t spread = 0x0101010101010101u * static_cast<unsigned char>(separator);
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            word ^= spread;  // a separator is now a zero byte
+            // The high bit of exactly the zero bytes, without a carry from
+            // one byte into the next.
+            uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7);
+            for (; zeros; zeros &= zeros - 1) {
+                const size_t at = i + size_t(std::countr_zero(zeros)) / 8;
+                out.emplace_back(text + start, at - start);
+                start = at + 1;
+            }
+        }
+    }
+    for (; i < size; ++i) {
         if (text[i] != separator) continue;
         out.emplace_back(text + start, i - start);
         start = i + 1;
     }
-    out.emplace_back(text + start, line.size() - start);
+    out.emplace_back(text + start, size - start);
 }
 
 uint8_t classify_field(std::string_view field) {
@@ -292,8 +335,12 @@ int64_t read_decimal64(std::string_view text) {
     while (i < text.size() && is_space(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Accumulated negative, so INT64_MIN itself fits.
+    // Accumulated negative, so INT64_MIN itself fits. Eighteen digits never
+    // reach the limit: only the digits after them are checked.
     int64_t v = 0;
+    for (const size_t unchecked = std::min(text.size(), i + 18);
+         i < unchecked && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10 - (text[i] - '0');
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         const int d = text[i] - '0';
         if (v < (INT64_MIN + d) / 10) {
