@@ -714,9 +714,11 @@ TEST_F(Journey, ImportAgainOverAShownFile) {
 }
 
 // A long export (a row every 10 µs, the default) shows its progress with
-// Cancel; cancelled, it leaves no file.
+// Cancel; cancelled, it leaves no file. Twenty seconds make two million
+// rows: the million of ten seconds could end before the progress window is
+// due on a fast machine.
 TEST_F(Journey, LongExportIsCancelledAndLeavesNoFile) {
-    ASSERT_FALSE(MakeRecording(10).empty());
+    ASSERT_FALSE(MakeRecording(20).empty());
     const std::string csv = (Home() / "lang.csv").string();
     bool cancelled = false;
     modal.Then([&](QWidget* dialog) {
