@@ -77,13 +77,22 @@ struct AcqRuntime {
     // Set while the thread runs and takes packets; read under `decoder`.
     std::atomic<bool> decoder_open{false};
 
-    // Channels whose held packet a walk decoded only in part
-    // (acq_replay_decode_only), with that packet's data length; under the
-    // values lock. A table's generation changes with every table installed
-    // or freed, so that a walk's plan never outlives the table it was made of.
+    // Channels whose held packet a replay decoded only in part (a walk's
+    // acq_replay_decode_only, or none of it), with that packet's data length
+    // and the serial of the plan that decoded it, and how many there are;
+    // under the values lock. A table's generation changes with every table
+    // installed or freed, so that a plan never outlives the table it was
+    // made of.
     bool partial[kChannelCount]{};
     int32_t partial_length[kChannelCount]{};
+    uint64_t partial_serial[kChannelCount]{};
+    int32_t partial_count = 0;
+    // partial_count > 0, for a reader's look without the lock.
+    std::atomic<bool> any_partial{false};
     uint32_t table_generation[kChannelCount]{};
+    // Changes with every taking of the values lock save a replay's: whoever
+    // takes it may change a record's type or options, which a plan read.
+    uint64_t values_epoch = 0;
     // While a walk decodes a channel in part, the running ranges of the
     // records it does not read are followed here, side by side, and written
     // back to the records before anything else decodes the channel or reads
@@ -186,6 +195,7 @@ void unbind_record(AddressRecord& r) {
 // the last one).
 struct DecodeOnlyPlan {
     uint32_t generation = 0;
+    uint64_t epoch = 0;
     bool made = false;
     std::vector<int32_t> entries;  // decoded into their records: the records asked for
     std::vector<int32_t> ranges;   // only their ranges followed, beside the records
@@ -200,6 +210,13 @@ struct DecodeOnly {
 
 // Per thread: only the walking thread's own replays are narrowed.
 thread_local DecodeOnly t_decode_only;
+// Outside a walk a replayed packet decodes nothing at once: the records get
+// its values when something reads them (catch_up_all, catch_up_record). Its
+// plan asks for no record, so only the running ranges are followed.
+thread_local DecodeOnly t_deferred;
+// The consumer thread takes the values lock, and so catches up, before any
+// packet it processes reads values.
+thread_local bool t_consumer_thread = false;
 
 bool follows_range(const AddressRecord& r) {
     const int type = r.data_type;
@@ -207,11 +224,11 @@ bool follows_range(const AddressRecord& r) {
            (r.option_word & kAddrOptionFixedRange) == 0;
 }
 
-const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) {
-    DecodeOnly& d = t_decode_only;
+const DecodeOnlyPlan& decode_only_plan(DecodeOnly& d, int channel, const ChannelTableRow& row) {
     DecodeOnlyPlan& plan = d.plans[channel];
     const uint32_t generation = acq().table_generation[channel];
-    if (plan.made && plan.generation == generation) return plan;
+    const uint64_t epoch = acq().values_epoch;
+    if (plan.made && plan.generation == generation && plan.epoch == epoch) return plan;
     plan.entries.clear();
     plan.ranges.clear();
     for (int i = 0; i < row.bound_count; ++i) {
@@ -222,9 +239,19 @@ const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) 
             plan.ranges.push_back(i);
     }
     plan.generation = generation;
+    plan.epoch = epoch;
     plan.made = true;
     plan.serial = ++acq().plans_made;
     return plan;
+}
+
+// Caller holds the values lock.
+void set_partial(int channel, bool on) {
+    AcqRuntime& a = acq();
+    if (a.partial[channel] == on) return;
+    a.partial[channel] = on;
+    a.partial_count += on ? 1 : -1;
+    a.any_partial.store(a.partial_count > 0, std::memory_order_release);
 }
 
 // Writes the ranges followed beside the records back into them. Caller
@@ -312,7 +339,7 @@ void write_back_before_whole(int channel) {
 void decode_held_whole(int channel) {
     AcqRuntime& a = acq();
     if (!a.partial[channel]) return;
-    a.partial[channel] = false;
+    set_partial(channel, false);
     write_back_ranges(channel);
     write_back_before_whole(channel);
     const ChannelTableRow& row = a.rows[channel];
@@ -320,6 +347,54 @@ void decode_held_whole(int channel) {
         channel_decode_raw(row, static_cast<const uint8_t*>(row.held_packet) + SB_PACKET_HEADER_SIZE,
                            a.partial_length[channel]);
 }
+
+// Before a channel's held packet is replaced or refilled by one of
+// `length` data bytes: a shorter packet leaves the values beyond its end as
+// the held one gave them, so that one is decoded whole first. Caller holds
+// the values lock.
+void before_new_held(int channel, int32_t length) {
+    AcqRuntime& a = acq();
+    if (a.partial[channel] && length < a.partial_length[channel]) decode_held_whole(channel);
+}
+
+// Every channel's held packet decoded whole. Caller holds the values lock.
+void catch_up_all() {
+    AcqRuntime& a = acq();
+    for (int c = 0; a.partial_count > 0 && c < kChannelCount; ++c) decode_held_whole(c);
+}
+
+// Run whenever the values lock is taken, save by a replay: its holder finds
+// every record as a whole decode of each replayed packet would have left it,
+// and no plan made before is used after (the holder may change a record's
+// type or options).
+void values_lock_taken() {
+    AcqRuntime& a = acq();
+    ++a.values_epoch;
+    catch_up_all();
+}
+
+// A record read on its own: its channel's held packet is decoded whole when
+// a replay left the record undecoded, i.e. unless this thread's walk asked
+// for the record and decoded that packet. Caller holds the values lock.
+void catch_up_record(const AddressRecord* r) {
+    AcqRuntime& a = acq();
+    const int c = r->channel;
+    if (a.partial_count == 0 || c >= kChannelCount || !a.partial[c]) return;
+    const DecodeOnly& d = t_decode_only;
+    if (d.depth > 0 && d.plans[c].made && d.plans[c].serial == a.partial_serial[c] &&
+        std::binary_search(d.wanted.begin(), d.wanted.end(), r))
+        return;
+    decode_held_whole(c);
+}
+
+// The values lock as a replay takes it: without the catch-up.
+class ReplayValuesLock {
+public:
+    ReplayValuesLock() { g_acq_values_lock.lock_unhooked(); }
+    ~ReplayValuesLock() { g_acq_values_lock.unlock(); }
+    ReplayValuesLock(const ReplayValuesLock&) = delete;
+    ReplayValuesLock& operator=(const ReplayValuesLock&) = delete;
+};
 
 // ---- channel rows ---------------------------------------------------------
 
@@ -359,11 +434,15 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
     row.packet_counter++;
     a.current_time.store(time, std::memory_order_relaxed);
     a.current_channel.store(channel, std::memory_order_relaxed);
-    if (!held) hold_packet(row, p);
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
+    if (!held) {
+        before_new_held(channel, length);
+        hold_packet(row, p);
+    }
     const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
-    if (replayed && t_decode_only.depth > 0) {
-        const DecodeOnlyPlan& plan = decode_only_plan(channel, row);
+    if (replayed) {
+        const DecodeOnlyPlan& plan =
+            decode_only_plan(t_decode_only.depth > 0 ? t_decode_only : t_deferred, channel, row);
         channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
         take_ranges(channel, row, plan);
         follow_ranges(channel, data, length);
@@ -374,16 +453,29 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
             if (r.channel < kChannelCount && a.pending_plan[r.channel] != 0) write_back_ranges(r.channel);
             acq_decode_value(r, data, length);
         }
-        a.partial[channel] = true;
+        set_partial(channel, true);
         a.partial_length[channel] = length;
+        a.partial_serial[channel] = plan.serial;
         return;
     }
     if (a.partial[channel]) {
         write_back_ranges(channel);
-        a.partial[channel] = false;
+        set_partial(channel, false);
     }
     write_back_before_whole(channel);
     channel_decode_raw(row, data, length);
+}
+
+// store_and_decode under the values lock; a replay takes it without the
+// catch-up, which would decode at once what it leaves for later.
+void store_and_decode_locked(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed) {
+    if (replayed) {
+        const ReplayValuesLock lock;
+        store_and_decode(channel, p, time, data_length, true);
+    } else {
+        std::lock_guard lock(g_acq_values_lock);
+        store_and_decode(channel, p, time, data_length, false);
+    }
 }
 
 void copy_value(uint8_t* to, const uint8_t* from, int width) {
@@ -727,10 +819,7 @@ void on_data_with_time(const Internal& ip, bool may_record = true) {
         return;
     }
     const auto time = load<int64_t>(ip.payload + ip.size);
-    {
-        std::lock_guard lock(g_acq_values_lock);
-        store_and_decode(ip.channel, ip.packet, time, ip.size, !may_record);
-    }
+    store_and_decode_locked(ip.channel, ip.packet, time, ip.size, !may_record);
     if (!may_record || !recording()) return;
     if (AcqRecorder* rec = recorder())
         rec->add_entry(kCacheDataWithTime, ip.channel, time, ip.payload, ip.size, nullptr, 0, 1);
@@ -818,10 +907,7 @@ void on_data_packet(void* p, int channel, int64_t block_size, bool may_record) {
     const auto* b = static_cast<const uint8_t*>(p);
     const auto time = load<int64_t>(b + 1);
     const int64_t length = block_size - SB_PACKET_HEADER_SIZE;
-    {
-        std::lock_guard lock(g_acq_values_lock);
-        store_and_decode(channel, p, time, length, !may_record);
-    }
+    store_and_decode_locked(channel, p, time, length, !may_record);
     if (!may_record || !recording()) return;
     forward_packet_to_recorder(channel, time, b + SB_PACKET_HEADER_SIZE, length);
     advance_and_evaluate(time);
@@ -866,6 +952,7 @@ bool values_packet(const void* p) {
 }
 
 void packet_consumer_thread(const platform::StopFlag& stop) {
+    t_consumer_thread = true;
     for (;;) {
         void* p = api().sb_get_next_top();
         if (!p) {
@@ -914,6 +1001,8 @@ void reset_state(AcqRuntime& a) {
     for (auto& g : a.groups) g = ChannelGroup{};
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
     std::fill(std::begin(a.partial), std::end(a.partial), false);
+    a.partial_count = 0;
+    a.any_partial = false;
     for (auto& list : a.pending_ranges) list.clear();
     for (auto& list : a.pending_runs) list.clear();
     for (auto& list : a.moved_entries) list.clear();
@@ -949,6 +1038,7 @@ int acq_runtime_start(const AcqSetup& setup) {
         a.setup = setup;
         a.end_token = std::random_device{}() | (uint64_t(std::random_device{}()) << 32);
     }
+    g_acq_values_lock.set_taken_hook(values_lock_taken);
     triggers().init();
     auto thread = std::make_unique<platform::Thread>();
     if (!thread->start(packet_consumer_thread, platform::ThreadPriority::above_normal)) return -1;
@@ -1009,6 +1099,9 @@ void acq_stop_forwarding() { acq().not_recording = 1; }
 void acq_replay_decode_only(const AddressRecord* const* records, int count) {
     DecodeOnly& d = t_decode_only;
     if (d.depth++ > 0) return;
+    // What earlier replays left undecoded is decoded before the walk's
+    // plans take over (taking the lock does it).
+    { std::lock_guard lock(g_acq_values_lock); }
     d.wanted.assign(records, records + std::max(count, 0));
     std::sort(d.wanted.begin(), d.wanted.end());
     for (DecodeOnlyPlan& plan : d.plans) plan.made = false;
@@ -1055,7 +1148,7 @@ bool may_decode_replayed(std::unique_lock<std::mutex>& own) {
     }
     if (!h.held) {
         if (!a.decoder.try_lock()) return false;
-        g_acq_values_lock.lock();
+        g_acq_values_lock.lock_unhooked();
         h.held = true;
         h.records = 0;
     }
@@ -1074,7 +1167,7 @@ void count_held_record() {
 class ValuesLockUnlessHeld {
 public:
     ValuesLockUnlessHeld() : take_(!t_replay_hold.held) {
-        if (take_) g_acq_values_lock.lock();
+        if (take_) g_acq_values_lock.lock_unhooked();
     }
     ~ValuesLockUnlessHeld() {
         if (take_) g_acq_values_lock.unlock();
@@ -1131,6 +1224,7 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
         held = h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
     }
     if (!held && !(block = api().xmalloc_intern(int(size)))) return 0;
+    if (held) before_new_held(channel, int32_t(std::min<int64_t>(row.packet_size, length)));
     auto* b = static_cast<uint8_t*>(block);
     b[0] = uint8_t(channel);
     std::memcpy(b + 1, &time, 8);
@@ -1139,6 +1233,11 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
     if (!held) api().xfree_intern(&block);  // the row holds its own reference
     count_held_record();
     return 1;
+}
+
+void acq_replay_catch_up() {
+    if (t_consumer_thread || !acq().any_partial.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(g_acq_values_lock);  // taking it catches up
 }
 
 void acq_lock_values() { g_acq_values_lock.enter(); }
@@ -1189,6 +1288,7 @@ namespace {
 // The scaling of one record at sample time `now`. Caller holds the values
 // lock, so that a batch takes it once and not once per record.
 inline void scale_record_locked(AddressRecord* r, int64_t now) {
+    catch_up_record(r);
     if (r->data_type == kAcqUnbound || !r->counter_ref) {
         r->new_value = 0;
         return;
