@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,20 +24,17 @@ constexpr int kCycleStatusInPlc2 = 224;
 constexpr uint8_t kWindowOpenWhenAllowed = 1;
 constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
 
-// A running range followed beside its record: the record's own minimum and
-// maximum are 4 KB apart from the next record's, so following 36 of them
-// per record through the records costs a cache miss each.
-struct PendingRange {
-    AddressRecord* record;
-    int32_t at;        // byte offset in the scan data
-    uint8_t data_type;
-    uint32_t minimum, maximum;
-};
-
-// A run of pending ranges of one data type: [begin, end) of the list.
+// The running ranges of one data type followed beside their records: a
+// record's own minimum and maximum are 4 KB apart from the next record's, so
+// following 36 of them per record through the records costs a cache miss
+// each. Side by side, one type to a run, each comparison is one instruction.
 struct PendingRun {
-    uint32_t begin, end;
     uint8_t data_type;
+    bool all_in_front;  // every value lies at offset 0 or later
+    int32_t end;        // one past the last byte the run reads
+    std::vector<AddressRecord*> records;
+    std::vector<int32_t> at;  // byte offset in the scan data
+    std::vector<uint32_t> minimum, maximum;
 };
 
 struct AcqRuntime {
@@ -97,8 +95,6 @@ struct AcqRuntime {
     // records it does not read are followed here, side by side, and written
     // back to the records before anything else decodes the channel or reads
     // its held packet whole; under the values lock.
-    std::vector<PendingRange> pending_ranges[kChannelCount];
-    // The pending list's runs of one data type, found once when it is filled.
     std::vector<PendingRun> pending_runs[kChannelCount];
     uint64_t pending_plan[kChannelCount]{};  // serial of the plan that filled them, 0 none
     // Entries of a table not yet replaced whose record moved to another
@@ -258,11 +254,11 @@ void set_partial(int channel, bool on) {
 // holds the values lock.
 void write_back_ranges(int channel) {
     AcqRuntime& a = acq();
-    for (const PendingRange& p : a.pending_ranges[channel]) {
-        p.record->running_minimum = p.minimum;
-        p.record->running_maximum = p.maximum;
-    }
-    a.pending_ranges[channel].clear();
+    for (const PendingRun& run : a.pending_runs[channel])
+        for (size_t i = 0; i < run.records.size(); ++i) {
+            run.records[i]->running_minimum = run.minimum[i];
+            run.records[i]->running_maximum = run.maximum[i];
+        }
     a.pending_runs[channel].clear();
     a.moved_entries[channel].clear();
     a.pending_plan[channel] = 0;
@@ -273,52 +269,69 @@ void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& 
     AcqRuntime& a = acq();
     if (a.pending_plan[channel] == plan.serial) return;
     write_back_ranges(channel);
-    std::vector<PendingRange>& list = a.pending_ranges[channel];
+    std::vector<PendingRun>& runs = a.pending_runs[channel];
     for (int32_t i : plan.ranges) {
         AddressRecord* r = row.address_table[i].record;
         if (r->channel != channel) {
             a.moved_entries[channel].push_back(i);
             continue;
         }
-        list.push_back(PendingRange{r, r->byte_offset, r->data_type, r->running_minimum, r->running_maximum});
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const PendingRange& x, const PendingRange& y) { return x.data_type < y.data_type; });
-    std::vector<PendingRun>& runs = a.pending_runs[channel];
-    for (uint32_t i = 0, n = uint32_t(list.size()); i < n;) {
-        uint32_t end = i;
-        while (end < n && list[end].data_type == list[i].data_type) ++end;
-        runs.push_back(PendingRun{i, end, list[i].data_type});
-        i = end;
+        auto run = std::find_if(runs.begin(), runs.end(), [&](const PendingRun& x) { return x.data_type == r->data_type; });
+        if (run == runs.end()) run = runs.insert(runs.end(), PendingRun{r->data_type, true, 0, {}, {}, {}, {}});
+        run->all_in_front = run->all_in_front && r->byte_offset >= 0;
+        run->end = std::max(run->end, r->byte_offset + acq_value_width(r->data_type));
+        run->records.push_back(r);
+        run->at.push_back(r->byte_offset);
+        run->minimum.push_back(r->running_minimum);
+        run->maximum.push_back(r->running_maximum);
     }
     a.pending_plan[channel] = plan.serial;
 }
 
-// The same comparisons as a whole decode makes, over a run of one type
-// (a type known here lets each comparison be one instruction, not a branch
-// on the type).
+// The same comparisons as a whole decode makes (acq_follow_range), as
+// selects rather than branches: a NaN moves neither end.
 template <int kType>
-void follow_range_run(PendingRange* p, PendingRange* end, const uint8_t* data, int32_t length) {
-    constexpr int kWidth = acq_value_width(kType);
-    for (; p != end; ++p)
-        if (p->at >= 0 && p->at <= length - kWidth)
-            acq_follow_range(kType, acq_load_raw(kType, data + p->at), p->minimum, p->maximum);
+inline void follow_one(uint32_t raw, uint32_t& minimum, uint32_t& maximum) {
+    if constexpr (kType == kAcqFloat) {
+        const float v = std::bit_cast<float>(raw);
+        minimum = v < std::bit_cast<float>(minimum) ? raw : minimum;
+        maximum = v > std::bit_cast<float>(maximum) ? raw : maximum;
+    } else if constexpr (kType == kAcqSignedByte || kType == kAcqSignedWord || kType == kAcqSignedDword) {
+        minimum = uint32_t(std::min(int32_t(raw), int32_t(minimum)));
+        maximum = uint32_t(std::max(int32_t(raw), int32_t(maximum)));
+    } else {
+        minimum = std::min(raw, minimum);
+        maximum = std::max(raw, maximum);
+    }
 }
 
-// The pending list goes in runs of one data type (take_ranges).
+// A run of one type; a value beyond short data is passed over.
+template <int kType>
+void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
+    constexpr int kWidth = acq_value_width(kType);
+    const size_t n = run.at.size();
+    const int32_t* at = run.at.data();
+    uint32_t* minimum = run.minimum.data();
+    uint32_t* maximum = run.maximum.data();
+    if (run.all_in_front && run.end <= length) {
+        for (size_t i = 0; i < n; ++i) follow_one<kType>(acq_load_raw(kType, data + at[i]), minimum[i], maximum[i]);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (at[i] >= 0 && at[i] <= length - kWidth)
+            follow_one<kType>(acq_load_raw(kType, data + at[i]), minimum[i], maximum[i]);
+}
+
 void follow_ranges(int channel, const uint8_t* data, int32_t length) {
-    AcqRuntime& a = acq();
-    PendingRange* list = a.pending_ranges[channel].data();
-    for (const PendingRun& r : a.pending_runs[channel]) {
-        PendingRange *p = list + r.begin, *run = list + r.end;
+    for (PendingRun& r : acq().pending_runs[channel]) {
         switch (r.data_type) {
-            case kAcqByte: follow_range_run<kAcqByte>(p, run, data, length); break;
-            case kAcqSignedByte: follow_range_run<kAcqSignedByte>(p, run, data, length); break;
-            case kAcqWord: follow_range_run<kAcqWord>(p, run, data, length); break;
-            case kAcqSignedWord: follow_range_run<kAcqSignedWord>(p, run, data, length); break;
-            case kAcqDword: follow_range_run<kAcqDword>(p, run, data, length); break;
-            case kAcqSignedDword: follow_range_run<kAcqSignedDword>(p, run, data, length); break;
-            case kAcqFloat: follow_range_run<kAcqFloat>(p, run, data, length); break;
+            case kAcqByte: follow_range_run<kAcqByte>(r, data, length); break;
+            case kAcqSignedByte: follow_range_run<kAcqSignedByte>(r, data, length); break;
+            case kAcqWord: follow_range_run<kAcqWord>(r, data, length); break;
+            case kAcqSignedWord: follow_range_run<kAcqSignedWord>(r, data, length); break;
+            case kAcqDword: follow_range_run<kAcqDword>(r, data, length); break;
+            case kAcqSignedDword: follow_range_run<kAcqSignedDword>(r, data, length); break;
+            case kAcqFloat: follow_range_run<kAcqFloat>(r, data, length); break;
             default: break;  // no range follows
         }
     }
@@ -427,7 +440,7 @@ void free_row(ChannelTableRow& row) {
 // thread) decodes only what that thread's walk reads, when it walks.
 // A packet the row holds already (`held`) was refilled in place.
 void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed,
-                      bool held = false) {
+                      bool held = false, const uint8_t* source = nullptr) {
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
     a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
@@ -439,7 +452,9 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
         before_new_held(channel, length);
         hold_packet(row, p);
     }
-    const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
+    // The caller's copy of the values, when it has one: reading them back
+    // from the block just written would wait for those stores.
+    const auto* data = source ? source : static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
     if (replayed) {
         const DecodeOnlyPlan& plan =
             decode_only_plan(t_decode_only.depth > 0 ? t_decode_only : t_deferred, channel, row);
@@ -1003,7 +1018,6 @@ void reset_state(AcqRuntime& a) {
     std::fill(std::begin(a.partial), std::end(a.partial), false);
     a.partial_count = 0;
     a.any_partial = false;
-    for (auto& list : a.pending_ranges) list.clear();
     for (auto& list : a.pending_runs) list.clear();
     for (auto& list : a.moved_entries) list.clear();
     std::fill(std::begin(a.names_moved), std::end(a.names_moved), false);
@@ -1229,7 +1243,7 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
     b[0] = uint8_t(channel);
     std::memcpy(b + 1, &time, 8);
     if (length) std::memcpy(b + SB_PACKET_HEADER_SIZE, values, size_t(length));
-    store_and_decode(channel, block, time, length, true, held);
+    store_and_decode(channel, block, time, length, true, held, values);
     if (!held) api().xfree_intern(&block);  // the row holds its own reference
     count_held_record();
     return 1;
