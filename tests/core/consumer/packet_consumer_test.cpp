@@ -173,6 +173,30 @@ void send_values_with_time(int channel, const std::vector<uint8_t>& data, int64_
 
 void drain() { g_quellix_api.sb_wait_until_empty(); }
 
+// Records of every decoded type in a 26-byte scan: fixed and running
+// ranges, bits, and values beyond a 24-byte packet.
+struct TwinSlot {
+    uint16_t type;
+    int32_t bit_offset;
+    bool fixed;
+};
+constexpr TwinSlot kTwinSlots[] = {
+    {kAddrTypeByte, 0, false},
+    {kAddrTypeByte | kAddrTypeSigned, 8, false},
+    {kAddrTypeWord, 16, false},
+    {kAddrTypeWord | kAddrTypeSigned, 32, false},
+    {kAddrTypeDword, 48, false},
+    {kAddrTypeDword | kAddrTypeSigned, 80, false},
+    {kAddrTypeFloat, 112, false},
+    {kAddrTypeByte, 144, true},
+    {kAddrTypeBit, 155, false},
+    {kAddrTypeWord, 160, false},
+    {kAddrTypeDword, 176, false},  // beyond the short packets
+    {kAddrTypeFloat, 176, false},  // the same bytes as a float
+    {kAddrTypeBit | kAddrTypeSigned, 15, false},
+};
+constexpr int kTwinScan = 26, kTwinShort = 24;
+
 class ConsumerTest : public RuntimeQueueTest {
 protected:
     std::unique_ptr<ProjectConfigRecord> cfg = std::make_unique<ProjectConfigRecord>();
@@ -209,6 +233,25 @@ protected:
         ++cfg->signal_count;
         address_reset_runtime(&r);
         return &r;
+    }
+
+    // A record of each kTwinSlots entry for the channel under test and its
+    // twin for a channel whose packets the consumer thread decodes whole.
+    struct Twins {
+        std::vector<AddressRecord*> tested, whole;
+        Layout tested_layout, whole_layout;
+    };
+    Twins add_twins() {
+        Twins t;
+        for (size_t i = 0; i < std::size(kTwinSlots); ++i) {
+            for (int twin = 0; twin < 2; ++twin) {
+                AddressRecord* r = add(int(i) + 20 * twin, kTwinSlots[i].type);
+                if (kTwinSlots[i].fixed) r->option_word = kAddrOptionFixedRange;
+                (twin ? t.whole : t.tested).push_back(r);
+                (twin ? t.whole_layout : t.tested_layout).push_back({r, kTwinSlots[i].bit_offset});
+            }
+        }
+        return t;
     }
 };
 
@@ -1125,38 +1168,10 @@ TEST_F(ConsumerTest, AHeldWalkKeepsTheOrderAndLetsOtherThreadsIn) {
 // the floats whose comparisons are false (NaN, -0 against +0).
 TEST_F(ConsumerTest, AWalkReadingSomeRecordsLeavesEveryRecordAsAWholeDecode) {
     start();
-    struct Slot {
-        uint16_t type;
-        int32_t bit_offset;
-        bool fixed;
-    };
-    const Slot slots[] = {
-        {kAddrTypeByte, 0, false},
-        {kAddrTypeByte | kAddrTypeSigned, 8, false},
-        {kAddrTypeWord, 16, false},
-        {kAddrTypeWord | kAddrTypeSigned, 32, false},
-        {kAddrTypeDword, 48, false},
-        {kAddrTypeDword | kAddrTypeSigned, 80, false},
-        {kAddrTypeFloat, 112, false},
-        {kAddrTypeByte, 144, true},
-        {kAddrTypeBit, 155, false},
-        {kAddrTypeWord, 160, false},   // the record the walk reads
-        {kAddrTypeDword, 176, false},  // beyond the short packets
-        {kAddrTypeFloat, 176, false},  // the same bytes as a float
-    };
-    constexpr int kRead = 9;
-    constexpr int kScan = 26, kShort = 24;
+    constexpr int kRead = 9;  // a word
+    constexpr int kScan = kTwinScan, kShort = kTwinShort;
     constexpr int kWalked = 60, kWhole = 61;
-    std::vector<AddressRecord*> walked, whole;
-    Layout walked_layout, whole_layout;
-    for (size_t i = 0; i < std::size(slots); ++i) {
-        for (int twin = 0; twin < 2; ++twin) {
-            AddressRecord* r = add(int(i) + 20 * twin, slots[i].type);
-            if (slots[i].fixed) r->option_word = kAddrOptionFixedRange;
-            (twin ? whole : walked).push_back(r);
-            (twin ? whole_layout : walked_layout).push_back({r, slots[i].bit_offset});
-        }
-    }
+    auto [walked, whole, walked_layout, whole_layout] = add_twins();
     send_scan_struc(kWalked, kScan, 10, walked_layout);
     send_scan_struc(kWhole, kScan, 10, whole_layout);
     drain();
@@ -1282,41 +1297,15 @@ TEST_F(ConsumerTest, ARecordMovedBetweenTwoWalkedChannelsKeepsBothChannelsRange)
 // stay the full one's), and a new table between two replays.
 TEST_F(ConsumerTest, EveryReaderOfReplayedValuesFindsWhatTheWholeDecodeGives) {
     start();
-    struct Slot {
-        uint16_t type;
-        int32_t bit_offset;
-        bool fixed;
-    };
-    const Slot slots[] = {
-        {kAddrTypeBit, 3, false},
-        {kAddrTypeBit | kAddrTypeSigned, 15, false},
-        {kAddrTypeByte, 0, false},
-        {kAddrTypeByte | kAddrTypeSigned, 8, false},
-        {kAddrTypeWord, 16, false},
-        {kAddrTypeWord | kAddrTypeSigned, 32, false},
-        {kAddrTypeDword, 48, false},
-        {kAddrTypeDword | kAddrTypeSigned, 80, false},
-        {kAddrTypeFloat, 112, false},
-        {kAddrTypeByte, 144, true},
-        {kAddrTypeWord, 160, false},
-        {kAddrTypeDword, 176, false},  // beyond the short packets
-        {kAddrTypeFloat, 176, false},  // the same bytes as a float
-    };
-    constexpr int kScan = 26, kShort = 24;
+    constexpr int kScan = kTwinScan, kShort = kTwinShort;
     constexpr int kReplayed = 60, kWhole = 61;
     constexpr int kReplayedGroup = 3, kWholeGroup = 4;
-    std::vector<AddressRecord*> replayed, whole;
-    Layout replayed_layout, whole_layout;
-    for (size_t i = 0; i < std::size(slots); ++i) {
-        for (int twin = 0; twin < 2; ++twin) {
-            AddressRecord* r = add(int(i) + 20 * twin, slots[i].type);
+    auto [replayed, whole, replayed_layout, whole_layout] = add_twins();
+    for (auto* list : {&replayed, &whole})
+        for (AddressRecord* r : *list) {
             r->factor = 0.5;
             r->offset = 3;
-            if (slots[i].fixed) r->option_word = kAddrOptionFixedRange;
-            (twin ? whole : replayed).push_back(r);
-            (twin ? whole_layout : replayed_layout).push_back({r, slots[i].bit_offset});
         }
-    }
     const auto tables = [&](int64_t t) {
         send_scan_struc(kReplayed, kScan, t, replayed_layout);
         send_scan_struc(kWhole, kScan, t, whole_layout);
@@ -1458,8 +1447,8 @@ TEST_F(ConsumerTest, EveryReaderOfReplayedValuesFindsWhatTheWholeDecodeGives) {
         }
     }
     // The ranges did move.
-    EXPECT_NE(whole[4]->running_minimum, whole[4]->running_maximum);
-    EXPECT_NE(whole[8]->running_minimum, whole[8]->running_maximum);
+    EXPECT_NE(whole[2]->running_minimum, whole[2]->running_maximum);
+    EXPECT_NE(whole[6]->running_minimum, whole[6]->running_maximum);
     EXPECT_EQ(acq_dropped_count(), 0);
 }
 
