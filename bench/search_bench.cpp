@@ -4,8 +4,9 @@
 // a backward analogue search from the end (which reads the file from its
 // start), and a forward analogue search from the start that finds nothing
 // (the whole file). Beside them, in the same run, a plain sequential replay
-// of the same file record by record, and as its ceiling the same records
-// read with one large read and their headers decoded. The walks are the
+// of 2 million records of the same file record by record (right when every
+// signal then holds the last record's value), and as its ceiling the same
+// records read with one large read and their headers decoded. The walks are the
 // signal window's, with its condition tests over the rows of online set 0
 // (each step decodes and scales the rows its test reads, the last packets
 // and the group whole once at the end); nothing is drawn.
@@ -79,6 +80,17 @@ void print(const Figure& f) {
                 (long long)f.records, f.seconds, verdict);
 }
 
+// Every signal holds its value in record `i`, as a reader finds it.
+bool values_of_record(const SignalWindowBenchFile& f, int64_t i) {
+    const ProjectConfigRecord& live = *g_project_config->live();
+    bool right = true;
+    acq_lock_values();
+    for (int s = 0; s < int(f.signals.size()); ++s)
+        right = right && live.address_records[size_t(f.signals[size_t(s)].record)].current_raw == bench_signal_raw(f, s, i);
+    acq_unlock_values();
+    return right;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +114,7 @@ int main(int argc, char** argv) {
     // The plain sequential replay, as the stored-data benchmark times it.
     Figure replay{"sequential replay"};
     {
-        const int64_t first = f.records / 3, steps = std::min<int64_t>(f.records - first, 200'000);
+        const int64_t first = f.records / 3, steps = std::min<int64_t>(f.records - first, 2'000'000);
         int64_t t = f.start_time + first * f.scan_interval;
         const auto t0 = Clock::now();
         for (; replay.records < steps; ++replay.records) {
@@ -112,7 +124,7 @@ int main(int argc, char** argv) {
         }
         replay.seconds = seconds_since(t0);
         replay.result = kWalkFound;
-        replay.right = replay.records == steps;
+        replay.right = replay.records == steps && values_of_record(f, first + steps - 1);
     }
     // The same records with one large read, their headers decoded.
     Figure buffered{"the same records, buffered read + headers"};

@@ -82,6 +82,11 @@ void RankedLockHolding::check_taking(const RankedLock* lock) {
 }
 
 void RankedLock::lock() {
+    lock_unhooked();
+    if (void (*hook)() = hook_.load(std::memory_order_acquire)) hook();
+}
+
+void RankedLock::lock_unhooked() {
     RankedLockHolding::check_taking(this);
     cs_.lock();
     RankedLockHolding::taken(this);
@@ -96,6 +101,7 @@ bool RankedLock::try_lock() {
     // A try never waits, so it cannot deadlock whatever is held.
     if (!cs_.try_lock()) return false;
     RankedLockHolding::taken(this);
+    if (void (*hook)() = hook_.load(std::memory_order_acquire)) hook();
     return true;
 }
 

@@ -29,6 +29,12 @@ public:
     void lock();
     void unlock();
     bool try_lock();
+    // Takes the lock without running the hook.
+    void lock_unhooked();
+    // Run by lock() and try_lock() each time the lock is taken, a re-entry
+    // too: work that every holder must find done (the values lock's holders
+    // find every replayed value decoded into its record).
+    void set_taken_hook(void (*hook)()) { hook_.store(hook, std::memory_order_release); }
     void enter() { lock(); }
     void leave() { unlock(); }
 
@@ -42,6 +48,7 @@ private:
     // are known without a search. Only the holder writes them.
     std::atomic<const void*> owner_{nullptr};
     int depth_ = 0;
+    std::atomic<void (*)()> hook_{nullptr};
     LockRank rank_;
     const char* name_;
 };

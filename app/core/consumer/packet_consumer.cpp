@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,20 +24,17 @@ constexpr int kCycleStatusInPlc2 = 224;
 constexpr uint8_t kWindowOpenWhenAllowed = 1;
 constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
 
-// A running range followed beside its record: the record's own minimum and
-// maximum are 4 KB apart from the next record's, so following 36 of them
-// per record through the records costs a cache miss each.
-struct PendingRange {
-    AddressRecord* record;
-    int32_t at;        // byte offset in the scan data
-    uint8_t data_type;
-    uint32_t minimum, maximum;
-};
-
-// A run of pending ranges of one data type: [begin, end) of the list.
+// The running ranges of one data type followed beside their records: a
+// record's own minimum and maximum are 4 KB apart from the next record's, so
+// following 36 of them per record through the records costs a cache miss
+// each. Side by side, one type to a run, each comparison is one instruction.
 struct PendingRun {
-    uint32_t begin, end;
     uint8_t data_type;
+    bool all_in_front;  // every value lies at offset 0 or later
+    int32_t end;        // one past the last byte the run reads
+    std::vector<AddressRecord*> records;
+    std::vector<int32_t> at;  // byte offset in the scan data
+    std::vector<uint32_t> minimum, maximum;
 };
 
 struct AcqRuntime {
@@ -77,19 +75,26 @@ struct AcqRuntime {
     // Set while the thread runs and takes packets; read under `decoder`.
     std::atomic<bool> decoder_open{false};
 
-    // Channels whose held packet a walk decoded only in part
-    // (acq_replay_decode_only), with that packet's data length; under the
-    // values lock. A table's generation changes with every table installed
-    // or freed, so that a walk's plan never outlives the table it was made of.
+    // Channels whose held packet a replay decoded only in part (a walk's
+    // acq_replay_decode_only, or none of it), with that packet's data length
+    // and the serial of the plan that decoded it, and how many there are;
+    // under the values lock. A table's generation changes with every table
+    // installed or freed, so that a plan never outlives the table it was
+    // made of.
     bool partial[kChannelCount]{};
     int32_t partial_length[kChannelCount]{};
+    uint64_t partial_serial[kChannelCount]{};
+    int32_t partial_count = 0;
+    // partial_count > 0, for a reader's look without the lock.
+    std::atomic<bool> any_partial{false};
     uint32_t table_generation[kChannelCount]{};
+    // Changes with every taking of the values lock save a replay's: whoever
+    // takes it may change a record's type or options, which a plan read.
+    uint64_t values_epoch = 0;
     // While a walk decodes a channel in part, the running ranges of the
     // records it does not read are followed here, side by side, and written
     // back to the records before anything else decodes the channel or reads
     // its held packet whole; under the values lock.
-    std::vector<PendingRange> pending_ranges[kChannelCount];
-    // The pending list's runs of one data type, found once when it is filled.
     std::vector<PendingRun> pending_runs[kChannelCount];
     uint64_t pending_plan[kChannelCount]{};  // serial of the plan that filled them, 0 none
     // Entries of a table not yet replaced whose record moved to another
@@ -186,6 +191,7 @@ void unbind_record(AddressRecord& r) {
 // the last one).
 struct DecodeOnlyPlan {
     uint32_t generation = 0;
+    uint64_t epoch = 0;
     bool made = false;
     std::vector<int32_t> entries;  // decoded into their records: the records asked for
     std::vector<int32_t> ranges;   // only their ranges followed, beside the records
@@ -200,6 +206,13 @@ struct DecodeOnly {
 
 // Per thread: only the walking thread's own replays are narrowed.
 thread_local DecodeOnly t_decode_only;
+// Outside a walk a replayed packet decodes nothing at once: the records get
+// its values when something reads them (catch_up_all, catch_up_record). Its
+// plan asks for no record, so only the running ranges are followed.
+thread_local DecodeOnly t_deferred;
+// The consumer thread takes the values lock, and so catches up, before any
+// packet it processes reads values.
+thread_local bool t_consumer_thread = false;
 
 bool follows_range(const AddressRecord& r) {
     const int type = r.data_type;
@@ -207,11 +220,11 @@ bool follows_range(const AddressRecord& r) {
            (r.option_word & kAddrOptionFixedRange) == 0;
 }
 
-const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) {
-    DecodeOnly& d = t_decode_only;
+const DecodeOnlyPlan& decode_only_plan(DecodeOnly& d, int channel, const ChannelTableRow& row) {
     DecodeOnlyPlan& plan = d.plans[channel];
     const uint32_t generation = acq().table_generation[channel];
-    if (plan.made && plan.generation == generation) return plan;
+    const uint64_t epoch = acq().values_epoch;
+    if (plan.made && plan.generation == generation && plan.epoch == epoch) return plan;
     plan.entries.clear();
     plan.ranges.clear();
     for (int i = 0; i < row.bound_count; ++i) {
@@ -222,20 +235,30 @@ const DecodeOnlyPlan& decode_only_plan(int channel, const ChannelTableRow& row) 
             plan.ranges.push_back(i);
     }
     plan.generation = generation;
+    plan.epoch = epoch;
     plan.made = true;
     plan.serial = ++acq().plans_made;
     return plan;
+}
+
+// Caller holds the values lock.
+void set_partial(int channel, bool on) {
+    AcqRuntime& a = acq();
+    if (a.partial[channel] == on) return;
+    a.partial[channel] = on;
+    a.partial_count += on ? 1 : -1;
+    a.any_partial.store(a.partial_count > 0, std::memory_order_release);
 }
 
 // Writes the ranges followed beside the records back into them. Caller
 // holds the values lock.
 void write_back_ranges(int channel) {
     AcqRuntime& a = acq();
-    for (const PendingRange& p : a.pending_ranges[channel]) {
-        p.record->running_minimum = p.minimum;
-        p.record->running_maximum = p.maximum;
-    }
-    a.pending_ranges[channel].clear();
+    for (const PendingRun& run : a.pending_runs[channel])
+        for (size_t i = 0; i < run.records.size(); ++i) {
+            run.records[i]->running_minimum = run.minimum[i];
+            run.records[i]->running_maximum = run.maximum[i];
+        }
     a.pending_runs[channel].clear();
     a.moved_entries[channel].clear();
     a.pending_plan[channel] = 0;
@@ -246,52 +269,69 @@ void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& 
     AcqRuntime& a = acq();
     if (a.pending_plan[channel] == plan.serial) return;
     write_back_ranges(channel);
-    std::vector<PendingRange>& list = a.pending_ranges[channel];
+    std::vector<PendingRun>& runs = a.pending_runs[channel];
     for (int32_t i : plan.ranges) {
         AddressRecord* r = row.address_table[i].record;
         if (r->channel != channel) {
             a.moved_entries[channel].push_back(i);
             continue;
         }
-        list.push_back(PendingRange{r, r->byte_offset, r->data_type, r->running_minimum, r->running_maximum});
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const PendingRange& x, const PendingRange& y) { return x.data_type < y.data_type; });
-    std::vector<PendingRun>& runs = a.pending_runs[channel];
-    for (uint32_t i = 0, n = uint32_t(list.size()); i < n;) {
-        uint32_t end = i;
-        while (end < n && list[end].data_type == list[i].data_type) ++end;
-        runs.push_back(PendingRun{i, end, list[i].data_type});
-        i = end;
+        auto run = std::find_if(runs.begin(), runs.end(), [&](const PendingRun& x) { return x.data_type == r->data_type; });
+        if (run == runs.end()) run = runs.insert(runs.end(), PendingRun{r->data_type, true, 0, {}, {}, {}, {}});
+        run->all_in_front = run->all_in_front && r->byte_offset >= 0;
+        run->end = std::max(run->end, r->byte_offset + acq_value_width(r->data_type));
+        run->records.push_back(r);
+        run->at.push_back(r->byte_offset);
+        run->minimum.push_back(r->running_minimum);
+        run->maximum.push_back(r->running_maximum);
     }
     a.pending_plan[channel] = plan.serial;
 }
 
-// The same comparisons as a whole decode makes, over a run of one type
-// (a type known here lets each comparison be one instruction, not a branch
-// on the type).
+// The same comparisons as a whole decode makes (acq_follow_range), as
+// selects rather than branches: a NaN moves neither end.
 template <int kType>
-void follow_range_run(PendingRange* p, PendingRange* end, const uint8_t* data, int32_t length) {
-    constexpr int kWidth = acq_value_width(kType);
-    for (; p != end; ++p)
-        if (p->at >= 0 && p->at <= length - kWidth)
-            acq_follow_range(kType, acq_load_raw(kType, data + p->at), p->minimum, p->maximum);
+inline void follow_one(uint32_t raw, uint32_t& minimum, uint32_t& maximum) {
+    if constexpr (kType == kAcqFloat) {
+        const float v = std::bit_cast<float>(raw);
+        minimum = v < std::bit_cast<float>(minimum) ? raw : minimum;
+        maximum = v > std::bit_cast<float>(maximum) ? raw : maximum;
+    } else if constexpr (kType == kAcqSignedByte || kType == kAcqSignedWord || kType == kAcqSignedDword) {
+        minimum = uint32_t(std::min(int32_t(raw), int32_t(minimum)));
+        maximum = uint32_t(std::max(int32_t(raw), int32_t(maximum)));
+    } else {
+        minimum = std::min(raw, minimum);
+        maximum = std::max(raw, maximum);
+    }
 }
 
-// The pending list goes in runs of one data type (take_ranges).
+// A run of one type; a value beyond short data is passed over.
+template <int kType>
+void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
+    constexpr int kWidth = acq_value_width(kType);
+    const size_t n = run.at.size();
+    const int32_t* at = run.at.data();
+    uint32_t* minimum = run.minimum.data();
+    uint32_t* maximum = run.maximum.data();
+    if (run.all_in_front && run.end <= length) {
+        for (size_t i = 0; i < n; ++i) follow_one<kType>(acq_load_raw(kType, data + at[i]), minimum[i], maximum[i]);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (at[i] >= 0 && at[i] <= length - kWidth)
+            follow_one<kType>(acq_load_raw(kType, data + at[i]), minimum[i], maximum[i]);
+}
+
 void follow_ranges(int channel, const uint8_t* data, int32_t length) {
-    AcqRuntime& a = acq();
-    PendingRange* list = a.pending_ranges[channel].data();
-    for (const PendingRun& r : a.pending_runs[channel]) {
-        PendingRange *p = list + r.begin, *run = list + r.end;
+    for (PendingRun& r : acq().pending_runs[channel]) {
         switch (r.data_type) {
-            case kAcqByte: follow_range_run<kAcqByte>(p, run, data, length); break;
-            case kAcqSignedByte: follow_range_run<kAcqSignedByte>(p, run, data, length); break;
-            case kAcqWord: follow_range_run<kAcqWord>(p, run, data, length); break;
-            case kAcqSignedWord: follow_range_run<kAcqSignedWord>(p, run, data, length); break;
-            case kAcqDword: follow_range_run<kAcqDword>(p, run, data, length); break;
-            case kAcqSignedDword: follow_range_run<kAcqSignedDword>(p, run, data, length); break;
-            case kAcqFloat: follow_range_run<kAcqFloat>(p, run, data, length); break;
+            case kAcqByte: follow_range_run<kAcqByte>(r, data, length); break;
+            case kAcqSignedByte: follow_range_run<kAcqSignedByte>(r, data, length); break;
+            case kAcqWord: follow_range_run<kAcqWord>(r, data, length); break;
+            case kAcqSignedWord: follow_range_run<kAcqSignedWord>(r, data, length); break;
+            case kAcqDword: follow_range_run<kAcqDword>(r, data, length); break;
+            case kAcqSignedDword: follow_range_run<kAcqSignedDword>(r, data, length); break;
+            case kAcqFloat: follow_range_run<kAcqFloat>(r, data, length); break;
             default: break;  // no range follows
         }
     }
@@ -312,7 +352,7 @@ void write_back_before_whole(int channel) {
 void decode_held_whole(int channel) {
     AcqRuntime& a = acq();
     if (!a.partial[channel]) return;
-    a.partial[channel] = false;
+    set_partial(channel, false);
     write_back_ranges(channel);
     write_back_before_whole(channel);
     const ChannelTableRow& row = a.rows[channel];
@@ -320,6 +360,54 @@ void decode_held_whole(int channel) {
         channel_decode_raw(row, static_cast<const uint8_t*>(row.held_packet) + SB_PACKET_HEADER_SIZE,
                            a.partial_length[channel]);
 }
+
+// Before a channel's held packet is replaced or refilled by one of
+// `length` data bytes: a shorter packet leaves the values beyond its end as
+// the held one gave them, so that one is decoded whole first. Caller holds
+// the values lock.
+void before_new_held(int channel, int32_t length) {
+    AcqRuntime& a = acq();
+    if (a.partial[channel] && length < a.partial_length[channel]) decode_held_whole(channel);
+}
+
+// Every channel's held packet decoded whole. Caller holds the values lock.
+void catch_up_all() {
+    AcqRuntime& a = acq();
+    for (int c = 0; a.partial_count > 0 && c < kChannelCount; ++c) decode_held_whole(c);
+}
+
+// Run whenever the values lock is taken, save by a replay: its holder finds
+// every record as a whole decode of each replayed packet would have left it,
+// and no plan made before is used after (the holder may change a record's
+// type or options).
+void values_lock_taken() {
+    AcqRuntime& a = acq();
+    ++a.values_epoch;
+    catch_up_all();
+}
+
+// A record read on its own: its channel's held packet is decoded whole when
+// a replay left the record undecoded, i.e. unless this thread's walk asked
+// for the record and decoded that packet. Caller holds the values lock.
+void catch_up_record(const AddressRecord* r) {
+    AcqRuntime& a = acq();
+    const int c = r->channel;
+    if (a.partial_count == 0 || c >= kChannelCount || !a.partial[c]) return;
+    const DecodeOnly& d = t_decode_only;
+    if (d.depth > 0 && d.plans[c].made && d.plans[c].serial == a.partial_serial[c] &&
+        std::binary_search(d.wanted.begin(), d.wanted.end(), r))
+        return;
+    decode_held_whole(c);
+}
+
+// The values lock as a replay takes it: without the catch-up.
+class ReplayValuesLock {
+public:
+    ReplayValuesLock() { g_acq_values_lock.lock_unhooked(); }
+    ~ReplayValuesLock() { g_acq_values_lock.unlock(); }
+    ReplayValuesLock(const ReplayValuesLock&) = delete;
+    ReplayValuesLock& operator=(const ReplayValuesLock&) = delete;
+};
 
 // ---- channel rows ---------------------------------------------------------
 
@@ -352,18 +440,24 @@ void free_row(ChannelTableRow& row) {
 // thread) decodes only what that thread's walk reads, when it walks.
 // A packet the row holds already (`held`) was refilled in place.
 void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed,
-                      bool held = false) {
+                      bool held = false, const uint8_t* source = nullptr) {
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
     a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
     row.packet_counter++;
     a.current_time.store(time, std::memory_order_relaxed);
     a.current_channel.store(channel, std::memory_order_relaxed);
-    if (!held) hold_packet(row, p);
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
-    const auto* data = static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
-    if (replayed && t_decode_only.depth > 0) {
-        const DecodeOnlyPlan& plan = decode_only_plan(channel, row);
+    if (!held) {
+        before_new_held(channel, length);
+        hold_packet(row, p);
+    }
+    // The caller's copy of the values, when it has one: reading them back
+    // from the block just written would wait for those stores.
+    const auto* data = source ? source : static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
+    if (replayed) {
+        const DecodeOnlyPlan& plan =
+            decode_only_plan(t_decode_only.depth > 0 ? t_decode_only : t_deferred, channel, row);
         channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
         take_ranges(channel, row, plan);
         follow_ranges(channel, data, length);
@@ -374,16 +468,29 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
             if (r.channel < kChannelCount && a.pending_plan[r.channel] != 0) write_back_ranges(r.channel);
             acq_decode_value(r, data, length);
         }
-        a.partial[channel] = true;
+        set_partial(channel, true);
         a.partial_length[channel] = length;
+        a.partial_serial[channel] = plan.serial;
         return;
     }
     if (a.partial[channel]) {
         write_back_ranges(channel);
-        a.partial[channel] = false;
+        set_partial(channel, false);
     }
     write_back_before_whole(channel);
     channel_decode_raw(row, data, length);
+}
+
+// store_and_decode under the values lock; a replay takes it without the
+// catch-up, which would decode at once what it leaves for later.
+void store_and_decode_locked(int channel, void* p, SdrvTimestamp time, int64_t data_length, bool replayed) {
+    if (replayed) {
+        const ReplayValuesLock lock;
+        store_and_decode(channel, p, time, data_length, true);
+    } else {
+        std::lock_guard lock(g_acq_values_lock);
+        store_and_decode(channel, p, time, data_length, false);
+    }
 }
 
 void copy_value(uint8_t* to, const uint8_t* from, int width) {
@@ -727,10 +834,7 @@ void on_data_with_time(const Internal& ip, bool may_record = true) {
         return;
     }
     const auto time = load<int64_t>(ip.payload + ip.size);
-    {
-        std::lock_guard lock(g_acq_values_lock);
-        store_and_decode(ip.channel, ip.packet, time, ip.size, !may_record);
-    }
+    store_and_decode_locked(ip.channel, ip.packet, time, ip.size, !may_record);
     if (!may_record || !recording()) return;
     if (AcqRecorder* rec = recorder())
         rec->add_entry(kCacheDataWithTime, ip.channel, time, ip.payload, ip.size, nullptr, 0, 1);
@@ -818,10 +922,7 @@ void on_data_packet(void* p, int channel, int64_t block_size, bool may_record) {
     const auto* b = static_cast<const uint8_t*>(p);
     const auto time = load<int64_t>(b + 1);
     const int64_t length = block_size - SB_PACKET_HEADER_SIZE;
-    {
-        std::lock_guard lock(g_acq_values_lock);
-        store_and_decode(channel, p, time, length, !may_record);
-    }
+    store_and_decode_locked(channel, p, time, length, !may_record);
     if (!may_record || !recording()) return;
     forward_packet_to_recorder(channel, time, b + SB_PACKET_HEADER_SIZE, length);
     advance_and_evaluate(time);
@@ -866,6 +967,7 @@ bool values_packet(const void* p) {
 }
 
 void packet_consumer_thread(const platform::StopFlag& stop) {
+    t_consumer_thread = true;
     for (;;) {
         void* p = api().sb_get_next_top();
         if (!p) {
@@ -914,7 +1016,8 @@ void reset_state(AcqRuntime& a) {
     for (auto& g : a.groups) g = ChannelGroup{};
     std::fill(std::begin(a.packs_bits), std::end(a.packs_bits), false);
     std::fill(std::begin(a.partial), std::end(a.partial), false);
-    for (auto& list : a.pending_ranges) list.clear();
+    a.partial_count = 0;
+    a.any_partial = false;
     for (auto& list : a.pending_runs) list.clear();
     for (auto& list : a.moved_entries) list.clear();
     std::fill(std::begin(a.names_moved), std::end(a.names_moved), false);
@@ -949,6 +1052,7 @@ int acq_runtime_start(const AcqSetup& setup) {
         a.setup = setup;
         a.end_token = std::random_device{}() | (uint64_t(std::random_device{}()) << 32);
     }
+    g_acq_values_lock.set_taken_hook(values_lock_taken);
     triggers().init();
     auto thread = std::make_unique<platform::Thread>();
     if (!thread->start(packet_consumer_thread, platform::ThreadPriority::above_normal)) return -1;
@@ -1009,6 +1113,9 @@ void acq_stop_forwarding() { acq().not_recording = 1; }
 void acq_replay_decode_only(const AddressRecord* const* records, int count) {
     DecodeOnly& d = t_decode_only;
     if (d.depth++ > 0) return;
+    // What earlier replays left undecoded is decoded before the walk's
+    // plans take over (taking the lock does it).
+    { std::lock_guard lock(g_acq_values_lock); }
     d.wanted.assign(records, records + std::max(count, 0));
     std::sort(d.wanted.begin(), d.wanted.end());
     for (DecodeOnlyPlan& plan : d.plans) plan.made = false;
@@ -1055,7 +1162,7 @@ bool may_decode_replayed(std::unique_lock<std::mutex>& own) {
     }
     if (!h.held) {
         if (!a.decoder.try_lock()) return false;
-        g_acq_values_lock.lock();
+        g_acq_values_lock.lock_unhooked();
         h.held = true;
         h.records = 0;
     }
@@ -1074,7 +1181,7 @@ void count_held_record() {
 class ValuesLockUnlessHeld {
 public:
     ValuesLockUnlessHeld() : take_(!t_replay_hold.held) {
-        if (take_) g_acq_values_lock.lock();
+        if (take_) g_acq_values_lock.lock_unhooked();
     }
     ~ValuesLockUnlessHeld() {
         if (take_) g_acq_values_lock.unlock();
@@ -1131,14 +1238,20 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
         held = h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
     }
     if (!held && !(block = api().xmalloc_intern(int(size)))) return 0;
+    if (held) before_new_held(channel, int32_t(std::min<int64_t>(row.packet_size, length)));
     auto* b = static_cast<uint8_t*>(block);
     b[0] = uint8_t(channel);
     std::memcpy(b + 1, &time, 8);
     if (length) std::memcpy(b + SB_PACKET_HEADER_SIZE, values, size_t(length));
-    store_and_decode(channel, block, time, length, true, held);
+    store_and_decode(channel, block, time, length, true, held, values);
     if (!held) api().xfree_intern(&block);  // the row holds its own reference
     count_held_record();
     return 1;
+}
+
+void acq_replay_catch_up() {
+    if (t_consumer_thread || !acq().any_partial.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(g_acq_values_lock);  // taking it catches up
 }
 
 void acq_lock_values() { g_acq_values_lock.enter(); }
@@ -1189,6 +1302,7 @@ namespace {
 // The scaling of one record at sample time `now`. Caller holds the values
 // lock, so that a batch takes it once and not once per record.
 inline void scale_record_locked(AddressRecord* r, int64_t now) {
+    catch_up_record(r);
     if (r->data_type == kAcqUnbound || !r->counter_ref) {
         r->new_value = 0;
         return;

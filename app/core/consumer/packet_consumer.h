@@ -113,12 +113,14 @@ void acq_runtime_reset(int kind);
 // Values are still decoded for display but no longer recorded.
 void acq_stop_forwarding();
 
-// A replayed values packet (a data packet or IP_DATA_WITH_TIME) decoded at
+// A replayed values packet (a data packet or IP_DATA_WITH_TIME) taken at
 // once on the calling thread by the consumer's decoder, when the consumer
 // runs, no recording runs and nothing queued before is still waiting or in
-// process, so that the packet's place in the order is kept: 1 decoded (the
+// process, so that the packet's place in the order is kept: 1 taken (the
 // caller keeps its reference); 0 not, and the caller queues it as usual.
 // Spares a replay the round trip through the consumer thread per record.
+// The channel holds the packet and its running ranges follow it at once;
+// the records get its values when they are read (acq_replay_catch_up).
 int acq_decode_replayed(void* packet);
 // The same for a replayed data record of `channel` at `time` given as its
 // scan data alone: decoded at once where acq_decode_replayed would decode
@@ -128,14 +130,15 @@ int acq_decode_replayed(void* packet);
 int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, int32_t length);
 
 // While a walk through stored data reads only some signals at each step,
-// the values packets that this thread replays decode only `records`; the
+// the values packets that this thread replays decode `records` at once; the
 // running ranges of the other records that follow their values (a range
 // must see every value) are followed beside the records and go back into
 // them before anything else decodes their channel, installs a table or
 // when the walk ends. acq_replay_decode_all ends it and decodes each
 // channel's held packet whole, so that afterwards every record holds what a
 // whole decode of each packet would have left. Calls nest; other threads'
-// replays and the consumer thread's packets always decode whole.
+// replays leave their records to the readers' catch-up, and the consumer
+// thread's packets always decode whole.
 void acq_replay_decode_only(const AddressRecord* const* records, int count);
 void acq_replay_decode_all();
 
@@ -151,6 +154,13 @@ void acq_replay_decode_all();
 void acq_replay_hold_begin();
 void acq_replay_hold_end();
 void acq_replay_hold_release();
+
+// A replayed values packet is decoded into the records when they are read,
+// not when it is replayed: taking the values lock, the scalings below and
+// this call bring every record up to what a whole decode of each packet in
+// order would have left. A reader of current values or running ranges that
+// does none of these calls this first. A no-op on the consumer thread.
+void acq_replay_catch_up();
 
 void acq_lock_values();
 void acq_unlock_values();

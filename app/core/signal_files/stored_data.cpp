@@ -199,6 +199,17 @@ struct LastDecoded {
 LastDecoded g_last_decoded[2];
 int g_last_decoded_older = 0;
 
+// A header copied field by field: a copy of the whole struct moves its 13
+// bytes as two overlapping words, and the next read of a field that spans
+// both waits until they are written (a step reads each header just copied).
+inline void copy_header(RecordHeader& to, const RecordHeader& from) {
+    to.time = from.time;
+    to.length = from.length;
+    to.channel = from.channel;
+    to.type = from.type;
+    to.flag = from.flag;
+}
+
 bool load_page(SignalFileSlot& s, int64_t pos) {
     for (LastDecoded& last : g_last_decoded) last.slot = nullptr;
     const int64_t limit = s.reader.records_end();
@@ -226,7 +237,7 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     for (const LastDecoded& last : g_last_decoded) {
         if (last.slot == &s && last.pos == pos && last.page_position == s.page.position &&
             last.page_valid == s.page.valid && last.page_bytes == s.page.buffer.data()) {
-            out.header = last.header;
+            copy_header(out.header, last.header);
             out.header_size = last.header_size;
             out.next = last.next;
             out.payload = s.page.buffer.data() + off + last.header_size;
@@ -235,14 +246,15 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     }
     DecodedHeader d;
     if (decode_record_header(s.page.buffer.data() + off, s.page.valid - off, d) != HeaderDecode::kOk) return false;
-    out.header = d.header;
+    copy_header(out.header, d.header);
     out.header_size = d.header_size;
     out.next = pos + int64_t(d.header_size) + d.header.length;
     if (out.next > limit) return false;
     if (off + d.header_size + d.header.length <= s.page.valid) {
         out.payload = s.page.buffer.data() + off + d.header_size;
-        g_last_decoded[g_last_decoded_older] =
-            LastDecoded{&s, pos, s.page.position, s.page.valid, s.page.buffer.data(), d.header, d.header_size, out.next};
+        LastDecoded& last = g_last_decoded[g_last_decoded_older];
+        last = LastDecoded{&s, pos, s.page.position, s.page.valid, s.page.buffer.data(), {}, d.header_size, out.next};
+        copy_header(last.header, d.header);
         g_last_decoded_older ^= 1;
     } else {
         out.own.resize(d.header.length);

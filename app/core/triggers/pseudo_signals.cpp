@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/config/program_settings.h"
+#include "core/consumer/packet_consumer.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
 #include "core/shared_helpers.h"
@@ -719,6 +720,7 @@ double CPseudoSignalTable::GetValue(int n) const {
     if (!e) return 0.0;
     if (e->trigger_index >= 0) return trigger_condition_true(e->trigger_index) ? 1.0 : 0.0;
     double v = 0.0;
+    acq_replay_catch_up();
     if (!live_ || !formula_evaluate(e->compiled, e->compiled_length, *live_, FormulaMode::kCurrent, &v)) return 0.0;
     return v * e->record.factor + e->record.offset;
 }
@@ -748,6 +750,7 @@ void CPseudoSignalTable::PrepareRange(int n) {
         return;
     }
     const size_t length = std::min<size_t>(e->compiled_length, kFormulaCompiledSize);
+    acq_replay_catch_up();
     bool empty = !live_;
     for (size_t i = 0; !empty && i + 2 < length; ++i) {
         if (e->compiled[i] != kFormulaOperandMark) continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/consumer/packet_consumer.h"
 #include "core/triggers/pseudo_signals.h"
 
 namespace korvex::sigwin {
@@ -96,6 +97,7 @@ int rows_bottom(const core::OnlineSet& set, int set_index, core::CPseudoSignalTa
 void set_row_value_range(SignalRow& row) {
     const AddressRecord* rec = row.record;
     if (!rec) return;
+    core::acq_replay_catch_up();
     const bool fixed = rec->option_word & kAddrOptionFixedRange;
     uint32_t lo = fixed ? rec->raw_minimum : rec->running_minimum;
     uint32_t hi = fixed ? rec->raw_maximum : rec->running_maximum;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/consumer/packet_consumer.h"
 #include "core/triggers/pseudo_signals.h"
 #include "korvex/abi.h"
 #include "signal_window/window/graphic.h"
@@ -71,6 +72,7 @@ void CRowScale::SetDisplayRange(core::CPseudoSignalTable* computed) {
         return SetDisplayRange(computed->GetMaxValue(n), computed->GetMinValue(n));
     }
     const bool explicit_range = (r.option_word & kAddrOptionFixedRange) != 0;
+    core::acq_replay_catch_up();
     const double hi = raw_value(explicit_range ? r.raw_maximum : r.running_maximum, r.type);
     const double lo = raw_value(explicit_range ? r.raw_minimum : r.running_minimum, r.type);
     SetDisplayRange(hi * r.factor + r.offset, lo * r.factor + r.offset);

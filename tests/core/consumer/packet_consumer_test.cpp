@@ -1,6 +1,7 @@
 #include "core/consumer/packet_consumer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -172,6 +173,30 @@ void send_values_with_time(int channel, const std::vector<uint8_t>& data, int64_
 
 void drain() { g_quellix_api.sb_wait_until_empty(); }
 
+// Records of every decoded type in a 26-byte scan: fixed and running
+// ranges, bits, and values beyond a 24-byte packet.
+struct TwinSlot {
+    uint16_t type;
+    int32_t bit_offset;
+    bool fixed;
+};
+constexpr TwinSlot kTwinSlots[] = {
+    {kAddrTypeByte, 0, false},
+    {kAddrTypeByte | kAddrTypeSigned, 8, false},
+    {kAddrTypeWord, 16, false},
+    {kAddrTypeWord | kAddrTypeSigned, 32, false},
+    {kAddrTypeDword, 48, false},
+    {kAddrTypeDword | kAddrTypeSigned, 80, false},
+    {kAddrTypeFloat, 112, false},
+    {kAddrTypeByte, 144, true},
+    {kAddrTypeBit, 155, false},
+    {kAddrTypeWord, 160, false},
+    {kAddrTypeDword, 176, false},  // beyond the short packets
+    {kAddrTypeFloat, 176, false},  // the same bytes as a float
+    {kAddrTypeBit | kAddrTypeSigned, 15, false},
+};
+constexpr int kTwinScan = 26, kTwinShort = 24;
+
 class ConsumerTest : public RuntimeQueueTest {
 protected:
     std::unique_ptr<ProjectConfigRecord> cfg = std::make_unique<ProjectConfigRecord>();
@@ -208,6 +233,25 @@ protected:
         ++cfg->signal_count;
         address_reset_runtime(&r);
         return &r;
+    }
+
+    // A record of each kTwinSlots entry for the channel under test and its
+    // twin for a channel whose packets the consumer thread decodes whole.
+    struct Twins {
+        std::vector<AddressRecord*> tested, whole;
+        Layout tested_layout, whole_layout;
+    };
+    Twins add_twins() {
+        Twins t;
+        for (size_t i = 0; i < std::size(kTwinSlots); ++i) {
+            for (int twin = 0; twin < 2; ++twin) {
+                AddressRecord* r = add(int(i) + 20 * twin, kTwinSlots[i].type);
+                if (kTwinSlots[i].fixed) r->option_word = kAddrOptionFixedRange;
+                (twin ? t.whole : t.tested).push_back(r);
+                (twin ? t.whole_layout : t.tested_layout).push_back({r, kTwinSlots[i].bit_offset});
+            }
+        }
+        return t;
     }
 };
 
@@ -865,6 +909,13 @@ bool replay(int channel, int64_t time, const std::vector<uint8_t>& data) {
     return at_once;
 }
 
+// A record's current value as a reader sees it: replayed values reach the
+// records when something reads them.
+uint32_t value_of(const AddressRecord* r) {
+    acq_replay_catch_up();
+    return r->current_raw;
+}
+
 // Replayed scan data decoded at once on this thread: a consumer still
 // finishing its last packet refuses them without taking anything, so they
 // are offered again until it has finished.
@@ -883,7 +934,7 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
 
     // Nothing before it: decoded when the call returns, held like a live packet.
     EXPECT_TRUE(replay(33, 20, {5}));
-    EXPECT_EQ(b->current_raw, 5u);
+    EXPECT_EQ(value_of(b), 5u);
     EXPECT_EQ(acq_channel_row(33)->packet_counter, 1);
     EXPECT_EQ(get_current_sample_time(), 20);
 
@@ -899,7 +950,7 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
     std::memcpy(p + SB_PACKET_HEADER_SIZE + 1, &full_time, 8);
     EXPECT_EQ(acq_decode_replayed(node->packet), 1);
     g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
-    EXPECT_EQ(b->current_raw, 6u);
+    EXPECT_EQ(value_of(b), 6u);
     EXPECT_EQ(get_current_sample_time(), 25);
 
     // A live packet still waiting or in process (the values lock held here
@@ -910,7 +961,7 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
     EXPECT_FALSE(replay(33, 40, {8}));
     acq_unlock_values();
     drain();
-    EXPECT_EQ(b->current_raw, 8u);
+    EXPECT_EQ(value_of(b), 8u);
     EXPECT_EQ(acq_channel_row(33)->packet_counter, 4);
 
     // Other internal packets always take the queue.
@@ -927,7 +978,7 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
     acq_runtime_reset(1);
     EXPECT_FALSE(replay(33, 50, {9}));
     drain();
-    EXPECT_EQ(b->current_raw, 9u);
+    EXPECT_EQ(value_of(b), 9u);
     const auto data = recorder.of_type(kCacheData);
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(data[0].time, 50);
@@ -936,7 +987,7 @@ TEST_F(ConsumerTest, ReplayedValuesAreDecodedAtOnceOnlyWhereTheOrderAllows) {
     // No consumer: nothing is decoded beside the queue.
     EXPECT_EQ(acq_runtime_shutdown(), 0);
     EXPECT_FALSE(replay(33, 60, {10}));
-    EXPECT_EQ(b->current_raw, 9u);
+    EXPECT_EQ(value_of(b), 9u);
 }
 
 // Replayed scan data given without a packet are decoded as their packet
@@ -987,9 +1038,9 @@ TEST_F(ConsumerTest, ReplayedValuesWithoutAPacketLeaveOtherHoldersTheirBytes) {
         }
         ++time;
         replay_values_at_once(33, time, s.data);
-        EXPECT_EQ(w->current_raw, uint32_t(s.data[0] | (s.data[1] << 8)));
+        EXPECT_EQ(value_of(w), uint32_t(s.data[0] | (s.data[1] << 8)));
         if (s.data.size() > 2) byte_value = s.data[2];
-        EXPECT_EQ(b->current_raw, byte_value);  // a value beyond short data stays
+        EXPECT_EQ(value_of(b), byte_value);  // a value beyond short data stays
         EXPECT_EQ(held_bytes(), packet_of(time, s.data));
         EXPECT_EQ(acq_channel_row(33)->packet_counter, ++counter);
         EXPECT_EQ(get_current_sample_time(), time);
@@ -1009,12 +1060,12 @@ TEST_F(ConsumerTest, ReplayedValuesWithoutAPacketLeaveOtherHoldersTheirBytes) {
     EXPECT_EQ(acq_replay_values(33, 201, later, 3), 0);
     acq_unlock_values();
     drain();
-    EXPECT_EQ(w->current_raw, 1u);
+    EXPECT_EQ(value_of(w), 1u);
     acq_runtime_reset(1);
     EXPECT_EQ(acq_replay_values(33, 202, later, 3), 0);
     acq_stop_forwarding();
     replay_values_at_once(33, 203, {5, 0, 6});
-    EXPECT_EQ(w->current_raw, 5u);
+    EXPECT_EQ(value_of(w), 5u);
     EXPECT_EQ(acq_replay_values(kChannelCount, 204, later, 3), 0);
 }
 
@@ -1082,7 +1133,7 @@ TEST_F(ConsumerTest, AHeldWalkKeepsTheOrderAndLetsOtherThreadsIn) {
         } else {
             replay_values_at_once(33, t, bytes(k));
         }
-        ASSERT_EQ(w->current_raw, uint32_t(k));
+        ASSERT_EQ(value_of(w), uint32_t(k));
     }
     std::atomic<bool> taken{false};
     std::thread reader([&] {
@@ -1117,38 +1168,10 @@ TEST_F(ConsumerTest, AHeldWalkKeepsTheOrderAndLetsOtherThreadsIn) {
 // the floats whose comparisons are false (NaN, -0 against +0).
 TEST_F(ConsumerTest, AWalkReadingSomeRecordsLeavesEveryRecordAsAWholeDecode) {
     start();
-    struct Slot {
-        uint16_t type;
-        int32_t bit_offset;
-        bool fixed;
-    };
-    const Slot slots[] = {
-        {kAddrTypeByte, 0, false},
-        {kAddrTypeByte | kAddrTypeSigned, 8, false},
-        {kAddrTypeWord, 16, false},
-        {kAddrTypeWord | kAddrTypeSigned, 32, false},
-        {kAddrTypeDword, 48, false},
-        {kAddrTypeDword | kAddrTypeSigned, 80, false},
-        {kAddrTypeFloat, 112, false},
-        {kAddrTypeByte, 144, true},
-        {kAddrTypeBit, 155, false},
-        {kAddrTypeWord, 160, false},   // the record the walk reads
-        {kAddrTypeDword, 176, false},  // beyond the short packets
-        {kAddrTypeFloat, 176, false},  // the same bytes as a float
-    };
-    constexpr int kRead = 9;
-    constexpr int kScan = 26, kShort = 24;
+    constexpr int kRead = 9;  // a word
+    constexpr int kScan = kTwinScan, kShort = kTwinShort;
     constexpr int kWalked = 60, kWhole = 61;
-    std::vector<AddressRecord*> walked, whole;
-    Layout walked_layout, whole_layout;
-    for (size_t i = 0; i < std::size(slots); ++i) {
-        for (int twin = 0; twin < 2; ++twin) {
-            AddressRecord* r = add(int(i) + 20 * twin, slots[i].type);
-            if (slots[i].fixed) r->option_word = kAddrOptionFixedRange;
-            (twin ? whole : walked).push_back(r);
-            (twin ? whole_layout : walked_layout).push_back({r, slots[i].bit_offset});
-        }
-    }
+    auto [walked, whole, walked_layout, whole_layout] = add_twins();
     send_scan_struc(kWalked, kScan, 10, walked_layout);
     send_scan_struc(kWhole, kScan, 10, whole_layout);
     drain();
@@ -1264,6 +1287,169 @@ TEST_F(ConsumerTest, ARecordMovedBetweenTwoWalkedChannelsKeepsBothChannelsRange)
         EXPECT_EQ(moved->running_minimum, 2u);
         EXPECT_EQ(read->current_raw, 2u);
     }
+}
+
+// A replayed packet's values reach the records when something reads them.
+// Whichever way a reader reads, it finds what the consumer thread's whole
+// decode of the same packets gives twin records of another channel: every
+// type, bits, fixed and running ranges, floats whose comparisons are false,
+// a short packet after a full one (its values beyond the short one's end
+// stay the full one's), and a new table between two replays.
+TEST_F(ConsumerTest, EveryReaderOfReplayedValuesFindsWhatTheWholeDecodeGives) {
+    start();
+    constexpr int kScan = kTwinScan, kShort = kTwinShort;
+    constexpr int kReplayed = 60, kWhole = 61;
+    constexpr int kReplayedGroup = 3, kWholeGroup = 4;
+    auto [replayed, whole, replayed_layout, whole_layout] = add_twins();
+    for (auto* list : {&replayed, &whole})
+        for (AddressRecord* r : *list) {
+            r->factor = 0.5;
+            r->offset = 3;
+        }
+    const auto tables = [&](int64_t t) {
+        send_scan_struc(kReplayed, kScan, t, replayed_layout);
+        send_scan_struc(kWhole, kScan, t, whole_layout);
+        drain();
+    };
+    tables(10);
+    const auto group = [](int g, std::vector<AddressRecord*>& records) {
+        auto** list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(int(sizeof(AddressRecord*) * records.size())));
+        std::copy(records.begin(), records.end(), list);
+        ASSERT_EQ(set_channel_group(g, int(records.size()), list), 0);
+        void* block = list;
+        g_quellix_api.xfree_intern(&block);
+    };
+    group(kReplayedGroup, replayed);
+    group(kWholeGroup, whole);
+
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, -1e30f, 3.5f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    uint32_t x = 87;
+    int k = 0;
+    const auto packet = [&](size_t size) {
+        std::vector<uint8_t> v(size);
+        for (uint8_t& b : v) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 16);
+        }
+        ++k;
+        std::memcpy(&v[14], &special[size_t(k) % std::size(special)], 4);
+        if (size == size_t(kScan)) std::memcpy(&v[22], &special[size_t(k / 2) % std::size(special)], 4);
+        return v;
+    };
+    struct Held {
+        uint32_t raw, minimum, maximum;
+        double scaled;
+        bool operator==(const Held&) const = default;
+    };
+    // Read without any catch-up: only what the reader under test did counts.
+    const auto held = [](const std::vector<AddressRecord*>& records, bool scaled) {
+        std::vector<Held> v;
+        for (const AddressRecord* r : records)
+            v.push_back({r->current_raw, r->running_minimum, r->running_maximum, scaled ? r->scaled_value : 0.0});
+        return v;
+    };
+    int64_t t = 100;
+    // Packets go whole through the queue to the twins first, so that the
+    // consumer thread takes the values lock before the replays, not after.
+    const auto replay_both = [&](const std::vector<std::vector<uint8_t>>& packets) {
+        for (const auto& v : packets) send_data(kWhole, ++t, v);
+        drain();
+        t -= int64_t(packets.size());
+        for (const auto& v : packets) replay_values_at_once(kReplayed, ++t, v);
+    };
+
+    struct Reader {
+        const char* what;
+        bool scaled;  // compares the scaled values too
+        std::function<void()> between;  // after the first two replays
+        std::function<std::vector<Held>()> read;
+    };
+    const Reader readers[] = {
+        {"the values lock", false, nullptr,
+         [&] {
+             acq_lock_values();
+             auto v = held(replayed, false);
+             acq_unlock_values();
+             return v;
+         }},
+        {"another thread under the values lock", false, nullptr,
+         [&] {
+             std::vector<Held> v;
+             std::thread reader([&] {
+                 acq_lock_values();
+                 v = held(replayed, false);
+                 acq_unlock_values();
+             });
+             reader.join();
+             return v;
+         }},
+        {"a reader that takes no lock", false, nullptr,
+         [&] {
+             acq_replay_catch_up();
+             return held(replayed, false);
+         }},
+        {"the group's scaling", true, nullptr,
+         [&] {
+             channel_group_update_values(kReplayedGroup);
+             return held(replayed, true);
+         }},
+        {"the scaling of the group's listed entries", true, nullptr,
+         [&] {
+             std::vector<int> all(replayed.size());
+             for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+             channel_group_update_entries(kReplayedGroup, all.data(), int(all.size()));
+             return held(replayed, true);
+         }},
+        {"one record's scaling", true, nullptr,
+         [&] {
+             for (AddressRecord* r : replayed) address_update_scaled_value(r);
+             return held(replayed, true);
+         }},
+        {"a recording start", false, nullptr,
+         [&] {
+             acq_runtime_reset(1);
+             auto v = held(replayed, false);
+             acq_stop_forwarding();
+             return v;
+         }},
+        {"the consumer thread's next packet of the channel, a short one", false, nullptr,
+         [&] {
+             const std::vector<uint8_t> v = packet(kShort);
+             send_data(kWhole, ++t, v);
+             send_data(kReplayed, t, v);
+             drain();
+             return held(replayed, false);
+         }},
+        {"a new table between two replays", false, [&] { tables(t); },
+         [&] {
+             acq_replay_catch_up();
+             return held(replayed, false);
+         }},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        replay_both({packet(kScan), packet(kShort)});
+        if (r.between) r.between();
+        replay_both({packet(kScan), packet(kScan), packet(kShort)});
+        const std::vector<Held> got = r.read();
+        if (r.scaled) channel_group_update_values(kWholeGroup);
+        const std::vector<Held> want = held(whole, r.scaled);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "record " << i);
+            EXPECT_EQ(got[i].raw, want[i].raw);
+            EXPECT_EQ(got[i].minimum, want[i].minimum);
+            EXPECT_EQ(got[i].maximum, want[i].maximum);
+            if (r.scaled && !std::isnan(want[i].scaled)) {
+                EXPECT_EQ(got[i].scaled, want[i].scaled);
+            }
+        }
+    }
+    // The ranges did move.
+    EXPECT_NE(whole[2]->running_minimum, whole[2]->running_maximum);
+    EXPECT_NE(whole[6]->running_minimum, whole[6]->running_maximum);
+    EXPECT_EQ(acq_dropped_count(), 0);
 }
 
 // A consumer held up in the recorder is reported, not abandoned on freed

@@ -225,6 +225,7 @@ struct HeldValues {
 };
 std::vector<HeldValues> held_values(const std::vector<AddressRecord*>& records) {
     std::vector<HeldValues> v;
+    core::acq_replay_catch_up();  // as any reader of current values
     for (const AddressRecord* r : records) v.push_back({r->current_raw, r->running_minimum, r->running_maximum});
     return v;
 }
