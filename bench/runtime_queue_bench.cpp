@@ -2,11 +2,13 @@
 // its pools, each beside a plain standard-library baseline in the same run.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -43,6 +45,50 @@ void fill(uint8_t* p, int producer, int seq) {
     std::memcpy(p + SB_PACKET_HEADER_SIZE, &seq, sizeof seq);
 }
 
+// Producer threads that live across rounds, so a round measures the
+// packets and not the start-up and teardown of its threads. Each round
+// releases every producer once; finish() returns when all are done.
+class Producers {
+public:
+    Producers(int count, std::function<void(int)> body) : count_(count), body_(std::move(body)) {
+        for (int t = 0; t < count; ++t) threads_.emplace_back([this, t] { run(t); });
+    }
+    ~Producers() {
+        stop_.store(true);
+        round_.fetch_add(1);
+        round_.notify_all();
+        for (auto& th : threads_) th.join();
+    }
+    Producers(const Producers&) = delete;
+    Producers& operator=(const Producers&) = delete;
+
+    void start() {
+        done_.store(0);
+        round_.fetch_add(1);
+        round_.notify_all();
+    }
+    void finish() {
+        for (int d; (d = done_.load()) != count_;) done_.wait(d);
+    }
+
+private:
+    void run(int t) {
+        for (uint32_t seen = 0;;) {
+            round_.wait(seen);
+            seen = round_.load();
+            if (stop_.load()) return;
+            body_(t);
+            if (done_.fetch_add(1) + 1 == count_) done_.notify_one();
+        }
+    }
+    const int count_;
+    std::function<void(int)> body_;
+    std::atomic<uint32_t> round_{0};
+    std::atomic<int> done_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 // Drivers' road: pool packet, append, drop the hold; the consumer takes,
 // releases and marks processed.
 void BM_RuntimeQueue(benchmark::State& state) {
@@ -51,28 +97,28 @@ void BM_RuntimeQueue(benchmark::State& state) {
     g_rt.sb_init();
     std::vector<XmemPool*> pools;
     for (int t = 0; t < producers; ++t) pools.push_back(g_rt.xmem_pool_create_intern(kPoolElements, kPacketSize));
-    for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < producers; ++t) {
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < per_producer; ++i) {
-                    SbNode* node;
-                    while (!(node = g_rt.sb_make_new_intern(pools[t], 0))) wait_for_a_node(pools[t]);
-                    fill(static_cast<uint8_t*>(node->packet), t, i);
-                    g_rt.sb_append(node);
-                    g_rt.sb_unused(node, SB_HOLD_PRODUCER);
-                }
-            });
+    {
+        Producers threads(producers, [&](int t) {
+            for (int i = 0; i < per_producer; ++i) {
+                SbNode* node;
+                while (!(node = g_rt.sb_make_new_intern(pools[t], 0))) wait_for_a_node(pools[t]);
+                fill(static_cast<uint8_t*>(node->packet), t, i);
+                g_rt.sb_append(node);
+                g_rt.sb_unused(node, SB_HOLD_PRODUCER);
+            }
+        });
+        for (auto _ : state) {
+            threads.start();
+            int64_t sum = 0;
+            for (int n = 0; n < per_producer * producers; ++n) {
+                void* p = g_rt.sb_get_next_top();
+                sum += static_cast<uint8_t*>(p)[0];
+                g_rt.xfree_intern(&p);
+                g_rt.sb_packet_processed();
+            }
+            benchmark::DoNotOptimize(sum);
+            threads.finish();
         }
-        int64_t sum = 0;
-        for (int n = 0; n < per_producer * producers; ++n) {
-            void* p = g_rt.sb_get_next_top();
-            sum += static_cast<uint8_t*>(p)[0];
-            g_rt.xfree_intern(&p);
-            g_rt.sb_packet_processed();
-        }
-        benchmark::DoNotOptimize(sum);
-        for (auto& th : threads) th.join();
     }
     state.SetItemsProcessed(state.iterations() * per_producer * producers);
     g_rt.sb_deinit();
@@ -87,21 +133,19 @@ void BM_MutexDeque(benchmark::State& state) {
     std::mutex lock;
     std::condition_variable ready;
     std::deque<void*> queue;
-    for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < producers; ++t) {
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < per_producer; ++i) {
-                    auto* p = static_cast<uint8_t*>(std::malloc(kPacketSize));
-                    fill(p, t, i);
-                    {
-                        std::lock_guard<std::mutex> guard(lock);
-                        queue.push_back(p);
-                    }
-                    ready.notify_one();
-                }
-            });
+    Producers threads(producers, [&](int t) {
+        for (int i = 0; i < per_producer; ++i) {
+            auto* p = static_cast<uint8_t*>(std::malloc(kPacketSize));
+            fill(p, t, i);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                queue.push_back(p);
+            }
+            ready.notify_one();
         }
+    });
+    for (auto _ : state) {
+        threads.start();
         int64_t sum = 0;
         for (int n = 0; n < per_producer * producers; ++n) {
             void* p;
@@ -115,7 +159,7 @@ void BM_MutexDeque(benchmark::State& state) {
             std::free(p);
         }
         benchmark::DoNotOptimize(sum);
-        for (auto& th : threads) th.join();
+        threads.finish();
     }
     state.SetItemsProcessed(state.iterations() * per_producer * producers);
 }
@@ -155,8 +199,11 @@ void BM_MallocFree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_RuntimeQueue)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_MutexDeque)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(1.0);
+// Short repetitions of the queue and its baseline, run in turns (random
+// interleaving, see main), so that both meet the same load on a busy
+// machine; the medians are compared.
+BENCHMARK(BM_RuntimeQueue)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(0.2)->Repetitions(9);
+BENCHMARK(BM_MutexDeque)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->MinTime(0.2)->Repetitions(9);
 BENCHMARK(BM_PoolAllocFree);
 BENCHMARK(BM_MallocFree);
 BENCHMARK(BM_PoolAllocFree)->Threads(8)->UseRealTime();
@@ -197,13 +244,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot bind %s\n", QUELLIX_PATH);
         return 1;
     }
+    // Interleaved unless the caller says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) asked |= std::strstr(argv[i], "random_interleaving") != nullptr;
+    if (!asked) args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nper packet / per allocate-free pair:\n");
     for (const char* n : {"1", "4", "16"}) {
-        print_ratio(reporter, std::string("BM_RuntimeQueue/") + n + "/min_time:1.000/real_time",
-                    std::string("BM_MutexDeque/") + n + "/min_time:1.000/real_time",
+        print_ratio(reporter, std::string("BM_RuntimeQueue/") + n + "/min_time:0.200/repeats:9/real_time",
+                    std::string("BM_MutexDeque/") + n + "/min_time:0.200/repeats:9/real_time",
                     (std::string("queue, ") + n + " producer(s)").c_str());
     }
     print_ratio(reporter, "BM_PoolAllocFree", "BM_MallocFree", "pool vs malloc (64 bytes)");
