@@ -1,10 +1,14 @@
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +214,73 @@ TEST_F(TimeBase, StampsTakenInTurnEnterTheQueueInStampOrder) {
         EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a stamp was handed out twice";
         EXPECT_GT(most_awaiting.load(), 1);
     }
+}
+
+// Returns once thread `tid` of this process sleeps in the kernel in a futex
+// wait, that is, once its wait for a turn has begun.
+void wait_until_asleep_on_futex(pid_t tid) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    for (;;) {
+        long call = -1;
+        std::istringstream(read_file(task + "/syscall")) >> call;
+        const std::string stat = read_file(task + "/stat");
+        const size_t name_end = stat.rfind(')');  // the state follows the name
+        if (call == SYS_futex && name_end != std::string::npos && name_end + 2 < stat.size() &&
+            stat[name_end + 2] == 'S')
+            return;
+        std::this_thread::yield();
+    }
+}
+
+// Every sleep of a thread counts one voluntary context switch.
+long voluntary_switches(pid_t tid) {
+    std::istringstream status(read_file("/proc/self/task/" + std::to_string(tid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// The end of a turn wakes the waiter of the next turn, and no other: the
+// waiter two turns on sleeps through it rather than wake to find it is not
+// its turn and sleep again (one more voluntary context switch). The test
+// hangs when the next turn's waiter is not woken.
+TEST_F(TimeBase, TheEndOfATurnWakesTheNextTurnsWaiterAlone) {
+    ASSERT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    SdrvStampTurn first{}, next{}, later{};
+    if (rt().reserve_sdrv_timestamp(&first) != 1) rt().await_sdrv_timestamp_turn(&first);
+    EXPECT_EQ(rt().reserve_sdrv_timestamp(&next), 0);
+    EXPECT_EQ(rt().reserve_sdrv_timestamp(&later), 0);
+    // Past their steps, the waiters' one sleep is the wait for their turn.
+    while (platform::perf_counter() < later.due_ticks) std::this_thread::yield();
+    struct Waiter {
+        std::atomic<pid_t> tid{0};
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    Waiter waiters[2];
+    const SdrvStampTurn* turns[2] = {&next, &later};
+    for (int i = 0; i < 2; ++i)
+        waiters[i].thread = std::thread([&w = waiters[i], turn = turns[i]] {
+            w.tid = gettid();
+            rt().await_sdrv_timestamp_turn(turn);
+            w.done = true;
+        });
+    for (Waiter& w : waiters) {
+        while (!w.tid.load()) std::this_thread::yield();
+        wait_until_asleep_on_futex(w.tid.load());
+    }
+    const long later_switches = voluntary_switches(waiters[1].tid.load());
+    ASSERT_GT(later_switches, 0);
+    rt().end_sdrv_timestamp_turn(&first);
+    waiters[0].thread.join();
+    // A waiter that was woken is runnable until it sleeps again.
+    wait_until_asleep_on_futex(waiters[1].tid.load());
+    EXPECT_EQ(voluntary_switches(waiters[1].tid.load()), later_switches) << "woken before its turn";
+    EXPECT_FALSE(waiters[1].done.load());
+    rt().end_sdrv_timestamp_turn(&next);
+    waiters[1].thread.join();
+    EXPECT_TRUE(waiters[1].done.load());
+    rt().end_sdrv_timestamp_turn(&later);
 }
 
 // A reservation is ready only when its step has begun and every earlier
