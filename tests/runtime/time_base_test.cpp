@@ -283,6 +283,41 @@ TEST_F(TimeBase, TheEndOfATurnWakesTheNextTurnsWaiterAlone) {
     rt().end_sdrv_timestamp_turn(&later);
 }
 
+// Waiters for a hundred turns at once, the later turns asleep first: each
+// end lets the next turn's waiter on, and no waiter passes before its turn,
+// however many share a place to sleep. The test hangs when an end wakes a
+// waiter of another turn in place of the next one.
+TEST_F(TimeBase, EveryOneOfManyWaitersPassesInItsTurn) {
+    ASSERT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    constexpr int kWaiters = 100;
+    SdrvStampTurn first{};
+    if (rt().reserve_sdrv_timestamp(&first) != 1) rt().await_sdrv_timestamp_turn(&first);
+    std::vector<SdrvStampTurn> turns(kWaiters);
+    for (SdrvStampTurn& t : turns) EXPECT_EQ(rt().reserve_sdrv_timestamp(&t), 0);
+    while (platform::perf_counter() < turns.back().due_ticks) std::this_thread::yield();
+    std::mutex lock;
+    std::vector<uint32_t> passed;
+    std::vector<std::thread> threads;
+    for (int i = kWaiters - 1; i >= 0; --i) {
+        std::atomic<pid_t> tid{0};
+        threads.emplace_back([&, turn = &turns[size_t(i)]] {
+            tid = gettid();
+            rt().await_sdrv_timestamp_turn(turn);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                passed.push_back(turn->turn);
+            }
+            rt().end_sdrv_timestamp_turn(turn);
+        });
+        while (!tid.load()) std::this_thread::yield();
+        wait_until_asleep_on_futex(tid.load());
+    }
+    rt().end_sdrv_timestamp_turn(&first);
+    for (std::thread& t : threads) t.join();
+    ASSERT_EQ(passed.size(), size_t(kWaiters));
+    for (int i = 0; i < kWaiters; ++i) EXPECT_EQ(passed[size_t(i)], first.turn + 1 + uint32_t(i));
+}
+
 // A reservation is ready only when its step has begun and every earlier
 // turn has ended; a plain stamp taken meanwhile lies above every reserved
 // one. Without a time base the reserved stamp is 0, and it still waits its
