@@ -2,13 +2,13 @@
 // with bench driver copies (reader fills the scan at once, a per-copy
 // counter first) in a driver folder of its own, a permanent recording into
 // a signal file, and the file read back. Figures: scans recorded per second,
-// MB/s written, process CPU per scan, and scans the drivers produced beside
-// the data records that reached the file (with each channel's counter
-// sequence checked for holes). Every scan takes a stamp of the one time
-// line, and stamps never repeat: all copies together record at most 10,000
-// scans a second, printed beside each run as its limit. The bare runtime
-// queue with 16 producers runs in the same process as the queue's own
-// ceiling. A small timing program; prints its figures.
+// MB/s written, process CPU and context switches per scan, and scans the
+// drivers produced beside the data records that reached the file (with each
+// channel's counter sequence checked for holes). Every scan takes a stamp of
+// the one time line, and stamps never repeat: all copies together record at
+// most 10,000 scans a second, printed beside each run as its limit. The bare
+// runtime queue with 16 producers runs in the same process as the queue's
+// own ceiling. A small timing program; prints its figures.
 //
 // One driver type holds at most eight instances (the runtime's in-use
 // flags), so 16 copies need a second file of the driver: the discovered
@@ -56,6 +56,14 @@ fs::path g_dir;
 int g_messages = 0;
 
 double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The process's context switches, voluntary and forced: each sleep of a
+// thread and each preemption counts one.
+int64_t process_switches() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return int64_t(ru.ru_nvcsw) + int64_t(ru.ru_nivcsw);
+}
 
 double process_cpu_s() {
     timespec ts{};
@@ -258,6 +266,7 @@ struct RoadFigures {
     FileCount file;
     double cpu_s = 0;     // process CPU, start .. stop returned
     double cycle_cpu_s = 0;  // of that, the drivers' cycle threads
+    int64_t switches = 0;    // context switches, start .. stop returned
     int backlog_at_stop = 0;
     int64_t dropped = 0;
 };
@@ -273,6 +282,7 @@ bool record(std::vector<Copy>& copies, int interval_ms, double seconds, bool per
 
     for (Copy& c : copies) c.scans_before = c.scans();
     const double cpu0 = process_cpu_s();
+    const int64_t switches0 = process_switches();
     if (start_acquisition(kRecordingPermanent) != 1) {
         std::fprintf(stderr, "the recording did not start\n");
         return false;
@@ -295,6 +305,7 @@ bool record(std::vector<Copy>& copies, int interval_ms, double seconds, bool per
     stop_acquisition(1);
     const double t2 = now_s();
     out.cpu_s = process_cpu_s() - cpu0;
+    out.switches = process_switches() - switches0;
     // The start's access test reads once per copy and drops the scan; the
     // cycle thread's first scan is the one after it.
     out.produced = 0;
@@ -343,6 +354,8 @@ void print_road(const char* what, const RoadFigures& f, double bare_per_s) {
                 "%.2f us/scan);  waiting at stop %d, stop took %.3f s\n",
                 f.cpu_s, f.cpu_s * 1e6 / scans, 100 * f.cpu_s / (f.run_s + f.stop_s), f.cycle_cpu_s * 1e6 / scans,
                 (f.cpu_s - f.cycle_cpu_s) * 1e6 / scans, f.backlog_at_stop, f.stop_s);
+    std::printf("    switches  %9lld context switches of the process: %.2f per scan\n", static_cast<long long>(f.switches),
+                double(f.switches) / scans);
 }
 
 // Brings the acquisition system up over the driver folder, loads `counts`

@@ -126,20 +126,47 @@ int64_t real_stamp() {
 }
 
 // Turns of the stamps reserved in turn: the next turn to hand out, and the
-// turn whose append is next. Waiters sleep on the latter.
+// turn whose append is next.
 std::atomic<uint32_t> g_turn_next{0};
 std::atomic<uint32_t> g_turn_now{0};
-std::atomic<uint32_t> g_turn_sleepers{0};
+
+// Each waiter sleeps on the word of its own turn, so the end of a turn wakes
+// the one copy whose turn comes next instead of every copy that waits; under
+// load each needless wake-up costs a trip through the scheduler. A word
+// counts ends in its upper bits; its lowest bit says a waiter sleeps on it.
+// More turns outstanding than words share a word, and the ones woken before
+// their turn sleep again.
+constexpr uint32_t kTurnWords = 64;
+constexpr uint32_t kTurnSleeper = 1;
+
+struct alignas(64) TurnWord {
+    std::atomic<uint32_t> word{0};
+};
+TurnWord g_turn_words[kTurnWords];
+
+std::atomic<uint32_t>& turn_word(uint32_t turn) { return g_turn_words[turn % kTurnWords].word; }
 
 void wait_for_stamp_turn(uint32_t turn) {
+    std::atomic<uint32_t>& word = turn_word(turn);
     while (g_turn_now.load(std::memory_order_acquire) != turn) {
-        // Counted before the value is looked at again: an end that stores
-        // the new turn after this look sees the sleeper and wakes it.
-        g_turn_sleepers.fetch_add(1);
-        const uint32_t seen = g_turn_now.load();
-        if (seen != turn) quellix_rt::futex_wait(g_turn_now, seen);
-        g_turn_sleepers.fetch_sub(1);
+        // Announced before the turn is looked at again: an end that stores
+        // this turn after the look sees the bit, and its wake or its change
+        // of the word keeps the wait below from sleeping through it.
+        const uint32_t seen = word.fetch_or(kTurnSleeper) | kTurnSleeper;
+        if (g_turn_now.load() == turn) return;
+        quellix_rt::futex_wait(word, seen);
     }
+}
+
+void pass_stamp_turn(uint32_t next) {
+    g_turn_now.store(next);
+    std::atomic<uint32_t>& word = turn_word(next);
+    uint32_t seen = word.load();
+    // Clearing the bit also counts the end, so the word differs from what a
+    // waiter announced even when another waiter sets the bit again.
+    while ((seen & kTurnSleeper) && !word.compare_exchange_weak(seen, (seen | kTurnSleeper) + 1)) {
+    }
+    if (seen & kTurnSleeper) quellix_rt::futex_wake(word, INT_MAX);
 }
 
 }  // namespace
@@ -248,8 +275,7 @@ void await_sdrv_timestamp_turn(const SdrvStampTurn* turn) {
 }
 
 void end_sdrv_timestamp_turn(const SdrvStampTurn* turn) {
-    g_turn_now.store(turn->turn + 1);
-    if (g_turn_sleepers.load() != 0) quellix_rt::futex_wake(g_turn_now, INT_MAX);
+    pass_stamp_turn(turn->turn + 1);
 }
 
 }  // extern "C"

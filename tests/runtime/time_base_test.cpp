@@ -1,10 +1,14 @@
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +214,108 @@ TEST_F(TimeBase, StampsTakenInTurnEnterTheQueueInStampOrder) {
         EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a stamp was handed out twice";
         EXPECT_GT(most_awaiting.load(), 1);
     }
+}
+
+// Returns once thread `tid` of this process sleeps in the kernel in a futex
+// wait, that is, once its wait for a turn has begun.
+void wait_until_asleep_on_futex(pid_t tid) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    for (;;) {
+        long call = -1;
+        std::istringstream(read_file(task + "/syscall")) >> call;
+        const std::string stat = read_file(task + "/stat");
+        const size_t name_end = stat.rfind(')');  // the state follows the name
+        if (call == SYS_futex && name_end != std::string::npos && name_end + 2 < stat.size() &&
+            stat[name_end + 2] == 'S')
+            return;
+        std::this_thread::yield();
+    }
+}
+
+// Every sleep of a thread counts one voluntary context switch.
+long voluntary_switches(pid_t tid) {
+    std::istringstream status(read_file("/proc/self/task/" + std::to_string(tid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// The end of a turn wakes the waiter of the next turn, and no other: the
+// waiter two turns on sleeps through it rather than wake to find it is not
+// its turn and sleep again (one more voluntary context switch). The test
+// hangs when the next turn's waiter is not woken.
+TEST_F(TimeBase, TheEndOfATurnWakesTheNextTurnsWaiterAlone) {
+    ASSERT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    SdrvStampTurn first{}, next{}, later{};
+    if (rt().reserve_sdrv_timestamp(&first) != 1) rt().await_sdrv_timestamp_turn(&first);
+    EXPECT_EQ(rt().reserve_sdrv_timestamp(&next), 0);
+    EXPECT_EQ(rt().reserve_sdrv_timestamp(&later), 0);
+    // Past their steps, the waiters' one sleep is the wait for their turn.
+    while (platform::perf_counter() < later.due_ticks) std::this_thread::yield();
+    struct Waiter {
+        std::atomic<pid_t> tid{0};
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    Waiter waiters[2];
+    const SdrvStampTurn* turns[2] = {&next, &later};
+    for (int i = 0; i < 2; ++i)
+        waiters[i].thread = std::thread([&w = waiters[i], turn = turns[i]] {
+            w.tid = gettid();
+            rt().await_sdrv_timestamp_turn(turn);
+            w.done = true;
+        });
+    for (Waiter& w : waiters) {
+        while (!w.tid.load()) std::this_thread::yield();
+        wait_until_asleep_on_futex(w.tid.load());
+    }
+    const long later_switches = voluntary_switches(waiters[1].tid.load());
+    ASSERT_GT(later_switches, 0);
+    rt().end_sdrv_timestamp_turn(&first);
+    waiters[0].thread.join();
+    // A waiter that was woken is runnable until it sleeps again.
+    wait_until_asleep_on_futex(waiters[1].tid.load());
+    EXPECT_EQ(voluntary_switches(waiters[1].tid.load()), later_switches) << "woken before its turn";
+    EXPECT_FALSE(waiters[1].done.load());
+    rt().end_sdrv_timestamp_turn(&next);
+    waiters[1].thread.join();
+    EXPECT_TRUE(waiters[1].done.load());
+    rt().end_sdrv_timestamp_turn(&later);
+}
+
+// Waiters for a hundred turns at once, the later turns asleep first: each
+// end lets the next turn's waiter on, and no waiter passes before its turn,
+// however many share a place to sleep. The test hangs when an end wakes a
+// waiter of another turn in place of the next one.
+TEST_F(TimeBase, EveryOneOfManyWaitersPassesInItsTurn) {
+    ASSERT_NE(rt().reserve_sdrv_timestamp, nullptr);
+    constexpr int kWaiters = 100;
+    SdrvStampTurn first{};
+    if (rt().reserve_sdrv_timestamp(&first) != 1) rt().await_sdrv_timestamp_turn(&first);
+    std::vector<SdrvStampTurn> turns(kWaiters);
+    for (SdrvStampTurn& t : turns) EXPECT_EQ(rt().reserve_sdrv_timestamp(&t), 0);
+    while (platform::perf_counter() < turns.back().due_ticks) std::this_thread::yield();
+    std::mutex lock;
+    std::vector<uint32_t> passed;
+    std::vector<std::thread> threads;
+    for (int i = kWaiters - 1; i >= 0; --i) {
+        std::atomic<pid_t> tid{0};
+        threads.emplace_back([&, turn = &turns[size_t(i)]] {
+            tid = gettid();
+            rt().await_sdrv_timestamp_turn(turn);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                passed.push_back(turn->turn);
+            }
+            rt().end_sdrv_timestamp_turn(turn);
+        });
+        while (!tid.load()) std::this_thread::yield();
+        wait_until_asleep_on_futex(tid.load());
+    }
+    rt().end_sdrv_timestamp_turn(&first);
+    for (std::thread& t : threads) t.join();
+    ASSERT_EQ(passed.size(), size_t(kWaiters));
+    for (int i = 0; i < kWaiters; ++i) EXPECT_EQ(passed[size_t(i)], first.turn + 1 + uint32_t(i));
 }
 
 // A reservation is ready only when its step has begun and every earlier
