@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -14,12 +13,10 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
 #include "core/acquisition/acquisition.h"
-#include "core/older/older_conversion.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
 #include "core/config/config_chunk.h"
@@ -56,17 +53,13 @@ uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint1
 
 int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-// The import keeps the queue between these depths: the consumer never runs
-// dry while the import waits, and nodes are left for the internal packets.
-constexpr int kImportQueueHigh = SB_NODE_COUNT * 3 / 4;
-constexpr int kImportQueueLow = SB_NODE_COUNT / 2;
-
-// The queue's depth is a counter the consumer writes with every packet, so
-// reading it costs a cache miss. The consumer only takes packets away: the
-// depth last read plus the import's packets since then bounds it, and it is
-// read again only when that bound reaches the high depth, or after a
-// stretch of rows for the packets of other producers.
-constexpr int kImportDepthLookEvery = 64;
+// The import's share of the packet queue: the rest of the nodes is left for
+// the internal packets, and the consumer never runs dry while the import
+// waits for room.
+constexpr int kImportQueueShare = SB_NODE_COUNT * 3 / 4;
+// A channel's pool never gets so small that the consumer's batched returns
+// keep it empty most of the time.
+constexpr int kImportLeastPool = 64;
 
 // A column's memo that missed this many texts in a row is left out for the
 // next rows: looking up and keeping texts that never come back costs more
@@ -75,18 +68,6 @@ constexpr uint16_t kFieldMemoMissesBeforeRest = 16;
 constexpr uint16_t kFieldMemoRestRows = 256;
 
 }  // namespace
-
-// Waits while the queue is full enough, until the consumer has taken it
-// down to the low depth; short sleeps, as a decoded row takes about a
-// microsecond.
-void CTextImport::QueueRoom::make_room() {
-    if (bound < kImportQueueHigh && ++rows_unlooked < kImportDepthLookEvery) return;
-    rows_unlooked = 0;
-    bound = g_quellix_api.sb_waiting_packets();
-    if (bound < kImportQueueHigh) return;
-    while ((bound = g_quellix_api.sb_waiting_packets()) > kImportQueueLow)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
 
 const double* CTextImport::FieldMemo::find(std::string_view field) const {
     if (field.size() > sizeof Entry::text) return nullptr;
@@ -134,6 +115,30 @@ int parse_with_driver(AddressRecord* signal, std::string_view field, double* val
     const size_t length = as_is ? field.copy(text, field.size()) : write_with_decimal_point(field, text);
     text[length] = 0;
     return d->adr_get_value_from_format_str(signal, text, value);
+}
+
+// One row's packet for its channel. Once the channel's pool is all queued
+// the import sleeps until the consumer, having taken half of what waits,
+// wakes it: a hand-off, where timed polls would each wait for a time slice
+// on a busy machine while the consumer runs dry.
+bool queue_row_packet(int channel, int64_t time, const std::vector<uint8_t>& data, XmemPool* pool) {
+    const int size = int(SB_PACKET_HEADER_SIZE + data.size());
+    SbNode* node = nullptr;
+    // Bounded: a torn-down queue answers at once, and never with a node.
+    for (int i = 0; i < 10000 && !(node = g_quellix_api.sb_make_new_intern(pool, size)); ++i) {
+        if (g_quellix_api.sb_wait_for_room)
+            g_quellix_api.sb_wait_for_room(pool);
+        else
+            g_quellix_api.sb_wait_until_empty();
+    }
+    if (!node) return false;
+    auto* p = static_cast<uint8_t*>(node->packet);
+    p[0] = uint8_t(channel);
+    std::memcpy(p + 1, &time, 8);
+    if (!data.empty()) std::memcpy(p + SB_PACKET_HEADER_SIZE, data.data(), data.size());
+    g_quellix_api.sb_append(node);
+    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+    return true;
 }
 
 }  // namespace
@@ -464,13 +469,10 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     }
     row_time_ = in_time_order(row_time(fields_));
     // The packets are copies and the queue keeps their order: the import
-    // only writes, so it waits for the consumer at a bounded depth and at
-    // the end, not after every row.
-    room_.make_room();
+    // only writes, so it waits for the consumer when its share of the queue
+    // is used up and at the end, not after every row.
     for (const ChannelRow& row : rows)
-        if (!queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size(), row.pool))
-            return kMsgImportNotStarted;
-    room_.bound += int(rows.size());
+        if (!queue_row_packet(row.channel, row_time_, row.data, row.pool)) return kMsgImportNotStarted;
     return 0;
 }
 
@@ -485,11 +487,11 @@ int CTextImport::FeedRows() {
         }
     } pools{rows};
     if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
+    // The pools together hold the import's share of the queue.
+    const int per_channel = std::max(kImportLeastPool, kImportQueueShare / std::max(1, int(rows.size())));
     for (ChannelRow& row : rows)
-        row.pool = g_quellix_api.xmem_pool_create_intern(kImportQueueHigh + 256,
-                                                         int(SB_PACKET_HEADER_SIZE + row.data.size()));
+        row.pool = g_quellix_api.xmem_pool_create_intern(per_channel, int(SB_PACKET_HEADER_SIZE + row.data.size()));
     previous_time_ = 0;
-    room_ = {};
     failed_field_ = {};
     day_offset_ = 0;
     absolute_seen_ = false;

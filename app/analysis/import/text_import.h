@@ -203,13 +203,6 @@ private:
         const double* find(std::string_view field) const;
         void keep(std::string_view field, double value);
     };
-    // How full the packet queue may be: what the import knows of it between
-    // its looks.
-    struct QueueRoom {
-        int bound = INT32_MAX;  // at most this many packets queued; unknown at first
-        int rows_unlooked = 0;
-        void make_room();
-    };
     // A signal column's place in its channel's scan data.
     struct ChannelRow {
         int channel = -1;
@@ -248,7 +241,6 @@ private:
     int64_t last_absolute_ms_ = 0;
     bool absolute_seen_ = false;
     std::vector<std::string_view> fields_;
-    QueueRoom room_;
     Clock clock_ = local_time_now;
     ImportProgress progress_;
     std::string progress_text_;
