@@ -18,6 +18,7 @@
 #include "analysis/import/text_import.h"
 #include "core/acquisition/acquisition.h"
 #include "core/consumer/packet_consumer.h"
+#include "core/older/older_conversion.h"
 #include "core/config/program_settings.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_state.h"
@@ -53,13 +54,14 @@ uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint1
 
 int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-// The import's share of the packet queue: the rest of the nodes is left for
-// the internal packets, and the consumer never runs dry while the import
+// The import's rows go to the consumer in batches of packets (see
+// kIpPacketBatch): a batch is queued, taken and returned as one packet, and
+// wakes a consumer that ran dry once, not once per row. This many batches
+// at most wait at a time, leaving the queue's nodes to the internal
+// packets, and enough that the consumer never runs dry while the import
 // waits for room.
-constexpr int kImportQueueShare = SB_NODE_COUNT * 3 / 4;
-// A channel's pool never gets so small that the consumer's batched returns
-// keep it empty most of the time.
-constexpr int kImportLeastPool = 64;
+constexpr int kImportBatches = 256;
+constexpr int kImportBatchBytes = 2048;
 
 // A column's memo that missed this many texts in a row is left out for the
 // next rows: looking up and keeping texts that never come back costs more
@@ -115,30 +117,6 @@ int parse_with_driver(AddressRecord* signal, std::string_view field, double* val
     const size_t length = as_is ? field.copy(text, field.size()) : write_with_decimal_point(field, text);
     text[length] = 0;
     return d->adr_get_value_from_format_str(signal, text, value);
-}
-
-// One row's packet for its channel. Once the channel's pool is all queued
-// the import sleeps until the consumer, having taken half of what waits,
-// wakes it: a hand-off, where timed polls would each wait for a time slice
-// on a busy machine while the consumer runs dry.
-bool queue_row_packet(int channel, int64_t time, const std::vector<uint8_t>& data, XmemPool* pool) {
-    const int size = int(SB_PACKET_HEADER_SIZE + data.size());
-    SbNode* node = nullptr;
-    // Bounded: a torn-down queue answers at once, and never with a node.
-    for (int i = 0; i < 10000 && !(node = g_quellix_api.sb_make_new_intern(pool, size)); ++i) {
-        if (g_quellix_api.sb_wait_for_room)
-            g_quellix_api.sb_wait_for_room(pool);
-        else
-            g_quellix_api.sb_wait_until_empty();
-    }
-    if (!node) return false;
-    auto* p = static_cast<uint8_t*>(node->packet);
-    p[0] = uint8_t(channel);
-    std::memcpy(p + 1, &time, 8);
-    if (!data.empty()) std::memcpy(p + SB_PACKET_HEADER_SIZE, data.data(), data.size());
-    g_quellix_api.sb_append(node);
-    g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
-    return true;
 }
 
 }  // namespace
@@ -472,25 +450,71 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     // only writes, so it waits for the consumer when its share of the queue
     // is used up and at the end, not after every row.
     for (const ChannelRow& row : rows)
-        if (!queue_row_packet(row.channel, row_time_, row.data, row.pool)) return kMsgImportNotStarted;
+        if (!queue_row_packet(row, row_time_)) return kMsgImportNotStarted;
     return 0;
+}
+
+void CTextImport::queue_batch() {
+    PacketBatch& b = batch_;
+    if (!b.node) return;
+    auto* p = static_cast<uint8_t*>(b.node->packet);
+    const int64_t header =
+        int32_t((uint32_t(SB_MAIN_PROGRAM_CHANNEL) << 24) | (uint32_t(kIpPacketBatch) << 16) | uint32_t(b.used));
+    p[0] = SB_INTERNAL_MARKER;
+    std::memcpy(p + 1, &header, 8);
+    g_quellix_api.sb_append(b.node);
+    g_quellix_api.sb_unused(b.node, SB_HOLD_PRODUCER);
+    b.node = nullptr;
+    b.used = 0;
+}
+
+// Once all its batches wait, the import sleeps until the consumer, having
+// taken half of them, wakes it: a hand-off, where timed polls would each
+// wait for a time slice on a busy machine while the consumer runs dry.
+bool CTextImport::queue_row_packet(const ChannelRow& row, int64_t time) {
+    PacketBatch& b = batch_;
+    const int length = int(SB_PACKET_HEADER_SIZE + row.data.size());
+    if (2 + length > b.capacity) {
+        // Wider than any batch: alone, behind the rows before it.
+        queue_batch();
+        return queue_data_packet(row.channel, time, row.data.data(), row.data.size());
+    }
+    if (b.node && b.used + 2 + length > b.capacity) queue_batch();
+    // Bounded: a torn-down queue answers at once, and never with a node.
+    for (int i = 0; i < 10000 && !b.node; ++i) {
+        if ((b.node = g_quellix_api.sb_make_new_intern(b.pool, SB_PACKET_HEADER_SIZE + b.capacity))) break;
+        if (g_quellix_api.sb_wait_for_room)
+            g_quellix_api.sb_wait_for_room(b.pool);
+        else
+            g_quellix_api.sb_wait_until_empty();
+    }
+    if (!b.node) return false;
+    uint8_t* at = static_cast<uint8_t*>(b.node->packet) + SB_PACKET_HEADER_SIZE + b.used;
+    const auto stored = uint16_t(length);
+    std::memcpy(at, &stored, 2);
+    at[2] = uint8_t(row.channel);
+    std::memcpy(at + 3, &time, 8);
+    if (!row.data.empty()) std::memcpy(at + 2 + SB_PACKET_HEADER_SIZE, row.data.data(), row.data.size());
+    b.used += 2 + length;
+    return true;
 }
 
 int CTextImport::FeedRows() {
     std::vector<ChannelRow> rows;
-    // Packets still queued at the end go back to their pool as the
-    // consumer lets go of them; the pool goes with its last packet.
-    struct Pools {
-        std::vector<ChannelRow>& rows;
-        ~Pools() {
-            for (ChannelRow& row : rows) g_quellix_api.xmem_pool_destroy_intern(&row.pool);
+    // Every row read is queued, however the feed ends. Batches still
+    // queued at the end go back to the pool as the consumer lets go of
+    // them; the pool goes with its last batch.
+    struct Batches {
+        CTextImport& import;
+        ~Batches() {
+            import.queue_batch();
+            g_quellix_api.xmem_pool_destroy_intern(&import.batch_.pool);
         }
-    } pools{rows};
+    } batches{*this};
+    batch_ = {};
     if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
-    // The pools together hold the import's share of the queue.
-    const int per_channel = std::max(kImportLeastPool, kImportQueueShare / std::max(1, int(rows.size())));
-    for (ChannelRow& row : rows)
-        row.pool = g_quellix_api.xmem_pool_create_intern(per_channel, int(SB_PACKET_HEADER_SIZE + row.data.size()));
+    batch_.capacity = std::min(kImportBatchBytes, SB_MAX_IP_PAYLOAD);
+    batch_.pool = g_quellix_api.xmem_pool_create_intern(kImportBatches, SB_PACKET_HEADER_SIZE + batch_.capacity);
     previous_time_ = 0;
     failed_field_ = {};
     day_offset_ = 0;

@@ -210,9 +210,16 @@ private:
         std::vector<AddressRecord*> signals;  // per slot
         std::vector<FieldMemo> memos;         // per slot
         std::vector<uint8_t> data;
-        // The packets of the channel's rows, each of the row's size.
-        XmemPool* pool = nullptr;
     };
+    // The batch of row packets being filled, and the pool of batches.
+    struct PacketBatch {
+        XmemPool* pool = nullptr;
+        SbNode* node = nullptr;
+        int used = 0;      // payload bytes
+        int capacity = 0;  // payload bytes of every batch
+    };
+    void queue_batch();
+    bool queue_row_packet(const ChannelRow& row, int64_t time);
     int plan_channel_rows(std::vector<ChannelRow>& rows);
     int feed_line(const std::string& line, std::vector<ChannelRow>& rows);
     int64_t row_time(const std::vector<std::string_view>& fields);
@@ -241,6 +248,7 @@ private:
     int64_t last_absolute_ms_ = 0;
     bool absolute_seen_ = false;
     std::vector<std::string_view> fields_;
+    PacketBatch batch_;
     Clock clock_ = local_time_now;
     ImportProgress progress_;
     std::string progress_text_;
