@@ -56,11 +56,7 @@ int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h
 
 // The import's rows go to the consumer in batches of packets (see
 // kIpPacketBatch): a batch is queued, taken and returned as one packet, and
-// wakes a consumer that ran dry once, not once per row. This many batches
-// at most wait at a time, leaving the queue's nodes to the internal
-// packets, and enough that the consumer never runs dry while the import
-// waits for room.
-constexpr int kImportBatches = 256;
+// wakes a consumer that ran dry once, not once per row.
 constexpr int kImportBatchBytes = 2048;
 
 // A column's memo that missed this many texts in a row is left out for the

@@ -47,6 +47,11 @@ inline constexpr uint16_t kFormatIdReal = 7;
 inline constexpr uint16_t kFormatFlagFloat = 0x1000;
 inline constexpr uint16_t kFormatFlagSigned = 0x2000;
 
+// Batches of rows that wait in the packet queue at most, while the import
+// waits for room: enough that the consumer never runs dry meanwhile, few
+// enough that the queue's nodes are left to the internal packets.
+inline constexpr int kImportBatches = 256;
+
 // Results of an import besides 0 (the new signal file is complete): message
 // codes the caller shows with the driver's name. None is shown by the engine.
 inline constexpr unsigned kMsgImportCannotOpen = 0x20100502;   // also UTF-16, or no data row
