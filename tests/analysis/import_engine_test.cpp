@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/import/text_import.h"
@@ -207,11 +209,12 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
-// A table of many more rows than the packet queue holds, some with equal
+// A table of many more rows than the import's share of the packet queue
+// holds (about a hundred rows of this width go in a batch), some with equal
 // times: every row is one record at its time, holding that row's values,
 // checked record by record through a replay of the new file.
 TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
-    constexpr int kRows = 6000;
+    constexpr int kRows = 60000;
     std::vector<Row> expected;
     std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
     int64_t previous = 0;
@@ -227,6 +230,92 @@ TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
         expected.push_back({t, uint32_t(i % 3 == 0), real_bits(float(wert)), uint32_t(i * 7) & 0xFFFF, uint32_t(mb11)});
     }
     import_and_expect("viele.csv", text, expected);
+}
+
+// A consumer held up while the import runs (here by the values lock, which
+// it takes for every row): the import fills its share of the queue, waits
+// until the consumer has made room and goes on; no row is lost or doubled.
+TEST_F(ImportEngine, AnImportWaitsForRoomAndLosesNoRow) {
+    constexpr int kRows = 40000;  // far more rows than the batches of the share hold
+    std::vector<Row> expected;
+    std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        text += std::to_string(i + 1) + ";" + std::to_string(i % 2) + ";" + std::to_string(i) + ";" +
+                std::to_string(i % 65536) + ";" + std::to_string(i % 100) + "\r\n";
+        expected.push_back({int64_t(i + 1) * 10, uint32_t(i % 2), real_bits(float(i)), uint32_t(i % 65536),
+                            uint32_t(i % 100)});
+    }
+    const std::string input = path("gestaut.csv");
+    write_text(input, text);
+    CTextImport engine;
+    engine.SetClock(fixed_now);
+    set_columns(engine, kRowColumns);
+    std::thread holder;
+    std::promise<void> held;
+    int deepest = 0;
+    engine.SetProgress(
+        [&](int percent, const std::string&) {
+            if (percent != 0) return;
+            // Before the first row: the consumer is held until the whole
+            // share waits but the batch it holds.
+            holder = std::thread([&] {
+                acq_lock_values();
+                held.set_value();
+                while ((deepest = g_quellix_api.sb_waiting_packets()) < kImportBatches - 1) std::this_thread::yield();
+                acq_unlock_values();
+            });
+            held.get_future().wait();
+        },
+        "");
+    const int result = engine.Import(input);
+    holder.join();
+    ASSERT_EQ(result, 0);
+    EXPECT_GE(deepest, kImportBatches - 1);
+    expect_recorded(input + ".sps", expected);
+}
+
+// A channel whose scan is wider than a batch of the import's packets (600
+// double words): its rows go alone, each still one record at its time with
+// its own values.
+TEST_F(ImportEngine, RowsWiderThanABatchKeepEveryValue) {
+    constexpr int kWords = 600;
+    std::vector<std::string> names;
+    std::vector<Column> columns = {{kColumnRelativeTime, "", 0}};
+    for (int c = 0; c < kWords; ++c) names.push_back("MD " + std::to_string(4 * c));
+    for (const std::string& name : names) columns.push_back({kColumnSignal, name.c_str(), 3});
+    // No heading: it would be longer than a line may be.
+    std::string text;
+    // Three columns with values, the others empty: a line holds at most
+    // 999 characters.
+    const int valued[] = {0, kWords / 2, kWords - 1};
+    const auto value = [](int row, int column) { return uint32_t(row * 1000 + column); };
+    constexpr int kRows = 40;
+    for (int i = 0; i < kRows; ++i) {
+        text += std::to_string(i + 1);
+        for (int c = 0; c < kWords; ++c)
+            text += std::find(std::begin(valued), std::end(valued), c) != std::end(valued)
+                        ? ";" + std::to_string(value(i, c))
+                        : ";";
+        text += "\r\n";
+    }
+    const std::string input = path("breit.csv");
+    write_text(input, text);
+    CTextImport engine;
+    engine.SetClock(fixed_now);
+    set_columns(engine, columns);
+    engine.SetLayout(int(columns.size()), ';', false);
+    ASSERT_EQ(engine.Import(input), 0);
+    const std::string file = input + ".sps";
+    std::vector<int64_t> times;
+    for (int i = 0; i < kRows; ++i) times.push_back(int64_t(i + 1) * 10);
+    ASSERT_EQ(data_times(file), times);
+    const int slot = open_slot(file);
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        for (int c : valued)
+            EXPECT_EQ(value_at(slot, times[size_t(i)], names[size_t(c)].c_str()), value(i, c));
+    }
+    signal_slot_close(const_cast<int*>(&slot));
 }
 
 // Columns whose texts come back, alternate, cycle through three, differ

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -14,13 +13,12 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "analysis/import/loaded_drivers.h"
 #include "analysis/import/text_import.h"
 #include "core/acquisition/acquisition.h"
-#include "core/older/older_conversion.h"
 #include "core/consumer/packet_consumer.h"
+#include "core/older/older_conversion.h"
 #include "core/config/program_settings.h"
 #include "core/config/config_chunk.h"
 #include "core/config/program_state.h"
@@ -56,17 +54,10 @@ uint16_t as_start_field(int32_t v) { return v < 0 || v > 0xFFFF ? 0xFFFF : uint1
 
 int64_t time_of_day_ms(int64_t h, int64_t m, int64_t s, int64_t ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-// The import keeps the queue between these depths: the consumer never runs
-// dry while the import waits, and nodes are left for the internal packets.
-constexpr int kImportQueueHigh = SB_NODE_COUNT * 3 / 4;
-constexpr int kImportQueueLow = SB_NODE_COUNT / 2;
-
-// The queue's depth is a counter the consumer writes with every packet, so
-// reading it costs a cache miss. The consumer only takes packets away: the
-// depth last read plus the import's packets since then bounds it, and it is
-// read again only when that bound reaches the high depth, or after a
-// stretch of rows for the packets of other producers.
-constexpr int kImportDepthLookEvery = 64;
+// The import's rows go to the consumer in batches of packets (see
+// kIpPacketBatch): a batch is queued, taken and returned as one packet, and
+// wakes a consumer that ran dry once, not once per row.
+constexpr int kImportBatchBytes = 2048;
 
 // A column's memo that missed this many texts in a row is left out for the
 // next rows: looking up and keeping texts that never come back costs more
@@ -75,18 +66,6 @@ constexpr uint16_t kFieldMemoMissesBeforeRest = 16;
 constexpr uint16_t kFieldMemoRestRows = 256;
 
 }  // namespace
-
-// Waits while the queue is full enough, until the consumer has taken it
-// down to the low depth; short sleeps, as a decoded row takes about a
-// microsecond.
-void CTextImport::QueueRoom::make_room() {
-    if (bound < kImportQueueHigh && ++rows_unlooked < kImportDepthLookEvery) return;
-    rows_unlooked = 0;
-    bound = g_quellix_api.sb_waiting_packets();
-    if (bound < kImportQueueHigh) return;
-    while ((bound = g_quellix_api.sb_waiting_packets()) > kImportQueueLow)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
 
 const double* CTextImport::FieldMemo::find(std::string_view field) const {
     if (field.size() > sizeof Entry::text) return nullptr;
@@ -464,32 +443,75 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     }
     row_time_ = in_time_order(row_time(fields_));
     // The packets are copies and the queue keeps their order: the import
-    // only writes, so it waits for the consumer at a bounded depth and at
-    // the end, not after every row.
-    room_.make_room();
+    // only writes, so it waits for the consumer when its share of the queue
+    // is used up and at the end, not after every row.
     for (const ChannelRow& row : rows)
-        if (!queue_data_packet(row.channel, row_time_, row.data.data(), row.data.size(), row.pool))
-            return kMsgImportNotStarted;
-    room_.bound += int(rows.size());
+        if (!queue_row_packet(row, row_time_)) return kMsgImportNotStarted;
     return 0;
+}
+
+void CTextImport::queue_batch() {
+    PacketBatch& b = batch_;
+    if (!b.node) return;
+    auto* p = static_cast<uint8_t*>(b.node->packet);
+    const int64_t header =
+        int32_t((uint32_t(SB_MAIN_PROGRAM_CHANNEL) << 24) | (uint32_t(kIpPacketBatch) << 16) | uint32_t(b.used));
+    p[0] = SB_INTERNAL_MARKER;
+    std::memcpy(p + 1, &header, 8);
+    g_quellix_api.sb_append(b.node);
+    g_quellix_api.sb_unused(b.node, SB_HOLD_PRODUCER);
+    b.node = nullptr;
+    b.used = 0;
+}
+
+// Once all its batches wait, the import sleeps until the consumer, having
+// taken half of them, wakes it: a hand-off, where timed polls would each
+// wait for a time slice on a busy machine while the consumer runs dry.
+bool CTextImport::queue_row_packet(const ChannelRow& row, int64_t time) {
+    PacketBatch& b = batch_;
+    const int length = int(SB_PACKET_HEADER_SIZE + row.data.size());
+    if (2 + length > b.capacity) {
+        // Wider than any batch: alone, behind the rows before it.
+        queue_batch();
+        return queue_data_packet(row.channel, time, row.data.data(), row.data.size());
+    }
+    if (b.node && b.used + 2 + length > b.capacity) queue_batch();
+    // Bounded: a torn-down queue answers at once, and never with a node.
+    for (int i = 0; i < 10000 && !b.node; ++i) {
+        if ((b.node = g_quellix_api.sb_make_new_intern(b.pool, SB_PACKET_HEADER_SIZE + b.capacity))) break;
+        if (g_quellix_api.sb_wait_for_room)
+            g_quellix_api.sb_wait_for_room(b.pool);
+        else
+            g_quellix_api.sb_wait_until_empty();
+    }
+    if (!b.node) return false;
+    uint8_t* at = static_cast<uint8_t*>(b.node->packet) + SB_PACKET_HEADER_SIZE + b.used;
+    const auto stored = uint16_t(length);
+    std::memcpy(at, &stored, 2);
+    at[2] = uint8_t(row.channel);
+    std::memcpy(at + 3, &time, 8);
+    if (!row.data.empty()) std::memcpy(at + 2 + SB_PACKET_HEADER_SIZE, row.data.data(), row.data.size());
+    b.used += 2 + length;
+    return true;
 }
 
 int CTextImport::FeedRows() {
     std::vector<ChannelRow> rows;
-    // Packets still queued at the end go back to their pool as the
-    // consumer lets go of them; the pool goes with its last packet.
-    struct Pools {
-        std::vector<ChannelRow>& rows;
-        ~Pools() {
-            for (ChannelRow& row : rows) g_quellix_api.xmem_pool_destroy_intern(&row.pool);
+    // Every row read is queued, however the feed ends. Batches still
+    // queued at the end go back to the pool as the consumer lets go of
+    // them; the pool goes with its last batch.
+    struct Batches {
+        CTextImport& import;
+        ~Batches() {
+            import.queue_batch();
+            g_quellix_api.xmem_pool_destroy_intern(&import.batch_.pool);
         }
-    } pools{rows};
+    } batches{*this};
+    batch_ = {};
     if (const int planned = plan_channel_rows(rows); planned != 0) return planned;
-    for (ChannelRow& row : rows)
-        row.pool = g_quellix_api.xmem_pool_create_intern(kImportQueueHigh + 256,
-                                                         int(SB_PACKET_HEADER_SIZE + row.data.size()));
+    batch_.capacity = std::min(kImportBatchBytes, SB_MAX_IP_PAYLOAD);
+    batch_.pool = g_quellix_api.xmem_pool_create_intern(kImportBatches, SB_PACKET_HEADER_SIZE + batch_.capacity);
     previous_time_ = 0;
-    room_ = {};
     failed_field_ = {};
     day_offset_ = 0;
     absolute_seen_ = false;

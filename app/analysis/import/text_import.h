@@ -47,6 +47,11 @@ inline constexpr uint16_t kFormatIdReal = 7;
 inline constexpr uint16_t kFormatFlagFloat = 0x1000;
 inline constexpr uint16_t kFormatFlagSigned = 0x2000;
 
+// Batches of rows that wait in the packet queue at most, while the import
+// waits for room: enough that the consumer never runs dry meanwhile, few
+// enough that the queue's nodes are left to the internal packets.
+inline constexpr int kImportBatches = 256;
+
 // Results of an import besides 0 (the new signal file is complete): message
 // codes the caller shows with the driver's name. None is shown by the engine.
 inline constexpr unsigned kMsgImportCannotOpen = 0x20100502;   // also UTF-16, or no data row
@@ -203,13 +208,6 @@ private:
         const double* find(std::string_view field) const;
         void keep(std::string_view field, double value);
     };
-    // How full the packet queue may be: what the import knows of it between
-    // its looks.
-    struct QueueRoom {
-        int bound = INT32_MAX;  // at most this many packets queued; unknown at first
-        int rows_unlooked = 0;
-        void make_room();
-    };
     // A signal column's place in its channel's scan data.
     struct ChannelRow {
         int channel = -1;
@@ -217,9 +215,16 @@ private:
         std::vector<AddressRecord*> signals;  // per slot
         std::vector<FieldMemo> memos;         // per slot
         std::vector<uint8_t> data;
-        // The packets of the channel's rows, each of the row's size.
-        XmemPool* pool = nullptr;
     };
+    // The batch of row packets being filled, and the pool of batches.
+    struct PacketBatch {
+        XmemPool* pool = nullptr;
+        SbNode* node = nullptr;
+        int used = 0;      // payload bytes
+        int capacity = 0;  // payload bytes of every batch
+    };
+    void queue_batch();
+    bool queue_row_packet(const ChannelRow& row, int64_t time);
     int plan_channel_rows(std::vector<ChannelRow>& rows);
     int feed_line(const std::string& line, std::vector<ChannelRow>& rows);
     int64_t row_time(const std::vector<std::string_view>& fields);
@@ -248,7 +253,7 @@ private:
     int64_t last_absolute_ms_ = 0;
     bool absolute_seen_ = false;
     std::vector<std::string_view> fields_;
-    QueueRoom room_;
+    PacketBatch batch_;
     Clock clock_ = local_time_now;
     ImportProgress progress_;
     std::string progress_text_;

@@ -966,6 +966,33 @@ bool values_packet(const void* p) {
     return b[0] != SB_INTERNAL_MARKER || b[3] == IP_DATA_WITH_TIME;
 }
 
+bool packet_batch(const void* p) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return packet_size_of(p) >= SB_PACKET_HEADER_SIZE && b[0] == SB_INTERNAL_MARKER && b[3] == kIpPacketBatch;
+}
+
+// Each data packet of a batch goes through process_packet in a block of its
+// own, as a channel may keep its last packet.
+void process_packet_batch(const void* p) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    const int64_t size = std::min<int64_t>(b[1] | (b[2] << 8), packet_size_of(p) - SB_PACKET_HEADER_SIZE);
+    const uint8_t* at = b + SB_PACKET_HEADER_SIZE;
+    const uint8_t* const end = at + size;
+    while (end - at >= 2) {
+        const uint16_t length = load<uint16_t>(at);
+        at += 2;
+        if (length > end - at || length < SB_PACKET_HEADER_SIZE || at[0] == SB_INTERNAL_MARKER) {
+            drop("batch with a packet that is no data packet", length, int(end - at));
+            return;
+        }
+        void* packet = api().xmalloc_intern(length);
+        std::memcpy(packet, at, length);
+        process_packet(packet);
+        api().xfree_intern(&packet);
+        at += length;
+    }
+}
+
 void packet_consumer_thread(const platform::StopFlag& stop) {
     t_consumer_thread = true;
     for (;;) {
@@ -979,7 +1006,12 @@ void packet_consumer_thread(const platform::StopFlag& stop) {
         bool end;
         {
             std::lock_guard hold(acq().decoder);
-            end = process_packet(p);
+            if (packet_batch(p)) {
+                process_packet_batch(p);
+                end = false;
+            } else {
+                end = process_packet(p);
+            }
             api().xfree_intern(&p);
         }
         // Told once the decoder is free: a replay woken by the emptied queue

@@ -29,6 +29,11 @@ namespace korvex::core {
 // still process.
 inline constexpr int kIpConsumerEnd = 19;
 
+// Several data packets in one, for a producer that has many at once (the
+// text import): each is processed as if it had come alone, in order. The
+// payload holds them one after another, each behind its length (uint16).
+inline constexpr int kIpPacketBatch = 27;
+
 // Recording-cache entry types the consumer produces.
 enum CacheEntryType : int {
     kCacheData = 0,

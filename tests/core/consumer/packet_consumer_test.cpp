@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "consumer_test_support.h"
@@ -169,6 +170,26 @@ void send_values_with_time(int channel, const std::vector<uint8_t>& data, int64_
     std::memcpy(p + SB_PACKET_HEADER_SIZE + data.size(), &time, 8);
     g_quellix_api.sb_append(node);
     g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
+}
+
+// A data packet as it lies in a queue node, header and data.
+std::vector<uint8_t> data_packet_image(int channel, int64_t time, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> image(SB_PACKET_HEADER_SIZE + data.size());
+    image[0] = uint8_t(channel);
+    std::memcpy(&image[1], &time, 8);
+    std::copy(data.begin(), data.end(), image.begin() + SB_PACKET_HEADER_SIZE);
+    return image;
+}
+
+// Appends an image to a batch's payload behind its length.
+void add_to_batch(std::vector<uint8_t>& payload, const std::vector<uint8_t>& image, uint16_t length) {
+    payload.push_back(uint8_t(length));
+    payload.push_back(uint8_t(length >> 8));
+    payload.insert(payload.end(), image.begin(), image.end());
+}
+
+void send_batch(const std::vector<uint8_t>& payload) {
+    g_quellix_api.send_ip_packet(kIpPacketBatch, SB_MAIN_PROGRAM_CHANNEL, unsigned(payload.size()), payload.data());
 }
 
 void drain() { g_quellix_api.sb_wait_until_empty(); }
@@ -715,6 +736,88 @@ TEST_F(ConsumerTest, BadPacketsAreCountedAndDroppedWithoutTouchingMemory) {
     EXPECT_EQ(outside.use_counter, 0);
     EXPECT_EQ(a->current_raw, 0x12345678u);
     EXPECT_EQ(acq_channel_row(38)->packet_counter, 2);
+}
+
+// A batch of data packets, as the text import sends them, records and
+// decodes as its packets sent one by one: the same entries in the same
+// order, the same advances, the same values. A batch whose lengths do not
+// add up is dropped where they stop, after the packets before that point.
+TEST_F(ConsumerTest, ABatchOfPacketsIsProcessedAsItsPacketsAlone) {
+    start();
+    AddressRecord* mw = add(0, kAddrTypeWord);
+    AddressRecord* mb = add(1, kAddrTypeByte);
+    FakeDriver a(kS7TypeId, 40), b(kS7TypeId, 41);
+    ASSERT_TRUE(a.registered && b.registered);
+    acq_runtime_reset(1);
+    send_scan_struc(40, 2, 100, {{mw, 0}});
+    send_scan_struc(41, 1, 100, {{mb, 0}});
+    drain();
+    struct Packet {
+        int channel;
+        int64_t time;
+        std::vector<uint8_t> data;
+    };
+    // Both channels in turn, equal times, one packet short of its table.
+    const std::vector<Packet> packets = {{40, 110, {0x34, 0x12}}, {41, 110, {0x7F}}, {40, 120, {0x78, 0x56}},
+                                         {41, 130, {0x01}},       {40, 130, {0x09}}, {41, 140, {0x80}}};
+    const auto run = [&](bool batched, int64_t shift) {
+        recorder.entries.clear();
+        recorder.advances.clear();
+        std::vector<uint8_t> payload;
+        for (const Packet& p : packets) {
+            if (!batched) send_data(p.channel, p.time + shift, p.data);
+            const auto image = data_packet_image(p.channel, p.time + shift, p.data);
+            add_to_batch(payload, image, uint16_t(image.size()));
+        }
+        if (batched) send_batch(payload);
+        drain();
+        for (Entry& e : recorder.entries) e.time -= shift;
+        for (int64_t& t : recorder.advances) t -= shift;
+        return std::make_tuple(recorder.of_type(kCacheData), recorder.advances, mw->current_raw, mb->current_raw);
+    };
+    const auto alone = run(false, 0);
+    const auto batched = run(true, 1000);
+    ASSERT_EQ(std::get<0>(alone).size(), packets.size());
+    ASSERT_EQ(std::get<0>(batched).size(), packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Entry &x = std::get<0>(alone)[i], &y = std::get<0>(batched)[i];
+        EXPECT_EQ(y.channel, x.channel);
+        EXPECT_EQ(y.time, x.time);
+        EXPECT_EQ(y.payload, x.payload);
+    }
+    EXPECT_EQ(std::get<1>(batched), std::get<1>(alone));
+    EXPECT_EQ(std::get<2>(batched), std::get<2>(alone));
+    EXPECT_EQ(std::get<3>(batched), std::get<3>(alone));
+    EXPECT_EQ(acq_dropped_count(), 0);
+
+    const auto good = data_packet_image(40, 2000, {0x11, 0x22});
+    struct Damage {
+        const char* what;
+        std::vector<uint8_t> image;
+        uint16_t length;
+    };
+    const Damage damages[] = {
+        {"shorter than a packet header", {40, 1, 2}, 3},
+        {"longer than what is left", good, 0xFFFF},
+        {"an internal packet", data_packet_image(SB_INTERNAL_MARKER, 2000, {0, 0}), uint16_t(good.size())},
+    };
+    int dropped = acq_dropped_count();
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        recorder.entries.clear();
+        std::vector<uint8_t> payload;
+        add_to_batch(payload, good, uint16_t(good.size()));
+        add_to_batch(payload, d.image, d.length);
+        add_to_batch(payload, data_packet_image(41, 2000, {0x33}), 10);
+        send_batch(payload);
+        drain();
+        EXPECT_EQ(acq_dropped_count(), ++dropped);
+        const auto data = recorder.of_type(kCacheData);
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0].payload, (std::vector<uint8_t>{0x11, 0x22}));
+        EXPECT_EQ(mb->current_raw, std::get<3>(alone));
+    }
 }
 
 // A settings command waits for the stable event after its address-active
