@@ -18,6 +18,7 @@
 #include "lock_order_everywhere.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
+#include "core/recording/file_rotation.h"
 #include "core/recording/recording_cache.h"
 #include "core/recording/recording_window.h"
 #include "core/shared_helpers.h"
@@ -137,6 +138,12 @@ protected:
         copy_text_field(g_signal_file_path, sizeof g_signal_file_path, dir_ + "/rec.sps");
         ASSERT_EQ(timer_queue_create_events(), 1);  // the windows' wake-ups go there
         ASSERT_TRUE(signal_store_init());
+        // Each new file a second after the one before, as files that change
+        // every second would be named: within one real second the names run
+        // out after twenty files, and the recording would stop.
+        FileRotationHooks rotation;
+        rotation.local_now = [this] { return LocalTime{2025, 5, 4, 3, 2 + name_second_ / 60, name_second_++ % 60}; };
+        file_rotation_init(g_signal_writer, rotation);
         channel_list_add(kChannel);
 
         AddressRecord& r = rec_->address_records[0];
@@ -197,6 +204,7 @@ protected:
     int driver_stand_in_ = 0;
     std::unique_ptr<ProjectConfigRecord> rec_ = std::make_unique<ProjectConfigRecord>();
     SdrvTimestamp time_ = 0;
+    int name_second_ = 0;
     std::string dir_;
     SettingsBlockCopy saved_;
 };
@@ -223,6 +231,9 @@ TEST_F(RotationAndRebuild, BothTakeTheTriggerLockBeforeTheCacheLock) {
     commits.join();
     EXPECT_EQ(seen(), std::vector<std::string>{});
     EXPECT_EQ(recording_window_count(), 2);
+    // Every change of file found a new file: none stopped the recording.
+    EXPECT_TRUE(g_signal_writer->is_recording());
+    EXPECT_EQ(signal_files(), 23u);
 }
 
 }  // namespace
