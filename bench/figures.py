@@ -73,13 +73,20 @@ def text_export(b, cpus):
 
 
 def search(b, cpus):
+    # An older build lacks the whole-file search and the buffered read: its
+    # figures are left out rather than failing the run.
     t = run([f"{b}/bench/search_bench"], cpus)
-    seconds = lambda label: float(re.search(re.escape(label) + r".*?in ([0-9.]+) s", t).group(1))
-    return {"whole-file search, s": seconds("forward analogue value, whole file, no hit"),
-            "forward bit pattern, s": seconds("forward bit pattern, hit at the end"),
-            "backward analogue, s": seconds("backward analogue value, hit near the end"),
-            "replay, records/s": rate(t, "sequential replay", "records/s"),
-            "replay / buffered read": number_after(t, "replay / buffered read:")}
+    figures = {}
+    for key, label in (("whole-file search, s", "forward analogue value, whole file, no hit"),
+                       ("forward bit pattern, s", "forward bit pattern, hit at the end"),
+                       ("backward analogue, s", "backward analogue value, hit near the end")):
+        m = re.search(re.escape(label) + r".*?in ([0-9.]+) s", t)
+        if m:
+            figures[key] = float(m.group(1))
+    figures["replay, records/s"] = rate(t, "sequential replay", "records/s")
+    if "replay / buffered read:" in t:
+        figures["replay / buffered read"] = number_after(t, "replay / buffered read:")
+    return figures
 
 
 def writer(b, cpus):
@@ -130,7 +137,8 @@ def main():
             cells = []
             for b in a.build:
                 values = [r[key] for r in runs[b] if key in r]
-                cells.append(f"{statistics.median(values):12.3f} ({min(values):.3f}-{max(values):.3f})")
+                cells.append(f"{statistics.median(values):12.3f} ({min(values):.3f}-{max(values):.3f})"
+                             if values else f"{'-':>12s}")
             print(f"{key:40s} " + "  ".join(cells) + f"  {load}", flush=True)
 
 

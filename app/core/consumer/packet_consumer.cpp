@@ -91,6 +91,9 @@ struct AcqRuntime {
     // Changes with every taking of the values lock save a replay's: whoever
     // takes it may change a record's type or options, which a plan read.
     uint64_t values_epoch = 0;
+    // values_epoch as the channel's last replay left it: another value
+    // means someone read the values since.
+    uint64_t replay_epoch[kChannelCount]{};
     // While a walk decodes a channel in part, the running ranges of the
     // records it does not read are followed here, side by side, and written
     // back to the records before anything else decodes the channel or reads
@@ -455,7 +458,13 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
     // The caller's copy of the values, when it has one: reading them back
     // from the block just written would wait for those stores.
     const auto* data = source ? source : static_cast<const uint8_t*>(p) + SB_PACKET_HEADER_SIZE;
-    if (replayed) {
+    // A replay outside a walk leaves its values to the next reader, unless
+    // readers came since the last one (an export or a statistic reading
+    // every record): that reader would decode the whole packet anyway, and a
+    // plan remade for each record would only add to it.
+    const bool deferred = replayed && t_decode_only.depth == 0 && a.replay_epoch[channel] == a.values_epoch;
+    if (replayed) a.replay_epoch[channel] = a.values_epoch;
+    if (deferred || (replayed && t_decode_only.depth > 0)) {
         const DecodeOnlyPlan& plan =
             decode_only_plan(t_decode_only.depth > 0 ? t_decode_only : t_deferred, channel, row);
         channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
