@@ -488,9 +488,7 @@ bool CTextImport::queue_row_packet(const ChannelRow& row, int64_t time) {
     uint8_t* at = static_cast<uint8_t*>(b.node->packet) + SB_PACKET_HEADER_SIZE + b.used;
     const auto stored = uint16_t(length);
     std::memcpy(at, &stored, 2);
-    at[2] = uint8_t(row.channel);
-    std::memcpy(at + 3, &time, 8);
-    if (!row.data.empty()) std::memcpy(at + 2 + SB_PACKET_HEADER_SIZE, row.data.data(), row.data.size());
+    put_data_packet(at + 2, row.channel, time, row.data.data(), row.data.size());
     b.used += 2 + length;
     return true;
 }

@@ -367,19 +367,21 @@ SignalFileDate date_of(std::time_t t, bool utc) {
 
 }  // namespace
 
-bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size, XmemPool* pool) {
-    const int packet_size = int(SB_PACKET_HEADER_SIZE + size);
-    if (pool && pool->element_size != packet_size) pool = nullptr;
-    SbNode* node = nullptr;
-    for (int i = 0; i < 10000 && !node; ++i) {
-        node = g_quellix_api.sb_make_new_intern(pool, packet_size);
-        if (!node) g_quellix_api.sb_wait_until_empty();
-    }
-    if (!node) return false;
-    auto* p = static_cast<uint8_t*>(node->packet);
+void put_data_packet(uint8_t* p, int channel, int64_t time, const uint8_t* scan, size_t size) {
     p[0] = uint8_t(channel);
     std::memcpy(p + 1, &time, 8);
     if (size) std::memcpy(p + SB_PACKET_HEADER_SIZE, scan, size);
+}
+
+bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size) {
+    const int packet_size = int(SB_PACKET_HEADER_SIZE + size);
+    SbNode* node = nullptr;
+    for (int i = 0; i < 10000 && !node; ++i) {
+        node = g_quellix_api.sb_make_new_intern(nullptr, packet_size);
+        if (!node) g_quellix_api.sb_wait_until_empty();
+    }
+    if (!node) return false;
+    put_data_packet(static_cast<uint8_t*>(node->packet), channel, time, scan, size);
     g_quellix_api.sb_append(node);
     g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
     return true;

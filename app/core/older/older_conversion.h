@@ -32,11 +32,11 @@ int load_driver_for_family(const std::string& driver_name, const std::string& st
 
 // Queues one data packet of `channel` stamped `time` with `size` bytes of
 // scan data, the way a driver's scan arrives; while the queue has no free
-// node (or `pool` no free packet) it waits for the queue to drain. False
-// when no node could be had. The packet comes from `pool` when its elements
-// have exactly the packet's size (the consumer takes a packet's size from
-// its block), else from the heap.
-bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size, XmemPool* pool = nullptr);
+// node it waits for the queue to drain. False when no node could be had.
+bool queue_data_packet(int channel, int64_t time, const uint8_t* scan, size_t size);
+// Writes such a packet (header and scan data) at `p`, which has room for
+// SB_PACKET_HEADER_SIZE + `size` bytes.
+void put_data_packet(uint8_t* p, int channel, int64_t time, const uint8_t* scan, size_t size);
 
 // Records the decoded signal file as a current one under g_signal_file_path:
 // 0, kOldNoDriver or kOldNoRecording. Needs the acquisition system started
