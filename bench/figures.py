@@ -86,6 +86,8 @@ def search(b, cpus):
     figures["replay, records/s"] = rate(t, "sequential replay", "records/s")
     if "replay / buffered read:" in t:
         figures["replay / buffered read"] = number_after(t, "replay / buffered read:")
+    if "replay under a walk's hold / buffered read:" in t:
+        figures["replay held / buffered read"] = number_after(t, "replay under a walk's hold / buffered read:")
     return figures
 
 

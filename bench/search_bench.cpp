@@ -4,9 +4,10 @@
 // a backward analogue search from the end (which reads the file from its
 // start), and a forward analogue search from the start that finds nothing
 // (the whole file). Beside them, in the same run, a plain sequential replay
-// of 2 million records of the same file record by record (right when every
-// signal then holds the last record's value), and as its ceiling the same
-// records read with one large read and their headers decoded. The walks are the
+// of 2 million records of the same file record by record, the same under a
+// walk's hold (each right when every signal then holds the last record's
+// value), and as their ceiling the same records read with one large read and
+// their headers decoded. The walks are the
 // signal window's, with its condition tests over the rows of online set 0
 // (each step decodes and scales the rows its test reads, the last packets
 // and the group whole once at the end); nothing is drawn.
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,21 +113,29 @@ int main(int argc, char** argv) {
     if (!make_rows(f, &rows)) return 1;
     std::printf("file: %s, %lld records\n", f.path.c_str(), (long long)f.records);
 
-    // The plain sequential replay, as the stored-data benchmark times it.
-    Figure replay{"sequential replay"};
-    {
-        const int64_t first = f.records / 3, steps = std::min<int64_t>(f.records - first, 2'000'000);
+    // The plain sequential replay, as the stored-data benchmark times it,
+    // and the same under a walk's hold, as the export and the searches
+    // replay record by record.
+    const int64_t first = f.records / 3, steps = std::min<int64_t>(f.records - first, 2'000'000);
+    auto sequential = [&](Figure& fig, bool hold) {
+        std::optional<SlotWalkHold> held;
+        if (hold) held.emplace();
         int64_t t = f.start_time + first * f.scan_interval;
         const auto t0 = Clock::now();
-        for (; replay.records < steps; ++replay.records) {
+        for (; fig.records < steps; ++fig.records) {
             int64_t next = 0;
             if (signal_slot_seek_time(slot, t, &next) != 1) break;
             t = next;
         }
-        replay.seconds = seconds_since(t0);
-        replay.result = kWalkFound;
-        replay.right = replay.records == steps && values_of_record(f, first + steps - 1);
-    }
+        held.reset();
+        fig.seconds = seconds_since(t0);
+        fig.result = kWalkFound;
+        fig.right = fig.records == steps && values_of_record(f, first + steps - 1);
+    };
+    Figure replay{"sequential replay"};
+    sequential(replay, false);
+    Figure held{"sequential replay, under a walk's hold"};
+    sequential(held, true);
     // The same records with one large read, their headers decoded.
     Figure buffered{"the same records, buffered read + headers"};
     {
@@ -227,9 +237,10 @@ int main(int argc, char** argv) {
         whole.seconds = seconds_since(t0);
         whole.right = whole.records == f.records;  // a step at every record
     }
-    for (const Figure* fig : {&replay, &buffered, &forward, &backward, &analog, &whole}) print(*fig);
-    std::printf("replay / buffered read: %.3f\n", (double(replay.records) / replay.seconds) /
-                                                    (double(buffered.records) / buffered.seconds));
+    for (const Figure* fig : {&replay, &held, &buffered, &forward, &backward, &analog, &whole}) print(*fig);
+    const double buffered_rate = double(buffered.records) / buffered.seconds;
+    std::printf("replay / buffered read: %.3f\n", (double(replay.records) / replay.seconds) / buffered_rate);
+    std::printf("replay under a walk's hold / buffered read: %.3f\n", (double(held.records) / held.seconds) / buffered_rate);
 
     signal_slot_close(&slot);
     signal_rows_free(&rows.rows);
@@ -237,7 +248,7 @@ int main(int argc, char** argv) {
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
     bool all_right = true;
-    for (const Figure* fig : {&replay, &buffered, &forward, &backward, &analog, &whole})
+    for (const Figure* fig : {&replay, &held, &buffered, &forward, &backward, &analog, &whole})
         all_right = all_right && fig->right && fig->result == fig->expected;
     return all_right ? 0 : 2;
 }

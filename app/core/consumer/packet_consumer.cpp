@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "core/acquisition/runtime_api.h"
@@ -31,6 +32,7 @@ constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
 struct PendingRun {
     uint8_t data_type;
     bool all_in_front;  // every value lies at offset 0 or later
+    bool contiguous;    // each value lies right behind the one before
     int32_t end;        // one past the last byte the run reads
     std::vector<AddressRecord*> records;
     std::vector<int32_t> at;  // byte offset in the scan data
@@ -110,9 +112,12 @@ struct AcqRuntime {
     uint64_t plans_made = 0;
 };
 
-AcqRuntime& acq() {
-    // Never destroyed: a consumer that did not end in time may still use it.
-    static AcqRuntime* a = new AcqRuntime;
+// Never destroyed: a consumer that did not end in time may still use it.
+AcqRuntime* make_acq() { return new AcqRuntime; }
+
+// Inline: a replayed record asks for it a dozen times.
+[[gnu::always_inline]] inline AcqRuntime& acq() {
+    static AcqRuntime* const a = make_acq();
     return *a;
 }
 
@@ -280,8 +285,10 @@ void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& 
             continue;
         }
         auto run = std::find_if(runs.begin(), runs.end(), [&](const PendingRun& x) { return x.data_type == r->data_type; });
-        if (run == runs.end()) run = runs.insert(runs.end(), PendingRun{r->data_type, true, 0, {}, {}, {}, {}});
+        if (run == runs.end()) run = runs.insert(runs.end(), PendingRun{r->data_type, true, true, 0, {}, {}, {}, {}});
         run->all_in_front = run->all_in_front && r->byte_offset >= 0;
+        run->contiguous = run->contiguous &&
+                          (run->at.empty() || r->byte_offset == run->at.back() + acq_value_width(r->data_type));
         run->end = std::max(run->end, r->byte_offset + acq_value_width(r->data_type));
         run->records.push_back(r);
         run->at.push_back(r->byte_offset);
@@ -308,6 +315,24 @@ inline void follow_one(uint32_t raw, uint32_t& minimum, uint32_t& maximum) {
     }
 }
 
+// A run whose values lie one behind the other, read as one array: the
+// compiler takes several values per instruction (a table lists its
+// registers of one type mostly in a row).
+template <int kType>
+void follow_contiguous(const uint8_t* __restrict p, size_t n, uint32_t* __restrict minimum,
+                       uint32_t* __restrict maximum) {
+    constexpr int kWidth = acq_value_width(kType);
+    using Lane = std::conditional_t<kWidth == 1, uint8_t, std::conditional_t<kWidth == 2, uint16_t, uint32_t>>;
+    using Signed = std::make_signed_t<Lane>;
+    constexpr bool kSigned = kType == kAcqSignedByte || kType == kAcqSignedWord || kType == kAcqSignedDword;
+    for (size_t i = 0; i < n; ++i) {
+        Lane v;
+        std::memcpy(&v, p + i * kWidth, kWidth);  // little-endian host: the scan's own order
+        const uint32_t raw = kSigned ? uint32_t(int32_t(Signed(v))) : uint32_t(v);
+        follow_one<kType>(raw, minimum[i], maximum[i]);
+    }
+}
+
 // A run of one type; a value beyond short data is passed over.
 template <int kType>
 void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
@@ -317,6 +342,7 @@ void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
     uint32_t* minimum = run.minimum.data();
     uint32_t* maximum = run.maximum.data();
     if (run.all_in_front && run.end <= length) {
+        if (run.contiguous && n > 0) return follow_contiguous<kType>(data + at[0], n, minimum, maximum);
         for (size_t i = 0; i < n; ++i) follow_one<kType>(acq_load_raw(kType, data + at[i]), minimum[i], maximum[i]);
         return;
     }

@@ -33,27 +33,6 @@ void encode_raw_closing_header(uint8_t type, uint32_t payload_length, uint8_t ou
     encode_raw_header(h, out);
 }
 
-HeaderDecode decode_record_header(const uint8_t* p, size_t available, DecodedHeader& out) {
-    if (available < 2) return HeaderDecode::kShort;
-    const uint16_t descriptor = sf_get_u16(p);
-    const int f = descriptor & 7;
-    const int lf = (descriptor >> 3) & 3;
-    if (lf == 3) return HeaderDecode::kBadLengthForm;
-    const size_t size = 2 + size_t(f) + 1 + size_t(lf);
-    if (available < size) return HeaderDecode::kShort;
-    uint64_t t = 0;
-    for (int i = 0; i <= f; ++i) t |= uint64_t(p[2 + i]) << (8 * i);
-    uint32_t length = 0;
-    for (int i = 0; i < lf; ++i) length |= uint32_t(p[2 + f + 1 + i]) << (8 * i);
-    out.header.time = int64_t(t);
-    out.header.length = uint16_t(length);
-    out.header.type = uint8_t((descriptor >> 5) & 15);
-    out.header.channel = uint8_t(descriptor >> 9);
-    out.header.flag = 0;
-    out.header_size = size;
-    return HeaderDecode::kOk;
-}
-
 // ---- file header and comment --------------------------------------------------------
 
 std::array<uint8_t, kSignalFileDataStart> build_file_header() {

@@ -135,7 +135,33 @@ struct DecodedHeader {
 };
 enum class HeaderDecode { kOk, kShort, kBadLengthForm };
 // Decodes from `available` bytes at p; kShort when they end inside the header.
-HeaderDecode decode_record_header(const uint8_t* p, size_t available, DecodedHeader& out);
+// Inline: every step of a walk through a file decodes one.
+inline HeaderDecode decode_record_header(const uint8_t* p, size_t available, DecodedHeader& out) {
+    if (available < 2) return HeaderDecode::kShort;
+    const uint16_t descriptor = sf_get_u16(p);
+    const int f = descriptor & 7;
+    const int lf = (descriptor >> 3) & 3;
+    if (lf == 3) return HeaderDecode::kBadLengthForm;
+    const size_t size = 3 + size_t(f) + size_t(lf);
+    if (available < size) return HeaderDecode::kShort;
+    uint64_t t = 0;
+    uint32_t length = 0;
+    if (available >= kMaxEncodedHeaderSize) {
+        // Whole words, the bytes beyond each field masked off.
+        t = sf_get_u64(p + 2) & (~uint64_t(0) >> (8 * (7 - f)));
+        length = sf_get_u16(p + 3 + f) & ((1u << (8 * lf)) - 1);
+    } else {
+        for (int i = 0; i <= f; ++i) t |= uint64_t(p[2 + i]) << (8 * i);
+        for (int i = 0; i < lf; ++i) length |= uint32_t(p[3 + f + i]) << (8 * i);
+    }
+    out.header.time = int64_t(t);
+    out.header.length = uint16_t(length);
+    out.header.type = uint8_t((descriptor >> 5) & 15);
+    out.header.channel = uint8_t(descriptor >> 9);
+    out.header.flag = 0;
+    out.header_size = size;
+    return HeaderDecode::kOk;
+}
 
 // ---- file header and comment ----------------------------------------------------
 

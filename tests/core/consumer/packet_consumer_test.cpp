@@ -1339,6 +1339,75 @@ TEST_F(ConsumerTest, AWalkReadingSomeRecordsLeavesEveryRecordAsAWholeDecode) {
     EXPECT_EQ(acq_dropped_count(), 0);
 }
 
+// Records of one type lying one behind the other have their ranges followed
+// as one array, by a walk and by replays that no reader interrupts alike:
+// each type's run of nine (more than one vector of lanes, and a rest) gives
+// the ranges that decoding every packet whole gives twin records, with the
+// type's extremes, floats whose comparisons are false, and short packets
+// that end inside the run.
+TEST_F(ConsumerTest, RangesOfRecordsInARowFollowEveryValueAsAWholeDecode) {
+    start();
+    constexpr int kRun = 9, kPackets = 60, kReplayed = 62, kWhole = 63;
+    const uint16_t types[] = {kAddrTypeByte, kAddrTypeByte | kAddrTypeSigned, kAddrTypeWord,
+                              kAddrTypeWord | kAddrTypeSigned, kAddrTypeDword,
+                              kAddrTypeDword | kAddrTypeSigned, kAddrTypeFloat};
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, -1e30f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    int index = 0;
+    for (const bool walk : {false, true})
+        for (const uint16_t type : types) {
+            SCOPED_TRACE(testing::Message() << (walk ? "walk" : "replays") << ", type " << type);
+            const int kind = type & ~kAddrTypeSigned;
+            const int width = kind == kAddrTypeByte ? 1 : kind == kAddrTypeWord ? 2 : 4;
+            const int scan = 3 + kRun * width;  // the run starts at byte 3
+            std::vector<AddressRecord*> replayed, whole;
+            Layout replayed_layout, whole_layout;
+            for (int i = 0; i < kRun; ++i)
+                for (int twin = 0; twin < 2; ++twin) {
+                    AddressRecord* r = add(index++, type);
+                    (twin ? whole : replayed).push_back(r);
+                    (twin ? whole_layout : replayed_layout).push_back({r, 8 * (3 + i * width)});
+                }
+            send_scan_struc(kReplayed, scan, 10, replayed_layout);
+            send_scan_struc(kWhole, scan, 10, whole_layout);
+            drain();
+            uint32_t x = 77u + type;
+            std::vector<std::vector<uint8_t>> packets;
+            for (int k = 1; k <= kPackets; ++k) {
+                // Every 7th packet ends inside the run.
+                std::vector<uint8_t> v(k % 7 == 0 ? size_t(3 + (k % 5) * width + 1) : size_t(scan));
+                for (uint8_t& b : v) {
+                    x = x * 1103515245u + 12345u;
+                    b = uint8_t(x >> 16);
+                }
+                if (k == 20) std::fill(v.begin(), v.end(), uint8_t(0xFF));
+                if (k == 21) std::fill(v.begin(), v.end(), uint8_t(0x00));
+                if (k == 22)
+                    for (size_t at = 3; at + size_t(width) <= v.size(); at += size_t(width)) v[at + size_t(width) - 1] = 0x80;
+                if (type == kAddrTypeFloat && k % 3 == 0 && v.size() == size_t(scan))
+                    std::memcpy(&v[size_t(3 + (k % kRun) * 4)], &special[size_t(k / 3) % std::size(special)], 4);
+                packets.push_back(std::move(v));
+            }
+            // No reader between the replays, and the consumer thread idle.
+            if (walk) acq_replay_decode_only(nullptr, 0);
+            for (int k = 0; k < kPackets; ++k) replay_values_at_once(kReplayed, 100 + k, packets[size_t(k)]);
+            if (walk) acq_replay_decode_all();
+            for (int k = 0; k < kPackets; ++k) send_data(kWhole, 100 + k, packets[size_t(k)]);
+            drain();
+            acq_lock_values();
+            for (int i = 0; i < kRun; ++i) {
+                SCOPED_TRACE(testing::Message() << "record " << i);
+                EXPECT_EQ(replayed[size_t(i)]->running_minimum, whole[size_t(i)]->running_minimum);
+                EXPECT_EQ(replayed[size_t(i)]->running_maximum, whole[size_t(i)]->running_maximum);
+                EXPECT_EQ(replayed[size_t(i)]->current_raw, whole[size_t(i)]->current_raw);
+            }
+            // The ranges did move.
+            EXPECT_NE(whole[0]->running_minimum, whole[0]->running_maximum);
+            acq_unlock_values();
+        }
+    EXPECT_EQ(acq_dropped_count(), 0);
+}
+
 // A record that moves to another channel's table while a walk follows its
 // range beside it keeps what that channel's packets add to its range.
 TEST_F(ConsumerTest, ARecordMovedDuringAWalkKeepsItsNewChannelsRange) {
