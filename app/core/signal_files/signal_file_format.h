@@ -136,7 +136,7 @@ struct DecodedHeader {
 enum class HeaderDecode { kOk, kShort, kBadLengthForm };
 // Decodes from `available` bytes at p; kShort when they end inside the header.
 // Inline: every step of a walk through a file decodes one.
-inline HeaderDecode decode_record_header(const uint8_t* p, size_t available, DecodedHeader& out) {
+[[gnu::always_inline]] inline HeaderDecode decode_record_header(const uint8_t* p, size_t available, DecodedHeader& out) {
     if (available < 2) return HeaderDecode::kShort;
     const uint16_t descriptor = sf_get_u16(p);
     const int f = descriptor & 7;

@@ -182,26 +182,9 @@ struct PageRecord {
 // so that a seek does not pay for a large read it may not use.
 constexpr size_t kSlotOnwardRead = size_t(1) << 20;
 
-// The headers page_record decoded last, while their page stays as it was:
-// a walk's step decodes the same record up to three times (as the record
-// after the last step's, as its own, and to replay it). Under the slot
-// read lock; any page load forgets them.
-struct LastDecoded {
-    const SignalFileSlot* slot = nullptr;
-    int64_t pos = -1;
-    int64_t page_position = -1;
-    size_t page_valid = 0;
-    const uint8_t* page_bytes = nullptr;
-    RecordHeader header{};
-    size_t header_size = 0;
-    int64_t next = 0;
-};
-LastDecoded g_last_decoded[2];
-int g_last_decoded_older = 0;
-
 // A header copied field by field: a copy of the whole struct moves its 13
-// bytes as two overlapping words, and the next read of a field that spans
-// both waits until they are written (a step reads each header just copied).
+// bytes as two overlapping words, and the read of a word that spans fields
+// just written one by one waits until they are written.
 inline void copy_header(RecordHeader& to, const RecordHeader& from) {
     to.time = from.time;
     to.length = from.length;
@@ -211,7 +194,6 @@ inline void copy_header(RecordHeader& to, const RecordHeader& from) {
 }
 
 bool load_page(SignalFileSlot& s, int64_t pos) {
-    for (LastDecoded& last : g_last_decoded) last.slot = nullptr;
     const int64_t limit = s.reader.records_end();
     const bool onward = s.page.valid > 0 && pos > s.page.position && pos <= s.page.position + int64_t(s.page.valid);
     const size_t size = onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : kSlotPageSize;
@@ -224,7 +206,7 @@ bool load_page(SignalFileSlot& s, int64_t pos) {
 
 // The record at pos through the page: reloaded when fewer than a raw
 // header's bytes remain in it; a payload beyond the page is read directly.
-bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
+bool page_record_slow(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     const int64_t limit = s.reader.records_end();
     if (pos < kSignalFileDataStart || pos >= limit) return false;
     const int64_t page_end = s.page.position + int64_t(s.page.valid);
@@ -233,17 +215,7 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
             if (!load_page(s, pos)) return false;
         }
     }
-    size_t off = size_t(pos - s.page.position);
-    for (const LastDecoded& last : g_last_decoded) {
-        if (last.slot == &s && last.pos == pos && last.page_position == s.page.position &&
-            last.page_valid == s.page.valid && last.page_bytes == s.page.buffer.data()) {
-            copy_header(out.header, last.header);
-            out.header_size = last.header_size;
-            out.next = last.next;
-            out.payload = s.page.buffer.data() + off + last.header_size;
-            return true;
-        }
-    }
+    const size_t off = size_t(pos - s.page.position);
     DecodedHeader d;
     if (decode_record_header(s.page.buffer.data() + off, s.page.valid - off, d) != HeaderDecode::kOk) return false;
     copy_header(out.header, d.header);
@@ -252,10 +224,6 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
     if (out.next > limit) return false;
     if (off + d.header_size + d.header.length <= s.page.valid) {
         out.payload = s.page.buffer.data() + off + d.header_size;
-        LastDecoded& last = g_last_decoded[g_last_decoded_older];
-        last = LastDecoded{&s, pos, s.page.position, s.page.valid, s.page.buffer.data(), {}, d.header_size, out.next};
-        copy_header(last.header, d.header);
-        g_last_decoded_older ^= 1;
     } else {
         out.own.resize(d.header.length);
         if (s.reader.file().pread(out.own.data(), out.own.size(), pos + int64_t(d.header_size)) != out.own.size())
@@ -263,6 +231,27 @@ bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
         out.payload = out.own.data();
     }
     return true;
+}
+
+// The same, inline for a record that lies whole in the page with room for
+// the longest header behind it: a walk's step reads each record up to three
+// times (as the one after the last step's, as its own, and to replay it).
+[[gnu::always_inline]] inline bool page_record(SignalFileSlot& s, int64_t pos, PageRecord& out) {
+    const int64_t off = pos - s.page.position;
+    if (pos >= kSignalFileDataStart && off >= 0 && uint64_t(off) + kMaxEncodedHeaderSize <= s.page.valid) {
+        const uint8_t* p = s.page.buffer.data() + off;
+        DecodedHeader d;
+        if (decode_record_header(p, kMaxEncodedHeaderSize, d) != HeaderDecode::kOk) return false;
+        const int64_t end = off + int64_t(d.header_size) + d.header.length;
+        if (end <= int64_t(s.page.valid)) {
+            copy_header(out.header, d.header);
+            out.header_size = d.header_size;
+            out.payload = p + d.header_size;
+            out.next = pos + (end - off);
+            return true;
+        }
+    }
+    return page_record_slow(s, pos, out);
 }
 
 // A record for replaying: through the page when it lies there (the record

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ constexpr int64_t kFirstScan = 110;
 // The values of scan i: a byte (whose bit 3 is the bit signal) and a word.
 uint8_t byte_of(int i) { return uint8_t(i * 5 + (i >> 8)); }
 uint16_t word_of(int i) { return uint16_t(i * 37 + 1); }
+uint16_t more_word_of(int i, int k) { return uint16_t(i * 11 + k * 257); }
 int64_t time_of(int i) { return kFirstScan + 10 * int64_t(i) + (i > 5000 ? 3 : 0); }
 
 void send_stored_ip_bytes(int ip_num, int channel, const std::vector<uint8_t>& payload) {
@@ -57,25 +59,27 @@ protected:
         RuntimeQueueTest::TearDown();
     }
 
-    // Three signals (byte, bit, word) in one online set, recorded through
-    // the consumer, the recording cache and the writer into `path`.
+    // Three signals (byte, bit, word) and `more_words_` words behind them in
+    // one online set, recorded through the consumer, the recording cache and
+    // the writer into `path`.
     void record(const std::string& path) {
-        const uint16_t types[3] = {kAddrTypeByte, kAddrTypeBit, kAddrTypeWord};
-        for (int i = 0; i < 3; ++i) {
+        const int signals = 3 + more_words_;
+        for (int i = 0; i < signals; ++i) {
+            const uint16_t types[3] = {kAddrTypeByte, kAddrTypeBit, kAddrTypeWord};
             AddressRecord& r = live_->address_records[size_t(i)];
             address_free_comment(r);
             r = AddressRecord{};
             for (auto& row : r.cells)
                 for (TriggerCell& c : row) c.op = kTriggerOpUnused;
-            r.type = types[i];
+            r.type = i < 3 ? types[i] : uint16_t(kAddrTypeWord);
             r.reference_count = 1;
             r.use_counter = 1;
             r.positions[0] = int16_t(i + 1);
             std::snprintf(r.address, sizeof r.address, "Signal %d", i);
         }
-        live_->signal_count = 3;
+        live_->signal_count = signals;
         live_->online_set_count = 1;
-        live_->online_sets[0].member_count = 3;
+        live_->online_sets[0].member_count = signals;
 
         SignalFileWriterHooks wh;
         wh.signal_file_path = [path] { return path; };
@@ -97,23 +101,25 @@ protected:
         ASSERT_EQ(writer.recording_open(kRecordingPermanent), 1);
         acq_runtime_reset(kRecordingPermanent);
 
-        std::vector<uint8_t> table = {3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0};
-        const int32_t offsets[3] = {0, 3, 8};
-        for (int i = 0; i < 3; ++i) {
-            ScanStrucEntry e{&live_->address_records[size_t(i)], offsets[i], 0};
+        const int scan = 3 + 2 * more_words_;
+        std::vector<uint8_t> table = {uint8_t(scan), uint8_t(scan >> 8), 0, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < signals; ++i) {
+            const int32_t offsets[3] = {0, 3, 8};
+            ScanStrucEntry e{&live_->address_records[size_t(i)], i < 3 ? offsets[i] : 8 * (1 + 2 * i - 4), 0};
             const auto* b = reinterpret_cast<const uint8_t*>(&e);
             table.insert(table.end(), b, b + sizeof e);
         }
         send_stored_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
         send_stored_ip_bytes(IP_SCAN_STRUC, kChannel, table);
         for (int i = 0; i < kScans; ++i) {
-            SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + 3);
+            SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + scan);
             ASSERT_NE(node, nullptr);
             auto* p = static_cast<uint8_t*>(node->packet);
             p[0] = kChannel;
             sf_put_i64(p + 1, time_of(i));
             p[9] = byte_of(i);
             sf_put_u16(p + 10, word_of(i));
+            for (int k = 0; k < more_words_; ++k) sf_put_u16(p + 12 + 2 * k, more_word_of(i, k));
             g_quellix_api.sb_append(node);
             g_quellix_api.sb_unused(node, SB_HOLD_PRODUCER);
             if (i % 500 == 499) g_quellix_api.sb_wait_until_empty();
@@ -148,6 +154,7 @@ protected:
 
     SoftDriverSlot s7_{};
     ProjectConfigRecord* live_ = nullptr;
+    int more_words_ = 0;
 };
 
 TEST_F(StoredData, ReopenedRecordingReplaysTheRecordedValuesAtAnyTime) {
@@ -271,6 +278,38 @@ TEST_F(StoredData, AWalkHoldingTheReaderReplaysWhatEachSeekReplays) {
     reader.join();
     EXPECT_EQ(kReads, read_during_walk);
     EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(1, signal_slot_close(&slot));
+}
+
+// Records longer than the longest record header, walked one by one with
+// and without a walk's hold: the page ends inside many of them as it is read
+// on, and each is still replayed whole (its last word lies at its end).
+TEST_F(StoredData, AWalkReplaysRecordsThatTheEndOfAPageCutsWhole) {
+    more_words_ = 60;
+    const std::string path = sftest::scratch_dir("long_records") + "/rec.sps";
+    record(path);
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    int slot = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "plain");
+        std::optional<SlotWalkHold> hold;
+        if (held) hold.emplace();
+        ASSERT_EQ(1, signal_slot_seek_time_active(slot, time_of(0)));
+        int64_t next = time_of(0);
+        for (int i = 0; i < 30000; ++i) {
+            int64_t at = 0;
+            ASSERT_EQ(1, signal_slot_seek_time(slot, next, &at)) << i;
+            ASSERT_EQ(recorded(i), decoded()) << i;
+            acq_lock_values();
+            const uint32_t last = live_->address_records[size_t(2 + more_words_)].current_raw;
+            acq_unlock_values();
+            ASSERT_EQ(more_word_of(i, more_words_ - 1), last) << i;
+            ASSERT_EQ(time_of(i + 1), at) << i;
+            next = at;
+        }
+    }
     EXPECT_EQ(1, signal_slot_close(&slot));
 }
 
