@@ -30,6 +30,9 @@ constexpr int kFiringBytes = 3;  // uint8 trigger, int16 scan
 // following 36 of them per record through the records costs a cache miss
 // each. Side by side, one type to a run, each comparison is one instruction.
 struct PendingRun {
+    // A run whose values lie one behind the other from offset 0 on is
+    // followed by one call, chosen when the run is made.
+    using Whole = void (*)(const uint8_t* p, size_t n, uint32_t* minimum, uint32_t* maximum);
     uint8_t data_type;
     bool all_in_front;  // every value lies at offset 0 or later
     bool contiguous;    // each value lies right behind the one before
@@ -37,6 +40,7 @@ struct PendingRun {
     std::vector<AddressRecord*> records;
     std::vector<int32_t> at;  // byte offset in the scan data
     std::vector<uint32_t> minimum, maximum;
+    Whole whole = nullptr;
 };
 
 struct AcqRuntime {
@@ -130,7 +134,7 @@ AcqTriggers& triggers() {
 }
 
 AcqRecorder* recorder() { return acq().setup.recorder; }
-bool recording() { return acq().not_recording.load(std::memory_order_relaxed) == 0; }
+[[gnu::always_inline]] inline bool recording() { return acq().not_recording.load(std::memory_order_relaxed) == 0; }
 
 // Bad input is counted; the first lines and then every 4096th are logged,
 // so a flood of them cannot flood the log too.
@@ -228,11 +232,10 @@ bool follows_range(const AddressRecord& r) {
            (r.option_word & kAddrOptionFixedRange) == 0;
 }
 
-const DecodeOnlyPlan& decode_only_plan(DecodeOnly& d, int channel, const ChannelTableRow& row) {
+[[gnu::noinline]] const DecodeOnlyPlan& make_decode_only_plan(DecodeOnly& d, int channel, const ChannelTableRow& row) {
     DecodeOnlyPlan& plan = d.plans[channel];
     const uint32_t generation = acq().table_generation[channel];
     const uint64_t epoch = acq().values_epoch;
-    if (plan.made && plan.generation == generation && plan.epoch == epoch) return plan;
     plan.entries.clear();
     plan.ranges.clear();
     for (int i = 0; i < row.bound_count; ++i) {
@@ -249,8 +252,15 @@ const DecodeOnlyPlan& decode_only_plan(DecodeOnly& d, int channel, const Channel
     return plan;
 }
 
+// Inline: a plan is made once and then asked for by every replayed record.
+[[gnu::always_inline]] inline const DecodeOnlyPlan& decode_only_plan(DecodeOnly& d, int channel, const ChannelTableRow& row) {
+    const DecodeOnlyPlan& plan = d.plans[channel];
+    if (plan.made && plan.generation == acq().table_generation[channel] && plan.epoch == acq().values_epoch) return plan;
+    return make_decode_only_plan(d, channel, row);
+}
+
 // Caller holds the values lock.
-void set_partial(int channel, bool on) {
+[[gnu::always_inline]] inline void set_partial(int channel, bool on) {
     AcqRuntime& a = acq();
     if (a.partial[channel] == on) return;
     a.partial[channel] = on;
@@ -270,32 +280,6 @@ void write_back_ranges(int channel) {
     a.pending_runs[channel].clear();
     a.moved_entries[channel].clear();
     a.pending_plan[channel] = 0;
-}
-
-// The plan's ranges beside their records, taken from them as they stand.
-void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& plan) {
-    AcqRuntime& a = acq();
-    if (a.pending_plan[channel] == plan.serial) return;
-    write_back_ranges(channel);
-    std::vector<PendingRun>& runs = a.pending_runs[channel];
-    for (int32_t i : plan.ranges) {
-        AddressRecord* r = row.address_table[i].record;
-        if (r->channel != channel) {
-            a.moved_entries[channel].push_back(i);
-            continue;
-        }
-        auto run = std::find_if(runs.begin(), runs.end(), [&](const PendingRun& x) { return x.data_type == r->data_type; });
-        if (run == runs.end()) run = runs.insert(runs.end(), PendingRun{r->data_type, true, true, 0, {}, {}, {}, {}});
-        run->all_in_front = run->all_in_front && r->byte_offset >= 0;
-        run->contiguous = run->contiguous &&
-                          (run->at.empty() || r->byte_offset == run->at.back() + acq_value_width(r->data_type));
-        run->end = std::max(run->end, r->byte_offset + acq_value_width(r->data_type));
-        run->records.push_back(r);
-        run->at.push_back(r->byte_offset);
-        run->minimum.push_back(r->running_minimum);
-        run->maximum.push_back(r->running_maximum);
-    }
-    a.pending_plan[channel] = plan.serial;
 }
 
 // The same comparisons as a whole decode makes (acq_follow_range), as
@@ -319,8 +303,8 @@ inline void follow_one(uint32_t raw, uint32_t& minimum, uint32_t& maximum) {
 // compiler takes several values per instruction (a table lists its
 // registers of one type mostly in a row).
 template <int kType>
-void follow_contiguous(const uint8_t* __restrict p, size_t n, uint32_t* __restrict minimum,
-                       uint32_t* __restrict maximum) {
+[[gnu::always_inline]] inline void follow_contiguous(const uint8_t* __restrict p, size_t n, uint32_t* __restrict minimum,
+                                                     uint32_t* __restrict maximum) {
     constexpr int kWidth = acq_value_width(kType);
     using Lane = std::conditional_t<kWidth == 1, uint8_t, std::conditional_t<kWidth == 2, uint16_t, uint32_t>>;
     using Signed = std::make_signed_t<Lane>;
@@ -333,6 +317,84 @@ void follow_contiguous(const uint8_t* __restrict p, size_t n, uint32_t* __restri
     }
 }
 
+// The loop in the baseline instruction set.
+template <int kType>
+[[gnu::noinline]] void follow_contiguous_narrow(const uint8_t* __restrict p, size_t n, uint32_t* __restrict minimum,
+                                                uint32_t* __restrict maximum) {
+    follow_contiguous<kType>(p, n, minimum, maximum);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop in 256-bit registers where the processor has them: eight
+// values at a time, and unsigned or signed 32-bit comparisons that the
+// baseline instruction set can only emulate. Same results, as the
+// comparisons are the same.
+template <int kType>
+[[gnu::target("avx2"), gnu::noinline]] void follow_contiguous_wide(const uint8_t* __restrict p, size_t n,
+                                                                    uint32_t* __restrict minimum,
+                                                                    uint32_t* __restrict maximum) {
+    follow_contiguous<kType>(p, n, minimum, maximum);
+}
+
+const bool g_follow_wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+template <int kType>
+PendingRun::Whole follow_whole() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_follow_wide) return follow_contiguous_wide<kType>;
+#endif
+    return follow_contiguous_narrow<kType>;
+}
+
+PendingRun::Whole follow_whole(int data_type) {
+    switch (data_type) {
+        case kAcqByte: return follow_whole<kAcqByte>();
+        case kAcqSignedByte: return follow_whole<kAcqSignedByte>();
+        case kAcqWord: return follow_whole<kAcqWord>();
+        case kAcqSignedWord: return follow_whole<kAcqSignedWord>();
+        case kAcqDword: return follow_whole<kAcqDword>();
+        case kAcqSignedDword: return follow_whole<kAcqSignedDword>();
+        case kAcqFloat: return follow_whole<kAcqFloat>();
+        default: return nullptr;  // no range follows
+    }
+}
+
+// The plan's ranges beside their records, taken from them as they stand.
+[[gnu::noinline]] void take_ranges_anew(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& plan) {
+    AcqRuntime& a = acq();
+    write_back_ranges(channel);
+    std::vector<PendingRun>& runs = a.pending_runs[channel];
+    for (int32_t i : plan.ranges) {
+        AddressRecord* r = row.address_table[i].record;
+        if (r->channel != channel) {
+            a.moved_entries[channel].push_back(i);
+            continue;
+        }
+        auto run = std::find_if(runs.begin(), runs.end(), [&](const PendingRun& x) { return x.data_type == r->data_type; });
+        if (run == runs.end()) run = runs.insert(runs.end(), PendingRun{r->data_type, true, true, 0, {}, {}, {}, {}, nullptr});
+        run->all_in_front = run->all_in_front && r->byte_offset >= 0;
+        run->contiguous = run->contiguous &&
+                          (run->at.empty() || r->byte_offset == run->at.back() + acq_value_width(r->data_type));
+        run->end = std::max(run->end, r->byte_offset + acq_value_width(r->data_type));
+        run->records.push_back(r);
+        run->at.push_back(r->byte_offset);
+        run->minimum.push_back(r->running_minimum);
+        run->maximum.push_back(r->running_maximum);
+    }
+    for (PendingRun& run : runs)
+        if (run.all_in_front && run.contiguous) run.whole = follow_whole(run.data_type);
+    a.pending_plan[channel] = plan.serial;
+}
+
+// Inline: every replayed record asks, and the plan's ranges are taken once.
+[[gnu::always_inline]] inline void take_ranges(int channel, const ChannelTableRow& row, const DecodeOnlyPlan& plan) {
+    if (acq().pending_plan[channel] != plan.serial) take_ranges_anew(channel, row, plan);
+}
+
 // A run of one type; a value beyond short data is passed over.
 template <int kType>
 void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
@@ -342,7 +404,6 @@ void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
     uint32_t* minimum = run.minimum.data();
     uint32_t* maximum = run.maximum.data();
     if (run.all_in_front && run.end <= length) {
-        if (run.contiguous && n > 0) return follow_contiguous<kType>(data + at[0], n, minimum, maximum);
         for (size_t i = 0; i < n; ++i) follow_one<kType>(acq_load_raw(kType, data + at[i]), minimum[i], maximum[i]);
         return;
     }
@@ -353,6 +414,10 @@ void follow_range_run(PendingRun& run, const uint8_t* data, int32_t length) {
 
 void follow_ranges(int channel, const uint8_t* data, int32_t length) {
     for (PendingRun& r : acq().pending_runs[channel]) {
+        if (r.whole && r.end <= length) {
+            r.whole(data + r.at[0], r.at.size(), r.minimum.data(), r.maximum.data());
+            continue;
+        }
         switch (r.data_type) {
             case kAcqByte: follow_range_run<kAcqByte>(r, data, length); break;
             case kAcqSignedByte: follow_range_run<kAcqSignedByte>(r, data, length); break;
@@ -465,6 +530,31 @@ void free_row(ChannelTableRow& row) {
     row.record_size = 0;
 }
 
+// What every values packet leaves, decoded or not: the channel's count, the
+// sample time and channel. Caller holds the values lock.
+[[gnu::always_inline]] inline void note_values_packet(int channel, SdrvTimestamp time) {
+    AcqRuntime& a = acq();
+    a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
+    a.rows[channel].packet_counter++;
+    a.current_time.store(time, std::memory_order_relaxed);
+    a.current_channel.store(channel, std::memory_order_relaxed);
+}
+
+// Whether a replayed packet of `length` data bytes, outside a walk, finds
+// the channel as this thread's last replay of it left it: no reader since,
+// the same plan with its ranges beside the records, no record moved away,
+// the held packet decoded in part at this length. Then store_and_decode
+// would only follow the ranges; a record of a sequential replay needs no
+// more. Caller holds the values lock.
+[[gnu::always_inline]] inline bool replay_as_before(int channel, int32_t length) {
+    const AcqRuntime& a = acq();
+    const DecodeOnlyPlan& plan = t_deferred.plans[channel];
+    return t_decode_only.depth == 0 && a.partial[channel] && a.partial_length[channel] == length &&
+           a.replay_epoch[channel] == a.values_epoch && plan.made && plan.epoch == a.values_epoch &&
+           plan.generation == a.table_generation[channel] && plan.serial == a.partial_serial[channel] &&
+           plan.serial == a.pending_plan[channel] && plan.entries.empty() && a.moved_entries[channel].empty();
+}
+
 // Caller holds the values lock. A replayed packet (decoded on the replaying
 // thread) decodes only what that thread's walk reads, when it walks.
 // A packet the row holds already (`held`) was refilled in place.
@@ -472,10 +562,7 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
                       bool held = false, const uint8_t* source = nullptr) {
     AcqRuntime& a = acq();
     ChannelTableRow& row = a.rows[channel];
-    a.time_clamp_copy = a.time_clamp.load(std::memory_order_relaxed);
-    row.packet_counter++;
-    a.current_time.store(time, std::memory_order_relaxed);
-    a.current_channel.store(channel, std::memory_order_relaxed);
+    note_values_packet(channel, time);
     const auto length = int32_t(std::min<int64_t>(row.packet_size, data_length));
     if (!held) {
         before_new_held(channel, length);
@@ -493,7 +580,7 @@ void store_and_decode(int channel, void* p, SdrvTimestamp time, int64_t data_len
     if (deferred || (replayed && t_decode_only.depth > 0)) {
         const DecodeOnlyPlan& plan =
             decode_only_plan(t_decode_only.depth > 0 ? t_decode_only : t_deferred, channel, row);
-        channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
+        if (!plan.entries.empty()) channel_decode_entries(row, plan.entries.data(), int(plan.entries.size()), data, length);
         take_ranges(channel, row, plan);
         follow_ranges(channel, data, length);
         // A record's range is followed in one place at a time: the channel
@@ -1219,7 +1306,7 @@ constexpr int kReplayHoldRecords = 64;
 // waiting or in process. Outside a walk's hold `own` takes the decoder;
 // under one the decoder and the values lock stay with the hold, and a
 // refusal lets them go, as the packet then goes through the queue.
-bool may_decode_replayed(std::unique_lock<std::mutex>& own) {
+[[gnu::always_inline]] inline bool may_decode_replayed(std::unique_lock<std::mutex>& own) {
     AcqRuntime& a = acq();
     const SbQueueDrainedFn drained = api().sb_queue_drained;
     ReplayHold& h = t_replay_hold;
@@ -1305,12 +1392,19 @@ int acq_replay_values(int channel, SdrvTimestamp time, const uint8_t* values, in
         held = h->owner == nullptr && std::atomic_ref<int32_t>(h->refcount).load(std::memory_order_acquire) == 1;
     }
     if (!held && !(block = api().xmalloc_intern(int(size)))) return 0;
-    if (held) before_new_held(channel, int32_t(std::min<int64_t>(row.packet_size, length)));
+    const auto kept = int32_t(std::min<int64_t>(row.packet_size, length));
+    const bool as_before = held && replay_as_before(channel, kept);
+    if (held && !as_before) before_new_held(channel, kept);
     auto* b = static_cast<uint8_t*>(block);
     b[0] = uint8_t(channel);
     std::memcpy(b + 1, &time, 8);
     if (length) std::memcpy(b + SB_PACKET_HEADER_SIZE, values, size_t(length));
-    store_and_decode(channel, block, time, length, true, held, values);
+    if (as_before) {
+        note_values_packet(channel, time);
+        follow_ranges(channel, values, kept);
+    } else {
+        store_and_decode(channel, block, time, length, true, held, values);
+    }
     if (!held) api().xfree_intern(&block);  // the row holds its own reference
     count_held_record();
     return 1;
