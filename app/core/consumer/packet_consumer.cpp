@@ -252,11 +252,16 @@ bool follows_range(const AddressRecord& r) {
     return plan;
 }
 
+// Whether a plan was made of the channel's table as it stands, with no
+// holder of the values lock since.
+[[gnu::always_inline]] inline bool plan_current(const DecodeOnlyPlan& plan, int channel) {
+    return plan.made && plan.generation == acq().table_generation[channel] && plan.epoch == acq().values_epoch;
+}
+
 // Inline: a plan is made once and then asked for by every replayed record.
 [[gnu::always_inline]] inline const DecodeOnlyPlan& decode_only_plan(DecodeOnly& d, int channel, const ChannelTableRow& row) {
     const DecodeOnlyPlan& plan = d.plans[channel];
-    if (plan.made && plan.generation == acq().table_generation[channel] && plan.epoch == acq().values_epoch) return plan;
-    return make_decode_only_plan(d, channel, row);
+    return plan_current(plan, channel) ? plan : make_decode_only_plan(d, channel, row);
 }
 
 // Caller holds the values lock.
@@ -550,9 +555,9 @@ void free_row(ChannelTableRow& row) {
     const AcqRuntime& a = acq();
     const DecodeOnlyPlan& plan = t_deferred.plans[channel];
     return t_decode_only.depth == 0 && a.partial[channel] && a.partial_length[channel] == length &&
-           a.replay_epoch[channel] == a.values_epoch && plan.made && plan.epoch == a.values_epoch &&
-           plan.generation == a.table_generation[channel] && plan.serial == a.partial_serial[channel] &&
-           plan.serial == a.pending_plan[channel] && plan.entries.empty() && a.moved_entries[channel].empty();
+           a.replay_epoch[channel] == a.values_epoch && plan_current(plan, channel) &&
+           plan.serial == a.partial_serial[channel] && plan.serial == a.pending_plan[channel] &&
+           plan.entries.empty() && a.moved_entries[channel].empty();
 }
 
 // Caller holds the values lock. A replayed packet (decoded on the replaying
