@@ -88,6 +88,11 @@ def search(b, cpus):
         figures["replay / buffered read"] = number_after(t, "replay / buffered read:")
     if "replay under a walk's hold / buffered read:" in t:
         figures["replay held / buffered read"] = number_after(t, "replay under a walk's hold / buffered read:")
+    m = re.search(r"^ns per record: replay ([0-9.]+), under a walk's hold ([0-9.]+), buffered read ([0-9.]+), "
+                  r"the plain step's locks ([0-9.]+)", t, re.M)
+    if m:
+        for i, what in enumerate(("replay", "replay held", "buffered read", "plain step's locks"), 1):
+            figures[f"{what}, ns per record"] = float(m.group(i))
     return figures
 
 

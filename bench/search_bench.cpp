@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "binding/quellix_api.h"
+#include "core/acquisition/acq_locks.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
@@ -148,6 +150,25 @@ int main(int argc, char** argv) {
         buffered.result = kWalkFound;
         buffered.right = buffered.records == replay.records && checksum > 0;
     }
+    // The three locks a plain step takes and lets go (the slot's, a try of
+    // the decoder's, the values'), alone: a floor under the plain replay
+    // that no walk or decode can lower.
+    Figure locks{"the plain step's three locks alone"};
+    {
+        std::mutex decoder;  // the consumer's decoder is a std::mutex too
+        const auto t0 = Clock::now();
+        for (; locks.records < steps; ++locks.records) {
+            if (g_slot_read_lock) g_slot_read_lock->enter();
+            const bool own = decoder.try_lock();
+            g_acq_values_lock.lock_unhooked();
+            g_acq_values_lock.unlock();
+            if (own) decoder.unlock();
+            if (g_slot_read_lock) g_slot_read_lock->leave();
+        }
+        locks.seconds = seconds_since(t0);
+        locks.result = kWalkFound;
+        locks.right = g_slot_read_lock != nullptr;
+    }
 
     SearchStart start;
     start.slot = slot;
@@ -237,10 +258,13 @@ int main(int argc, char** argv) {
         whole.seconds = seconds_since(t0);
         whole.right = whole.records == f.records;  // a step at every record
     }
-    for (const Figure* fig : {&replay, &held, &buffered, &forward, &backward, &analog, &whole}) print(*fig);
+    for (const Figure* fig : {&replay, &held, &buffered, &locks, &forward, &backward, &analog, &whole}) print(*fig);
     const double buffered_rate = double(buffered.records) / buffered.seconds;
     std::printf("replay / buffered read: %.3f\n", (double(replay.records) / replay.seconds) / buffered_rate);
     std::printf("replay under a walk's hold / buffered read: %.3f\n", (double(held.records) / held.seconds) / buffered_rate);
+    auto ns = [](const Figure& fig) { return fig.seconds * 1e9 / double(fig.records); };
+    std::printf("ns per record: replay %.1f, under a walk's hold %.1f, buffered read %.1f, the plain step's locks %.1f\n",
+                ns(replay), ns(held), ns(buffered), ns(locks));
 
     signal_slot_close(&slot);
     signal_rows_free(&rows.rows);
@@ -248,7 +272,7 @@ int main(int argc, char** argv) {
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
     bool all_right = true;
-    for (const Figure* fig : {&replay, &held, &buffered, &forward, &backward, &analog, &whole})
+    for (const Figure* fig : {&replay, &held, &buffered, &locks, &forward, &backward, &analog, &whole})
         all_right = all_right && fig->right && fig->result == fig->expected;
     return all_right ? 0 : 2;
 }
