@@ -6,8 +6,9 @@
 // (the whole file). Beside them, in the same run, a plain sequential replay
 // of 2 million records of the same file record by record, the same under a
 // walk's hold (each right when every signal then holds the last record's
-// value), and as their ceiling the same records read with one large read and
-// their headers decoded. The walks are the
+// value), as their ceiling the same records read with one large read and
+// their headers decoded, and as a floor the three locks a plain step takes,
+// alone. The walks are the
 // signal window's, with its condition tests over the rows of online set 0
 // (each step decodes and scales the rows its test reads, the last packets
 // and the group whole once at the end); nothing is drawn.
