@@ -1,6 +1,9 @@
 #include "journey.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -249,7 +252,10 @@ void Journey::SetUp() {
     if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "a journey needs its own display: ctest -L journeys";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::path(JOURNEY_ROOT) / info->name();
-    fs::remove_all(root_);
+    const char* day = std::getenv("KORVEX_JOURNEY_DAY");
+    day_ = day ? std::atoi(day) : 1;
+    if (day_ < 2) fs::remove_all(root_);
+    if (const char* folder = std::getenv("KORVEX_JOURNEY_PROJECT_FOLDER")) project_folder_ = folder;
     home_ = root_ / "home";
     projects_ = home_ / "projects";
     for (const char* sub : {"config", "state"}) fs::create_directories(home_ / sub);
@@ -287,6 +293,31 @@ bool Journey::Start(std::vector<std::string> args) {
     if (while_starting) while_starting();
     if (!program_->Start()) return false;
     return wait_for([this] { return shown(Frame()); });
+}
+
+bool Journey::NextDay() {
+    // The first day's application object goes, as its process would end.
+    program_.reset();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const std::string next = std::to_string(day_ + 1);
+    const std::string folder = project_folder_.string();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        setenv("KORVEX_JOURNEY_DAY", next.c_str(), 1);
+        if (folder.empty())
+            unsetenv("KORVEX_JOURNEY_PROJECT_FOLDER");
+        else
+            setenv("KORVEX_JOURNEY_PROJECT_FOLDER", folder.c_str(), 1);
+        ::execl("/proc/self/exe", "korvex_journeys", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 CMainFrame* Journey::Frame() { return program_ ? program_->App().Frame() : nullptr; }

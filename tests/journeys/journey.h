@@ -149,6 +149,13 @@ protected:
     int RunUntilEnd(const std::function<void()>& action);
     CMainFrame* Frame();
 
+    // A journey that goes on the next day runs in two processes: Day() is 1
+    // in the first; NextDay(), once the program has ended, runs the same
+    // journey again as day 2 in a new process, in the same home with its
+    // settings store and project folder; whether day 2 passed.
+    int Day() const { return day_; }
+    bool NextDay();
+
     // Opens the menu-bar popup whose title (without '&') is `title` with a
     // click, and clicks the item of command `id` in it.
     void ClickMenu(const QString& title, uint32_t id);
@@ -208,6 +215,7 @@ protected:
 
 private:
 
+    int day_ = 1;
     std::filesystem::path root_, home_, projects_, project_folder_, runtime_;
     std::string old_cwd_;
     int argc_ = 1;

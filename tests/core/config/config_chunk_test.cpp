@@ -221,6 +221,77 @@ TEST(ConfigChunk, OneOnlineSetLayoutOverlapsTheSymbolTail) {
     EXPECT_EQ('u', dst.r().address_records[3].cells[1][0].op);
 }
 
+// A driver's address check in small: a text ending in ".n" is bit n of its
+// byte, a text starting with 'X' is valid but unmarked, one starting with
+// '?' is refused.
+int fake_check(AddressRecord* r, int) {
+    if (r->address[0] == '?') return -1;
+    r->marker = r->address[0] == 'X' ? 0 : 7;
+    const size_t len = std::strlen(r->address);
+    if (len < 2 || r->address[len - 2] != '.') return 0;
+    const int bit = r->address[len - 1] - '0';
+    r->address[len - 2] = '\0';
+    r->type = 0x0104;
+    return bit + 1;
+}
+int fake_split(AddressRecord* byte, int bit, AddressRecord* out) {
+    const std::string text = std::string(byte->address) + "." + std::to_string(bit);
+    std::strcpy(out->address, text.c_str());
+    out->type = 0x0102;
+    out->marker = 6;
+    return 0;
+}
+
+// The pages list, and the trigger page keeps, only what the address check
+// marked; the chunk does not store that marker, so every load must give it
+// back as the check and the split of a byte gave it.
+TEST(ConfigChunk, LoadedSignalsGetTheirAddressCheckMarkerBack) {
+    Drivers d;
+    d.slot[0].adr_check = fake_check;
+    d.slot[0].adr_get_split = fake_split;
+    Side src(d.list());
+    ProjectConfigRecord& r = src.r();
+    r.reset(true);
+    const struct {
+        const char* address;
+        uint16_t type;
+        SoftDriverSlot* driver;
+        uint16_t marker;
+    } cases[] = {
+        {"MW 10", 0x0308, &d.slot[0], 7},
+        {"EB 0", 0x0104, &d.slot[0], 7},
+        {"E 0.3", 0x0102, &d.slot[0], 6},     // a part of a split byte
+        {"XW 2", 0x0308, &d.slot[0], 0},      // valid, unmarked by the driver
+        {"?W 4", 0x0308, &d.slot[0], 0},      // refused now
+        {"MW 12", 0x0308, &d.slot[1], 0},     // a driver without a check
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        AddressRecord& a = r.address_records[size_t(n)];
+        std::strcpy(a.address, c.address);
+        a.type = c.type;
+        a.driver = c.driver;
+        a.reference_count = 1;
+        a.marker = c.marker;
+        ++n;
+    }
+    r.signal_count = int16_t(n);
+    r.online_set_count = 1;
+    r.online_sets[0].set_flags = 1;
+    const std::vector<uint8_t> chunk = config_chunk_write(src.env, 20);
+
+    Side dst(d.list());
+    for (AddressRecord& a : dst.r().address_records) a.marker = 0x5A5A;  // nothing left from before
+    std::string error;
+    ASSERT_TRUE(config_chunk_read(dst.env, chunk.data(), chunk.size(), 20, &error)) << error;
+    for (int i = 0; i < n; ++i) {
+        const AddressRecord& a = dst.r().address_records[size_t(i)];
+        EXPECT_STREQ(cases[i].address, a.address) << "the check works on a copy";
+        EXPECT_EQ(cases[i].type, a.type) << a.address;
+        EXPECT_EQ(cases[i].marker, a.marker) << a.address;
+    }
+}
+
 // With no online set the text part lies under the later fields: the address
 // text must come back cut, never filled with other fields' bytes.
 TEST(ConfigChunk, NoOnlineSetCannotCorruptTheAddressText) {

@@ -1,0 +1,162 @@
+// Journeys across a restart: a project saved, the program ended and started
+// again in a new process, shows what it showed before, and keeps it on OK.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "journey.h"
+
+namespace journey {
+namespace next_day {
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+constexpr uint32_t kProjectSettings = 32787;
+constexpr int kAddressList = 1001, kFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
+constexpr int kTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017, kPostTriggerSeconds = 1052;
+
+// The sheet's page that holds control `id`, chosen by a click on its tab.
+QWidget* show_page_with(QWidget* sheet, int id) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        if (tabs->widget(i)->findChild<QWidget*>(QStringLiteral("id%1").arg(id))) {
+            click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+            return tabs->widget(i);
+        }
+    ADD_FAILURE() << "no page holds control " << id;
+    return nullptr;
+}
+
+// What the project settings show of a project: each line as "what: text".
+std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {
+    std::vector<std::string> seen;
+    auto note = [&](const char* what, const QString& text) { seen.push_back(std::string(what) + ": " + text.simplified().toStdString()); };
+
+    show_page_with(sheet, kAddressList);
+    if (auto* lines = qobject_cast<QTableView*>(control(sheet, kAddressList)); lines && lines->model()) {
+        QAbstractItemModel* m = lines->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+            note("signal line", cells.join(QStringLiteral(" | ")));
+        }
+    }
+    // The formula dialog's operands, for a new formula it is then cancelled.
+    if (QAbstractButton* formula = button_by_id(sheet, kFormulaButton); formula && formula->isEnabled()) {
+        modal.Then([&](QWidget* dialog) {
+            click(button_by_id(dialog, kFormulaNew));
+            if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
+            if (auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands)))
+                for (int i = 0; i < operands->count(); ++i) note("operand", operands->itemText(i));
+            click(button_by_id(dialog, 2));
+        });
+        click(formula);
+        EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
+    } else {
+        note("formula button", QStringLiteral("disabled"));
+    }
+
+    show_page_with(sheet, kTriggerList);
+    if (auto* list = qobject_cast<QTreeWidget*>(control(sheet, kTriggerSignals)))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            note("trigger signal", list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3));
+    if (auto* grid = dynamic_cast<korvex::config_dialogs::CAdrTriggerList*>(control(sheet, kConditionGrid))) {
+        const auto& m = grid->Model();
+        for (int k = 0; k < m.SingleCount(); ++k) note("condition", QString::fromStdString(m.BoxText(*m.Entry(-1, k))));
+        for (int g = 0; g < m.GroupCount(); ++g)
+            for (int k = 0; k < m.GroupSize(g); ++k)
+                note("condition in a group", QString::fromStdString(m.BoxText(*m.Entry(g, k))));
+    }
+    return seen;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+}  // namespace next_day
+
+
+// A project made in the wizard with a trigger, recorded, saved and the
+// program ended; started again the next day, the settings show the same
+// signals, trigger signals, condition and formula operands, and an OK that
+// changes only the post-trigger time keeps the trigger: it fires again.
+TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
+    const std::filesystem::path before_file = Home() / "settings_before.txt";
+    auto open_settings = [&](const std::function<void(QWidget*)>& act) {
+        modal.Then([&](QWidget* sheet) { act(sheet); });
+        ClickMenu(QStringLiteral("Projekt"), next_day::kProjectSettings);
+        ASSERT_TRUE(modal.Done()) << "the settings did not show";
+    };
+    if (Day() == 1) {
+        ASSERT_FALSE(MakeRecording().empty());
+        std::vector<std::string> before;
+        open_settings([&](QWidget* sheet) {
+            before = next_day::look_at_settings(modal, sheet);
+            SaveScreen("journey_next_day_settings_before");
+            click(button_by_id(sheet, 2));
+        });
+        ASSERT_NE(next_day::joined(before).find("condition: "), std::string::npos) << next_day::joined(before);
+        ASSERT_TRUE(write_file(before_file, next_day::joined(before)));
+        // The project lists its recording: saved at the end.
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+
+    ASSERT_TRUE(Start());
+    std::ifstream in(before_file);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(before.empty());
+    std::string after;
+    open_settings([&](QWidget* sheet) {
+        after = next_day::joined(next_day::look_at_settings(modal, sheet));
+        SaveScreen("journey_next_day_settings_after_restart");
+        // Only the post-trigger time changes.
+        if (auto* seconds = qobject_cast<QLineEdit*>(control(sheet, next_day::kPostTriggerSeconds))) {
+            type_into(seconds, QString::number(seconds->text().toInt() + 1));
+            press_key(Qt::Key_Tab);
+        } else {
+            ADD_FAILURE() << "no post-trigger field";
+        }
+        click(button_by_id(sheet, 1));
+    });
+    EXPECT_EQ(before, after) << "the settings show other things after the restart";
+
+    open_settings([&](QWidget* sheet) {
+        const std::string kept = next_day::joined(next_day::look_at_settings(modal, sheet));
+        EXPECT_NE(kept.find("condition: "), std::string::npos) << "the OK dropped the trigger's condition:\n" << kept;
+        click(button_by_id(sheet, 2));
+    });
+
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    korvex::core::SignalFileReader reader;
+    ASSERT_EQ(reader.open(file), korvex::core::SfResult::kOk);
+    std::vector<korvex::core::TriggerEventEntry> events;
+    ASSERT_EQ(reader.read_trigger_events(events), korvex::core::SfResult::kOk);
+    EXPECT_FALSE(events.empty()) << "the trigger did not fire in the next day's recording";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace journey
