@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "core/config/program_settings.h"
 #include "core/signal_files/signal_file_reader.h"
+#include "shell/shell_state.h"
 #include "journey.h"
 
 namespace journey {
@@ -27,7 +30,7 @@ namespace next_day {
 namespace fs = std::filesystem;
 namespace kc = korvex::core;
 
-constexpr uint32_t kProjectSettings = 32787;
+constexpr uint32_t kProjectSettings = 32787, kOpenProject = 32782;
 constexpr int kAddressList = 1001, kFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
 constexpr int kTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017, kPostTriggerSeconds = 1052;
 
@@ -155,6 +158,21 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     std::vector<korvex::core::TriggerEventEntry> events;
     ASSERT_EQ(reader.read_trigger_events(events), korvex::core::SfResult::kOk);
     EXPECT_FALSE(events.empty()) << "the trigger did not fire in the next day's recording";
+
+    // Opened again in the same session, as from the recent list: the same.
+    const std::filesystem::path project = ProjectFolder() / "Project1.PRJ";
+    ASSERT_TRUE(std::filesystem::exists(project));
+    std::snprintf(korvex::core::g_project_file, sizeof korvex::core::g_project_file, "%s", project.c_str());
+    g_open_request = 1;
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the recording is not saved
+    ClickMenu(QStringLiteral("Projekt"), next_day::kOpenProject);
+    EXPECT_TRUE(modal.Done()) << "closing the project asked nothing";
+    open_settings([&](QWidget* sheet) {
+        EXPECT_EQ(before, next_day::joined(next_day::look_at_settings(modal, sheet))) << "opened in the same session";
+        SaveScreen("journey_next_day_settings_opened_again");
+        click(button_by_id(sheet, 2));
+    });
+    // A new formula counts as a change, even when its dialog is cancelled.
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
