@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -256,6 +257,20 @@ TEST_F(Journey, CommandLineOpensARecordingByARelativeName) {
     })) << "the file is not shown";
     SaveScreen("journey_relative_name");
     EXPECT_EQ(Exit(), 0);
+}
+
+// A recording into a saved project, the program closed with "Ja" to saving
+// the project: the shown file, rewritten with the configuration, keeps the
+// layout a reader of the layout alone expects, and still opens.
+TEST_F(Journey, RecordingKeepsItsLayoutWhenTheProjectIsSavedAtTheEnd) {
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+    ASSERT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end asked nothing";
+    const std::string check = std::string(SPS_CHECK) + " '" + file + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_GE(channels_with_values(file).size(), 2u);
 }
 
 }  // namespace

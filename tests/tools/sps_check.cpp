@@ -190,6 +190,10 @@ void check_file(const Bytes& f, Check& c) {
     // that time, and the blocks' follow-up times chain.
     const Record* list = expect(list_pos, 11, "time-index list");
     if (list && list->length != f.u32(dir + 28)) c.fault("time-index list length differs from the directory");
+    // The closing follows the list: a reader that walks the records meets
+    // no stale configuration or directory between them.
+    if (list && cfg_pos != list->payload + list->length)
+        c.fault("configuration chunk at " + at_text(cfg_pos) + " does not follow the time-index list");
     if (list && list->length % 8 == 0) {
         const int64_t blocks = list->length / 8;
         int64_t prev_follow = INT64_MIN;

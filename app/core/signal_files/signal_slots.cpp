@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -360,21 +361,20 @@ int signal_slot_activate(int slot, int keep_drivers) {
     return 0;
 }
 
-int signal_file_rewrite_closing(platform::File& f, SignalFileDirectory& dir, const std::vector<uint8_t>& chunk,
+namespace {
+
+// The closing records (configuration chunk, driver configuration, directory)
+// as they lie from `at` on.
+std::vector<uint8_t> closing_at(int64_t at, SignalFileDirectory& d, const std::vector<uint8_t>& chunk,
                                 const std::vector<uint8_t>& drivers) {
-    const int64_t end = f.size();
-    if (end < int64_t(kSignalFileDirectorySize)) return 0;
-    // Behind the old end: the old directory stays the file's last bytes
-    // until the new one is whole, and a failed write is cut off again.
-    SignalFileDirectory d = dir;
     std::vector<uint8_t> out;
     uint8_t head[kRawHeaderSize];
-    d.config_pos = end;
+    d.config_pos = at;
     d.config_length = uint32_t(chunk.size());
     encode_raw_closing_header(kRecConfigChunk, uint32_t(chunk.size()), head);
     out.insert(out.end(), head, head + kRawHeaderSize);
     out.insert(out.end(), chunk.begin(), chunk.end());
-    d.driver_config_pos = end + int64_t(out.size());
+    d.driver_config_pos = at + int64_t(out.size());
     d.driver_config_length = uint32_t(drivers.size());
     encode_raw_closing_header(kRecDriverConfig, uint32_t(drivers.size()), head);
     out.insert(out.end(), head, head + kRawHeaderSize);
@@ -383,11 +383,48 @@ int signal_file_rewrite_closing(platform::File& f, SignalFileDirectory& dir, con
     uint8_t enc[kSignalFileDirectorySize];
     encode_directory(d, enc);
     out.insert(out.end(), enc, enc + sizeof enc);
-    if (f.pwrite(out.data(), out.size(), end) != out.size() || !f.sync()) {
+    return out;
+}
+
+}  // namespace
+
+int signal_file_rewrite_closing(platform::File& f, SignalFileDirectory& dir, const std::vector<uint8_t>& chunk,
+                                const std::vector<uint8_t>& drivers) {
+    const int64_t end = f.size();
+    if (end < int64_t(kSignalFileDirectorySize)) return 0;
+    // The new closing takes the old one's place, so no stale records stay
+    // where a reader of the layout expects data. A closing that does not
+    // lie in its place is only appended.
+    const int64_t home = dir.config_pos;
+    const bool in_place = home >= int64_t(kSignalFileDataStart) && home <= end - int64_t(kSignalFileDirectorySize);
+    SignalFileDirectory final_dir = dir;
+    const std::vector<uint8_t> final_bytes = closing_at(in_place ? home : end, final_dir, chunk, drivers);
+    if (!in_place) {
+        if (f.pwrite(final_bytes.data(), final_bytes.size(), end) != final_bytes.size() || !f.sync()) {
+            f.truncate(end);
+            return 0;
+        }
+        dir = final_dir;
+        return 1;
+    }
+    // A copy first goes behind everything the rewrite touches and becomes
+    // the file's directory: an end at any moment leaves a whole closing.
+    const int64_t spare_at = std::max(end, home + int64_t(final_bytes.size()));
+    SignalFileDirectory spare_dir = dir;
+    const std::vector<uint8_t> spare = closing_at(spare_at, spare_dir, chunk, drivers);
+    if (f.pwrite(spare.data(), spare.size(), spare_at) != spare.size() || !f.sync()) {
         f.truncate(end);
         return 0;
     }
-    dir = d;
+    if (f.pwrite(final_bytes.data(), final_bytes.size(), home) != final_bytes.size() || !f.sync()) {
+        dir = spare_dir;  // the copy stands as the closing
+        return 1;
+    }
+    if (!f.truncate(home + int64_t(final_bytes.size())) || !f.sync()) {
+        dir = spare_dir;
+        return 1;
+    }
+    dir = final_dir;
     return 1;
 }
 

@@ -351,21 +351,39 @@ TEST_F(StoredData, SlotsAreSharedByNameAndFreedByTheLastCloser) {
     EXPECT_EQ(1, signal_slot_close(&s3));
 }
 
-TEST_F(StoredData, SavedSlotConfigurationGrowsTheFileAndStaysReadable) {
+// A saved configuration takes the old closing's place: the records before
+// it stay as they were, and the file ends with its directory, so a reader of
+// the layout alone finds no stale records among the data.
+TEST_F(StoredData, SavedSlotConfigurationKeepsTheLayoutAndStaysReadable) {
     const std::string path = sftest::scratch_dir("save") + "/rec.sps";
     record(path);
     start_reader_consumer();
+    std::string original;
+    ASSERT_TRUE(platform::read_whole_file(path, original));
+    const auto closing_of = [](const std::string& bytes) {
+        const uint8_t* d = reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - kSignalFileDirectorySize;
+        return std::pair{sf_get_i64(d + dir_offset::kConfigPos), sf_get_i64(d + dir_offset::kDriverConfigPos)};
+    };
+    const int64_t config_pos = closing_of(original).first;
     int slot = -1;
     ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
-    std::strcpy(live_->address_records[1].symbol, "renamed");
-    const int64_t before = get_file_size(path);
-    ASSERT_EQ(1, signal_slot_write_directory(slot, true));
-    const int64_t once = get_file_size(path);
-    EXPECT_GT(once, before);
+    for (const char* symbol : {"renamed", "a much longer name, so the configuration grows"}) {
+        std::strcpy(live_->address_records[1].symbol, symbol);
+        ASSERT_EQ(1, signal_slot_write_directory(slot, true)) << symbol;
+        std::string saved;
+        ASSERT_TRUE(platform::read_whole_file(path, saved));
+        const auto [config_at, drivers_at] = closing_of(saved);
+        EXPECT_EQ(config_pos, config_at) << symbol;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(saved.data());
+        const int64_t drivers_length = sf_get_u32(p + saved.size() - kSignalFileDirectorySize + dir_offset::kDriverConfigLength);
+        EXPECT_EQ(int64_t(saved.size()), drivers_at + int64_t(kRawHeaderSize) + drivers_length + int64_t(kSignalFileDirectorySize))
+            << symbol << ": bytes left behind the directory";
+        EXPECT_EQ(original.substr(0, size_t(config_pos)), saved.substr(0, size_t(config_pos))) << symbol;
+    }
     ASSERT_EQ(1, signal_slot_close(&slot));
     g_project_config->Reset(false, true);
     ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
-    EXPECT_STREQ("renamed", live_->address_records[1].symbol);
+    EXPECT_STREQ("a much longer name, so the configuration grows", live_->address_records[1].symbol);
     ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(300), nullptr));
     EXPECT_EQ(recorded(300), decoded());
 
