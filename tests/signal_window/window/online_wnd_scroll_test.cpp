@@ -18,6 +18,7 @@
 #include "core/shared_helpers.h"
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
+#include "platform/file.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
 #include "sigwin_fixtures.h"
@@ -501,7 +502,8 @@ TEST_F(CompareWindow, SwitchingOffWritesAMarkerEditOfTheComparedFile) {
     w_->OnCompareFiles();
     ASSERT_EQ(1, w_->m_compare_mode);
     const int compared = w_->m_state.displayed_slot;
-    const auto size_before = std::filesystem::file_size(second_.path);
+    std::string before;
+    ASSERT_TRUE(platform::read_whole_file(second_.path, before));
     ASSERT_EQ(1, w_->AddMarker(0, 300, 50, 280, 60, "edit"));
     core::signal_slot_mark_modified();
     ASSERT_EQ(1, core::signal_slot_is_modified(compared));
@@ -509,7 +511,9 @@ TEST_F(CompareWindow, SwitchingOffWritesAMarkerEditOfTheComparedFile) {
     EXPECT_EQ(0, w_->m_compare_mode);
     EXPECT_EQ(slot, w_->m_state.displayed_slot);
     EXPECT_EQ(-1, w_->m_second_slot);
-    EXPECT_GT(std::filesystem::file_size(second_.path), size_before);
+    std::string after;
+    ASSERT_TRUE(platform::read_whole_file(second_.path, after));
+    EXPECT_NE(before, after) << "the compared file was not written";
     EXPECT_EQ((std::vector<std::string>{second_.path}), frame_.opened);
     EXPECT_EQ(0, Set().second_key_enabled);
     // The written file holds the marker.
