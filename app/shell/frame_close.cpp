@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QTimer>
 #include <filesystem>
 #include <system_error>
 
@@ -140,8 +141,11 @@ bool CMainFrame::CloseProjectOrFiles() {
 int CMainFrame::OnQueryEndSession() { return CloseAllWindows(); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (OnClose())
-        event->accept();
-    else
+    if (!OnClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The program ends with its frame, whatever other window still shows.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }

@@ -273,5 +273,17 @@ TEST_F(Journey, RecordingKeepsItsLayoutWhenTheProjectIsSavedAtTheEnd) {
     EXPECT_GE(channels_with_values(file).size(), 2u);
 }
 
+// The frame closed while another window of the program still shows (any
+// top-level window a part may leave open): the program ends all the same.
+TEST_F(Journey, ProgramEndsWithItsFrameWhateverWindowStaysOpen) {
+    ASSERT_TRUE(Start());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    ASSERT_TRUE(wait_for([&] { return other.isVisible(); }));
+    // As the window's close button asks it, with nothing to save.
+    EXPECT_EQ(RunUntilEnd([this] { Frame()->close(); }), 0) << "the program outlived its frame";
+}
+
 }  // namespace
 }  // namespace journey
