@@ -116,13 +116,14 @@ bool CMainFrame::OnClose() {
     return true;
 }
 
-// The project's or the files' questions of the close: false to stay open.
+// The project's question, then each modified file's: a file keeps its own
+// markers and bars, which the project's answer neither saves nor drops.
+// False to stay open; the project stays open then too.
 bool CMainFrame::CloseProjectOrFiles() {
-    if (kc::g_project_open && kc::g_project_modified) {
+    const bool project = kc::g_project_open && kc::g_project_modified;
+    if (project) {
         kc::g_last_project = kc::g_project_file;
         if (!SettleModifiedProject()) return false;
-        kc::project_slot_reset();
-        return true;
     }
     for (int s = 0; s < kc::kProjectSlot; ++s) {
         if (!valid_file_slot(s) || !kc::signal_slot_is_modified(s)) continue;
@@ -135,6 +136,7 @@ bool CMainFrame::CloseProjectOrFiles() {
         }
         kc::signal_slot_clear_modified(s);
     }
+    if (project) kc::project_slot_reset();
     return true;
 }
 

@@ -123,37 +123,51 @@ bool CInstanceServer::Listen() {
 
 void CInstanceServer::Serve() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        const QPointer<QLocalSocket> guarded(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Answer(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, guarded] { AnswerLater(guarded); });
         socket->write(QByteArray(kGreeting) + '\n');
         socket->flush();
-        Answer(socket);  // what arrived before the connection was taken
+        AnswerLater(guarded);  // what arrived before the connection was taken
     }
 }
 
-void CInstanceServer::Answer(QLocalSocket* socket_in) {
-    // The close runs the user's questions, while which the asking side may
-    // go away and its socket with it.
-    const QPointer<QLocalSocket> socket(socket_in);
+void CInstanceServer::AnswerLater(const QPointer<QLocalSocket>& socket) {
+    QMetaObject::invokeMethod(this, [this, socket] { Answer(socket); }, Qt::QueuedConnection);
+}
+
+void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
+    if (busy_) {
+        waiting_.push_back(socket);
+        return;
+    }
+    busy_ = true;
     while (socket && socket->canReadLine()) {
-        const QByteArray line = socket->readLine().trimmed();
-        bool ok = false;
-        QByteArray answer = "refused\n";
-        // Other instances may stop the recording and close, nothing else.
-        if (line.startsWith("command ") && line.mid(8).toUInt(&ok) == korvex::ui::cmd::kStopRecording && ok) {
-            if (command_) command_(korvex::ui::cmd::kStopRecording);
-            answer = "done\n";
-        } else if (line == "close") {
-            // A close the user cancelled leaves the program running, and a
-            // later "-stop" must still reach it.
-            const bool closed = !close_ || close_();
-            if (closed) server_->close();  // a later pass finds this instance gone
-            answer = closed ? "done\n" : "kept\n";
-        }
-        if (!socket) return;
+        const QByteArray answer = Run(socket->readLine().trimmed());
+        if (!socket) break;  // the asker went while its request ran
         socket->write(answer);
         socket->flush();
     }
+    busy_ = false;
+    std::vector<QPointer<QLocalSocket>> waiting;
+    waiting.swap(waiting_);
+    for (const QPointer<QLocalSocket>& w : waiting)
+        if (w) AnswerLater(w);
+}
+
+QByteArray CInstanceServer::Run(const QByteArray& request) {
+    bool ok = false;
+    // Other instances may stop the recording and close, nothing else.
+    if (request.startsWith("command ") && request.mid(8).toUInt(&ok) == korvex::ui::cmd::kStopRecording && ok) {
+        if (command_) command_(korvex::ui::cmd::kStopRecording);
+        return "done\n";
+    }
+    if (request != "close") return "refused\n";
+    // A close the user cancelled leaves the program running, and a later
+    // "-stop" must still reach it; a program that closes is not closed twice.
+    if (!closed_) closed_ = !close_ || close_();
+    if (closed_) server_->close();  // a later pass finds this instance gone
+    return closed_ ? "done\n" : "kept\n";
 }
 
 StopOutcome stop_other_instances(int passes) {

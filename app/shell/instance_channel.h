@@ -3,9 +3,11 @@
 // per process in a folder of the user's own: "-stop" tells the others to
 // stop their recording and to close.
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -34,10 +36,19 @@ public:
 
 private:
     void Serve();
-    void Answer(QLocalSocket* socket);
+    // Runs the requests that arrived on `socket`, one at a time, from the
+    // event loop and never inside one of the socket's own signals: a close
+    // asks the user, and the asker may go meanwhile, its socket with it.
+    void Answer(const QPointer<QLocalSocket>& socket);
+    void AnswerLater(const QPointer<QLocalSocket>& socket);
+    QByteArray Run(const QByteArray& request);
     QLocalServer* server_;
     std::function<void(uint32_t)> command_;
     std::function<bool()> close_;
+    // While a request runs, others wait for it: two closes never ask at once.
+    bool busy_ = false;
+    std::vector<QPointer<QLocalSocket>> waiting_;
+    bool closed_ = false;
 };
 
 struct StopOutcome {

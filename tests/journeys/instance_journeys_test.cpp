@@ -19,21 +19,6 @@ namespace fs = std::filesystem;
 namespace journey {
 namespace {
 
-// `korvex -stop` from another shell, in the journey's environment.
-void start_stop(QProcess& stopper) {
-    stopper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"));
-    stopper.setArguments({QStringLiteral("-stop")});
-    stopper.start();
-}
-
-// Whether it ended; the program goes on handling events meanwhile, and so
-// answers on its socket.
-bool ended(QProcess& stopper) {
-    return wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 60000);
-}
-
-std::string said(QProcess& stopper) { return stopper.readAllStandardError().toStdString(); }
-
 // A search ("Zeit...") is open over a signal window when "-stop" comes:
 // the search goes with the frame, the program ends, and the stopper says
 // all went well.

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -246,6 +247,20 @@ void ModalAnswers::Poll() {
     if (::testing::Test::HasFailure() && w == QApplication::activeModalWidget()) Dismiss(w);
 }
 
+// ---- another shell ---------------------------------------------------------------
+
+void start_stop(QProcess& stopper) {
+    stopper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"));
+    stopper.setArguments({QStringLiteral("-stop")});
+    stopper.start();
+}
+
+bool ended(QProcess& stopper) {
+    return wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 60000);
+}
+
+std::string said(QProcess& stopper) { return stopper.readAllStandardError().toStdString(); }
+
 // ---- the journey -------------------------------------------------------------
 
 void Journey::SetUp() {
@@ -282,6 +297,8 @@ void Journey::TearDown() {
 }
 
 bool Journey::Start(std::vector<std::string> args) {
+    // A program that ended goes before the next one starts, as on the next day.
+    program_.reset();
     arg_store_ = {"korvex"};
     arg_store_.insert(arg_store_.end(), args.begin(), args.end());
     argv_.clear();

@@ -25,6 +25,7 @@ class QAction;
 class QComboBox;
 class QMdiSubWindow;
 class QMenu;
+class QProcess;
 class QTimer;
 class QWidget;
 
@@ -73,6 +74,14 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 // Writes `text` as the whole file at `path`, its folder made first; false
 // when it could not be written.
 bool write_file(const std::filesystem::path& path, const std::string& text);
+
+// `korvex -stop` started from another shell, in the journey's environment.
+void start_stop(QProcess& stopper);
+// Whether it ended within a minute; the program goes on handling events
+// meanwhile, and so answers on its socket.
+bool ended(QProcess& stopper);
+// What it said on standard error.
+std::string said(QProcess& stopper);
 
 // A signal window's client as a person sees it, read from the screen.
 struct WindowPicture {
@@ -133,6 +142,7 @@ protected:
 
     // Starts the program with the given arguments, as from a shell in the
     // journey's home; false when it did not come up with its frame shown.
+    // After the program ended, this is the next start, in the same home.
     bool Start(std::vector<std::string> args = {});
     // Runs once the application object exists, before its start-up: what
     // is set up here (a timer) sees the start-up as it happens.

@@ -454,6 +454,51 @@ TEST_F(ProjectCommandsTest, TwoModifiedFilesWithoutProjectYesThenCancelWritesThe
     EXPECT_TRUE(kc::signal_slot_is_valid(slots[0]));
 }
 
+// A modified file is asked about after the modified project answered No;
+// Yes saves the project with its files. Cancel at either question keeps
+// the program open with the project and the file as they were.
+TEST_F(ProjectCommandsTest, TheEndAsksAboutEachModifiedFileAfterTheModifiedProject) {
+    const int kYes = platform::kIdYes, kNo = platform::kIdNo, kCancel = platform::kIdCancel;
+    const struct Case {
+        const char* name;
+        std::vector<int> answers;  // the project's, then the file's
+        bool closes, project_saved, file_written;
+    } cases[] = {
+        {"no_yes", {kNo, kYes}, true, false, true},
+        {"no_no", {kNo, kNo}, true, false, false},
+        {"yes", {kYes}, true, true, true},
+        {"no_cancel", {kNo, kCancel}, false, false, false},
+        {"cancel", {kCancel}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = shell_test::write_sets_file(Path(std::string(c.name) + ".sps"), 1, 2);
+        ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
+        kc::signal_slot_mark_modified();
+        const int slot = kc::signal_slot_active();
+        const auto size_before = fs::file_size(file);
+        const std::string project = Path(std::string(c.name) + ".prj");
+        Loaded(project, false, true);
+        for (int a : c.answers) user->Answer(a);
+        g_closing = 0;
+        EXPECT_EQ(frame->OnClose(), c.closes);
+        std::vector<unsigned> asked{kMsgSaveProject, kMsgSaveSignalFile};
+        asked.resize(c.answers.size());
+        EXPECT_EQ(Codes(), asked);
+        EXPECT_EQ(fs::exists(project), c.project_saved);
+        EXPECT_EQ(fs::file_size(file) > size_before, c.file_written);
+        if (!c.closes) {
+            EXPECT_EQ(kc::g_project_open, 1);
+            EXPECT_EQ(kc::g_project_modified, 1);
+            EXPECT_EQ(kc::signal_slot_is_modified(slot), 1);
+            kc::signal_slot_clear_modified(slot);
+            frame->CloseAllWindows();
+        }
+        user.reset();  // the old one lets go of the message boxes first
+        user = std::make_unique<ku::test::ScriptedUser>();
+    }
+}
+
 TEST_F(ProjectCommandsTest, ARefusingWindowRefusesTheEndOfTheSession) {
     auto* window = dynamic_cast<CStandInSignalWindow*>(frame->CreateSignalWindow(0, "w"));
     ASSERT_NE(window, nullptr);

@@ -13,6 +13,11 @@
 #include <QProcess>
 #include <cstdio>
 #include <QTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -431,6 +436,122 @@ TEST_F(StartupTest, AnInstanceRunsTheStopCommandThenClosesAndAnswersEach) {
         EXPECT_EQ(answers, (std::vector<QByteArray>{"korvex", "done", "refused", closes ? "done" : "kept"}));
         // A closing instance is not found again; a kept one is.
         EXPECT_EQ(QFile::exists(path), !closes);
+    }
+}
+
+// The asker of a close may go while the user is asked (its own wait ran
+// out, or it was stopped): the close runs to its end, nothing answers the
+// gone asker, and a kept instance still serves the next one.
+TEST_F(StartupTest, ACloseWhoseAskerWentWhileTheUserWasAskedRunsToItsEnd) {
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        std::atomic<bool> asked{false}, gone{false};
+        int closes_run = 0;
+        QObject* channel = nullptr;
+        CInstanceServer server(nullptr, [&] {
+            if (++closes_run > 1) return closes;  // answered at once
+            asked = true;
+            // The question is open until the asker's connection is gone here too.
+            QEventLoop question;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (gone && channel->findChildren<QLocalSocket*>().isEmpty()) question.quit();
+            });
+            poll.start(5);
+            question.exec();
+            return closes;
+        });
+        channel = &server;
+        ASSERT_TRUE(server.Listen());
+        const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
+        ku::test::run_in_worker([&] {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            // As "-stop" asks: after the greeting.
+            if (socket.waitForConnected(5000) && socket.waitForReadyRead(5000)) {
+                socket.write("close\n");
+                socket.waitForBytesWritten(5000);
+                while (!asked) std::this_thread::yield();
+                socket.abort();
+            }
+            gone = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closes_run == 1 && channel->findChildren<QLocalSocket*>().isEmpty(); }));
+        EXPECT_EQ(QFile::exists(path), !closes);
+        if (closes) continue;
+        std::vector<QByteArray> answers;
+        ku::test::run_in_worker([&] {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (!socket.waitForConnected(5000)) return;
+            socket.write("close\n");
+            socket.waitForBytesWritten(5000);
+            while (answers.size() < 2 && (socket.canReadLine() || socket.waitForReadyRead(5000)))
+                answers.push_back(socket.readLine().trimmed());
+        });
+        EXPECT_EQ(answers, (std::vector<QByteArray>{"korvex", "kept"}));
+        EXPECT_EQ(closes_run, 2);
+    }
+}
+
+// Two askers at once: the second close waits until the first one's
+// question was answered, so the user is never asked twice over; once the
+// program closes, the second is told "done" without a second close.
+TEST_F(StartupTest, TwoClosesAtOnceRunOneAfterTheOther) {
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        std::atomic<bool> asked{false}, second_sent{false};
+        int running = 0, deepest = 0, closes_run = 0;
+        QObject* channel = nullptr;
+        CInstanceServer server(nullptr, [&] {
+            ++closes_run;
+            deepest = std::max(deepest, ++running);
+            if (!asked.exchange(true)) {
+                // The question is open until the second request has come in.
+                QEventLoop question;
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    if (closes_run > 1) question.quit();  // the second did not wait
+                    if (!second_sent) return;
+                    for (QLocalSocket* s : channel->findChildren<QLocalSocket*>())
+                        if (s->canReadLine()) question.quit();
+                });
+                poll.start(5);
+                question.exec();
+                QCoreApplication::processEvents();
+            }
+            --running;
+            return closes;
+        });
+        channel = &server;
+        ASSERT_TRUE(server.Listen());
+        const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
+        std::vector<QByteArray> answers;
+        ku::test::run_in_worker([&] {
+            QLocalSocket first, second;
+            const auto line = [&](QLocalSocket& socket) {
+                while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+                }
+                answers.push_back(socket.readLine().trimmed());
+            };
+            const auto ask_close = [&](QLocalSocket& socket) {
+                socket.connectToServer(path);
+                if (!socket.waitForConnected(5000)) return;
+                line(socket);  // the greeting
+                socket.write("close\n");
+                socket.waitForBytesWritten(5000);
+            };
+            ask_close(first);
+            while (!asked) std::this_thread::yield();
+            ask_close(second);
+            second_sent = true;
+            line(first);
+            line(second);
+        });
+        const QByteArray answer = closes ? "done" : "kept";
+        EXPECT_EQ(answers, (std::vector<QByteArray>{"korvex", "korvex", answer, answer}));
+        EXPECT_EQ(deepest, 1) << "a close ran inside another one's question";
+        EXPECT_EQ(closes_run, closes ? 1 : 2);
     }
 }
 

@@ -1,0 +1,197 @@
+// Journeys of the program's end: what it asks about a modified project and
+// modified files, by "Beenden" and by "-stop" from another shell, and what
+// the next start finds.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+
+#include "core/config/program_state.h"
+#include "journey.h"
+#include "shell/main_frame.h"
+#include "ui/controls/multi_column_combo_box.h"
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+namespace journey {
+namespace {
+
+constexpr uint32_t kPlaceMarker = 32861, kFindMarker = 32877;
+constexpr QRgb kBarGrey = qRgb(0x80, 0x80, 0x80);
+
+// The x of the lines a time-difference bar draws down through the rows:
+// columns below the label band in the bars' grey at least a tenth of the
+// way and in grey or dark ink nearly all of it; one x per line.
+std::vector<int> bar_lines(const WindowPicture& p) {
+    std::vector<int> out;
+    if (p.names.empty()) return out;
+    const int top = std::max(0, p.names.front().first - 8);
+    for (int x = p.area_left; x < p.area_right; ++x) {
+        int grey = 0, ink = 0;
+        for (int y = top; y < p.area_bottom; ++y) {
+            const QRgb c = p.image.pixel(x, y);
+            grey += c == kBarGrey;
+            ink += c == kBarGrey || std::max({qRed(c), qGreen(c), qBlue(c)}) < 110;
+        }
+        const int height = p.area_bottom - top;
+        if (ink * 10 >= height * 9 && grey * 10 >= height && (out.empty() || x > out.back() + 2)) out.push_back(x);
+    }
+    return out;
+}
+
+// The picture with the cursor moved aside, where it covers no bar line.
+WindowPicture with_cursor_aside(QMdiSubWindow* window) {
+    WindowPicture p = read_window(window);
+    click_in_window(window, QPoint(p.area_left + 4, p.area_bottom / 2));
+    return read_window(window);
+}
+
+// A free bar from `from` to `to`: Ctrl+Y at the cursor, then a drag.
+void make_bar(QMdiSubWindow* window, int from, int to, int y) {
+    click_in_window(window, QPoint(from, y));
+    press_key(Qt::Key_Y, Qt::ControlModifier);
+    const auto [target, at] = content_at(window, QPoint(from, y));
+    const QPoint offset = at - QPoint(from, y);
+    QTest::mouseMove(target, at);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+    for (int x = from + 4; x <= to; x += 4) QTest::mouseMove(target, QPoint(x, y) + offset);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(to, y) + offset);
+}
+
+// The notes the marker search lists for the active window.
+std::vector<std::string> listed_markers(ModalAnswers& modal, const std::function<void()>& open_search) {
+    std::vector<std::string> listed;
+    modal.Then([&](QWidget* dialog) {
+        auto* markers = qobject_cast<korvex::ui::controls::CMultiColumnComboBox*>(control(dialog, 1292));
+        if (markers)
+            for (int r = 1; r < markers->Rows().RowCount(); ++r) listed.push_back(markers->Rows().Text(r, 0));
+        click(button_by_id(dialog, 2));
+        ASSERT_NE(markers, nullptr) << "no marker list";
+    });
+    open_search();
+    if (!modal.Done()) {
+        ADD_FAILURE() << "the marker search did not show";
+        modal.Clear();
+    }
+    return listed;
+}
+
+// A recorded file gets a marker with its note and a bar while the project
+// is modified too: the end asks about the project, then about the file.
+// "Nein" for the project, "Ja" for the file: the next start shows the file
+// with its marker and bar.
+TEST_F(Journey, EndAsksAboutAModifiedFileAfterTheModifiedProject) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = Reopen(recorded);
+    ASSERT_NE(window, nullptr) << "the file is not shown";
+    const WindowPicture shown = read_window(window);
+    const int width = shown.area_right - shown.area_left;
+    ASSERT_GT(width, 300);
+    const int y = shown.area_bottom / 2;
+
+    click(control(window, 1050));
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, kPlaceMarker);
+    modal.Then([](QWidget* note) {
+        QWidget* edit = control(note, 1050);
+        ASSERT_NE(edit, nullptr) << "no note field";
+        QTest::keyClicks(edit, QStringLiteral("Ventil auf"));
+        // A click beside the note commits it.
+        QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    });
+    click_in_window(window, QPoint(shown.area_left + width / 3, y));
+    ASSERT_TRUE(modal.Done()) << "no note to write";
+    make_bar(window, shown.area_left + width / 2, shown.area_left + width * 3 / 4, y);
+    const std::vector<int> lines = bar_lines(with_cursor_aside(window));
+    SaveScreen("journey_marker_and_bar_before_the_end");
+    ASSERT_EQ(lines.size(), 2u) << "the bar was not made; lines at " << ::testing::PrintToString(lines);
+
+    const QString file_name = QString::fromStdString(fs::path(recorded).filename().string());
+    QString project_question, file_question;
+    modal.Then([&](QWidget* question) {
+        project_question = qobject_cast<QMessageBox*>(question)->text();
+        answer(question, QMessageBox::No);
+    });
+    modal.Then([&](QWidget* question) {
+        file_question = qobject_cast<QMessageBox*>(question)->text();
+        SaveScreen("journey_end_asks_about_the_file");
+        answer(question, QMessageBox::Yes);
+    });
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(project_question.contains(QStringLiteral("Projekt"))) << project_question.toStdString();
+    EXPECT_TRUE(file_question.contains(file_name)) << "the end did not ask about " << file_name.toStdString()
+                                                   << "; asked: " << file_question.toStdString();
+    modal.Clear();
+
+    ASSERT_TRUE(Start());
+    OpenSignalFile(recorded);
+    QMdiSubWindow* again = nullptr;
+    for (QMdiSubWindow* w : SignalWindows())
+        if (w->windowTitle().contains(file_name)) again = w;
+    ASSERT_NE(again, nullptr) << "the file is not shown after the next start";
+    const std::vector<int> lines_again = bar_lines(with_cursor_aside(again));
+    SaveScreen("journey_marker_and_bar_after_the_next_start");
+    EXPECT_EQ(lines_again.size(), 2u) << "the bar is gone; lines at " << ::testing::PrintToString(lines_again);
+    const std::vector<std::string> markers = listed_markers(
+        modal, [&] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kFindMarker); });
+    EXPECT_EQ(markers, std::vector<std::string>{"Ventil auf"});
+    // The project lists the file it showed.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// "-stop" meets the question about the modified project, and the asking
+// process is gone before the question is answered. Each answer is taken as
+// at any end: Abbrechen keeps the program with the project still modified,
+// Ja saves it, Nein leaves it; the next start opens the project.
+TEST_F(Journey, StopWhoseAskerIsGoneBeforeTheAnswer) {
+    const struct {
+        int button;
+        bool ends;
+        const char* screen;
+    } rows[] = {
+        {QMessageBox::Cancel, false, "journey_stop_gone_cancel"},
+        {QMessageBox::Yes, true, "journey_stop_gone_yes"},
+        {QMessageBox::No, true, "journey_stop_gone_no"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        if (!Frame()) {
+            const bool again = !ProjectFolder().empty();
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(!again || kc::g_project_open) << "the next start opened no project";
+        }
+        ASSERT_FALSE(MakeRecording(1).empty());
+        QProcess stopper;
+        modal.Then([&](QWidget* question) {
+            stopper.kill();
+            ASSERT_TRUE(ended(stopper));
+            // While the person reads the question, the program handles the
+            // asker's going.
+            wait_for([] { return false; }, 1000);
+            SaveScreen(row.screen);
+            answer(question, row.button);
+        });
+        if (row.ends) {
+            EXPECT_EQ(RunUntilEnd([&] { start_stop(stopper); }), 0) << "the program did not end";
+        } else {
+            start_stop(stopper);
+            EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 60000)) << "no question came";
+            EXPECT_TRUE(Frame() && Frame()->isVisible()) << "the cancelled end went on";
+            EXPECT_EQ(kc::g_project_modified, 1) << "the cancelled end dropped the project's changes";
+        }
+        EXPECT_TRUE(modal.Done()) << "the question was not asked";
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(kc::g_project_open, 1) << "the next start opened no project";
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace
+}  // namespace journey
