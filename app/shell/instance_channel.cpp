@@ -137,7 +137,7 @@ void CInstanceServer::AnswerLater(const QPointer<QLocalSocket>& socket) {
 }
 
 void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
-    if (busy_) {
+    if (busy_ || held_) {
         waiting_.push_back(socket);
         return;
     }
@@ -149,6 +149,15 @@ void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
         socket->flush();
     }
     busy_ = false;
+    AnswerWaiting();
+}
+
+void CInstanceServer::Release() {
+    held_ = false;
+    AnswerWaiting();
+}
+
+void CInstanceServer::AnswerWaiting() {
     std::vector<QPointer<QLocalSocket>> waiting;
     waiting.swap(waiting_);
     for (const QPointer<QLocalSocket>& w : waiting)

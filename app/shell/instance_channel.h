@@ -33,6 +33,10 @@ public:
     // False, with the reason on standard error, when others cannot reach
     // this instance.
     bool Listen();
+    // Requests wait while held: a program that is still starting (a box of
+    // its start may show) answers once it has started.
+    void Hold() { held_ = true; }
+    void Release();
 
 private:
     void Serve();
@@ -41,12 +45,14 @@ private:
     // asks the user, and the asker may go meanwhile, its socket with it.
     void Answer(const QPointer<QLocalSocket>& socket);
     void AnswerLater(const QPointer<QLocalSocket>& socket);
+    void AnswerWaiting();
     QByteArray Run(const QByteArray& request);
     QLocalServer* server_;
     std::function<void(uint32_t)> command_;
     std::function<bool()> close_;
     // While a request runs, others wait for it: two closes never ask at once.
     bool busy_ = false;
+    bool held_ = false;
     std::vector<QPointer<QLocalSocket>> waiting_;
     bool closed_ = false;
 };

@@ -91,9 +91,21 @@ bool CKorvexApp::InitInstance() {
     ku::set_help_service(help_.get());
     ku::install_platform_help();
     const bool ctrl = ctrl_held ? ctrl_held() : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
-    LoadRecentFileLists();
     CommandLineOptions options = scan_command_line(args_);
     options.start_folder = start_folder_;
+    if (!options.stop) {
+        // Other instances find this one before any box of its start can show,
+        // and are answered once it has started.
+        instance_server_ = std::make_unique<CInstanceServer>(
+            [this](uint32_t command) {
+                // As a menu command: nothing when it is disabled (no recording runs).
+                if (commands_.Evaluate(command).Enabled()) SendCommand(command);
+            },
+            [this] { return !frame_ || frame_->close(); });
+        instance_server_->Hold();
+        instance_server_->Listen();
+    }
+    LoadRecentFileLists();
     if (options.stop) {
         const StopOutcome outcome = stop_other_instances();
         if (!outcome.error.empty()) std::fprintf(stderr, "-stop refused: %s\n", outcome.error.c_str());
@@ -133,14 +145,7 @@ bool CKorvexApp::InitInstance() {
     commands_.UpdateAll();
     commands_.StartIdleUpdates(frame_.get());
     open_start_file(options, platform::program_dir(), [this](uint32_t command) { SendCommand(command); });
-    // Other instances find this one once it has started.
-    instance_server_ = std::make_unique<CInstanceServer>(
-        [this](uint32_t command) {
-            // As a menu command: nothing when it is disabled (no recording runs).
-            if (commands_.Evaluate(command).Enabled()) SendCommand(command);
-        },
-        [this] { return !frame_ || frame_->close(); });
-    instance_server_->Listen();
+    instance_server_->Release();
     return true;
 }
 

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/config/program_state.h"
 #include "journey.h"
@@ -191,6 +194,48 @@ TEST_F(Journey, StopWhoseAskerIsGoneBeforeTheAnswer) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(kc::g_project_open, 1) << "the next start opened no project";
     EXPECT_EQ(Exit(), 0);
+}
+
+// "-stop" while the program shows a box of its start (a damaged file named
+// on the command line, a settings store it cannot read): it is not told
+// "stopped" while nothing stopped; it waits for the box, and the program
+// then closes and "-stop" ends with 0.
+TEST_F(Journey, StopWaitsForAnInstanceThatShowsAStartUpBox) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(const fs::path& home)> prepare;
+    } rows[] = {
+        {"a damaged file on the command line", {"data/broken.sps"},
+         [](const fs::path& home) {
+             ASSERT_TRUE(write_file(home / "data" / "broken.sps", "not a recording, cut off in the middle of"));
+         }},
+        {"an unreadable settings store", {},
+         [](const fs::path& home) {
+             ASSERT_TRUE(write_file(home / "registry", "<?xml version=\"1.0\"?>\n<settings language=\"1\"/>\n"));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.prepare(Home());
+        QProcess stopper;
+        bool stopper_waited = false;
+        modal.Then([&](QWidget* box) {
+            start_stop(stopper);
+            // While the person reads the box, "-stop" must not give up.
+            stopper_waited = !wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 3000);
+            SaveScreen("journey_stop_during_a_start_up_box");
+            click(button(box, QStringLiteral("OK")));
+        });
+        ASSERT_TRUE(Start(row.args));
+        ASSERT_TRUE(modal.Done()) << "no box at the start";
+        EXPECT_TRUE(stopper_waited) << "-stop ended while the box showed: " << said(stopper);
+        EXPECT_EQ(RunUntilEnd([] {}), 0) << "the program did not close";
+        ASSERT_TRUE(ended(stopper));
+        EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+        fs::remove(Home() / "data" / "broken.sps");  // damaged on purpose: not for the suite's file check
+        fs::remove(Home() / "registry");
+    }
 }
 
 }  // namespace
