@@ -138,9 +138,9 @@ TEST_F(Journey, ChoosingAShownFileLeavesTheUserFolders) {
 
 // A project saved with a signal-file folder that is gone when it is opened
 // again: the opening says which folder is missing and which one the
-// program keeps using, and that is the user's own, not a folder that does
-// not exist either.
-TEST_F(Journey, AProjectWhoseFolderIsGoneKeepsTheUsersAndSaysSo) {
+// program uses instead, the project's own folder, never one that does not
+// exist either.
+TEST_F(Journey, AProjectWhoseFolderIsGoneSaysWhichFolderItUses) {
     const auto set_signal_folder = [this](const fs::path& folder) {
         modal.Then([folder](QWidget* dialog) {
             type_into(control(dialog, 1050), QString::fromStdString(folder.string()));
@@ -162,16 +162,13 @@ TEST_F(Journey, AProjectWhoseFolderIsGoneKeepsTheUsersAndSaysSo) {
     MakeDemoProject();
     ASSERT_FALSE(HasFatalFailure());
     const fs::path gone = Home() / "weg";
-    const fs::path users = Home() / "signale";
     fs::create_directories(gone);
-    fs::create_directories(users);
     set_signal_folder(gone);
     ClickMenu(QStringLiteral("Projekt"), 32778);
     const std::string project = kc::g_project_file;
     ASSERT_NE(bytes_of_file(project).find(gone.string() + "/"), std::string::npos) << "the project lacks its folder";
 
     fs::remove_all(gone);
-    set_signal_folder(users);
     QString told;
     modal.Then([&](QWidget* box) {
         SaveScreen("journey_folders_project_folder_gone");
@@ -183,9 +180,10 @@ TEST_F(Journey, AProjectWhoseFolderIsGoneKeepsTheUsersAndSaysSo) {
     ASSERT_TRUE(kc::g_project_open.load());
     EXPECT_TRUE(modal.Done()) << "the opening said nothing of the missing folder";
     modal.Clear();
+    const std::string used = shown_signal_folder();
+    EXPECT_TRUE(same_folder(used, ProjectFolder().string())) << used;
     EXPECT_TRUE(told.contains(QString::fromStdString(gone.string()))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QString::fromStdString(users.string()))) << told.toStdString();
-    EXPECT_EQ(shown_signal_folder(), users.string());
+    EXPECT_TRUE(told.contains(QString::fromStdString(used))) << told.toStdString();
     EXPECT_EQ(Exit(), 0);
 }
 
