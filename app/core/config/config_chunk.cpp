@@ -452,10 +452,11 @@ bool ends_with_no_case(const std::string& text, std::string_view end) {
     return true;
 }
 
-// A stored folder setting may name a file in it (the last recording, the
-// project file): then the file's folder is the one that must exist.
-bool stored_folder_exists(const std::string& path, std::string_view file_extension) {
-    return folder_exists(ends_with_no_case(path, file_extension) ? folder_of_file(path) : path);
+// The folder a stored folder setting stands for: itself, or the folder of
+// the file it names (the last recording, the project file; with no
+// extension always a file, the export file).
+std::string folder_named(const std::string& path, std::string_view file_extension) {
+    return ends_with_no_case(path, file_extension) ? folder_of_file(path) : path;
 }
 
 template <size_t N>
@@ -1032,24 +1033,22 @@ bool stage_chunk(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
 void take_stored_folders(const ConfigChunkEnv& env, const Staged& st, SettingsBlock& s) {
     const bool keep_own = env.missing_folder == ConfigChunkEnv::MissingFolder::kKeepOwn;
     // Whether the field changed.
-    const auto take = [&](char(&field)[kSettingsPathSize], const std::string& stored, bool exists,
+    const auto take = [&](char(&field)[kSettingsPathSize], const std::string& stored, std::string_view extension,
                           const std::string& program_fallback) {
-        if (exists) {
+        if (folder_exists(folder_named(stored, extension))) {
             set_field(field, stored);
             return true;
         }
         if (!keep_own) set_field(field, program_fallback);
-        if (env.missing_folders && !stored.empty()) env.missing_folders->push_back({stored, field});
+        if (env.missing_folders && !stored.empty())
+            env.missing_folders->push_back({folder_named(stored, extension), folder_named(field, extension)});
         return !keep_own;
     };
-    if (take(s.signal_file_path, st.stored_signal_path, stored_folder_exists(st.stored_signal_path, ".sps"),
-             env.program_folder + "Signal/"))
+    if (take(s.signal_file_path, st.stored_signal_path, ".sps", env.program_folder + "Signal/"))
         set_field(s.signal_dialog_folder, s.signal_file_path);
-    if (take(s.project_path, st.stored_project_path, stored_folder_exists(st.stored_project_path, ".prj"),
-             env.program_folder + "Project/"))
+    if (take(s.project_path, st.stored_project_path, ".prj", env.program_folder + "Project/"))
         set_field(s.project_dialog_folder, s.project_path);
-    take(s.export_file, st.stored_export_file, folder_exists(folder_of_file(st.stored_export_file)),
-         env.program_folder);
+    take(s.export_file, st.stored_export_file, "", env.program_folder);
 }
 
 }  // namespace
