@@ -147,6 +147,9 @@ void CDirectoriesDlg::OnBrowseProject() {
 void CDirectoriesDlg::OnOK() {
     if (project_changed) take_folder(project_edit_, kc::g_project_path, sizeof kc::g_project_path);
     if (signal_changed) take_folder(signal_edit_, kc::g_signal_file_path, sizeof kc::g_signal_file_path);
+    // The open dialogs start in the folders just set, as after the options.
+    kc::copy_text_field(kc::g_signal_dialog_folder, sizeof kc::g_signal_dialog_folder, kc::g_signal_file_path);
+    kc::copy_text_field(kc::g_project_dialog_folder, sizeof kc::g_project_dialog_folder, kc::g_project_path);
     platform::Registry& reg = platform::Registry::instance();
     reg.set_string(kc::kSettingsKey, "ProjectPath", setting_text(kc::g_project_path, sizeof kc::g_project_path));
     reg.set_string(kc::kSettingsKey, "SignalfilePath",

@@ -215,8 +215,6 @@ void CMainFrame::StartRecordingSteps() {
         message(kMsgMaskedEqualConditions) != platform::kIdYes)
         return;
     kc::g_recording_state = kc::kStateIdle;
-    // Taken before a file's stored configuration brings the folder it was
-    // recorded in, which need not exist here.
     const std::string signal_file_folder = kc::g_signal_file_path;
     if (kc::g_project_open) {
         kc::signal_slot_activate(kc::kProjectSlot, 0);

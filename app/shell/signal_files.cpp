@@ -293,8 +293,7 @@ void CMainFrame::OnOpenSignalFile() {
     kc::g_draw_semaphore.wait();
     OpenSignalFile(path, 0, 0);
     kc::g_draw_semaphore.release();
-    // After the open: the file's settings come with its configuration, and
-    // the folder the user chose is the one to keep.
+    // The next open starts in the folder the user chose.
     const std::string folder = fs::path(path).parent_path().string();
     if (!folder.empty())
         kc::copy_text_field(kc::g_signal_dialog_folder, sizeof kc::g_signal_dialog_folder, folder + "/");

@@ -205,6 +205,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Signaldatei %s kann nicht angezeigt werden: Ihr Treiber %s ist nicht installiert oder kann nicht geladen werden, und kein Platzhaltertreiber steht für ihn ein.",
         "The signal file %s cannot be shown: its driver %s is not installed or cannot be loaded, and no placeholder driver stands in for it.",
         "Le fichier de signaux %s ne peut pas être affiché : son pilote %s n'est pas installé ou ne peut pas être chargé, et aucun pilote de remplacement ne prend sa place."}},
+    {0x00200708u, "ss", {
+        "Der im Projekt gespeicherte Ordner %s existiert hier nicht. Das Programm verwendet weiter %s.",
+        "The folder %s stored in the project does not exist here. The program keeps using %s.",
+        "Le dossier %s enregistré dans le projet n'existe pas ici. Le programme continue d'utiliser %s."}},
     {0x00200706u, "s", {
         "Die Signaldatei %s des Projekts wurde nicht gefunden und wird übersprungen.",
         "The project's signal file %s was not found and is skipped.",

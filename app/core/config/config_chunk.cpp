@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/acquisition/acq_locks.h"
 #include "core/triggers/pseudo_signals.h"
@@ -443,6 +445,20 @@ std::string folder_of_file(const std::string& file) {
     return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
 }
 
+bool ends_with_no_case(const std::string& text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
+    return true;
+}
+
+// The folder a stored folder setting stands for: itself, or the folder of
+// the file it names (the last recording, the project file; with no
+// extension always a file, the export file).
+std::string folder_named(const std::string& path, std::string_view file_extension) {
+    return ends_with_no_case(path, file_extension) ? folder_of_file(path) : path;
+}
+
 template <size_t N>
 void set_field(char (&field)[N], const std::string& text) {
     copy_text_field(field, N, text);
@@ -496,6 +512,7 @@ struct Staged {
     int first_set = 0;
     int filled = 0;
     std::vector<int> driver_signals;  // +1 per signal, by ordinal
+    std::string stored_signal_path, stored_project_path, stored_export_file;
 };
 
 struct SignalLayout {
@@ -878,11 +895,9 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     s.file_split_size = in.i32("the recording settings");
     s.file_split_mode = in.u8("the recording settings");
     s.file_split_interval = sf_get_i64(interval);
-    set_field(s.signal_file_path, folder_exists(signal_path) ? signal_path : env.program_folder + "Signal/");
-    set_field(s.project_path, folder_exists(project_path) ? project_path : env.program_folder + "Project/");
-    set_field(s.export_file, folder_exists(folder_of_file(export_file)) ? export_file : env.program_folder);
-    set_field(s.signal_dialog_folder, s.signal_file_path);
-    set_field(s.project_dialog_folder, s.project_path);
+    st.stored_signal_path = signal_path;
+    st.stored_project_path = project_path;
+    st.stored_export_file = export_file;
     if (s.file_split_mode < 1 || s.file_split_mode > 3) s.file_split_mode = 1;
     if (sf_get_u32(interval) == 0xCDCDCDCD && sf_get_u32(interval + 4) == 0xCDCDCDCD) {
         s.file_split_interval = 6000000;
@@ -1036,6 +1051,30 @@ bool stage_chunk(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
     return true;
 }
 
+// A stored folder that exists here is taken, and the open dialogs start in
+// it; one that does not gives way to the program's folder, or keeps the
+// settings' own when asked, and is listed.
+void take_stored_folders(const ConfigChunkEnv& env, const Staged& st, SettingsBlock& s) {
+    const bool keep_own = env.missing_folder == ConfigChunkEnv::MissingFolder::kKeepOwn;
+    // Whether the field changed.
+    const auto take = [&](char(&field)[kSettingsPathSize], const std::string& stored, std::string_view extension,
+                          const std::string& program_fallback) {
+        if (folder_exists(folder_named(stored, extension))) {
+            set_field(field, stored);
+            return true;
+        }
+        if (!keep_own) set_field(field, program_fallback);
+        if (env.missing_folders && !stored.empty())
+            env.missing_folders->push_back({folder_named(stored, extension), folder_named(field, extension)});
+        return !keep_own;
+    };
+    if (take(s.signal_file_path, st.stored_signal_path, ".sps", env.program_folder + "Signal/"))
+        set_field(s.signal_dialog_folder, s.signal_file_path);
+    if (take(s.project_path, st.stored_project_path, ".prj", env.program_folder + "Project/"))
+        set_field(s.project_dialog_folder, s.project_path);
+    take(s.export_file, st.stored_export_file, "", env.program_folder);
+}
+
 }  // namespace
 
 bool config_chunk_check(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int slot_key,
@@ -1069,11 +1108,7 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
     if (env.settings) {
         SettingsBlock& s = *env.settings;
         s.recording_mode = st.settings.recording_mode;
-        std::memcpy(s.signal_file_path, st.settings.signal_file_path, kSettingsPathSize);
-        std::memcpy(s.project_path, st.settings.project_path, kSettingsPathSize);
-        std::memcpy(s.export_file, st.settings.export_file, kSettingsPathSize);
-        std::memcpy(s.signal_dialog_folder, st.settings.signal_dialog_folder, kSettingsPathSize);
-        std::memcpy(s.project_dialog_folder, st.settings.project_dialog_folder, kSettingsPathSize);
+        if (env.take_folders) take_stored_folders(env, st, s);
         s.file_split_interval = st.settings.file_split_interval;
         s.file_split_size = st.settings.file_split_size;
         s.file_split_mode = st.settings.file_split_mode;
@@ -1129,8 +1164,12 @@ std::vector<uint8_t> serialize_live_configuration(int active_slot) {
     return env.record ? config_chunk_write(env, active_slot) : std::vector<uint8_t>{};
 }
 
-bool deserialize_live_configuration(const uint8_t* chunk, size_t length, int slot_key, std::string* error) {
+bool deserialize_live_configuration(const uint8_t* chunk, size_t length, int slot_key, std::string* error,
+                                    std::vector<StoredFolderMissing>* take_folders) {
     ConfigChunkEnv env = live_chunk_env();
+    env.take_folders = take_folders != nullptr;
+    env.missing_folder = ConfigChunkEnv::MissingFolder::kKeepOwn;
+    env.missing_folders = take_folders;
     return config_chunk_read(env, chunk, length, slot_key, error);
 }
 

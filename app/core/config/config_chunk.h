@@ -43,6 +43,11 @@ constexpr size_t chunk_signal_record_size(int sets, int triggers) {
 // owns it (the acquisition system), null when there is none.
 extern CPseudoSignalTable* g_computed_signals;
 
+// A folder a chunk stores that does not exist here, and what holds instead.
+struct StoredFolderMissing {
+    std::string stored, kept;
+};
+
 // Everything the chunk is written from and read into. live_chunk_env() fills
 // it from the program's globals; tests hand their own parts.
 struct ConfigChunkEnv {
@@ -54,6 +59,16 @@ struct ConfigChunkEnv {
     uint8_t* display_modes = nullptr;       // kWindowCount entries; null: not kept
     std::vector<SoftDriverSlot*> drivers;   // the loaded driver slots, in load order
     std::string program_folder;             // fallback of stored folders that are gone
+    // Whether the stored folders (signal files, projects, export file)
+    // replace the settings' own. Only opening a project takes them: a shown
+    // file's configuration never changes the user's folders.
+    bool take_folders = true;
+    // What a stored folder that does not exist here gives: the program
+    // folder's "Signal/", "Project/" and the program folder, or the value
+    // the settings hold already.
+    enum class MissingFolder { kProgramFolder, kKeepOwn };
+    MissingFolder missing_folder = MissingFolder::kProgramFolder;
+    std::vector<StoredFolderMissing>* missing_folders = nullptr;  // listed here when given
     int16_t signal_bin_default = 15;        // row height of a bit signal
     std::function<void()> after_read;       // e.g. rebuild the trigger trees
 };
@@ -78,9 +93,13 @@ bool config_chunk_check(const ConfigChunkEnv& env, const uint8_t* chunk, size_t 
                         std::string* error = nullptr);
 
 // The live configuration's chunk for the active slot, and reading one into
-// the live configuration (the trigger trees are rebuilt afterwards).
+// the live configuration (the trigger trees are rebuilt afterwards). The
+// user's folders stay as they are unless `take_folders` is given (opening a
+// project): then the stored ones that exist here are taken, and those that
+// do not are listed there and leave the user's in place.
 std::vector<uint8_t> serialize_live_configuration(int active_slot);
-bool deserialize_live_configuration(const uint8_t* chunk, size_t length, int slot_key, std::string* error = nullptr);
+bool deserialize_live_configuration(const uint8_t* chunk, size_t length, int slot_key, std::string* error = nullptr,
+                                    std::vector<StoredFolderMissing>* take_folders = nullptr);
 
 // Old value formats by their low four bits, as the older layouts stored them.
 uint16_t chunk_convert_old_value_format(uint16_t type, uint16_t old_format);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
 #include "core/acquisition/driver_config.h"
 #include "core/config/program_settings.h"
 #include "core/triggers/pseudo_signals.h"
@@ -203,8 +204,9 @@ int project_file_load(const std::string& name, int allowed, std::string* error) 
         set_error(error, name + ": the drivers of the project could not be set up");
         return kProjectDriversFailed;
     }
+    std::vector<StoredFolderMissing> missing;
     if (chunk.length) {
-        if (!deserialize_live_configuration(chunk.data, chunk.length, kProjectSlot, &why)) {
+        if (!deserialize_live_configuration(chunk.data, chunk.length, kProjectSlot, &why, &missing)) {
             set_error(error, name + ": " + why);
             return kProjectBadBlock;
         }
@@ -216,6 +218,10 @@ int project_file_load(const std::string& name, int allowed, std::string* error) 
         project_slot_open();
         if (files.length) open_signal_files_from_project(files.data, files.length, folder_of(name));
     }
+    // Told once the project is open, so the user knows which folder the
+    // program uses instead of the project's.
+    for (const StoredFolderMissing& m : missing)
+        display_message(kMsgProjectFolderMissing, intptr_t(m.stored.c_str()), intptr_t(m.kept.c_str()));
     g_last_project = name;
     return kProjectLoaded;
 }

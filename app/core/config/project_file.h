@@ -29,6 +29,8 @@ inline constexpr int kProjectCannotOpen = -16;
 inline constexpr int kProjectOlderKind = -20;
 inline constexpr int kProjectMajor4 = -21;
 inline constexpr int kProjectDriversFailed = 0x20100207;
+// A folder the project stores does not exist here (stored, kept instead).
+inline constexpr unsigned kMsgProjectFolderMissing = 0x200708;
 
 // The last project saved or loaded (written to the registry at exit).
 extern std::string g_last_project;

@@ -266,9 +266,14 @@ TEST_F(ImportDialog, RunImportsEveryLineWhileTheListHoldsOnePage) {
         click(&d, ui::kIdOk);
         return d.result();
     });
+    // The user's signal-file folder lies elsewhere than the table.
+    const std::string users_folder = "/home/nutzer/signale/";
+    korvex::core::copy_text_field(korvex::core::g_signal_file_path, sizeof korvex::core::g_signal_file_path,
+                                  users_folder);
     CImportServices services(korvex::core::analysis_services());
     std::string signal_file;
     ASSERT_EQ(services.RunTextImport(&signal_file), 0) << (seen(user_).empty() ? "" : seen(user_)[0]);
+    EXPECT_EQ(users_folder, korvex::core::g_signal_file_path);
     EXPECT_EQ(filters, (QStringList{"(*.csv)", "(*.txt)"}));
     EXPECT_EQ(suffix, "txt");
     EXPECT_GT(page, 0);

@@ -119,6 +119,68 @@ TEST(ConfigChunk, RoundTripKeepsEveryStoredFieldAndIsSizedExactly) {
     EXPECT_EQ(chunk, config_chunk_write(dst.env, 20));
 }
 
+// Whose folders a chunk leaves in the settings: a shown file's reading
+// leaves the user's alone, existing or not; a project's takes those that
+// exist here (a recording's file name counts by its folder) and lists one
+// that is gone, which keeps the user's or gives the program folder's.
+TEST(ConfigChunk, StoredFoldersReachTheSettingsOnlyWhenTakenAndPresent) {
+    using Missing = ConfigChunkEnv::MissingFolder;
+    Drivers d;
+    const std::string here = temp_folder("folders");
+    const std::string gone = here + "weg/";
+    const std::string users = "/home/nutzer/signale/";
+    // With the signal-file folder gone, the export file's folder is gone
+    // too: both are listed by their folders.
+    struct Case {
+        const char* what;
+        bool take;
+        Missing missing;
+        std::string stored, expected;
+        bool listed;
+        std::string export_kept;
+    };
+    const Case cases[] = {
+        {"a shown file's folder", false, Missing::kKeepOwn, here, users, false, ""},
+        {"a shown file's folder that is gone", false, Missing::kProgramFolder, gone, users, false, ""},
+        {"a project's folder", true, Missing::kKeepOwn, here, here, false, ""},
+        {"a project's last recording", true, Missing::kKeepOwn, here + "anlage_0001.SPS", here + "anlage_0001.SPS",
+         false, ""},
+        {"a project's folder that is gone", true, Missing::kKeepOwn, gone, users, true, users},
+        {"a project's folder that is gone, program fallback", true, Missing::kProgramFolder, gone,
+         "/opt/korvex/Signal/", true, "/opt/korvex/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Side src(d.list());
+        rich_chunk(src, here);
+        std::strcpy(src.settings.signal_file_path, c.stored.c_str());
+        if (c.listed) std::strcpy(src.settings.export_file, (gone + "export.csv").c_str());
+        const std::vector<uint8_t> chunk = config_chunk_write(src.env, 20);
+
+        Side dst(d.list());
+        std::strcpy(dst.settings.signal_file_path, users.c_str());
+        std::strcpy(dst.settings.signal_dialog_folder, users.c_str());
+        std::strcpy(dst.settings.export_file, (users + "export.txt").c_str());
+        std::vector<StoredFolderMissing> missing;
+        dst.env.take_folders = c.take;
+        dst.env.missing_folder = c.missing;
+        dst.env.missing_folders = &missing;
+        ASSERT_TRUE(config_chunk_read(dst.env, chunk.data(), chunk.size(), 20));
+        EXPECT_EQ(c.expected, dst.settings.signal_file_path);
+        EXPECT_EQ(c.expected, dst.settings.signal_dialog_folder);
+        EXPECT_EQ(c.take ? here : std::string(), dst.settings.project_path);
+        // The recording settings beside the folders come in every case.
+        EXPECT_EQ(3, dst.settings.recording_mode);
+        ASSERT_EQ(c.listed ? 2u : 0u, missing.size());
+        if (c.listed) {
+            EXPECT_EQ(gone, missing[0].stored);
+            EXPECT_EQ(c.expected, missing[0].kept);
+            EXPECT_EQ(gone, missing[1].stored);
+            EXPECT_EQ(c.export_kept, missing[1].kept);
+        }
+    }
+}
+
 TEST(ConfigChunk, TriggerCommentsTravelInTheirOwnSectionAfterTheContent) {
     Drivers d;
     const std::string folder = temp_folder("comments");
