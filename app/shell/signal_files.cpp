@@ -45,6 +45,8 @@ constexpr unsigned kMsgOpenWhileRecording = 0x210114;
 constexpr unsigned kMsgAlreadyOpen = 0x200603;
 constexpr unsigned kMsgTooManyWindows = 0x810134;
 constexpr unsigned kMsgNoData = 0x20100604;
+constexpr unsigned kMsgNoDataRemoved = 0x20100607;
+constexpr unsigned kMsgNoSignalToShow = 0x20100608;
 constexpr unsigned kMsgObsoleteFormat = 0x20100605;
 constexpr unsigned kMsgFileMissing = 0x20100502;
 constexpr unsigned kMsgNoConversionRecording = 0x20100802;
@@ -186,6 +188,10 @@ void CMainFrame::ShowOpenedFile(int slot, const std::string& path, int flags) {
         for (kc::OnlineSet& s : r.online_sets)
             if (s.owner_key == slot && (s.flags_word == 0 || s.flags_word == 1)) s.flags_word = 2;
     ShowFileInWindows(slot, flags);
+    int shown_members = 0;
+    for (const kc::OnlineSet& s : r.online_sets)
+        if (s.owner_key == slot) shown_members += s.member_count;
+    if (shown_members == 0) message(kMsgNoSignalToShow, path);
     if (CKorvexApp* app = CKorvexApp::Instance()) app->AddToRecentFileList(path);
     kc::g_project_modified = 1;
     kc::signal_slot_clear_modified(slot);
@@ -261,7 +267,13 @@ int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
         int slot = -1;
         switch (kc::signal_file_open_into_slot(path, &slot, -1, -1)) {
             case kc::kSlotOpened: ShowOpenedFile(slot, path, flags); break;
-            case kc::kSlotNoData: message(kMsgNoData, path); break;
+            case kc::kSlotNoData:
+                // A torn recording with nothing in it is removed by the open.
+                if (fs::exists(path))
+                    message(kMsgNoData, path);
+                else
+                    message(kMsgNoDataRemoved, path);
+                break;
             case kc::kSlotOldMagic: message(kMsgObsoleteFormat); break;
             case kc::kSlotMissing: message(kMsgFileMissing, path); result = 0; break;
             // The activation said why; the file itself is sound.

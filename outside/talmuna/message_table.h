@@ -221,6 +221,14 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Signaldatei enthält keine Daten.",
         "The signal file holds no data.",
         "Le fichier de signaux ne contient aucune donnée."}},
+    {0x20100607u, "s", {
+        "Die Signaldatei %s enthält keine Daten: Die Aufzeichnung wurde abgebrochen, bevor etwas aufgezeichnet war. Die Datei wurde entfernt.",
+        "The signal file %s holds no data: the recording ended before anything was recorded. The file was removed.",
+        "Le fichier de signaux %s ne contient aucune donnée : l'enregistrement s'est interrompu avant que quoi que ce soit soit enregistré. Le fichier a été supprimé."}},
+    {0x20100608u, "s", {
+        "Die Signaldatei %s enthält kein Signal, das in einem Fenster angezeigt werden kann.",
+        "The signal file %s holds no signal that a window could show.",
+        "Le fichier de signaux %s ne contient aucun signal qu'une fenêtre puisse afficher."}},
     {0x20100605u, "", {
         "Diese Signaldatei hat ein veraltetes Format, das nicht mehr geöffnet werden kann.",
         "This signal file has an obsolete format that can no longer be opened.",

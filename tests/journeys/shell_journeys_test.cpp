@@ -131,6 +131,58 @@ void store_signal_folder(const fs::path& home, const fs::path& folder) {
     ASSERT_TRUE(store.set_string(korvex::core::kSettingsKey, "SignalfilePath", folder.string()));
 }
 
+// A recording torn before its first record, as a kill leaves it: the file
+// with its head and the reserve file beside it.
+void write_torn_empty_recording(const std::string& path) {
+    using namespace korvex::core;
+    SignalFileWriterHooks h;
+    h.signal_file_path = [path] { return path; };
+    h.reserve_size = [] { return int64_t(1) << 20; };
+    h.active_channels = [] { return std::vector<int>{shell_test::kMakerChannel}; };
+    h.cycle_status = [](int) { return 255; };
+    h.local_date = [] { return SignalFileDate{0, 0, 0, 10, 4, 5, 2025}; };
+    h.config_chunk = [] { return serialize_live_configuration(-1); };
+    SignalFileWriter w(h);
+    ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+}
+
+// Opening a file that shows nothing says why: a torn recording with nothing
+// in it is removed, and says so; a sound file whose online set holds no
+// signal says that there is nothing to show, instead of an empty frame.
+TEST_F(Journey, OpeningAFileThatShowsNothingSaysWhy) {
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        QString said;
+        bool kept;
+    } rows[] = {
+        {"torn.sps", [](const std::string& p) { write_torn_empty_recording(p); }, QStringLiteral("wurde entfernt"), false},
+        {"no_signal.sps", [](const std::string& p) { ASSERT_FALSE(shell_test::write_sets_file(p, 1, 0).empty()); },
+         QStringLiteral("kein Signal"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = (Projects() / row.name).string();
+        row.make(path);
+        ASSERT_FALSE(HasFatalFailure());
+        QString told;
+        modal.Then([&](QWidget* box) {
+            read_and_confirm(box, told, [&] { SaveScreen(std::string("journey_open_shows_nothing_") + row.name); });
+        });
+        // As from the recent list: the file is opened by its name.
+        g_signal_file_to_open = path;
+        g_open_request = 1;
+        ClickMenu("Signaldatei", 32772);
+        ASSERT_TRUE(wait_for([&] { return modal.Done(); }, 10000)) << "nothing was said";
+        EXPECT_TRUE(told.contains(QString::fromStdString(row.name))) << told.toStdString();
+        EXPECT_TRUE(told.contains(row.said)) << told.toStdString();
+        EXPECT_EQ(fs::exists(path), row.kept);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    }
+    EXPECT_EQ(Exit(), 0);
+}
+
 // A file named on the command line that is no signal file is refused as
 // the open command refuses it: with its message, the program goes on.
 TEST_F(Journey, CommandLineDamagedFileIsRefusedWithItsMessage) {
