@@ -482,7 +482,10 @@ TEST_F(Journey, MarkerSetInTheWindowIsListedAndFound) {
     EXPECT_EQ(clock_ms(cursor_after), clock_ms(QString::fromStdString(listed[0].second)))
         << "cursor " << cursor_after.toStdString() << ", marker at " << listed[0].second;
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    // Then the file, changed by what was added in its window.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed file";
 }
 
 // Clicks the item of command `id` in the popup menu that shows next (a

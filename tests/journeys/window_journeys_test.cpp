@@ -296,7 +296,10 @@ TEST_F(Journey, AddedBarKeepsEachNameBesideItsRow) {
     }
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    // Then the file, changed by what was added in its window.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed file";
 }
 
 // The text display while a recording runs: each signal's field shows its
@@ -700,7 +703,10 @@ TEST_F(Journey, TimeDifferenceBarsShowWhereTheyAreDragged) {
     SaveScreen("journey_two_bars_made");
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    // Then the file, changed by what was added in its window.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed file";
 }
 
 // The text of a bar's label in the box `box` of the picture: per row, from
@@ -825,7 +831,10 @@ TEST_F(Journey, BarLabelsShowTheirWholeText) {
                            "time difference");
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    // Then the file, changed by what was added in its window.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed file";
 }
 }  // namespace
 }  // namespace journey

@@ -476,7 +476,8 @@ TEST_F(ProjectCommandsTest, TheEndAsksAboutEachModifiedFileAfterTheModifiedProje
         ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
         kc::signal_slot_mark_modified();
         const int slot = kc::signal_slot_active();
-        const auto size_before = fs::file_size(file);
+        std::string before;
+        ASSERT_TRUE(platform::read_whole_file(file, before));
         const std::string project = Path(std::string(c.name) + ".prj");
         Loaded(project, false, true);
         for (int a : c.answers) user->Answer(a);
@@ -486,7 +487,9 @@ TEST_F(ProjectCommandsTest, TheEndAsksAboutEachModifiedFileAfterTheModifiedProje
         asked.resize(c.answers.size());
         EXPECT_EQ(Codes(), asked);
         EXPECT_EQ(fs::exists(project), c.project_saved);
-        EXPECT_EQ(fs::file_size(file) > size_before, c.file_written);
+        std::string after;
+        ASSERT_TRUE(platform::read_whole_file(file, after));
+        EXPECT_EQ(after != before, c.file_written);
         if (!c.closes) {
             EXPECT_EQ(kc::g_project_open, 1);
             EXPECT_EQ(kc::g_project_modified, 1);
