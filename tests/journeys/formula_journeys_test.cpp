@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "journey.h"
 #include "core/config/project_config.h"
@@ -137,17 +138,18 @@ void make_formula(ModalAnswers& modal, QWidget* sheet, Seen& seen, const std::fu
     seen.listed = after.back().text;
 }
 
-// The saved project file in `folder`.
-std::string project_bytes(const fs::path& folder) {
-    std::string bytes;
-    if (!fs::is_directory(folder)) return bytes;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        if (QString::fromStdString(e.path().extension().string()).compare(QStringLiteral(".prj"), Qt::CaseInsensitive))
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    return bytes;
+// The saved project file in `folder`; empty when there is none.
+fs::path project_file(const fs::path& folder) {
+    if (!fs::is_directory(folder)) return {};
+    for (const auto& e : fs::directory_iterator(folder))
+        if (!QString::fromStdString(e.path().extension().string()).compare(QStringLiteral(".prj"), Qt::CaseInsensitive))
+            return e.path();
+    return {};
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The address of the used record the project lists as `shown`, in the
@@ -175,7 +177,9 @@ TEST_F(Journey, FormulaMadeInTheWizardNamesItsOperand) {
         const char* project;
         const char* address;
     };
-    for (const Case& c : {Case{"Erstes", "MW 10"}, Case{"Zweites", "MW 12"}}) {
+    const Case cases[] = {{"Erstes", "MW 10"}, {"Zweites", "MW 12"}};
+    std::vector<Seen> made;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.project);
         const QString project = QString::fromUtf8(c.project);
         Seen seen;
@@ -236,12 +240,41 @@ TEST_F(Journey, FormulaMadeInTheWizardNamesItsOperand) {
         ClickMenu(QStringLiteral("Projekt"), 32778);
 
         // The saved project holds the text with the address in its record's form.
-        const std::string bytes = project_bytes(Projects() / c.project);
+        const std::string bytes = file_bytes(project_file(Projects() / c.project));
         ASSERT_FALSE(bytes.empty()) << "the project was not saved";
         const std::string address = record_address(seen.operand);
         ASSERT_FALSE(address.empty()) << "the project has no " << c.address;
         EXPECT_NE(bytes.find("(" + address + ") * 2"), std::string::npos) << "the saved project names another operand";
+        made.push_back(seen);
     }
+
+    // The first project opened again from its file: its formula names its
+    // own operand, not the one the second project holds at that place.
+    // The project manager lists the projects; the first one is picked.
+    modal.Then([&](QWidget* manager) {
+        auto* list = qobject_cast<QTreeWidget*>(control(manager, 1041));
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(QString::fromUtf8(cases[0].project), Qt::MatchExactly);
+        if (found.isEmpty()) {
+            click(button_by_id(manager, 2));
+            FAIL() << "the project manager does not list " << cases[0].project;
+        }
+        list->scrollToItem(found.front());
+        click_at(list->viewport(), list->visualItemRect(found.front()).center());
+        click(button_by_id(manager, 1272));
+    });
+    ClickMenu(QStringLiteral("Projekt"), 32782);
+    ASSERT_TRUE(modal.Done()) << "no project manager";
+    ASSERT_FALSE(HasFatalFailure());
+    QString reopened = QStringLiteral("<none>");
+    modal.Then([&](QWidget* sheet) {
+        reopened = text_of(computed_lines(sheet, 1001, 3), made[0].name);
+        SaveScreen("journey_formula_reopened");
+        click(button_by_id(sheet, 2));
+    });
+    ClickMenu(QStringLiteral("Projekt"), 32787);
+    ASSERT_TRUE(modal.Done()) << "no project settings";
+    EXPECT_EQ(reopened.toStdString(), QStringLiteral("(%1) * 2").arg(made[0].operand).toStdString());
     EXPECT_EQ(Exit(), 0);
 }
 
