@@ -169,7 +169,8 @@ std::string record_address(const QString& shown) {
 // A fresh start without a project, then a second new project while the
 // first is open: each project's formula, made in the wizard beside its
 // address, names that address wherever its text shows, in the saved file
-// too; the second never names the record the first held at that place.
+// too; the second never names the record the first held at that place, nor
+// the first, opened again, the second's.
 TEST_F(Journey, FormulaMadeInTheWizardNamesItsOperand) {
     StoreUserFolders();
     ASSERT_TRUE(Start());
