@@ -576,6 +576,11 @@ RenameResult rename_address(AddressPageModel& page, int line, const std::string&
     take_checked_address(*rec, scratch);
     config.MoveSignalToDriver(rec, driver, driver);
     keep_members_in_order(r);
+    // A formula over the record now computes the new address.
+    if (core::g_computed_signals) {
+        std::lock_guard lock(core::g_acq_values_lock);
+        core::g_computed_signals->RefreshTexts();
+    }
     core::g_project_modified = 1;
     return RenameResult::kInPlace;
 }

@@ -252,6 +252,9 @@ bool start_consumer() {
     g_project_config->hooks().clear_computed_signals = [] {
         if (g_computed_signals) g_computed_signals->RemoveAll();
     };
+    g_project_config->hooks().refresh_computed_texts = [] {
+        if (g_computed_signals) g_computed_signals->RefreshTexts();
+    };
     trigger_engine_set_record(live);
     TriggerEngineHooks th;
     th.current_sample_time = [] { return get_current_sample_time(); };

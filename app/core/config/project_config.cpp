@@ -359,9 +359,12 @@ int CProjectConfig::EndEdit(bool commit) {
     {
         std::unique_lock values(g_acq_values_lock, std::defer_lock);
         if (commit && record_) values.lock();
-        std::lock_guard guard(edit_lock_);
-        if (commit && record_) changed = commit_copy(*record_, *edit_);
-        released = std::move(edit_);
+        {
+            std::lock_guard guard(edit_lock_);
+            if (commit && record_) changed = commit_copy(*record_, *edit_);
+            released = std::move(edit_);
+        }
+        if (commit && record_ && hooks_.refresh_computed_texts) hooks_.refresh_computed_texts();
     }
     released.reset();  // freed outside the locks
     last_commit_changed_ = changed;

@@ -78,6 +78,9 @@ struct ProjectConfigHooks {
     std::function<int(SoftDriverSlot* driver)> address_capacity;
     // Removes every computed signal (done by a reset).
     std::function<void()> clear_computed_signals;
+    // Names the computed signals' operands after the records a commit just
+    // made live (called under the values lock).
+    std::function<void()> refresh_computed_texts;
     // Where a reset reloads the remote-access settings; null: the user's store.
     platform::Registry* registry = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
@@ -536,8 +537,27 @@ PseudoSignalRecord* CPseudoSignalTable::at(int n) const {
 
 const PseudoSignalRecord* CPseudoSignalTable::Entry(int n) const { return at(n); }
 
+const ProjectConfigRecord* CPseudoSignalTable::operand_record() const {
+    // A formula made during an edit indexes the working copy's records,
+    // which the live record takes over only at the commit.
+    if (g_project_config && live_ && g_project_config->live() == live_) return g_project_config->edited();
+    return live_;
+}
+
 std::string CPseudoSignalTable::FormulaToText(const uint8_t* compiled, int length) const {
-    return formula_to_text(compiled, length > 0 ? static_cast<size_t>(length) : 0, live_, g_address_display);
+    return formula_to_text(compiled, length > 0 ? static_cast<size_t>(length) : 0, operand_record(),
+                           g_address_display);
+}
+
+void CPseudoSignalTable::set_text(PseudoSignalRecord& e) const {
+    const std::string text = FormulaToText(e.compiled, e.compiled_length);
+    copy_text_field(e.record.symbol, sizeof e.record.symbol,
+                    text.empty() ? std::string(e.name, strnlen(e.name, sizeof e.name)) : text);
+}
+
+void CPseudoSignalTable::RefreshTexts() {
+    for (auto& e : entries_)
+        if (e->trigger_index < 0) set_text(*e);
 }
 
 bool CPseudoSignalTable::acceptable(const uint8_t* compiled, int length, int trigger_index) const {
@@ -551,11 +571,10 @@ void CPseudoSignalTable::set_expression(PseudoSignalRecord& e, const char* name,
     const std::string text_name = name ? name : "";
     copy_text_field(e.name, sizeof e.name, text_name);
     copy_text_field(e.record.address, sizeof e.record.address, text_name);
-    std::string text = FormulaToText(compiled, length);
-    copy_text_field(e.record.symbol, sizeof e.record.symbol, text.empty() ? text_name : text);
     std::memset(e.compiled, 0, sizeof e.compiled);
     if (length > 0) std::memcpy(e.compiled, compiled, static_cast<size_t>(length));
     e.compiled_length = static_cast<uint16_t>(length);
+    set_text(e);
 }
 
 int CPseudoSignalTable::Add(const char* name, const uint8_t* compiled, int length, int trigger_index) {
@@ -588,7 +607,7 @@ int CPseudoSignalTable::compile(const char* text, uint8_t (&out)[kFormulaCompile
                           nullptr);
         return -1;
     }
-    return formula_compile(out, text, *live_, g_address_display, error);
+    return formula_compile(out, text, *operand_record(), g_address_display, error);
 }
 
 int CPseudoSignalTable::AddFormula(const char* name, const char* text, FormulaError* error) {
@@ -672,6 +691,8 @@ int CPseudoSignalTable::ReplaceAll(const uint8_t* buffer, size_t length) {
     }
     RemoveAll();
     entries_ = std::move(loaded);
+    // The stored text is only a copy; the expression names the operands.
+    RefreshTexts();
     return 0;
 }
 

@@ -175,10 +175,18 @@ public:
     double GetMinValue(int n) const;
     void PrepareRange(int n);
 
+    // Operand names are those of the configuration being edited: the
+    // store's working copy while an edit of the table's record is under
+    // way, otherwise the table's record.
     std::string FormulaToText(const uint8_t* compiled, int length) const;
+    // Every formula signal's text (its record's symbol) made again from its
+    // expression, as after a commit made other records the operands.
+    void RefreshTexts();
 
 private:
     PseudoSignalRecord* at(int n) const;
+    const ProjectConfigRecord* operand_record() const;
+    void set_text(PseudoSignalRecord& e) const;
     void set_expression(PseudoSignalRecord& e, const char* name, const uint8_t* compiled, int length) const;
     bool acceptable(const uint8_t* compiled, int length, int trigger_index) const;
     int compile(const char* text, uint8_t (&out)[kFormulaCompiledSize], FormulaError* error) const;

@@ -1,15 +1,18 @@
 #include "core/triggers/pseudo_signals.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/config/program_settings.h"
+#include "core/config/project_config.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
 #include "driver_stand_in.h"
@@ -501,6 +504,58 @@ TEST_F(PseudoSignalTest, CorruptStoredEntriesLeaveTheTableAsItWas) {
     EXPECT_EQ(table->GetValue(0), 0.0);  // no expression: no value
     EXPECT_EQ(table->ReplaceAll(nullptr, 0), 0);
     EXPECT_EQ(table->Count(), 0);
+}
+
+// ---- the record being edited -------------------------------------------------
+
+// A formula made during an edit indexes the working copy's records: its text
+// names them, not the live record's; the commit names what it made live, and
+// a stored text naming anything else is made again when read.
+TEST(PseudoSignalEditTest, TextsNameTheOperandsOfTheRecordBeingEdited) {
+    const uint8_t saved_display = g_address_display;
+    g_address_display = 0;
+    CProjectConfig store;
+    CProjectConfig* saved_config = std::exchange(g_project_config, &store);
+    const auto use = [](ProjectConfigRecord& r, const char* address) {
+        AddressRecord& a = r.address_records[0];
+        a.type = 0x108;
+        address_record_set_new_defaults(a, 1, false);
+        std::snprintf(a.address, sizeof a.address, "%s", address);
+        a.driver = kDriver;
+        a.reference_count = 1;
+        a.option_word = kAddrOptionFormulaOperand;
+        r.signal_count = 1;
+    };
+    use(*store.live(), "EB 1");  // the project open before
+    CPseudoSignalTable table(store.live());
+    store.hooks().refresh_computed_texts = [&table] { table.RefreshTexts(); };
+
+    ASSERT_EQ(store.BeginEdit(), 1);
+    use(*store.edited(), "MW 10");
+    FormulaError error;
+    EXPECT_EQ(table.AddFormula("Pseudo 1", "(MW 10)*2", &error), 0) << error.message;
+    uint8_t compiled[kFormulaCompiledSize];
+    const int length = formula_compile(compiled, "(MW 10)*2", *store.edited(), 0, nullptr);
+    ASSERT_EQ(table.Add("Pseudo 2", compiled, length, -1), 1);
+    for (int n = 0; n < 2; ++n) EXPECT_STREQ(table.GetTypeFlags(n)->symbol, "(MW 10) * 2") << n;
+
+    // Changed once more before the commit.
+    std::snprintf(store.edited()->address_records[0].address, sizeof(AddressRecord::address), "MW 14");
+    store.EndEdit(true);
+    for (int n = 0; n < 2; ++n) EXPECT_STREQ(table.GetTypeFlags(n)->symbol, "(MW 14) * 2") << n;
+
+    std::vector<uint8_t> stored(table.Serialize(nullptr));
+    table.Serialize(stored.data());
+    const std::string right = "(MW 14) * 2";
+    const auto text = std::search(stored.begin(), stored.end(), right.begin(), right.end());
+    ASSERT_NE(text, stored.end());
+    std::memcpy(&*text, "(EB 1) * 2", 11);
+    CPseudoSignalTable read(store.live());
+    ASSERT_EQ(read.ReplaceAll(stored.data(), stored.size()), 0);
+    for (int n = 0; n < 2; ++n) EXPECT_STREQ(read.GetTypeFlags(n)->symbol, "(MW 14) * 2") << n;
+
+    g_project_config = saved_config;
+    g_address_display = saved_display;
 }
 
 }  // namespace

@@ -348,6 +348,29 @@ TEST_F(AddressPageTest, RenamingKeepsTheLineRenewsItOrPutsTheOldAddressBack) {
     EXPECT_EQ(Edited().signal_count, 1);
 }
 
+// A formula over a line renamed in place computes the new address: its text
+// names that address at once, and still after the commit.
+TEST_F(AddressPageTest, AFormulaNamesItsOperandAfterTheLineIsRenamedInPlace) {
+    const uint8_t saved_display = core::g_address_display;
+    core::g_address_display = 0;
+    AddressPageModel model;
+    model.Init();
+    model.fields[0] = "MW 10";
+    ASSERT_EQ(model.OnAdd(), 0);
+    uint8_t compiled[core::kFormulaCompiledSize];
+    const std::string formula = "(" + Normal(s7_, "MW 10") + ")*2";
+    const int length = core::formula_compile(compiled, formula.c_str(), Edited(), 0, nullptr);
+    ASSERT_GT(length, 0) << formula;
+    ASSERT_EQ(core::g_computed_signals->Add("Pseudo 1", compiled, length, -1), 0);
+    const auto text = [] { return std::string(core::g_computed_signals->GetTypeFlags(0)->symbol); };
+    EXPECT_EQ(text(), "(" + Normal(s7_, "MW 10") + ") * 2");
+    EXPECT_EQ(rename_address(model, 0, "MW 20"), RenameResult::kInPlace);
+    EXPECT_EQ(text(), "(" + Normal(s7_, "MW 20") + ") * 2");
+    core::g_project_config->EndEdit(true);
+    EXPECT_EQ(text(), "(" + Normal(s7_, "MW 20") + ") * 2");
+    core::g_address_display = saved_display;
+}
+
 TEST_F(AddressPageTest, ADriverChangeAsksOnceAndMovesWhatTheNewDriverTakes) {
     SoftDriverSlot* s5 = load_copy(kS5TypeId);
     ASSERT_NE(s5, nullptr);
