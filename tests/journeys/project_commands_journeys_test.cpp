@@ -188,7 +188,12 @@ TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
                     click(button_by_id(dialog, 2));
                     FAIL() << "the demo project is not offered";
                 }
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
+                click_at(list->viewport(), list->visualItemRect(row).center());
+                click(button_by_id(dialog, 1272));  // "Öffnen"
+                if (dialog->isVisible()) {
+                    click(button_by_id(dialog, 2));
+                    FAIL() << "the project dialog did not take the project";
+                }
             });
         QString asked;
         modal.Then([&](QWidget* question) {
@@ -204,7 +209,7 @@ TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
         ASSERT_EQ(shown_window(), window) << "the recording's window is gone";
         const QString before = cursor->text();
         click_in_window(window, in_area(window, c.click_at));
-        EXPECT_NE(cursor->text(), before) << "the window did not answer the click";
+        EXPECT_NE(cursor->text().toStdString(), before.toStdString()) << "the window did not answer the click";
     }
     SaveScreen("journey_cancel_file_question_window_answers");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the changed file
