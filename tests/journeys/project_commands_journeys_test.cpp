@@ -134,8 +134,9 @@ QPoint in_area(QMdiSubWindow* window, double part) {
 
 // A recording opened on its own, without its project, and changed by a
 // marker. Each command that would replace it asks about the file first, and
-// Cancel there ends the command: nothing else opens, no project is loaded,
-// and the file's window still answers a click by moving its cursor there.
+// Cancel there (its button or Esc) ends the command: nothing else opens, no
+// project is loaded, and the file's window still answers a click by moving
+// its cursor there.
 TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
     const std::string file = MakeRecording(2);
     ASSERT_FALSE(file.empty());
@@ -170,11 +171,14 @@ TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
         uint32_t id;
         const char* name;
         bool picks_project;  // the project to open is picked before the question
+        bool escape;         // the question is left by Esc rather than "Abbrechen"
         double click_at;     // where the window is clicked afterwards
     };
-    const Command commands[] = {{kProjectWizard, "wizard", false, 0.6},
-                                {kNewProject, "new project", false, 0.8},
-                                {kOpenProject, "open project", true, 0.3}};
+    const Command commands[] = {{kProjectWizard, "wizard", false, false, 0.6},
+                                {kNewProject, "new project", false, false, 0.8},
+                                {kOpenProject, "open project", true, false, 0.3},
+                                {kProjectWizard, "wizard, Esc", false, true, 0.7},
+                                {kOpenProject, "open project, Esc", true, true, 0.5}};
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
         if (c.picks_project)
@@ -199,7 +203,10 @@ TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
         modal.Then([&](QWidget* question) {
             asked = message_text(question);
             SaveScreen("journey_cancel_file_question_" + std::to_string(c.id));
-            answer(question, QMessageBox::Cancel);
+            if (c.escape)
+                QTest::keyClick(question, Qt::Key_Escape);
+            else
+                answer(question, QMessageBox::Cancel);
         });
         ClickMenu(QStringLiteral("Projekt"), c.id);
         EXPECT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
