@@ -132,6 +132,26 @@ QPoint in_area(QMdiSubWindow* window, double part) {
     return QPoint(picture.area_left + int((picture.area_right - picture.area_left) * part), picture.area_bottom / 2);
 }
 
+// The project manager's step: the project in `folder` picked from its
+// list and opened.
+void pick_project(QWidget* dialog, const fs::path& folder) {
+    auto* list = dialog->findChild<QTreeWidget*>();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(2).contains(QString::fromStdString(folder.string())))
+            row = list->topLevelItem(i);
+    if (!row) {
+        click(button_by_id(dialog, 2));
+        FAIL() << "the project in " << folder << " is not offered";
+    }
+    click_at(list->viewport(), list->visualItemRect(row).center());
+    click(button_by_id(dialog, 1272));  // "Öffnen"
+    if (dialog->isVisible()) {
+        click(button_by_id(dialog, 2));
+        FAIL() << "the project dialog did not take the project";
+    }
+}
+
 // A recording opened on its own, without its project, and changed by a
 // marker. Each command that would replace it asks about the file first, and
 // Cancel there (its button or Esc) ends the command: nothing else opens, no
@@ -182,23 +202,7 @@ TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
         if (c.picks_project)
-            modal.Then([this](QWidget* dialog) {
-                auto* list = dialog->findChild<QTreeWidget*>();
-                QTreeWidgetItem* row = nullptr;
-                for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-                    if (list->topLevelItem(i)->text(2).contains(QString::fromStdString(ProjectFolder().string())))
-                        row = list->topLevelItem(i);
-                if (!row) {
-                    click(button_by_id(dialog, 2));
-                    FAIL() << "the demo project is not offered";
-                }
-                click_at(list->viewport(), list->visualItemRect(row).center());
-                click(button_by_id(dialog, 1272));  // "Öffnen"
-                if (dialog->isVisible()) {
-                    click(button_by_id(dialog, 2));
-                    FAIL() << "the project dialog did not take the project";
-                }
-            });
+            modal.Then([this](QWidget* dialog) { pick_project(dialog, ProjectFolder()); });
         QString asked;
         modal.Then([&](QWidget* question) {
             asked = message_text(question);
@@ -220,6 +224,42 @@ TEST_F(Journey, CancelOnTheChangedFilesQuestionEndsTheProjectCommand) {
     }
     SaveScreen("journey_cancel_file_question_window_answers");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the changed file
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A project changed by its recording: each command that would replace it
+// asks whether to save it first, and Cancel there ends the command. The
+// project stays as it was: nothing else opens, and it records again with
+// its signals into its own folder.
+TEST_F(Journey, CancelOnTheChangedProjectsQuestionKeepsTheProject) {
+    ASSERT_FALSE(MakeRecording(1).empty());
+    const QString title = Frame()->windowTitle();
+    const struct {
+        uint32_t id;
+        const char* name;
+        bool picks_project;
+    } commands[] = {{kProjectWizard, "wizard", false}, {kNewProject, "new project", false}, {kOpenProject, "open project", true}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        if (c.picks_project) modal.Then([this](QWidget* dialog) { pick_project(dialog, ProjectFolder()); });
+        QString asked;
+        modal.Then([&](QWidget* question) {
+            asked = message_text(question);
+            answer(question, QMessageBox::Cancel);
+        });
+        ClickMenu(QStringLiteral("Projekt"), c.id);
+        EXPECT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+        modal.Clear();
+        EXPECT_TRUE(asked.contains(QString::fromStdString(ProjectFolder().filename().string())))
+            << "asked: " << asked.toStdString();
+        EXPECT_TRUE(kc::g_project_open.load()) << "the project was closed";
+        EXPECT_EQ(Frame()->windowTitle().toStdString(), title.toStdString());
+    }
+    // It still records its signals, into its folder.
+    const std::string again = MakeRecording(1);
+    EXPECT_FALSE(again.empty()) << "the project no longer records";
+    EXPECT_EQ(fs::path(again).parent_path(), ProjectFolder());
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the project lists its recordings
     EXPECT_EQ(Exit(), 0);
 }
 
