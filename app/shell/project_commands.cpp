@@ -243,6 +243,7 @@ void CMainFrame::OnNewProject() {
         return;
     }
     if (!CloseProjectAndFiles()) return;
+    ku::pump_messages();
     load_stored_symbol_paths();
     read_stored_folders();
     reset_online_sets();
@@ -266,8 +267,9 @@ void CMainFrame::OnProjectWizard() {
         message(kMsgNewWhileRecording);
         return;
     }
-    // What the user kept open keeps its configuration.
+    // A Cancel at a question keeps what is open as it was.
     if (!CloseProjectAndFiles()) return;
+    ku::pump_messages();
     kc::g_project_config->Reset(true, true);
     read_stored_folders();
     reset_online_sets();
@@ -283,9 +285,7 @@ void CMainFrame::OnProjectWizard() {
 bool CMainFrame::CloseProjectAndFiles() {
     if (kc::g_project_open) OnCloseProject();
     if (kc::g_project_open) return false;
-    const int closed = CloseAllSignalFiles(1, 0);
-    ku::pump_messages();
-    return closed != 0;
+    return CloseAllSignalFiles(1, 0) != 0;
 }
 
 void CMainFrame::OnOpenProject() {
