@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/acquisition/acquisition.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
@@ -104,7 +105,7 @@ bool CMainFrame::OnClose() {
         g_closing = 0;
         return false;
     }
-    kc::g_recording_state = kc::kStateIdle;
+    kc::acq_set_shown_state(kc::kStateIdle);
     close_dialogs_of_the_frame(this);
     const bool exists = kc::g_project_open && kc::g_project_file[0] && fs::exists(kc::g_project_file);
     platform::Registry::instance().set_string(kc::kSettingsKey, kLastProjectValue,

@@ -123,7 +123,8 @@ public:
     // active slot, else every slot); `rebind` hands shown sets to the
     // project slot. 0 when the user cancelled or the save failed.
     int CloseSignalFile(int ignored, int rebind, int slot);
-    void CloseAllSignalFiles(int reset, int rebind);
+    // 0 when a file stayed open (the user cancelled its question).
+    int CloseAllSignalFiles(int reset, int rebind);
     // The window of the first free online set; null when none is free.
     QMdiSubWindow* CreateSignalWindow(uint32_t style, const std::string& title);
     // Binds the project's sets to the open file slots and updates the windows.
@@ -229,6 +230,7 @@ protected:
 
 private:
     void RunNewProjectSheet(bool wizard);
+    bool CloseProjectAndFiles();
     void FinishProjectOpen(const std::string& comment, bool question);
     void OpenOlderProjectVersion(const std::string& path, int major, const std::string& comment);
     void OpenOldProjectKind(const std::string& path);

@@ -242,11 +242,7 @@ void CMainFrame::OnNewProject() {
         OnDriverDialog();
         return;
     }
-    if (kc::g_project_open) {
-        OnCloseProject();
-        if (kc::g_project_open) return;
-    }
-    CloseAllSignalFiles(1, 0);
+    if (!CloseProjectAndFiles()) return;
     ku::pump_messages();
     load_stored_symbol_paths();
     read_stored_folders();
@@ -266,12 +262,16 @@ void CMainFrame::OnNewProject() {
 
 void CMainFrame::OnProjectWizard() {
     if (kc::g_window_fit_busy) return;
-    if (kc::g_project_open) OnCloseProject();
-    CloseAllSignalFiles(1, 0);
+    // The wizard replaces the configuration the recording records.
+    if (recording_runs()) {
+        message(kMsgNewWhileRecording);
+        return;
+    }
+    // A Cancel at a question keeps what is open as it was.
+    if (!CloseProjectAndFiles()) return;
     ku::pump_messages();
     kc::g_project_config->Reset(true, true);
     read_stored_folders();
-    if (kc::g_project_open) return;
     reset_online_sets();
     set_project_defaults();
     forget_recorded_signal_files();
@@ -279,6 +279,14 @@ void CMainFrame::OnProjectWizard() {
 }
 
 // ---- open ----------------------------------------------------------------------
+
+// Before a project replaces what is open: false when the user kept the
+// project or a signal file open (cancelled a question, or a save failed).
+bool CMainFrame::CloseProjectAndFiles() {
+    if (kc::g_project_open) OnCloseProject();
+    if (kc::g_project_open) return false;
+    return CloseAllSignalFiles(1, 0) != 0;
+}
 
 void CMainFrame::OnOpenProject() {
     if (recording_runs()) {
@@ -292,14 +300,13 @@ void CMainFrame::OnOpenProject() {
                kc::kIdOk) {
         return;
     }
-    set_text(kc::g_project_folder, folder_of(selected));
-    set_text(kc::g_signal_file_path, folder_of(selected));
-    if (kc::g_project_open) OnCloseProject();
-    CloseAllSignalFiles(1, 0);
-    if (kc::g_project_open) {
+    if (!CloseProjectAndFiles()) {
         g_open_request = 0;  // consumed: the next open asks again
         return;
     }
+    // Only now: the project kept open by a cancel keeps its folders.
+    set_text(kc::g_project_folder, folder_of(selected));
+    set_text(kc::g_signal_file_path, folder_of(selected));
     live().online_sets[0].in_use = 1;
     if (!g_open_request) set_text(kc::g_project_file, selected);
     const std::string path = kc::g_project_file;
@@ -491,6 +498,9 @@ void CMainFrame::OnCloseProject() {
     const int32_t auto_save = kc::g_auto_save;
     kc::g_auto_save = 1;
     CloseAllWindows();
+    // The windows leave their files to the frame: a file kept open without
+    // a window could be neither shown again nor closed.
+    CloseAllSignalFiles(0, 0);
     kc::g_auto_save = auto_save;
     kc::g_project_config->Reset(true, true);
     forget_recorded_signal_files();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/acquisition/acquisition.h"
 #include "core/recording/file_rotation.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
@@ -23,7 +24,7 @@ constexpr int32_t kFileSizeLimit = 10485760;      // 10 MB
 
 void set_project_defaults() {
     kc::g_recording_mode = 1;
-    kc::g_recording_state = kc::kStateIdle;
+    kc::acq_set_shown_state(kc::kStateIdle);
     kc::g_project_open = 0;
     std::memset(kc::g_window_display_mode, 1, sizeof kc::g_window_display_mode);
     kc::g_file_split_mode = 1;

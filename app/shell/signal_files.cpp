@@ -95,7 +95,7 @@ int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
         int closed = 1;
         for (int s = 0; s < kc::kProjectSlot; ++s)
             if (kc::signal_slot_is_valid(s) && !CloseSignalFile(ignored, rebind, s)) closed = 0;
-        if (!any_file_slot_open()) kc::g_recording_state = kc::kStateIdle;
+        if (!any_file_slot_open()) kc::acq_set_shown_state(kc::kStateIdle);
         return closed;
     }
     if (!valid_file_slot(slot)) return 0;
@@ -140,15 +140,19 @@ int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
         message(kMsgCloseFailed, name);
         closed = 0;
     }
-    if (!any_file_slot_open()) kc::g_recording_state = kc::kStateIdle;
+    if (!any_file_slot_open()) kc::acq_set_shown_state(kc::kStateIdle);
     return closed;
 }
 
-void CMainFrame::CloseAllSignalFiles(int reset, int rebind) {
+int CMainFrame::CloseAllSignalFiles(int reset, int rebind) {
     for (int s = 0; s < kc::kProjectSlot; ++s)
         if (kc::signal_slot_is_valid(s)) CloseSignalFile(1, rebind, s);
+    // A file the user kept open is still shown, with the configuration it
+    // brought.
+    if (any_file_slot_open()) return 0;
+    kc::acq_set_shown_state(kc::kStateIdle);
     if (!kc::g_project_open && reset) kc::g_project_config->Reset(true, true);
-    kc::g_recording_state = kc::kStateIdle;
+    return 1;
 }
 
 void CMainFrame::ShowProjectFiles(int all) {

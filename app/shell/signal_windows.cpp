@@ -137,10 +137,7 @@ void CMainFrame::StartLiveDisplay() {
 // ---- binding files -------------------------------------------------------------
 
 int CMainFrame::ShowFileInWindows(int slot, int flags) {
-    {
-        std::lock_guard lock(kc::g_acquisition_lock);
-        kc::g_recording_state = kc::kStateShowingStoredFile;
-    }
+    kc::acq_set_shown_state(kc::kStateShowingStoredFile);
     kc::ProjectConfigRecord& r = live();
     kc::SignalWindowServices& windows = kc::signal_window_services();
     const kc::StatusRowTexts texts = status_row_texts();

@@ -29,6 +29,7 @@
 #include "shell/config_commands.h"
 #include "shell/main_frame.h"
 #include "shell/project_commands.h"
+#include "shell/project_defaults.h"
 #include "shell/shell_state.h"
 #include "message_codes.h"
 #include "scripted_sheet.h"
@@ -234,6 +235,87 @@ TEST_F(ProjectCommandsTest, AVersion4ProjectIsConvertedAfterOkAndNamedInTheTitle
     EXPECT_EQ(frame->windowTitle(), "ORLEK VEXALOMITRON pro 5 [PLANT4.prj]");
     for (int i = 0; i < kc::kMaxOnlineSets; ++i)
         EXPECT_EQ(live().online_sets[size_t(i)].in_use, i < live().online_set_count ? 1 : 0) << i;
+}
+
+// The commands that make or open a project, while something stays open
+// that the user keeps with Cancel: a changed project at its question, or a
+// changed signal file at its question. The command ends there; the project
+// keeps its file, folder and signals, the file stays open and changed, and
+// nothing else is asked or shown.
+TEST_F(ProjectCommandsTest, CancelAtAQuestionEndsTheNewAndOpenCommands) {
+    const struct {
+        const char* name;
+        void (CMainFrame::*command)();
+    } commands[] = {{"new", &CMainFrame::OnNewProject},
+                    {"wizard", &CMainFrame::OnProjectWizard},
+                    {"open", &CMainFrame::OnOpenProject}};
+    live().selected_driver = &g_selected;
+    sheet.project_answer = kc::kIdOk;
+    sheet.project_selected = Path("OTHER/OTHER.prj");
+    sheet.project_file_answer = kc::kIdOk;
+    for (bool project : {true, false}) {
+        const std::string path = Path("KEPT.prj");
+        const std::string file = shell_test::write_sets_file(Path("KEPT.sps"), 1, 2);
+        if (project) {
+            shell_test::fill_live_sets(1, 2);
+            Loaded(path, true, true);
+        } else {
+            ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
+            kc::signal_slot_mark_modified();
+        }
+        live().selected_driver = &g_selected;
+        const std::string folder = kc::g_project_folder;
+        const int slot = kc::signal_slot_active();
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(c.name) + (project ? " over a changed project" : " over a changed file"));
+            const size_t seen = Codes().size();
+            user->Answer(platform::kIdCancel);
+            (frame.get()->*c.command)();
+            const std::vector<unsigned> codes = Codes();
+            ASSERT_EQ(codes.size(), seen + 1);
+            EXPECT_EQ(codes.back(), project ? kMsgSaveProject : kMsgSaveSignalFile);
+            EXPECT_EQ(sheet.project_file_dialogs, 0);
+            EXPECT_TRUE(sheet.requests.empty());
+            EXPECT_EQ(live().signal_count, 2) << "the configuration was reset";
+            if (project) {
+                EXPECT_EQ(kc::g_project_open, 1);
+                EXPECT_EQ(kc::g_project_modified, 1);
+                EXPECT_STREQ(kc::g_project_file, path.c_str());
+                EXPECT_STREQ(kc::g_project_folder, folder.c_str());
+            } else {
+                EXPECT_EQ(kc::g_project_open, 0);
+                EXPECT_TRUE(kc::signal_slot_is_valid(slot));
+                EXPECT_EQ(kc::signal_slot_is_modified(slot), 1);
+                EXPECT_EQ(kc::g_recording_state, kc::kStateShowingStoredFile);
+            }
+        }
+        kc::g_project_open = 0;
+        kc::g_project_modified = 0;
+        for (int s = 0; s < kc::kProjectSlot; ++s) kc::signal_slot_clear_modified(s);
+        frame->CloseAllSignalFiles(0, 0);
+        frame->CloseAllWindows();
+    }
+    live().selected_driver = nullptr;
+}
+
+// A recording keeps its state, and so its stop, whatever a command around
+// it refuses or closes: the wizard is refused as New is, and closing files
+// or taking a project's defaults leaves a running recording running.
+TEST_F(ProjectCommandsTest, ARunningRecordingKeepsItsStateAndTheWizardIsRefused) {
+    for (uint8_t state : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
+        SCOPED_TRACE(int(state));
+        kc::g_recording_state = state;
+        user->Answer(platform::kIdOk);
+        frame->OnProjectWizard();
+        EXPECT_EQ(Codes().back(), kMsgNewWhileRecording);
+        EXPECT_TRUE(sheet.requests.empty());
+        EXPECT_EQ(kc::g_recording_state, state);
+        frame->CloseAllSignalFiles(1, 0);
+        EXPECT_EQ(kc::g_recording_state, state);
+        set_project_defaults();
+        EXPECT_EQ(kc::g_recording_state, state);
+    }
+    kc::g_recording_state = kc::kStateIdle;
 }
 
 // A project saved while a file is shown and no project exists takes the

@@ -558,6 +558,12 @@ void stop_acquisition(int cancel_timed) {
     if (h.status_close) h.status_close();
 }
 
+void acq_set_shown_state(uint8_t state) {
+    Lock acq(g_acquisition_lock);
+    if (g_recording_state >= kRecordingPermanent && g_recording_state <= kRecordingTimed) return;
+    g_recording_state = state;
+}
+
 // ---- address hand-over ------------------------------------------------------------------
 
 int acq_send_address_lists(int all, int start) {

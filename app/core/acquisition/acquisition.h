@@ -99,6 +99,11 @@ int start_acquisition(int kind);
 // Stop of a running recording; cancel_timed also cancels a waiting timed
 // recording. Nothing when none runs.
 void stop_acquisition(int cancel_timed);
+// What the frame shows outside a recording: kStateIdle, or
+// kStateShowingStoredFile. A running recording keeps its state, which only
+// its own start and stop change: closing or showing files never takes its
+// stop away.
+void acq_set_shown_state(uint8_t state);
 
 // Hands the active address lists to the drivers whose list changed (all:
 // to every driver; start: the start of a recording). 0, or the error code
