@@ -243,6 +243,7 @@ private:
     void ShowToolbars(bool show);
     QMdiSubWindow* CreateSignalWindowFor(int set, uint32_t style, const std::string& title);
     void ShowOpenedFile(int slot, const std::string& path, int flags);
+    bool ShowsAnySignal(int slot);
     int OpenOlderContainer(const std::string& path, int major, int flags);
     int OpenOldestKind(const std::string& path, int flags);
     QMdiSubWindow* ActiveChild() const;

@@ -3,7 +3,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 
 #include "core/acquisition/acquisition.h"
@@ -192,13 +194,20 @@ void CMainFrame::ShowOpenedFile(int slot, const std::string& path, int flags) {
         for (kc::OnlineSet& s : r.online_sets)
             if (s.owner_key == slot && (s.flags_word == 0 || s.flags_word == 1)) s.flags_word = 2;
     ShowFileInWindows(slot, flags);
-    int shown_members = 0;
-    for (const kc::OnlineSet& s : r.online_sets)
-        if (s.owner_key == slot) shown_members += s.member_count;
-    if (shown_members == 0) message(kMsgNoSignalToShow, path);
     if (CKorvexApp* app = CKorvexApp::Instance()) app->AddToRecentFileList(path);
     kc::g_project_modified = 1;
     kc::signal_slot_clear_modified(slot);
+}
+
+// Whether the file in `slot` places any signal in an online set: one that
+// places none opens no more than empty windows. Its configuration is the
+// live one once it is shown.
+bool CMainFrame::ShowsAnySignal(int slot) {
+    if (kc::signal_slot_active() != slot) return true;
+    for (const AddressRecord& a : live().address_records)
+        if (a.reference_count > 0 && std::any_of(std::begin(a.positions), std::end(a.positions), [](int16_t p) { return p > 0; }))
+            return true;
+    return false;
 }
 
 int CMainFrame::OpenOlderContainer(const std::string& path, int major, int flags) {
@@ -270,7 +279,11 @@ int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
         if (bind) flags |= kShowProjectWindowsTake;
         int slot = -1;
         switch (kc::signal_file_open_into_slot(path, &slot, -1, -1)) {
-            case kc::kSlotOpened: ShowOpenedFile(slot, path, flags); break;
+            case kc::kSlotOpened:
+                ShowOpenedFile(slot, path, flags);
+                // Said to whoever asked for the file, not after a recording.
+                if (!bind && !(flags & kShowExistingOnly) && !ShowsAnySignal(slot)) message(kMsgNoSignalToShow, path);
+                break;
             case kc::kSlotNoData:
                 // A torn recording with nothing in it is removed by the open.
                 if (fs::exists(path))
