@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -74,6 +75,16 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 // when it could not be written.
 bool write_file(const std::filesystem::path& path, const std::string& text);
 
+// Checks a check box or radio button that is not checked yet, by a click.
+void check(QAbstractButton* b);
+// The fields of a line between `sep`; a separator at the end ends an empty field.
+std::vector<std::string> split(const std::string& line, char sep);
+// The lines of a text file, without their CR LF or LF.
+std::vector<std::string> read_lines(const std::string& path);
+// Milliseconds of the day of a clock text "hh:mm:ss,mmm" or "hh:mm:ss.mmm"
+// at the end of `text`; -1 when it ends otherwise.
+int64_t clock_ms(const QString& text);
+
 // A signal window's client as a person sees it, read from the screen.
 struct WindowPicture {
     QImage image;
@@ -125,6 +136,13 @@ private:
     int unexpected_polls_ = 0;
     std::vector<QString> seen_;
 };
+
+// The export dialog answered for a CSV table of the range `range` (1149
+// whole file, 1150 visible part, 1151 marked range) into `csv`; its text
+// properties: semicolons, a header line, a row every `row_ms` ms. `look`
+// runs once the dialog is filled.
+ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int range,
+                              std::function<void()> look = {}, int row_ms = 100);
 
 class Journey : public ::testing::Test {
 protected:
