@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "journey.h"
 #include "core/signal_files/signal_file_reader.h"
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace kc = korvex::core;
 
-constexpr uint32_t kExportCommand = 32786, kSaveSection = 32838, kMarkRange = 32920;
+constexpr uint32_t kExportCommand = 32786, kSaveSection = 32838, kMarkRange = 32920, kExportRange = 32922;
 constexpr int kRangeWhole = 1149, kRangeMarked = 1151;
 
 // Pixels of the signal area in the highlight colour: white under a marked
@@ -130,6 +131,21 @@ void expect_rows_over(const std::vector<int64_t>& times, int64_t from, int64_t t
     EXPECT_NEAR(double(times.size()), double(to - from + 1), 2.0) << "a row a millisecond";
 }
 
+// The marked range exported as CSV through `open_export` (a menu or the
+// window's context menu): its rows run from `from` to `to`.
+void export_marked_rows(ModalAnswers& modal, const std::string& csv, const std::function<void()>& open_export,
+                        int64_t from, int64_t to) {
+    bool offered = false;
+    modal.Then(csv_export(modal, csv, kRangeMarked, [&] {
+        offered = control(QApplication::activeModalWidget(), kRangeMarked)->isEnabled();
+    }, 1));
+    open_export();
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    EXPECT_TRUE(offered) << "the export does not offer the marked range";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(csv); })) << "no " << csv;
+    expect_rows_over(exported_times(csv), from, to);
+}
+
 // ---- a new recording after a marked range ------------------------------------------
 
 // A range marked with Shift+Right in a stopped recording, then a new
@@ -200,16 +216,37 @@ TEST_F(Journey, MarkedRangeExportWritesTheRowsOfTheRange) {
     SaveScreen("journey_range_marked_by_menu");
     ASSERT_GT(highlighted_pixels(marked), width / 3 * 20) << "no range marked";
 
-    const std::string csv = (Home() / "marked.csv").string();
-    bool offered = false;
-    modal.Then(csv_export(modal, csv, kRangeMarked, [&] {
-        offered = control(QApplication::activeModalWidget(), kRangeMarked)->isEnabled();
-    }, 1));
-    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
-    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
-    EXPECT_TRUE(offered) << "the export does not offer the marked range";
-    ASSERT_TRUE(wait_for([&] { return fs::exists(csv); })) << "no " << csv;
-    expect_rows_over(exported_times(csv), from, to);
+    export_marked_rows(modal, (Home() / "marked.csv").string(),
+                       [this] { ClickMenu(QStringLiteral("Signaldatei"), kExportCommand); }, from, to);
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Zoomed in, a range marked with Shift+Right past the area's right edge
+// scrolls the view; "Exportieren" of the window's context menu writes the
+// rows from the marked start to the marked end.
+TEST_F(Journey, RangeMarkedPastTheEdgeIsExportedFromTheContextMenu) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    QWidget* base = control(window, 1059);
+    ASSERT_NE(base, nullptr) << "no time-base field";
+    type_into(base, QStringLiteral("1"));
+    QTest::keyClick(base, Qt::Key_Return);
+    const WindowPicture zoomed = read_window(window);
+    ASSERT_GT(zoomed.area_right - zoomed.area_left, 100);
+    click_in_window(window, QPoint(zoomed.area_right - 20, zoomed.area_bottom / 2));
+    const int64_t from = cursor_ms(window);
+    ASSERT_GE(from, 0);
+    shift_right(60);
+    const int64_t to = cursor_ms(window);
+    ASSERT_GT(to, from) << "Shift+Right did not move the cursor";
+    SaveScreen("journey_range_marked_past_the_edge");
+    ASSERT_GT(highlighted_pixels(read_window(window)), 30 * 20) << "no range marked";
+
+    const QPoint inside((zoomed.area_left + zoomed.area_right) / 2, zoomed.area_bottom / 2);
+    export_marked_rows(modal, (Home() / "scrolled.csv").string(),
+                       [&] { right_click_in_window(window, inside, kExportRange); }, from, to);
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
