@@ -298,5 +298,31 @@ TEST_F(Journey, SectionSaveWritesTheRangeMarkedByShiftRight) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// "Bereich markieren" with no move after it: both marks stand on one time.
+// The export of that range says the range is empty and writes no file.
+TEST_F(Journey, ExportOfARangeWithBothMarksOnOneTimeSaysItIsEmpty) {
+    ASSERT_FALSE(MakeRecording(2).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const QPoint at(fitted.area_left + (fitted.area_right - fitted.area_left) / 4, fitted.area_bottom / 2);
+    click_in_window(window, at);
+    right_click_in_window(window, at, kMarkRange);
+    const std::string csv = (Home() / "empty.csv").string();
+    QString said;
+    modal.Then([&](QWidget* dialog) {
+        csv_export(modal, csv, kRangeMarked, {}, 1)(dialog);
+        // What the export says comes once the dialog is closed.
+        modal.Then([&](QWidget* box) { said = confirm_message(box); });
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    EXPECT_TRUE(modal.Done()) << "no message after the export dialog";
+    modal.Clear();
+    EXPECT_TRUE(said.contains(QStringLiteral("leer"))) << "said: " << said.toStdString();
+    EXPECT_FALSE(fs::exists(csv)) << "a file with no row between the marks";
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace
 }  // namespace journey
