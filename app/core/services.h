@@ -46,7 +46,8 @@ struct SignalWindowState {
     int closing = 0;
     int switching_file = 0;
     // The ends of the range marked in the window (0.1 ms); both 0 when
-    // nothing is marked.
+    // nothing is marked. The window owns its marks: they are filled in from
+    // them whenever the window is asked for this view.
     int64_t mark_time_a = 0;
     int64_t mark_time_b = 0;
 };

@@ -160,6 +160,13 @@ void CMainFrame::OnExport() {
     const std::string path = kc::g_export_file;
     // A dialog that left no target has nothing to write to.
     if (path.empty()) return;
+    // Both marks on one time leave nothing between them to export.
+    const bool marked_wanted = !(kc::g_export_flag & (ka::kExportWholeFile | ka::kExportVisibleWindow));
+    if (const kc::SignalWindowState* state = windows().Window(w);
+        marked_wanted && state && range_marked(w) && state->mark_time_a == state->mark_time_b) {
+        display_message(kMsgMarkedRangeEmpty, 0, 0);
+        return;
+    }
     if (kc::g_export_flag & ka::kExportHtml) {
         // An index over pages that were not written would only lead nowhere.
         if (windows().ExportHtml(w, path)) kc::analysis_services().WriteHtmlIndexPage(path);
@@ -168,7 +175,6 @@ void CMainFrame::OnExport() {
     } else {
         int64_t from = 0, to = 0;
         if (!export_text_range(kc::g_export_flag, w, &from, &to)) {
-            const bool marked_wanted = !(kc::g_export_flag & (ka::kExportWholeFile | ka::kExportVisibleWindow));
             display_message(marked_wanted ? kMsgNothingMarked : kc::kMsgWindowGivesNoRange, 0, 0);
             return;
         }

@@ -15,6 +15,8 @@ class CMainFrame;
 inline constexpr unsigned kMsgPrintFailed = 0x20100901;
 // "No section is marked": the export of a marked range without marks.
 inline constexpr unsigned kMsgNothingMarked = 0x20100302;
+// "The marked section is empty": both marks stand on one time.
+inline constexpr unsigned kMsgMarkedRangeEmpty = 0x20100303;
 // The print dialog's flags before the window's pages and range are known:
 // no selection, no page numbers, copies and collation by the device mode,
 // no print to file.

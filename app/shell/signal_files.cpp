@@ -22,6 +22,7 @@
 #include "core/signal_files/section_copy.h"
 #include "core/signal_files/stored_data.h"
 #include "core/window_rows.h"
+#include "shell/analysis_commands.h"
 #include "shell/command_helpers.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
@@ -59,7 +60,6 @@ constexpr unsigned kMsgSaveModified = 0x4410110;
 constexpr unsigned kMsgWriteFailed = 0x20100602;
 constexpr unsigned kMsgCloseFailed = 0x20100208;
 constexpr unsigned kMsgSectionUnmarked = 0x20100302;
-constexpr unsigned kMsgSectionEmpty = 0x20100303;
 constexpr unsigned kMsgSectionNotCreated = 0x2010FF03;
 constexpr unsigned kMsgSectionOfOpenFile = 0x100501;
 
@@ -380,7 +380,7 @@ void CMainFrame::OnSaveSection() {
         return;
     }
     if (a == b) {
-        message(kMsgSectionEmpty);
+        message(kMsgMarkedRangeEmpty);
         return;
     }
     const int slot = state->displayed_slot;

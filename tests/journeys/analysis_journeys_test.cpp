@@ -107,55 +107,6 @@ std::vector<QString> offered_by(QWidget* dialog, int combo_id, const std::functi
 }
 
 // Replaces an edit's text by typing, as a person does.
-void check(QAbstractButton* b) {
-    if (b && !b->isChecked()) click(b);
-}
-
-std::vector<std::string> split(const std::string& line, char sep) {
-    std::vector<std::string> out;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, sep)) out.push_back(field);
-    if (!line.empty() && line.back() == sep) out.emplace_back();
-    return out;
-}
-
-std::vector<std::string> read_lines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The export dialog answered for a CSV table of the range `range` (1149
-// whole file, 1150 visible part) into `csv`; its text properties:
-// semicolons, a header line, a row every `row_ms` ms. `look` runs once the
-// dialog is filled.
-ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int range,
-                              std::function<void()> look = {}, int row_ms = 100) {
-    return [&modal, csv, range, look, row_ms](QWidget* dialog) {
-        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
-        check(qobject_cast<QAbstractButton*>(control(dialog, range)));
-        type_into(control(dialog, 1050), QString::fromStdString(csv));
-        if (look) look();
-        modal.Then([row_ms](QWidget* properties) {
-            check(qobject_cast<QAbstractButton*>(control(properties, 1152)));
-            check(qobject_cast<QAbstractButton*>(control(properties, 1158)));
-            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
-            type_into(control(properties, 1218), QString::number(row_ms));
-            type_into(control(properties, 1220), QStringLiteral("ms"));
-            click(button_by_id(properties, 1));
-        });
-        click(button_by_id(dialog, 1203));
-        EXPECT_EQ(modal.Left(), 0) << "no text properties";
-        click(button_by_id(dialog, 1));
-    };
-}
-
 // ---- the recorded file, read without the program's replay ------------------------
 
 struct StoredValue {
@@ -358,16 +309,6 @@ TEST_F(Journey, StatisticsAndAnalogueSearchListTheWindowsRows) {
 }
 
 // ---- the window's time range and markers ---------------------------------------------
-
-// Milliseconds of the day of a clock text "hh:mm:ss,mmm" or "hh:mm:ss.mmm"
-// at the end of `text`; -1 when it ends otherwise.
-int64_t clock_ms(const QString& text) {
-    static const QRegularExpression clock(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)[,.](\\d\\d\\d)\\s*$"));
-    const QRegularExpressionMatch m = clock.match(text);
-    if (!m.hasMatch()) return -1;
-    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
-           m.captured(4).toLongLong();
-}
 
 // The window's cursor field after a click at x of the signal area, as a
 // clock time in ms.

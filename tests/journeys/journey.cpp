@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,8 +34,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "core/config/program_settings.h"
 #include "platform/registry.h"
@@ -177,6 +180,59 @@ bool write_file(const fs::path& path, const std::string& text) {
     if (!f) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && written;
+}
+
+void check(QAbstractButton* b) {
+    if (b && !b->isChecked()) click(b);
+}
+
+std::vector<std::string> split(const std::string& line, char sep) {
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, sep)) out.push_back(field);
+    if (!line.empty() && line.back() == sep) out.emplace_back();
+    return out;
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int64_t clock_ms(const QString& text) {
+    static const QRegularExpression clock(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)[,.](\\d\\d\\d)\\s*$"));
+    const QRegularExpressionMatch m = clock.match(text);
+    if (!m.hasMatch()) return -1;
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
+           m.captured(4).toLongLong();
+}
+
+ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int range,
+                              std::function<void()> look, int row_ms) {
+    return [&modal, csv, range, look, row_ms](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
+        check(qobject_cast<QAbstractButton*>(control(dialog, range)));
+        type_into(control(dialog, 1050), QString::fromStdString(csv));
+        if (look) look();
+        modal.Then([row_ms](QWidget* properties) {
+            check(qobject_cast<QAbstractButton*>(control(properties, 1152)));
+            check(qobject_cast<QAbstractButton*>(control(properties, 1158)));
+            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
+            type_into(control(properties, 1218), QString::number(row_ms));
+            type_into(control(properties, 1220), QStringLiteral("ms"));
+            click(button_by_id(properties, 1));
+        });
+        click(button_by_id(dialog, 1203));
+        EXPECT_EQ(modal.Left(), 0) << "no text properties";
+        click(button_by_id(dialog, 1));
+    };
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {

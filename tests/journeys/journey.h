@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -82,6 +83,15 @@ void start_stop(QProcess& stopper);
 bool ended(QProcess& stopper);
 // What it said on standard error.
 std::string said(QProcess& stopper);
+// Checks a check box or radio button that is not checked yet, by a click.
+void check(QAbstractButton* b);
+// The fields of a line between `sep`; a separator at the end ends an empty field.
+std::vector<std::string> split(const std::string& line, char sep);
+// The lines of a text file, without their CR LF or LF.
+std::vector<std::string> read_lines(const std::string& path);
+// Milliseconds of the day of a clock text "hh:mm:ss,mmm" or "hh:mm:ss.mmm"
+// at the end of `text`; -1 when it ends otherwise.
+int64_t clock_ms(const QString& text);
 
 // A signal window's client as a person sees it, read from the screen.
 struct WindowPicture {
@@ -134,6 +144,13 @@ private:
     int unexpected_polls_ = 0;
     std::vector<QString> seen_;
 };
+
+// The export dialog answered for a CSV table of the range `range` (1149
+// whole file, 1150 visible part, 1151 marked range) into `csv`; its text
+// properties: semicolons, a header line, a row every `row_ms` ms. `look`
+// runs once the dialog is filled.
+ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int range,
+                              std::function<void()> look = {}, int row_ms = 100);
 
 class Journey : public ::testing::Test {
 protected:

@@ -161,6 +161,7 @@ void COnlineWnd::StartLiveDisplay() {
     // none, so no label band of the file shown before stays above its rows.
     // The file's entries stay; showing a file mirrors them again.
     m_measurements.Free();
+    ForgetMarkedRange();
     // The rows and settings of the recording are laid out before its first column.
     InvalidateLayout();
     EnsureLayout();

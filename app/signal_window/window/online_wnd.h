@@ -129,8 +129,13 @@ public:
     // the set's second file and in its shown file, for comparing the two.
     void CompareScrollPositions(int64_t* first, int64_t* second);
 
-    // The frame's view of the window: its flags, index and file slot.
+    // The frame's view of the window: its flags, index and file slot; the
+    // marked range is filled in by FrameView.
     core::SignalWindowState m_state;
+    // The frame's view with the marked range as the window has it now.
+    core::SignalWindowState* FrameView();
+    // A file shown anew or a recording starts without a marked range.
+    void ForgetMarkedRange();
     int32_t m_mode_switching = 0;
     // Key-state bits: 1 Ctrl, 4 Shift.
     int32_t m_key_state = 0;

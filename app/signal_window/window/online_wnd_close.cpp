@@ -191,7 +191,10 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
         RecalcLayout(window, screen, QRect());
     }
     const double f = m_signal_area.right - m_signal_area.left - 1;
-    if (!keep_view) m_next_column = m_signal_area.left;
+    if (!keep_view) {
+        m_next_column = m_signal_area.left;
+        ForgetMarkedRange();
+    }
     FitScaleAndCursor(*s, keep_view, f, start, end);
     core::g_use_stored_view = 1;
     // The new file's bars and rows make the label band and the panes anew.

@@ -318,7 +318,18 @@ void COnlineWnd::OnMarkRange() {
     m_range_marking = 1;
     m_bit_measurement = 0;
     m_marked_start = m_marked_end = m_cursor_time;
-    m_state.mark_time_a = m_state.mark_time_b = m_cursor_time;
+}
+
+core::SignalWindowState* COnlineWnd::FrameView() {
+    m_state.mark_time_a = m_marked_start;
+    m_state.mark_time_b = m_marked_end;
+    return &m_state;
+}
+
+void COnlineWnd::ForgetMarkedRange() {
+    m_marked_start = m_marked_end = 0;
+    m_range_extent[0] = m_range_extent[1] = 0;
+    m_range_marking = 0;
 }
 
 void COnlineWnd::SetTimeDisplay(bool relative) {

@@ -41,7 +41,7 @@ void CSignalWindowRegistry::Remove(COnlineWnd* w) {
 
 core::SignalWindowState* CSignalWindowRegistry::Window(int window) {
     COnlineWnd* w = Get(window);
-    return w ? &w->m_state : nullptr;
+    return w ? w->FrameView() : nullptr;
 }
 
 void CSignalWindowRegistry::StartLiveDisplay(int window) {

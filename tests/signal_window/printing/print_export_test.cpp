@@ -214,8 +214,8 @@ TEST_F(PrintExport, SheetsPagesAndTheMarkedRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open(file, c.rows);
-        w->m_state.mark_time_a = c.mark_a;
-        w->m_state.mark_time_b = c.mark_b;
+        w->m_marked_start = c.mark_a;
+        w->m_marked_end = c.mark_b;
         const std::string pdf = dir + "/sheets.pdf";
         auto printer = Printer(pdf);
         RecordingTarget target(printer.get());

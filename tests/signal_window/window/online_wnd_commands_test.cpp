@@ -180,7 +180,7 @@ TEST_F(CommandWindow, StatisticsOfAMarkedRangeWithEqualEndsShowTheMessage) {
     w.m_bit_measurement = 1;
     w.ExecuteCommand(wcmd::kMarkRange);
     EXPECT_EQ(w.m_marked_start, 5000);
-    EXPECT_EQ(w.m_state.mark_time_b, 5000);
+    EXPECT_EQ(w.FrameView()->mark_time_b, 5000);
     EXPECT_EQ(w.m_range_marking, 1);
     EXPECT_EQ(w.m_bit_measurement, 0);
     w.ExecuteCommand(wcmd::kStatistics);

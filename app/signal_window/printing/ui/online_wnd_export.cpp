@@ -130,8 +130,8 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
         start = XToTime(set, m_signal_area.left);
         end = XToTime(set, m_signal_area.right);
     } else {
-        start = std::min(m_state.mark_time_a, m_state.mark_time_b);
-        end = std::max(m_state.mark_time_a, m_state.mark_time_b);
+        start = std::min(m_marked_start, m_marked_end);
+        end = std::max(m_marked_start, m_marked_end);
     }
     // An empty range has no time scale to cut into pages.
     if (end <= start) return 0;

@@ -154,12 +154,12 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
 
     // The paper time scale and where the pages start.
     const double ppm = pixels_per_mm(device->width(), device->widthMM());
-    const bool marked = m_state.mark_time_a != 0 && m_state.mark_time_b != 0;
+    const bool marked = m_marked_start != 0 && m_marked_end != 0;
     const double z = print_time_scale(saved.time_scale, g.page_width, saved.area.right - saved.area.left,
-                                      marked ? m_state.mark_time_b - m_state.mark_time_a : 0, ppm);
+                                      marked ? m_marked_end - m_marked_start : 0, ppm);
     s->time_scale = float(z);
     if (marked) {
-        m_scroll_x = int64_t(double(std::min(m_state.mark_time_a, m_state.mark_time_b) - m_time_origin) * z);
+        m_scroll_x = int64_t(double(std::min(m_marked_start, m_marked_end) - m_time_origin) * z);
         first_page = last_page = 1;
     } else if (first_page > 0) {
         m_scroll_x = int64_t(g.page_width) * (first_page - 1);

@@ -1,0 +1,328 @@
+// Journeys of the signal window's cursor and marked range over real
+// recordings: a range marked by keys, by the context menu and the mouse, and
+// what the frame's commands make of it (export, section save), and a new
+// recording after a marked range.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "journey.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "ui/system_colors.h"
+
+namespace journey {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+constexpr uint32_t kExportCommand = 32786, kSaveSection = 32838, kMarkRange = 32920, kExportRange = 32922;
+constexpr int kRangeWhole = 1149, kRangeMarked = 1151;
+
+// Pixels of the signal area in the highlight colour: white under a marked
+// range turns to it, traces and text stay dark.
+int highlighted_pixels(const WindowPicture& p) {
+    const QRgb highlight = korvex::ui::colorref_to_qcolor(korvex::ui::sys_colorref(korvex::ui::kColorHighlight)).rgb();
+    int n = 0;
+    for (int y = 0; y < p.area_bottom && y < p.image.height(); ++y)
+        for (int x = p.area_left + 1; x < p.area_right && x < p.image.width(); ++x)
+            n += (p.image.pixel(x, y) | 0xFF000000u) == highlight;
+    return n;
+}
+
+// The time the window's cursor field shows, in ms of the day.
+int64_t cursor_ms(QMdiSubWindow* window) {
+    auto* field = qobject_cast<QLineEdit*>(control(window, 1050));
+    return field ? clock_ms(field->text()) : -1;
+}
+
+// Shift held down while Right is pressed `times` times, as a person marks
+// a range from the keyboard; then Shift is let go.
+void shift_right(int times) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+    QTest::keyPress(focus, Qt::Key_Shift);
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::sendEvent(focus, &release);
+    }
+    QTest::keyRelease(focus, Qt::Key_Shift);
+}
+
+// Clicks the item of command `id` in a submenu of the popup menu that shows
+// next: first the submenu's entry, then the item.
+void pick_from_submenu(uint32_t id) {
+    QTimer::singleShot(0, [id] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+            << "no context menu";
+        QAction* branch = nullptr;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (b->data().toUInt() == id) branch = a, item = b;
+        if (!item) menu->close();
+        ASSERT_NE(item, nullptr) << "no command " << id << " in a submenu of the context menu";
+        click_at(menu, menu->actionGeometry(branch).center());
+        QMenu* sub = branch->menu();
+        ASSERT_TRUE(wait_for([&] { return sub->isVisible(); })) << "the submenu did not open";
+        click_at(sub, sub->actionGeometry(item).center());
+    });
+}
+
+// A right click at `at` of the window's content: the press and the
+// context-menu event the window system makes of it, in which the item of
+// command `id` is picked from a submenu; then the release.
+void right_click_in_window(QMdiSubWindow* window, QPoint at, uint32_t id) {
+    const auto [target, point] = content_at(window, at);
+    activate(target);
+    QTest::mouseMove(target, point);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, point);
+    pick_from_submenu(id);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
+    QApplication::sendEvent(target, &menu);
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, point);
+}
+
+// The mouse moved without a button over the window's content from `from` to
+// `to`, in steps as a hand moves it.
+void move_in_window(QMdiSubWindow* window, QPoint from, QPoint to) {
+    const int steps = std::max(1, (to - from).manhattanLength() / 10);
+    for (int i = 1; i <= steps; ++i) {
+        const auto [target, point] = content_at(window, from + (to - from) * i / steps);
+        QMouseEvent move(QEvent::MouseMove, point, target->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    }
+}
+
+// The absolute times (ms of the day, third field) of the rows of a CSV export.
+std::vector<int64_t> exported_times(const std::string& path) {
+    const std::vector<std::string> lines = read_lines(path);
+    std::vector<int64_t> times;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        const std::vector<std::string> fields = split(lines[l], ';');
+        if (fields.size() >= 3) times.push_back(clock_ms(QString::fromStdString(fields[2])));
+    }
+    return times;
+}
+
+// The rows of an export of the range `from`..`to` (ms of the day), a row
+// every millisecond: the first at the start, the last at the end (the
+// cursor field shows whole milliseconds of 0.1 ms times).
+void expect_rows_over(const std::vector<int64_t>& times, int64_t from, int64_t to) {
+    ASSERT_GE(times.size(), 2u) << "no rows";
+    EXPECT_NEAR(double(times.front()), double(from), 1.0) << "the first row, marked from " << from;
+    EXPECT_NEAR(double(times.back()), double(to), 1.0) << "the last row, marked to " << to;
+    EXPECT_NEAR(double(times.size()), double(to - from + 1), 2.0) << "a row a millisecond";
+}
+
+// The marked range exported as CSV through `open_export` (a menu or the
+// window's context menu): its rows run from `from` to `to`.
+void export_marked_rows(ModalAnswers& modal, const std::string& csv, const std::function<void()>& open_export,
+                        int64_t from, int64_t to) {
+    bool offered = false;
+    modal.Then(csv_export(modal, csv, kRangeMarked, [&] {
+        offered = control(QApplication::activeModalWidget(), kRangeMarked)->isEnabled();
+    }, 1));
+    open_export();
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    EXPECT_TRUE(offered) << "the export does not offer the marked range";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(csv); })) << "no " << csv;
+    expect_rows_over(exported_times(csv), from, to);
+}
+
+// ---- a new recording after a marked range ------------------------------------------
+
+// A range marked with Shift+Right in a stopped recording, then a new
+// recording: the new file shows no marked range, and the export offers
+// none.
+TEST_F(Journey, NewRecordingStartsWithoutTheMarkedRange) {
+    ASSERT_FALSE(MakeRecording(2).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 100);
+    click_in_window(window, QPoint(fitted.area_left + width / 3, fitted.area_bottom / 2));
+    shift_right(40);
+    const WindowPicture marked = read_window(window);
+    SaveScreen("journey_range_marked_before_recording");
+    ASSERT_GT(highlighted_pixels(marked), 40 * 20) << "Shift+Right marked no range";
+
+    ASSERT_FALSE(MakeRecording(2).empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    window = SignalWindows().front();
+    const WindowPicture next = read_window(window);
+    SaveScreen("journey_next_recording_without_range");
+    EXPECT_EQ(highlighted_pixels(next), 0) << "the new file shows the range marked in the one before";
+
+    bool offered = true, preselected = true, whole = false;
+    modal.Then([&](QWidget* dialog) {
+        auto* marked_range = qobject_cast<QAbstractButton*>(control(dialog, kRangeMarked));
+        auto* whole_file = qobject_cast<QAbstractButton*>(control(dialog, kRangeWhole));
+        ASSERT_NE(marked_range, nullptr);
+        ASSERT_NE(whole_file, nullptr);
+        offered = marked_range->isEnabled();
+        preselected = marked_range->isChecked();
+        whole = whole_file->isChecked();
+        click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    ASSERT_TRUE(modal.Done()) << "no export dialog";
+    EXPECT_FALSE(preselected) << "the export preselects a range never marked in this file";
+    EXPECT_FALSE(offered) << "the export offers a marked range";
+    EXPECT_TRUE(whole) << "the whole file is not preselected";
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// ---- commands over the marked range ------------------------------------------------
+
+// "Bereich markieren" from the context menu, then a press further on: the
+// export of the marked range writes its rows from the marked start to the
+// marked end.
+TEST_F(Journey, MarkedRangeExportWritesTheRowsOfTheRange) {
+    ASSERT_FALSE(MakeRecording(4).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 100);
+    const QPoint start(fitted.area_left + width / 4, fitted.area_bottom / 2);
+    click_in_window(window, start);
+    const int64_t from = cursor_ms(window);
+    ASSERT_GE(from, 0);
+    right_click_in_window(window, start, kMarkRange);
+    const QPoint end(fitted.area_left + width * 3 / 4, fitted.area_bottom / 2);
+    move_in_window(window, start, end);
+    click_in_window(window, end);
+    const int64_t to = cursor_ms(window);
+    ASSERT_GT(to, from + 1000) << "the press did not move the cursor on";
+    const WindowPicture marked = read_window(window);
+    SaveScreen("journey_range_marked_by_menu");
+    ASSERT_GT(highlighted_pixels(marked), width / 3 * 20) << "no range marked";
+
+    export_marked_rows(modal, (Home() / "marked.csv").string(),
+                       [this] { ClickMenu(QStringLiteral("Signaldatei"), kExportCommand); }, from, to);
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Zoomed in, a range marked with Shift+Right past the area's right edge
+// scrolls the view; "Exportieren" of the window's context menu writes the
+// rows from the marked start to the marked end.
+TEST_F(Journey, RangeMarkedPastTheEdgeIsExportedFromTheContextMenu) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    QWidget* base = control(window, 1059);
+    ASSERT_NE(base, nullptr) << "no time-base field";
+    type_into(base, QStringLiteral("1"));
+    QTest::keyClick(base, Qt::Key_Return);
+    const WindowPicture zoomed = read_window(window);
+    ASSERT_GT(zoomed.area_right - zoomed.area_left, 100);
+    click_in_window(window, QPoint(zoomed.area_right - 20, zoomed.area_bottom / 2));
+    const int64_t from = cursor_ms(window);
+    ASSERT_GE(from, 0);
+    shift_right(60);
+    const int64_t to = cursor_ms(window);
+    ASSERT_GT(to, from) << "Shift+Right did not move the cursor";
+    SaveScreen("journey_range_marked_past_the_edge");
+    ASSERT_GT(highlighted_pixels(read_window(window)), 30 * 20) << "no range marked";
+
+    const QPoint inside((zoomed.area_left + zoomed.area_right) / 2, zoomed.area_bottom / 2);
+    export_marked_rows(modal, (Home() / "scrolled.csv").string(),
+                       [&] { right_click_in_window(window, inside, kExportRange); }, from, to);
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Shift+Right marks a range; "Ausschnitt speichern" writes a file that
+// holds the marked span of the recording.
+TEST_F(Journey, SectionSaveWritesTheRangeMarkedByShiftRight) {
+    const std::string recorded = MakeRecording(3);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 200);
+    click_in_window(window, QPoint(fitted.area_left + width / 5, fitted.area_bottom / 2));
+    const int64_t from = cursor_ms(window);
+    shift_right(120);
+    const int64_t to = cursor_ms(window);
+    ASSERT_GT(to, from) << "Shift+Right did not move the cursor";
+    SaveScreen("journey_range_marked_by_shift_right");
+    ASSERT_GT(highlighted_pixels(read_window(window)), 100 * 20) << "no range marked";
+
+    const std::string section = (Home() / "section.sps").string();
+    modal.Then([section](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) FAIL() << "instead of the file dialog: " << confirm_message(dialog).toStdString();
+        click(name);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(section));
+        press_key(Qt::Key_Return);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
+    ASSERT_TRUE(modal.Done()) << "no file dialog";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(section); })) << "no " << section;
+
+    kc::SignalFileReader original, copy;
+    ASSERT_EQ(original.open(recorded), kc::SfResult::kOk);
+    ASSERT_EQ(copy.open(section), kc::SfResult::kOk);
+    const kc::SignalFileDirectory& o = original.directory();
+    const kc::SignalFileDirectory& c = copy.directory();
+    // The copy may begin before the marked start, where the replay finds the
+    // state it starts from: it holds at least the marked span, and less than
+    // the whole recording.
+    EXPECT_GE((c.end_time - c.start_time) / 10, to - from - 1)
+        << "the section spans " << (c.end_time - c.start_time) / 10 << " ms, marked " << to - from << " ms";
+    EXPECT_LT(c.end_time - c.start_time, o.end_time - o.start_time) << "the whole recording";
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// "Bereich markieren" with no move after it: both marks stand on one time.
+// The export of that range says the range is empty and writes no file.
+TEST_F(Journey, ExportOfARangeWithBothMarksOnOneTimeSaysItIsEmpty) {
+    ASSERT_FALSE(MakeRecording(2).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const QPoint at(fitted.area_left + (fitted.area_right - fitted.area_left) / 4, fitted.area_bottom / 2);
+    click_in_window(window, at);
+    right_click_in_window(window, at, kMarkRange);
+    const std::string csv = (Home() / "empty.csv").string();
+    QString said;
+    modal.Then([&](QWidget* dialog) {
+        csv_export(modal, csv, kRangeMarked, {}, 1)(dialog);
+        // What the export says comes once the dialog is closed.
+        modal.Then([&](QWidget* box) { said = confirm_message(box); });
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    EXPECT_TRUE(modal.Done()) << "no message after the export dialog";
+    modal.Clear();
+    EXPECT_TRUE(said.contains(QStringLiteral("leer"))) << "said: " << said.toStdString();
+    EXPECT_FALSE(fs::exists(csv)) << "a file with no row between the marks";
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace
+}  // namespace journey
