@@ -319,6 +319,9 @@ std::string said(QProcess& stopper) { return stopper.readAllStandardError().toSt
 
 // ---- the journey -------------------------------------------------------------
 
+Journey::Journey() = default;
+Journey::~Journey() = default;
+
 void Journey::SetUp() {
     if (!std::getenv("KORVEX_XVFB")) GTEST_SKIP() << "a journey needs its own display: ctest -L journeys";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

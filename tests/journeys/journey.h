@@ -153,6 +153,11 @@ ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int r
                               std::function<void()> look = {}, int row_ms = 100);
 
 class Journey : public ::testing::Test {
+public:
+    // Made and ended where the program it starts is a whole type.
+    Journey();
+    ~Journey() override;
+
 protected:
     void SetUp() override;
     void TearDown() override;
