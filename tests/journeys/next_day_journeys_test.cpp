@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@ namespace kc = korvex::core;
 
 constexpr uint32_t kProjectSettings = 32787, kOpenProject = 32782;
 constexpr int kAddressList = 1001, kFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
+constexpr int kFormulaInsert = 1203, kFormulaTimes = 1081, kFormulaTwo = 1083;
 constexpr int kTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017, kPostTriggerSeconds = 1052;
 
 // The sheet's page that holds control `id`, chosen by a click on its tab.
@@ -86,7 +88,33 @@ std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {
             for (int k = 0; k < m.GroupSize(g); ++k)
                 note("condition in a group", QString::fromStdString(m.BoxText(*m.Entry(g, k))));
     }
+    // What shows, not in which order a list happens to be sorted.
+    std::sort(seen.begin(), seen.end());
     return seen;
+}
+
+// A computed signal made in the formula dialog of the address page:
+// `operand` inserted from the list, times 2; the sheet then OK.
+void make_formula(ModalAnswers& modal, QWidget* sheet, const QString& operand) {
+    show_page_with(sheet, kAddressList);
+    modal.Then([&](QWidget* dialog) {
+        click(button_by_id(dialog, kFormulaNew));
+        if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
+        auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands));
+        int entry = -1;
+        for (int i = 0; operands && i < operands->count(); ++i)
+            if (operands->itemText(i).simplified() == operand) entry = i;
+        if (entry < 0) {
+            click(button_by_id(dialog, 2));
+            FAIL() << operand.toStdString() << " is not offered";
+        }
+        if (entry != operands->currentIndex()) choose(operands, entry);
+        for (int key : {kFormulaInsert, kFormulaTimes, kFormulaTwo}) click(button_by_id(dialog, key));
+        click(button_by_id(dialog, 1));
+    });
+    click(button_by_id(sheet, kFormulaButton));
+    EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
+    click(button_by_id(sheet, 1));
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -98,10 +126,11 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace next_day
 
 
-// A project made in the wizard with a trigger, recorded, saved and the
-// program ended; started again the next day, the settings show the same
-// signals, trigger signals, condition and formula operands, and an OK that
-// changes only the post-trigger time keeps the trigger: it fires again.
+// A project made in the wizard with a trigger and a formula, recorded,
+// saved and the program ended; started again the next day, the settings
+// show the same signals, formula, trigger signals, condition and formula
+// operands, and an OK that changes only the post-trigger time keeps the
+// trigger: it fires again.
 TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     const std::filesystem::path before_file = Home() / "settings_before.txt";
     auto open_settings = [&](const std::function<void(QWidget*)>& act) {
@@ -111,6 +140,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     };
     if (Day() == 1) {
         ASSERT_FALSE(MakeRecording().empty());
+        open_settings([&](QWidget* sheet) { next_day::make_formula(modal, sheet, QStringLiteral("MW 10")); });
         std::vector<std::string> before;
         open_settings([&](QWidget* sheet) {
             before = next_day::look_at_settings(modal, sheet);
@@ -118,6 +148,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
             click(button_by_id(sheet, 2));
         });
         ASSERT_NE(next_day::joined(before).find("condition: "), std::string::npos) << next_day::joined(before);
+        ASSERT_NE(next_day::joined(before).find("(MW 10) * 2"), std::string::npos) << next_day::joined(before);
         ASSERT_TRUE(write_file(before_file, next_day::joined(before)));
         // The project lists its recording: saved at the end.
         modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
