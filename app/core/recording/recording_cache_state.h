@@ -70,6 +70,10 @@ bool process_top_locked(SdrvTimestamp& head_time);
 // The recording moved to its reserve file and is still open: it is finished
 // at the head's time before anything else is processed.
 bool recording_finish_due();
+// Writes the rest of the cache into the reserve file and finishes the
+// recording there; for a recording_finish_due() recording.
+void finish_in_reserve();
+void close_windows_locked(SdrvTimestamp stop_time);
 // Processes every entry; the caller holds the lock through `g`.
 void drain_locked(std::unique_lock<RankedLock>& g);
 void drain();
