@@ -238,8 +238,9 @@ void close_windows_locked(SdrvTimestamp stop_time) {
 }
 
 // What the cache holds when the writer moves to its reserve file was
-// recorded before the disk filled: it goes into the reserve too, then the
-// recording ends after the last of it.
+// recorded before the disk filled: it goes into the reserve too, as far as
+// the reserve holds it beside the closing records, so that the file still
+// ends in order; then the recording ends after the last of it.
 void finish_in_reserve() {
     auto& c = g_cache;
     SdrvTimestamp end = 0;
@@ -248,7 +249,9 @@ void finish_in_reserve() {
         if (!c.head) return;
         close_windows_locked(c.tail->time);
         end = c.head->time;
-        while (process_top_locked(end)) {
+        while (c.head->next &&
+               c.writer->reserve_room_for_records() >= int64_t(kMaxEncodedHeaderSize) + c.head->next->length &&
+               process_top_locked(end)) {
         }
     }
     c.writer->recording_finish_and_stop(end);

@@ -333,7 +333,9 @@ TEST_F(RecordingCacheTest, FullDiskEndsTheRecordingInOrderAndNothingWrittenIsLos
 // file through the reserve. Every data entry that arrived before the
 // recording asked to stop is in the file, in the window when there is one.
 // A permanent recording holds nothing back for a window at all: its file
-// keeps up with the entries as they come.
+// keeps up with the entries as they come. A reserve too small for all that
+// was held takes what it can beside the closing records, and the file still
+// ends in order.
 TEST_F(RecordingCacheTest, FullDiskWritesEverythingTheCacheHeldIntoTheReserve) {
     struct Case {
         const char* what;
@@ -341,18 +343,21 @@ TEST_F(RecordingCacheTest, FullDiskWritesEverythingTheCacheHeldIntoTheReserve) {
         SdrvTimestamp pre_time;
         SdrvTimestamp opens_at;       // -1: the window never opens
         SdrvTimestamp idle_pre_time;  // a second window that never opens; 0: none
+        int64_t reserve;
     };
     const Case cases[] = {
-        {"permanent, a trigger window that never opens", kRecordingPermanent, 5000, -1, 0},
-        {"permanent, a trigger window open to the end", kRecordingPermanent, 5000, 20000, 0},
-        {"trigger-controlled, window open to the end", kRecordingTriggered, 5000, 20000, 0},
-        {"trigger-controlled, the longer pre-time's window never opens", kRecordingTriggered, 2000, 20000, 8000},
+        {"permanent, a trigger window that never opens", kRecordingPermanent, 5000, -1, 0, 1 << 20},
+        {"permanent, a trigger window open to the end", kRecordingPermanent, 5000, 20000, 0, 1 << 20},
+        {"trigger-controlled, window open to the end", kRecordingTriggered, 5000, 20000, 0, 1 << 20},
+        {"trigger-controlled, the longer pre-time's window never opens", kRecordingTriggered, 2000, 20000, 8000,
+         1 << 20},
+        {"trigger-controlled, more held than the reserve holds", kRecordingTriggered, 5000, 20000, 0, 8192},
     };
-    reserve = 1 << 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         path = dir + "/held" + std::to_string(&c - cases) + ".sps";
         fault_limit = 6000;
+        reserve = c.reserve;
         stops = 0;
         ASSERT_EQ(writer->recording_open(c.kind), 1);
         const int w = recording_add_window(c.pre_time, 0);
@@ -373,13 +378,24 @@ TEST_F(RecordingCacheTest, FullDiskWritesEverythingTheCacheHeldIntoTheReserve) {
         writer->recording_close(now);
 
         std::vector<SdrvTimestamp> in_file;
-        for (const Rec& r : read_back())
+        const std::vector<Rec> got = read_back();
+        for (const Rec& r : got)
             if (r.h.type == kRecData) {
                 ASSERT_EQ(r.payload, value(r.h.time));
                 in_file.push_back(r.h.time);
             }
-        EXPECT_EQ(in_file, produced);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().h.type, kRecEndOfChannel);
         EXPECT_FALSE(fs::exists(path + ".tmp"));
+        if (c.reserve >= 1 << 20) {
+            EXPECT_EQ(in_file, produced);
+        } else {
+            // What the reserve took: the oldest held entries, without a gap.
+            ASSERT_LT(in_file.size(), produced.size());
+            EXPECT_GT(in_file.size(), size_t(6000 / 16));
+            EXPECT_TRUE(std::equal(in_file.begin(), in_file.end(), produced.begin()));
+            EXPECT_LE(fs::file_size(path), uint64_t(6000 + c.reserve));
+        }
     }
 }
 
