@@ -809,7 +809,7 @@ void Journey::MakeDemoProject(WizardEnd end) {
     ASSERT_TRUE(saved) << "the project was not saved";
 }
 
-void Journey::OpenSignalFile(const std::string& path) {
+void Journey::OpenSignalFile(const std::string& path, ModalAnswers::Step then) {
     modal.Then([path](QWidget* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!name) {
@@ -821,6 +821,7 @@ void Journey::OpenSignalFile(const std::string& path) {
         QTest::keyClicks(name, QString::fromStdString(path));
         press_key(Qt::Key_Return);
     });
+    if (then) modal.Then(std::move(then));
     ClickMenu(QStringLiteral("Signaldatei"), 32772);
     EXPECT_TRUE(modal.Done()) << "no file dialog";
 }

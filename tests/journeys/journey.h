@@ -221,8 +221,9 @@ protected:
     void MakeDemoProject(WizardEnd end = WizardEnd::kFinishButton);
     const std::filesystem::path& ProjectFolder() const { return project_folder_; }
     // Opens a signal file through "Signaldatei öffnen...", its name typed
-    // into the file dialog.
-    void OpenSignalFile(const std::string& path);
+    // into the file dialog; `then` answers the modal window the opening
+    // shows next, if any.
+    void OpenSignalFile(const std::string& path, ModalAnswers::Step then = nullptr);
     // The frame's signal windows, in the MDI area's order.
     std::vector<QMdiSubWindow*> SignalWindows();
     // Closes the shown signal file and opens `path` again from the menu, as

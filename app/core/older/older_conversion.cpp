@@ -23,6 +23,7 @@
 #include "core/services.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/triggers/trigger_engine.h"
 #include "core/recording/signal_store.h"
 #include "platform/file.h"
 
@@ -396,7 +397,10 @@ int replay_old_signal_file(const OldSignalFile& f) {
 }
 
 int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) {
-    if (!runtime_bound() || !g_project_config || !g_signal_writer || g_recording_state != kStateIdle)
+    // A stored file on show does not stand in the way, as for any new recording.
+    const uint8_t state_before = g_recording_state;
+    if (!runtime_bound() || !g_project_config || !g_signal_writer ||
+        (state_before != kStateIdle && state_before != kStateShowingStoredFile))
         return kOldNoRecording;
     SoftDriverSlot* driver = nullptr;
     const int channel = load_driver_for_family(f.driver_name, {}, 0, &driver);
@@ -406,6 +410,9 @@ int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) 
     old_signals_into_record(f, live, driver);
     acq_unlock_values();
     acq_count_driver_signals();
+    // The trees of the configuration shown before point into records the
+    // old signals now fill: only the converted file's own triggers may fire.
+    trigger_build_trees(0);
     const ReplayLayout layout = plan_layout(f, live);
 
     int64_t t0 = f.samples.empty() ? 0 : f.samples.front().time_ms;
@@ -446,7 +453,7 @@ int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) 
     g_quellix_api.sb_wait_until_empty();
     recording_close(last_time);
     acq_stop_forwarding();
-    g_recording_state = kStateIdle;
+    g_recording_state = state_before;
     driver->takes_part = 0;
     return 0;
 }

@@ -459,7 +459,7 @@ int process_top_of_cache() {
         std::lock_guard g(g_cache.lock);
         if (!process_top_locked(head_time)) return 0;
     }
-    if (recording_finish_due()) g_cache.writer->recording_finish_and_stop(head_time);
+    if (recording_finish_due()) finish_in_reserve();
     return 1;
 }
 
@@ -497,16 +497,13 @@ bool recording_finish_due() {
 // One pass under the lock the caller already holds; the lock is let go only
 // to finish a recording that moved to its reserve, as a single step would.
 void drain_locked(std::unique_lock<RankedLock>& g) {
-    for (;;) {
-        SdrvTimestamp head_time = 0;
-        bool finish = false;
-        while (process_top_locked(head_time))
-            if ((finish = recording_finish_due())) break;
-        if (!finish) return;
-        g.unlock();
-        g_cache.writer->recording_finish_and_stop(head_time);
-        g.lock();
-    }
+    SdrvTimestamp head_time = 0;
+    while (process_top_locked(head_time))
+        if (recording_finish_due()) {
+            g.unlock();
+            finish_in_reserve();
+            g.lock();
+        }
 }
 
 }  // namespace cache_detail

@@ -67,9 +67,13 @@ void hold(RecordingCacheEntry*& slot, RecordingCacheEntry* e);
 // The head entry (or one group) processed; false when the cache was empty.
 // The caller holds the cache lock; `head_time` gets the new head's time.
 bool process_top_locked(SdrvTimestamp& head_time);
-// The recording moved to its reserve file and is still open: it is finished
-// at the head's time before anything else is processed.
+// The recording moved to its reserve file and is still open: the cache
+// ends it through finish_in_reserve() before anything else is processed.
 bool recording_finish_due();
+// Writes the rest of the cache into the reserve file and finishes the
+// recording there; for a recording_finish_due() recording.
+void finish_in_reserve();
+void close_windows_locked(SdrvTimestamp stop_time);
 // Processes every entry; the caller holds the lock through `g`.
 void drain_locked(std::unique_lock<RankedLock>& g);
 void drain();

@@ -202,19 +202,25 @@ void recording_advance(SdrvTimestamp now) {
     int new_file_window = -1;
     for (int i = 0; i < c.window_count; ++i)
         if (walk_window(c.windows[size_t(i)], now)) new_file_window = i;
+    // A permanent recording writes every entry whatever the windows say, so
+    // nothing waits for a pre-trigger time there: the file keeps up with the
+    // live values. The windows' cursors move along with the head.
+    const bool hold = !(c.writer && c.writer->file_state() == kRecordingPermanent);
     SdrvTimestamp head_time = 0;
-    while (c.head != c.windows[size_t(c.lagging)].cursor && process_top_locked(head_time))
-        if (recording_finish_due()) c.writer->recording_finish_and_stop(head_time);
+    while ((!hold || c.head != c.windows[size_t(c.lagging)].cursor) && process_top_locked(head_time))
+        if (recording_finish_due()) finish_in_reserve();
     if (new_file_window >= 0 && c.open_count == 0) {
         drain();
         if (c.hooks.new_file_after_window) c.hooks.new_file_after_window(window_end(c.windows[size_t(new_file_window)]));
     }
 }
 
-void recording_close_windows(SdrvTimestamp stop_time) {
+namespace cache_detail {
+
+// Every window passes the rest of the cache and closes by `stop_time` at the
+// latest, as at a stop. The caller holds the cache lock.
+void close_windows_locked(SdrvTimestamp stop_time) {
     auto& c = g_cache;
-    std::lock_guard g(c.lock);
-    if (!c.head) return;
     for (int i = 0; i < c.window_count; ++i) {
         RecordingWindow& w = c.windows[size_t(i)];
         for (RecordingCacheEntry* e = w.cursor ? w.cursor->next : nullptr; w.open && e; e = e->next) {
@@ -229,6 +235,35 @@ void recording_close_windows(SdrvTimestamp stop_time) {
     }
     for (int i = 0; i < c.window_count; ++i) c.windows[size_t(i)].cursor = c.tail;
     c.open_count = 0;
+}
+
+// What the cache holds when the writer moves to its reserve file was
+// recorded before the disk filled: it goes into the reserve too, as far as
+// the reserve holds it beside the closing records, so that the file still
+// ends in order; then the recording ends after the last of it.
+void finish_in_reserve() {
+    auto& c = g_cache;
+    SdrvTimestamp end = 0;
+    {
+        std::lock_guard g(c.lock);
+        if (!c.head) return;
+        close_windows_locked(c.tail->time);
+        end = c.head->time;
+        while (c.head->next &&
+               c.writer->reserve_room_for_records() >= int64_t(kMaxEncodedHeaderSize) + c.head->next->length &&
+               process_top_locked(end)) {
+        }
+    }
+    c.writer->recording_finish_and_stop(end);
+}
+
+}  // namespace cache_detail
+
+void recording_close_windows(SdrvTimestamp stop_time) {
+    auto& c = g_cache;
+    std::lock_guard g(c.lock);
+    if (!c.head) return;
+    close_windows_locked(stop_time);
     if (c.writer && c.writer->file_state() == kRecordingPermanent)
         for (int ch : active_channels()) cache_add_event(ch, stop_time, kEntryReadError);
     drain();

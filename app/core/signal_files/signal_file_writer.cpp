@@ -613,6 +613,13 @@ int SignalFileWriter::recording_close(int64_t time) {
     return ok;
 }
 
+int64_t SignalFileWriter::reserve_room_for_records() {
+    const int64_t reserve = hooks_.reserve_size ? hooks_.reserve_size() : 0;
+    if (!switched_ || reserve <= 0) return INT64_MAX;
+    const int64_t ends = int64_t(active_.size()) * int64_t(kMaxEncodedHeaderSize);
+    return reserve_front_ + reserve - (pos_ - stream_base_) - closing_size_estimate(false) - ends;
+}
+
 int64_t SignalFileWriter::closing_size_estimate(bool recompute) {
     if (closing_fixed_part_ < 0 || recompute) {
         const int64_t chunk = hooks_.config_chunk ? int64_t(hooks_.config_chunk().size()) : 0;

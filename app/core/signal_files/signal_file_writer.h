@@ -96,6 +96,10 @@ public:
     // for the repair on opening and reported.
     int recording_close(int64_t time);
     int64_t closing_size_estimate(bool recompute);
+    // After a switch: the bytes the set-aside reserve still holds for
+    // records once the end and closing records are counted out. Without a
+    // switch or a set-aside size, INT64_MAX.
+    int64_t reserve_room_for_records();
     // Pushes buffered records to the file (periodic housekeeping).
     bool recording_flush();
     // The watchdog snapshot: closing records for the records so far, kept in

@@ -328,16 +328,95 @@ TEST_F(RecordingCacheTest, FullDiskEndsTheRecordingInOrderAndNothingWrittenIsLos
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
+// The disk fills while the cache still holds entries for a window's
+// pre-time: they were recorded before the recording ended, so they reach the
+// file through the reserve. Every data entry that arrived before the
+// recording asked to stop is in the file, in the window when there is one.
+// A permanent recording holds nothing back for a window at all: its file
+// keeps up with the entries as they come. A reserve too small for all that
+// was held takes what it can beside the closing records, and the file still
+// ends in order.
+TEST_F(RecordingCacheTest, FullDiskWritesEverythingTheCacheHeldIntoTheReserve) {
+    struct Case {
+        const char* what;
+        int kind;
+        SdrvTimestamp pre_time;
+        SdrvTimestamp opens_at;       // -1: the window never opens
+        SdrvTimestamp idle_pre_time;  // a second window that never opens; 0: none
+        int64_t reserve;
+    };
+    const Case cases[] = {
+        {"permanent, a trigger window that never opens", kRecordingPermanent, 5000, -1, 0, 1 << 20},
+        {"permanent, a trigger window open to the end", kRecordingPermanent, 5000, 20000, 0, 1 << 20},
+        {"trigger-controlled, window open to the end", kRecordingTriggered, 5000, 20000, 0, 1 << 20},
+        {"trigger-controlled, the longer pre-time's window never opens", kRecordingTriggered, 2000, 20000, 8000,
+         1 << 20},
+        {"trigger-controlled, more held than the reserve holds", kRecordingTriggered, 5000, 20000, 0, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        path = dir + "/held" + std::to_string(&c - cases) + ".sps";
+        fault_limit = 6000;
+        reserve = c.reserve;
+        stops = 0;
+        ASSERT_EQ(writer->recording_open(c.kind), 1);
+        const int w = recording_add_window(c.pre_time, 0);
+        if (c.idle_pre_time > 0) recording_add_window(c.idle_pre_time, 0);
+        add(kEntryAddressTable, 0, 1, table(2, 1));
+        std::vector<SdrvTimestamp> produced;
+        bool kept_up = true;
+        for (SdrvTimestamp t = 10; t <= 100000 && stops == 0; t += 10) {
+            add(kEntryData, 0, t, value(t));
+            if (c.kind == kRecordingPermanent || t >= c.opens_at - c.pre_time) produced.push_back(t);
+            recording_advance(t);
+            if (t == c.opens_at) recording_open_window(w, t, kWindowOpenEnded);
+            if (c.kind == kRecordingPermanent && stops == 0) kept_up = kept_up && cache_empty();
+        }
+        EXPECT_EQ(stops, 1);
+        EXPECT_TRUE(kept_up) << "a permanent recording held entries back";
+        EXPECT_FALSE(writer->is_recording());
+        writer->recording_close(now);
+
+        std::vector<SdrvTimestamp> in_file;
+        const std::vector<Rec> got = read_back();
+        for (const Rec& r : got)
+            if (r.h.type == kRecData) {
+                ASSERT_EQ(r.payload, value(r.h.time));
+                in_file.push_back(r.h.time);
+            }
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().h.type, kRecEndOfChannel);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        if (c.reserve >= 1 << 20) {
+            EXPECT_EQ(in_file, produced);
+        } else {
+            // What the reserve took: the oldest held entries, without a gap.
+            ASSERT_LT(in_file.size(), produced.size());
+            EXPECT_GT(in_file.size(), size_t(6000 / 16));
+            EXPECT_TRUE(std::equal(in_file.begin(), in_file.end(), produced.begin()));
+            EXPECT_LE(fs::file_size(path), uint64_t(6000 + c.reserve));
+        }
+    }
+}
+
 // The consumer may hand over many entries before it advances: one advance
-// over them writes the same file as an advance after every entry, also when
-// the disk fills part way and the recording ends in its reserve.
+// over them writes the same file as an advance after every entry. When the
+// disk fills part way, the recording ends in its reserve with every entry
+// handed over before it ended, however many that advance covered.
 TEST_F(RecordingCacheTest, OneAdvanceOverManyEntriesWritesWhatSingleStepsWrite) {
     reserve = 1 << 20;
+    struct Played {
+        std::vector<Rec> recs;
+        bool ended = false;
+        int stops = 0;
+        SdrvTimestamp last_in = 0;  // the last entry handed over before the recording ended
+    };
     // Every entry of the run, with whether an advance of its own follows it.
     auto play = [&](int every, int64_t disk_limit, const std::string& file) {
         path = file;
         fault_limit = disk_limit;
         stops = 0;
+        Played p;
         EXPECT_EQ(writer->recording_open(kRecordingPermanent), 1);
         int pending = 0;
         auto step = [&](SdrvTimestamp t) {
@@ -352,31 +431,49 @@ TEST_F(RecordingCacheTest, OneAdvanceOverManyEntriesWritesWhatSingleStepsWrite) 
             add(kEntryData, t % 30 == 0 ? 3 : 0, t, value(t));
             if (t % 70 == 0) add(kEntryTriggerEvent, 0, t, trigger_payload(int(t % 5)));
             if (t % 110 == 0) add(kEntryTimeMark, 3, t);
+            if (writer->is_recording()) p.last_in = t;
             step(t);
         }
         recording_advance(now);
-        const bool ended = !writer->is_recording();
-        if (!ended) writer->recording_close(now + 5);
+        p.ended = !writer->is_recording();
+        if (!p.ended) writer->recording_close(now + 5);
         EXPECT_TRUE(cache_empty());
         SignalFileReader r;
-        std::vector<Rec> got;
         EXPECT_EQ(r.open(file), SfResult::kOk);
-        EXPECT_EQ(read_data_records(r, got), SfResult::kOk);
-        return std::make_tuple(got, ended, stops);
+        EXPECT_EQ(read_data_records(r, p.recs), SfResult::kOk);
+        p.stops = stops;
+        return p;
     };
+    auto same = [](const std::vector<Rec>& a, const std::vector<Rec>& b) {
+        ASSERT_EQ(shape(a), shape(b));
+        for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].payload, b[i].payload) << "record " << i;
+    };
+    const Played whole = play(1, -1, dir + "/whole.sps");
+    ASSERT_GT(whole.recs.size(), 20u);
+    EXPECT_FALSE(whole.ended);
     for (int64_t disk_limit : {int64_t(-1), int64_t(1500), int64_t(70000)}) {
-        const auto want = play(1, disk_limit, dir + "/single.sps");
-        ASSERT_GT(std::get<0>(want).size(), 20u);
-        EXPECT_EQ(std::get<1>(want), disk_limit >= 0);  // a full disk ends the recording
-        for (int every : {7, 100000}) {
+        for (int every : {1, 7, 100000}) {
             SCOPED_TRACE(testing::Message() << "disk limit " << disk_limit << ", advance every " << every);
-            const auto got = play(every, disk_limit, dir + "/batch" + std::to_string(every) + ".sps");
-            EXPECT_EQ(std::get<1>(got), std::get<1>(want));
-            EXPECT_EQ(std::get<2>(got), std::get<2>(want));
-            const auto& a = std::get<0>(got);
-            const auto& b = std::get<0>(want);
-            ASSERT_EQ(shape(a), shape(b));
-            for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].payload, b[i].payload) << "record " << i;
+            const Played got = play(every, disk_limit, dir + "/batch" + std::to_string(every) + ".sps");
+            EXPECT_EQ(got.ended, disk_limit >= 0);  // a full disk ends the recording
+            EXPECT_EQ(got.stops, disk_limit >= 0 ? 1 : 0);
+            if (disk_limit < 0) {
+                same(got.recs, whole.recs);
+                continue;
+            }
+            // The whole run's records up to the last entry handed over, then
+            // every channel ended there.
+            std::vector<Rec> want;
+            for (const Rec& r : whole.recs)
+                if (r.h.type != kRecEndOfChannel && r.h.time <= got.last_in) want.push_back(r);
+            for (int ch : channels) {
+                Rec end;
+                end.h.type = kRecEndOfChannel;
+                end.h.channel = uint8_t(ch);
+                end.h.time = got.last_in;
+                want.push_back(end);
+            }
+            same(got.recs, want);
         }
     }
 }

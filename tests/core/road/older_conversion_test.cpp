@@ -21,6 +21,7 @@
 #include "core/config/project_file.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/triggers/trigger_engine.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "signal_file_test_util.h"
@@ -641,6 +642,84 @@ TEST_F(OlderConversionRoad, PlaceholderStandsForAnUninstalledFamily) {
     g_quellix_api.sb_wait_until_empty();
     const std::vector<int> active = get_active_channels();
     EXPECT_EQ(std::count(active.begin(), active.end(), channel), 0);
+}
+
+// A project whose trigger 0 fires as soon as any of its inputs is 1, one
+// row each, with trees built as the project's load builds them.
+void open_project_with_input_trigger() {
+    g_project_config->Reset(false, true);
+    SoftDriverSlot* driver = nullptr;
+    ASSERT_GE(load_driver_for_family("AS511.DRV", "", 0, &driver), 0);
+    ProjectConfigRecord& live = *g_project_config->live();
+    live.address_set_count = 1;
+    live.current_address_set = 0;
+    live.address_sets[0].flags = AddressSet::kActive;
+    live.address_sets[0].linked_online_set = -1;
+    ASSERT_EQ(g_project_config->BeginEdit(), 1);
+    g_project_config->edited()->selected_driver = driver;
+    for (int bit = 0; bit < 5; ++bit) {
+        AddressRecord rec{};
+        std::snprintf(rec.address, sizeof rec.address, "E 0.%d", bit);
+        // The byte of the first bit comes in with it.
+        const int added = g_project_config->AddSignal(&rec, 0, false);
+        ASSERT_TRUE(added == kSignalAdded || added == kErrAlreadyInSet) << added;
+    }
+    ASSERT_EQ(g_project_config->EndEdit(true), 1);
+    int row = 0;
+    live.for_each_used([&](int, AddressRecord& r) {
+        r.cells[0][row++] = TriggerCell{kTriggerOpEqual, {}, 1, 0, 0, {}};
+    });
+    ASSERT_GE(row, 5);
+    live.trigger_count = 1;
+    std::strcpy(live.triggers[0].name, "Eingang");
+    live.triggers[0].enabled = 1;
+    trigger_build_trees(0);
+}
+
+// The conversion is a recording of its own: it starts with a stored file on
+// show as any recording does, gives the state back afterwards, and only the
+// converted file's trigger bytes become its trigger events, whatever
+// triggers the configuration shown before had.
+TEST_F(OlderConversionRoad, ConversionBesideAShownFileOrAProjectKeepsTheFileOwnTriggerEvents) {
+    const struct {
+        const char* what;
+        uint8_t state;
+        bool project_trigger;
+    } cases[] = {
+        {"nothing shown", kStateIdle, false},
+        {"a stored file shown", kStateShowingStoredFile, false},
+        {"a project with an input trigger", kStateIdle, true},
+        {"a stored file shown beside a project with an input trigger", kStateShowingStoredFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.project_trigger) open_project_with_input_trigger();
+        if (HasFatalFailure()) return;
+        g_recording_state = c.state;
+        const fs::path old = dir_ / ("shown" + std::to_string(&c - cases) + ".sps");
+        write_file(old, text_version(5));
+        ASSERT_EQ(convert_with_consent(old), 0);
+        EXPECT_EQ(g_recording_state, c.state);
+
+        SignalFileReader reader;
+        ASSERT_EQ(reader.open(old.string()), SfResult::kOk);
+        std::vector<sftest::Rec> recs;
+        ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+        std::vector<SdrvTimestamp> data, events;
+        for (const auto& r : recs) {
+            if (r.h.type == kRecData) data.push_back(r.h.time);
+            if (r.h.type == kEntryTriggerEvent) events.push_back(r.h.time);
+        }
+        ASSERT_EQ(data.size(), std::size(kSamples));
+        // Only the second sample has its trigger byte set.
+        EXPECT_EQ(events, std::vector<SdrvTimestamp>{data[1]});
+        std::vector<TriggerEventEntry> index;
+        ASSERT_EQ(reader.read_trigger_events(index), SfResult::kOk);
+        ASSERT_EQ(index.size(), 1u);
+        EXPECT_EQ(index[0].time, data[1]);
+        g_recording_state = kStateIdle;
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 }  // namespace

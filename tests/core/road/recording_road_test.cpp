@@ -188,6 +188,30 @@ bool s7_replay(const std::vector<S7Reads>& copies, const S7Replay& start, long b
     return false;
 }
 
+// The S5 copy's data records of `channel` are the seeded simulator's scans
+// of these signals, one after the other without a gap (a scan equal to the
+// one before travels as a time mark, not as data).
+void expect_s5_scans_in_a_row(const std::vector<sftest::Rec>& recs, int channel,
+                              const std::vector<std::string>& signals) {
+    s5test::ScanLayout layout = s5test::layout_scan(signals);
+    drv::s5::S5Simulator sim(kS5Seed);
+    ASSERT_EQ(sim.new_scan_struc(layout.units, layout.list.data(), int(layout.sorted.size()), layout.table.data()), 0);
+    std::vector<std::vector<uint8_t>> expected;
+    for (int i = 0; i < 50000; ++i) {
+        std::vector<uint8_t> scan(size_t(layout.data_size));
+        ASSERT_EQ(sim.read(layout.list.data(), layout.data_size, scan.data()), drv::s5::kReadOk);
+        if (expected.empty() || expected.back() != scan) expected.push_back(scan);
+    }
+    std::vector<std::vector<uint8_t>> got;
+    for (const auto& r : recs)
+        if (r.h.channel == channel && r.h.type == kEntryData) got.push_back(r.payload);
+    ASSERT_FALSE(got.empty());
+    const auto first = std::find(expected.begin(), expected.end(), got.front());
+    ASSERT_NE(first, expected.end()) << "the first recorded S5 scan is no scan of the simulator";
+    ASSERT_GE(size_t(expected.end() - first), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), first)) << "the S5 scans in the file have a gap";
+}
+
 class RecordingRoad : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -382,26 +406,8 @@ TEST_F(RecordingRoad, ThreeDriversRecordUnderATriggerIntoAClosedSignalFile) {
         for (size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i].h.time, data[i - 1].h.time);
     }
 
-    // The S5 copy's records are the seeded simulator's scans, one by one
-    // (a scan equal to the one before travels as a time mark, not as data).
-    s5test::ScanLayout layout = s5test::layout_scan({"MW 10", "MB 3"});
-    drv::s5::S5Simulator sim(kS5Seed);
-    ASSERT_EQ(sim.new_scan_struc(layout.units, layout.list.data(), int(layout.sorted.size()), layout.table.data()), 0);
-    std::vector<std::vector<uint8_t>> expected;
-    for (int i = 0; i < 5000; ++i) {
-        std::vector<uint8_t> scan(size_t(layout.data_size));
-        ASSERT_EQ(sim.read(layout.list.data(), layout.data_size, scan.data()), drv::s5::kReadOk);
-        if (expected.empty() || expected.back() != scan) expected.push_back(scan);
-    }
-    std::vector<std::vector<uint8_t>> got;
-    for (const auto& r : recs)
-        if (r.h.channel == channels[1] && r.h.type == kEntryData) got.push_back(r.payload);
-    ASSERT_FALSE(got.empty());
-    const auto first = std::find(expected.begin(), expected.end(), got.front());
-    ASSERT_NE(first, expected.end()) << "the first recorded S5 scan is no scan of the simulator";
-    ASSERT_LE(size_t(expected.end() - first), expected.size());
-    ASSERT_GE(size_t(expected.end() - first), got.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), first));
+    // The S5 copy's records are the seeded simulator's scans, one by one.
+    expect_s5_scans_in_a_row(recs, channels[1], {"MW 10", "MB 3"});
 
     // The S7 copies' records are the seeded simulation's scans too: both
     // copies step the one store of their bottom layer, read after read.
@@ -790,6 +796,94 @@ TEST_F(RecordingRoad, FullDiskEndsTheRecordingKeepsWhatWasWrittenAndTellsTheUser
             ASSERT_EQ(recs[k].payload, r.on_disk[k].payload) << k;
         }
         EXPECT_EQ(recs.back().h.type, kEntryEnd);
+    }
+}
+
+// A trigger's recording window with a pre-trigger time: the disk fills
+// while the recording runs. A permanent recording writes its scans as they
+// come (the file grows long before the pre-trigger time has passed); a
+// trigger-controlled one holds back the pre-trigger time, and what it held
+// when the disk filled reaches the file through the reserve. The S5 scans
+// in the file run without a gap to the end of the recording.
+TEST_F(RecordingRoad, FullDiskUnderATriggerWindowKeepsWhatTheWindowHeld) {
+    struct Case {
+        const char* what;
+        int kind;
+        SdrvTimestamp pre_time;  // 0.1 ms
+    };
+    const Case cases[] = {
+        {"permanent, a window of a trigger that never fires", kRecordingPermanent, 600000},
+        {"trigger-controlled, a window open from the first scans", kRecordingTriggered, 15000},
+    };
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    ASSERT_NE(s5, nullptr);
+    add_signals({{s5, {"MB 3", "MW 10"}}});
+    const int channel = channel_of(s5);
+    StatusCloses closes;
+    closes.install();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Trigger 0 opens its window as soon as the flag byte leaves zero; in
+        // the permanent case it waits for a value the byte never takes.
+        AddressRecord* flag = record(s5, "MB 3");
+        ASSERT_NE(flag, nullptr);
+        const bool fires = c.kind == kRecordingTriggered;
+        flag->cells[0][0] = TriggerCell{fires ? kTriggerOpAbove : kTriggerOpEqual, {}, fires ? 0 : 1000, 0, 0, {}};
+        ProjectConfigRecord& live = *g_project_config->live();
+        live.trigger_count = 1;
+        TriggerConfig& trigger = live.triggers[0];
+        std::strcpy(trigger.name, "Flag");
+        trigger.enabled = 1;
+        trigger.actions.action_flags = kTriggerActWindow;
+        trigger.actions.pre_trigger_time = c.pre_time;
+        trigger.actions.post_trigger_time = 6000000;
+        trigger_build_trees(0);
+
+        choose_signal_file();
+        const std::string file = g_signal_file_path;
+        FillingDisk disk;
+        disk.file = file;
+        g_signal_writer->hooks().write_fault = [&disk](const std::string& p, int64_t off, size_t size) {
+            return disk.allow(p, off, size);
+        };
+        {
+            std::lock_guard lk(messages_mutex_);
+            messages_.clear();
+        }
+        ASSERT_EQ(start_acquisition(c.kind), 1) << ::testing::PrintToString(messages_);
+        const int started = closes.now();
+        ASSERT_TRUE(wait_until([&] { return size_of(file) > kSignalFileDataStart; }))
+            << "nothing reached the file while the recording ran";
+        disk.fill_at(size_of(file) + 7);
+        ASSERT_TRUE(closes.wait_for(started + 1)) << "the recording did not stop after the disk filled";
+        signal_store_messages_wait();
+        g_signal_writer->hooks().write_fault = nullptr;
+        ASSERT_TRUE(disk.fired);
+        EXPECT_FALSE(fs::exists(reserve_file_name(file)));
+
+        SignalFileReader reader;
+        ASSERT_EQ(reader.open(file), SfResult::kOk);
+        std::vector<sftest::Rec> recs;
+        ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+        const std::vector<sftest::Rec> on_disk = complete_records(disk.before);
+        ASSERT_GT(recs.size(), on_disk.size());
+        expect_s5_scans_in_a_row(recs, channel, {"MB 3", "MW 10"});
+        // The record the full disk refused was the oldest the cache held;
+        // what came after it, up to a pre-trigger time later, was held too.
+        const SdrvTimestamp refused = recs[on_disk.size()].h.time;
+        SdrvTimestamp last = 0;
+        for (const auto& r : recs) {
+            if (r.h.channel == channel && r.h.type == kEntryData) last = std::max(last, r.h.time);
+        }
+        if (c.kind == kRecordingTriggered) {
+            EXPECT_GE(last, refused + c.pre_time);
+        }
+        EXPECT_EQ(recs.back().h.type, kEntryEnd);
+        std::lock_guard lk(messages_mutex_);
+        ASSERT_EQ(messages_.size(), 1u) << ::testing::PrintToString(messages_);
+        EXPECT_EQ(messages_[0], kTextNoMemory);
     }
 }
 
