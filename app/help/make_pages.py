@@ -24,13 +24,23 @@ def read_menu():
     for m in re.finditer(r'\{(\d+), \{"((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)"\}\}', src):
         strings[int(m.group(1))] = [m.group(i).replace('\\n', '\n') for i in (2, 3, 4)]
     body = src[src.index('kMainMenu[]'):src.index('kMainMenuCount')]
-    menu = []
-    for m in re.finditer(r'\{(kMfPopup[^,]*|0|kMfGrayed|kMfChecked)[^,]*, (\d+), \{"([^"]*)", "([^"]*)", "([^"]*)"\}\}', body):
+    # A popup's items follow it; the last item of a popup carries kMfEnd,
+    # and a popup that is its parent's last item ends the parent with it.
+    menu, open_popups = [], []
+    for m in re.finditer(r'\{(0|kMf\w+(?: \| kMf\w+)*), (\d+), \{"([^"]*)", "([^"]*)", "([^"]*)"\}\}', body):
+        flags = m.group(1)
         texts = [t.split('\\t')[0].replace('&', '') for t in m.group(3, 4, 5)]
-        if m.group(1).startswith('kMfPopup'):
+        if 'kMfPopup' in flags:
             menu.append((texts, []))
-        elif menu:
-            menu[-1][1].append((int(m.group(2)), texts))
+            open_popups.append((menu[-1], 'kMfEnd' in flags))
+            continue
+        if open_popups:
+            open_popups[-1][0][1].append((int(m.group(2)), texts))
+        if 'kMfEnd' in flags:
+            while open_popups:
+                _, ends_parent = open_popups.pop()
+                if not ends_parent:
+                    break
     return menu, strings
 
 
@@ -75,7 +85,7 @@ DIALOGS = [
   ('Die Treiber des Projekts: hinzufügen, entfernen, einstellen und ihre Symboldateien.', 'The project\'s drivers: add, remove, set up, and their symbol files.', 'Les pilotes du projet : ajouter, retirer, paramétrer, et leurs fichiers de symboles.'),
   [0x10001, 0x10002, 0x10003, 0x10004, 0x10005, 0x10013]),
  ([0x20094], ('Treiber', 'Drivers', 'Pilotes'),
-  ('Wie die Treiberseite, als eigener Dialog (Optionen &gt; SPS-Verbindung).', 'As the driver page, as a dialog of its own (Options &gt; PLC connection).', 'Comme la page des pilotes, en boîte de dialogue (Options &gt; Connexion automate).'),
+  ('Wie die Treiberseite, als eigener Dialog (Erfassung &gt; SPS-Ankopplung).', 'As the driver page, as a dialog of its own (Recording &gt; PLC connection).', 'Comme la page des pilotes, en boîte de dialogue (Acquisition &gt; Liaison automate).'),
   [0x10001, 0x10002, 0x10003, 0x10004, 0x10005, 0x10100]),
  ([0x200A3], ('Installierte Treiber', 'Installed drivers', 'Pilotes installés'),
   ('Wählt den Treiber, der hinzugefügt wird.', 'Picks the driver to add.', 'Choisit le pilote à ajouter.'),
@@ -253,8 +263,8 @@ WINDOW = [  # the signal window's time-axis bar and columns
 
 DRIVER = {  # vexger (de) and vexeng (en)
  'title': ('Hilfe zu den Treibern', 'Driver help'),
- 'intro': ('Die Einstellungen der Treiber S7 (brisel) und S5 (marvot), geöffnet mit "Einstellen" auf der Treiberseite.',
-           'The settings of the S7 (brisel) and S5 (marvot) drivers, opened with "Setup" on the driver page.'),
+ 'intro': ('Die Einstellungen der Treiber S7 (brisel) und S5 (marvot), geöffnet mit "Einstellungen..." auf der Treiberseite des Projekts oder "Eigenschaften..." in der SPS-Ankopplung.',
+           'The settings of the S7 (brisel) and S5 (marvot) drivers, opened with "Settings..." on the project\'s driver page or "Properties..." in the PLC connection.'),
  's7': ('S7-Treiber', 'S7 driver'),
  's7text': ('Verbindung über MPI zu einer S7; die simulierte Steuerung antwortet ohne Hardware.',
             'Connection over MPI to an S7; the simulated PLC answers without hardware.'),
@@ -286,10 +296,10 @@ HEAD = ('<!DOCTYPE html>\n<html lang="%s"><head><meta charset="utf-8"><title>%s<
 
 
 def field_list(ids, texts, col):
-    out = ['<dl>']
+    out = ['<ul>']
     for v in ids:
-        out.append('<dt><a name="%s"></a>%s</dt><dd>%s</dd>' % (anchor(v), anchor(v), texts[v][col]))
-    out.append('</dl>')
+        out.append('<li><a name="%s"></a>%s</li>' % (anchor(v), texts[v][col]))
+    out.append('</ul>')
     return out
 
 
