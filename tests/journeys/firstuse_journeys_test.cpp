@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include "shell/toolbars/toolbar_ex.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/dialogs/help_pages.h"
 
 namespace journey {
 namespace {
@@ -40,11 +43,9 @@ bool shows_own_anchor(const QTextBrowser* viewer) {
     return fragment.isEmpty() || QString::fromUtf8(page.readAll()).contains("name=\"" + fragment + "\"");
 }
 
-// F1 in `window` (on its focused control); the help window that shows
-// `page` at `anchor` ("" for the page's start), or a failure.
-void expect_help(QWidget* window, const QString& page, const QString& anchor) {
-    activate(window);
-    QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F1);
+// The help window comes to show `page` at `anchor` ("" for the page's
+// start), or a failure.
+void expect_help_shown(const QString& page, const QString& anchor) {
     QTextBrowser* viewer = nullptr;
     ASSERT_TRUE(wait_for([&] {
         viewer = help_window();
@@ -52,6 +53,13 @@ void expect_help(QWidget* window, const QString& page, const QString& anchor) {
     }, 5000)) << (viewer ? viewer->source().toString().toStdString() : std::string("no help window"));
     EXPECT_TRUE(shows_own_anchor(viewer)) << viewer->source().toString().toStdString();
     EXPECT_FALSE(viewer->toPlainText().trimmed().isEmpty());
+}
+
+// F1 in `window`, on its focused control.
+void expect_help(QWidget* window, const QString& page, const QString& anchor) {
+    activate(window);
+    QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F1);
+    expect_help_shown(page, anchor);
 }
 
 struct HelpLanguage {
@@ -84,6 +92,27 @@ TEST_F(Journey, HelpKeyOpensEachLanguagesPageAtTheWindowsSection) {
             return help_window() && !help_window()->isMinimized() && help_window()->isActiveWindow();
         }, 5000));
         SaveScreen(std::string("journey_help_frame_") + l.code);
+
+        // F1 over a menu's command: the menu closes, the command's section opens.
+        {
+            QMenuBar* bar = Frame()->menuBar();
+            QMenu* popup = MenuBarPopup(l.recording_menu);
+            ASSERT_NE(popup, nullptr);
+            activate(Frame());
+            click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+            ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+            QAction* item = nullptr;
+            for (QAction* a : popup->actions())
+                if (a->data().toUInt() == cmd::kPlcConnection) item = a;
+            ASSERT_NE(item, nullptr);
+            // The pointer onto the command, from outside the menu.
+            QTest::mouseMove(Frame(), QPoint(Frame()->width() / 2, Frame()->height() / 2));
+            QTest::mouseMove(popup, popup->actionGeometry(item).center());
+            ASSERT_TRUE(wait_for([&] { return popup->activeAction() == item; }));
+            QTest::keyClick(popup, Qt::Key_F1);
+            expect_help_shown(l.program_page, korvex::ui::help_anchor(0x10000 + cmd::kPlcConnection));
+            EXPECT_TRUE(wait_for([&] { return !popup->isVisible(); }));
+        }
 
         // Three dialogs: the options sheet's language page, a new project,
         // the PLC connection.

@@ -30,7 +30,7 @@ std::set<QString> anchors_of(const QString& page) {
 
 std::vector<uint32_t> program_contexts() {
     std::vector<uint32_t> ids;
-    // A menu command's topic, as the help key over its item asks for it.
+    // A menu command's topic, as F1 over its item asks for it.
     for (uint32_t command : korvex::ui::cmd::kMenuCommands) ids.push_back(0x10000 + command);
     for (const auto& control : korvex::sigwin::kHelpControls) ids.push_back(control.context);
     ids.push_back(korvex::sigwin::kHelpNameColumn);
