@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -194,6 +195,15 @@ bool CS5SetupDlg::direct_help(QWidget* widget) {
     if (context == 0) return false;
     show_help_(logic_.help_file(), context);
     return true;
+}
+
+// F1: the focused control's help, or the drivers' help from its start.
+void CS5SetupDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_F1) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (!direct_help(focusWidget())) platform::win_help(logic_.help_file(), 0, platform::kWinHelpFinder);
 }
 
 void CS5SetupDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,6 +168,20 @@ void CS7SetupDlg::accept() {
     }
     committed_ = r.settings;
     QDialog::accept();
+}
+
+// F1: the focused control's help, or the drivers' help from its start.
+void CS7SetupDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_F1) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    const char* file = model_.language_offset() == 0 ? "vexger.hlp" : "vexeng.hlp";
+    uint32_t context = 0;
+    for (QWidget* w = focusWidget(); w && w != this && !context; w = w->parentWidget())
+        context = s7_help_context(w->objectName().toInt());
+    if (context && show_help) show_help(context, file);
+    else if (!context) platform::win_help(file, 0, platform::kWinHelpFinder);
 }
 
 void CS7SetupDlg::contextMenuEvent(QContextMenuEvent* e) {

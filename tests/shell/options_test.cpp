@@ -394,4 +394,18 @@ TEST_F(OptionsTest, ResetRestoresTheSelectedBar) {
     EXPECT_EQ(commands_of(*search), defaults);
 }
 
+// The toolbar page's list speaks each language: no English or French name
+// is left as the German one, and no French name as the English one.
+TEST(OptionToolbarNames, EachLanguageNamesEveryBarInItsOwnWords) {
+    for (int entry = 0; entry < 7; ++entry) {
+        SCOPED_TRACE(entry);
+        const std::string german = options::toolbar_list_name(entry, 0);
+        const std::string english = options::toolbar_list_name(entry, 1);
+        const std::string french = options::toolbar_list_name(entry, 3);
+        EXPECT_NE(english, german);
+        EXPECT_NE(french, german);
+        EXPECT_NE(french, english);
+    }
+}
+
 }  // namespace

@@ -105,6 +105,8 @@ public:
     korvex::ui::ContextHelp* Help() const { return help_; }
     // Takes the mouse while the page is shown.
     void TakeGrab();
+    // The bar buttons show their commands' enabled and checked state.
+    void ShowCommandStates();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

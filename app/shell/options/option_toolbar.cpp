@@ -131,11 +131,20 @@ void COptToolbar::resizeEvent(QResizeEvent* event) {
     LayoutControls();
 }
 
-// Also when the sheet closes: no drag or grab outlives the page's showing.
+// Also when the sheet closes: no drag or grab outlives the page's showing,
+// and the buttons the page enabled for dragging show their commands' state
+// again (Cancel leaves without OnKillActive).
 void COptToolbar::hideEvent(QHideEvent* event) {
     EndDrag();
     if (QWidget::mouseGrabber() == this) releaseMouse();
+    ShowCommandStates();
     CPropertyPage::hideEvent(event);
+}
+
+void COptToolbar::ShowCommandStates() {
+    frame_.Commands().UpdateAll();
+    for (int i = 0; i < kToolbarCount; ++i)
+        if (CToolBarEx* bar = FrameBar(i)) bar->UpdateCommandStates();
 }
 
 void COptToolbar::TakeGrab() {
@@ -154,9 +163,7 @@ bool COptToolbar::OnKillActive() {
     EndDrag();
     g_toolbar_mask = StoreMask();
     if (QWidget::mouseGrabber() == this) releaseMouse();
-    frame_.Commands().UpdateAll();
-    for (int i = 0; i < kToolbarCount; ++i)
-        if (CToolBarEx* bar = FrameBar(i)) bar->UpdateCommandStates();
+    ShowCommandStates();
     return true;
 }
 

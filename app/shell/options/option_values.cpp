@@ -46,7 +46,7 @@ const char* toolbar_list_name(int entry, int language) {
     static const char* const kNames[7][3] = {
         {"Projektdatei", "Project file", "Projet fichier"}, {"Signaldatei", "Signal file", "Signaux fichier"},
         {"Projekt", "Project", "Projet"},                   {"Suche", "Search", "Recherche"},
-        {"Darstellung", "Display", "Affichage"},            {"SPS-Treiber", "Driver", "Driver"},
+        {"Darstellung", "Display", "Affichage"},            {"SPS-Treiber", "Driver", "Pilote"},
         {"Hilfe", "Help", "Aide"},
     };
     const int column = language == 0 ? 0 : language == 1 ? 1 : language == 3 ? 2 : -1;

@@ -58,6 +58,8 @@ bool HtmlHelp::LaunchFile(const std::string& file, uint32_t data, int command) {
                          [window] { window->setWindowTitle(window->documentTitle()); });
     }
     viewer_->window->setSource(url);
+    // An open window comes to the front, also from the task bar.
+    viewer_->window->setWindowState(viewer_->window->windowState() & ~Qt::WindowMinimized);
     viewer_->window->show();
     viewer_->window->raise();
     viewer_->window->activateWindow();

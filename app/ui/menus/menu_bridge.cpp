@@ -1,10 +1,13 @@
 #include "ui/menus/menu_bridge.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
+#include "core/services.h"
 #include "ui/commands/command_registry.h"
 #include "ui/menus/menu_style.h"
 #include "ui/resources/resource_text.h"
@@ -13,6 +16,25 @@ namespace korvex::ui::menus {
 
 namespace {
 MenuBridge::PopupRunner g_runner;
+
+// F1 over a command of the frame's menus: the menus close and the help
+// opens at the command's topic, 0x10000 plus its id.
+class MenuItemHelp final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
+        const QAction* item = static_cast<QMenu*>(watched)->activeAction();
+        if (!item || item->menu() || item->isSeparator() || item->data().toUInt() == 0) return false;
+        const uint32_t topic = 0x10000 + item->data().toUInt();
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QMetaObject::invokeMethod(
+            qApp, [topic] { core::frame_services().WinHelp(topic, core::kHelpContext); }, Qt::QueuedConnection);
+        return true;
+    }
+};
 
 CManagedMenu* new_managed_menu(QWidget* parent) {
     auto* menu = new CManagedMenu(parent);
@@ -43,6 +65,7 @@ QMenu* MenuBridge::QtMenu(MenuHandle popup, QWidget* parent) {
     if (it != qt_menus_.end() && it->second) return it->second;
     QMenu* qmenu = new_managed_menu(parent);
     qmenu->setObjectName(QStringLiteral("menu%1").arg(qulonglong(popup)));
+    qmenu->installEventFilter(new MenuItemHelp(qmenu));
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, popup] { Refresh(popup); });
     qt_menus_[popup] = qmenu;
     return qmenu;
