@@ -21,12 +21,14 @@ namespace {
 
 // Searches the window's file, then the other files of the folder the
 // open-signal-file dialog last used.
-int search_with_progress(int window, bool other_files, const std::function<int(int slot)>& search,
-                         const SearchProgress& progress) {
+// `window` becomes the window that shows the result.
+int search_with_progress(int& window, bool other_files, const SearchFn& search, const SearchProgress& progress) {
     WalkOptions options;
     options.window = window;
     options.folder = core::path_directory_part(core::g_signal_dialog_folder);
-    return search_window_then_files(options, other_files, -2, {search, progress.show, progress.step});
+    const int result = search_window_then_files(options, other_files, -2, {search, progress.show, progress.step});
+    window = options.window;
+    return result;
 }
 
 int record_position(const AddressRecord* record) {
@@ -54,11 +56,11 @@ std::vector<std::string> trigger_search_items(const std::string& all_triggers) {
 }
 
 SearchOutcome run_trigger_search(int window, int trigger, bool other_files, const SearchProgress& progress) {
-    auto search = [window, trigger](int slot) {
-        return core::signal_window_services().SearchTrigger(window, trigger, slot);
+    auto search = [trigger](int shown, int slot) {
+        return core::signal_window_services().SearchTrigger(shown, trigger, slot);
     };
-    if (search_with_progress(window, other_files, search, progress) != -2) return {};
-    return {kMsgNoTriggerEvent, {}};
+    if (search_with_progress(window, other_files, search, progress) != -2) return {0, {}, window};
+    return {kMsgNoTriggerEvent, {}, window};
 }
 
 std::vector<AnalogSearchItem> analog_search_items(int window, int display) {
@@ -94,21 +96,21 @@ std::string analog_value_text(std::string text) {
 SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, const std::string& op,
                                 const std::string& value_text, bool other_files, const SearchProgress& progress) {
     AddressRecord* record = signal.record;
-    if (!record) return {};
+    if (!record) return {0, {}, window};
     const std::string value_shown = analog_value_text(value_text);
     double value = 0;
     const int read = record->driver && record->driver->adr_get_value_from_format_str
                          ? record->driver->adr_get_value_from_format_str(record, value_shown.c_str(), &value)
                          : int(kMsgValueNotReadable);
-    if (read != 0) return {unsigned(read), driver_name(*record)};
-    auto search = [window, record, value, op](int slot) {
+    if (read != 0) return {unsigned(read), driver_name(*record), window};
+    auto search = [record, value, op](int shown, int slot) {
         // A walked file is read through the window's analogue group, bound
         // to the signal anew in each file.
         if (slot >= 0 && core::hand_rows_to_channel_group(kAnalogChannelGroup, {record}) < 0) return -1;
-        return core::signal_window_services().SearchAnalogValue(window, record, value, op, slot);
+        return core::signal_window_services().SearchAnalogValue(shown, record, value, op, slot);
     };
-    if (search_with_progress(window, other_files, search, progress) >= 0) return {};
-    return {kMsgNoAnalogValue, signal.text + " " + op + " " + value_shown};
+    if (search_with_progress(window, other_files, search, progress) >= 0) return {0, {}, window};
+    return {kMsgNoAnalogValue, signal.text + " " + op + " " + value_shown, window};
 }
 
 std::vector<SavedCondition> save_conditions(int window) {
@@ -132,11 +134,11 @@ void restore_conditions(int window, const std::vector<SavedCondition>& saved) {
 
 SearchOutcome run_pattern_search(int window, int mode, bool other_files, const SearchProgress& progress) {
     const std::vector<SavedCondition> saved = save_conditions(window);
-    auto search = [window, mode, &saved](int slot) {
+    auto search = [mode, &saved](int shown, int slot) {
         // Activating another file rebuilds the rows: the conditions go back
-        // before every search, the window's new file included.
-        restore_conditions(window, saved);
-        return core::signal_window_services().SearchPattern(window, mode, slot < 0 ? 1 : 0, slot);
+        // before every search, the hit's window included.
+        restore_conditions(shown, saved);
+        return core::signal_window_services().SearchPattern(shown, mode, slot < 0 ? 1 : 0, slot);
     };
     WalkOptions options;
     options.window = window;
@@ -145,9 +147,9 @@ SearchOutcome run_pattern_search(int window, int mode, bool other_files, const S
     const int not_found = mode == 1 ? -3 : -2;
     const int result =
         search_window_then_files(options, other_files, not_found, {search, progress.show, progress.step});
-    if (result == -3) return {kMsgNoEdge, {}};
-    if (result == -2) return {kMsgNoPattern, {}};
-    return {};
+    if (result == -3) return {kMsgNoEdge, {}, options.window};
+    if (result == -2) return {kMsgNoPattern, {}, options.window};
+    return {0, {}, options.window};
 }
 
 }  // namespace korvex::analysis

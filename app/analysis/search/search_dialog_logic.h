@@ -28,6 +28,7 @@ struct SearchProgress {
 struct SearchOutcome {
     unsigned message = 0;
     std::string insert;
+    int window = -1;  // the window that shows the result (another after a hit in another file)
 };
 
 // ---- Trigger events -----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/config/language_library.h"
 #include "core/older/older_conversion.h"
 #include "core/config/program_settings.h"
+#include "core/config/project_config_record.h"
 #include "core/services.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_file_reader.h"
@@ -86,6 +87,16 @@ Opened open_walked_file(const std::string& path, const WalkOptions& options, int
     if (converted != 0) return Opened::kNo;
     *slot = slot_holding(path);
     return *slot >= 0 ? Opened::kYes : Opened::kNo;
+}
+
+// The window that shows the file in `slot` and is not closing, -1 when none does.
+int window_showing(int slot) {
+    if (slot < 0) return -1;
+    for (int i = 0; i < core::kMaxOnlineSets; ++i) {
+        const core::SignalWindowState* w = core::signal_window_services().Window(i);
+        if (w && !w->closing && w->displayed_slot == slot) return i;
+    }
+    return -1;
 }
 
 void set_search_position_to_file(int window, int slot) {
@@ -185,41 +196,49 @@ int next_signal_file_by_date(SignalFileWalk& walk, const WalkOptions& options) {
     }
 }
 
-int search_other_files(SignalFileWalk& walk, const WalkOptions& options, const std::function<int(int slot)>& search,
+int search_other_files(SignalFileWalk& walk, WalkOptions& options, const SearchFn& search,
                        const std::function<void(int position)>& progress) {
     walk = SignalFileWalk{};
     core::FrameServices& frame = core::frame_services();
+    const int searched = search_window_slot(options.window);
     while (next_signal_file_by_date(walk, options) == 1) {
         if (progress) progress(walk.passed + 1);
-        if (search(walk.slot) != 0) continue;
-        if (walk.already_open) frame.CloseSignalFile(1, walk.slot);
-        else core::signal_slot_close(&walk.slot);
+        if (search(options.window, walk.slot) != 0) continue;
+        // The hit's file is shown before the searched one goes, so the search
+        // always has a window to go on in.
+        if (!walk.already_open) {
+            core::signal_slot_close(&walk.slot);
+            frame.OpenSignalFile(walk.path);
+        }
         walk.slot = -1;
-        frame.CloseSignalFile(1, -1);
-        frame.OpenSignalFile(walk.path);
         frame.PumpMessages();
+        const int hit_slot = slot_holding(walk.path);
+        const int shown = window_showing(hit_slot);
+        if (shown < 0) return 0;
+        if (searched >= 0 && searched != hit_slot) frame.CloseSignalFile(1, searched);
+        options.window = shown;
         return 1;
     }
     return 0;
 }
 
-int search_window_then_files(const WalkOptions& options, bool other_files, int not_found, const SearchSteps& steps) {
-    const int first = steps.search(-1);
+int search_window_then_files(WalkOptions& options, bool other_files, int not_found, const SearchSteps& steps) {
+    const int first = steps.search(options.window, -1);
     if (first >= 0 || !other_files) return first;
     if (steps.progress_range) steps.progress_range(count_signal_files_in_folder());
     SignalFileWalk walk;
     const int found = search_other_files(walk, options, steps.search, steps.progress);
     core::frame_services().PumpMessages();
     // The events just dispatched may have closed the window.
-    const int slot = search_window_slot(options.window);
     if (!core::signal_window_services().Window(options.window)) return -1;
+    const int slot = search_window_slot(options.window);
     if (!found) {
         if (walk.slot >= 0 && !walk.already_open) core::signal_slot_close(&walk.slot);
         core::signal_slot_activate(slot, 0);
         return not_found;
     }
     set_search_position_to_file(options.window, slot);
-    return steps.search(-1);
+    return steps.search(options.window, -1);
 }
 
 }  // namespace korvex::analysis

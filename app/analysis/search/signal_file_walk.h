@@ -73,26 +73,29 @@ struct WalkOptions {
 int next_signal_file_by_date(SignalFileWalk& walk, const WalkOptions& options);
 
 // The loop the search dialogs share. `search` searches a walked slot
-// (0 a hit); `progress` gets the progress bar's position (passed + 1).
-// On a hit the walk's slot is let go, the window's own file closed and the
-// hit's file opened in the window through the frame: 1. Otherwise 0.
-int search_other_files(SignalFileWalk& walk, const WalkOptions& options, const std::function<int(int slot)>& search,
+// through the window (0 a hit); `progress` gets the progress bar's position
+// (passed + 1). On a hit the hit's file is shown in a window of its own
+// (opened through the frame unless it was open already), then the searched
+// file closed; options.window becomes the hit's window: 1. Otherwise 0.
+using SearchFn = std::function<int(int window, int slot)>;
+int search_other_files(SignalFileWalk& walk, WalkOptions& options, const SearchFn& search,
                        const std::function<void(int position)>& progress);
 
 // What a search dialog does on its search button: the window's own file
 // (`search` with slot -1, moving the window), then, when `other_files` is
-// set and nothing was found, the other files; after a hit there the window
-// is searched again from the start (forward) or end (backward) of its new
-// file. After a fruitless walk the window's slot is made active again and
+// set and nothing was found, the other files; after a hit there the hit's
+// window is searched again from the start (forward) or end (backward) of
+// its file. After a fruitless walk the window's slot is made active again and
 // the result is `not_found`. `progress_range` is called before a walk with
 // the progress bar's range. The final result of the window's search, or -1
-// when the window went away meanwhile.
+// when the window went away meanwhile; options.window is the window that
+// shows the result.
 struct SearchSteps {
-    std::function<int(int slot)> search;
+    SearchFn search;  // (window, slot)
     std::function<void(int range)> progress_range;
     std::function<void(int position)> progress;
 };
-int search_window_then_files(const WalkOptions& options, bool other_files, int not_found, const SearchSteps& steps);
+int search_window_then_files(WalkOptions& options, bool other_files, int not_found, const SearchSteps& steps);
 
 // The window's slot, -1 without a window.
 int search_window_slot(int window);

@@ -17,9 +17,16 @@ namespace korvex::sigwin {
 void COnlineWnd::keyPressEvent(QKeyEvent* event) {
     // While a print runs the window is laid out on paper and takes no keys.
     if (m_printing) return CGraphic::keyPressEvent(event);
+    // A key may run a command that closes this window (a search whose hit
+    // shows another file, inside the dialog's own event loop): the window
+    // is deleted only once its handler has returned.
+    const bool delete_on_close = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     NoteModifiers(int(event->modifiers()));
     OnKeyDown(event->key());
     CGraphic::keyPressEvent(event);
+    setAttribute(Qt::WA_DeleteOnClose, delete_on_close);
+    if (delete_on_close && m_state.closing) deleteLater();
 }
 
 void COnlineWnd::keyReleaseEvent(QKeyEvent* event) {

@@ -80,7 +80,9 @@ TEST_F(SearchDialogs, TriggerEventInTheThirdFileIsFoundAndItsFileShown) {
     }
     EXPECT_EQ(searched, (std::vector<std::string>{"m_shown.sps (window)", "n_equal.sps", "b_open.sps",
                                                   "d_events.sps", "d_events.sps (window)"}));
-    EXPECT_EQ(frame_.calls, (std::vector<std::string>{"close m_shown.sps", "open d_events.sps"}));
+    // The hit's file is shown before the searched one goes, so the search
+    // never stands without a window.
+    EXPECT_EQ(frame_.calls, (std::vector<std::string>{"open d_events.sps", "close m_shown.sps"}));
     EXPECT_EQ(ShownFile(), "d_events.sps");
     EXPECT_EQ(window_.positions.back(), 20000);  // the new file's start
     EXPECT_EQ(OpenSlots(), 2);                     // it and the file open elsewhere

@@ -8,6 +8,9 @@
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <memory>
@@ -666,6 +669,40 @@ public:
     }
     std::vector<core::SearchDialog> kinds;
 };
+
+// A search that a key starts may close the window (its hit shows another
+// file) while the search dialog's own event loop goes on: the window
+// outlives the key handler that is still running and goes after it.
+class ClosingSearch final : public core::HeadlessAnalysis {
+public:
+    explicit ClosingSearch(COnlineWnd* window) : window(window) {}
+    int RunSearchDialog(core::SearchDialog, int, bool) override {
+        QEventLoop dialog_loop;
+        QTimer::singleShot(0, &dialog_loop, [&] {
+            window->close();
+            QTimer::singleShot(0, &dialog_loop, &QEventLoop::quit);
+        });
+        dialog_loop.exec();
+        alive_after_close = !window.isNull();
+        return ui::kIdCancel;
+    }
+    QPointer<COnlineWnd> window;
+    bool alive_after_close = false;
+};
+
+TEST_F(InputWindow, WindowClosedByTheSearchItsKeyStartedGoesAfterTheKey) {
+    Open();
+    ClosingSearch search(w.get());
+    core::set_analysis_services(&search);
+    COnlineWnd* window = w.release();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &down);
+    core::set_analysis_services(nullptr);
+    EXPECT_TRUE(search.alive_after_close) << "the window was deleted inside its own key handler";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(search.window.isNull()) << "the closed window was never deleted";
+    if (search.window) w.reset(search.window.data());
+}
 
 TEST_F(InputWindow, KeysActAsTheTableSays) {
     Open();

@@ -151,7 +151,8 @@ void CPatternSearchDlg::OnSearch() {
     BusyScope busy(busy_);
     const SearchOutcome outcome =
         run_pattern_search(window_, mode_, controls_.other_files->isChecked(), controls_.Progress());
-    // The rows may be the new file's: show its conditions.
+    // After a hit in another file the rows are that file's window's: show its conditions.
+    if (outcome.window >= 0) window_ = outcome.window;
     if (isVisible()) ShowRows();
     if (!outcome.message) return;
     controls_.progress->hide();

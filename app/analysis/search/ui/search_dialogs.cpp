@@ -127,6 +127,8 @@ void CTriggerSearchDlg::OnSearch() {
     BusyScope busy(busy_);
     const SearchOutcome outcome = run_trigger_search(window_, trigger_of_item(triggers_->currentIndex()),
                                                      controls_.other_files->isChecked(), controls_.Progress());
+    // A hit in another file is shown in that file's window: the next search goes on there.
+    if (outcome.window >= 0) window_ = outcome.window;
     if (!outcome.message) return;
     show_outcome(outcome);
     controls_.progress->hide();
@@ -224,6 +226,7 @@ void CAnalogSearchDlg::OnOK() {
     const SearchOutcome outcome =
         run_analog_search(window_, items_[size_t(selected)], operators_->currentText().toStdString(),
                           value_->text().toStdString(), controls_.other_files->isChecked(), controls_.Progress());
+    if (outcome.window >= 0) window_ = outcome.window;
     if (!outcome.message) return;
     controls_.progress->hide();
     show_outcome(outcome);

@@ -1,0 +1,136 @@
+// Searches that go on into the other signal files of the folder.
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTest>
+#include <filesystem>
+
+#include "journey.h"
+
+namespace journey {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSearchBitPattern = 32796;
+constexpr int kCursorField = 1050, kFirstPatternField = 1061, kForward = 1054, kBackward = 1055, kOtherFiles = 1313,
+              kPatternSearch = 1140, kPatternClose = 1141;
+
+QString file_name(const std::string& path) { return QString::fromStdString(fs::path(path).filename().string()); }
+
+QMdiSubWindow* shown_window(const std::vector<QMdiSubWindow*>& windows, const std::string& path) {
+    for (QMdiSubWindow* w : windows)
+        if (w->windowTitle().contains(file_name(path))) return w;
+    return nullptr;
+}
+
+// A radio button or check box wider than its text takes a click only on
+// its box and text.
+void choose_button(QAbstractButton* b) {
+    ASSERT_NE(b, nullptr);
+    if (!b->isChecked()) click_at(b, QPoint(6, b->height() / 2));
+    EXPECT_TRUE(b->isChecked()) << b->text().toStdString();
+}
+
+// The field takes one condition; what is typed replaces what it held.
+void set_condition(QWidget* field, const QString& condition) {
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    ASSERT_NE(edit, nullptr);
+    click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, condition);
+    EXPECT_EQ(edit->text(), condition);
+}
+
+}  // namespace
+
+// Two recordings in one folder, the earlier one A and the later one B. A
+// bit pattern searched from the first record of B backwards, or from the
+// last of A forwards, lies only in the other file: the walk shows that file
+// in the window, the cursor on the hit, and lets the searched file go, so
+// either file opens again at once. Once the search starts from the menu,
+// once by its key in the window (whose handler is still running when the
+// hit replaces the window).
+TEST_F(Journey, SearchThroughOtherFilesShowsTheHitsFile) {
+    const std::string a = MakeRecording(3);
+    ASSERT_FALSE(a.empty());
+    // A second between the two, so that A's last record lies before B's first.
+    QElapsedTimer gap;
+    gap.start();
+    wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
+    const std::string b = MakeRecording(3);
+    ASSERT_FALSE(b.empty());
+    ASSERT_EQ(fs::path(a).parent_path(), fs::path(b).parent_path());
+
+    auto close_all = [this] {
+        while (!SignalWindows().empty()) {
+            const size_t before = SignalWindows().size();
+            Frame()->findChild<QMdiArea*>()->setActiveSubWindow(SignalWindows().front());
+            ClickMenu(QStringLiteral("Signaldatei"), 32806);
+            if (!wait_for([&] { return SignalWindows().size() < before; })) break;
+        }
+    };
+    close_all();
+    struct Case {
+        const char* name;
+        bool backward;
+        bool by_key;
+    };
+    for (const Case& c : {Case{"backward", true, false}, Case{"forward", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& searched = c.backward ? b : a;
+        const std::string& other = c.backward ? a : b;
+        OpenSignalFile(searched);
+        QMdiSubWindow* window = nullptr;
+        wait_for([&] { return (window = shown_window(SignalWindows(), searched)) != nullptr; });
+        ASSERT_NE(window, nullptr) << "the searched file is not shown";
+        const WindowPicture picture = read_window(window);
+        click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+        press_key(c.backward ? Qt::Key_Home : Qt::Key_End);
+        auto* cursor = qobject_cast<QLineEdit*>(control(window, kCursorField));
+        ASSERT_NE(cursor, nullptr);
+        const int64_t start_ms = clock_ms(cursor->text());
+
+        modal.Then([&](QWidget* dialog) {
+            set_condition(control(dialog, kFirstPatternField), QStringLiteral("1"));
+            choose_button(button_by_id(dialog, c.backward ? kBackward : kForward));
+            choose_button(button_by_id(dialog, kOtherFiles));
+            click(button_by_id(dialog, kPatternSearch));
+            SaveScreen(std::string("journey_search_other_files_") + c.name);
+            click(button_by_id(dialog, kPatternClose));
+        });
+        if (c.by_key)
+            press_key(Qt::Key_B);
+        else
+            ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kSearchBitPattern);
+        ASSERT_TRUE(modal.Done()) << "the bit-pattern search did not show";
+
+        // A window closed while its key handler ran goes once the handler is done.
+        wait_for([&] { return SignalWindows().size() == 1u; }, 5000);
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        ASSERT_EQ(windows.size(), 1u) << "the hit's file is not the one shown";
+        QMdiSubWindow* hit = shown_window(windows, other);
+        ASSERT_NE(hit, nullptr) << "shown: " << windows.front()->windowTitle().toStdString();
+        auto* hit_cursor = qobject_cast<QLineEdit*>(control(hit, kCursorField));
+        ASSERT_NE(hit_cursor, nullptr);
+        const int64_t hit_ms = clock_ms(hit_cursor->text());
+        // A ends before B starts.
+        if (c.backward)
+            EXPECT_LT(hit_ms, start_ms) << hit_cursor->text().toStdString();
+        else
+            EXPECT_GT(hit_ms, start_ms) << hit_cursor->text().toStdString();
+
+        // The searched file was let go: it opens in a window of its own.
+        OpenSignalFile(searched);
+        EXPECT_NE(shown_window(SignalWindows(), searched), nullptr) << "the searched file stayed open";
+        close_all();
+        ASSERT_TRUE(SignalWindows().empty());
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace journey
