@@ -272,7 +272,7 @@ TEST_F(Journey, StatisticsAndAnalogueSearchListTheWindowsRows) {
                 if (auto* field = qobject_cast<QLineEdit*>(control(dialog, id)); field && !field->text().isEmpty())
                     return true;
             return false;
-        });
+        }, 60000);  // a loaded machine under AddressSanitizer computes slowly
         SaveScreen("statistics_real_window");
         click(button_by_id(dialog, 1));
     });
