@@ -143,16 +143,10 @@ void mark_loaded_sets(bool question) {
 void renew_version4_signals() {
     live().for_each_used([](int, AddressRecord& a) {
         if (a.type & kAddrTypeFloat) a.display_digits = 4;
-        SoftDriverSlot* d = a.driver;
-        if (!d || d->type_id < 0x100 || d->type_id > 0x800 || !d->adr_check) return;
-        AddressRecord copy = a;
-        copy.comment = nullptr;
-        int check = d->adr_check(&copy, 1);
-        if (check >= 0 && (a.type & kAddrTypeBit) && d->adr_get_split) {
-            const size_t n = strnlen(a.address, sizeof a.address);
-            check = n ? d->adr_get_split(&copy, a.address[n - 1] - '0', &copy) : -1;
-        }
-        if (check >= 0) std::memcpy(a.address, copy.address, sizeof a.address);
+        const SoftDriverSlot* d = a.driver;
+        if (!d || d->type_id < 0x100 || d->type_id > 0x800) return;
+        AddressRecord checked;
+        if (kc::address_check_again(a, checked) >= 0) std::memcpy(a.address, checked.address, sizeof a.address);
     });
 }
 

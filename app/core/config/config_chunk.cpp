@@ -548,29 +548,6 @@ void reset_acquisition_fields(AddressRecord& r) {
     r.current_raw = 0;
 }
 
-// The chunk does not store the marker the driver's address check gave a
-// record, yet the pages filter on it: a loaded record gets it again as the
-// signal operations made it, by the check of a copy and, for a bit, by the
-// split of the byte the check turned it into.
-void rebuild_check_marker(AddressRecord& r) {
-    r.marker = 0;
-    SoftDriverSlot* driver = r.driver;
-    if (!driver || !driver->adr_check) return;
-    AddressRecord copy{};
-    std::memcpy(copy.address, r.address, sizeof copy.address);
-    copy.type = r.type;
-    copy.driver = driver;
-    const int check = driver->adr_check(&copy, 1);
-    if (check < 0) return;
-    if (check == 0 || !(r.type & kAddrTypeBit)) {
-        r.marker = copy.marker;
-        return;
-    }
-    AddressRecord part{};
-    part.driver = driver;
-    if (driver->adr_get_split && driver->adr_get_split(&copy, check - 1, &part) == 0) r.marker = part.marker;
-}
-
 void read_signal_record(In& in, Layout layout, int sets, int triggers, const ConfigChunkEnv& env, Staged& st,
                         std::vector<bool>& seen, int ordinal) {
     const SignalLayout sl = signal_layout(layout);
@@ -656,7 +633,11 @@ void read_signal_record(In& in, Layout layout, int sets, int triggers, const Con
     r.stored_extra3 = p[at(e + 107)];
     if (r.address[25] >= 1 && r.address[25] <= 9) r.display_digits = uint8_t(r.address[25]);
     if (r.display_digits > 30) r.display_digits = 0;
-    rebuild_check_marker(r);
+    // The chunk does not store the marker the driver's check gave the
+    // record, yet the pages filter on it: it is made again as the signal
+    // operations made it.
+    AddressRecord checked;
+    r.marker = address_check_again(r, checked) < 0 ? 0 : checked.marker;
     if (layout != Layout::kCurrent) {
         r.value_format = chunk_convert_old_value_format(r.type, r.value_format);
         const bool bit = (r.type & kAddrTypeBit) != 0;

@@ -688,6 +688,24 @@ int CProjectConfig::RemoveDriverSignals(const SoftDriverSlot* driver) {
     return before - r.signal_count;
 }
 
+int address_check_again(const AddressRecord& record, AddressRecord& out) {
+    out = AddressRecord{};
+    SoftDriverSlot* driver = record.driver;
+    if (!driver || !driver->adr_check) return -1;
+    AddressRecord copy{};
+    std::memcpy(copy.address, record.address, sizeof copy.address);
+    copy.type = record.type;
+    copy.driver = driver;
+    const int check = driver->adr_check(&copy, 1);
+    if (check <= 0 || !(record.type & kAddrTypeBit)) {
+        out = copy;
+        return check;
+    }
+    out.driver = driver;
+    if (!driver->adr_get_split || driver->adr_get_split(&copy, check - 1, &out) != 0) return -1;
+    return check;
+}
+
 int driver_signal_count(ProjectConfigRecord& record, const SoftDriverSlot* driver) {
     int count = 0;
     record.for_each_used([&](int, AddressRecord& rec) { count += driver && rec.driver == driver; });

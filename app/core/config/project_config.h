@@ -198,6 +198,12 @@ int driver_signal_count(ProjectConfigRecord& record, const SoftDriverSlot* drive
 // system's shutdown.
 extern CProjectConfig* g_project_config;
 
+// The record's address as its driver's check makes it anew, worked on a
+// copy: for a bit, the part of the byte the check turned it into. The
+// check's result (bit number + 1 for a bit, 0 another address); negative
+// when the driver refuses it or has no check.
+int address_check_again(const AddressRecord& record, AddressRecord& out);
+
 // Duplicate positions of the online sets (after reading a stored
 // configuration): every duplicate moves, in record order, to the lowest free
 // position 1..member count.
