@@ -173,6 +173,19 @@ void choose_language(QWidget* sheet, const QString& page, const QString& languag
     click(button_by_id(sheet, 1));
 }
 
+QWidget* show_page_with(QWidget* sheet, int id) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    EXPECT_NE(tabs, nullptr);
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        if (tabs->widget(i)->findChild<QWidget*>(QStringLiteral("id%1").arg(id))) {
+            click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+            EXPECT_EQ(tabs->currentIndex(), i);
+            return tabs->widget(i);
+        }
+    ADD_FAILURE() << "no page holds control " << id;
+    return nullptr;
+}
+
 bool write_file(const fs::path& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);

@@ -59,6 +59,9 @@ void type_into(QWidget* edit, const QString& text);
 // pages of a sheet), the one shown.
 QWidget* control(QWidget* window, int id);
 
+// The page of a tabbed sheet that holds control `id`, chosen by a click on
+// its tab (control ids repeat from page to page: the first page is taken).
+QWidget* show_page_with(QWidget* sheet, int id);
 // Picks entry `index` of a combo box as a person does: a click opens its
 // list, arrow keys and Return choose.
 void choose(QComboBox* combo, int index);

@@ -36,17 +36,6 @@ constexpr int kAddressList = 1001, kFormulaButton = 1074, kFormulaNew = 1073, kF
 constexpr int kFormulaInsert = 1203, kFormulaTimes = 1081, kFormulaTwo = 1083;
 constexpr int kTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017, kPostTriggerSeconds = 1052;
 
-// The sheet's page that holds control `id`, chosen by a click on its tab.
-QWidget* show_page_with(QWidget* sheet, int id) {
-    auto* tabs = sheet->findChild<QTabWidget*>();
-    for (int i = 0; tabs && i < tabs->count(); ++i)
-        if (tabs->widget(i)->findChild<QWidget*>(QStringLiteral("id%1").arg(id))) {
-            click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
-            return tabs->widget(i);
-        }
-    ADD_FAILURE() << "no page holds control " << id;
-    return nullptr;
-}
 
 // What the project settings show of a project: each line as "what: text".
 std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {

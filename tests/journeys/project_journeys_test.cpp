@@ -87,20 +87,6 @@ TEST_F(Journey, WizardFinishesByEnterOnItsLastPage) {
     EXPECT_EQ(Exit(), 0);
 }
 
-// The settings sheet's page that holds control `id`, chosen by a click on
-// its tab (control ids repeat from page to page).
-QWidget* show_page_with(QWidget* sheet, int id) {
-    auto* tabs = sheet->findChild<QTabWidget*>();
-    EXPECT_NE(tabs, nullptr);
-    for (int i = 0; tabs && i < tabs->count(); ++i)
-        if (tabs->widget(i)->findChild<QWidget*>(QStringLiteral("id%1").arg(id))) {
-            click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
-            EXPECT_EQ(tabs->currentIndex(), i);
-            return tabs->widget(i);
-        }
-    ADD_FAILURE() << "no page holds control " << id;
-    return nullptr;
-}
 
 // The settings sheet's step that chooses the recording mode "Zeitgesteuert"
 // and presses OK.
