@@ -30,7 +30,9 @@ run_target() {
     mkdir -p "$work"
     [ -d "$seeds" ] || { echo "no seed corpus $seeds" >"$out/logs/$name.log"; echo 1 >"$out/logs/$name.status"; return; }
     status=0
-    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    # intercept_tls_get_addr=0: see scripts/sanitize.sh (the runtime's old
+    # TLS header guess can send the leak check to a wild range)
+    ASAN_OPTIONS="intercept_tls_get_addr=0:detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
         "$out/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$out/crashes/$name-" "$work" "$seeds" >"$out/logs/$name.log" 2>&1 || status=$?
     echo "$status" >"$out/logs/$name.status"

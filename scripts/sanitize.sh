@@ -77,8 +77,13 @@ asan() {
     # lost each time a driver plug-in, which links Qt, is unloaded; loaded
     # for the whole process it keeps it. Preloading it puts it before the
     # sanitizer runtime, which the link-order check would refuse.
+    # intercept_tls_get_addr=0: g++'s runtime (up to 13) takes a dynamic TLS
+    # block whose start lies 16 bytes into a page for one with an old glibc
+    # header and reads the words before it as a range; a block landing there
+    # by chance sends the leak check's scan to a wild range at exit ("Tracer
+    # caught signal 11 ... LeakSanitizer has encountered a fatal error").
     LD_PRELOAD=libgomp.so.1 \
-    ASAN_OPTIONS="verify_asan_link_order=0:halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$logs/asan" \
+    ASAN_OPTIONS="intercept_tls_get_addr=0:verify_asan_link_order=0:halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$logs/asan" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp" \
         run_suite build-asan
