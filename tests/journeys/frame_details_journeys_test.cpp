@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -64,14 +65,24 @@ TEST_F(Journey, SplashStaysAboveTheFrameWhileTheProgramStarts) {
             splash_seen = splash_seen && screen.pixel(at.topLeft() + p) == picture.pixel(p);
         SaveScreen("journey_splash_over_frame");
     };
+    // A loaded machine can outlast the splash's minimum time with the start
+    // itself; the splash's wait then lasts until the screen was looked at.
+    splash_clock().now_ms = [] { return int64_t{0}; };
+    splash_clock().wait_ms = [&](int64_t) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!looked && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
     while_starting = [&] {
         look = std::make_unique<QTimer>();
         look->setInterval(50);
         QObject::connect(look.get(), &QTimer::timeout, tick);
         look->start();
     };
-    ASSERT_TRUE(Start());
+    const bool started = Start();
+    splash_clock() = SplashClock{};
     look.reset();
+    ASSERT_TRUE(started);
     ASSERT_TRUE(looked) << "the splash was gone before the frame showed";
     EXPECT_TRUE(splash_seen) << "the frame hides the splash";
 }
