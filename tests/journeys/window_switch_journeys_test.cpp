@@ -297,9 +297,10 @@ TEST_F(Journey, CompareShowsTheFrontFilesNamesAndBarsWhicheverWindowStartedIt) {
 }
 
 // The recording and two imported tables open when the program ends with
-// its project saved; started again, it shows them again, and the
-// recording's window chosen in the "Fenster" menu shows its own names and
-// draws its traces to the end of its data, as the file reader finds it.
+// its project saved and its windows tiled; started again, it shows them
+// again, and the recording's window chosen in the "Fenster" menu shows its
+// own names and draws its traces to the end of the view or of its data,
+// tiled and maximised.
 TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
     const fs::path note = Home() / "recording.txt";
     if (Day() == 1) {
@@ -323,25 +324,33 @@ TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
     choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
     SaveScreen("journey_restart_recording");
     expect_own_names(shown, recording, "after a restart");
-    // The traces reach the column of the file's last record.
-    kc::SignalFileReader reader;
-    ASSERT_EQ(reader.open(recording), kc::SfResult::kOk);
-    const WindowPicture p = read_window(shown);
-    int last = 0;
-    for (int x = p.area_left; x < p.area_right; ++x)
-        for (const auto& [top, bottom] : p.traces)
-            for (int y = top; y <= bottom; ++y)
-                if (std::max({qRed(p.image.pixel(x, y)), qGreen(p.image.pixel(x, y)), qBlue(p.image.pixel(x, y))}) < 110)
-                    last = x;
+    // The traces reach the right edge of the view, or the file's end where
+    // the view goes past it: a click there shows no later time than a click
+    // at the last column with ink.
     auto* cursor_time = qobject_cast<QLineEdit*>(control(shown, 1050));
     ASSERT_NE(cursor_time, nullptr);
-    click_in_window(shown, QPoint(p.area_right - 2, p.area_bottom / 2));
-    const int64_t end_clicked = clock_ms(cursor_time->text());
-    click_in_window(shown, QPoint(last, p.area_bottom / 2));
-    const int64_t last_drawn = clock_ms(cursor_time->text());
-    EXPECT_GE(last_drawn + 50, end_clicked) << "traces end at x " << last << " of " << p.area_left << ".."
-                                            << p.area_right << ": at " << last_drawn << " ms of the day, the view at "
-                                            << end_clicked;
+    const auto expect_traces_to_the_end = [&](const char* when) {
+        const WindowPicture p = read_window(shown);
+        int last = 0;
+        for (int x = p.area_left; x < p.area_right; ++x)
+            for (const auto& [top, bottom] : p.traces)
+                for (int y = top; y <= bottom; ++y)
+                    if (std::max({qRed(p.image.pixel(x, y)), qGreen(p.image.pixel(x, y)), qBlue(p.image.pixel(x, y))}) < 110)
+                        last = x;
+        click_in_window(shown, QPoint(p.area_right - 2, p.area_bottom / 2));
+        const int64_t end_clicked = clock_ms(cursor_time->text());
+        click_in_window(shown, QPoint(last, p.area_bottom / 2));
+        const int64_t last_drawn = clock_ms(cursor_time->text());
+        EXPECT_GE(last_drawn + 50, end_clicked) << when << ": traces end at x " << last << " of " << p.area_left << ".."
+                                                << p.area_right << ": at " << last_drawn << " ms of the day, the view at "
+                                                << end_clicked;
+    };
+    expect_traces_to_the_end("after a restart");
+    shown->showMaximized();
+    wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
+    SaveScreen("journey_restart_recording_maximised");
+    expect_own_names(shown, recording, "maximised after a restart");
+    expect_traces_to_the_end("maximised after a restart");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
