@@ -161,6 +161,7 @@ void COnlineWnd::StartLiveDisplay() {
     // none, so no label band of the file shown before stays above its rows.
     // The file's entries stay; showing a file mirrors them again.
     m_measurements.Free();
+    m_bars_slot = -1;
     ForgetMarkedRange();
     // The rows and settings of the recording are laid out before its first column.
     InvalidateLayout();
@@ -457,14 +458,19 @@ void COnlineWnd::OnMDIActivate(bool active) {
 void COnlineWnd::ActivateFileSlot() {
     Bind();
     if (!core::g_project_config || m_file_slot == -1) return;
-    int32_t& active = core::g_project_config->live()->window_slot_key;
-    if (m_file_slot == active) return;
-    active = m_file_slot;
+    core::g_project_config->live()->window_slot_key = m_file_slot;
     if (!StoredShown()) return;
-    core::signal_slot_activate(m_file_slot, 0);
+    // The store knows which file's configuration is live: the record's key
+    // is only a note of the frame's, and many callers switch files without it.
+    const bool switched = core::signal_slot_active() != m_file_slot;
+    if (switched) core::signal_slot_activate(m_file_slot, 0);
+    // The bars mirror the entries of the file in front, not of the one
+    // shown before it.
+    if (!switched && m_bars_slot == m_file_slot) return;
     m_measurements.Free();
     m_measurements.Load();
     m_measurements.ArrangeLines();
+    m_bars_slot = m_file_slot;
 }
 
 int COnlineWnd::FirstWindowOfFile() {

@@ -283,6 +283,8 @@ private:
     int DisplayMode() const;
 
     platform::Semaphore m_drawing{1, 1};
+    // The file slot whose time-difference entries the bars mirror; -1 none.
+    int32_t m_bars_slot = -1;
     bool m_redraw_queued = false;
 
     // ---- mouse and keyboard ----

@@ -175,6 +175,9 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     if (!s || !stored_slot(m_file_slot) || !core::signal_slot_time_range(m_file_slot, &start, &end, &date)) return;
     m_time_origin = start;
     m_start_date = date;
+    // A file bound anew may lie in the slot of the one before: its own bars
+    // are mirrored at the next activation.
+    m_bars_slot = -1;
     // A set whose mode byte was never set shows graphics, as its window was made.
     if (DisplayMode() == 2) return;
     const bool exact = GetCycleMode(window, true) == kCycleExact;

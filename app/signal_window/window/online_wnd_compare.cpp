@@ -243,7 +243,8 @@ void COnlineWnd::SwitchFile(int slot) {
     const std::string title = std::string(s ? s->name : "") + " [" +
                               core::path_file_name_part(core::signal_slot_file_name(front)) + "]";
     setWindowTitle(QString::fromStdString(title));
-    Client()->update();
+    // Names, values and label band follow the file now in front.
+    InvalidateLayout();
 }
 
 void COnlineWnd::OnShowLowerFile() {

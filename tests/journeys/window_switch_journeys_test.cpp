@@ -1,0 +1,358 @@
+// Journeys of several signal windows at once: windows of a recording and of
+// imported tables switched through the "Fenster" menu and tiled, and two
+// recordings compared. Each window must show its own file's names beside
+// their traces, whatever window was in front before.
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "journey.h"
+#include "core/config/config_chunk.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "signal_window/window/online_wnd.h"
+
+namespace journey {
+namespace window_switch {
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+constexpr uint32_t kImportTable = 32873, kTileWindows = 32809, kCompareFiles = 32862, kOptionsSheet = 32847;
+
+QString simplified(const char* field, size_t size) {
+    return QString::fromUtf8(field, qsizetype(strnlen(field, size))).simplified().remove(QLatin1Char(' '));
+}
+
+// The addresses of the signals in the first online set of a signal file,
+// as its stored configuration holds them, sorted.
+std::vector<QString> file_names(const std::string& path) {
+    std::vector<QString> out;
+    kc::SignalFileReader reader;
+    std::vector<uint8_t> chunk;
+    if (reader.open(path) != kc::SfResult::kOk || reader.read_config_chunk(chunk) != kc::SfResult::kOk) return out;
+    auto record = std::make_unique<kc::ProjectConfigRecord>();
+    std::vector<SoftDriverSlot> drivers(16);
+    kc::ConfigChunkEnv env;
+    env.record = record.get();
+    for (SoftDriverSlot& d : drivers) env.drivers.push_back(&d);
+    std::string error;
+    if (!kc::config_chunk_read(env, chunk.data(), chunk.size(), 3, &error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return out;
+    }
+    for (const AddressRecord& r : record->address_records)
+        if (r.positions[0] != 0 && r.address[0]) out.push_back(simplified(r.address, sizeof r.address));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+korvex::sigwin::COnlineWnd* online_window(QMdiSubWindow* window) {
+    return dynamic_cast<korvex::sigwin::COnlineWnd*>(window);
+}
+
+// The addresses the window's name pane draws (each label's last line), sorted.
+std::vector<QString> shown_names(QMdiSubWindow* window) {
+    std::vector<QString> out;
+    korvex::sigwin::COnlineWnd* w = online_window(window);
+    for (int i = 0; w && i < w->m_name_pane.LabelCount(); ++i)
+        if (const korvex::sigwin::SignalNameLabel* label = w->m_name_pane.GetLabel(i); label && !label->IsComputed())
+            out.push_back(label->m_text.split(QLatin1Char('\n')).last().simplified().remove(QLatin1Char(' ')));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QMdiSubWindow* shown_window(const std::vector<QMdiSubWindow*>& windows, const std::string& file) {
+    const QString name = QString::fromStdString(fs::path(file).filename().string());
+    for (QMdiSubWindow* w : windows)
+        if (w->windowTitle().contains(name)) return w;
+    return nullptr;
+}
+
+// What a person checks of a window that shows `file`: its own names in the
+// name pane, each beside its own trace; a window tall enough shows them all.
+void expect_own_names(QMdiSubWindow* window, const std::string& file, const char* when) {
+    ASSERT_NE(window, nullptr) << when << ": no window shows " << file;
+    const std::vector<QString> stored = file_names(file);
+    ASSERT_FALSE(stored.empty()) << when << ": " << file << " names no signal";
+    EXPECT_EQ(shown_names(window), stored) << when << ": the names of " << file;
+    const WindowPicture p = read_window(window);
+    ASSERT_FALSE(p.names.empty()) << when << ": no name on the screen";
+    if (p.area_bottom > 500) {
+        EXPECT_EQ(p.names.size(), stored.size()) << when << ": names at y " << ::testing::PrintToString(p.names);
+    }
+    EXPECT_GE(p.traces.size(), p.names.size()) << when << ": traces at y " << ::testing::PrintToString(p.traces);
+    for (size_t i = 0; i < p.names.size(); ++i)
+        EXPECT_EQ(nearest_trace(p, (p.names[i].first + p.names[i].second) / 2), int(i))
+            << when << ": name " << i << " at y " << p.names[i].first << ", traces at "
+            << ::testing::PrintToString(p.traces);
+}
+
+// A table whose three columns swing from 0 to 10 and back at every line,
+// so that each row's trace fills its row.
+void write_table(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "Relativzeit;A;B;C\r\n";
+    for (int i = 0; i < 600; ++i) out << i * 10 << ';' << (i % 2) * 10 << ';' << (i / 2 % 2) * 10 << ';' << ((i + 1) % 2) * 10 << "\r\n";
+}
+
+// Ctrl+Y at a third of the signal area and a drag to its middle: a bar.
+void make_bar(QMdiSubWindow* window) {
+    const WindowPicture p = read_window(window);
+    const int width = p.area_right - p.area_left;
+    const QPoint from(p.area_left + width / 3, p.area_bottom / 2), to(p.area_left + width / 2, p.area_bottom / 2);
+    click_in_window(window, from);
+    press_key(Qt::Key_Y, Qt::ControlModifier);
+    const auto [target, at] = content_at(window, from);
+    drag(target, at, target, target->mapFrom(window->widget(), to));
+}
+
+// What a person checks of a window that compares two files: the front
+// file's names beside its traces and, at a click, its values beside them;
+// the other file's grey overlay; a label band above the rows exactly when
+// the front file has bars.
+void expect_front_file(QMdiSubWindow* window, const std::string& front, bool bars, const char* when) {
+    ASSERT_NE(window, nullptr) << when;
+    EXPECT_TRUE(window->windowTitle().contains(QString::fromStdString(fs::path(front).filename().string())))
+        << when << ": titled " << window->windowTitle().toStdString();
+    expect_own_names(window, front, when);
+    // A click into the traces: each value at the height of its name.
+    const WindowPicture shown = read_window(window);
+    click_in_window(window, QPoint((shown.area_left + shown.area_right) / 2, shown.area_bottom - 4));
+    const WindowPicture p = read_window(window);
+    ASSERT_FALSE(p.names.empty()) << when;
+    // Beside the label band stands no value, only the vertical scroll bar's arrow.
+    std::vector<std::pair<int, int>> values;
+    for (const auto& v : p.values)
+        if (v.second >= p.names.front().first - 2) values.push_back(v);
+    EXPECT_EQ(values.size(), p.names.size()) << when << ": values at y " << ::testing::PrintToString(values);
+    for (size_t i = 0; i < values.size() && i < p.names.size(); ++i)
+        EXPECT_LE(std::abs(values[i].first - p.names[i].first), 2) << when << ": value " << i;
+    EXPECT_GT(p.overlay_pixels, 500) << when << ": no overlay of the other file";
+    // The label band: ink above the first name's row across the bar's columns.
+    int band_ink = 0;
+    for (int y = 0; y + 4 < p.names.front().first; ++y)
+        for (int x = p.area_left + 2; x < p.area_right - 2; ++x) {
+            const QRgb c = p.image.pixel(x, y);
+            band_ink += std::max({qRed(c), qGreen(c), qBlue(c)}) < 0xA0 && !(qGreen(c) > 100 && qRed(c) < 80);
+        }
+    if (bars)
+        EXPECT_GT(band_ink, 100) << when << ": no label band above the rows, the first name at y " << p.names.front().first;
+    else
+        EXPECT_LT(p.names.front().first, 12) << when << ": the rows of a file without bars start at y "
+                                             << p.names.front().first;
+}
+
+// Two tables imported through "Signaldatei", each into a window of its
+// own; the signal files made.
+std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import) {
+    std::vector<std::string> tables;
+    for (const char* name : {"erste.csv", "zweite.csv"}) {
+        const std::string csv = (home / name).string();
+        write_table(csv);
+        modal.Then([csv](QWidget* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(field, nullptr);
+            click(field);
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromStdString(csv));
+            press_key(Qt::Key_Return);
+        });
+        modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 1)); });
+        import();
+        EXPECT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+        tables.push_back(csv + ".sps");
+    }
+    return tables;
+}
+
+// Chooses `window` in the "Fenster" menu, whose items count the MDI
+// area's windows from 0xFF00; `click_item` clicks an item there.
+void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& click_item) {
+    ASSERT_NE(window, nullptr);
+    auto* area = window->mdiArea();
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    const qsizetype at = windows.indexOf(window);
+    ASSERT_GE(at, 0);
+    click_item(0xFF00 + uint32_t(at));
+    ASSERT_TRUE(wait_for([&] { return area->currentSubWindow() == window; }, 5000));
+}
+
+}  // namespace window_switch
+using namespace window_switch;
+
+// A recording shown in the project's window, then two tables imported (each
+// opens a window of its own). Tiled, every window shows its own file; each
+// chosen in the "Fenster" menu, too, and the recording's window shows the
+// values at a click and draws anew at a new time base; after Optionen > OK
+// in any of them, every window still shows its own file.
+TEST_F(Journey, WindowsChosenInTheWindowMenuShowTheirOwnFiles) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+    ASSERT_EQ(SignalWindows().size(), 3u);
+    // Tiled at once: each window shows its own file.
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    SaveScreen("journey_imports_tiled");
+    expect_own_names(shown_window(SignalWindows(), recording), recording, "tiled after the imports");
+    for (const std::string& table : tables)
+        expect_own_names(shown_window(SignalWindows(), table), table, "tiled after the imports");
+
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    ASSERT_NE(shown, nullptr);
+    // To each table's window and back.
+    for (const std::string& table : tables) {
+        choose(shown_window(SignalWindows(), table));
+        expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen in the window menu");
+        choose(shown);
+        SaveScreen("journey_window_menu_recording");
+        expect_own_names(shown, recording, "chosen in the window menu");
+    }
+
+    // A click into the traces: a value beside every name.
+    WindowPicture p = read_window(shown);
+    click_in_window(shown, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+    p = read_window(shown);
+    EXPECT_EQ(p.values.size(), p.names.size()) << "values at y " << ::testing::PrintToString(p.values);
+    // A finer time base draws the view anew.
+    const QImage before = p.image.copy(p.area_left, 0, p.area_right - p.area_left, p.area_bottom);
+    type_into(control(shown, 1059), QStringLiteral("1"));
+    type_into(control(shown, 1064), QStringLiteral("ms"));
+    click(control(shown, 1059));
+    press_key(Qt::Key_Return);
+    p = read_window(shown);
+    SaveScreen("journey_window_menu_time_base");
+    EXPECT_NE(p.image.copy(p.area_left, 0, p.area_right - p.area_left, p.area_bottom), before)
+        << "a new time base left the traces as they were";
+    expect_own_names(shown, recording, "after a new time base");
+
+    // Optionen > OK, with no change, in each window in turn.
+    for (const std::string& file : {recording, tables[0], tables[1]}) {
+        choose(shown_window(SignalWindows(), file));
+        modal.Then([](QWidget* sheet) { click(button_by_id(sheet, 1)); });
+        ClickMenu(QStringLiteral("Optionen"), kOptionsSheet);
+        ASSERT_TRUE(modal.Done()) << "no options sheet";
+        SaveScreen("journey_window_menu_options_ok");
+        expect_own_names(shown_window(SignalWindows(), recording), recording, "after Optionen > OK");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "after Optionen > OK");
+    }
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Two recordings of one project, the first with a time-difference bar
+// (saved), the second without. The first opened beside the second and
+// brought to the front, Vergleichen: the second comes to the front with
+// its names beside its traces and no label band, the first as the grey
+// overlay. Switched off, and started again from the second's window: the
+// first comes to the front with its bar's label band.
+TEST_F(Journey, CompareShowsTheFrontFilesNamesAndBarsWhicheverWindowStartedIt) {
+    const std::string first = MakeRecording(2);
+    ASSERT_FALSE(first.empty());
+    make_bar(SignalWindows().front());
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(modal.Done()) << "closing the changed file asked nothing";
+    const std::string second = MakeRecording(2);
+    ASSERT_FALSE(second.empty());
+    OpenSignalFile(first);
+    ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), first) != nullptr; })) << "the first is not shown";
+    ASSERT_EQ(SignalWindows().size(), 2u);
+
+    struct Start {
+        const std::string& from;
+        const std::string& front;
+        bool bars;
+        const char* screen;
+    };
+    for (const Start& start : {Start{first, second, false, "journey_compare_from_the_first"},
+                               Start{second, first, true, "journey_compare_from_the_second"}}) {
+        QMdiSubWindow* from = shown_window(SignalWindows(), start.from);
+        ASSERT_NE(from, nullptr) << start.screen;
+        const WindowPicture p = read_window(from);
+        click_in_window(from, QPoint((p.area_left + p.area_right) / 2, p.area_bottom - 4));
+        ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
+        ASSERT_EQ(SignalWindows().size(), 1u) << start.screen;
+        SaveScreen(start.screen);
+        expect_front_file(SignalWindows().front(), start.front, start.bars, start.screen);
+        // Off again: each file in a window of its own.
+        ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000)) << start.screen;
+    }
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The recording and two imported tables open when the program ends with
+// its project saved and its windows tiled; started again, it shows them
+// again, and the recording's window chosen in the "Fenster" menu shows its
+// own names and draws its traces to the end of the view or of its data,
+// tiled and maximised.
+TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
+    const fs::path note = Home() / "recording.txt";
+    if (Day() == 1) {
+        const std::string recording = MakeRecording(2);
+        ASSERT_FALSE(recording.empty());
+        std::ofstream(note) << recording;
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+        ASSERT_EQ(SignalWindows().size(), 3u);
+        // Left tiled, with a table's window in front.
+        ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    std::string recording;
+    std::getline(std::ifstream(note), recording);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << SignalWindows().size() << " windows";
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    SaveScreen("journey_restart_recording");
+    expect_own_names(shown, recording, "after a restart");
+    // The traces reach the right edge of the view, or the file's end where
+    // the view goes past it: a click there shows no later time than a click
+    // at the last column with ink.
+    auto* cursor_time = qobject_cast<QLineEdit*>(control(shown, 1050));
+    ASSERT_NE(cursor_time, nullptr);
+    const auto expect_traces_to_the_end = [&](const char* when) {
+        const WindowPicture p = read_window(shown);
+        int last = 0;
+        for (int x = p.area_left; x < p.area_right; ++x)
+            for (const auto& [top, bottom] : p.traces)
+                for (int y = top; y <= bottom; ++y)
+                    if (std::max({qRed(p.image.pixel(x, y)), qGreen(p.image.pixel(x, y)), qBlue(p.image.pixel(x, y))}) < 110)
+                        last = x;
+        click_in_window(shown, QPoint(p.area_right - 2, p.area_bottom / 2));
+        const int64_t end_clicked = clock_ms(cursor_time->text());
+        click_in_window(shown, QPoint(last, p.area_bottom / 2));
+        const int64_t last_drawn = clock_ms(cursor_time->text());
+        EXPECT_GE(last_drawn + 50, end_clicked) << when << ": traces end at x " << last << " of " << p.area_left << ".."
+                                                << p.area_right << ": at " << last_drawn << " ms of the day, the view at "
+                                                << end_clicked;
+    };
+    expect_traces_to_the_end("after a restart");
+    shown->showMaximized();
+    wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
+    SaveScreen("journey_restart_recording_maximised");
+    expect_own_names(shown, recording, "maximised after a restart");
+    expect_traces_to_the_end("maximised after a restart");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace journey
