@@ -323,6 +323,11 @@ public:
     int32_t m_new_marker_armed = 0;
     // The bar command 32900 made, anchored by the next press; -1 none.
     int32_t m_bar_placing = -1;
+    // A bar edge pressed on: it becomes the dragged edge once the mouse moves
+    // past the drag distance; a release before that is a click. -1 none.
+    int32_t m_bar_grip = -1;
+    bool m_bar_grip_start = false;
+    QPoint m_bar_grip_press;
     int32_t m_bit_measurement = 0;
     int32_t m_auto_scroll = 0, m_outside_press = 0;
     QPoint m_last_mouse;
@@ -341,6 +346,8 @@ private:
     void NoteModifiers(int mods);
     // Sash, row, marked point: a drag started by the press; true when one did.
     bool StartPressDrag(CDC& dc, int x, int y);
+    // Makes the pressed bar edge the dragged one once the mouse went far enough.
+    bool TakeBarGrip(CDC& dc, int x, int y);
     void MoveBarEdge(CDC& dc, int n, bool start, int x);
     void DragMarkerPoint(int marker, int x, int y);
     int MarkedPointAt(int x, int y);
