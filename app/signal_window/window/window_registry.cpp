@@ -188,6 +188,8 @@ void CSignalWindowRegistry::RecreateFonts() {
         if (!p) continue;
         p->m_name_pane.RecreateFont();
         p->m_value_pane.RecreateFonts();
+        // The names' labels are measured in the font: the next paint lays them out anew.
+        p->InvalidateLayout();
     }
 }
 
