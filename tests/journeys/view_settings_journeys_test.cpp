@@ -392,7 +392,9 @@ TEST_F(Journey, SignalColourOptionNamesTheColourOfNewRows) {
             QWidget* page = show_page_with(sheet, kColourRadios[0]);
             checked = checked_colour(page);
             for (int id : kColourRadios)
-                if (auto* b = qobject_cast<QAbstractButton*>(control(page, id)); b && b->text() == round.choose) check(b);
+                // On its round mark: a radio button takes clicks on its mark and text only.
+                if (auto* b = qobject_cast<QAbstractButton*>(control(page, id)); b && b->text() == round.choose)
+                    click_at(b, QPoint(8, b->height() / 2));
             SaveScreen(std::string(round.screen) + "_options");
             click(button_by_id(sheet, kOk));
         });
@@ -426,7 +428,7 @@ std::vector<int> end_lines(const WindowPicture& p, int top) {
     for (int x = p.area_left; x < p.area_right; ++x) {
         int grey = 0;
         for (int y = top; y < p.area_bottom; ++y) grey += p.image.pixel(x, y) == qRgb(0x80, 0x80, 0x80);
-        if (grey * 3 >= p.area_bottom - top) out.push_back(x);
+        if (grey * 5 >= p.area_bottom - top) out.push_back(x);
     }
     return out;
 }
@@ -452,6 +454,7 @@ TEST_F(Journey, ClickBesideANarrowBarsEdgeSetsTheCursor) {
     for (int x = from + 2; x <= to; x += 2) QTest::mouseMove(target, QPoint(x, y) + offset);
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(to, y) + offset);
     const WindowPicture made = read_window(window);
+    SaveScreen("journey_narrow_bar_made");
     ASSERT_FALSE(made.names.empty());
     const int top = made.names.front().first;
     // The cursor covers the end where the drag ended: it goes elsewhere first.

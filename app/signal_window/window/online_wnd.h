@@ -193,8 +193,13 @@ public:
     void ReportDrawProgress(int percent);
     void RedrawRowBand(CDC* dc, int upper_y, int lower_y);
     void RelayoutAndRedraw(CDC* dc, int recentre);
-    int RelayoutNow();
-    void FlushAndRelayout();
+    // With `recentre` the cursor comes to the middle; without, the view
+    // keeps the time it shows.
+    int RelayoutNow(int recentre = 1);
+    void FlushAndRelayout(int recentre = 1);
+    // 1 when the cursor's time lies outside the view: a relayout that keeps
+    // the view brings it into the middle all the same.
+    int CursorOutOfView();
     int RenderCompareFile(int slot, int recentre);
     // 0 rows placed freely, 1 stacked automatically, 2 snapped to the grid.
     void SetRowArrangement(int mode);
@@ -209,8 +214,6 @@ public:
     void FitTimeAxis(int window, int keep_view);
     // 0 while a page or thumb-track scroll draws only the visible rows.
     int32_t m_all_rows = 1;
-    // Columns a widening left to draw at the right edge; 0 everything.
-    int32_t m_size_changed = 0;
     // A scroll painted the window itself: the next paint keeps the layout.
     int32_t m_scroll_reentry = 0;
     // Set by the frame while it binds files to windows: paints are ignored.
@@ -270,8 +273,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
-    // The size handling, then the paint that follows it.
-    void resizeEvent(QResizeEvent* event) override;
+    // The size handling once the client has its new size (the window's own
+    // resize comes before the client's), then the paint that follows it.
+    void ClientResized() override;
 
 private:
     void OnCreate();
@@ -284,6 +288,7 @@ private:
 
     platform::Semaphore m_drawing{1, 1};
     bool m_redraw_queued = false;
+    bool m_size_queued = false;
 
     // ---- mouse and keyboard ----
 public:
