@@ -585,8 +585,8 @@ const DialogTextEntry kDialogTexts[] = {
     // The options pages: signals (291), folders (218), language (219), toolbars (224).
     {291, 0, {"Signale", "Signals", "Signaux"}},
     {291, 1308, {"Signalfarbe", "Signal colour", "Couleur des signaux"}},
-    {291, 1054, {"Schwarz", "Black", "Noir"}},
-    {291, 1055, {"Farbig", "Coloured", "En couleur"}},
+    {291, 1054, {"Farbig", "Coloured", "En couleur"}},
+    {291, 1055, {"Schwarz", "Black", "Noir"}},
     {291, 1309, {"Signalbenennung", "Signal names", "Noms des signaux"}},
     {291, 1300, {"Adresse", "Address", "Adresse"}},
     {291, 1301, {"Symbol", "Symbol", "Symbole"}},

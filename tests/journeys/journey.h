@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class QMenu;
 class QProcess;
 class QTimer;
 class QWidget;
+namespace korvex::core {
+class ProjectConfigRecord;
+}
 
 namespace journey {
 
@@ -114,6 +118,21 @@ struct WindowPicture {
 WindowPicture read_window(QMdiSubWindow* window);
 // The index of the trace row nearest to y; -1 without rows.
 int nearest_trace(const WindowPicture& picture, int y);
+
+// ---- a recorded file, read without the program's replay ----------------------
+
+struct StoredValue {
+    int64_t time;
+    uint32_t raw;
+    bool ended = false;  // the channel's end: no value from here on
+};
+
+// Every value the file at `path` stores for each record of the
+// configuration `project` it was recorded with, in time order: the data
+// records decoded through the address table in force on their channel, as
+// the file lays them out, and the end of the channel.
+std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
+                                                      const korvex::core::ProjectConfigRecord& project);
 
 // Plays the person in front of modal windows: each step waits for the next
 // modal window to show and acts on it (types, clicks a button). The steps run

@@ -85,8 +85,9 @@ COptSignal50::COptSignal50(QWidget* parent) : CPropertyPage(kDlgOptSignal, paren
     const QStringList heights = {"10 Pixel", "12 Pixel", "14 Pixel", "16 Pixel", "18 Pixel", "20 Pixel", "24 Pixel"};
     place(new QLabel(this), 1308, {10, 8, 110, 18});
     auto* colour = new QButtonGroup(this);
-    colour->addButton(place(new QRadioButton(this), 1054, {20, 30, 180, 20}));
-    colour->addButton(place(new QRadioButton(this), 1055, {210, 30, 190, 20}));
+    // 1055 is black (the setting 1), 1054 coloured (0); black stays on the left.
+    colour->addButton(place(new QRadioButton(this), 1055, {20, 30, 180, 20}));
+    colour->addButton(place(new QRadioButton(this), 1054, {210, 30, 190, 20}));
     place(new QLabel(this), 1309, {10, 58, 130, 18});
     auto* naming = new QButtonGroup(this);
     naming->addButton(place(new QRadioButton(this), 1300, {20, 80, 120, 20}));

@@ -144,6 +144,7 @@ void CGraphicClient::resizeEvent(QResizeEvent*) {
     for (QObject* child : children())
         if (auto* bar = dynamic_cast<CTimeAxisBar*>(child))
             bar->setGeometry(0, height() - bar->height(), width(), bar->height());
+    if (owner_) owner_->ClientResized();
 }
 
 QFont program_font(const char* face, int height, int weight) {

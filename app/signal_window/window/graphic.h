@@ -118,6 +118,8 @@ public:
     void InvalidateLayout();
     // Runs a pending layout now; the paint and the live drawing call it.
     virtual void EnsureLayout() {}
+    // The client took a new size: the signal area follows it.
+    virtual void ClientResized() {}
     bool LayoutDirty() const { return m_layout_dirty; }
 
     // ---- drawing surface ----

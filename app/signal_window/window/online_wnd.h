@@ -193,8 +193,13 @@ public:
     void ReportDrawProgress(int percent);
     void RedrawRowBand(CDC* dc, int upper_y, int lower_y);
     void RelayoutAndRedraw(CDC* dc, int recentre);
-    int RelayoutNow();
-    void FlushAndRelayout();
+    // With `recentre` the cursor comes to the middle; without, the view
+    // keeps the time it shows.
+    int RelayoutNow(int recentre = 1);
+    void FlushAndRelayout(int recentre = 1);
+    // 1 when the cursor's time lies outside the view: a relayout that keeps
+    // the view brings it into the middle all the same.
+    int CursorOutOfView();
     int RenderCompareFile(int slot, int recentre);
     // 0 rows placed freely, 1 stacked automatically, 2 snapped to the grid.
     void SetRowArrangement(int mode);
@@ -209,8 +214,6 @@ public:
     void FitTimeAxis(int window, int keep_view);
     // 0 while a page or thumb-track scroll draws only the visible rows.
     int32_t m_all_rows = 1;
-    // Columns a widening left to draw at the right edge; 0 everything.
-    int32_t m_size_changed = 0;
     // A scroll painted the window itself: the next paint keeps the layout.
     int32_t m_scroll_reentry = 0;
     // Set by the frame while it binds files to windows: paints are ignored.
@@ -270,8 +273,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
-    // The size handling, then the paint that follows it.
-    void resizeEvent(QResizeEvent* event) override;
+    // The size handling once the client has its new size (the window's own
+    // resize comes before the client's), then the paint that follows it.
+    void ClientResized() override;
 
 private:
     void OnCreate();
@@ -286,6 +290,7 @@ private:
     // The file slot whose time-difference entries the bars mirror; -1 none.
     int32_t m_bars_slot = -1;
     bool m_redraw_queued = false;
+    bool m_size_queued = false;
 
     // ---- mouse and keyboard ----
 public:
@@ -325,6 +330,11 @@ public:
     int32_t m_new_marker_armed = 0;
     // The bar command 32900 made, anchored by the next press; -1 none.
     int32_t m_bar_placing = -1;
+    // A bar edge pressed on: it becomes the dragged edge once the mouse moves
+    // past the drag distance; a release before that is a click. -1 none.
+    int32_t m_bar_grip = -1;
+    bool m_bar_grip_start = false;
+    QPoint m_bar_grip_press;
     int32_t m_bit_measurement = 0;
     int32_t m_auto_scroll = 0, m_outside_press = 0;
     QPoint m_last_mouse;
@@ -343,6 +353,8 @@ private:
     void NoteModifiers(int mods);
     // Sash, row, marked point: a drag started by the press; true when one did.
     bool StartPressDrag(CDC& dc, int x, int y);
+    // Makes the pressed bar edge the dragged one once the mouse went far enough.
+    bool TakeBarGrip(CDC& dc, int x, int y);
     void MoveBarEdge(CDC& dc, int n, bool start, int x);
     void DragMarkerPoint(int marker, int x, int y);
     int MarkedPointAt(int x, int y);

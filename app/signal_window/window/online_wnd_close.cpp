@@ -1,7 +1,7 @@
 // A signal window's paint, size and close handling, and the fitting of its
 // time axis to a newly shown file.
 #include <QMdiArea>
-#include <QResizeEvent>
+#include <QPointer>
 #include <algorithm>
 #include <filesystem>
 
@@ -87,22 +87,30 @@ void COnlineWnd::OnSize(int, int width, int height) {
     if ((width > g_last_window_width || core::g_online_adjust_height) &&
         core::g_recording_state == core::kStateShowingStoredFile && graphic && stored_slot(m_file_slot) &&
         !core::g_window_fit_busy && area) {
-        m_size_changed = width - g_last_window_width;
-        if (m_size_changed > area_width || core::g_online_adjust_height) m_size_changed = 0;
+        // The whole area is drawn anew at the view's times: columns drawn
+        // apart from the rest (only the new ones) came out of step with the axis.
         g_last_window_width = width;
-        FlushAndRelayout();  // may close this window
+        FlushAndRelayout(0);  // may close this window
         return;
     }
     g_last_window_width = width;
 }
 
-void COnlineWnd::resizeEvent(QResizeEvent* event) {
-    CGraphic::resizeEvent(event);
-    // The client has its new size now; what the size handling drew is shown
-    // by the paint that follows it.
-    const QPointer<COnlineWnd> self(this);
-    OnSize(0, Client()->width(), Client()->height());
-    if (self) InvalidateLayout();
+void COnlineWnd::ClientResized() {
+    // Handled once the sizing is over: the relayout shows and hides scroll
+    // bars, which size the client again.
+    if (m_size_queued) return;
+    m_size_queued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_size_queued = false;
+            // What the size handling drew is shown by the paint that follows it.
+            const QPointer<COnlineWnd> self(this);
+            OnSize(0, Client()->width(), Client()->height());
+            if (self) InvalidateLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void COnlineWnd::EnsureLayout() {
@@ -203,7 +211,8 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     // The new file's bars and rows make the label band and the panes anew.
     InvalidateLayout();
     if (s->rows && s->row_count > 0) {
-        FlushAndRelayout();
+        // A file shown again keeps the view it had (a settings OK that changed nothing).
+        FlushAndRelayout(keep_view ? CursorOutOfView() : 1);
         // A window closed meanwhile skips the relayout that ends the fit;
         // the frame's commands would wait for it for good.
         core::g_window_fit_busy = 0;

@@ -305,35 +305,28 @@ void COnlineWnd::RelayoutAndRedraw(CDC* dc, int recentre) {
     const bool third = target.Image() == &m_third_canvas;
     const int width = m_signal_area.right - m_signal_area.left;
     int64_t position = m_scroll_x;
-    if (m_size_changed != 0) {
-        const int n = m_size_changed;
-        m_next_column = m_signal_area.right - n - 1;
-        DrawRange(&target, width - n - 1, width, kDrawNoProgress | kDrawContinue, -1, -1);
-    } else {
-        int64_t start = 0, end = 0;
-        ReadoutSlot(&start, &end);
-        if (recentre) {
-            position = CentredScrollPosition(m_cursor_time);
-            if (GetCycleMode(w, false) == kCycleExact) position = std::min(position, CycleScrollLimit());
-        }
-        position = std::max<int64_t>(position, 0);
-        m_scroll_x = position;
-        s->scroll_position = position;
-        if (!third) {
-            CDC bar(&Bar()->m_image);
-            bar.FillRect(QRect(m_signal_area.left, 0, Bar()->width() - 3 - m_signal_area.left, kDrawBarBandHeight),
-                         rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
-            DrawTimeAxis(bar, w);
-            Bar()->update();
-        }
-        m_next_column = m_signal_area.left;
-        ForgetLastPoints();
-        DrawRange(&target, 0, width, third ? kSamplesGrey : 0, -1, -1);
+    int64_t start = 0, end = 0;
+    ReadoutSlot(&start, &end);
+    if (recentre) {
+        position = CentredScrollPosition(m_cursor_time);
+        if (GetCycleMode(w, false) == kCycleExact) position = std::min(position, CycleScrollLimit());
     }
+    position = std::max<int64_t>(position, 0);
+    m_scroll_x = position;
+    s->scroll_position = position;
+    if (!third) {
+        CDC bar(&Bar()->m_image);
+        bar.FillRect(QRect(m_signal_area.left, 0, Bar()->width() - 3 - m_signal_area.left, kDrawBarBandHeight),
+                     rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
+        DrawTimeAxis(bar, w);
+        Bar()->update();
+    }
+    m_next_column = m_signal_area.left;
+    ForgetLastPoints();
+    DrawRange(&target, 0, width, third ? kSamplesGrey : 0, -1, -1);
     DrawOverlays(target, w, SignalArea());
     if (target.Image() == &Front()) ShowFront(SignalArea().ToQRect());
     EnableBlinkTimer(true);
-    m_size_changed = 0;
     UpdateScrollRange();
     HorizontalBar()->setValue(hscroll_bar_position(HScrollMap(), position));
     LayoutHeaderBar(w);
@@ -352,14 +345,14 @@ int64_t COnlineWnd::CycleScrollLimit() {
     return int64_t(std::clamp(std::trunc(limit), 0.0, 9e18));
 }
 
-int COnlineWnd::RelayoutNow() {
+int COnlineWnd::RelayoutNow(int recentre) {
     Bind();
     if (m_state.closing) {
         core::g_window_layout_busy = 0;
         return 1;
     }
     core::g_window_layout_busy = 1;
-    RelayoutAndRedraw(nullptr, 1);
+    RelayoutAndRedraw(nullptr, recentre);
     core::g_window_layout_busy = 0;
     if (m_state.closing) return 1;
     core::g_window_fit_busy = 0;
@@ -371,7 +364,12 @@ int COnlineWnd::RelayoutNow() {
     return 1;
 }
 
-void COnlineWnd::FlushAndRelayout() {
+int COnlineWnd::CursorOutOfView() {
+    const int x = TimeToX(m_cursor_time, m_window_index);
+    return x < m_signal_area.left || x > m_signal_area.right ? 1 : 0;
+}
+
+void COnlineWnd::FlushAndRelayout(int recentre) {
     core::g_window_layout_busy = 1;
     // What waits may close this window; then it is not laid out any more.
     if (!PumpEvents()) {
@@ -379,7 +377,7 @@ void COnlineWnd::FlushAndRelayout() {
         return;
     }
     ActivateFileSlot();
-    RelayoutNow();
+    RelayoutNow(recentre);
 }
 
 int COnlineWnd::RenderCompareFile(int slot, int recentre) {

@@ -1,6 +1,7 @@
 // The signal window's left button and mouse moves: sash and row drags,
 // bar edges, marked points and notes, cursor placement, the scroll while
 // the button is held beside the area, and the mouse cursor's shape.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -179,9 +180,11 @@ void COnlineWnd::OnLButtonDown(int flags, int x, int y) {
                                               : on_end   ? m_measurements.FindAt(x, y, 6)
                                                          : -1;
         if (n >= 0) {
-            (on_start ? m_bar_start_drag : m_bar_end_drag) = n;
-            m_measurements.Highlight(screen, n);
-            MoveBarEdge(screen, n, on_start, x);
+            // A click a few pixels beside a narrow bar's edge is meant for the
+            // cursor: the edge follows only a drag.
+            m_bar_grip = n;
+            m_bar_grip_start = on_start;
+            m_bar_grip_press = QPoint(x, y);
         } else if (h < 0) {
             if (m_bit_measurement && (flags & kButtonLeft) && in_area)
                 AddBitMeasurement(x, y);
@@ -226,6 +229,16 @@ bool COnlineWnd::StartPressDrag(CDC& dc, int x, int y) {
     if (marker < 0) return false;
     m_marker_point_drag = marker;
     return true;
+}
+
+bool COnlineWnd::TakeBarGrip(CDC& dc, int x, int y) {
+    if (m_bar_grip < 0) return false;
+    if ((QPoint(x, y) - m_bar_grip_press).manhattanLength() < QApplication::startDragDistance()) return true;
+    const int n = m_bar_grip;
+    m_bar_grip = -1;
+    (m_bar_grip_start ? m_bar_start_drag : m_bar_end_drag) = n;
+    m_measurements.Highlight(dc, n);
+    return false;
 }
 
 int COnlineWnd::MarkedPointAt(int x, int y) {
@@ -275,6 +288,10 @@ void COnlineWnd::OnLButtonUp(int, int x, int y) {
     }
     m_right_sash_drag = 0;
     if (!m_bit_measurement) SetMouseCursor(kMouseArrow);
+    if (m_bar_grip >= 0) {
+        m_bar_grip = -1;
+        DrawCursor(m_bar_grip_press.x(), m_bar_grip_press.y(), nullptr);
+    }
     const int dragged = m_bar_start_drag >= 0 ? m_bar_start_drag : m_bar_end_drag;
     if (dragged >= 0) {
         m_measurements.Unhighlight(screen, dragged);
@@ -413,7 +430,7 @@ void COnlineWnd::OnMouseMove(int flags, int x, int y) {
         } else if (!row_drag) {
             if ((x < left || x > right) && x >= 0 && x < Client()->width() && y < bottom) {
                 if (!m_outside_press) OnLButtonDown(flags, x, y);
-            } else {
+            } else if (!TakeBarGrip(screen, x, y)) {
                 const int edge = m_bar_start_drag >= 0 ? m_bar_start_drag : m_bar_end_drag;
                 if (edge < 0) {
                     DrawCursor(x, y, nullptr);

@@ -83,8 +83,10 @@ void CSignalWindowRegistry::RelayoutAndRedraw(int window) {
     COnlineWnd* w = Get(window);
     if (!w) return;
     core::g_window_layout_busy = 1;
-    w->RelayoutAndRedraw(nullptr, 1);
+    // A settings change keeps the time the view shows, and the cursor at its time.
+    w->RelayoutAndRedraw(nullptr, w->CursorOutOfView());
     core::g_window_layout_busy = 0;
+    w->DrawCursor(w->TimeToX(w->m_cursor_time, window), 0, nullptr);
 }
 
 int CSignalWindowRegistry::GetCycleMode(int window, bool refresh) {
@@ -188,6 +190,8 @@ void CSignalWindowRegistry::RecreateFonts() {
         if (!p) continue;
         p->m_name_pane.RecreateFont();
         p->m_value_pane.RecreateFonts();
+        // The names' labels are measured in the font: the next paint lays them out anew.
+        p->InvalidateLayout();
     }
 }
 

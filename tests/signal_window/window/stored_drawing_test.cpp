@@ -451,7 +451,7 @@ TEST_F(ShownFile, SamplePointsToggleAndTheCursorColumnStays) {
 
 // ---- size --------------------------------------------------------------------------------------
 
-TEST_F(ShownFile, WideningDrawsOnlyTheNewColumns) {
+TEST_F(ShownFile, WideningDrawsEveryColumnAtTheViewsTimes) {
     Open(write_timed_file(scratch_dir(), 0, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
     Set().placement_defaults[0] = kLeft;
     Set().placement_defaults[1] = 70;
@@ -460,19 +460,22 @@ TEST_F(ShownFile, WideningDrawsOnlyTheNewColumns) {
         const char* what;
         int from, to;
         int adjust;
-        int first_drawn;  // -1: nothing drawn
+        bool drawn;
     };
     const Case cases[] = {
-        {"50 px wider: the 50 new columns", 1200, 1250, 0, 1250 - 70 - 51},
-        {"narrower: nothing", 1250, 1200, 0, -1},
-        {"OnlineAdjustHeight: everything", 1200, 1200, 1, kLeft},
-        {"wider than the area: everything", 100, 1250, 0, kLeft},
+        {"50 px wider: every column", 1200, 1250, 0, true},
+        {"narrower: nothing", 1250, 1200, 0, false},
+        {"OnlineAdjustHeight: everything", 1200, 1200, 1, true},
+        {"wider than the area: everything", 100, 1250, 0, true},
     };
-    w->m_cursor_time = 20600;  // column 1150 at scroll 0: inside the new columns
+    // Far from the middle of the view: a recentring would move it.
+    w->m_cursor_time = 20600;
+    const int64_t scroll = 400;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         core::g_online_adjust_height = c.adjust;
         g_last_window_width = c.from;
+        w->m_scroll_x = scroll;
         w->Front() = QImage(c.to, height, QImage::Format_RGB32);
         w->Client()->resize(c.to, height);
         Grey();
@@ -480,11 +483,9 @@ TEST_F(ShownFile, WideningDrawsOnlyTheNewColumns) {
         const int right = c.to - 70;
         EXPECT_EQ(right, w->m_signal_area.right);
         EXPECT_EQ(c.to, g_last_window_width);
-        EXPECT_EQ(0, w->m_size_changed);
-        for (int x = kLeft; x < right; ++x) {
-            const bool drawn = c.first_drawn >= 0 && x >= c.first_drawn;
-            ASSERT_EQ(!drawn, column_has(w->Front(), x, kGrey, 20, 100)) << x;
-        }
+        EXPECT_EQ(scroll, w->m_scroll_x) << "the view moved";
+        EXPECT_EQ(20600, w->m_cursor_time);
+        for (int x = kLeft; x < right; ++x) ASSERT_EQ(!c.drawn, column_has(w->Front(), x, kGrey, 20, 100)) << x;
     }
     core::g_online_adjust_height = 0;
 }

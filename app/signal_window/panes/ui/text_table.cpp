@@ -44,11 +44,17 @@ int text_table_name_width(int text_width, int width) {
     return std::clamp(text_width + 4, width / 5, std::max(width / 5, 2 * (width / 3)));
 }
 
+int text_table_unit_right(int width) {
+    // The units keep off the right edge as the names keep off the left one.
+    return width - 3;
+}
+
 int text_table_field_right(int width, int unit_width) {
     // The border takes the two columns right of the white; 2 more keep it
     // off the edge as the names keep off the left one.
-    constexpr int kFieldRightRoom = 5;
-    return width - std::max(unit_width, kFieldRightRoom) + 1;
+    constexpr int kFieldRightRoom = 5, kUnitGap = 6;
+    if (unit_width <= 0) return width - kFieldRightRoom + 1;
+    return text_table_unit_right(width) - unit_width - kUnitGap - 2;
 }
 
 namespace {
@@ -176,10 +182,13 @@ void CGraphic::PaintTextTable(CDC& dc, int scroll) {
         if (!r) continue;
         const int top = text_table_field_top(pitch, l, line - first), y = top + offset;
         const QRect name_clip(2, top, std::max(m_name_column_width - 4, 0), 1 - l);
-        const QRect unit_clip(w - m_unit_column_width + 8, top, std::max(m_unit_column_width - 8, 0), 1 - l);
+        // The unit's whole width right of the field's border: a column cut
+        // short of it would cut off its first letters.
+        const int unit_left = field_right + 2, unit_right = text_table_unit_right(w);
+        const QRect unit_clip(unit_left, top, std::max(w - unit_left, 0), 1 - l);
         // The line names the symbol, whatever name sized the column.
         opaque_text(dc, name_font, 2, y, field_text(r->symbol), name_clip, face);
-        text_right(dc, unit_font, w - 1, y, field_text(r->unit), unit_clip, face);
+        text_right(dc, unit_font, unit_right, y, field_text(r->unit), unit_clip, face);
     }
 }
 

@@ -30,10 +30,13 @@ int text_table_pitch(int height, int lines, int font_height);
 int text_table_field_top(int pitch, int font_height, int line);
 // Name column width from the widest name's width: + 4, within w/5 .. 2(w/3).
 int text_table_name_width(int text_width, int width);
-// End (exclusive) of the value fields' white: `unit_width` short of the
-// right edge, and never so near it that the field's right border falls
-// outside the client (a table without units).
+// End (exclusive) of the value fields' white: a gap left of the widest
+// unit, `unit_width` wide, and never so near the right edge that the
+// field's right border falls outside the client (a table without units).
 int text_table_field_right(int width, int unit_width);
+// Where the units end (exclusive), right-aligned a little off the client's
+// right edge; the fields end far enough left of it for the widest unit.
+int text_table_unit_right(int width);
 
 // The name that sizes the name column by AddressDisplay: the address (0 and
 // any other value), the symbol (1), the comment or, without one, the address (2).
