@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -246,6 +247,19 @@ ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int r
         EXPECT_EQ(modal.Left(), 0) << "no text properties";
         click(button_by_id(dialog, 1));
     };
+}
+
+void shift_right(int times) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+    QTest::keyPress(focus, Qt::Key_Shift);
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::sendEvent(focus, &release);
+    }
+    QTest::keyRelease(focus, Qt::Key_Shift);
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {

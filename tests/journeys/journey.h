@@ -86,6 +86,9 @@ void start_stop(QProcess& stopper);
 bool ended(QProcess& stopper);
 // What it said on standard error.
 std::string said(QProcess& stopper);
+// Shift held down while Right is pressed `times` times where the keyboard
+// focus is, as a person marks a range from the keyboard; then Shift is let go.
+void shift_right(int times);
 // Checks a check box or radio button that is not checked yet, by a click.
 void check(QAbstractButton* b);
 // The fields of a line between `sep`; a separator at the end ends an empty field.
