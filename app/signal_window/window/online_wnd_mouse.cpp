@@ -487,10 +487,9 @@ void COnlineWnd::DragLeftSash(CDC& dc, int x) {
     core::g_project_modified = 1;
     DrawWholeWidth(0, -1, -1);
     m_next_column = std::min(old_column - old_left + x, m_signal_area.right);
-    DrawCursor(m_next_column, 0, &dc);
-    CDC bar(&Bar()->m_image);
-    DrawTimeAxis(bar, m_window_index);
-    Bar()->update(0, 0, m_signal_area.right + 1, 33);
+    // The panes, the time axis, the cursor and its values follow the new
+    // area in the next paint's layout, drawn whole.
+    InvalidateLayout();
     SetMouseCursor(kMouseSash);
 }
 
@@ -510,11 +509,8 @@ void COnlineWnd::DragRightSash(CDC& dc, int x) {
     core::g_project_modified = 1;
     m_signal_area.right = x;
     DrawWholeWidth(0, -1, -1);
-    m_next_column = old_column;
-    DrawCursor(m_next_column, 0, &dc);
-    CDC bar(&Bar()->m_image);
-    DrawTimeAxis(bar, m_window_index);
-    Bar()->update(m_signal_area.right - 100, 0, client_right, 33);
+    m_next_column = std::min(old_column, m_signal_area.right);
+    InvalidateLayout();
     SetMouseCursor(kMouseSash);
 }
 
