@@ -347,7 +347,7 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
         // The snapped edges give the rows new heights: their scales follow,
         // or a trace would keep the old height and run into its neighbours.
         LayoutRows(w);
-        if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
+        InvalidateReadouts();
         DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;
         for (int i = 0; i < s->row_count; ++i) lowest = std::max<int>(lowest, s->rows[i].low_y);
@@ -532,7 +532,7 @@ void COnlineWnd::DragRowStep(CDC& dc, int y) {
     const int bottom = std::min(band_bottom + 3, m_signal_area.bottom);
     dc.FillRect(QRect(m_signal_area.right + 3, top, Client()->width() - m_signal_area.right - 3, bottom - top + 1),
                 rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
-    if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
+    InvalidateReadouts();
     RedrawRowBand(&dc, label_height + band_top, label_height + band_bottom);
     core::g_project_modified = 1;
     core::signal_slot_mark_modified();
