@@ -337,7 +337,9 @@ TEST_F(Journey, ReadOutsFollowEveryHorizontalScroll) {
 // A search moves the cursor to its hit while its dialog stays open: the
 // value column shows the file's values there at once, and still after the
 // dialog closed. The analogue search looks for a value the file holds
-// later, the bit-pattern search for the first bit row's other level.
+// later, the bit-pattern search for the first bit row's other level, the
+// trigger search for the next trigger event, the time jump for a time
+// further on.
 TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
     const std::string file = MakeRecording(3);
     ASSERT_FALSE(file.empty());
@@ -362,14 +364,15 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
 
     struct Search {
         const char* name;
-        Qt::Key key;
+        // Opens the search dialog, as a person does.
+        std::function<void()> open;
         // Fills the dialog in for a search from the cursor at time t and
         // presses its search button.
         std::function<void(QWidget* dialog, int64_t t)> fill;
         int close_id;
     };
     const Search searches[] = {
-        {"analogue", Qt::Key_A,
+        {"analogue", [] { key_to_focus(Qt::Key_A, Qt::NoModifier); },
          [&](QWidget* dialog, int64_t t) {
              // The first register row whose value changes after the cursor,
              // and a value it takes there that is not within one of its value at t.
@@ -400,7 +403,7 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
              FAIL() << "no register changes after the cursor";
          },
          2},
-        {"bit_pattern", Qt::Key_B,
+        {"bit_pattern", [] { key_to_focus(Qt::Key_B, Qt::NoModifier); },
          [&](QWidget* dialog, int64_t t) {
              int first_bit = -1;
              for (int i = 0; i < set->row_count && first_bit < 0; ++i)
@@ -416,6 +419,26 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
              click(button_by_id(dialog, 1140));
          },
          1141},
+        {"trigger", [this] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32798); },
+         [&](QWidget* dialog, int64_t) {
+             // Every trigger, forward: the recording's next trigger event.
+             auto* triggers = qobject_cast<QComboBox*>(control(dialog, 1142));
+             ASSERT_NE(triggers, nullptr);
+             ASSERT_GT(triggers->count(), 0);
+             if (triggers->currentIndex() != 0) choose(triggers, 0);
+             click_at(button_by_id(dialog, 1054), QPoint(6, button_by_id(dialog, 1054)->height() / 2));
+             click(button_by_id(dialog, 32798));
+         },
+         2},
+        {"time_jump", [this] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32799); },
+         [&](QWidget* dialog, int64_t) {
+             // A time four fifths of the way along, as the cursor field writes it.
+             const QString target = QString::fromStdString(w->FormatTime(
+                 w->m_window_index, picture.area_left + width * 4 / 5, nullptr, false, true, false));
+             type_into(control(dialog, 1091), target.left(12));
+             click(button_by_id(dialog, 32799));
+         },
+         2},
     };
     for (const Search& s : searches) {
         SCOPED_TRACE(s.name);
@@ -435,7 +458,7 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
             click(button_by_id(dialog, s.close_id));
         });
         click_in_window(window, QPoint(picture.area_left + width / 5, picture.area_bottom / 2));
-        key_to_focus(s.key, Qt::NoModifier);
+        s.open();
         ASSERT_TRUE(modal.Done()) << "the search dialog did not show";
         EXPECT_NE(moved_to, before) << "the search moved no cursor";
         EXPECT_TRUE(open_faults.empty()) << "while the dialog is open:" << listed(open_faults);
