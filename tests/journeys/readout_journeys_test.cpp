@@ -2,6 +2,7 @@
 // scroll, a search or a sash drag the value column shows the file's values
 // at the cursor, and the time axis shows only its own labels.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -126,7 +127,9 @@ std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<in
                          " at a cursor of " + time_text.toStdString());
     const QFont font = w->m_value_pane.m_value_font;
     const int line = QFontMetrics(font).height();
-    const int pane_left = picture.area_right + 3, pane_width = picture.image.width() - pane_left;
+    // Where the window has its value pane: a dialog over the signal area
+    // hides the area's edges from the picture.
+    const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
     for (int i = 0; i < s->row_count; ++i) {
         AddressRecord* rec = s->rows[i].record;
         if (!rec) continue;
@@ -339,7 +342,7 @@ TEST_F(Journey, ReadOutsFollowEveryHorizontalScroll) {
 // dialog closed. The analogue search looks for a value the file holds
 // later, the bit-pattern search for the first bit row's other level, the
 // trigger search for the next trigger event, the time jump for a time
-// further on.
+// further on, the marker search for a marker placed there.
 TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
     const std::string file = MakeRecording(3);
     ASSERT_FALSE(file.empty());
@@ -439,7 +442,27 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
              click(button_by_id(dialog, 32799));
          },
          2},
+        {"marker", [this] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32877); },
+         [&](QWidget* dialog, int64_t) {
+             auto* markers = qobject_cast<QComboBox*>(control(dialog, 1292));
+             ASSERT_NE(markers, nullptr);
+             ASSERT_GT(markers->count(), 1) << "the marker is not listed";
+             choose(markers, 1);
+             // Its list closed, so that the screen shows the window again.
+             wait_for([markers] { return !markers->view()->isVisible(); }, 5000);
+             click(button_by_id(dialog, 32877));
+         },
+         2},
     };
+    // The marker the marker search finds, four fifths of the way along.
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+    modal.Then([](QWidget* note) {
+        QTest::keyClicks(control(note, 1050), QStringLiteral("Hier"));
+        // A click beside the note commits it.
+        QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    });
+    click_in_window(window, QPoint(picture.area_left + width * 4 / 5, picture.area_bottom / 2));
+    ASSERT_TRUE(modal.Done()) << "no note to write";
     for (const Search& s : searches) {
         SCOPED_TRACE(s.name);
         // From a fifth of the way along, so that the hit lies ahead.
@@ -466,6 +489,8 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
         SaveScreen(std::string("journey_readouts_search_") + s.name + "_closed");
         EXPECT_TRUE(closed.empty()) << "after the dialog closed:" << listed(closed);
     }
+    // The project lists the recording, and the file has its new marker.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
