@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "journey.h"
+#include "recorded_values.h"
 #include "core/config/project_config.h"
 #include "core/consumer/channel_table.h"
 #include "core/signal_files/signal_file_reader.h"
@@ -107,24 +108,6 @@ std::vector<QString> offered_by(QWidget* dialog, int combo_id, const std::functi
 }
 
 // Replaces an edit's text by typing, as a person does.
-// ---- the recorded file, read without the program's replay ------------------------
-
-// The value a stored integer signal has at `time`, as the export writes an
-// integer: its last stored value at or before that time; empty before its
-// first and after its channel's end. (The demo project has no REAL signal.)
-QString value_at(const std::vector<StoredValue>& values, int64_t time, int type) {
-    const StoredValue* last = nullptr;
-    for (const StoredValue& v : values)
-        if (v.time <= time) last = &v;
-    if (!last || last->ended) return {};
-    switch (type) {
-        case kc::kAcqSignedByte: return QString::number(int8_t(last->raw));
-        case kc::kAcqSignedWord: return QString::number(int16_t(last->raw));
-        case kc::kAcqSignedDword: return QString::number(int32_t(last->raw));
-        default: return QString::number(last->raw);
-    }
-}
-
 // ---- (e) --------------------------------------------------------------------------
 
 TEST_F(Journey, ExportTheShownFileAsCsv) {

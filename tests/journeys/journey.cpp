@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -249,6 +250,19 @@ ModalAnswers::Step csv_export(ModalAnswers& modal, const std::string& csv, int r
         EXPECT_EQ(modal.Left(), 0) << "no text properties";
         click(button_by_id(dialog, 1));
     };
+}
+
+void shift_right(int times) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+    QTest::keyPress(focus, Qt::Key_Shift);
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::sendEvent(focus, &release);
+    }
+    QTest::keyRelease(focus, Qt::Key_Shift);
 }
 
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
@@ -622,54 +636,6 @@ int nearest_trace(const WindowPicture& picture, int y) {
     }
     return best;
 }
-
-// ---- a recorded file ------------------------------------------------------------
-
-std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
-                                                      const korvex::core::ProjectConfigRecord& project) {
-    std::map<int, std::vector<StoredValue>> out;
-    korvex::core::SignalFileReader reader;
-    EXPECT_EQ(reader.open(path), korvex::core::SfResult::kOk) << path;
-    if (!reader.is_open()) return out;
-    struct Entry {
-        int index;
-        int bit_offset;
-    };
-    std::map<int, std::vector<Entry>> tables;  // by channel
-    int64_t pos = korvex::core::kSignalFileDataStart;
-    for (;;) {
-        korvex::core::SignalRecord rec;
-        const korvex::core::SfResult r = reader.read_record(pos, rec);
-        EXPECT_EQ(r, korvex::core::SfResult::kOk) << "record at " << pos;
-        if (r != korvex::core::SfResult::kOk || rec.header.type == korvex::core::kRecChannelList) break;
-        pos = rec.next();
-        const std::vector<uint8_t>& p = rec.payload;
-        if (rec.header.type == korvex::core::kRecAddressTable && p.size() >= 12) {
-            std::vector<Entry>& table = tables[rec.header.channel];
-            table.clear();
-            for (size_t at = 12; at + 4 <= p.size(); at += 4)
-                table.push_back({korvex::core::sf_get_u16(&p[at]), korvex::core::sf_get_u16(&p[at + 2])});
-        } else if (rec.header.type == korvex::core::kRecEndOfChannel) {
-            for (const Entry& e : tables[rec.header.channel]) out[e.index].push_back({rec.header.time, 0, true});
-        } else if (rec.header.type == korvex::core::kRecData || rec.header.type == korvex::core::kRecFullState) {
-            for (const Entry& e : tables[rec.header.channel]) {
-                if (e.index < 0 || e.index >= korvex::core::kMaxSignals) continue;
-                const int type = project.address_records[size_t(e.index)].type & 0xFF;
-                const int width = korvex::core::acq_value_width(type);
-                const size_t at = size_t(e.bit_offset / 8);
-                if (width == 0 || at + size_t(width) > p.size()) continue;
-                uint32_t raw = 0;
-                if (type == korvex::core::kAcqBit || type == korvex::core::kAcqSignedBit)
-                    raw = (p[at] >> (e.bit_offset % 8)) & 1u;
-                else
-                    for (int b = width - 1; b >= 0; --b) raw = raw << 8 | p[at + size_t(b)];
-                out[e.index].push_back({rec.header.time, raw});
-            }
-        }
-    }
-    return out;
-}
-
 
 // ---- the demo project and its recordings ----------------------------------------
 

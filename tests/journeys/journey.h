@@ -90,6 +90,9 @@ void start_stop(QProcess& stopper);
 bool ended(QProcess& stopper);
 // What it said on standard error.
 std::string said(QProcess& stopper);
+// Shift held down while Right is pressed `times` times where the keyboard
+// focus is, as a person marks a range from the keyboard; then Shift is let go.
+void shift_right(int times);
 // Checks a check box or radio button that is not checked yet, by a click.
 void check(QAbstractButton* b);
 // The fields of a line between `sep`; a separator at the end ends an empty field.
@@ -118,21 +121,6 @@ struct WindowPicture {
 WindowPicture read_window(QMdiSubWindow* window);
 // The index of the trace row nearest to y; -1 without rows.
 int nearest_trace(const WindowPicture& picture, int y);
-
-// ---- a recorded file, read without the program's replay ----------------------
-
-struct StoredValue {
-    int64_t time;
-    uint32_t raw;
-    bool ended = false;  // the channel's end: no value from here on
-};
-
-// Every value the file at `path` stores for each record of the
-// configuration `project` it was recorded with, in time order: the data
-// records decoded through the address table in force on their channel, as
-// the file lays them out, and the end of the channel.
-std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
-                                                      const korvex::core::ProjectConfigRecord& project);
 
 // Plays the person in front of modal windows: each step waits for the next
 // modal window to show and acts on it (types, clicks a button). The steps run

@@ -47,21 +47,6 @@ int64_t cursor_ms(QMdiSubWindow* window) {
     return field ? clock_ms(field->text()) : -1;
 }
 
-// Shift held down while Right is pressed `times` times, as a person marks
-// a range from the keyboard; then Shift is let go.
-void shift_right(int times) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
-    QTest::keyPress(focus, Qt::Key_Shift);
-    for (int i = 0; i < times; ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
-        QApplication::sendEvent(focus, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::ShiftModifier);
-        QApplication::sendEvent(focus, &release);
-    }
-    QTest::keyRelease(focus, Qt::Key_Shift);
-}
-
 // Clicks the item of command `id` in a submenu of the popup menu that shows
 // next: first the submenu's entry, then the item.
 void pick_from_submenu(uint32_t id) {

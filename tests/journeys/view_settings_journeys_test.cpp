@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "journey.h"
+#include "recorded_values.h"
 #include "core/config/project_config.h"
 #include "core/services.h"
 #include "core/signal_row.h"

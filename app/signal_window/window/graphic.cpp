@@ -129,7 +129,10 @@ CGraphicClient::CGraphicClient(CGraphic* owner, QImage* front, QWidget* parent)
 void CGraphicClient::paintEvent(QPaintEvent* event) {
     // The layout draws into the front image; what it changes outside this
     // paint's rectangle was asked for with its invalidation.
-    if (owner_) owner_->EnsureLayout();
+    if (owner_) {
+        owner_->EnsureLayout();
+        owner_->EnsureReadouts();
+    }
     QPainter p(this);
     p.drawImage(event->rect(), *front_, event->rect());
 }
@@ -383,6 +386,20 @@ void CGraphic::PlaceScrollBars() {
 void CGraphic::InvalidateLayout() {
     m_layout_dirty = true;
     m_client->update();
+}
+
+void CGraphic::InvalidateReadouts() {
+    m_readouts_dirty = true;
+    m_client->update();
+}
+
+void CGraphic::EnsureReadouts() {
+    // Printing and export draw their own values; the screen's wait for them.
+    if (!m_readouts_dirty || m_printing || m_exporting) return;
+    m_readouts_dirty = false;
+    if (!StoredShown()) return;
+    CDC front(&m_front);
+    DrawCursorValues(front, m_window_index, m_next_column);
 }
 
 void set_scroll_bar_range(QScrollBar* bar, int minimum, int maximum, int page) {

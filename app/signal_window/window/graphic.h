@@ -289,6 +289,17 @@ public:
     int32_t m_name_column_width = 0;
     int32_t m_unit_column_width = 0;
 
+    // ---- read-outs ----
+    // The cursor column (m_next_column while a stored file is shown) is
+    // where the cursor is; the value pane shows the file's values there.
+    // Whatever moves the cursor or the view calls this, and the next paint
+    // draws the values from the cursor column as it is then: a drawing
+    // into a memory picture or under a running search cannot lose them.
+    void InvalidateReadouts();
+    // Draws the values a move asked for into the front image; the client's
+    // paint calls it after the layout.
+    void EnsureReadouts();
+
     // ---- cursor values after the frame's hold ----
     // Draws the values at the cursor once the frame no longer holds the
     // draw semaphore; one request at a time.
@@ -315,6 +326,7 @@ public:
 
 protected:
     bool m_layout_dirty = true;
+    bool m_readouts_dirty = false;
 
 private:
     void AdvanceColumn(bool stored);

@@ -310,7 +310,7 @@ void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
     }
     DrawBlinkCursor(target, w, 1);
     ShowCursorPosition(w, m_next_column);
-    DrawCursorValues(target, w, m_next_column);
+    InvalidateReadouts();
     if (!dc) ShowFront(QRect(m_next_column - 4, 0, 9, m_signal_area.bottom + 1));
 }
 

@@ -440,7 +440,7 @@ void COnlineWnd::SetRowArrangement(int mode) {
     screen.FillRect(QRect(m_signal_area.right, 0, std::max(Client()->width() - m_signal_area.right, 0),
                           m_signal_area.bottom + 2),
                     rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
-    if (StoredShown()) DrawCursorValues(screen, w, m_next_column);
+    InvalidateReadouts();
     const int cursor = m_next_column;
     RelayoutAndRedraw(nullptr, 1);
     m_next_column = cursor;

@@ -196,7 +196,7 @@ void COnlineWnd::OnVScroll(int code, int position) {
         m_name_pane.m_scroll_y = offset;
         m_name_pane.Rebuild(screen, m_window_index, m_signal_area.bottom + 2, m_signal_area.left);
         RepaintRect(screen, m_window_index, 0, 0, 0, 0);
-        if (StoredShown()) DrawCursorValues(screen, m_window_index, m_next_column);
+        InvalidateReadouts();
         ShowFront(Client()->rect());
     }
     bar->setValue(offset);

@@ -364,7 +364,7 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
         // The snapped edges give the rows new heights: their scales follow,
         // or a trace would keep the old height and run into its neighbours.
         LayoutRows(w);
-        if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
+        InvalidateReadouts();
         DrawWholeWidth(kDrawNoProgress, 0, s->row_count);
         int lowest = 0;
         for (int i = 0; i < s->row_count; ++i) lowest = std::max<int>(lowest, s->rows[i].low_y);
@@ -504,10 +504,9 @@ void COnlineWnd::DragLeftSash(CDC& dc, int x) {
     core::g_project_modified = 1;
     DrawWholeWidth(0, -1, -1);
     m_next_column = std::min(old_column - old_left + x, m_signal_area.right);
-    DrawCursor(m_next_column, 0, &dc);
-    CDC bar(&Bar()->m_image);
-    DrawTimeAxis(bar, m_window_index);
-    Bar()->update(0, 0, m_signal_area.right + 1, 33);
+    // The panes, the time axis, the cursor and its values follow the new
+    // area in the next paint's layout, drawn whole.
+    InvalidateLayout();
     SetMouseCursor(kMouseSash);
 }
 
@@ -527,11 +526,8 @@ void COnlineWnd::DragRightSash(CDC& dc, int x) {
     core::g_project_modified = 1;
     m_signal_area.right = x;
     DrawWholeWidth(0, -1, -1);
-    m_next_column = old_column;
-    DrawCursor(m_next_column, 0, &dc);
-    CDC bar(&Bar()->m_image);
-    DrawTimeAxis(bar, m_window_index);
-    Bar()->update(m_signal_area.right - 100, 0, client_right, 33);
+    m_next_column = std::min(old_column, m_signal_area.right);
+    InvalidateLayout();
     SetMouseCursor(kMouseSash);
 }
 
@@ -553,7 +549,7 @@ void COnlineWnd::DragRowStep(CDC& dc, int y) {
     const int bottom = std::min(band_bottom + 3, m_signal_area.bottom);
     dc.FillRect(QRect(m_signal_area.right + 3, top, Client()->width() - m_signal_area.right - 3, bottom - top + 1),
                 rgb_of(ui::sys_colorref(ui::kColorBtnFace)));
-    if (StoredShown()) DrawCursorValues(dc, w, m_next_column);
+    InvalidateReadouts();
     RedrawRowBand(&dc, label_height + band_top, label_height + band_bottom);
     core::g_project_modified = 1;
     core::signal_slot_mark_modified();

@@ -90,6 +90,9 @@ void CGraphic::LayoutHeaderBar(int set) {
     }
     if (in.stored && s) {
         ++m_axis_countdown;
+        // The ruler and labels of an earlier area (a sash moved since) go
+        // over the whole width, not only under the new area.
+        dc.FillRect(QRect(0, 0, in.width, 33), face());
         DrawTimeAxis(dc, set);
     }
     m_bar->update();

@@ -1,0 +1,552 @@
+// Journeys of the signal window's read-outs over a real recording: after a
+// scroll, a search or a sash drag the value column shows the file's values
+// at the cursor, and the time axis shows only its own labels.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "journey.h"
+#include "recorded_values.h"
+#include "core/config/project_config.h"
+#include "core/consumer/channel_table.h"
+#include "core/signal_row.h"
+#include "signal_window/window/online_wnd.h"
+
+namespace journey {
+namespace {
+
+namespace kc = korvex::core;
+namespace sw = korvex::sigwin;
+
+constexpr int kCursorField = 1050, kTimeBase = 1059, kAxisBar = 33000;
+
+sw::COnlineWnd* engine(QMdiSubWindow* window) { return dynamic_cast<sw::COnlineWnd*>(window); }
+
+QImage grab(QWidget* widget) {
+    QApplication::processEvents();
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of a picture that differ from its background, cut to their
+// bounding box: the shape of a text, whatever its colour.
+struct Ink {
+    int width = 0, height = 0, count = 0;
+    std::vector<uint8_t> bits;
+};
+Ink ink_of(const QImage& im, QRgb background) {
+    // A column inked from top to bottom is a pane's edge, not text.
+    std::vector<bool> edge(size_t(im.width()), false);
+    for (int x = 0; x < im.width(); ++x) {
+        bool all = im.height() > 0;
+        for (int y = 0; y < im.height(); ++y) all = all && im.pixel(x, y) != background;
+        edge[size_t(x)] = all;
+    }
+    const auto on = [&](int x, int y) { return !edge[size_t(x)] && im.pixel(x, y) != background; };
+    int left = im.width(), right = -1, top = im.height(), bottom = -1;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (on(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    Ink ink;
+    if (right < 0) return ink;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            ink.bits.push_back(on(x, y));
+            ink.count += on(x, y);
+        }
+    return ink;
+}
+bool same_shape(const Ink& a, const Ink& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    int differ = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i) differ += a.bits[i] != b.bits[i];
+    return differ * 10 <= std::max(a.count, 1);
+}
+uint32_t colorref(QRgb c) { return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)) << 16; }
+
+// The colour most pixels of a picture have that are not `background`.
+QRgb ink_colour(const QImage& im, QRgb background) {
+    std::map<QRgb, int> seen;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (im.pixel(x, y) != background) ++seen[im.pixel(x, y)];
+    QRgb best = qRgb(0, 0, 0);
+    int most = 0;
+    for (const auto& [c, n] : seen)
+        if (n > most) best = c, most = n;
+    return best;
+}
+
+// What the value column shows beside each row against the file read by
+// the file reader at the cursor's column: the faults, empty when every
+// row shows the file's value there (any value the file holds within a
+// column either side, as the column spans time). `when` names the moment.
+std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
+    std::vector<std::string> faults;
+    sw::COnlineWnd* w = engine(window);
+    const kc::ProjectConfigRecord* live = kc::g_project_config ? kc::g_project_config->live() : nullptr;
+    if (!w || !live) return {"no window"};
+    const int set = w->m_window_index;
+    const kc::OnlineSet* s = w->Set(set);
+    if (!s || !s->rows || s->row_count < 1) return {"no rows"};
+    const WindowPicture picture = read_window(window);
+    if (int(picture.names.size()) != s->row_count)
+        return {"names at y " + ::testing::PrintToString(picture.names) + " for " + std::to_string(s->row_count) +
+                " rows"};
+    const int x = w->m_next_column;
+    const float zoom = s->time_scale;
+    const int64_t column = zoom > 0 ? int64_t(1.0 / double(zoom)) + 1 : 1;
+    const int64_t t = w->XToTime(set, x);
+    // The cursor field names the cursor column's time.
+    auto* field = qobject_cast<QLineEdit*>(control(window, kCursorField));
+    const QString time_text = QString::fromStdString(w->FormatTime(set, x, nullptr, false, true, false)).left(14);
+    if (!field || field->text() != time_text)
+        faults.push_back("the cursor field shows " + (field ? field->text().toStdString() : std::string("nothing")) +
+                         " at a cursor of " + time_text.toStdString());
+    const QFont font = w->m_value_pane.m_value_font;
+    const int line = QFontMetrics(font).height();
+    // Where the window has its value pane: a dialog over the signal area
+    // hides the area's edges from the picture.
+    const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
+    for (int i = 0; i < s->row_count; ++i) {
+        AddressRecord* rec = s->rows[i].record;
+        if (!rec) continue;
+        const std::string name = QString::fromLatin1(s->rows[i].address).simplified().toStdString();
+        const int top = std::max(0, picture.names[size_t(i)].first - 2);
+        const QImage shown = picture.image.copy(pane_left, top, pane_width, line - 2);
+        const QRgb face = shown.pixel(shown.width() - 1, 0);
+        const Ink shown_ink = ink_of(shown, face);
+        // The values the file holds over the cursor's column.
+        const auto it = stored.find(live->index_of(rec));
+        std::vector<QString> want;
+        const auto text_of = [&](const StoredValue* v) {
+            if (!v) return QString();
+            const double value = double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, v->raw);
+            return QString::fromStdString(sw::CGraphic::FormatValue(value, rec));
+        };
+        if (it != stored.end()) {
+            want.push_back(text_of(value_in_force(it->second, t - column)));
+            for (const StoredValue& v : it->second)
+                if (v.time > t - column && v.time <= t + column) want.push_back(text_of(value_in_force(it->second, v.time)));
+        }
+        bool found = false;
+        for (const QString& text : want) {
+            QImage drawn(shown.width(), 3 * line, QImage::Format_RGB32);
+            drawn.fill(face);
+            sw::CDC dc(&drawn);
+            dc.TextOut(font, 4, 2, text, drawn.rect(), colorref(ink_colour(shown, face)), int64_t(colorref(face)));
+            found = found || same_shape(ink_of(drawn, face), shown_ink);
+        }
+        if (!found) {
+            QStringList texts;
+            for (const QString& text : want) texts << (text.isEmpty() ? QStringLiteral("(none)") : text);
+            faults.push_back(name + ": the value column shows " +
+                             (shown_ink.count ? std::string("another text") : std::string("nothing")) +
+                             "; the file holds " + texts.join(QStringLiteral(" or ")).toStdString() + " at " +
+                             std::to_string(t));
+        }
+    }
+    return faults;
+}
+
+// The faults once the window has had its chance to show the values.
+std::vector<std::string> settled_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
+    std::vector<std::string> faults;
+    wait_for([&] { return (faults = readout_faults(window, stored)).empty(); }, 3000);
+    return faults;
+}
+
+std::string listed(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += "\n  " + l;
+    return all;
+}
+
+// The horizontal bar's thumb, in the bar's coordinates.
+QRect thumb_of(QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
+// Sends a key to the widget with the keyboard focus, as a person's typing goes.
+void key_to_focus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+    QTest::keyClick(focus, key, modifiers);
+}
+
+// Ink in the time-axis bar's ruler strip outside the columns from `left`
+// to `right`, where only the bar's face belongs, away from the bar's own
+// fields: what a ruler drawn for another area left behind.
+int stray_axis_ink(QMdiSubWindow* window, int left, int right) {
+    QWidget* bar = control(window, kAxisBar);
+    if (!bar) return -1;
+    const QImage im = grab(bar);
+    std::vector<QRect> fields;
+    for (QWidget* child : bar->findChildren<QWidget*>())
+        if (child->isVisible()) fields.push_back(child->geometry().adjusted(-1, -1, 1, 1));
+    const QRgb face = im.pixel(1, im.height() - 2);
+    int n = 0;
+    for (int y = 2; y < std::min(20, im.height()); ++y)
+        for (int x = 0; x < im.width(); ++x) {
+            if (x >= left - 3 && x <= right + 1) continue;
+            bool covered = false;
+            for (const QRect& f : fields) covered = covered || f.contains(x, y);
+            n += !covered && im.pixel(x, y) != face;
+        }
+    return n;
+}
+
+// Labels of the ruler between `left` and `right`: runs of ink columns in
+// the labels' band, each centred on a major tick (a line from y 5) unless
+// it is moved in at an edge of the area. Labels drawn over one another
+// make runs that fit no tick.
+std::vector<std::string> axis_faults(QMdiSubWindow* window, int left, int right) {
+    QWidget* bar = control(window, kAxisBar);
+    if (!bar) return {"no time-axis bar"};
+    const QImage im = grab(bar);
+    const QRgb face = im.pixel(1, im.height() - 2);
+    const auto on = [&](int x, int y) { return x >= 0 && x < im.width() && y < im.height() && im.pixel(x, y) != face; };
+    std::vector<int> ticks;
+    for (int x = left; x <= right; ++x)
+        if (on(x, 5) && on(x, 6)) ticks.push_back(x);
+    std::vector<std::pair<int, int>> labels;
+    for (int x = left, start = -1, gap = 0; x <= right + 1; ++x) {
+        bool ink = false;
+        for (int y = 10; y < 20; ++y) ink = ink || (x <= right && on(x, y));
+        if (ink) {
+            if (start < 0) start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap >= 4) {
+            labels.push_back({start, x - gap});
+            start = -1;
+        }
+    }
+    std::vector<std::string> faults;
+    if (ticks.empty()) faults.push_back("no major tick");
+    for (const auto& [from, to] : labels) {
+        const int centre = (from + to) / 2;
+        bool fits = from <= left + 1 || to >= right - 1;
+        for (int t : ticks) fits = fits || std::abs(t - centre) <= 3;
+        if (!fits)
+            faults.push_back("a label from x " + std::to_string(from) + " to " + std::to_string(to) +
+                             " lies on no tick (ticks at " + ::testing::PrintToString(ticks) + ")");
+    }
+    return faults;
+}
+
+}  // namespace
+
+// A recording at a fine time base, wider than its window: after each kind
+// of horizontal scroll the value column shows the file's values at the
+// cursor's new time, as the cursor field does.
+TEST_F(Journey, ReadOutsFollowEveryHorizontalScroll) {
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const std::map<int, std::vector<StoredValue>> stored = stored_values(file, *kc::g_project_config->live());
+    QWidget* base = control(window, kTimeBase);
+    ASSERT_NE(base, nullptr) << "no time-base field";
+    type_into(base, QStringLiteral("1"));
+    QTest::keyClick(base, Qt::Key_Return);
+    const WindowPicture picture = read_window(window);
+    const int width = picture.area_right - picture.area_left;
+    ASSERT_GT(width, 200);
+    QScrollBar* bar = window->findChild<QScrollBar*>(QStringLiteral("horizontal_bar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), bar->minimum()) << "the file fits the window";
+    const QPoint middle(picture.area_left + width / 2, picture.area_bottom / 2);
+    click_in_window(window, middle);
+    EXPECT_EQ(settled_faults(window, stored), std::vector<std::string>{}) << "after a click";
+
+    struct Scroll {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Scroll scrolls[] = {
+        {"thumb_to_the_end",
+         [&] {
+             const QRect thumb = thumb_of(bar);
+             drag(bar, thumb.center(), bar, QPoint(bar->width() - 2, thumb.center().y()));
+         }},
+        {"click_in_the_track",
+         [&] {
+             // Halfway between the left arrow and the thumb: a page to the left.
+             const QRect thumb = thumb_of(bar);
+             click_at(bar, QPoint((bar->height() + thumb.left()) / 2, thumb.center().y()));
+         }},
+        {"ctrl_home",
+         [&] {
+             click_in_window(window, middle);
+             key_to_focus(Qt::Key_Home, Qt::ControlModifier);
+         }},
+        {"ctrl_end",
+         [&] {
+             click_in_window(window, middle);
+             key_to_focus(Qt::Key_End, Qt::ControlModifier);
+         }},
+        {"ctrl_z_to_a_marked_range",
+         [&] {
+             click_in_window(window, QPoint(picture.area_left + width / 4, picture.area_bottom / 2));
+             shift_right(30);
+             key_to_focus(Qt::Key_Z, Qt::ControlModifier);
+         }},
+    };
+    for (const Scroll& s : scrolls) {
+        SCOPED_TRACE(s.name);
+        const QString before = qobject_cast<QLineEdit*>(control(window, kCursorField))->text();
+        s.act();
+        const std::vector<std::string> faults = settled_faults(window, stored);
+        SaveScreen(std::string("journey_readouts_") + s.name);
+        EXPECT_NE(qobject_cast<QLineEdit*>(control(window, kCursorField))->text(), before) << "the cursor stayed";
+        EXPECT_TRUE(faults.empty()) << listed(faults);
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A search moves the cursor to its hit while its dialog stays open: the
+// value column shows the file's values there at once, and still after the
+// dialog closed. The analogue search looks for a value the file holds
+// later, the bit-pattern search for the first bit row's other level, the
+// trigger search for the next trigger event, the time jump for a time
+// further on, the marker search for a marker placed there.
+TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    sw::COnlineWnd* w = engine(window);
+    ASSERT_NE(w, nullptr);
+    const kc::ProjectConfigRecord& project = *kc::g_project_config->live();
+    const std::map<int, std::vector<StoredValue>> stored = stored_values(file, project);
+    const kc::OnlineSet* set = w->Set(w->m_window_index);
+    ASSERT_TRUE(set && set->rows && set->row_count > 0);
+    const WindowPicture picture = read_window(window);
+    const int width = picture.area_right - picture.area_left;
+    ASSERT_GT(width, 100);
+    auto* cursor = qobject_cast<QLineEdit*>(control(window, kCursorField));
+    ASSERT_NE(cursor, nullptr);
+    const auto values_of = [&](const SignalRow& row) {
+        const auto it = stored.find(project.index_of(row.record));
+        return it == stored.end() ? std::vector<StoredValue>{} : it->second;
+    };
+    const auto row_name = [](const SignalRow& row) { return QString::fromLatin1(row.address).simplified(); };
+
+    struct Search {
+        const char* name;
+        // Opens the search dialog, as a person does.
+        std::function<void()> open;
+        // Fills the dialog in for a search from the cursor at time t and
+        // presses its search button.
+        std::function<void(QWidget* dialog, int64_t t)> fill;
+        int close_id;
+    };
+    const Search searches[] = {
+        {"analogue", [] { key_to_focus(Qt::Key_A, Qt::NoModifier); },
+         [&](QWidget* dialog, int64_t t) {
+             // The first register row whose value changes after the cursor,
+             // and a value it takes there that is not within one of its value at t.
+             auto* signal = qobject_cast<QComboBox*>(control(dialog, 1095));
+             ASSERT_NE(signal, nullptr);
+             for (int i = 0; i < set->row_count; ++i) {
+                 const SignalRow& row = set->rows[i];
+                 if (!row.record || (row.type & kRowTypeBit)) continue;
+                 const std::vector<StoredValue> values = values_of(row);
+                 const StoredValue* now = value_in_force(values, t);
+                 if (!now) continue;
+                 for (const StoredValue& v : values) {
+                     if (v.time <= t || v.ended) continue;
+                     const double a = kc::acq_raw_as_double(row.record->data_type, v.raw),
+                                  b = kc::acq_raw_as_double(row.record->data_type, now->raw);
+                     if (std::abs(a - b) <= 2) continue;
+                     int entry = -1;
+                     for (int k = 0; k < signal->count() && entry < 0; ++k)
+                         if (signal->itemText(k).simplified().endsWith(row_name(row))) entry = k;
+                     if (entry < 0) continue;
+                     if (signal->currentIndex() != entry) choose(signal, entry);
+                     type_into(control(dialog, 1050), QString::number(qlonglong(a)));
+                     click_at(button_by_id(dialog, 1054), QPoint(6, button_by_id(dialog, 1054)->height() / 2));
+                     click(button_by_id(dialog, 1));
+                     return;
+                 }
+             }
+             FAIL() << "no register changes after the cursor";
+         },
+         2},
+        {"bit_pattern", [] { key_to_focus(Qt::Key_B, Qt::NoModifier); },
+         [&](QWidget* dialog, int64_t t) {
+             int first_bit = -1;
+             for (int i = 0; i < set->row_count && first_bit < 0; ++i)
+                 if (set->rows[i].record && (set->rows[i].type & kRowTypeBit)) first_bit = i;
+             ASSERT_GE(first_bit, 0) << "no bit row";
+             const StoredValue* now = value_in_force(values_of(set->rows[first_bit]), t);
+             auto* field = qobject_cast<QLineEdit*>(control(dialog, 1061));
+             ASSERT_NE(field, nullptr);
+             click(field);
+             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(field, now && now->raw ? QStringLiteral("0") : QStringLiteral("1"));
+             click_at(button_by_id(dialog, 1054), QPoint(6, button_by_id(dialog, 1054)->height() / 2));
+             click(button_by_id(dialog, 1140));
+         },
+         1141},
+        {"trigger", [this] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32798); },
+         [&](QWidget* dialog, int64_t) {
+             // Every trigger, forward: the recording's next trigger event.
+             auto* triggers = qobject_cast<QComboBox*>(control(dialog, 1142));
+             ASSERT_NE(triggers, nullptr);
+             ASSERT_GT(triggers->count(), 0);
+             if (triggers->currentIndex() != 0) choose(triggers, 0);
+             click_at(button_by_id(dialog, 1054), QPoint(6, button_by_id(dialog, 1054)->height() / 2));
+             click(button_by_id(dialog, 32798));
+         },
+         2},
+        {"time_jump", [this] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32799); },
+         [&](QWidget* dialog, int64_t) {
+             // A time four fifths of the way along, as the cursor field writes it.
+             const QString target = QString::fromStdString(w->FormatTime(
+                 w->m_window_index, picture.area_left + width * 4 / 5, nullptr, false, true, false));
+             type_into(control(dialog, 1091), target.left(12));
+             click(button_by_id(dialog, 32799));
+         },
+         2},
+        {"marker", [this] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32877); },
+         [&](QWidget* dialog, int64_t) {
+             auto* markers = qobject_cast<QComboBox*>(control(dialog, 1292));
+             ASSERT_NE(markers, nullptr);
+             ASSERT_GT(markers->count(), 1) << "the marker is not listed";
+             choose(markers, 1);
+             // Its list closed, so that the screen shows the window again.
+             wait_for([markers] { return !markers->view()->isVisible(); }, 5000);
+             click(button_by_id(dialog, 32877));
+         },
+         2},
+    };
+    // The marker the marker search finds, four fifths of the way along.
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+    modal.Then([](QWidget* note) {
+        QTest::keyClicks(control(note, 1050), QStringLiteral("Hier"));
+        // A click beside the note commits it.
+        QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    });
+    click_in_window(window, QPoint(picture.area_left + width * 4 / 5, picture.area_bottom / 2));
+    ASSERT_TRUE(modal.Done()) << "no note to write";
+    for (const Search& s : searches) {
+        SCOPED_TRACE(s.name);
+        // From a fifth of the way along, so that the hit lies ahead.
+        click_in_window(window, QPoint(picture.area_left + width / 5, picture.area_bottom / 2));
+        ASSERT_EQ(settled_faults(window, stored), std::vector<std::string>{}) << "after a click";
+        const QString before = cursor->text();
+        const int64_t from = w->m_cursor_time;
+        std::vector<std::string> open_faults;
+        QString moved_to;
+        modal.Then([&](QWidget* dialog) {
+            s.fill(dialog, from);
+            wait_for([&] { return cursor->text() != before; }, 10000);
+            moved_to = cursor->text();
+            open_faults = settled_faults(window, stored);
+            SaveScreen(std::string("journey_readouts_search_") + s.name + "_open");
+            click(button_by_id(dialog, s.close_id));
+        });
+        click_in_window(window, QPoint(picture.area_left + width / 5, picture.area_bottom / 2));
+        s.open();
+        ASSERT_TRUE(modal.Done()) << "the search dialog did not show";
+        EXPECT_NE(moved_to, before) << "the search moved no cursor";
+        EXPECT_TRUE(open_faults.empty()) << "while the dialog is open:" << listed(open_faults);
+        const std::vector<std::string> closed = settled_faults(window, stored);
+        SaveScreen(std::string("journey_readouts_search_") + s.name + "_closed");
+        EXPECT_TRUE(closed.empty()) << "after the dialog closed:" << listed(closed);
+    }
+    // The project lists the recording, and the file has its new marker.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Drags a sash with the left button from x `from` to x `to` of the client,
+// at height y, in steps as a hand moves.
+void drag_sash(QMdiSubWindow* window, int from, int to, int y) {
+    const auto [target, at] = content_at(window, QPoint(from, y));
+    QTest::mouseMove(target, at);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(target, at + QPoint((to - from) * i / steps, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(to - from, 0));
+}
+
+// The left sash dragged 100 pixels to the right, then the right sash 100
+// pixels to the left: the time axis shows only the labels of the new area,
+// each on its tick, nothing over the panes, and the value column the
+// file's values at the cursor.
+TEST_F(Journey, SashDragsKeepTheAxisAndTheValueColumn) {
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const std::map<int, std::vector<StoredValue>> stored = stored_values(file, *kc::g_project_config->live());
+    WindowPicture picture = read_window(window);
+    ASSERT_GT(picture.area_right - picture.area_left, 300);
+    click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+    ASSERT_EQ(settled_faults(window, stored), std::vector<std::string>{}) << "after a click";
+    ASSERT_EQ(axis_faults(window, picture.area_left, picture.area_right), std::vector<std::string>{}) << "before";
+
+    struct Sash {
+        const char* name;
+        bool left;
+    };
+    for (const Sash& s : {Sash{"left", true}, Sash{"right", false}}) {
+        SCOPED_TRACE(s.name);
+        const int from = s.left ? picture.area_left - 2 : picture.area_right + 2, to = s.left ? from + 100 : from - 100;
+        drag_sash(window, from, to, picture.area_bottom / 2);
+        const WindowPicture after = read_window(window);
+        if (s.left)
+            EXPECT_NEAR(after.area_left, to, 3) << "the left sash did not follow the mouse";
+        else
+            EXPECT_NEAR(after.area_right, to, 3) << "the right sash did not follow the mouse";
+        const std::vector<std::string> values = settled_faults(window, stored);
+        const std::vector<std::string> axis = axis_faults(window, after.area_left, after.area_right);
+        const int stray = stray_axis_ink(window, after.area_left, after.area_right);
+        SaveScreen(std::string("journey_readouts_sash_") + s.name);
+        EXPECT_TRUE(values.empty()) << listed(values);
+        EXPECT_TRUE(axis.empty()) << listed(axis);
+        EXPECT_EQ(stray, 0) << "pixels of the ruler beside the area from " << after.area_left << " to "
+                            << after.area_right;
+        picture = after;
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace journey

@@ -1,0 +1,76 @@
+#include "recorded_values.h"
+
+#include <gtest/gtest.h>
+
+#include "core/config/project_config.h"
+#include "core/consumer/channel_table.h"
+#include "core/signal_files/signal_file_reader.h"
+
+namespace journey {
+
+namespace kc = korvex::core;
+
+std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
+                                                      const kc::ProjectConfigRecord& project) {
+    std::map<int, std::vector<StoredValue>> out;
+    kc::SignalFileReader reader;
+    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
+    if (!reader.is_open()) return out;
+    struct Entry {
+        int index;
+        int bit_offset;
+    };
+    std::map<int, std::vector<Entry>> tables;  // by channel
+    int64_t pos = kc::kSignalFileDataStart;
+    for (;;) {
+        kc::SignalRecord rec;
+        const kc::SfResult r = reader.read_record(pos, rec);
+        EXPECT_EQ(r, kc::SfResult::kOk) << "record at " << pos;
+        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) break;
+        pos = rec.next();
+        const std::vector<uint8_t>& p = rec.payload;
+        if (rec.header.type == kc::kRecAddressTable && p.size() >= 12) {
+            std::vector<Entry>& table = tables[rec.header.channel];
+            table.clear();
+            for (size_t at = 12; at + 4 <= p.size(); at += 4)
+                table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
+        } else if (rec.header.type == kc::kRecEndOfChannel) {
+            for (const Entry& e : tables[rec.header.channel]) out[e.index].push_back({rec.header.time, 0, true});
+        } else if (rec.header.type == kc::kRecData || rec.header.type == kc::kRecFullState) {
+            for (const Entry& e : tables[rec.header.channel]) {
+                if (e.index < 0 || e.index >= kc::kMaxSignals) continue;
+                const int type = project.address_records[size_t(e.index)].type & 0xFF;
+                const int width = kc::acq_value_width(type);
+                const size_t at = size_t(e.bit_offset / 8);
+                if (width == 0 || at + size_t(width) > p.size()) continue;
+                uint32_t raw = 0;
+                if (type == kc::kAcqBit || type == kc::kAcqSignedBit)
+                    raw = (p[at] >> (e.bit_offset % 8)) & 1u;
+                else
+                    for (int b = width - 1; b >= 0; --b) raw = raw << 8 | p[at + size_t(b)];
+                out[e.index].push_back({rec.header.time, raw});
+            }
+        }
+    }
+    return out;
+}
+
+const StoredValue* value_in_force(const std::vector<StoredValue>& values, int64_t time) {
+    const StoredValue* last = nullptr;
+    for (const StoredValue& v : values)
+        if (v.time <= time) last = &v;
+    return last && !last->ended ? last : nullptr;
+}
+
+QString value_at(const std::vector<StoredValue>& values, int64_t time, int type) {
+    const StoredValue* last = value_in_force(values, time);
+    if (!last) return {};
+    switch (type) {
+        case kc::kAcqSignedByte: return QString::number(int8_t(last->raw));
+        case kc::kAcqSignedWord: return QString::number(int16_t(last->raw));
+        case kc::kAcqSignedDword: return QString::number(int32_t(last->raw));
+        default: return QString::number(last->raw);
+    }
+}
+
+}  // namespace journey

@@ -1,0 +1,39 @@
+#pragma once
+// What a recorded signal file stores, read with the file reader alone and
+// not through the program's replay: the journeys compare the windows and
+// the exports with it.
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvex::core {
+class ProjectConfigRecord;
+}
+
+namespace journey {
+
+struct StoredValue {
+    int64_t time;
+    uint32_t raw;
+    bool ended = false;  // the channel's end: no value from here on
+};
+
+// Every value the file stores for each record of the configuration it was
+// recorded with (by its index in the address table), in time order: the
+// data records decoded through the address table in force on their channel,
+// as the file lays them out, and the end of the channel.
+std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
+                                                      const korvex::core::ProjectConfigRecord& project);
+
+// The stored value in force at `time`: the last at or before it; null
+// before the first and after the channel's end.
+const StoredValue* value_in_force(const std::vector<StoredValue>& values, int64_t time);
+
+// The value a stored integer signal has at `time`, as the export writes an
+// integer: its last stored value at or before that time; empty before its
+// first and after its channel's end. (The demo project has no REAL signal.)
+QString value_at(const std::vector<StoredValue>& values, int64_t time, int type);
+
+}  // namespace journey
