@@ -46,11 +46,23 @@ private:
     int last_ = -1;
 };
 
+class WalkScope {
+public:
+    explicit WalkScope(StatisticsSource& source) : source_(source) { source_.BeginWalk(); }
+    ~WalkScope() { source_.EndWalk(); }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    StatisticsSource& source_;
+};
+
 // Kinds 0 and 2: the step sees every position up to the first at or after
 // the range end. Ends early when a positioning fails.
 template <class Step>
 int walk_by_time(StatisticsSource& source, const StatWalk& w, Step&& step) {
     source.SeekActive(w.start);
+    const WalkScope scope(source);
     Progress progress(w);
     const unsigned __int128 span = uint64_t(w.end - w.start);
     int64_t p = w.start;
@@ -73,6 +85,7 @@ template <class Step>
 int walk_by_scan(StatisticsSource& source, const StatWalk& w, Step&& step) {
     int64_t file_start = 0, file_end = 0;
     if (source.TimeRange(&file_start, &file_end)) source.SeekActive(file_start);
+    const WalkScope scope(source);
     Progress progress(w);
     const int64_t first = statistics_position_record(w.start), last = statistics_position_record(w.end);
     const int64_t records = last - first + 1;
