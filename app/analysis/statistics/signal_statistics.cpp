@@ -66,9 +66,16 @@ int walk_by_time(StatisticsSource& source, const StatWalk& w, Step&& step) {
     Progress progress(w);
     const unsigned __int128 span = uint64_t(w.end - w.start);
     int64_t p = w.start;
+    // The percent is worked out again only once a position passes the next
+    // one: a division per record would cost as much as the record.
+    int64_t next_percent_at = p;
     for (;;) {
         if (stopped(w)) return kStatStopped;
-        progress(int((unsigned __int128)uint64_t(p - w.start) * 100 / span));
+        if (p >= next_percent_at) {
+            const int percent = int((unsigned __int128)uint64_t(p - w.start) * 100 / span);
+            progress(percent);
+            next_percent_at = w.start + int64_t((unsigned __int128)(percent + 1) * span / 100);
+        }
         int64_t next = p;
         StatSample sample;
         if (!source.Seek(p, &next, &sample)) return kStatDone;

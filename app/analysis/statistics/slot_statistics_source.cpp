@@ -14,10 +14,10 @@ using namespace korvex::core;
 
 namespace {
 
-// The slot read lock, when replay is set up.
+// The slot read lock, when replay is set up and no walk's hold keeps it.
 class SlotReadLock {
 public:
-    SlotReadLock() : lock_(g_slot_read_lock) {
+    explicit SlotReadLock(bool walking = false) : lock_(walking ? nullptr : g_slot_read_lock) {
         if (lock_) lock_->enter();
     }
     ~SlotReadLock() {
@@ -63,7 +63,7 @@ int SlotStatisticsSource::SeekActive(int64_t time) {
 }
 
 int SlotStatisticsSource::Seek(int64_t time, int64_t* next, StatSample* sample) {
-    SlotReadLock lock;
+    SlotReadLock lock(walk_.has_value());
     if (!signal_slot_seek_time(slot_, time, next)) return 0;
     DrainQueue();
     *sample = ReadValue();
@@ -75,7 +75,7 @@ int SlotStatisticsSource::RecordCount() { return signal_slot_channel_value_size(
 int SlotStatisticsSource::RecordScans(int record) { return signal_slot_channel_record(slot_, channel_, record); }
 
 int SlotStatisticsSource::LoadScan(int record, int scan, StatSample* sample) {
-    SlotReadLock lock;
+    SlotReadLock lock(walk_.has_value());
     const int result = signal_slot_load_record(slot_, channel_, record, scan, 0);
     if (result != 0) return result;
     DrainQueue();
