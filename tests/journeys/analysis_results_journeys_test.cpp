@@ -51,19 +51,33 @@ void import_table(ModalAnswers& modal, const std::string& table) {
     modal.Then([](QWidget* columns) { click(button_by_id(columns, kOk)); });
 }
 
-// The export dialog answered for a CSV table of the whole file with a row
-// at every stored record.
-ModalAnswers::Step every_record_export(ModalAnswers& modal, const std::string& csv) {
-    return [&modal, csv](QWidget* dialog) {
+// The export dialog answered for a CSV table of the whole file with
+// semicolons and a header line: a row at every stored record, or with
+// `every` (a number and its unit) a row at each step of that interval.
+// `look` sees the properties before their OK; `then` answers the window
+// their OK may show.
+struct TableExport {
+    QString every, unit;
+    std::function<void(QWidget* properties)> look;
+    ModalAnswers::Step then;
+};
+ModalAnswers::Step table_export(ModalAnswers& modal, const std::string& csv, TableExport how = {}) {
+    return [&modal, csv, how](QWidget* dialog) {
         pick_button(control(dialog, kFormatText));
         pick_button(control(dialog, kRangeWhole));
         type_into(control(dialog, kExportName), QString::fromStdString(csv));
-        modal.Then([](QWidget* properties) {
+        modal.Then([how](QWidget* properties) {
             pick_button(control(properties, kSemicolon));
             pick_button(control(properties, kHeader));
-            pick_button(control(properties, kEveryRecord));
+            pick_button(control(properties, how.every.isEmpty() ? kEveryRecord : kOwnInterval));
+            if (!how.every.isEmpty()) {
+                type_into(control(properties, kIntervalValue), how.every);
+                type_into(control(properties, kIntervalUnit), how.unit);
+            }
+            if (how.look) how.look(properties);
             click(button_by_id(properties, kOk));
         });
+        if (how.then) modal.Then(how.then);
         click(button_by_id(dialog, kProperties));
         click(button_by_id(dialog, kOk));
     };
@@ -129,7 +143,7 @@ TEST_F(Journey, ImportedClockTimesComeInAsWritten) {
         SaveScreen(std::string("journey_imported_times_") + table.name);
 
         const std::string csv = (Home() / (std::string(table.name) + ".export.csv")).string();
-        modal.Then(every_record_export(modal, csv));
+        modal.Then(table_export(modal, csv));
         ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
         ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
         ASSERT_TRUE(wait_for([&] { return fs::exists(csv); })) << "no " << csv;
@@ -169,7 +183,7 @@ TEST_F(Journey, ImportedFractionsAreExportedAsWritten) {
     SaveScreen("journey_imported_fractions");
 
     const std::string csv = (Home() / "temperatur.export.csv").string();
-    modal.Then(every_record_export(modal, csv));
+    modal.Then(table_export(modal, csv));
     ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
     ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
     ASSERT_TRUE(wait_for([&] { return fs::exists(csv); })) << "no " << csv;
@@ -233,22 +247,7 @@ TEST_F(Journey, ExportRunsWithTheChosenSettingsWhenTheStoreCannotBeWritten) {
 
     // The text table with a row every 500 ms: a few lines for the recording.
     const std::string csv = (Home() / "alle_500ms.csv").string();
-    modal.Then([&](QWidget* dialog) {
-        pick_button(control(dialog, kFormatText));
-        pick_button(control(dialog, kRangeWhole));
-        type_into(control(dialog, kExportName), QString::fromStdString(csv));
-        modal.Then([](QWidget* properties) {
-            pick_button(control(properties, kSemicolon));
-            pick_button(control(properties, kHeader));
-            pick_button(control(properties, kOwnInterval));
-            type_into(control(properties, kIntervalValue), QStringLiteral("500"));
-            type_into(control(properties, kIntervalUnit), QStringLiteral("ms"));
-            click(button_by_id(properties, kOk));
-        });
-        modal.Then(note_box);
-        click(button_by_id(dialog, kProperties));
-        click(button_by_id(dialog, kOk));
-    });
+    modal.Then(table_export(modal, csv, {QStringLiteral("500"), QStringLiteral("ms"), {}, note_box}));
     ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
     EXPECT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
     modal.Clear();
@@ -272,30 +271,18 @@ TEST_F(Journey, ExportWithoutARowSaysSo) {
     const std::string csv = (Home() / "minute.csv").string();
     QString estimate;
     std::vector<QString> told;
-    modal.Then([&](QWidget* dialog) {
-        pick_button(control(dialog, kFormatText));
-        pick_button(control(dialog, kRangeWhole));
-        type_into(control(dialog, kExportName), QString::fromStdString(csv));
-        modal.Then([&](QWidget* properties) {
-            pick_button(control(properties, kSemicolon));
-            pick_button(control(properties, kHeader));
-            pick_button(control(properties, kOwnInterval));
-            type_into(control(properties, kIntervalValue), QStringLiteral("60"));
-            type_into(control(properties, kIntervalUnit), QStringLiteral("s"));
-            for (QLabel* label : properties->findChildren<QLabel*>())
-                if (label->text().startsWith(QStringLiteral("Ganze Datei"))) estimate = label->text();
-            SaveScreen("journey_export_minute_estimate");
-            click(button_by_id(properties, kOk));
-        });
-        modal.Then([&](QWidget* box) {
-            auto* message = qobject_cast<QMessageBox*>(box);
-            told.push_back(message ? message->text() : box->windowTitle());
-            SaveScreen("journey_export_without_rows");
-            answer(box, QMessageBox::Ok);
-        });
-        click(button_by_id(dialog, kProperties));
-        click(button_by_id(dialog, kOk));
-    });
+    const auto look = [&](QWidget* properties) {
+        for (QLabel* label : properties->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Ganze Datei"))) estimate = label->text();
+        SaveScreen("journey_export_minute_estimate");
+    };
+    const auto note_box = [&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        told.push_back(message ? message->text() : box->windowTitle());
+        SaveScreen("journey_export_without_rows");
+        answer(box, QMessageBox::Ok);
+    };
+    modal.Then(table_export(modal, csv, {QStringLiteral("60"), QStringLiteral("s"), look, note_box}));
     ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
     EXPECT_TRUE(estimate.contains(QStringLiteral("etwa 0 Zeilen"))) << estimate.toStdString();
     ASSERT_TRUE(wait_for([&] { return fs::exists(csv); }, 10000)) << "no " << csv;
