@@ -198,9 +198,11 @@ int main(int argc, char** argv) {
         fig.result = walk_pattern_times(
             start,
             [&] {
-                ++fig.records;
+                // After the first step only the tested rows are saved again.
+                const std::vector<int>* saved = fig.records++ == 0 ? nullptr : &tested;
                 channel_group_update_entries(0, tested.data(), int(tested.size()));
-                return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state) == -1;
+                return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state,
+                                              saved) == -1;
             },
             &hit);
         acq_replay_decode_all();
