@@ -96,6 +96,15 @@ def search(b, cpus):
     return figures
 
 
+def signal_statistics(b, cpus):
+    # The statistics of one bit over the whole 10-million-record file, as
+    # search_bench walks it beside the searches; an older build lacks it.
+    t = run([f"{b}/bench/search_bench"], cpus)
+    m = re.search(r"statistics of one bit, whole file\s+([0-9.]+) records/s .*?in ([0-9.]+) s", t)
+    return {"statistics of one bit, whole file, s": float(m.group(2)),
+            "statistics of one bit, records/s": float(m.group(1))} if m else {}
+
+
 def writer(b, cpus):
     t = run([f"{b}/bench/signal_file_bench"], cpus)
     return {"writer speed / pwrite": 1.0 / number_after(t, "writer / pwrite time ratio:")}
@@ -121,8 +130,8 @@ def queue(b, cpus):
     return figures
 
 
-BENCHES = {"import": text_import, "export": text_export, "search": search, "writer": writer,
-           "road": road, "queue": queue}
+BENCHES = {"import": text_import, "export": text_export, "search": search,
+           "signal_statistics": signal_statistics, "writer": writer, "road": road, "queue": queue}
 
 
 def main():

@@ -11,7 +11,9 @@
 // alone. The walks are the
 // signal window's, with its condition tests over the rows of online set 0
 // (each step decodes and scales the rows its test reads, the last packets
-// and the group whole once at the end); nothing is drawn.
+// and the group whole once at the end); nothing is drawn. Last, the
+// statistics of one bit over the whole file, as the statistics dialog
+// computes them, checked against the bit's values as the file holds them.
 //   search_bench [records]   (default 10000000)
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,8 @@
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
+#include "analysis/statistics/signal_statistics.h"
+#include "analysis/statistics/slot_statistics_source.h"
 #include "signal_window/drawing/condition_tests.h"
 #include "signal_window/drawing/search_walks.h"
 #include "signal_window_bench_file.h"
@@ -194,9 +198,11 @@ int main(int argc, char** argv) {
         fig.result = walk_pattern_times(
             start,
             [&] {
-                ++fig.records;
+                // After the first step only the tested rows are saved again.
+                const std::vector<int>* saved = fig.records++ == 0 ? nullptr : &tested;
                 channel_group_update_entries(0, tested.data(), int(tested.size()));
-                return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state) == -1;
+                return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state,
+                                              saved) == -1;
             },
             &hit);
         acq_replay_decode_all();
@@ -259,7 +265,37 @@ int main(int argc, char** argv) {
         whole.seconds = seconds_since(t0);
         whole.right = whole.records == f.records;  // a step at every record
     }
-    for (const Figure* fig : {&replay, &held, &buffered, &locks, &forward, &backward, &analog, &whole}) print(*fig);
+    // One bit's statistics over the whole file. The bit as the file holds
+    // it: its time at 1 and 0 up to the last record, and its changes.
+    Figure statistics{"statistics of one bit, whole file"};
+    {
+        using namespace korvex::analysis;
+        const int bit = 0;
+        BitStatistics want;
+        for (int64_t i = 0; i < f.records; ++i) {
+            const uint32_t v = bench_signal_raw(f, bit, i);
+            if (i > 0 && v != bench_signal_raw(f, bit, i - 1)) ++want.changes;
+            if (i + 1 < f.records) (v ? want.time_at_1 : want.time_at_0) += f.scan_interval;
+        }
+        SlotStatisticsSource source(slot, f.channel, 0, bit);
+        StatWalk walk;
+        walk.kind = kStatTimeStamped;
+        walk.start = f.start_time;
+        walk.end = f.end_time;
+        BitStatistics got;
+        const auto t0 = Clock::now();
+        const int result = compute_bit_statistics(source, walk, true, &got);
+        statistics.seconds = seconds_since(t0);
+        statistics.records = f.records;
+        statistics.result = result == kStatDone ? kWalkFound : kWalkNotFound;
+        statistics.right = got.time_at_1 == want.time_at_1 && got.time_at_0 == want.time_at_0 &&
+                           got.changes == want.changes;
+        std::printf("statistics: at 1 %lld, at 0 %lld ticks, %d changes (the file: %lld, %lld, %d)\n",
+                    (long long)got.time_at_1, (long long)got.time_at_0, got.changes, (long long)want.time_at_1,
+                    (long long)want.time_at_0, want.changes);
+    }
+    for (const Figure* fig : {&replay, &held, &buffered, &locks, &forward, &backward, &analog, &whole, &statistics})
+        print(*fig);
     const double buffered_rate = double(buffered.records) / buffered.seconds;
     std::printf("replay / buffered read: %.3f\n", (double(replay.records) / replay.seconds) / buffered_rate);
     std::printf("replay under a walk's hold / buffered read: %.3f\n", (double(held.records) / held.seconds) / buffered_rate);
@@ -273,7 +309,7 @@ int main(int argc, char** argv) {
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
     bool all_right = true;
-    for (const Figure* fig : {&replay, &held, &buffered, &locks, &forward, &backward, &analog, &whole})
+    for (const Figure* fig : {&replay, &held, &buffered, &locks, &forward, &backward, &analog, &whole, &statistics})
         all_right = all_right && fig->right && fig->result == fig->expected;
     return all_right ? 0 : 2;
 }

@@ -6,10 +6,12 @@
 //   signal_file_bench [folder] [records] [scans per channel]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "core/recording/recording_window.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_file_format.h"
+#include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "platform/file.h"
 
@@ -49,6 +52,37 @@ RecordHeader data_header(int64_t i, int channels) {
     return h;
 }
 
+bool g_wrong = false;
+
+// The data records of a written file in order, each handed to `check` with
+// its number from 0; false at the first one `check` refuses, or when the
+// file holds other than `count`.
+bool read_back(const std::string& path, int64_t count, const std::function<bool(const SignalRecord&, int64_t)>& check) {
+    SignalFileReader reader;
+    if (reader.open(path) != SfResult::kOk) {
+        std::printf("%s cannot be read back\n", path.c_str());
+        return false;
+    }
+    int64_t k = 0;
+    for (int64_t pos = kSignalFileDataStart;;) {
+        SignalRecord rec;
+        if (reader.read_record(pos, rec) != SfResult::kOk) {
+            std::printf("a record at %lld cannot be read\n", (long long)pos);
+            return false;
+        }
+        if (rec.header.type == kRecChannelList) break;
+        pos = rec.next();
+        if (rec.header.type != kRecData) continue;
+        if (!check(rec, k)) {
+            std::printf("record %lld is not the one written\n", (long long)k);
+            return false;
+        }
+        ++k;
+    }
+    if (k != count) std::printf("%lld records read back of %lld written\n", (long long)k, (long long)count);
+    return k == count;
+}
+
 // Scans of `channels` channels, each with `payload` bytes of values, through
 // cache and writer: the consumer appends one entry per scan and advances.
 // With `window` a trigger-controlled recording with one window of 1 s
@@ -78,6 +112,18 @@ void cache_run(const std::string& sps, int channels, int payload_size, int64_t s
     }
     w.recording_close(t);
     const double secs = seconds_since(t0);
+    // Each channel's scans in time order, its value byte as written.
+    std::vector<int64_t> seen(size_t(channels), 0);
+    const bool right = read_back(sps, scans * channels, [&](const SignalRecord& rec, int64_t) {
+        const int c = rec.header.channel;
+        if (c >= channels || rec.payload.size() != size_t(payload_size)) return false;
+        const int64_t i = seen[size_t(c)]++;
+        return rec.header.time == 1 + i * 10 && rec.payload[0] == uint8_t(i + c);
+    });
+    if (!right) {
+        std::printf("%s: WRONG, the file does not hold the scans written\n", window ? "window" : "permanent");
+        g_wrong = true;
+    }
     const double mb = double(std::filesystem::file_size(sps)) / (1024.0 * 1024.0);
     const double records = double(scans) * channels;
     std::printf("%-9s: %lld records in %.3f s  %.0f records/s  %.1f MB/s  (file %.1f MB; %.1f s of recording "
@@ -120,6 +166,14 @@ int main(int argc, char** argv) {
         w.recording_close(records / channels + 1);
         t_writer = seconds_since(t0);
         file_bytes = int64_t(std::filesystem::file_size(sps));
+    }
+    if (!read_back(sps, records, [&](const SignalRecord& rec, int64_t i) {
+            const RecordHeader h = data_header(i, channels);
+            return rec.header.time == h.time && rec.header.channel == h.channel && rec.payload.size() == 16 &&
+                   std::equal(rec.payload.begin(), rec.payload.end(), payload);
+        })) {
+        std::printf("writer: WRONG, the file does not hold the records written\n");
+        g_wrong = true;
     }
     std::filesystem::remove(sps);
 
@@ -201,5 +255,5 @@ int main(int argc, char** argv) {
                 (long long)(cache_scans * 50));
     cache_run(sps, 16, 8, cache_scans * 50, false);
     cache_run(sps, 16, 8, cache_scans * 50, true);
-    return 0;
+    return g_wrong ? 2 : 0;
 }

@@ -2,7 +2,8 @@
 // or 16: six bits, five words and five REALs; one record per ms, recorded
 // through the whole road by the text import): rows per second, MB/s and
 // peak RSS of the export at every stored record and with a fixed step of
-// 2 ms, beside a plain fprintf loop writing the same times and values. A
+// 2 ms, beside a plain fprintf loop writing the same times and values; each
+// export's lines are compared with the loop's, and a difference fails. A
 // small timing program; prints its figures. With several rounds the three
 // runs take turns, so that a change in the machine's load falls on each of
 // them alike, and the ratios of each round and their median are printed.
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -70,8 +72,33 @@ void write_table(const std::string& path, long rows, bool sixteen) {
     std::fclose(f);
 }
 
+// The clock of the recording's rows: its start date and time of day, and
+// the date text of each day the rows reach (made once per day, outside the
+// timed loops' cost as the export makes it).
+struct PlainClock {
+    SignalFileDate start{};
+    long day = -1;
+    char date[40] = "";
+    // Milliseconds of the day and the date of the row `ms` after the start.
+    long at(long ms) {
+        const long since = (long(start[3]) * 3600 + start[2] * 60 + start[1]) * 1000 + ms;
+        if (since / 86400000 != day) {
+            day = since / 86400000;
+            std::tm t{};
+            t.tm_year = start[6] - 1900;
+            t.tm_mon = start[5] - 1;
+            t.tm_mday = start[4] + int(day);
+            const std::time_t at = timegm(&t);
+            gmtime_r(&at, &t);
+            std::snprintf(date, sizeof date, "%02d.%02d.%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+        }
+        return since % 86400000;
+    }
+};
+
 // The same lines as the export writes, by one fprintf per line.
-double plain_fprintf(const std::string& path, long rows, bool sixteen) {
+double plain_fprintf(const std::string& path, long rows, bool sixteen, const SignalFileDate& start) {
+    PlainClock clock{start};
     const double t0 = now_s();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
@@ -82,21 +109,48 @@ double plain_fprintf(const std::string& path, long rows, bool sixteen) {
                    "Trigger;Fehler\r\n",
                    f);
     for (long i = 0; i < rows; ++i) {
-        const long ms = i + 1;
+        const long ms = i + 1, c = clock.at(ms);
         if (!sixteen)
-            std::fprintf(f, "%ld;01.01.2026;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;0;0\r\n", ms, ms / 3600000 % 24,
-                         ms / 60000 % 60, ms / 1000 % 60, ms % 1000, bit_of(i), word_of(i), real_of(i));
+            std::fprintf(f, "%ld;%s;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;0;0\r\n", ms, clock.date, c / 3600000 % 24,
+                         c / 60000 % 60, c / 1000 % 60, c % 1000, bit_of(i), word_of(i), real_of(i));
         else
             std::fprintf(f,
-                         "%ld;01.01.2026;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;%d;%d;%d;%d;%d;%ld;%ld;%ld;%ld;%.2f;"
+                         "%ld;%s;%02ld:%02ld:%02ld.%03ld;%d;%ld;%.2f;%d;%d;%d;%d;%d;%ld;%ld;%ld;%ld;%.2f;"
                          "%.2f;%.2f;%.2f;0;0\r\n",
-                         ms, ms / 3600000 % 24, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, bit_of(i), word_of(i),
+                         ms, clock.date, c / 3600000 % 24, c / 60000 % 60, c / 1000 % 60, c % 1000, bit_of(i), word_of(i),
                          real_of(i), bit_of(i + 1), bit_of(i + 2), bit_of(i + 3), bit_of(i + 4), bit_of(i + 5),
                          word_of(i + 1000), word_of(i + 2000), word_of(i + 3000), word_of(i + 4000), real_of(i + 1),
                          real_of(i + 2), real_of(i + 3), real_of(i + 4));
     }
     std::fclose(f);
     return now_s() - t0;
+}
+
+// Whether each line of the export stands in the baseline: the header
+// first, then the data line of each `step`-th millisecond (the baseline
+// holds one per ms). Prints the first difference.
+bool same_lines(const std::string& exported, const std::string& plain, long step, int64_t rows) {
+    std::FILE* a = std::fopen(exported.c_str(), "rb");
+    std::FILE* b = std::fopen(plain.c_str(), "rb");
+    bool same = a && b;
+    char x[512], y[512];
+    int64_t line = 0;
+    for (; same && std::fgets(x, sizeof x, a); ++line) {
+        // The baseline's lines between two of the export's are passed over.
+        for (long skip = line == 0 ? 0 : step - 1; skip > 0 && std::fgets(y, sizeof y, b);) --skip;
+        if (!std::fgets(y, sizeof y, b) || std::strcmp(x, y) != 0) {
+            std::printf("line %lld differs:\n  export:   %s  baseline: %s", (long long)line + 1, x, y);
+            same = false;
+        }
+    }
+    if (same && line != rows + 1) {
+        std::printf("the export wrote %lld lines, the baseline's %lld rows ask %lld\n", (long long)line,
+                    (long long)rows, (long long)rows + 1);
+        same = false;
+    }
+    if (a) std::fclose(a);
+    if (b) std::fclose(b);
+    return same;
 }
 
 double report(const char* what, int64_t rows, double s, const std::string& file) {
@@ -162,18 +216,26 @@ int main(int argc, char** argv) {
     signal_slot_time_range(slot, &start, &end, &date);
 
     const std::string out = (dir / "export.csv").string();
+    const std::string baseline = (dir / "plain.csv").string();
     const struct {
         const char* what;
         float interval;
         uint32_t flag;
+        long step_ms;  // the export's rows: every step_ms-th of the baseline's
+        int64_t rows;
     } runs[] = {
-        {"export, every record", kExportFixedInterval, kExportSemicolon | kExportHeader | kExportEveryRecord},
-        {"export, 2 ms step", 1.0f / 20, kExportSemicolon | kExportHeader},
+        {"export, every record", kExportFixedInterval, kExportSemicolon | kExportHeader | kExportEveryRecord, 1,
+         records},
+        {"export, 2 ms step", 1.0f / 20, kExportSemicolon | kExportHeader, 2, records / 2},
     };
-    // Per round: rows/s of each export, then of the plain loop.
+    // Per round: rows/s of the plain loop, then of each export, whose lines
+    // are then compared with the baseline's.
     std::vector<double> ratio[2];
+    bool right = true;
     for (int round = 0; round < rounds; ++round) {
         double rate[2] = {0, 0};
+        const double s = plain_fprintf(baseline, records, sixteen, date);
+        const double plain = report("plain fprintf", records, s, baseline);
         for (size_t k = 0; k < 2; ++k) {
             const auto& run = runs[k];
             TextExportRequest r;
@@ -191,9 +253,11 @@ int main(int argc, char** argv) {
             t0 = now_s();
             const TextExportResult result = ExportText(r);
             rate[k] = report(run.what, result.rows, now_s() - t0, out);
+            if (!same_lines(out, baseline, run.step_ms, run.rows)) {
+                std::printf("%s: WRONG, its lines are not the baseline's\n", run.what);
+                right = false;
+            }
         }
-        const double s = plain_fprintf(out, records, sixteen);
-        const double plain = report("plain fprintf", records, s, out);
         for (size_t k = 0; k < 2; ++k) ratio[k].push_back(rate[k] / plain);
         if (rounds > 1)
             std::printf("round %d: rows/s of the export over those of fprintf: every record %.3f, 2 ms step %.3f\n",
@@ -209,5 +273,5 @@ int main(int argc, char** argv) {
     signal_slot_close(&slot);
     acq_system_stop();
     fs::remove_all(dir);
-    return 0;
+    return right ? 0 : 2;
 }

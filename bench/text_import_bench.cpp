@@ -3,11 +3,11 @@
 // file, of the import's text layer alone (lines, fields, row time, row
 // encoding with a stand-in parser), and of the whole road (the S7 driver's
 // parser, one packet per row through the packet consumer into a signal
-// file) with its processor time per row; peak RSS after each. A small
-// timing program; prints its figures. With several rounds the three runs
-// take turns, so that a change in the machine's load falls on each of them
-// alike, and the ratios of each round to the plain loop and their median
-// are printed.
+// file, read back and checked record by record) with its processor time
+// per row; peak RSS after each. A small timing program; prints its figures.
+// With several rounds the three runs take turns, so that a change in the
+// machine's load falls on each of them alike, and the ratios of each round
+// to the plain loop and their median are printed.
 // Usage: text_import_bench [rows] [road rows] [rounds]   (default 10000000 10000000 1)
 #include <sys/resource.h>
 
@@ -28,6 +28,7 @@
 #include "core/acquisition/acquisition.h"
 #include "core/acquisition/driver_types.h"
 #include "core/config/program_settings.h"
+#include "core/signal_files/signal_file_format.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "platform/message_box.h"
@@ -129,6 +130,38 @@ double thread_cpu_s() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The signal file read back: whether it holds one data record per table
+// row, at the row's time (row i at i * 10 ms; the first, at the start, one
+// tick in). Prints the first difference.
+bool records_read_back(const std::string& path, long rows) {
+    using namespace korvex::core;
+    SignalFileReader reader;
+    if (reader.open(path) != SfResult::kOk) {
+        std::printf("%s cannot be read back\n", path.c_str());
+        return false;
+    }
+    long records = 0;
+    for (int64_t pos = kSignalFileDataStart;;) {
+        SignalRecord rec;
+        if (reader.read_record(pos, rec, false) != SfResult::kOk) {
+            std::printf("a record at %lld cannot be read\n", (long long)pos);
+            return false;
+        }
+        if (rec.header.type == kRecChannelList) break;
+        pos = rec.next();
+        if (rec.header.type != kRecData && rec.header.type != kRecFullState) continue;
+        const int64_t want = records == 0 ? 1 : int64_t(records) * 100;
+        if (rec.header.time != want) {
+            std::printf("record %ld at %lld, the table's row at %lld\n", records + 1, (long long)rec.header.time,
+                        (long long)want);
+            return false;
+        }
+        ++records;
+    }
+    if (records != rows) std::printf("%ld records read back of %ld rows\n", records, rows);
+    return records == rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +219,10 @@ int main(int argc, char** argv) {
                     "the other threads %.2f)\n",
                     cpu * 1e6 / double(road_rows), cpu / s, own * 1e6 / double(road_rows),
                     (cpu - own) * 1e6 / double(road_rows));
-        // The road's rows may differ from the table's: compared per row.
+        if (result == 0 && !records_read_back(input + ".sps", road_rows)) {
+            std::puts("whole road: WRONG, the signal file does not hold the table's rows");
+            result = -1;
+        }
         road_ratio.push_back(road / plain);
         layer_ratio.push_back(layer / plain);
         road_rate.push_back(road);

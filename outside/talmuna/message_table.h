@@ -371,6 +371,16 @@ inline constexpr MessageEntry kMessages[] = {
         "Das Signalfenster nennt keine Signale; es gibt nichts auszuwerten.",
         "The signal window names no signals; there is nothing to analyse.",
         "La fenêtre de signaux n'indique aucun signal ; il n'y a rien à analyser."}},
+    // A text export whose range holds no row at its interval.
+    {0x20100A0Cu, "s", {
+        "Im gewählten Bereich liegt bei diesem Zeilenabstand keine Zeile; die Exportdatei %s enthält keine Werte. Wählen Sie einen kürzeren Abstand oder einen anderen Bereich.",
+        "The chosen range holds no row at this interval; the export file %s holds no values. Choose a shorter interval or another range.",
+        "La plage choisie ne contient aucune ligne à cet intervalle ; le fichier d'exportation %s ne contient aucune valeur. Choisissez un intervalle plus court ou une autre plage."}},
+    // The export settings could not be stored; the export runs with them all the same.
+    {0x20100A0Du, "", {
+        "Die Exporteinstellungen konnten nicht in den Benutzereinstellungen gespeichert werden. Der Export verwendet die gewählten Einstellungen trotzdem.",
+        "The export settings could not be stored in the user settings. The export uses the chosen settings all the same.",
+        "Les paramètres d'exportation n'ont pas pu être enregistrés dans les paramètres de l'utilisateur. L'exportation utilise tout de même les paramètres choisis."}},
     // The export dialog's overwrite question.
     {0x0421010Du, "s", {
         "Die Datei %s existiert bereits. Soll sie überschrieben werden?",

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -93,9 +94,18 @@ TEST(ExportNumbers, WholeAndPaddedNumbersAreThoseOfPrintf) {
     }
 }
 
-// A decimal-format signal's value: "%lld" without decimals, "%.*f" with
-// them (at most 30), whatever the sign and size below 1e18.
+// A decimal-format signal's value: printf's "%.*f" with at least the
+// display's decimals (at most 30), and more while the text is further from
+// the value than its twelfth significant digit (a scaling's fraction is not
+// cut); "%lld" for a whole value shown without decimals. Whatever the sign
+// and size below 1e18.
 TEST(ExportNumbers, DecimalFormatValuesAreThoseOfPrintf) {
+    const auto expected_text = [](double v, int digits) {
+        int d = std::min(digits, 30);
+        for (; d < 30; ++d)
+            if (std::fabs(std::strtod(printf_text("%.*f", d, v).c_str(), nullptr) - v) <= std::fabs(v) * 5e-12) break;
+        return d == 0 ? printf_text("%lld", static_cast<long long>(v)) : printf_text("%.*f", d, v);
+    };
     for (const int format : {kExportFormatUnsigned, kExportFormatSigned})
         for (const double v : kValues) {
             if (std::fabs(v) >= 1e18) continue;  // the driver's text
@@ -106,8 +116,7 @@ TEST(ExportNumbers, DecimalFormatValuesAreThoseOfPrintf) {
                 r.display_digits = uint8_t(digits);
                 r.new_value = 1;
                 r.scaled_value = v;
-                const std::string expected = digits == 0 ? printf_text("%lld", static_cast<long long>(v))
-                                                         : printf_text("%.*f", std::min(digits, 30), v);
+                const std::string expected = expected_text(v, digits);
                 EXPECT_EQ(FormatExportValue(r), expected) << v << " with " << digits;
                 std::string appended = ";";
                 AppendExportValue(appended, r);

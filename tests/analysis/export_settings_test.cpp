@@ -123,20 +123,21 @@ TEST_F(ExportSettings, WritersKeepTheOtherBits) {
     EXPECT_EQ(g_export_per_sample, 0);  // 0x600 clear
 }
 
-// A store that cannot be saved: no writer changes a global, but the export
-// dialog's file name, which it takes first.
-TEST_F(ExportSettings, WriterWhoseStoreCannotBeSavedChangesNothing) {
+// A store that cannot be saved: each writer still sets what its dialog
+// shows, so the export runs with it, and says that the store failed.
+TEST_F(ExportSettings, WriterWhoseStoreCannotBeSavedSetsWhatItsDialogShows) {
     platform::Registry reg((dir_ / "missing" / "registry.txt").string());
     EXPECT_FALSE(StoreExportTextSettings(reg, kExportComma, true, 0.5f, 0));
     EXPECT_FALSE(StoreExportHtmlSettings(reg, kExportOwnWindow, 3, 2, "neu"));
     EXPECT_FALSE(StoreExportPictureSettings(reg, kExportGif));
-    EXPECT_FALSE(StoreExportFileSettings(reg, "/new/file.csv", kExportHtml));
-    EXPECT_EQ(g_export_flag, 0xDEADu);
-    EXPECT_EQ(g_export_interval, 3.5f);
-    EXPECT_EQ(g_export_per_sample, 7);
-    EXPECT_EQ(g_export_html_pic_count, 99);
-    EXPECT_EQ(g_export_html_pic_size, 77);
-    EXPECT_STREQ(g_export_html_description, "before");
+    EXPECT_FALSE(StoreExportFileSettings(reg, "/new/file.csv", kExportHtml | kExportWholeFile));
+    EXPECT_EQ(g_export_flag, (0xDEADu & 0xFFE00008u) | kExportComma | kExportOwnWindow | kExportGif | kExportHtml |
+                                 kExportWholeFile);
+    EXPECT_EQ(g_export_interval, 0.5f);
+    EXPECT_EQ(g_export_per_sample, 0);
+    EXPECT_EQ(g_export_html_pic_count, 3);
+    EXPECT_EQ(g_export_html_pic_size, 2);
+    EXPECT_STREQ(g_export_html_description, "neu");
     EXPECT_STREQ(g_export_file, "/new/file.csv");
 }
 

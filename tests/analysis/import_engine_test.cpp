@@ -184,7 +184,7 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
         ASSERT_EQ(reader.open(file), SfResult::kOk);
         EXPECT_EQ(reader.directory().end_time, 121);
         const SignalFileDate date = reader.directory().start_date;
-        EXPECT_EQ(date, (SignalFileDate{250, 30, 15, 8, 3, 3, 2026}));
+        EXPECT_EQ(date, (SignalFileDate{0, 30, 15, 8, 3, 3, 2026}));
     }
 
     const int slot = open_slot(file);
@@ -356,8 +356,8 @@ TEST_F(ImportEngine, RepeatedFieldTextsReadAsTheirOwnValues) {
     import_and_expect("wiederholt.csv", text, expected);
 }
 
-// Absolute times past midnight go on into the next day; the first row of an
-// absolute-time file, at the start time itself, is recorded at tick 1.
+// Absolute times past midnight go on into the next day; every row counts
+// from the start's whole second, as the file's readers count.
 TEST_F(ImportEngine, AbsoluteTimesRunPastMidnight) {
     const std::string input = path("nacht.csv");
     write_text(input,
@@ -371,13 +371,14 @@ TEST_F(ImportEngine, AbsoluteTimesRunPastMidnight) {
     set_columns(engine, {{kColumnDate, "", 0}, {kColumnAbsoluteTime, "", 0}, {kColumnSignal, "MW 2", 3}});
     ASSERT_EQ(engine.Import(input), 0);
     const std::string file = input + ".sps";
-    EXPECT_EQ(data_times(file), (std::vector<int64_t>{1, 500, 1500, 11000}));
+    EXPECT_EQ(data_times(file), (std::vector<int64_t>{9000, 9500, 10500, 20000}));
     SignalFileReader reader;
     ASSERT_EQ(reader.open(file), SfResult::kOk);
-    EXPECT_EQ(reader.directory().start_date, (SignalFileDate{900, 59, 59, 23, 31, 12, 2025}));
-    EXPECT_EQ(reader.directory().end_time, 11001);
+    EXPECT_EQ(reader.directory().start_date, (SignalFileDate{0, 59, 59, 23, 31, 12, 2025}));
+    EXPECT_EQ(reader.directory().end_time, 20001);
     const int slot = open_slot(file);
-    for (const auto& [time, value] : {std::pair{1, 1u}, std::pair{500, 2u}, std::pair{1500, 3u}, std::pair{11000, 4u}})
+    for (const auto& [time, value] :
+         {std::pair{9000, 1u}, std::pair{9500, 2u}, std::pair{10500, 3u}, std::pair{20000, 4u}})
         EXPECT_EQ(value_at(slot, time, "MW 2"), value) << time;
     int closing = slot;
     signal_slot_close(&closing);
@@ -512,21 +513,22 @@ TEST_F(ImportEngine, FilesOtherProgramsWrite) {
     } cases[] = {
         {"decimal_comma", "Relativzeit;Wert\n0;20,25\n10;1.234,5\n20;-0,5\n",
          {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}},
-         {1, 100, 200}, {250, 30, 15, 8, 3, 3, 2026},
+         {1, 100, 200}, {0, 30, 15, 8, 3, 3, 2026},
          {0x41A20000, 0x449A5000, 0xBF000000}, {}},
         {"iso", "Zeit;Wert\n2026-12-13 08:00:00.000;1\n2026-12-13T08:00:01.5;2\n2026-12-14 00:00:00.000;3\n",
          {{kColumnAbsoluteTime, "", 0}, {kColumnSignal, "Wert", 7}},
          {1, 15000, 576000000}, {0, 0, 0, 8, 13, 12, 2026},
          {0x3F800000, 0x40000000, 0x40400000}, {}},
+        // Times count from the start's whole second, as the file's readers count.
         {"german", "Zeit;Wert\n13.12.2026 08:00:00,250;1\n13.12.2026 08:00:00,500;2\n13.12.2026 08:00:01,000;3\n",
          {{kColumnAbsoluteTime, "", 0}, {kColumnSignal, "Wert", 7}},
-         {1, 2500, 7500}, {250, 0, 0, 8, 13, 12, 2026},
+         {2500, 5000, 10000}, {0, 0, 0, 8, 13, 12, 2026},
          {0x3F800000, 0x40000000, 0x40400000}, {}},
         // An empty field records nothing new: the value before stays (none
         // before the first row: 0).
         {"empty_fields", "Relativzeit;Wert;Ventil\n0;;1\n10;1,5;\n20;;0\n30;3;\n",
          {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}, {kColumnSignal, "Ventil", 1}},
-         {1, 100, 200, 300}, {250, 30, 15, 8, 3, 3, 2026},
+         {1, 100, 200, 300}, {0, 30, 15, 8, 3, 3, 2026},
          {0x00000000, 0x3FC00000, 0x3FC00000, 0x40400000}, {1, 1, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -566,6 +568,37 @@ TEST_F(ImportEngine, FilesOtherProgramsWrite) {
     EXPECT_EQ(engine.FailedField().column, 3);
     EXPECT_EQ(engine.FailedField().text, "viel");
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+    // A time field that gives no time of day: its line and column, never a
+    // row put hours or years away.
+    for (const char* bad : {"2026-12-13T08:00:01 CET", "2026-12-13T08:00:01+1", "27:00:00"}) {
+        SCOPED_TRACE(bad);
+        const std::string times = path("zeiten.csv");
+        write_text(times, std::string("Zeit;Wert\n2026-12-13T08:00:00Z;1\n") + bad + ";2\n");
+        CTextImport timed;
+        set_columns(timed, {{kColumnAbsoluteTime, "", 0}, {kColumnSignal, "Wert", 7}});
+        EXPECT_EQ(timed.Import(times), kMsgImportFieldUnreadable);
+        EXPECT_EQ(timed.FailedField().line, 3);
+        EXPECT_EQ(timed.FailedField().column, 1);
+        EXPECT_EQ(timed.FailedField().text, bad);
+    }
+}
+
+// A REAL column shows at least the decimals its texts had; other columns
+// keep their formats' decimals.
+TEST_F(ImportEngine, RealColumnsShowTheDecimalsTheyHad) {
+    const std::string input = path("nachkomma.csv");
+    write_text(input, "Relativzeit;Wert;Ventil;Zahl\n10;20,25;1;4\n20;1,5;0;5\n30;1,750;1;6\n40;1,5;1;7\n");
+    CTextImport engine;
+    set_columns(engine, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}, {kColumnSignal, "Ventil", 1},
+                         {kColumnSignal, "Zahl", 7}});
+    ASSERT_EQ(engine.Import(input), 0);
+    std::map<std::string, int> digits;
+    g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
+        if (std::string(r.symbol) == "Wert" || std::string(r.symbol) == "Ventil" || std::string(r.symbol) == "Zahl")
+            digits[r.symbol] = r.display_digits;
+    });
+    EXPECT_EQ(digits, (std::map<std::string, int>{{"Wert", 3}, {"Ventil", 0}, {"Zahl", 0}}));
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -387,4 +389,49 @@ TEST(ImportTextFormat, FuzzBodyPassesItsSeeds) {
         ++seeds;
     }
     EXPECT_GT(seeds, 0u);
+}
+
+// ISO times with a zone come in as this machine's local times (here a
+// fixed UTC+1); a zone no one reads refuses the field.
+TEST(ImportTextFormat, ZonedTimesBecomeLocalTimes) {
+    const char* before = std::getenv("TZ");
+    const std::string kept = before ? before : "";
+    setenv("TZ", "XYZ-1", 1);
+    tzset();
+    const struct {
+        const char* field;
+        bool read;
+        std::vector<int32_t> date, time;
+    } cases[] = {
+        {"2026-12-13T08:00:00Z", true, {13, 12, 2026}, {9, 0, 0, 0}},
+        {"2026-12-13T08:00:00.500+01:00", true, {13, 12, 2026}, {8, 0, 0, 500}},
+        {"2026-12-13T23:30:00.25-0130", true, {14, 12, 2026}, {2, 0, 0, 250}},
+        {"2026-12-31T23:00:00+00", true, {1, 1, 2027}, {0, 0, 0, 0}},
+        {"2026-12-13 08:00:00.000", true, {13, 12, 2026}, {8, 0, 0, 0}},  // no zone: as written
+        {"2026-12-13T08:00:00 CET", false, {}, {}},
+        {"2026-12-13T08:00:00+1", false, {}, {}},
+        {"2026-12-13T08:00:00+25:00", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        int32_t date[3] = {-1, -1, -1}, time[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(read_date_time(c.field, date, time), c.read) << c.field;
+        if (!c.read) continue;
+        EXPECT_EQ(std::vector<int32_t>(date, date + 3), c.date) << c.field;
+        EXPECT_EQ(std::vector<int32_t>(time, time + 4), c.time) << c.field;
+    }
+    // A zoned time is an absolute time of the column proposal.
+    EXPECT_EQ(classify_field("2026-12-13T08:00:00Z"), kColumnAbsoluteTime);
+    if (before)
+        setenv("TZ", kept.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(ImportTextFormat, FractionDigitsAsTheDecimalMarkIsRead) {
+    const struct {
+        const char* field;
+        int digits;
+    } cases[] = {{"20,25", 2}, {"1,5", 1}, {"-0,125", 3}, {"1.234,50", 2}, {"1,234.5", 1}, {"7", 0}, {"", 0}, {"3.", 0}};
+    for (const auto& c : cases) EXPECT_EQ(fraction_digits(c.field), c.digits) << c.field;
 }

@@ -235,7 +235,7 @@ TEST_F(TextExport, ChangedRecordsOnlyWithAComputedSignal) {
 
 // A value per format kind, in the S7 driver's formats: a bit as 1 or 0, the
 // decimal formats with every digit (the display shows 4.200e+009), a REAL
-// with its decimals, no value as nothing.
+// with its decimals, a fraction with at least its own, no value as nothing.
 TEST_F(TextExport, ValueOfEachFormatKind) {
     SoftDriverSlot* s7 = rows_[0].record->driver;
     ASSERT_NE(s7, nullptr);
@@ -253,6 +253,15 @@ TEST_F(TextExport, ValueOfEachFormatKind) {
         {"signed dword", kAddrTypeDword | kAddrTypeSigned, 4, 0, -2147483648.0, "-2147483648"},
         {"dword with decimals", kAddrTypeDword, 3, 2, 123456789.5, "123456789.50"},
         {"real", kAddrTypeDword | kAddrTypeFloat, 7, 2, -2.25, "-2.25"},
+        // A fraction is never cut to the display's decimals: a scaled word
+        // (25856 x 0.1) and REAL values keep theirs, read as the float holds them.
+        {"scaled word", kAddrTypeWord, 3, 0, 25856 * 0.1, "2585.6"},
+        {"scaled word, 3 decimals", kAddrTypeWord, 3, 3, 25856 * 0.1, "2585.600"},
+        {"negative scaled word", kAddrTypeWord | kAddrTypeSigned, 4, 0, -3 * 0.25, "-0.75"},
+        {"real without decimals", kAddrTypeDword | kAddrTypeFloat, 7, 0, 20.25, "20.25"},
+        {"real 0.1", kAddrTypeDword | kAddrTypeFloat, 7, 0, double(0.1f), "0.1"},
+        {"real 1.5 with 2 decimals", kAddrTypeDword | kAddrTypeFloat, 7, 2, 1.5, "1.50"},
+        {"whole real", kAddrTypeDword | kAddrTypeFloat, 7, 0, 7.0, "7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

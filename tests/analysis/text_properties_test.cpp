@@ -152,7 +152,11 @@ TEST(TextProperties, EstimateOfRowsAndBytes) {
         int64_t rows;
     } cases[] = {
         {"10 us, the default", hour, kIdOwnInterval, 10.0f, 360000001},
-        {"1 s", hour, kIdOwnInterval, 1.0f / 10000, 3601},
+        // Whole-tick steps: a line at each multiple after the start.
+        {"1 s", hour, kIdOwnInterval, 1.0f / 10000, 3600},
+        {"1 s, from 0.5 s on", {36000000, 5000, 6, 5000}, kIdOwnInterval, 1.0f / 10000, 3600},
+        {"60 s over 24.6 s", {246000, 250, 6}, kIdOwnInterval, 1.0f / 600000, 0},
+        {"60 s over 24.6 s from 59 s on", {246000, 250, 6, 590000}, kIdOwnInterval, 1.0f / 600000, 1},
         {"every record", hour, kIdEveryRecord, 0.01f, 5000},
         {"changes only", hour, kIdOnChange, 0.01f, 5000},
         {"unknown length", {-1, 5000, 6}, kIdOwnInterval, 1.0f / 10000, -1},

@@ -32,6 +32,8 @@ const unsigned kCodesInUse[] = {
     0x00100501, 0x20100607, 0x20100608,
     // Exports and the analysis tools over a signal window; a failed print.
     0x20100A01, 0x20100A04, 0x20100A05, 0x20100901,
+    // An export without a data line; export settings the store did not take.
+    0x20100A0C, 0x20100A0D,
 };
 
 struct Library {

@@ -1,7 +1,9 @@
 #include "analysis/export/export_numbers.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <cstdio>
 
 namespace korvex::analysis {
@@ -43,6 +45,23 @@ void append_fixed(std::string& out, double value, int decimals) {
     char text[352];
     const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     out.append(text, r.ptr);
+}
+
+int fraction_decimals(double value, bool single) {
+    if (!std::isfinite(value) || value == std::trunc(value)) return 0;
+    char text[64];
+    const auto r = single ? std::to_chars(text, text + sizeof text, float(value), std::chars_format::scientific)
+                          : std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 11);
+    const std::string_view t(text, size_t(r.ptr - text));
+    const size_t e = t.find('e');
+    if (e == std::string_view::npos) return 0;
+    const size_t point = t.find('.');
+    size_t last = e;  // one past the mantissa's last non-zero digit
+    while (point != std::string_view::npos && last > point + 1 && t[last - 1] == '0') --last;
+    const int mantissa = point == std::string_view::npos || last <= point + 1 ? 0 : int(last - point - 1);
+    int exponent = 0;
+    std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
+    return std::clamp(mantissa - exponent, 0, 30);
 }
 
 }  // namespace korvex::analysis

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "platform/registry.h"
 
@@ -67,47 +68,50 @@ void LoadExportSettings(platform::Registry& reg) {
 
 bool StoreExportFileSettings(platform::Registry& reg, const std::string& file, uint32_t bits) {
     copy_text_field(g_export_file, sizeof g_export_file, file);
-    const uint32_t flag = (g_export_flag & kExportFileMask) | (bits & ~kExportFileMask);
-    if (!reg.set_string(kExportSettingsKey, "ExportFile", g_export_file)) return false;
-    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
-    g_export_flag = flag;
-    return true;
+    g_export_flag = (g_export_flag & kExportFileMask) | (bits & ~kExportFileMask);
+    return reg.set_string(kExportSettingsKey, "ExportFile", g_export_file) &&
+           reg.set_dword(kExportSettingsKey, "ExportFlag", g_export_flag);
 }
 
 bool StoreExportTextSettings(platform::Registry& reg, uint32_t bits, bool set_interval, float interval,
                              int32_t per_sample) {
-    const uint32_t flag = (g_export_flag & kExportTextMask) | (bits & ~kExportTextMask);
-    const float new_interval = set_interval ? interval : g_export_interval;
-    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
-    if (!reg.set_dword(kExportSettingsKey, "ExportInterval", float_bits(new_interval))) return false;
-    g_export_flag = flag;
-    g_export_interval = new_interval;
-    if (set_interval) g_export_per_sample = per_sample;
-    return true;
+    g_export_flag = (g_export_flag & kExportTextMask) | (bits & ~kExportTextMask);
+    if (set_interval) {
+        g_export_interval = interval;
+        g_export_per_sample = per_sample;
+    }
+    return reg.set_dword(kExportSettingsKey, "ExportFlag", g_export_flag) &&
+           reg.set_dword(kExportSettingsKey, "ExportInterval", float_bits(g_export_interval));
 }
 
 bool StoreExportHtmlSettings(platform::Registry& reg, uint32_t bits, uint16_t pic_count, uint8_t pic_size,
                              const std::string& description) {
-    const uint32_t flag = (g_export_flag & kExportHtmlMask) | (bits & ~kExportHtmlMask);
-    char text[kExportDescriptionSize];
-    copy_text_field(text, sizeof text, description);
-    const uint8_t count[2] = {uint8_t(pic_count), uint8_t(pic_count >> 8)};
-    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
-    if (!reg.set_binary(kExportSettingsKey, "ExportHTMLPicCount", count, 2)) return false;
-    if (!reg.set_binary(kExportSettingsKey, "ExportHTMLPicSize", &pic_size, 1)) return false;
-    if (!reg.set_string(kExportSettingsKey, "ExportHTMLDescription", text)) return false;
-    g_export_flag = flag;
+    g_export_flag = (g_export_flag & kExportHtmlMask) | (bits & ~kExportHtmlMask);
     g_export_html_pic_count = pic_count;
     g_export_html_pic_size = pic_size;
-    std::memcpy(g_export_html_description, text, sizeof text);
-    return true;
+    copy_text_field(g_export_html_description, sizeof g_export_html_description, description);
+    const uint8_t count[2] = {uint8_t(pic_count), uint8_t(pic_count >> 8)};
+    return reg.set_dword(kExportSettingsKey, "ExportFlag", g_export_flag) &&
+           reg.set_binary(kExportSettingsKey, "ExportHTMLPicCount", count, 2) &&
+           reg.set_binary(kExportSettingsKey, "ExportHTMLPicSize", &pic_size, 1) &&
+           reg.set_string(kExportSettingsKey, "ExportHTMLDescription", g_export_html_description);
 }
 
 bool StoreExportPictureSettings(platform::Registry& reg, uint32_t bits) {
-    const uint32_t flag = (g_export_flag & kExportPictureMask) | (bits & ~kExportPictureMask);
-    if (!reg.set_dword(kExportSettingsKey, "ExportFlag", flag)) return false;
-    g_export_flag = flag;
-    return true;
+    g_export_flag = (g_export_flag & kExportPictureMask) | (bits & ~kExportPictureMask);
+    return reg.set_dword(kExportSettingsKey, "ExportFlag", g_export_flag);
+}
+
+namespace {
+bool g_store_failure_told = false;
+}  // namespace
+
+void BeginExportStoreNotices() { g_store_failure_told = false; }
+
+void TellExportStoreFailed() {
+    if (g_store_failure_told) return;
+    g_store_failure_told = true;
+    display_message(kMsgExportSettingsNotStored, 0, 0);
 }
 
 }  // namespace korvex::analysis

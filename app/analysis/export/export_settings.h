@@ -2,7 +2,7 @@
 // The export settings: globals inside g_settings_block (app/core), stored as
 // registry values of the current user. LoadExportSettings reads them each
 // time the export dialog opens; each export dialog writes only its own bits
-// and values, into the registry and the globals at once.
+// and values, into the globals and the registry at once.
 #include <cstdint>
 #include <string>
 
@@ -52,10 +52,9 @@ inline constexpr float kExportFixedInterval = 0.01f;
 void LoadExportSettings(platform::Registry& registry);
 void LoadExportSettings();
 
-// The writers of the export dialogs. Each stores its values and changes the
-// globals only when the store took them; false when it could not be saved,
-// and then no global changed (but g_export_file, which the export dialog
-// sets first whatever happens).
+// The writers of the export dialogs. Each sets the globals to what its
+// dialog shows, so the export runs with it, and stores them; false when the
+// store could not take them.
 // Export dialog: the file, range (0x7) and format (0xE000) bits.
 bool StoreExportFileSettings(platform::Registry& registry, const std::string& file, uint32_t range_and_format);
 // Text properties: separator (0xF0), fixed modes (0x600), header (0x1000);
@@ -67,6 +66,12 @@ bool StoreExportHtmlSettings(platform::Registry& registry, uint32_t bits, uint16
                              const std::string& description);
 // Picture properties: the picture type (0x1F0000).
 bool StoreExportPictureSettings(platform::Registry& registry, uint32_t bits);
+
+// A store that cannot be written is told once per opening of the export
+// dialog, however many of its dialogs fail to store.
+inline constexpr unsigned kMsgExportSettingsNotStored = 0x20100A0D;
+void BeginExportStoreNotices();
+void TellExportStoreFailed();
 
 // ExportFlag with `bits` in place of the bits `mask` clears.
 inline constexpr uint32_t kExportFileMask = 0xFFFF1FF8;

@@ -100,6 +100,9 @@ std::string row_name(const ExportRow& row, uint8_t display) {
     return heading_address(row.address);
 }
 
+// The drivers write a REAL beyond 1e8 or nearer 0 than 1e-8 with an exponent.
+bool needs_exponent(double v) { return v > 1e8 || v < -1e8 || (v != 0 && v > -1e-8 && v < 1e-8); }
+
 // The driver's text of a value in the record's display format.
 void append_driver_text(std::string& out, const AddressRecord& record, double value) {
     if (!record.driver || !record.driver->adr_get_format_str) return;
@@ -457,14 +460,19 @@ void AppendExportValue(std::string& out, const AddressRecord& record) {
     }
     const double value = record.scaled_value;
     // The display's decimal formats turn values beyond 1e8 into an exponent
-    // form with four digits; a table of values keeps every digit.
+    // form with four digits; a table of values keeps every digit, and the
+    // fraction a scaling or a REAL gives a value, however few decimals the
+    // display shows.
     const int format = record.value_format & 0xFF;
-    if ((format == kExportFormatUnsigned || format == kExportFormatSigned) && std::isfinite(value) &&
-        std::fabs(value) < 1e18) {
-        if (record.display_digits == 0)
+    const bool decimal = format == kExportFormatUnsigned || format == kExportFormatSigned;
+    const bool fixed_real = format == kExportFormatReal && !(record.digits_switch & 1) && !needs_exponent(value);
+    if ((decimal || fixed_real) && std::isfinite(value) && std::fabs(value) < 1e18) {
+        const int decimals = std::max<int>(std::min<int>(record.display_digits, 30),
+                                           fraction_decimals(value, fixed_real));
+        if (decimals == 0)
             append_decimal(out, static_cast<long long>(value));
         else
-            append_fixed(out, value, std::min<int>(record.display_digits, 30));
+            append_fixed(out, value, decimals);
         return;
     }
     append_driver_text(out, record, value);

@@ -20,6 +20,8 @@ namespace korvex::analysis {
 
 // The file could not be created or written; inserted: the file name.
 inline constexpr unsigned kMsgExportFileFailed = 0x20100A01;
+// The range holds no row at the chosen interval: the file has no data line.
+inline constexpr unsigned kMsgExportHoldsNoRow = 0x20100A0C;
 // "Exportiere Signaldatei:"
 inline constexpr int kStringExportProgress = 37;
 
@@ -27,6 +29,7 @@ inline constexpr int kStringExportProgress = 37;
 // exported with every digit, never in the display's exponent form.
 inline constexpr int kExportFormatUnsigned = 3;
 inline constexpr int kExportFormatSigned = 4;
+inline constexpr int kExportFormatReal = 7;
 
 // One signal row of the window, as it names its signal.
 struct ExportRow {

@@ -192,7 +192,11 @@ TextExportEstimate estimate_text_export(const TextExportExtent& extent, int inte
         const bool fine = !(1.0f / interval >= 1.0f);
         const double step = std::floor(fine ? 1.0 / (double(interval) * 0.1) + 0.5 : 1.0 / double(interval) + 0.5);
         const double span = fine ? double(extent.ticks) * 10.0 : double(extent.ticks);
-        const double rows = std::floor(span / std::max(step, 1.0)) + 1;
+        const double every = std::max(step, 1.0);
+        // Whole-tick steps start at the first multiple after the start.
+        const double start = double(std::max<int64_t>(extent.start, 0));
+        const double rows = fine ? std::floor(span / every) + 1
+                                 : std::floor((start + span) / every) - std::floor(start / every);
         e.rows = rows < 9.0e18 ? int64_t(rows) : INT64_MAX;
     }
     if (e.rows < 0) return e;

@@ -31,6 +31,7 @@ struct TextExportExtent {
     int64_t ticks = -1;    // -1: unknown
     int64_t records = -1;  // -1: unknown
     int columns = 0;
+    int64_t start = 0;     // the file's first time
 };
 // About how many lines (header aside) and bytes an export of the whole
 // extent writes; -1 where the extent does not tell.
@@ -39,8 +40,9 @@ struct TextExportEstimate {
     int64_t bytes = -1;
 };
 // `interval_mode` 1054/1055 follow the stored records (at most one line
-// each); the own interval writes one line per step of `interval` (rows per
-// tick) over the whole length.
+// each); the own interval writes a line at each multiple of its step
+// (`interval` is rows per tick) after the start up to the end, and below
+// one tick a line at the start and one per step after it.
 TextExportEstimate estimate_text_export(const TextExportExtent& extent, int interval_mode, float interval);
 // "12.345.678" and "1,5 GB" as the estimate shows them.
 std::string grouped_count(int64_t n);

@@ -46,6 +46,9 @@ int ExportTextOfWindow(int window, int64_t start, int64_t end, int header, float
     r.progress_text = progress_text;
     const TextExportResult result = ExportText(r);
     if (result.message) display_message(result.message, reinterpret_cast<intptr_t>(r.file.c_str()), 0);
+    // A file with a header alone looks like an export that went wrong.
+    else if (result.result == 1 && result.rows == 0 && !result.cancelled)
+        display_message(kMsgExportHoldsNoRow, reinterpret_cast<intptr_t>(r.file.c_str()), 0);
     return result.result;
 }
 

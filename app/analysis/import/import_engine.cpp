@@ -217,6 +217,10 @@ int CTextImport::BeginRecording() {
         return kMsgImportNoSignalFile;
     }
     ReadStartTime(start_time_);
+    // Every reader of the file counts its times from the start's whole
+    // second; so do the rows, or each would come in early by the start's
+    // milliseconds.
+    start_time_[kMs] = 0;
     g_signal_writer->recording_set_start_date(start_time_);
     timer_queue_start();
     acq_runtime_reset(kRecordingPermanent);
@@ -299,6 +303,7 @@ int64_t CTextImport::GetRowTime(std::string_view line) {
 }
 
 int64_t CTextImport::row_time(const std::vector<std::string_view>& fields) {
+    time_field_unreadable_ = false;
     int chosen = -1;
     const size_t n = std::min(size_t(column_count_), columns_.size());
     for (size_t i = 0; i < n; ++i) {
@@ -312,9 +317,12 @@ int64_t CTextImport::row_time(const std::vector<std::string_view>& fields) {
         g_untimed_row_counter += 10;
         return g_untimed_row_counter;
     }
+    time_column_ = chosen;
     const std::string_view field = fields[size_t(chosen) % fields.size()];
     if (columns_[size_t(chosen)].kind == kColumnRelativeTime) return relative_time_ticks(field);
-    return absolute_row_time(field);
+    int64_t t = 0;
+    time_field_unreadable_ = !absolute_row_time(field, &t);
+    return t;
 }
 
 bool CTextImport::date_time_of(std::string_view field, ImportStartTime* out) const {
@@ -330,7 +338,7 @@ bool CTextImport::date_time_of(std::string_view field, ImportStartTime* out) con
     return true;
 }
 
-int64_t CTextImport::absolute_row_time(std::string_view field) {
+bool CTextImport::absolute_row_time(std::string_view field, int64_t* ticks) {
     const ImportStartTime& s = start_time_;
     // A field with its own date counts from the start's date and time.
     if (ImportStartTime row = s; date_time_of(field, &row)) {
@@ -339,10 +347,17 @@ int64_t CTextImport::absolute_row_time(std::string_view field) {
                                                       t[kMs]});
         };
         const int64_t from = filetime(s), to = filetime(row);
-        if (from >= 0 && to >= 0) return (to - from) / 1000;
+        if (from < 0 || to < 0) return false;
+        *ticks = (to - from) / 1000;
+        return true;
     }
     int32_t parts[4] = {s[kHour], s[kMinute], s[kSecond], s[kMs]};
     read_time_of_day(field, parts, true);
+    // No time of day (a date the field's form hides, a zone no one reads):
+    // a row put hours or years away would pass for data.
+    if (parts[0] < 0 || parts[0] > 23 || parts[1] < 0 || parts[1] > 59 || parts[2] < 0 || parts[2] > 59 ||
+        parts[3] < 0 || parts[3] > 999)
+        return false;
     int64_t ms = day_offset_ * kDayMs + time_of_day_ms(parts[0], parts[1], parts[2], parts[3]) -
                  time_of_day_ms(s[kHour], s[kMinute], s[kSecond], s[kMs]);
     // A time of day far before the previous one has passed midnight.
@@ -352,7 +367,8 @@ int64_t CTextImport::absolute_row_time(std::string_view field) {
     }
     absolute_seen_ = true;
     last_absolute_ms_ = ms;
-    return ms * 10;
+    *ticks = ms * 10;
+    return true;
 }
 
 int64_t CTextImport::in_time_order(int64_t t) {
@@ -393,8 +409,17 @@ int CTextImport::plan_channel_rows(std::vector<ChannelRow>& rows) {
         row->slots.push_back(slot);
         row->signals.push_back(s);
         row->memos.emplace_back();
+        row->decimals.push_back(0);
     }
     return 0;
+}
+
+void CTextImport::show_decimals_seen(const std::vector<ChannelRow>& rows) {
+    std::lock_guard values(g_acq_values_lock);
+    for (const ChannelRow& row : rows)
+        for (size_t k = 0; k < row.signals.size(); ++k)
+            if ((row.slots[k].format & 0xFF) == kFormatIdReal && row.decimals[k] > row.signals[k]->display_digits)
+                row.signals[k]->display_digits = row.decimals[k];
 }
 
 int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& rows) {
@@ -414,16 +439,23 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
         const auto parse = [&row](const RowValueSlot& slot, std::string_view field, double* value) {
             const size_t k = size_t(&slot - row.slots.data());
             FieldMemo& memo = row.memos[k];
+            // A text read anew may have more decimals than those before.
+            const auto read_anew = [&] {
+                const int read = parse_with_driver(row.signals[k], field, value);
+                if (read == 0)
+                    row.decimals[k] = uint8_t(std::max(int(row.decimals[k]), std::min(fraction_digits(field), 30)));
+                return read;
+            };
             if (memo.resting > 0) {
                 --memo.resting;
-                return parse_with_driver(row.signals[k], field, value);
+                return read_anew();
             }
             if (const double* known = memo.find(field)) {
                 memo.misses = 0;
                 *value = *known;
                 return 0;
             }
-            const int read = parse_with_driver(row.signals[k], field, value);
+            const int read = read_anew();
             if (read == 0) memo.keep(field, *value);
             if (++memo.misses == kFieldMemoMissesBeforeRest) {
                 memo.misses = 0;
@@ -441,7 +473,12 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
             return kMsgImportFieldUnreadable;
         }
     }
-    row_time_ = in_time_order(row_time(fields_));
+    const int64_t t = row_time(fields_);
+    if (time_field_unreadable_) {
+        failed_field_ = {line_number_, time_column_ + 1, std::string(fields_[size_t(time_column_) % fields_.size()])};
+        return kMsgImportFieldUnreadable;
+    }
+    row_time_ = in_time_order(t);
     // The packets are copies and the queue keeps their order: the import
     // only writes, so it waits for the consumer when its share of the queue
     // is used up and at the end, not after every row.
@@ -516,6 +553,13 @@ int CTextImport::FeedRows() {
     int64_t read_bytes = 0;
     std::string line;
     int got = read_first_data_line(line, &read_bytes);
+    // However the rows end, the values recorded show with the decimals
+    // their texts had.
+    struct Decimals {
+        CTextImport& import;
+        const std::vector<ChannelRow>& rows;
+        ~Decimals() { import.show_decimals_seen(rows); }
+    } decimals{*this, rows};
     if (progress_) progress_(0, progress_text_);
     const int64_t total = get_file_size64(path_);
     int shown = 0;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 namespace korvex::analysis {
 
@@ -393,6 +394,47 @@ bool read_three(std::string_view text, char mark, int32_t out[3], size_t first_d
     return true;
 }
 
+// A zone after an ISO time: "Z", or "+hh", "+hhmm", "+hh:mm" (or "-"), as
+// minutes east of UTC. False for any other text.
+bool read_zone(std::string_view zone, int* minutes) {
+    if (zone == "Z") {
+        *minutes = 0;
+        return true;
+    }
+    if (zone.size() < 3 || (zone[0] != '+' && zone[0] != '-')) return false;
+    const std::string_view hh = zone.substr(1, 2);
+    std::string_view mm = zone.substr(3);
+    if (!mm.empty() && mm.front() == ':') mm.remove_prefix(1);
+    if (!is_digit_text(hh) || (!mm.empty() && (mm.size() != 2 || !is_digit_text(mm)))) return false;
+    const int h = read_decimal32(hh), m = mm.empty() ? 0 : read_decimal32(mm);
+    if (h > 23 || m > 59) return false;
+    *minutes = (zone[0] == '-' ? -1 : 1) * (h * 60 + m);
+    return true;
+}
+
+// A date and time in a zone as this machine's local date and time.
+bool zone_to_local(int32_t date[3], int32_t time[4], int zone_minutes) {
+    if (date[1] < 1 || date[1] > 12 || date[0] < 1 || date[0] > 31 || time[0] > 23 || time[1] > 59 || time[2] > 59)
+        return false;
+    std::tm utc{};
+    utc.tm_year = date[2] - 1900;
+    utc.tm_mon = date[1] - 1;
+    utc.tm_mday = date[0];
+    utc.tm_hour = time[0];
+    utc.tm_min = time[1];
+    utc.tm_sec = time[2];
+    const std::time_t at = ::timegm(&utc) - std::time_t(zone_minutes) * 60;
+    std::tm local{};
+    if (!::localtime_r(&at, &local)) return false;
+    date[0] = local.tm_mday;
+    date[1] = local.tm_mon + 1;
+    date[2] = local.tm_year + 1900;
+    time[0] = local.tm_hour;
+    time[1] = local.tm_min;
+    time[2] = local.tm_sec;
+    return true;
+}
+
 }  // namespace
 
 bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]) {
@@ -403,6 +445,14 @@ bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]) {
     const std::string_view day_part = field.substr(0, gap);
     std::string_view clock = field.substr(gap + 1);
     while (!clock.empty() && clock.front() == ' ') clock.remove_prefix(1);
+    // An ISO time may end in its zone; the rows are local times.
+    int zone_minutes = 0;
+    bool zoned = false;
+    if (const size_t z = clock.find_first_of("Z+-"); z != std::string_view::npos) {
+        if (!read_zone(clock.substr(z), &zone_minutes)) return false;
+        zoned = true;
+        clock = clock.substr(0, z);
+    }
     int32_t d[3];
     if (read_three(day_part, '-', d, 4)) {
         std::swap(d[0], d[2]);  // year-month-day
@@ -431,6 +481,7 @@ bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]) {
         for (size_t k = 0; k < 3; ++k) ms = ms * 10 + (k < digits.size() ? digits[k] - '0' : 0);
         t[3] = ms;
     }
+    if (zoned && !zone_to_local(d, t, zone_minutes)) return false;
     std::copy(d, d + 3, date);
     std::copy(t, t + 4, time);
     return true;
@@ -470,6 +521,18 @@ bool has_fraction(std::string_view field) {
     if (!digit(field[mark - 1]) || !digit(field[mark + 1])) return false;
     // One mark only: "1.2.3" is no number; a date is classified before.
     return field.find_first_of(".,", mark + 1) == std::string_view::npos;
+}
+
+int fraction_digits(std::string_view field) {
+    const size_t comma = field.rfind(',');
+    const size_t point = field.rfind('.');
+    size_t mark = point;
+    // The decimal mark as write_with_decimal_point takes it.
+    if (comma != std::string_view::npos && (point == std::string_view::npos || point < comma)) mark = comma;
+    if (mark == std::string_view::npos) return 0;
+    size_t n = 0;
+    while (mark + 1 + n < field.size() && field[mark + 1 + n] >= '0' && field[mark + 1 + n] <= '9') ++n;
+    return int(n);
 }
 
 // ---- Text encoding ------------------------------------------------------------------------

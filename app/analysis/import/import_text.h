@@ -120,6 +120,8 @@ int read_date(std::string_view field, int32_t parts[3], bool leading_separator_m
 // A date and a time of day in one field, as spreadsheets and loggers write
 // them: "2026-12-13 08:00:00.000" (also with "T") or "13.12.2026
 // 08:00:00,250". The fraction of a second is a fraction ("0,25" is 250 ms).
+// An ISO time's zone ("Z", "+01:00", "-0500") is applied: the result is
+// this machine's local date and time.
 // True with day, month, year in date[0..2] and hour, minute, second,
 // milliseconds in time[0..3]; false leaves both as they were.
 bool read_date_time(std::string_view field, int32_t date[3], int32_t time[4]);
@@ -130,6 +132,9 @@ std::string with_decimal_point(std::string_view field);
 // The same into out, which holds field.size() characters (the text never
 // grows); returns its length. No terminating zero is written.
 size_t write_with_decimal_point(std::string_view field, char* out);
+// The digits after a number's decimal mark, as with_decimal_point reads
+// the mark: 2 for "20,25" and "1.234,50", 0 for "7".
+int fraction_digits(std::string_view field);
 // Whether a field is a number with a fraction ("1.5", "20,25").
 bool has_fraction(std::string_view field);
 

@@ -214,6 +214,7 @@ private:
         std::vector<RowValueSlot> slots;
         std::vector<AddressRecord*> signals;  // per slot
         std::vector<FieldMemo> memos;         // per slot
+        std::vector<uint8_t> decimals;        // per slot: the most a read text had
         std::vector<uint8_t> data;
     };
     // The batch of row packets being filled, and the pool of batches.
@@ -228,7 +229,10 @@ private:
     int plan_channel_rows(std::vector<ChannelRow>& rows);
     int feed_line(const std::string& line, std::vector<ChannelRow>& rows);
     int64_t row_time(const std::vector<std::string_view>& fields);
-    int64_t absolute_row_time(std::string_view field);
+    // False when the field gives no time of day.
+    bool absolute_row_time(std::string_view field, int64_t* ticks);
+    // A REAL signal shows at least the decimals its column's texts had.
+    void show_decimals_seen(const std::vector<ChannelRow>& rows);
     int64_t in_time_order(int64_t t);
     int read_first_data_line(std::string& line, int64_t* read_bytes);
     int end_recording(int64_t close_time);
@@ -252,6 +256,8 @@ private:
     int64_t day_offset_ = 0;     // days an absolute time of day has passed midnight
     int64_t last_absolute_ms_ = 0;
     bool absolute_seen_ = false;
+    int time_column_ = -1;               // the column the last row time came from
+    bool time_field_unreadable_ = false;  // its field gave no time
     std::vector<std::string_view> fields_;
     PacketBatch batch_;
     Clock clock_ = local_time_now;

@@ -46,17 +46,36 @@ private:
     int last_ = -1;
 };
 
+class WalkScope {
+public:
+    explicit WalkScope(StatisticsSource& source) : source_(source) { source_.BeginWalk(); }
+    ~WalkScope() { source_.EndWalk(); }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    StatisticsSource& source_;
+};
+
 // Kinds 0 and 2: the step sees every position up to the first at or after
 // the range end. Ends early when a positioning fails.
 template <class Step>
 int walk_by_time(StatisticsSource& source, const StatWalk& w, Step&& step) {
     source.SeekActive(w.start);
+    const WalkScope scope(source);
     Progress progress(w);
     const unsigned __int128 span = uint64_t(w.end - w.start);
     int64_t p = w.start;
+    // The percent is worked out again only once a position passes the next
+    // one: a division per record would cost as much as the record.
+    int64_t next_percent_at = p;
     for (;;) {
         if (stopped(w)) return kStatStopped;
-        progress(int((unsigned __int128)uint64_t(p - w.start) * 100 / span));
+        if (p >= next_percent_at) {
+            const int percent = int((unsigned __int128)uint64_t(p - w.start) * 100 / span);
+            progress(percent);
+            next_percent_at = w.start + int64_t((unsigned __int128)(percent + 1) * span / 100);
+        }
         int64_t next = p;
         StatSample sample;
         if (!source.Seek(p, &next, &sample)) return kStatDone;
@@ -73,6 +92,7 @@ template <class Step>
 int walk_by_scan(StatisticsSource& source, const StatWalk& w, Step&& step) {
     int64_t file_start = 0, file_end = 0;
     if (source.TimeRange(&file_start, &file_end)) source.SeekActive(file_start);
+    const WalkScope scope(source);
     Progress progress(w);
     const int64_t first = statistics_position_record(w.start), last = statistics_position_record(w.end);
     const int64_t records = last - first + 1;

@@ -47,6 +47,10 @@ public:
     virtual int RecordCount() = 0;                                     // block records of the channel
     virtual int RecordScans(int record) = 0;                           // record from 0
     virtual int LoadScan(int record, int scan, StatSample* sample) = 0;  // 0 or a negative code
+    // Around a walk's steps: a source may keep its reader's locks from step
+    // to step and read only the signal asked for until the walk ends.
+    virtual void BeginWalk() {}
+    virtual void EndWalk() {}
 };
 
 // A range and how to run over it.

@@ -108,20 +108,26 @@ int compare_pattern_values(const PatternRows& p, int kind) {
     return kind == kTestEdge ? 0 : 1;
 }
 
-void save_pattern_values(const PatternRows& p) {
+void save_pattern_values(const PatternRows& p, const std::vector<int>* entries) {
+    const int n = p.rows ? row_limit(p) : 0;
+    if (entries) {
+        for (const int i : *entries)
+            if (i >= 0 && i < n) g_pattern_saved_values[i] = is_bit_row(p.rows[i]) ? row_value(p, i) : 0;
+        return;
+    }
     // Only the entries written last time can be other than 0: clearing just
     // those spares a search the whole array at every step.
-    const int n = p.rows ? row_limit(p) : 0;
     for (int i = 0; i < n; ++i) g_pattern_saved_values[i] = is_bit_row(p.rows[i]) ? row_value(p, i) : 0;
     if (g_saved_values_extent > n)
         std::memset(g_pattern_saved_values + n, 0, sizeof(int32_t) * size_t(g_saved_values_extent - n));
     g_saved_values_extent = n;
 }
 
-int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state) {
+int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state,
+                           const std::vector<int>* saved) {
     const int ok = p.rows ? condition_met(p, kind) : 1;
     const int result = p.rows ? decide(p, kind, direction, ok, last_state ? *last_state : 0) : 0;
-    save_pattern_values(p);
+    save_pattern_values(p, saved);
     if (last_state) *last_state = ok;
     return result;
 }

@@ -38,12 +38,16 @@ struct PatternRows {
 std::vector<int> pattern_tested_entries(const PatternRows& p, int kind);
 
 // -1 when the step is a hit in `direction`, else 0. Saves the bit rows'
-// values and leaves in *last_state whether the condition held.
-int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state);
+// values (with `saved` only those entries) and leaves in *last_state
+// whether the condition held.
+int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state,
+                           const std::vector<int>* saved = nullptr);
 // 1 when no marked row changed (level), some marked row kept its value
 // (edge) or no bit row changed (change); else 0.
 int compare_pattern_values(const PatternRows& p, int kind);
-void save_pattern_values(const PatternRows& p);
+// With `entries`, only those rows' values: a walk that decodes only the rows
+// it tests leaves the others' values as its first step saved them.
+void save_pattern_values(const PatternRows& p, const std::vector<int>* entries = nullptr);
 
 // 1 when `a` op `b` holds ("=", ">", "<", "<>"), else 0. "=" accepts a
 // difference below a tenth of the tolerance; a tolerance of 0.99 or more

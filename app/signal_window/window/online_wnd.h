@@ -230,7 +230,9 @@ public:
     // rows' values at the previous test.
     // With `scaled`, only those entries of the window's group are scaled
     // first (PatternTestedEntries): what a search asks at every step.
-    int TestPatternCondition(int kind, const std::vector<int>* scaled = nullptr);
+    // With `saved`, only those entries' values are saved for the next test.
+    int TestPatternCondition(int kind, const std::vector<int>* scaled = nullptr,
+                             const std::vector<int>* saved = nullptr);
     std::vector<int> PatternTestedEntries(int kind);
     int ComparePatternValues(int kind);
     void SavePatternValues(int group);

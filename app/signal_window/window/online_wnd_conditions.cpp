@@ -22,7 +22,7 @@ PatternRows pattern_rows(const core::OnlineSet* s, int group) {
 
 }  // namespace
 
-int COnlineWnd::TestPatternCondition(int kind, const std::vector<int>* scaled) {
+int COnlineWnd::TestPatternCondition(int kind, const std::vector<int>* scaled, const std::vector<int>* saved) {
     Bind();
     const core::OnlineSet* s = Set(m_window_index);
     int group = -1;
@@ -30,7 +30,8 @@ int COnlineWnd::TestPatternCondition(int kind, const std::vector<int>* scaled) {
         group = core::channel_group_update_entries(s->window_index, scaled->data(), int(scaled->size()));
     else if (s)
         group = core::channel_group_update_values(s->window_index);
-    return test_pattern_condition(pattern_rows(s, group), kind, core::g_search_direction, &m_last_pattern_state);
+    return test_pattern_condition(pattern_rows(s, group), kind, core::g_search_direction, &m_last_pattern_state,
+                                  saved);
 }
 
 std::vector<int> COnlineWnd::PatternTestedEntries(int kind) {

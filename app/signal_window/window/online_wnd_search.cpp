@@ -133,7 +133,14 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
     // The level test knows no turn for another direction: every change would hit.
     if (!known_direction(s.direction)) return not_found;
     const std::vector<int> tested = PatternTestedEntries(kind);
-    const StepTest test = [this, kind, &tested] { return TestPatternCondition(kind, &tested) == -1; };
+    // The walk decodes the tested rows alone: the others keep the values its
+    // first step saved, and only the tested ones are saved again.
+    bool first = true;
+    const StepTest test = [this, kind, &tested, &first] {
+        const bool hit = TestPatternCondition(kind, &tested, first ? nullptr : &tested) == -1;
+        first = false;
+        return hit;
+    };
     const core::OnlineSet* set = Set(m_window_index);
     SearchHit hit;
     if (GetCycleMode(m_window_index, false) == kCycleExact) {

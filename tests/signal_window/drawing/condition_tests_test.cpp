@@ -127,6 +127,39 @@ TEST_F(PatternSteps, LevelPatternHitsWhereItTurnsInTheSearchDirection) {
     EXPECT_EQ(1, last_);
 }
 
+// A walk saves all rows at its first step and then only the rows it tests:
+// the level and edge tests hit where saving every row hits, and the rows it
+// does not test keep the values of the first step.
+TEST_F(PatternSteps, SavingOnlyTheTestedRowsHitsAsSavingAll) {
+    const std::vector<std::vector<uint32_t>> values = {
+        {1, 1, 0}, {1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {1, 0, 1}, {0, 1, 0}, {1, 0, 1},
+    };
+    for (const int kind : {kTestLevel, kTestEdge}) {
+        const std::vector<uint8_t> conditions =
+            kind == kTestLevel ? std::vector<uint8_t>{0x10, 0x20, 0x00} : std::vector<uint8_t>{0x01, 0x02, 0x00};
+        for (const int direction : {kSearchForward, kSearchBackward}) {
+            Make(conditions);
+            const std::vector<int> all = Hits(values, kind, direction);
+            Make(conditions);
+            const std::vector<int> tested = pattern_tested_entries({rows_.data(), int(rows_.size()), &group_}, kind);
+            ASSERT_EQ(tested, (std::vector<int>{0, 1}));
+            std::vector<int> narrowed;
+            for (size_t k = 0; k < values.size(); ++k) {
+                for (size_t i = 0; i < values[k].size(); ++i) {
+                    records_[i].current_raw = values[k][i];
+                    records_[i].new_value = 1;
+                }
+                if (test_pattern_condition({rows_.data(), int(rows_.size()), &group_}, kind, direction, &last_,
+                                           k == 0 ? nullptr : &tested) == -1 &&
+                    k > 0)
+                    narrowed.push_back(int(k));
+            }
+            EXPECT_EQ(narrowed, all) << "kind " << kind << ", direction " << direction;
+            EXPECT_EQ(g_pattern_saved_values[2], 0) << "the untested row keeps its first step's value";
+        }
+    }
+}
+
 TEST_F(PatternSteps, TwoRowEdgeTestHitsOnlyWhenBothFlipTogether) {
     Make({0x01, 0x02});  // a rising edge on row 0, a falling one on row 1
     const std::vector<std::vector<uint32_t>> values = {

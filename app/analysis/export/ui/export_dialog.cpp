@@ -108,6 +108,7 @@ int CExport50::DoModal() {
 }
 
 void CExport50::OnInitDialog() {
+    BeginExportStoreNotices();
     LoadExportSettings(Store());
     const std::string folder = current_folder();
     logic_.Init(g_export_flag, g_export_file, folder);
@@ -201,8 +202,7 @@ void CExport50::OnOK() {
             return;
         }
     }
-    // A store that cannot be saved changes no setting; the dialog closes all the same.
-    StoreExportFileSettings(Store(), g_export_file, logic_.OkBits());
+    if (!StoreExportFileSettings(Store(), g_export_file, logic_.OkBits())) TellExportStoreFailed();
     accept();
 }
 

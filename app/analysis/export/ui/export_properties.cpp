@@ -81,8 +81,8 @@ CExportPicProperties::CExportPicProperties(QWidget* parent) : QDialog(parent) {
 void CExportPicProperties::OnInitDialog() { types_->button(picture_radio_of(g_export_flag))->setChecked(true); }
 
 void CExportPicProperties::OnOK() {
-    // A store that cannot be saved changes nothing; the dialog closes all the same.
-    StoreExportPictureSettings(store_of(registry_), picture_bits_of(types_->checkedId()));
+    if (!StoreExportPictureSettings(store_of(registry_), picture_bits_of(types_->checkedId())))
+        TellExportStoreFailed();
     accept();
 }
 
@@ -169,8 +169,8 @@ void CExportHTMLProperties::OnOK() {
         return;
     }
     const HtmlPropertiesResult r = logic_.OnOK(g_export_html_pic_size);
-    // A store that cannot be saved changes nothing; the dialog closes all the same.
-    StoreExportHtmlSettings(store_of(registry_), r.bits, r.pic_count, r.pic_size, r.description);
+    if (!StoreExportHtmlSettings(store_of(registry_), r.bits, r.pic_count, r.pic_size, r.description))
+        TellExportStoreFailed();
     accept();
 }
 

@@ -29,7 +29,10 @@ TextExportExtent shown_file_extent(int window) {
     const int slot = state->displayed_slot;
     int64_t start = 0, end = 0;
     core::SignalFileDate date{};
-    if (core::signal_slot_time_range(slot, &start, &end, &date) && end >= start) extent.ticks = end - start;
+    if (core::signal_slot_time_range(slot, &start, &end, &date) && end >= start) {
+        extent.start = start;
+        extent.ticks = end - start;
+    }
     if (core::signal_slot_is_valid(slot) && core::g_signal_slots) {
         int64_t records = 0;
         for (const core::ChannelListEntry& c : core::g_signal_slots->slots[size_t(slot)].channels)

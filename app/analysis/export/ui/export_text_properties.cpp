@@ -204,8 +204,7 @@ void CExportTextProperties::OnOK() {
     UpdateData(true);
     const TextPropertiesResult r = logic_.OnOK();
     platform::Registry& store = registry_ ? *registry_ : platform::Registry::instance();
-    // A store that cannot be saved changes nothing; the dialog closes all the same.
-    StoreExportTextSettings(store, r.bits, r.set_interval, r.interval, r.per_sample);
+    if (!StoreExportTextSettings(store, r.bits, r.set_interval, r.interval, r.per_sample)) TellExportStoreFailed();
     accept();
 }
 
