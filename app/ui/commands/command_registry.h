@@ -89,7 +89,6 @@ public:
     // Whether commands are taken at all: not while the program starts.
     // Switching updates every action.
     void TakeCommands(bool take);
-    bool TakesCommands() const { return taking_; }
     void Update(uint32_t id);
     void UpdateAll();
     // Updates every action on an idle timer of `owner` (the bars' rule runs).
