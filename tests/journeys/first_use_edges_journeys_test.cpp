@@ -3,7 +3,6 @@
 // the about dialog's texts in every language, the menus while the splash
 // shows.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -14,12 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
