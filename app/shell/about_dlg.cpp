@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "shell/about_layout.h"
 #include "shell/about_versions.h"
 #include "shell/update_download.h"
 #include "shell/version_list_ctrl.h"
@@ -73,7 +74,7 @@ std::string CAboutDlg::ProgramFolder() {
 void CAboutDlg::SetUpdateTimeout(int ms) { g_update_timeout_ms = ms; }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setFixedSize(420, 330);
+    setFixedSize(about::kBaseWidth, 330);
     struct Place {
         int id, x, y, w, h;
     };
@@ -93,15 +94,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     texts_[7]->setGeometry(12, 12, 40, 40);
     list_ = ku::with_id(new CVersionListCtrl(this), kIdAboutList);
     list_->setGeometry(12, 96, 396, 144);
-    auto* update = ku::with_id(new QPushButton(this), kIdUpdateCheck);
-    update->setGeometry(12, 298, 190, 24);
-    auto* ok = ku::with_id(new QPushButton(this), ku::kIdOk);
-    ok->setGeometry(328, 298, 80, 24);
-    ok->setDefault(true);
+    update_ = ku::with_id(new QPushButton(this), kIdUpdateCheck);
+    update_->setGeometry(12, 298, 190, 24);
+    ok_ = ku::with_id(new QPushButton(this), ku::kIdOk);
+    ok_->setGeometry(328, 298, 80, 24);
+    ok_->setDefault(true);
     ku::apply_dialog_texts(this, kDlgAbout);
     texts_[6]->setText(QString::fromStdString(about::update_host()));
-    connect(update, &QPushButton::clicked, this, [this] { OnUpdateCheck(); });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(update_, &QPushButton::clicked, this, [this] { OnUpdateCheck(); });
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     list_->on_click = [this] { OnListClick(); };
 }
 
@@ -112,20 +113,47 @@ int CAboutDlg::DoModal() {
 
 void CAboutDlg::OnInitDialog() {
     texts_[7]->hide();
-    // The client width, known from the list's place before it is shown.
-    const int w = list_->contentsRect().width() - 21;
     list_->setColumnCount(4);
     list_->setHeaderLabels({text_of(kStrComponent), text_of(kStrInstalled), text_of(kStrNewest), ""});
-    const int widths[] = {(w * 6) / 10 - 10, (w * 2) / 10 + 5, (w * 2) / 10 + 5, 0};
     QHeaderView* header = list_->header();
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(0);
-    for (int c = 0; c < 4; ++c) {
-        list_->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 4; ++c)
         list_->headerItem()->setTextAlignment(c, c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    }
     FillComponentList(false);
+    LayOut();
     list_->setFocus();
+}
+
+void CAboutDlg::LayOut() {
+    // A little room after a label's text, so that the next one does not touch it.
+    constexpr int kTextGap = 4;
+    const auto text_width = [](const QLabel* label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) + kTextGap;
+    };
+    about::TextNeeds needs;
+    const QAbstractItemView* view = list_;
+    for (int c = 0; c < 3; ++c)
+        needs.columns[size_t(c)] = std::max(list_->header()->sectionSizeHint(c), view->sizeHintForColumn(c));
+    needs.heading = std::max({text_width(texts_[0]), text_width(texts_[1]), text_width(texts_[2])});
+    needs.caption = text_width(texts_[3]);
+    needs.server_label = text_width(texts_[5]);
+    needs.server = text_width(texts_[6]);
+    needs.update_button = update_->sizeHint().width();
+    const about::Layout l = about::about_layout(needs, list_->width() - list_->contentsRect().width());
+    const int m = about::kMargin, inner = l.width - 2 * m;
+    setFixedSize(l.width, height());
+    for (int i = 0; i < 3; ++i)
+        texts_[i]->setFixedWidth(l.width - about::kHeadingLeft - m);
+    texts_[3]->setFixedWidth(inner);
+    texts_[4]->setFixedWidth(inner);
+    texts_[5]->setFixedWidth(l.server_label_width);
+    texts_[6]->setGeometry(m + l.server_label_width, texts_[6]->y(), l.width - 2 * m - l.server_label_width,
+                           texts_[6]->height());
+    list_->setFixedWidth(l.list_width);
+    update_->setFixedWidth(l.update_button_width);
+    ok_->move(l.width - m - ok_->width(), ok_->y());
+    for (int c = 0; c < 4; ++c) list_->setColumnWidth(c, l.columns[size_t(c)]);
 }
 
 void CAboutDlg::FillComponentList(bool pump) {
@@ -186,6 +214,7 @@ void CAboutDlg::OnUpdateCheck() {
                                 g_update_timeout_ms, about::kMaxVersionFileSize);
     list_->clear();
     FillComponentList(true);
+    LayOut();
     if (fetched != about::DownloadResult::kOk)
         ::display_message(kMsgUpdateServerUnreachable, reinterpret_cast<intptr_t>(host.c_str()), 0);
     else if (!newer_version_found_)

@@ -7,6 +7,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class CVersionListCtrl;
 
 namespace korvex::ui {
@@ -46,8 +47,14 @@ public:
     static void SetUpdateTimeout(int ms);
 
 private:
+    // Widens the dialog, its list and the server label until every text
+    // shows whole, the columns keeping their shares of the list.
+    void LayOut();
+
     CVersionListCtrl* list_;
     QLabel* texts_[8] = {};
+    QPushButton* update_ = nullptr;
+    QPushButton* ok_ = nullptr;
     int newer_version_found_ = 0;
 };
 

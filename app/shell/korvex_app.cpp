@@ -1,5 +1,7 @@
 #include "shell/korvex_app.h"
 
+#include <QMenuBar>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +59,13 @@ std::string env(const char* name) {
 }
 
 }  // namespace
+
+// Until its start has ended the frame takes no command: its menus stay
+// closed, its buttons and keys are off.
+void take_frame_commands(CMainFrame& frame, ku::CommandRegistry& commands, bool take) {
+    frame.menuBar()->setEnabled(take);
+    commands.TakeCommands(take);
+}
 
 bool gui_available() {
     if (!env("QT_QPA_PLATFORM").empty()) return true;
@@ -118,6 +127,7 @@ bool CKorvexApp::InitInstance() {
 
     frame_ = std::make_unique<CMainFrame>(commands_);
     if (!frame_->Create()) return false;
+    take_frame_commands(*frame_, commands_, false);
     frame_->Bridge().SetPopupUpdate([this](ku::menus::MenuHandle popup) { UpdateRecentFileMenus(popup); });
     if (on_frame_created) on_frame_created(*frame_);
     placement_ = std::make_unique<CFramePlacement>(*frame_);
@@ -140,6 +150,7 @@ bool CKorvexApp::InitInstance() {
     started_ = true;
     close_splash_after_minimum(splash_shown);
     if (!frame_->isVisible()) frame_->show();
+    take_frame_commands(*frame_, commands_, true);
 
     apply_start_options(options, ctrl, *frame_);
     commands_.UpdateAll();

@@ -63,6 +63,13 @@ constexpr unsigned kMsgSectionUnmarked = 0x20100302;
 constexpr unsigned kMsgSectionNotCreated = 0x2010FF03;
 constexpr unsigned kMsgSectionOfOpenFile = 0x100501;
 
+// The message an open ends with: the status bar says no more that the file
+// loads while it is read.
+int open_ends_with(unsigned code, const std::string& a = {}) {
+    report_progress(101, "");
+    return message(code, a);
+}
+
 std::string signal_file_filter() {
     char text[300];
     std::snprintf(text, sizeof text, "%s (*.SPS) |*.sps|", resource_string(ku::res::kStrSignalFile).c_str());
@@ -217,7 +224,7 @@ int CMainFrame::OpenOlderContainer(const std::string& path, int major, int flags
     const int r = free_slot < 0 ? kc::kOldCannotOpen : kc::convert_older_container(path, major, hooks, free_slot);
     if (r == kc::kOldDeclined) return 1;
     if (r != 0) {
-        message(kMsgUnreadable, path);
+        open_ends_with(kMsgUnreadable, path);
         return 0;
     }
     ShowOpenedFile(free_slot, path, flags);
@@ -243,18 +250,18 @@ int CMainFrame::OpenOldestKind(const std::string& path, int flags) {
         case 0: {
             int slot = -1;
             if (kc::signal_file_open_into_slot(path, &slot, -1, -1) != kc::kSlotOpened) {
-                message(kMsgUnreadable, path);
+                open_ends_with(kMsgUnreadable, path);
                 return 0;
             }
             ShowOpenedFile(slot, path, flags | kShowMaximised);
             return 1;
         }
-        case kc::kOldNoRecording: message(kMsgNoConversionRecording, path); return 0;
-        case kc::kOldNoDriver: message(kMsgNoFamilyDriver, path); return 0;
-        case kc::kSlotOldMagic: message(kMsgObsoleteFormat); return 1;
-        case kc::kOldUnknown: message(kMsgUnknownFormat); return 0;
+        case kc::kOldNoRecording: open_ends_with(kMsgNoConversionRecording, path); return 0;
+        case kc::kOldNoDriver: open_ends_with(kMsgNoFamilyDriver, path); return 0;
+        case kc::kSlotOldMagic: open_ends_with(kMsgObsoleteFormat); return 1;
+        case kc::kOldUnknown: open_ends_with(kMsgUnknownFormat); return 0;
         case kc::kOldDeclined: return 1;
-        default: message(kMsgUnreadable, path); return 0;
+        default: open_ends_with(kMsgUnreadable, path); return 0;
     }
 }
 
@@ -268,11 +275,11 @@ int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
     [&] {
         for (int s = 0; s < kc::kProjectSlot; ++s)
             if (kc::signal_slot_is_valid(s) && kc::same_signal_file(path, kc::signal_slot_file_name(s))) {
-                message(kMsgAlreadyOpen, path);
+                open_ends_with(kMsgAlreadyOpen, path);
                 return;
             }
         if (kc::signal_file_probe_online_sets(path) + live().open_window_count > 49) {
-            message(kMsgTooManyWindows);
+            open_ends_with(kMsgTooManyWindows);
             result = 0;
             return;
         }
@@ -282,23 +289,24 @@ int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
             case kc::kSlotOpened:
                 ShowOpenedFile(slot, path, flags);
                 // Said to whoever asked for the file, not after a recording.
-                if (!bind && !(flags & kShowExistingOnly) && !ShowsAnySignal(slot)) message(kMsgNoSignalToShow, path);
+                if (!bind && !(flags & kShowExistingOnly) && !ShowsAnySignal(slot))
+                    open_ends_with(kMsgNoSignalToShow, path);
                 break;
             case kc::kSlotNoData:
                 // A torn recording with nothing in it is removed by the open.
                 if (fs::exists(path))
-                    message(kMsgNoData, path);
+                    open_ends_with(kMsgNoData, path);
                 else
-                    message(kMsgNoDataRemoved, path);
+                    open_ends_with(kMsgNoDataRemoved, path);
                 break;
-            case kc::kSlotOldMagic: message(kMsgObsoleteFormat); break;
-            case kc::kSlotMissing: message(kMsgFileMissing, path); result = 0; break;
+            case kc::kSlotOldMagic: open_ends_with(kMsgObsoleteFormat); break;
+            case kc::kSlotMissing: open_ends_with(kMsgFileMissing, path); result = 0; break;
             // The activation said why; the file itself is sound.
             case kc::kSlotNotActivated: result = 0; break;
             case kc::kSlotMajor4: result = OpenOlderContainer(path, 4, flags); break;
             case kc::kSlotMajor1: result = OpenOlderContainer(path, 1, flags); break;
             case kc::kSlotNotCurrent: result = OpenOldestKind(path, flags); break;
-            default: message(kMsgUnreadable, path); result = 0; break;
+            default: open_ends_with(kMsgUnreadable, path); result = 0; break;
         }
     }();
     report_progress(101, "");

@@ -20,6 +20,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
 #include "ui/resources/resource_text.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace ku = korvex::ui;
 
@@ -30,6 +31,7 @@ using ku::text_of;
 // Linux programs carry no extension: the dialog offers executable files.
 QString pick_executable(QWidget* parent) {
     QFileDialog dialog(parent);
+    ku::speak_program_language(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setFilter(QDir::Files | QDir::Executable | QDir::AllDirs | QDir::NoDotAndDotDot);
     if (ku::run_modal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

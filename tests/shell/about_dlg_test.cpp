@@ -22,6 +22,7 @@
 #include "core/config/program_settings.h"
 #include "platform/registry.h"
 #include "shell/about_dlg.h"
+#include "shell/about_layout.h"
 #include "shell/about_versions.h"
 #include "shell/korvex_app.h"
 #include "shell/update_download.h"
@@ -127,6 +128,51 @@ TEST(AboutVersions, OnlyWebAddressesAreOpened) {
     for (const char* yes : {"https://x.org/a", "HTTP://x.org", "http://h:8080/f.zip"}) EXPECT_TRUE(about::is_web_location(yes)) << yes;
     for (const char* no : {"", "-", "https://", "file:///etc/passwd", "/usr/bin/xterm", "ftp://x.org", " https://x"})
         EXPECT_FALSE(about::is_web_location(no)) << no;
+}
+
+// The design's width while the texts fit it; a text that does not widens
+// the dialog just enough, the columns keeping their shares of the list.
+TEST(AboutLayout, WidensOnlyForTextsThatDoNotFit) {
+    constexpr int kFrame = 2;
+    const struct Case {
+        const char* what;
+        about::TextNeeds needs;
+    } cases[] = {
+        {"short texts", {{120, 60, 60}, 80, 170, 150, 250, 150}},
+        {"a wide caption of the newest column", {{120, 60, 109}, 80, 170, 150, 250, 150}},
+        {"a wide first column", {{330, 60, 60}, 80, 170, 150, 250, 150}},
+        {"a long server label", {{120, 60, 60}, 150, 170, 150, 250, 150}},
+        {"a long host", {{120, 60, 60}, 80, 400, 150, 250, 150}},
+        {"a long button text", {{120, 60, 60}, 80, 170, 330, 250, 150}},
+        {"a long heading", {{120, 60, 60}, 80, 170, 150, 500, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const about::Layout l = about::about_layout(c.needs, kFrame);
+        EXPECT_GE(l.width, about::kBaseWidth);
+        EXPECT_EQ(l.list_width, l.width - 2 * about::kMargin);
+        EXPECT_EQ(l.columns, about::column_widths(l.list_width - kFrame));
+        for (size_t col = 0; col < 3; ++col) EXPECT_GE(l.columns[col], c.needs.columns[col]) << "column " << col;
+        EXPECT_GE(l.server_label_width, std::max(c.needs.server_label, about::kBaseServerLabelWidth));
+        EXPECT_LE(about::kMargin + l.server_label_width + c.needs.server + about::kMargin, l.width);
+        EXPECT_GE(l.update_button_width, c.needs.update_button);
+        EXPECT_LE(about::kMargin + l.update_button_width + about::kButtonGap + about::kOkWidth + about::kMargin,
+                  l.width);
+        EXPECT_LE(about::kHeadingLeft + c.needs.heading + about::kMargin, l.width);
+        // Just wide enough: one pixel less and some text would not fit.
+        if (l.width > about::kBaseWidth) {
+            const std::array<int, 4> narrower = about::column_widths(l.list_width - 1 - kFrame);
+            const bool column_cut = narrower[0] < c.needs.columns[0] || narrower[1] < c.needs.columns[1] ||
+                                    narrower[2] < c.needs.columns[2];
+            const bool line_cut = about::kMargin + l.server_label_width + c.needs.server + about::kMargin > l.width - 1 ||
+                                  about::kMargin + l.update_button_width + about::kButtonGap + about::kOkWidth +
+                                          about::kMargin > l.width - 1 ||
+                                  about::kHeadingLeft + c.needs.heading + about::kMargin > l.width - 1;
+            EXPECT_TRUE(column_cut || line_cut) << "wider than needed: " << l.width;
+        }
+    }
+    EXPECT_EQ(about::about_layout(cases[0].needs, kFrame).width, about::kBaseWidth);
+    EXPECT_EQ(about::about_layout(cases[0].needs, kFrame).server_label_width, about::kBaseServerLabelWidth);
 }
 
 TEST(VersionMarker, PlaceAndClipping) {

@@ -44,6 +44,32 @@ TEST(CommandRegistryTest, CommandGoesToWindowThenFrameThenApplication) {
     EXPECT_EQ(registry.Action(57618)->objectName(), "cmd57618");
 }
 
+// While no command is taken every action is off and nothing runs, a rule
+// that would enable it included; taken again, the rules decide once more.
+TEST(CommandRegistryTest, WhileNoCommandIsTakenEveryActionIsOffAndNothingRuns) {
+    CommandRegistry registry;
+    int runs = 0;
+    registry.Frame().On(32847, [&](uint32_t) { ++runs; });
+    registry.Frame().OnUpdate(32847, [](CommandUI& ui) { ui.Enable(true); });
+    registry.App().On(57664, [&](uint32_t) { ++runs; });
+    QAction* options = registry.Action(32847);
+    QAction* about = registry.Action(57664);
+
+    registry.TakeCommands(false);
+    EXPECT_FALSE(options->isEnabled());
+    EXPECT_FALSE(about->isEnabled());
+    EXPECT_FALSE(registry.Evaluate(32847).Enabled());
+    EXPECT_FALSE(registry.Execute(32847));
+    options->trigger();
+    EXPECT_EQ(runs, 0);
+
+    registry.TakeCommands(true);
+    EXPECT_TRUE(options->isEnabled());
+    EXPECT_TRUE(about->isEnabled());
+    EXPECT_TRUE(registry.Execute(57664));
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(CommandRegistryTest, UpdateRulesSetEnablingCheckAndText) {
     CommandRegistry registry;
     bool recording = false;

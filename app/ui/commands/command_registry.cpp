@@ -52,6 +52,7 @@ std::vector<const CommandTable*> CommandRegistry::Route() const {
 }
 
 bool CommandRegistry::Execute(uint32_t id) {
+    if (!taking_) return false;
     bool handled = false;
     for (const CommandTable* table : Route()) {
         if (const CommandHandler* handler = table->Handler(id)) {
@@ -68,6 +69,10 @@ bool CommandRegistry::Execute(uint32_t id) {
 
 CommandUI CommandRegistry::Evaluate(uint32_t id) const {
     CommandUI ui(id);
+    if (!taking_) {
+        ui.Enable(false);
+        return ui;
+    }
     for (const CommandTable* table : Route()) {
         if (const UpdateRule* rule = table->Rule(id)) {
             (*rule)(ui);
@@ -89,6 +94,11 @@ void CommandRegistry::Update(uint32_t id) {
         action->setChecked(ui.Check() == 1);
     }
     if (ui.HasText()) action->setText(ui.Text());
+}
+
+void CommandRegistry::TakeCommands(bool take) {
+    taking_ = take;
+    UpdateAll();
 }
 
 void CommandRegistry::UpdateAll() {

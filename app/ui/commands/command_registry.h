@@ -79,12 +79,16 @@ public:
     void SetActiveWindow(CommandTable* window) { window_ = window; }
     CommandTable* ActiveWindow() const { return window_; }
 
-    // Routes the command; false when no target handles it. Afterwards every
-    // action is updated, as after each command.
+    // Routes the command; false when no target handles it or none is taken.
+    // Afterwards every action is updated, as after each command.
     bool Execute(uint32_t id);
     // Runs the command's update rule (the first target with one) on its
     // action. Without a rule an item is enabled when some target handles it.
+    // While no command is taken, every one is disabled.
     CommandUI Evaluate(uint32_t id) const;
+    // Whether commands are taken at all: not while the program starts.
+    // Switching updates every action.
+    void TakeCommands(bool take);
     void Update(uint32_t id);
     void UpdateAll();
     // Updates every action on an idle timer of `owner` (the bars' rule runs).
@@ -99,6 +103,7 @@ private:
 
     CommandTable app_, frame_;
     CommandTable* window_ = nullptr;
+    bool taking_ = true;
     QObject owner_;  // parent of the actions
     std::map<uint32_t, QAction*> actions_;
 };

@@ -9,6 +9,7 @@
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/resources/resource_text.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace korvex::ui {
 
@@ -24,7 +25,7 @@ std::string change_directory_start(const std::string& path) {
 
 CChangeDirectory::CChangeDirectory(const std::string& path, QWidget* parent) : QFileDialog(parent) {
     folder = change_directory_start(path);
-    setOption(QFileDialog::DontUseNativeDialog);
+    speak_program_language(*this);
     setOption(QFileDialog::ShowDirsOnly);
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);

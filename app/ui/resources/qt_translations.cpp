@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 #include <memory>
@@ -27,12 +28,14 @@ QString qt_translation_locale(int language) {
 }
 
 bool use_qt_translations(int language) {
+    const QString locale = qt_translation_locale(language);
+    // Qt's formats of numbers, sizes and dates follow the language too.
+    QLocale::setDefault(QLocale(locale));
     QPointer<QTranslator>& installed = installed_qt_translator();
     if (installed) {
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    const QString locale = qt_translation_locale(language);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // "qt_<lang>" names the catalogues of every module, qtbase among them.
     auto translator = std::make_unique<QTranslator>();

@@ -7,7 +7,8 @@ namespace korvex::ui {
 
 // Replaces the installed Qt translators by those of `language` (0 German,
 // 1 English, 3 French; any other value speaks German, as the built-in
-// resources do). False when no translation of Qt was found for it.
+// resources do), and makes its locale the default one. False when no
+// translation of Qt was found for it.
 bool use_qt_translations(int language);
 // The locale name whose translations `language` takes ("de", "en", "fr").
 QString qt_translation_locale(int language);

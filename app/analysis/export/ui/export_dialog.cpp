@@ -25,6 +25,7 @@
 #include "ui/pickers/change_directory.h"
 #include "ui/resources/resource_source.h"
 #include "ui/resources/resource_text.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace korvex::analysis {
 
@@ -150,7 +151,7 @@ void CExport50::OnBrowse() {
     } else {
         const ExportBrowseFilter filter = export_browse_filter(logic_.format, g_export_flag);
         QFileDialog files(this);
-        files.setOption(QFileDialog::DontUseNativeDialog);
+        korvex::ui::speak_program_language(files);
         files.setOption(QFileDialog::HideNameFilterDetails);
         // OK asks before a file is overwritten.
         files.setOption(QFileDialog::DontConfirmOverwrite);

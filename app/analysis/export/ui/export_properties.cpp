@@ -107,7 +107,10 @@ void CExportHTMLProperties::Build() {
     auto* count_label = with_id(new QLabel(this), kIdHtmlPageCountLabel);
     count_ = with_id(new QLineEdit(this), kIdHtmlPageCount);
     // Digits only; the range is checked at OK.
-    count_->setValidator(new QIntValidator(0, 99999, count_));
+    // Digits only, as the field is read, whatever the language's numbers.
+    auto* digits = new QIntValidator(0, 99999, count_);
+    digits->setLocale(QLocale::c());
+    count_->setValidator(digits);
     count_->setMaximumWidth(70);
     count_label->setBuddy(count_);
     count_spin_ = with_id(new CSpinButton(this), kIdHtmlPageCountSpin);

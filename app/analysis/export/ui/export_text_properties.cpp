@@ -82,7 +82,10 @@ void CExportTextProperties::Build() {
         interval_layout->addWidget(radio, row++, 0, 1, 4);
     }
     value_ = with_id(new QLineEdit(interval_box), kIdIntervalValue);
-    value_->setValidator(new QIntValidator(0, 2147483647, value_));
+    // Digits only, as the field is read, whatever the language's numbers.
+    auto* digits = new QIntValidator(0, 2147483647, value_);
+    digits->setLocale(QLocale::c());
+    value_->setValidator(digits);
     value_spin_ = with_id(new CSpinButton(interval_box), kIdIntervalValueSpin);
     unit_ = with_id(new QLineEdit(interval_box), kIdIntervalUnit);
     unit_spin_ = with_id(new CSpinButton(interval_box), kIdIntervalUnitSpin);

@@ -17,6 +17,7 @@
 #include "core/signal_files/signal_file_writer.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/resources/resource_source.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace korvex::analysis {
 
@@ -62,7 +63,7 @@ CFileCommentDialog::CFileCommentDialog(bool open, int kind, const std::string* c
                                        const std::string& default_extension, const std::string* initial_name,
                                        int flags, const std::string& filter, QWidget* parent)
     : QFileDialog(parent), kind_(kind), open_(open), comment_(comment ? *comment : std::string()) {
-    setOption(QFileDialog::DontUseNativeDialog);
+    korvex::ui::speak_program_language(*this);
     setOption(QFileDialog::HideNameFilterDetails);
     setOption(QFileDialog::DontConfirmOverwrite, !(flags & kOfnOverwritePrompt));
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -15,6 +15,7 @@
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/frame_link.h"
 #include "ui/resources/resource_source.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace korvex::analysis {
 
@@ -50,7 +51,7 @@ int CTextImport::Run() {
     CImportDlg dialog(this);
 
     QFileDialog files;
-    files.setOption(QFileDialog::DontUseNativeDialog);
+    korvex::ui::speak_program_language(files);
     files.setAcceptMode(QFileDialog::AcceptOpen);
     files.setFileMode(QFileDialog::ExistingFile);
     files.setDefaultSuffix(QStringLiteral("txt"));

@@ -16,6 +16,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "ui/dialogs/dialog_kit.h"
 #include "ui/pictures/pictures.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace korvex::config_dialogs {
 
@@ -81,7 +82,7 @@ private:
 
 CProjectSearch::CProjectSearch(int mode, const std::string& start_path)
     : mode_(mode), start_folder_(core::path_directory_part(start_path)) {
-    setOption(QFileDialog::DontUseNativeDialog);
+    korvex::ui::speak_program_language(*this);
     auto* icons = new ProjectIcons;
     new IconsOwner(this, icons);
     setIconProvider(icons);

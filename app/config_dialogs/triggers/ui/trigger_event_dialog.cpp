@@ -28,6 +28,7 @@
 #include "ui/resources/resource_source.h"
 #include "ui/resources/resource_text.h"
 #include "ui/status/status.h"
+#include "ui/pickers/file_dialog_language.h"
 
 namespace korvex::config_dialogs {
 
@@ -463,7 +464,7 @@ void CTriggerEvent50::OnTestSpeech() {
 
 void CTriggerEvent50::OnBrowseWave() {
     QFileDialog chooser(nullptr);
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    korvex::ui::speak_program_language(chooser);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::AnyFile);
     chooser.setDefaultSuffix(QStringLiteral("wav"));
