@@ -30,7 +30,7 @@
 #include "signal_window/window/online_wnd.h"
 
 namespace journey {
-namespace {
+namespace readouts {
 
 namespace kc = korvex::core;
 namespace sw = korvex::sigwin;
@@ -266,7 +266,6 @@ std::vector<std::string> axis_faults(QMdiSubWindow* window, int left, int right)
     return faults;
 }
 
-}  // namespace
 
 // A recording at a fine time base, wider than its window: after each kind
 // of horizontal scroll the value column shows the file's values at the
@@ -549,4 +548,5 @@ TEST_F(Journey, SashDragsKeepTheAxisAndTheValueColumn) {
     EXPECT_EQ(Exit(), 0);
 }
 
+}  // namespace readouts
 }  // namespace journey

@@ -12,7 +12,7 @@
 #include "shell/main_frame.h"
 
 namespace journey {
-namespace {
+namespace other_files {
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,6 @@ void set_condition(QWidget* field, const QString& condition) {
     EXPECT_EQ(edit->text(), condition);
 }
 
-}  // namespace
 
 // Two recordings in one folder, the earlier one A and the later one B. A
 // bit pattern searched from the first record of B backwards, or from the
@@ -134,4 +133,5 @@ TEST_F(Journey, SearchThroughOtherFilesShowsTheHitsFile) {
     EXPECT_EQ(Exit(), 0);
 }
 
+}  // namespace other_files
 }  // namespace journey

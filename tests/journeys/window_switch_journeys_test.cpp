@@ -184,7 +184,6 @@ void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& c
     ASSERT_TRUE(wait_for([&] { return area->currentSubWindow() == window; }, 5000));
 }
 
-}  // namespace window_switch
 using namespace window_switch;
 
 // A recording shown in the project's window, then two tables imported (each
@@ -355,4 +354,5 @@ TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
     EXPECT_EQ(Exit(), 0);
 }
 
+}  // namespace window_switch
 }  // namespace journey
