@@ -85,15 +85,26 @@ int ink_top(const WindowPicture& p, int x, std::pair<int, int> row) {
     return -1;
 }
 
+// Whether a vertical line (an edge, a trigger mark's dashes) runs through a
+// row in a column: its ink there says nothing of the trace's level.
+bool crossed(const WindowPicture& p, int x, std::pair<int, int> row) {
+    int ink = 0;
+    for (int y = row.first; y <= row.second; ++y) ink += dark(p.image.pixel(x, y)) ? 1 : 0;
+    return ink * 2 > row.second - row.first + 1;
+}
+
 // Columns of `a`'s rows where `b` draws its traces otherwise (the cursors'
-// columns left out), of all compared.
+// columns left out, and rows that a vertical line crosses), of all compared.
 std::pair<int, int> differing_columns(const View& a, const View& b) {
     int differ = 0, compared = 0;
-    for (int x = a.picture.area_left + 2; x < std::min(a.picture.area_right, b.picture.area_right) - 2; ++x) {
+    // The area's first columns left out: a full draw and a time-base change
+    // start the trace's line one column apart there.
+    for (int x = a.picture.area_left + 3; x < std::min(a.picture.area_right, b.picture.area_right) - 2; ++x) {
         if (std::abs(x - a.cursor) <= 4 || std::abs(x - b.cursor) <= 4) continue;
         ++compared;
         for (const auto& row : a.picture.traces)
-            if (ink_top(a.picture, x, row) != ink_top(b.picture, x, row)) {
+            if (!crossed(a.picture, x, row) && !crossed(b.picture, x, row) &&
+                ink_top(a.picture, x, row) != ink_top(b.picture, x, row)) {
                 ++differ;
                 break;
             }

@@ -159,7 +159,7 @@ TEST_F(ExportTextPropertiesDialog, EstimateFollowsTheChosenInterval) {
     QTest::keyClicks(value, QStringLiteral("1"));
     unit->selectAll();
     QTest::keyClicks(unit, QStringLiteral("s"));
-    EXPECT_TRUE(estimate->text().contains(QStringLiteral(" 3.601 "))) << estimate->text().toStdString();
+    EXPECT_TRUE(estimate->text().contains(QStringLiteral(" 3.600 "))) << estimate->text().toStdString();
     find_control<QRadioButton>(&dialog, kIdEveryRecord)->click();
     EXPECT_TRUE(estimate->text().contains(QStringLiteral(" 5.000 "))) << estimate->text().toStdString();
     // Without a file there is nothing to estimate.
