@@ -78,6 +78,9 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 // Writes `text` as the whole file at `path`, its folder made first; false
 // when it could not be written.
 bool write_file(const std::filesystem::path& path, const std::string& text);
+// The bytes of a "SIGNAL V 1.2" file of the AS511 family: a word and two
+// bits, three samples 100 ms apart, the second with its trigger byte set.
+std::string older_signal_file();
 
 // `korvex -stop` started from another shell, in the journey's environment.
 void start_stop(QProcess& stopper);
