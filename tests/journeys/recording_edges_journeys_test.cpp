@@ -1,7 +1,18 @@
 // Journeys of a recording at its edges: a change of file that finds no
 // free name, the drivers an older file's conversion loads, and "-stop"
 // beside a socket that greets but never answers.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,6 +33,7 @@
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_slots.h"
 #include "journey.h"
+#include "ui/commands/command_ids.h"
 
 namespace journey {
 namespace {
@@ -183,6 +195,114 @@ TEST_F(Journey, StopGivesUpASocketThatGreetsAndNeverAnswers) {
     const std::string told = said(stopper);
     EXPECT_EQ(stopper.exitCode(), 1) << "a socket that did not answer is no instance stopped";
     EXPECT_NE(told.find("did not answer"), std::string::npos) << told;
+}
+
+// The visible labels of a dialog that show a literal '&': a label's '&'
+// marks its mnemonic only where the label has a field as its buddy.
+QStringList labels_showing_ampersands(QWidget* dialog) {
+    QStringList shown;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().contains('&') && !l->buddy()) shown << l->text();
+    return shown;
+}
+
+// The texts of the popup menu a right click on `target` brings up, closed
+// again; empty when none comes.
+QStringList context_menu_of(QWidget* target) {
+    QStringList offered;
+    QTimer::singleShot(300, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) offered << a->text();
+            menu->close();
+        }
+    });
+    const QPoint at = target->rect().center();
+    activate(target);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &menu);
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
+    wait_for([&] { return !offered.isEmpty(); }, 1000);
+    return offered;
+}
+
+void cancel_driver_setup(QWidget* setup) {
+    auto* buttons = setup->findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    for (QAbstractButton* b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::RejectRole) click(b);
+}
+
+struct DialogLanguage {
+    const char* code;
+    QString options_menu, options_page, pick, recording_menu;
+    QString station, project_path, direct_help;
+};
+
+// The drivers' settings dialogs from the PLC connection's list, in each
+// language: the S7 dialog speaks the program's language, with no label
+// showing a '&', its project path and symbol set labelled, and Alt with a
+// label's letter taking the keyboard to its field; the S5 dialog offers
+// "Direkthilfe" on a right click over its port field as over its label.
+TEST_F(Journey, DriverDialogsSpeakTheProgramsLanguageWithMnemonicsAndHelpOnThePort) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const DialogLanguage languages[] = {
+        {"de", "", "", "", "Erfassung", "S&tationsadresse:", "Projektpfad:", "Direkthilfe"},
+        {"en", "Optionen", "Sprache", "English", "Recording", "S&tation address:", "Project path:", "What's This?"},
+        {"fr", "Options", "Language", "Fran", "Acquisition", "Adresse de la s&tation :", "Chemin du projet :",
+         "Aide directe"},
+    };
+    for (const DialogLanguage& l : languages) {
+        SCOPED_TRACE(l.code);
+        if (!l.pick.isEmpty()) {
+            modal.Then([&](QWidget* sheet) { choose_language(sheet, l.options_page, l.pick); });
+            ClickMenu(l.options_menu, korvex::ui::cmd::kOptions);
+            ASSERT_TRUE(modal.Done());
+        }
+        for (int row = 0; row < 2; ++row) {
+            QPointer<QWidget> driver_dialog;
+            modal.Then([&, row](QWidget* dialog) {
+                driver_dialog = dialog;
+                auto* list = dialog->findChild<QTreeWidget*>();
+                ASSERT_NE(list, nullptr);
+                ASSERT_GT(list->topLevelItemCount(), row);
+                click_at(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
+                click(button_by_id(dialog, 1016));
+            });
+            modal.Then([&, row](QWidget* setup) {
+                SaveScreen(std::string("journey_driver_dialog_") + l.code + (row == 0 ? "_s7" : "_s5"));
+                const QStringList literal = labels_showing_ampersands(setup);
+                EXPECT_TRUE(literal.isEmpty()) << "labels show a literal '&': " << literal.join(" | ").toStdString();
+                if (row == 0) {
+                    auto* station = setup->findChild<QLabel*>(QStringLiteral("1021"));
+                    auto* path = setup->findChild<QLabel*>(QStringLiteral("1032"));
+                    auto* set = setup->findChild<QLabel*>(QStringLiteral("1033"));
+                    ASSERT_TRUE(station && path && set);
+                    EXPECT_EQ(station->text().toStdString(), l.station.toStdString());
+                    EXPECT_EQ(path->text().toStdString(), l.project_path.toStdString());
+                    EXPECT_FALSE(set->text().isEmpty()) << "the symbol set has no label";
+                    // Alt+T, the station's letter, takes the keyboard there.
+                    QTest::keyClick(setup, Qt::Key_T, Qt::AltModifier);
+                    EXPECT_TRUE(wait_for([&] { return setup->focusWidget() == setup->findChild<QWidget*>("1003"); }, 2000))
+                        << "Alt+T did not reach the station address";
+                } else {
+                    QWidget* port = setup->findChild<QComboBox*>(QStringLiteral("ctl1015"));
+                    QWidget* port_label = setup->findChild<QLabel*>(QStringLiteral("ctl1012"));
+                    ASSERT_TRUE(port && port_label);
+                    const std::string help = l.direct_help.toStdString();
+                    EXPECT_EQ(context_menu_of(port_label).join(" | ").toStdString(), help);
+                    EXPECT_EQ(context_menu_of(port).join(" | ").toStdString(), help) << "no help on the port field";
+                }
+                cancel_driver_setup(setup);
+                // Back in the PLC connection's own loop, which no step waits for.
+                QTimer::singleShot(0, driver_dialog, [&] { click(button_by_id(driver_dialog, 1)); });
+            });
+            ClickMenu(l.recording_menu, korvex::ui::cmd::kPlcConnection);
+            ASSERT_TRUE(wait_for([&] { return modal.Done(); }));
+        }
+    }
+    EXPECT_EQ(Exit(QStringLiteral("Projet")), 0);
 }
 
 }  // namespace
