@@ -107,8 +107,8 @@ TEST_F(Journey, RotationWithoutAFreeNameSaysSoAndShowsTheRecordingsOwnFile) {
 
     std::string told;
     modal.Then([&](QWidget* box) {
-        told = confirm_message(box).toStdString();
         SaveScreen("journey_rotation_no_free_name");
+        told = confirm_message(box).toStdString();
     });
     ClickMenu(QStringLiteral("Erfassung"), 32826);
     std::string recorded;
