@@ -195,6 +195,14 @@ bool write_file(const fs::path& path, const std::string& text) {
     return std::fclose(f) == 0 && written;
 }
 
+void open_driver_settings(QWidget* plc_connection, int row) {
+    auto* list = plc_connection->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), row);
+    click_at(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
+    click(button_by_id(plc_connection, 1016));
+}
+
 std::string older_signal_file() {
     std::string t = "SIGNAL V 1.2\r\n\r\nAS511.DRV\r\n\r\n\r\n\r\n\r\n1000000000\r\n";
     const char* signals[][2] = {{"E 1.3", "L"}, {"M 2.0", "L"}, {"MW 10", "W"}};

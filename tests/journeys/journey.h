@@ -62,6 +62,9 @@ QWidget* control(QWidget* window, int id);
 // The page of a tabbed sheet that holds control `id`, chosen by a click on
 // its tab (control ids repeat from page to page: the first page is taken).
 QWidget* show_page_with(QWidget* sheet, int id);
+// In the PLC connection's dialog: the driver in `row` of its list clicked,
+// then "Eigenschaften", which opens that driver's settings dialog.
+void open_driver_settings(QWidget* plc_connection, int row);
 // Picks entry `index` of a combo box as a person does: a click opens its
 // list, arrow keys and Return choose.
 void choose(QComboBox* combo, int index);

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -264,11 +263,7 @@ TEST_F(Journey, DriverDialogsSpeakTheProgramsLanguageWithMnemonicsAndHelpOnThePo
             QPointer<QWidget> driver_dialog;
             modal.Then([&, row](QWidget* dialog) {
                 driver_dialog = dialog;
-                auto* list = dialog->findChild<QTreeWidget*>();
-                ASSERT_NE(list, nullptr);
-                ASSERT_GT(list->topLevelItemCount(), row);
-                click_at(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
-                click(button_by_id(dialog, 1016));
+                open_driver_settings(dialog, row);
             });
             modal.Then([&, row](QWidget* setup) {
                 SaveScreen(std::string("journey_driver_dialog_") + l.code + (row == 0 ? "_s7" : "_s5"));

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -123,6 +124,28 @@ std::string file_text(const std::string& path) {
 }
 }  // namespace
 
+// The store `text` opened (another module's store on the same file beside
+// it), `look` run on it and y=2 written into "K": what the user was told
+// meanwhile.
+std::vector<std::string> open_look_and_write(const std::string& path, const std::string& text,
+                                             const std::function<void(Registry&)>& look) {
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<std::string> told;
+    platform::set_message_box_hook([&](const std::string& said, const std::string&, int, int) {
+        told.push_back(said);
+        return int(platform::kIdOk);
+    });
+    {
+        Registry r(path);
+        Registry other(path);
+        look(r);
+        EXPECT_TRUE(r.set_dword("K", "y", 2));
+        EXPECT_EQ(other.get_dword("K", "y"), 2u);
+    }
+    platform::set_message_box_hook(nullptr);
+    return told;
+}
+
 // A store an editor saved with another line end or a byte-order mark is
 // read; one that cannot be read is kept as a copy beside it, the user is
 // told once, and what is written next goes into a fresh store.
@@ -145,23 +168,12 @@ TEST(Registry, ForeignLineEndsAreReadAndAnUnreadableStoreIsKeptAndTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = make_test_dir() + "reg.txt";
-        std::ofstream(path, std::ios::binary) << c.text;
-        std::vector<std::string> told;
-        platform::set_message_box_hook([&](const std::string& text, const std::string&, int, int) {
-            told.push_back(text);
-            return int(platform::kIdOk);
-        });
-        {
-            Registry r(path);
-            // Another module's store on the same file tells nothing again.
-            Registry other(path);
+        // Another module's store on the same file tells nothing again.
+        const std::vector<std::string> told = open_look_and_write(path, c.text, [&](Registry& r) {
             if (c.readable && !c.text.empty()) {
                 EXPECT_EQ(r.get_dword("K", "x"), 0x1fu);
             }
-            EXPECT_TRUE(r.set_dword("K", "y", 2));
-            EXPECT_EQ(other.get_dword("K", "y"), 2u);
-        }
-        platform::set_message_box_hook(nullptr);
+        });
         Registry after(path);
         EXPECT_EQ(after.get_dword("K", "y"), 2u);
         EXPECT_EQ(after.get("K", "x").has_value(), c.readable && !c.text.empty()) << "nothing read from it is lost";
@@ -246,19 +258,10 @@ TEST(Registry, EditorsLineFormsAreReadAndALineNotUnderstoodIsKeptAndTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = make_test_dir() + "reg.txt";
-        std::ofstream(path, std::ios::binary) << c.text;
-        std::vector<std::string> told;
-        platform::set_message_box_hook([&](const std::string& text, const std::string&, int, int) {
-            told.push_back(text);
-            return int(platform::kIdOk);
-        });
-        {
-            Registry r(path);
+        const std::vector<std::string> told = open_look_and_write(path, c.text, [](Registry& r) {
             EXPECT_EQ(r.get_dword("K", "x"), 0x1fu);
             EXPECT_FALSE(r.get("A", "x").has_value()) << "a value of K filed under A";
-            EXPECT_TRUE(r.set_dword("K", "y", 2));
-        }
-        platform::set_message_box_hook(nullptr);
+        });
         Registry after(path);
         EXPECT_EQ(after.get_dword("A", "a"), 1u) << "lost at the write";
         EXPECT_EQ(after.get_dword("K", "x"), 0x1fu) << "lost at the write";

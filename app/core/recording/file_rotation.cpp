@@ -219,7 +219,11 @@ void file_rotation_init(SignalFileWriter* writer, FileRotationHooks hooks) {
 
 void file_rotation_free() { g_rot = RotationState{}; }
 
-int recording_open_new_file(int kind) { return g_rot.writer ? open_in_a_new_file(*g_rot.writer, kind) : 0; }
+int recording_open_new_file(int kind) {
+    if (!g_rot.writer) return 0;
+    g_rot.kept_file.clear();  // a new recording may change its files again
+    return open_in_a_new_file(*g_rot.writer, kind);
+}
 
 // ---- rotation -----------------------------------------------------------------------------
 

@@ -104,6 +104,10 @@ protected:
         last_time = std::max(last_time, t);
     }
 
+    // An address table, then `n` data entries of channels 1 and 2 in turn,
+    // 1 ms apart; the channel and time of each.
+    std::set<std::pair<int, int64_t>> record_two_channels(int n);
+
     std::vector<int> channels{1, 2};
     std::string dir, path;
     // Where a test steps in when the rotation names the next file.
@@ -118,6 +122,18 @@ protected:
 };
 
 std::vector<uint8_t> value(int channel, int i) { return bytes(200, uint8_t(channel * 50 + i)); }
+
+std::set<std::pair<int, int64_t>> FileRotationTest::record_two_channels(int n) {
+    add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
+    std::set<std::pair<int, int64_t>> sent;
+    for (int i = 0; i < n; ++i) {
+        const int ch = 1 + i % 2;
+        const SdrvTimestamp t = last_time + 10;
+        sent.insert({ch, t});
+        add(kEntryData, ch, t, value(ch, i));
+    }
+    return sent;
+}
 
 TEST_F(FileRotationTest, SizeLimitKeepsEveryFileBelowItAndTheFilesReadAsOneRecording) {
     g_file_split_mode = 2;
@@ -250,16 +266,11 @@ TEST_F(FileRotationTest, NoFreeNameForTheNextFileIsToldAndKeepsTheRecordingsOwnF
         };
         int stops = 0;
         writer->hooks().request_stop = [&stops] { ++stops; };
-        ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
+        // As a recording starts: the first case's file, kept to its stop,
+        // has the same name.
+        ASSERT_EQ(recording_open_new_file(kRecordingPermanent), 1);
         const std::string first = path;
-        add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
-        std::set<std::pair<int, int64_t>> sent;
-        for (int i = 0; i < 8000; ++i) {
-            const int ch = 1 + i % 2;
-            const SdrvTimestamp t = last_time + 10;
-            sent.insert({ch, t});
-            add(kEntryData, ch, t, value(ch, i));
-        }
+        const std::set<std::pair<int, int64_t>> sent = record_two_channels(8000);
         writer->recording_close(last_time);
         set_signal_file_seam = nullptr;
 
@@ -309,14 +320,7 @@ TEST_F(FileRotationTest, NextFileNeverReplacesAFileAnotherProgramCreatedMeanwhil
             std::ofstream(other, std::ios::binary) << other_content;
         };
         ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
-        add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
-        std::set<std::pair<int, int64_t>> sent;
-        for (int i = 0; i < 8000; ++i) {
-            const int ch = 1 + i % 2;
-            const SdrvTimestamp t = last_time + 10;
-            sent.insert({ch, t});
-            add(kEntryData, ch, t, value(ch, i));
-        }
+        const std::set<std::pair<int, int64_t>> sent = record_two_channels(8000);
         writer->recording_close(last_time);
         ASSERT_FALSE(other.empty()) << "the recording was never continued in a new file";
 
