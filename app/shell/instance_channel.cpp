@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +23,13 @@ namespace {
 // A closing instance may ask the user about unsaved work first.
 constexpr int kAnswerWaitMs = 10 * 60 * 1000;
 constexpr int kConnectWaitMs = 2000;
-// A running instance greets at once from its event loop; a socket that
+// A running instance greets at once from its event loop, and while one of
+// its answers is on the way it says so every few seconds; a socket that
 // stays silent longer belongs to no instance that could be told.
-constexpr int kGreetingWaitMs = 5000;
+constexpr int kSilenceMs = 5000;
+constexpr int kStillWorkingMs = 2000;
 constexpr char kGreeting[] = "korvex";
+constexpr char kStillWorking[] = "wait";
 
 QString own_socket_name() { return QString::number(qint64(::getpid())); }
 
@@ -35,12 +40,19 @@ bool read_line(QLocalSocket& socket, int wait_ms, QByteArray& line) {
     return true;
 }
 
-// Sends one request and waits for its answer line; empty when none came.
+// Sends one request and waits for its answer line; empty when none came,
+// or when the other side fell silent before its answer.
 QByteArray ask(QLocalSocket& socket, const QByteArray& request) {
     socket.write(request + '\n');
+    if (!socket.waitForBytesWritten(kConnectWaitMs)) return {};
+    QElapsedTimer waited;
+    waited.start();
     QByteArray answer;
-    if (!socket.waitForBytesWritten(kConnectWaitMs) || !read_line(socket, kAnswerWaitMs, answer)) return {};
-    return answer;
+    do {
+        if (!read_line(socket, kSilenceMs, answer)) return {};
+        if (answer != kStillWorking) return answer;
+    } while (waited.elapsed() < kAnswerWaitMs);
+    return {};
 }
 
 // Tells the first other instance not in `told` that greets; false when
@@ -57,13 +69,18 @@ bool stop_one_instance(const QDir& folder, std::set<QString>& told, StopOutcome&
             continue;
         }
         QByteArray greeting;
-        if (!read_line(socket, kGreetingWaitMs, greeting) || greeting != kGreeting) {
+        if (!read_line(socket, kSilenceMs, greeting) || greeting != kGreeting) {
             ++outcome.silent;
             continue;
         }
+        // A greeting alone makes no instance: one that then falls silent is
+        // skipped like a socket that never greeted, and the next one is told.
         const QByteArray stop = "command " + QByteArray::number(korvex::ui::cmd::kStopRecording);
-        ask(socket, stop);
-        const QByteArray closed = ask(socket, "close");
+        const QByteArray closed = ask(socket, stop).isEmpty() ? QByteArray() : ask(socket, "close");
+        if (closed.isEmpty()) {
+            ++outcome.silent;
+            continue;
+        }
         if (closed == "done")
             ++outcome.stopped;
         else
@@ -103,6 +120,17 @@ CInstanceServer::CInstanceServer(std::function<void(uint32_t)> command, std::fun
     : QObject(parent), server_(new QLocalServer(this)), command_(std::move(command)), close_(std::move(close)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, [this] { Serve(); });
+    auto* still_working = new QTimer(this);
+    connect(still_working, &QTimer::timeout, this, [this] { SayStillWorking(); });
+    still_working->start(kStillWorkingMs);
+}
+
+void CInstanceServer::SayStillWorking() {
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>())
+        if (socket == running_ || socket->canReadLine()) {
+            socket->write(QByteArray(kStillWorking) + '\n');
+            socket->flush();
+        }
 }
 
 CInstanceServer::~CInstanceServer() { server_->close(); }
@@ -143,7 +171,9 @@ void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
     }
     busy_ = true;
     while (socket && socket->canReadLine()) {
+        running_ = socket;
         const QByteArray answer = Run(socket->readLine().trimmed());
+        running_ = nullptr;
         if (!socket) break;  // the asker went while its request ran
         socket->write(answer);
         socket->flush();

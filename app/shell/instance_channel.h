@@ -22,8 +22,10 @@ std::string instance_folder(std::string* why = nullptr);
 // This instance's socket. A connection is greeted with "korvex" at once.
 // Requests are lines: "command 32805" stops the recording, "close" closes
 // the program; each is answered after it ran: "done", or "kept" when the
-// user kept the program open; anything else "refused". The socket goes away
-// when the program really closes.
+// user kept the program open; anything else "refused". Until then (a close
+// may ask the user first, a starting program holds requests) the instance
+// says "wait" every two seconds. The socket goes away when the program
+// really closes.
 class CInstanceServer : public QObject {
 public:
     // `close` answers whether the program closes.
@@ -47,7 +49,10 @@ private:
     void AnswerLater(const QPointer<QLocalSocket>& socket);
     void AnswerWaiting();
     QByteArray Run(const QByteArray& request);
+    void SayStillWorking();
     QLocalServer* server_;
+    // The socket whose request runs now.
+    QPointer<QLocalSocket> running_;
     std::function<void(uint32_t)> command_;
     std::function<bool()> close_;
     // While a request runs, others wait for it: two closes never ask at once.
@@ -60,11 +65,12 @@ private:
 struct StopOutcome {
     int stopped = 0;     // instances that closed
     int kept = 0;        // instances whose user kept them open
-    int silent = 0;      // sockets that did not greet in time, skipped
+    int silent = 0;      // sockets that did not greet or answer in time, skipped
     std::string error;   // the instance folder was refused
     bool AllStopped() const { return error.empty() && kept == 0 && silent == 0; }
 };
 
 // Up to five passes, each telling one other instance not told before
-// "command 32805" and then "close" and waiting for both answers.
+// "command 32805" and then "close" and waiting for both answers, as long as
+// the instance does not fall silent for five seconds.
 StopOutcome stop_other_instances(int passes = 5);

@@ -55,6 +55,10 @@ CS5SetupDlg::CS5SetupDlg(S5SetupLogic& logic, S5SetupLogic::DryRun try_register,
     auto* port_label = tagged(new QLabel(QStringLiteral("&Port:"), connection), kCtlPortLabel);
     port_label->setBuddy(port_);
     conn_layout->addRow(port_label, port_);
+    // A combo box keeps the right click to itself: its help is offered here.
+    port_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(port_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { offer_direct_help(port_, port_->mapToGlobal(at)); });
     top->addWidget(connection);
 
     cycle_exact_ = tagged(new QCheckBox(QStringLiteral("        ") + q(logic.text(kTextCycleExact)), this), kCtlCycleExact);
@@ -207,9 +211,12 @@ void CS5SetupDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CS5SetupDlg::contextMenuEvent(QContextMenuEvent* event) {
-    QWidget* under = childAt(event->pos());
+    offer_direct_help(childAt(event->pos()), event->globalPos());
+}
+
+void CS5SetupDlg::offer_direct_help(QWidget* under, const QPoint& global) {
     if (context_of(under) == 0) return;
     QMenu menu(this);
     QAction* help = menu.addAction(q(logic_.text(drv::s5::kTextDirectHelp)));
-    if (menu.exec(event->globalPos()) == help) direct_help(under);
+    if (menu.exec(global) == help) direct_help(under);
 }

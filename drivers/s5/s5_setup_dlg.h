@@ -33,6 +33,8 @@ public:
     int context_of(QWidget* widget) const;
     // "Direkthilfe" for the control under a widget; false when it has none.
     bool direct_help(QWidget* widget);
+    // The "Direkthilfe" menu at `global` for the control `under`, if it has help.
+    void offer_direct_help(QWidget* under, const QPoint& global);
 
     void accept() override;
 

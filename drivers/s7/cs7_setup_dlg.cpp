@@ -44,17 +44,26 @@ CS7SetupDlg::CS7SetupDlg(S7SetupModel& model, std::function<int(const BlConnecti
     auto* top = new QVBoxLayout(this);
 
     auto* conn = new QGridLayout;
-    auto label = [&](int id, int k) { return named(new QLabel(q(model_.text(k))), id); };
+    // A label's '&' marks the key that takes Alt to its field.
+    auto label = [&](int id, int k, QWidget* field) {
+        auto* l = named(new QLabel(q(model_.text(k))), id);
+        l->setBuddy(field);
+        return l;
+    };
     conn->addWidget(named(new QLabel("Name:"), 0), 0, 0);
     conn->addWidget(name_ = named(new QLineEdit, kCtlName), 0, 1);
-    conn->addWidget(label(kCtlStationLabel, 25), 1, 0);
-    conn->addWidget(station_ = named(new QLineEdit, kCtlStation), 1, 1);
-    conn->addWidget(label(kCtlSegmentLabel, 26), 2, 0);
-    conn->addWidget(segment_ = named(new QLineEdit, kCtlSegment), 2, 1);
-    conn->addWidget(label(kCtlSlotLabel, 27), 3, 0);
-    conn->addWidget(slot_ = named(new QLineEdit, kCtlSlot), 3, 1);
-    conn->addWidget(label(kCtlRackLabel, 28), 4, 0);
-    conn->addWidget(rack_ = named(new QLineEdit, kCtlRack), 4, 1);
+    station_ = named(new QLineEdit, kCtlStation);
+    segment_ = named(new QLineEdit, kCtlSegment);
+    slot_ = named(new QLineEdit, kCtlSlot);
+    rack_ = named(new QLineEdit, kCtlRack);
+    conn->addWidget(label(kCtlStationLabel, 25, station_), 1, 0);
+    conn->addWidget(station_, 1, 1);
+    conn->addWidget(label(kCtlSegmentLabel, 26, segment_), 2, 0);
+    conn->addWidget(segment_, 2, 1);
+    conn->addWidget(label(kCtlSlotLabel, 27, slot_), 3, 0);
+    conn->addWidget(slot_, 3, 1);
+    conn->addWidget(label(kCtlRackLabel, 28, rack_), 4, 0);
+    conn->addWidget(rack_, 4, 1);
     top->addLayout(conn);
 
     auto* timing = named(new QGroupBox(q(model_.text(37))), kCtlTimingGroup);
@@ -69,18 +78,21 @@ CS7SetupDlg::CS7SetupDlg(S7SetupModel& model, std::function<int(const BlConnecti
     sl->addWidget(continuous_ = named(new QRadioButton(q(model_.text(18))), kCtlContinuous));
     tl->addWidget(stamps);
     auto* il = new QGridLayout;
-    il->addWidget(label(kCtlIntervalLabel, 19), 0, 0);
-    il->addWidget(interval_ = named(new QComboBox, kCtlInterval), 0, 1);
+    interval_ = named(new QComboBox, kCtlInterval);
+    il->addWidget(label(kCtlIntervalLabel, 19, interval_), 0, 0);
+    il->addWidget(interval_, 0, 1);
     for (const IntervalChoice& c : interval_choices()) interval_->addItem(c.text);
     tl->addLayout(il);
     top->addWidget(timing);
 
     auto* symbols = named(new QGroupBox(q(model_.text(38))), kCtlSymbolGroup);
     auto* yl = new QGridLayout(symbols);
-    yl->addWidget(label(kCtlProjectPathLabel, 44), 0, 0);
-    yl->addWidget(project_ = named(new QLineEdit, kCtlProjectPath), 0, 1, 1, 2);
-    yl->addWidget(label(kCtlSymbolSetLabel, 45), 1, 0);
-    yl->addWidget(symbol_set_ = named(new QLineEdit, kCtlSymbolSet), 1, 1, 1, 2);
+    project_ = named(new QLineEdit, kCtlProjectPath);
+    symbol_set_ = named(new QLineEdit, kCtlSymbolSet);
+    yl->addWidget(label(kCtlProjectPathLabel, 44, project_), 0, 0);
+    yl->addWidget(project_, 0, 1, 1, 2);
+    yl->addWidget(label(kCtlSymbolSetLabel, 45, symbol_set_), 1, 0);
+    yl->addWidget(symbol_set_, 1, 1, 1, 2);
     project_->setReadOnly(true);
     symbol_set_->setReadOnly(true);
     yl->addWidget(add_ = named(new QPushButton, kCtlAddSymbols), 2, 1);

@@ -139,6 +139,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Signaldatei %s konnte nicht abgeschlossen werden. Sie bleibt mit ihrer Reservedatei (.tmp) erhalten und wird beim nächsten Öffnen vervollständigt; geben Sie dafür Speicherplatz frei.",
         "The signal file %s could not be finished. It is kept with its reserve file (.tmp) and is completed when it is next opened; free some disk space for that.",
         "Le fichier de signaux %s n'a pas pu être terminé. Il est conservé avec son fichier de réserve (.tmp) et sera complété à sa prochaine ouverture ; libérez de l'espace disque pour cela."}},
+    {0x2010FF1Bu, "s", {
+        "Im Verzeichnis %s wurde kein freier Name für die nächste Signaldatei der Aufzeichnung gefunden. Die Aufzeichnung wird beendet.",
+        "No free name for the recording's next signal file was found in the folder %s. The recording is stopped.",
+        "Aucun nom libre n'a été trouvé dans le dossier %s pour le prochain fichier de signaux de l'enregistrement. L'enregistrement est arrêté."}},
 
     // Timed recording.
     {0x2010FF04u, "", {

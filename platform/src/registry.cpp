@@ -8,7 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <system_error>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/message_box.h"
@@ -26,11 +30,13 @@ namespace {
 
 constexpr const char* kMagic = "KORVEX-REGISTRY 1";
 
+// A leading blank is encoded too: the reader takes blanks before a line
+// for an editor's indent.
 std::string encode(const std::string& s) {
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned char c : s) {
-        if (c < 0x20 || c == '%' || c == '=' || c == '[' || c == ']' || c == 0x7f) {
+        if (c < 0x20 || c == '%' || c == '=' || c == '[' || c == ']' || c == 0x7f || (out.empty() && c == ' ')) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -74,6 +80,40 @@ bool read_heading(const std::string& text, size_t& body) {
     if (end == std::string::npos) end = text.size();
     while (end > start && (text[end - 1] == '\r' || text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
     return text.compare(start, end - start, kMagic) == 0;
+}
+
+// "name=dword:...", "name=str:..." or "name=bin:..."; nothing when the line
+// is none of them.
+std::optional<std::pair<std::string, RegValue>> parse_value_line(const std::string& line) {
+    const auto eq = line.find('=');
+    std::string name;
+    if (eq == std::string::npos || !decode(line.substr(0, eq), name)) return std::nullopt;
+    std::string rest = line.substr(eq + 1);
+    RegValue v;
+    if (rest.rfind("str:", 0) == 0) {
+        v.type = RegType::string;
+        if (!decode(rest.substr(4), v.string)) return std::nullopt;
+        return std::pair{name, v};
+    }
+    // Blanks after a number are no part of it.
+    rest.erase(rest.find_last_not_of(" \t") + 1);
+    if (rest.rfind("dword:", 0) == 0) {
+        char* end = nullptr;
+        v.type = RegType::dword;
+        v.dword = uint32_t(std::strtoul(rest.c_str() + 6, &end, 16));
+        if (rest.size() == 6 || *end) return std::nullopt;
+        return std::pair{name, v};
+    }
+    if (rest.rfind("bin:", 0) != 0) return std::nullopt;
+    v.type = RegType::binary;
+    const std::string hex = rest.substr(4);
+    if (hex.size() % 2) return std::nullopt;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = hexval(hex[i]), lo = hexval(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        v.binary.push_back(uint8_t(hi * 16 + lo));
+    }
+    return std::pair{name, v};
 }
 
 std::string default_path() {
@@ -132,64 +172,56 @@ void Registry::load_locked() {
     stamp_ = Stamp{int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size), int64_t(st.st_ino)};
     std::string text;
     if (!read_whole_file(path_, text)) {
-        keep_unreadable_locked(nullptr);
+        keep_unreadable_locked(nullptr, false);
         return;
     }
     size_t body = 0;
     if (!read_heading(text, body)) {
         // Not ours, or damaged: start empty rather than half-read, once the
         // old content is safe.
-        if (!text.empty()) keep_unreadable_locked(&text);
+        if (!text.empty()) keep_unreadable_locked(&text, false);
         return;
     }
+    // Editors leave CR CR LF line ends, indented lines and blanks after a
+    // heading: none of them is data. A line that is still not understood
+    // would be gone at the next write, so the store is kept beside first.
     std::istringstream in(text.substr(body));
     std::string line;
     Key* current = nullptr;
+    int line_number = 1, not_understood = 0;
+    auto trim_end = [](std::string& t, const char* chars) {
+        t.erase(t.find_last_not_of(chars) + 1);
+    };
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        ++line_number;
+        trim_end(line, "\r");
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            trim_end(line, " \t");
             std::string key;
-            if (decode(line.substr(1, line.size() - 2), key)) current = &keys_[key];
-            else current = nullptr;
+            current = nullptr;
+            if (line.size() >= 2 && line.back() == ']' && decode(line.substr(1, line.size() - 2), key))
+                current = &keys_[key];
+            else if (!not_understood++)
+                first_not_understood_ = line_number;
             continue;
         }
-        auto eq = line.find('=');
-        if (!current || eq == std::string::npos) continue;
-        std::string name;
-        if (!decode(line.substr(0, eq), name)) continue;
-        std::string rest = line.substr(eq + 1);
-        RegValue v;
-        if (rest.rfind("dword:", 0) == 0) {
-            v.type = RegType::dword;
-            v.dword = uint32_t(std::strtoul(rest.c_str() + 6, nullptr, 16));
-        } else if (rest.rfind("str:", 0) == 0) {
-            v.type = RegType::string;
-            if (!decode(rest.substr(4), v.string)) continue;
-        } else if (rest.rfind("bin:", 0) == 0) {
-            v.type = RegType::binary;
-            std::string hex = rest.substr(4);
-            if (hex.size() % 2) continue;
-            bool ok = true;
-            for (size_t i = 0; i < hex.size(); i += 2) {
-                int hi = hexval(hex[i]), lo = hexval(hex[i + 1]);
-                if (hi < 0 || lo < 0) {
-                    ok = false;
-                    break;
-                }
-                v.binary.push_back(uint8_t(hi * 16 + lo));
-            }
-            if (!ok) continue;
-        } else {
+        std::optional<std::pair<std::string, RegValue>> value;
+        if (current) value = parse_value_line(line);
+        if (!value) {
+            if (!not_understood++) first_not_understood_ = line_number;
             continue;
         }
-        (*current)[name] = std::move(v);
+        (*current)[value->first] = std::move(value->second);
     }
+    if (not_understood) keep_unreadable_locked(&text, true);
 }
 
 // Keeps the unreadable store as a copy beside it, unless an equal copy is
 // there already (every module of the process, and every later start, finds
 // the same file), and notes what to tell the user.
-void Registry::keep_unreadable_locked(const std::string* text) {
+void Registry::keep_unreadable_locked(const std::string* text, bool partly) {
     std::string copy;
     bool kept = false;
     if (text) {
@@ -206,7 +238,12 @@ void Registry::keep_unreadable_locked(const std::string* text) {
     }
     read_only_ = !kept;
     char buf[2048];
-    if (kept)
+    if (kept && partly)
+        std::snprintf(buf, sizeof buf,
+                      "Zeile %d des Einstellungsspeichers\n%s\nkann nicht gelesen werden. Der Speicher wurde als\n%s\n"
+                      "aufbewahrt; das Programm arbeitet mit den lesbaren Einstellungen weiter.",
+                      first_not_understood_, path_.c_str(), copy.c_str());
+    else if (kept)
         std::snprintf(buf, sizeof buf,
                       "Der Einstellungsspeicher\n%s\nkann nicht gelesen werden. Er wurde als\n%s\naufbewahrt; "
                       "das Programm arbeitet mit leeren Einstellungen weiter.",
@@ -263,6 +300,11 @@ bool Registry::save_locked() {
             }
             out += "\n";
         }
+    }
+    // A store named into a folder that does not exist yet gets its folder.
+    if (const auto slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(path_.substr(0, slash), ec);
     }
     bool ok = write_file_atomic(path_, out.data(), out.size());
     struct stat st;

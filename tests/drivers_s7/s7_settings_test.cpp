@@ -210,6 +210,6 @@ TEST(S7SetupModel, RefusalsOfOk) {
 TEST(S7Strings, LanguagesFallBackToGerman) {
     EXPECT_EQ(s7_text(kLanguageOffsetEnglish, 5), "Demo - Driver\nSimulates a acquisition.");
     EXPECT_EQ(s7_text(kLanguageOffsetFrench, 13), "Note");
-    EXPECT_EQ(s7_text(kLanguageOffsetEnglish, 32), "Ungültige Stationsadresse");
+    EXPECT_EQ(s7_text(kLanguageOffsetEnglish, 32), "Invalid station address");
     EXPECT_EQ(s7_string(47), nullptr);
 }

@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTreeWidget>
 
 #include "journey.h"
 #include "shell/main_frame.h"
@@ -144,11 +143,7 @@ TEST_F(Journey, HelpKeyOpensEachLanguagesPageAtTheWindowsSection) {
             modal.Then([&, row](QWidget* dialog) {
                 driver_dialog = dialog;
                 expect_help(dialog, l.program_page, "0x20094");
-                auto* list = dialog->findChild<QTreeWidget*>();
-                ASSERT_NE(list, nullptr);
-                ASSERT_GT(list->topLevelItemCount(), row);
-                click_at(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
-                click(button_by_id(dialog, 1016));
+                open_driver_settings(dialog, row);
             });
             modal.Then([&, row](QWidget* setup) {
                 expect_help(setup, l.driver_page, "");

@@ -199,6 +199,35 @@ bool write_file(const fs::path& path, const std::string& text) {
     return std::fclose(f) == 0 && written;
 }
 
+void open_driver_settings(QWidget* plc_connection, int row) {
+    auto* list = plc_connection->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), row);
+    click_at(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
+    click(button_by_id(plc_connection, 1016));
+}
+
+std::string older_signal_file() {
+    std::string t = "SIGNAL V 1.2\r\n\r\nAS511.DRV\r\n\r\n\r\n\r\n\r\n1000000000\r\n";
+    const char* signals[][2] = {{"E 1.3", "L"}, {"M 2.0", "L"}, {"MW 10", "W"}};
+    for (const auto& s : signals) {
+        std::string line(40, ' ');
+        line.replace(0, std::string(s[0]).size(), s[0]);
+        line[32] = s[1][0];  // the type letter
+        line[33] = 'X';      // no trigger condition
+        t += line + "\r\n";
+    }
+    t += "\xFF\r\n";
+    const int32_t times[] = {1000, 1100, 1200};
+    for (int i = 0; i < 3; ++i) {
+        // Bit byte, padding, the word, the time in ms and the trigger byte.
+        const char sample[] = {char(i & 3), 0, char(10 * i), 0, char(times[i]), char(times[i] >> 8), 0, 0,
+                               char(i == 1), 0, 0, 0};
+        t.append(sample, sizeof sample);
+    }
+    return t;
+}
+
 void check(QAbstractButton* b) {
     if (b && !b->isChecked()) click(b);
 }

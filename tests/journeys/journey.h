@@ -66,6 +66,9 @@ QWidget* control(QWidget* window, int id);
 // The page of a tabbed sheet that holds control `id`, chosen by a click on
 // its tab (control ids repeat from page to page: the first page is taken).
 QWidget* show_page_with(QWidget* sheet, int id);
+// In the PLC connection's dialog: the driver in `row` of its list clicked,
+// then "Eigenschaften", which opens that driver's settings dialog.
+void open_driver_settings(QWidget* plc_connection, int row);
 // Picks entry `index` of a combo box as a person does: a click opens its
 // list, arrow keys and Return choose.
 void choose(QComboBox* combo, int index);
@@ -82,6 +85,9 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 // Writes `text` as the whole file at `path`, its folder made first; false
 // when it could not be written.
 bool write_file(const std::filesystem::path& path, const std::string& text);
+// The bytes of a "SIGNAL V 1.2" file of the AS511 family: a word and two
+// bits, three samples 100 ms apart, the second with its trigger byte set.
+std::string older_signal_file();
 
 // `korvex -stop` started from another shell, in the journey's environment.
 void start_stop(QProcess& stopper);

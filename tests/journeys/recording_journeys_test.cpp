@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <QWidget>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,30 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace kc = korvex::core;
 
-// A "SIGNAL V 1.2" file of the AS511 family: a word and two bits, three
-// samples 100 ms apart, the second with its trigger byte set.
-std::vector<char> older_signal_file() {
-    std::string t = "SIGNAL V 1.2\r\n\r\nAS511.DRV\r\n\r\n\r\n\r\n\r\n1000000000\r\n";
-    const char* signals[][2] = {{"E 1.3", "L"}, {"M 2.0", "L"}, {"MW 10", "W"}};
-    for (const auto& s : signals) {
-        std::string line(40, ' ');
-        line.replace(0, std::string(s[0]).size(), s[0]);
-        line[32] = s[1][0];  // the type letter
-        line[33] = 'X';      // no trigger condition
-        t += line + "\r\n";
-    }
-    t += "\xFF\r\n";
-    std::vector<char> f(t.begin(), t.end());
-    const int32_t times[] = {1000, 1100, 1200};
-    for (int i = 0; i < 3; ++i) {
-        // Bit byte, padding, the word, the time in ms and the trigger byte.
-        const char sample[] = {char(i & 3), 0, char(10 * i), 0, char(times[i]), char(times[i] >> 8), 0, 0,
-                               char(i == 1), 0, 0, 0};
-        f.insert(f.end(), std::begin(sample), std::end(sample));
-    }
-    return f;
-}
-
 // A recording was just stopped, so its file is shown: an older signal file
 // opened now converts after the user's OK, as with every window closed,
 // and shows in a window of its own.
@@ -50,10 +25,7 @@ TEST_F(Journey, OlderSignalFileConvertsWhileTheStoppedRecordingShows) {
     ASSERT_GE(kc::signal_slot_find(recorded, nullptr), 0) << "the stopped recording is not shown";
 
     const std::string older = (Home() / "presse.sps").string();
-    {
-        const std::vector<char> bytes = older_signal_file();
-        std::ofstream(older, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
+    ASSERT_TRUE(write_file(older, older_signal_file()));
     // The question whether to convert is answered OK; a message after it
     // (that the conversion failed) would fail the journey.
     std::string asked;

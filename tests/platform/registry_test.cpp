@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -123,6 +124,28 @@ std::string file_text(const std::string& path) {
 }
 }  // namespace
 
+// The store `text` opened (another module's store on the same file beside
+// it), `look` run on it and y=2 written into "K": what the user was told
+// meanwhile.
+std::vector<std::string> open_look_and_write(const std::string& path, const std::string& text,
+                                             const std::function<void(Registry&)>& look) {
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<std::string> told;
+    platform::set_message_box_hook([&](const std::string& said, const std::string&, int, int) {
+        told.push_back(said);
+        return int(platform::kIdOk);
+    });
+    {
+        Registry r(path);
+        Registry other(path);
+        look(r);
+        EXPECT_TRUE(r.set_dword("K", "y", 2));
+        EXPECT_EQ(other.get_dword("K", "y"), 2u);
+    }
+    platform::set_message_box_hook(nullptr);
+    return told;
+}
+
 // A store an editor saved with another line end or a byte-order mark is
 // read; one that cannot be read is kept as a copy beside it, the user is
 // told once, and what is written next goes into a fresh store.
@@ -145,23 +168,12 @@ TEST(Registry, ForeignLineEndsAreReadAndAnUnreadableStoreIsKeptAndTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = make_test_dir() + "reg.txt";
-        std::ofstream(path, std::ios::binary) << c.text;
-        std::vector<std::string> told;
-        platform::set_message_box_hook([&](const std::string& text, const std::string&, int, int) {
-            told.push_back(text);
-            return int(platform::kIdOk);
-        });
-        {
-            Registry r(path);
-            // Another module's store on the same file tells nothing again.
-            Registry other(path);
+        // Another module's store on the same file tells nothing again.
+        const std::vector<std::string> told = open_look_and_write(path, c.text, [&](Registry& r) {
             if (c.readable && !c.text.empty()) {
                 EXPECT_EQ(r.get_dword("K", "x"), 0x1fu);
             }
-            EXPECT_TRUE(r.set_dword("K", "y", 2));
-            EXPECT_EQ(other.get_dword("K", "y"), 2u);
-        }
-        platform::set_message_box_hook(nullptr);
+        });
         Registry after(path);
         EXPECT_EQ(after.get_dword("K", "y"), 2u);
         EXPECT_EQ(after.get("K", "x").has_value(), c.readable && !c.text.empty()) << "nothing read from it is lost";
@@ -221,4 +233,60 @@ TEST(Registry, AStoreThatCannotBeOpenedIsNotOverwritten) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The line forms an editor leaves: CR CR LF line ends, blanks after a
+// heading's "]", indented lines, blanks after a number. Each is read as the
+// value it holds, under its own key. A line still not understood would be
+// gone at the next write: the store is kept beside first and the user told,
+// and every value that was understood stays.
+TEST(Registry, EditorsLineFormsAreReadAndALineNotUnderstoodIsKeptAndTold) {
+    const struct Case {
+        const char* name;
+        std::string text;
+        bool told;
+    } cases[] = {
+        {"CR CR LF", "KORVEX-REGISTRY 1\r\r\n[A]\r\r\na=dword:1\r\r\n[K]\r\r\nx=dword:1f\r\r\n", false},
+        {"blank after a heading", "KORVEX-REGISTRY 1\n[A]\na=dword:1\n[K] \t\nx=dword:1f\n", false},
+        {"indented lines", "KORVEX-REGISTRY 1\n  [A]\n\ta=dword:1\n[K]\n    x=dword:1f\n", false},
+        {"blanks after numbers", "KORVEX-REGISTRY 1\n[A]\na=dword:1 \n[K]\nx=dword:1f\t\nb=bin:0a0b  \n", false},
+        {"blank lines", "KORVEX-REGISTRY 1\n\n[A]\n   \na=dword:1\n\r\n[K]\nx=dword:1f\n", false},
+        {"a line not understood", "KORVEX-REGISTRY 1\n[A]\na=dword:1\n[K]\nx=dword:1f\nnot a value\n", true},
+        {"a value before any key", "KORVEX-REGISTRY 1\nz=dword:5\n[A]\na=dword:1\n[K]\nx=dword:1f\n", true},
+        {"a heading cut", "KORVEX-REGISTRY 1\n[A]\na=dword:1\n[K\n[K]\nx=dword:1f\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make_test_dir() + "reg.txt";
+        const std::vector<std::string> told = open_look_and_write(path, c.text, [](Registry& r) {
+            EXPECT_EQ(r.get_dword("K", "x"), 0x1fu);
+            EXPECT_FALSE(r.get("A", "x").has_value()) << "a value of K filed under A";
+        });
+        Registry after(path);
+        EXPECT_EQ(after.get_dword("A", "a"), 1u) << "lost at the write";
+        EXPECT_EQ(after.get_dword("K", "x"), 0x1fu) << "lost at the write";
+        EXPECT_EQ(after.get_dword("K", "y"), 2u);
+        const std::string copy = path + ".unreadable";
+        if (!c.told) {
+            EXPECT_TRUE(told.empty()) << told.front();
+            EXPECT_FALSE(std::ifstream(copy).good());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(copy), std::string::npos) << told[0];
+        EXPECT_EQ(file_text(copy), c.text) << "kept byte for byte";
+    }
+}
+
+// KORVEX_REGISTRY may name a store in a folder that does not exist yet:
+// the first write makes the folder, and a name with leading blanks comes
+// back as it was written.
+TEST(Registry, AStoreInANewFolderIsMadeWithItsFolderAtTheFirstWrite) {
+    const std::string path = make_test_dir() + "new/folder/reg.txt";
+    {
+        Registry r(path);
+        EXPECT_TRUE(r.set_dword(kKey, "  indented", 7));
+    }
+    Registry after(path);
+    EXPECT_EQ(after.get_dword(kKey, "  indented"), 7u);
 }

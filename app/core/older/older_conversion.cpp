@@ -17,6 +17,7 @@
 #include "core/config/language_library.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
+#include "core/config/config_chunk.h"
 #include "core/config/project_config.h"
 #include "core/config/project_file.h"
 #include "core/acquisition/runtime_api.h"
@@ -396,15 +397,50 @@ int replay_old_signal_file(const OldSignalFile& f) {
     return replay_old_signal_file_at(f, modified);
 }
 
+namespace {
+
+// The drivers loaded before a conversion go while it runs: the converted
+// file lists the driver of its own signals alone, and no conversion's
+// driver stays behind to be listed by a later recording. A conversion that
+// fails gives back the drivers and the configuration it found.
+class DriversSetAside {
+public:
+    DriversSetAside() : chunk_(serialize_live_configuration(-1)) {
+        blob_ = collect_driver_configuration(&length_);
+        unload_all();
+    }
+    ~DriversSetAside() { runtime_free(blob_); }
+    DriversSetAside(const DriversSetAside&) = delete;
+    DriversSetAside& operator=(const DriversSetAside&) = delete;
+
+    void give_back() {
+        unload_all();
+        if (blob_) apply_driver_configuration(blob_, length_);
+        if (!chunk_.empty()) deserialize_live_configuration(chunk_.data(), chunk_.size(), -1);
+    }
+
+private:
+    static void unload_all() { g_quellix_api.unload_all_softdriver(g_installed_driver_total, g_installed_drivers); }
+    std::vector<uint8_t> chunk_;
+    uint8_t* blob_ = nullptr;
+    uint32_t length_ = 0;
+};
+
+}  // namespace
+
 int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) {
     // A stored file on show does not stand in the way, as for any new recording.
     const uint8_t state_before = g_recording_state;
     if (!runtime_bound() || !g_project_config || !g_signal_writer ||
         (state_before != kStateIdle && state_before != kStateShowingStoredFile))
         return kOldNoRecording;
+    DriversSetAside set_aside;
     SoftDriverSlot* driver = nullptr;
     const int channel = load_driver_for_family(f.driver_name, {}, 0, &driver);
-    if (channel < 0) return kOldNoDriver;
+    if (channel < 0) {
+        set_aside.give_back();
+        return kOldNoDriver;
+    }
     ProjectConfigRecord& live = *g_project_config->live();
     acq_lock_values();
     old_signals_into_record(f, live, driver);
@@ -428,6 +464,7 @@ int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) 
     driver->takes_part = 1;
     if (recording_open(kRecordingPermanent) != 1) {
         driver->takes_part = 0;
+        set_aside.give_back();
         display_message(kMsgOldRecordingNotStarted, 0, 0);
         return kOldNoRecording;
     }

@@ -44,6 +44,9 @@ struct RotationState {
     uint64_t tick = 0;
     int64_t last_listing = INT64_MIN;
     FileIndexView view;
+    // The file that found no free name for its successor: the recording
+    // goes on in it until the stop it asked for.
+    std::string kept_file;
 };
 
 RotationState g_rot;
@@ -149,45 +152,59 @@ void with_file_hooks_only(SignalFileWriter& w, Fn&& fn) {
     h.restart_time_base = std::move(restart);
 }
 
+void report_no_free_name(const std::string& file) {
+    if (g_rot.hooks.report_no_free_name) g_rot.hooks.report_no_free_name(path_directory_part(file));
+}
+
 // Closes the current file with its closing records, merges its reserve and
 // opens the next one in the same folder with the same start date.
 int change_file(SdrvTimestamp time, bool end_channels, int next_state) {
     SignalFileWriter& w = *g_rot.writer;
     const std::string finished = w.current_file();
-    if (w.is_recording()) {
-        const SignalFileDate date = w.directory().start_date;
-        if (end_channels) {
-            for (int c : recorded_channels()) {
-                RecordHeader h;
-                h.time = time;
-                h.channel = uint8_t(c);
-                h.type = kRecEndOfChannel;
-                w.write_data_record(h, nullptr);
-            }
-        }
-        with_file_hooks_only(w, [&] { w.recording_close(time); });
-        if (!g_signal_file_comment.empty() && fs::exists(finished))
-            signal_file_write_comment(finished, g_signal_file_comment);
-        g_rot.view = FileIndexView{};
-
-        std::string next = finished;
-        take_free_signal_file_name(next);
-        set_signal_file(next);
-        int opened = 0;
-        with_file_hooks_only(w, [&] { opened = open_in_a_new_file(w, next_state); });
-        if (!opened) {
-            // Going on without a file would drop every further entry unseen:
-            // the finished file is whole, so tell the user as the switch to
-            // the reserve does and stop the recording.
-            auto& h = w.hooks();
-            if (h.show_error) h.show_error(0, kTextDiskFull);
-            if (h.request_stop) h.request_stop();
-            return 0;
-        }
-        w.recording_set_start_date(date);
-        return 1;
+    if (!w.is_recording() || finished == g_rot.kept_file) return 0;
+    // The next name is found before this file is finished: without one the
+    // recording stays in this file until its stop, and nothing is dropped.
+    std::string next = finished;
+    if (!take_free_signal_file_name(next)) {
+        g_rot.kept_file = finished;
+        report_no_free_name(finished);
+        if (w.hooks().request_stop) w.hooks().request_stop();
+        return 0;
     }
-    return 0;
+    const SignalFileDate date = w.directory().start_date;
+    if (end_channels) {
+        for (int c : recorded_channels()) {
+            RecordHeader h;
+            h.time = time;
+            h.channel = uint8_t(c);
+            h.type = kRecEndOfChannel;
+            w.write_data_record(h, nullptr);
+        }
+    }
+    with_file_hooks_only(w, [&] { w.recording_close(time); });
+    if (!g_signal_file_comment.empty() && fs::exists(finished))
+        signal_file_write_comment(finished, g_signal_file_comment);
+    g_rot.view = FileIndexView{};
+
+    set_signal_file(next);
+    int opened = 0;
+    with_file_hooks_only(w, [&] { opened = open_in_a_new_file(w, next_state); });
+    if (!opened) {
+        // Going on without a file would drop every further entry unseen:
+        // the finished file is whole, so the user is told why and the
+        // recording stops. The stop shows the finished file, never a name
+        // that was only tried.
+        set_signal_file(finished);
+        auto& h = w.hooks();
+        if (w.name_taken())
+            report_no_free_name(finished);
+        else if (h.show_error)
+            h.show_error(0, kTextDiskFull);
+        if (h.request_stop) h.request_stop();
+        return 0;
+    }
+    w.recording_set_start_date(date);
+    return 1;
 }
 
 }  // namespace
@@ -202,7 +219,11 @@ void file_rotation_init(SignalFileWriter* writer, FileRotationHooks hooks) {
 
 void file_rotation_free() { g_rot = RotationState{}; }
 
-int recording_open_new_file(int kind) { return g_rot.writer ? open_in_a_new_file(*g_rot.writer, kind) : 0; }
+int recording_open_new_file(int kind) {
+    if (!g_rot.writer) return 0;
+    g_rot.kept_file.clear();  // a new recording may change its files again
+    return open_in_a_new_file(*g_rot.writer, kind);
+}
 
 // ---- rotation -----------------------------------------------------------------------------
 

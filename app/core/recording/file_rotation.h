@@ -45,6 +45,9 @@ struct FileRotationHooks {
     std::function<std::vector<int>()> active_channels;          // the writer's when empty
     std::function<void()> watchdog_trigger;                     // hardware watchdog pulse
     std::function<void()> watchdog_read_status;
+    // Tells the user that `folder` holds no free name for the recording's
+    // next file; must not block.
+    std::function<void(const std::string& folder)> report_no_free_name;
 };
 
 // Binds the housekeeping to the project's writer; the interval base and the

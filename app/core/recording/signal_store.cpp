@@ -158,6 +158,9 @@ bool signal_store_init() {
     FileRotationHooks rh;
     rh.watchdog_trigger = [] { watchdog_trigger(); };
     rh.watchdog_read_status = [] { watchdog_read_status(); };
+    rh.report_no_free_name = [](const std::string& folder) {
+        messages().post([folder] { display_message(kMsgNoFreeSignalFileName, intptr_t(folder.c_str()), 0); });
+    };
     file_rotation_init(g_signal_writer, rh);
     if (!cache_init(g_signal_writer, ch)) {
         signal_store_deinit();

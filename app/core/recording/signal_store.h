@@ -28,6 +28,8 @@ void signal_store_set_frame_hooks(WriterFrameHooks hooks);
 // The recording file could not be finished (its closing or the merge of its
 // reserve file was refused); inserted value: the signal file's name.
 inline constexpr unsigned kMsgRecordingNotFinished = 0x2010FF1A;
+// No free name for the recording's next file; inserted value: the folder.
+inline constexpr unsigned kMsgNoFreeSignalFileName = 0x2010FF1B;
 
 // The writer of the project's recording; null outside init..deinit.
 extern SignalFileWriter* g_signal_writer;

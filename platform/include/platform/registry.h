@@ -6,6 +6,8 @@
 // atomically. A store file that cannot be read is kept as a copy beside it
 // ("<file>.unreadable", "<file>.unreadable-2", ...) and the user is told,
 // before anything is written over it; without the copy nothing is written.
+// So is a store with a line that is not understood, whose other values are
+// read.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -68,7 +70,8 @@ private:
     bool save_locked();
     void load_locked();
     void refresh_locked();  // re-reads when another module or process saved
-    void keep_unreadable_locked(const std::string* text);
+    // `partly`: the store was read but for lines not understood.
+    void keep_unreadable_locked(const std::string* text, bool partly);
 
 
     std::mutex m_;
@@ -76,6 +79,7 @@ private:
     std::map<std::string, Key, NoCase> keys_;
     bool read_only_ = false;  // an unreadable store that could not be kept
     std::string notice_;      // to tell the user once the lock is released
+    int first_not_understood_ = 0;  // line number
     struct Stamp {
         int64_t mtime_ns = -1, size = -1, inode = -1;
         bool operator==(const Stamp&) const = default;

@@ -79,6 +79,7 @@ protected:
         };
         fh.watchdog_trigger = [] {};
         fh.watchdog_read_status = [] {};
+        fh.report_no_free_name = [this](const std::string& folder) { no_free_name.push_back(folder); };
         file_rotation_init(writer.get(), fh);
         g_file_split_mode = 1;
         g_recording_mode = 1;
@@ -103,10 +104,15 @@ protected:
         last_time = std::max(last_time, t);
     }
 
+    // An address table, then `n` data entries of channels 1 and 2 in turn,
+    // 1 ms apart; the channel and time of each.
+    std::set<std::pair<int, int64_t>> record_two_channels(int n);
+
     std::vector<int> channels{1, 2};
     std::string dir, path;
     // Where a test steps in when the rotation names the next file.
     std::function<void(const std::string&)> set_signal_file_seam;
+    std::vector<std::string> no_free_name;  // folders told of
     std::unique_ptr<SignalFileWriter> writer;
     int64_t now_ns = 0;
     uint64_t tick = 0;
@@ -116,6 +122,18 @@ protected:
 };
 
 std::vector<uint8_t> value(int channel, int i) { return bytes(200, uint8_t(channel * 50 + i)); }
+
+std::set<std::pair<int, int64_t>> FileRotationTest::record_two_channels(int n) {
+    add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
+    std::set<std::pair<int, int64_t>> sent;
+    for (int i = 0; i < n; ++i) {
+        const int ch = 1 + i % 2;
+        const SdrvTimestamp t = last_time + 10;
+        sent.insert({ch, t});
+        add(kEntryData, ch, t, value(ch, i));
+    }
+    return sent;
+}
 
 TEST_F(FileRotationTest, SizeLimitKeepsEveryFileBelowItAndTheFilesReadAsOneRecording) {
     g_file_split_mode = 2;
@@ -218,6 +236,66 @@ TEST_F(FileRotationTest, NextFileThatCannotBeCreatedIsToldAndStopsTheRecording) 
     EXPECT_EQ(data, sent - 1);
 }
 
+// Every name the next file could take belongs to another program's file
+// (or its name is taken before the file is made): the user is told which
+// folder has no free name and the recording is asked to stop. The stop
+// finds the recording's own file as the current one, never a name that
+// was only tried; the other files stay as they were and no entry is lost.
+TEST_F(FileRotationTest, NoFreeNameForTheNextFileIsToldAndKeepsTheRecordingsOwnFile) {
+    for (const bool taken_meanwhile : {false, true}) {
+        SCOPED_TRACE(taken_meanwhile ? "taken between choice and creation" : "taken before");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        path = dir + "/0000-first.sps";
+        no_free_name.clear();
+        g_file_split_mode = 2;
+        g_file_split_size = 1 << 20;
+        std::map<std::string, std::string> others;
+        auto take = [&](const std::string& name) {
+            others[name] = "another program's " + name;
+            std::ofstream(name, std::ios::binary) << others[name];
+        };
+        for (int second = 1; second < 21 && !taken_meanwhile; ++second) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/2025-05-04 03.%.2d.%.2d.sps", 2 + second / 60, second % 60);
+            take(dir + name);
+        }
+        // Whatever the recording chooses, another program takes first.
+        set_signal_file_seam = [&](const std::string& n) {
+            if (taken_meanwhile && n != dir + "/0000-first.sps" && !others.count(n)) take(n);
+            path = n;
+        };
+        int stops = 0;
+        writer->hooks().request_stop = [&stops] { ++stops; };
+        // As a recording starts: the first case's file, kept to its stop,
+        // has the same name.
+        ASSERT_EQ(recording_open_new_file(kRecordingPermanent), 1);
+        const std::string first = path;
+        const std::set<std::pair<int, int64_t>> sent = record_two_channels(8000);
+        writer->recording_close(last_time);
+        set_signal_file_seam = nullptr;
+
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(no_free_name, std::vector<std::string>{dir + "/"});
+        EXPECT_EQ(path, first) << "the stop would show a name that was only tried";
+        for (const auto& [name, content] : others) {
+            std::ifstream in(name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name;
+        }
+        SignalFileReader r;
+        ASSERT_EQ(r.open(first), SfResult::kOk);
+        std::vector<Rec> recs;
+        ASSERT_EQ(read_data_records(r, recs), SfResult::kOk);
+        std::set<std::pair<int, int64_t>> seen;
+        for (const Rec& x : recs)
+            if (x.h.type == kEntryData && sent.count({x.h.channel, x.h.time})) seen.insert({x.h.channel, x.h.time});
+        if (!taken_meanwhile) {
+            EXPECT_EQ(seen, sent) << "the recording stays in its file until the stop";
+        } else {
+            EXPECT_FALSE(seen.empty());
+        }
+    }
+}
+
 // Another program recording into the same folder creates, between the
 // choice of the next file's name and its creation, the file of that name
 // or its reserve. The recording goes on in a file of its own; the other
@@ -242,14 +320,7 @@ TEST_F(FileRotationTest, NextFileNeverReplacesAFileAnotherProgramCreatedMeanwhil
             std::ofstream(other, std::ios::binary) << other_content;
         };
         ASSERT_EQ(writer->recording_open(kRecordingPermanent), 1);
-        add(kEntryAddressTable, 1, 5, std::vector<uint8_t>(12, 0));
-        std::set<std::pair<int, int64_t>> sent;
-        for (int i = 0; i < 8000; ++i) {
-            const int ch = 1 + i % 2;
-            const SdrvTimestamp t = last_time + 10;
-            sent.insert({ch, t});
-            add(kEntryData, ch, t, value(ch, i));
-        }
+        const std::set<std::pair<int, int64_t>> sent = record_two_channels(8000);
         writer->recording_close(last_time);
         ASSERT_FALSE(other.empty()) << "the recording was never continued in a new file";
 
