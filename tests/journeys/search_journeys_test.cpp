@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "journey.h"
+#include "shell/main_frame.h"
 
 namespace journey {
 namespace {
