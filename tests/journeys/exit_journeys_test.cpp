@@ -51,10 +51,10 @@ constexpr int kRounds = 36;
 // "Beenden", "-stop" from another shell and the frame's close button, after
 // a recording that the end stops (the project then asks to be saved: "Ja",
 // "Nein", or "Abbrechen" and the program ended again with "Nein") or after
-// none. Every end takes the recording's threads, the windows, the frame and
-// the instance channel down before the application object goes, and the
-// next start finds nothing of the one before; the process's own end comes
-// after the last round.
+// none. Each round must end with exit code 0 and leave nothing the next
+// start trips over; under the sanitizers a thread, window or timer of one
+// round that outlives its application object shows, and the process's own
+// end comes after the last round.
 TEST_F(Journey, ProgramEndsCleanlyEveryWayOverAndOver) {
     MakeDemoProject();
     ASSERT_FALSE(HasFatalFailure());
