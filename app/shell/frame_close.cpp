@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/acquisition/acquisition.h"
 #include "core/config/program_settings.h"
@@ -144,6 +145,11 @@ bool CMainFrame::CloseProjectOrFiles() {
 int CMainFrame::OnQueryEndSession() { return CloseAllWindows(); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (close_held_) {
+        close_asked_ = true;
+        event->ignore();
+        return;
+    }
     if (!OnClose()) {
         event->ignore();
         return;
@@ -151,4 +157,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     // The program ends with its frame, whatever other window still shows.
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+
+void CMainFrame::ReleaseClose() {
+    close_held_ = false;
+    if (std::exchange(close_asked_, false)) QTimer::singleShot(0, this, [this] { close(); });
 }

@@ -128,6 +128,7 @@ bool CKorvexApp::InitInstance() {
     frame_ = std::make_unique<CMainFrame>(commands_);
     if (!frame_->Create()) return false;
     take_frame_commands(*frame_, commands_, false);
+    frame_->HoldClose();
     frame_->Bridge().SetPopupUpdate([this](ku::menus::MenuHandle popup) { UpdateRecentFileMenus(popup); });
     if (on_frame_created) on_frame_created(*frame_);
     placement_ = std::make_unique<CFramePlacement>(*frame_);
@@ -157,6 +158,7 @@ bool CKorvexApp::InitInstance() {
     commands_.StartIdleUpdates(frame_.get());
     open_start_file(options, platform::program_dir(), [this](uint32_t command) { SendCommand(command); });
     instance_server_->Release();
+    frame_->ReleaseClose();
     return true;
 }
 

@@ -224,6 +224,11 @@ public:
     int64_t start_time = 0;
     int live_display = 0;
     int close_allowed = 1;
+    // A close asked for while the program starts waits for the start's end
+    // (ReleaseClose): the start would go on over a frame already gone, and
+    // the end it asks for would come before the loop it ends runs.
+    void HoldClose() { close_held_ = true; }
+    void ReleaseClose();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -256,6 +261,7 @@ private:
     int64_t NowMs() const;
 
     korvex::ui::CommandRegistry& commands_;
+    bool close_held_ = false, close_asked_ = false;
     korvex::ui::menus::BCMenu menu_;
     korvex::ui::menus::MenuBridge bridge_;
     QMdiArea* mdi_;
