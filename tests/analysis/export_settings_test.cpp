@@ -126,7 +126,9 @@ TEST_F(ExportSettings, WritersKeepTheOtherBits) {
 // A store that cannot be saved: each writer still sets what its dialog
 // shows, so the export runs with it, and says that the store failed.
 TEST_F(ExportSettings, WriterWhoseStoreCannotBeSavedSetsWhatItsDialogShows) {
-    platform::Registry reg((dir_ / "missing" / "registry.txt").string());
+    // The store's replacement file cannot be made: a folder holds its name.
+    std::filesystem::create_directories(dir_ / ("registry.txt.new." + std::to_string(::getpid())) / "kept");
+    platform::Registry reg((dir_ / "registry.txt").string());
     EXPECT_FALSE(StoreExportTextSettings(reg, kExportComma, true, 0.5f, 0));
     EXPECT_FALSE(StoreExportHtmlSettings(reg, kExportOwnWindow, 3, 2, "neu"));
     EXPECT_FALSE(StoreExportPictureSettings(reg, kExportGif));

@@ -1,5 +1,6 @@
 // Journeys of projects and their recordings: a project made in the wizard
 // records both simulated drivers, and a recording is opened by its name.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "../shell/signal_file_maker.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "journey.h"
+#include "shell/main_frame.h"
 
 namespace journey {
 namespace {

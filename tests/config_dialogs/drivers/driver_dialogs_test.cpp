@@ -420,7 +420,9 @@ TEST_F(DriverDialogsTest, OkStoresTheDriversInTheRegistry) {
 
 // A store that cannot be saved is reported as such.
 TEST_F(DriverDialogsTest, UnwritableRegistryIsReported) {
-    platform::Registry unwritable((dir_ / "no such folder" / "registry").string());
+    // The store's replacement file cannot be made: a folder holds its name.
+    std::filesystem::create_directories(dir_ / ("unwritable.new." + std::to_string(::getpid())) / "kept");
+    platform::Registry unwritable((dir_ / "unwritable").string());
     EXPECT_FALSE(core::store_driver_registry_settings(unwritable));  // also "Driversize" 0 alone
     DriverLoader loader(NameStyle::Dashed);
     ASSERT_NE(LoadFixture(loader), nullptr);
