@@ -54,18 +54,6 @@ WindowPicture with_cursor_aside(QMdiSubWindow* window) {
     return read_window(window);
 }
 
-// A free bar from `from` to `to`: Ctrl+Y at the cursor, then a drag.
-void make_bar(QMdiSubWindow* window, int from, int to, int y) {
-    click_in_window(window, QPoint(from, y));
-    press_key(Qt::Key_Y, Qt::ControlModifier);
-    const auto [target, at] = content_at(window, QPoint(from, y));
-    const QPoint offset = at - QPoint(from, y);
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
-    for (int x = from + 4; x <= to; x += 4) QTest::mouseMove(target, QPoint(x, y) + offset);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(to, y) + offset);
-}
-
 // The notes the marker search lists for the active window.
 std::vector<std::string> listed_markers(ModalAnswers& modal, const std::function<void()>& open_search) {
     std::vector<std::string> listed;
@@ -109,7 +97,7 @@ TEST_F(Journey, EndAsksAboutAModifiedFileAfterTheModifiedProject) {
     });
     click_in_window(window, QPoint(shown.area_left + width / 3, y));
     ASSERT_TRUE(modal.Done()) << "no note to write";
-    make_bar(window, shown.area_left + width / 2, shown.area_left + width * 3 / 4, y);
+    make_bar(window, QPoint(shown.area_left + width / 2, y), QPoint(shown.area_left + width * 3 / 4, y));
     const std::vector<int> lines = bar_lines(with_cursor_aside(window));
     SaveScreen("journey_marker_and_bar_before_the_end");
     ASSERT_EQ(lines.size(), 2u) << "the bar was not made; lines at " << ::testing::PrintToString(lines);

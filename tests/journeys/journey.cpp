@@ -304,6 +304,13 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
     QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, to_at);
 }
 
+void make_bar(QMdiSubWindow* window, QPoint from, QPoint to) {
+    click_in_window(window, from);
+    press_key(Qt::Key_Y, Qt::ControlModifier);
+    const auto [target, at] = content_at(window, from);
+    drag(target, at, target, target->mapFrom(window->widget(), to));
+}
+
 // ---- modal windows ---------------------------------------------------------------
 
 ModalAnswers::ModalAnswers() : timer_(std::make_unique<QTimer>()) {

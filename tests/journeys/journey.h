@@ -82,6 +82,9 @@ QString confirm_message(QWidget* box);
 void choose_language(QWidget* sheet, const QString& page, const QString& language);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
+// Ctrl+Y at `from` in a window's traces makes a bar at the cursor; a drag
+// from there to `to` (window coordinates) lays it out.
+void make_bar(QMdiSubWindow* window, QPoint from, QPoint to);
 // Writes `text` as the whole file at `path`, its folder made first; false
 // when it could not be written.
 bool write_file(const std::filesystem::path& path, const std::string& text);

@@ -457,14 +457,9 @@ TEST_F(Journey, ClickBesideANarrowBarsEdgeSetsTheCursor) {
     const int width = shown.area_right - shown.area_left;
     ASSERT_GT(width, 300);
     const int y = shown.area_bottom * 2 / 3, from = shown.area_left + width / 2, to = from + 12;
-    click_in_window(window, QPoint(from, y));
-    press_key(Qt::Key_Y, Qt::ControlModifier);
+    make_bar(window, QPoint(from, y), QPoint(to, y));
     const auto [target, at] = content_at(window, QPoint(from, y));
     const QPoint offset = at - QPoint(from, y);
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
-    for (int x = from + 2; x <= to; x += 2) QTest::mouseMove(target, QPoint(x, y) + offset);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(to, y) + offset);
     const WindowPicture made = read_window(window);
     SaveScreen("journey_narrow_bar_made");
     ASSERT_FALSE(made.names.empty());
