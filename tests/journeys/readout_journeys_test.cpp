@@ -411,7 +411,8 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
              for (int i = 0; i < set->row_count && first_bit < 0; ++i)
                  if (set->rows[i].record && (set->rows[i].type & kRowTypeBit)) first_bit = i;
              ASSERT_GE(first_bit, 0) << "no bit row";
-             const StoredValue* now = value_in_force(values_of(set->rows[first_bit]), t);
+             const std::vector<StoredValue> values = values_of(set->rows[first_bit]);
+             const StoredValue* now = value_in_force(values, t);
              auto* field = qobject_cast<QLineEdit*>(control(dialog, 1061));
              ASSERT_NE(field, nullptr);
              click(field);
