@@ -468,5 +468,46 @@ TEST_F(Journey, WindowsOfARecordingReopenedAndThreeImportsChosenByKeyboard) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// The recording closed, three tables imported, then the recording opened
+// again through "Signaldatei öffnen" after them: chosen in the "Fenster"
+// menu after each table, it shows its own names and draws anew at a new
+// time base; tiled, a click into each window keeps every window's names.
+TEST_F(Journey, ARecordingOpenedAfterThreeImportsShowsItsOwnNames) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }));
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                      {"erste.csv", "zweite.csv", "dritte.csv"});
+    OpenSignalFile(recording);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 4u; })) << SignalWindows().size() << " windows";
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    for (const std::string& table : tables) {
+        choose(shown_window(SignalWindows(), table));
+        expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen in the window menu");
+        choose(shown);
+        SaveScreen("journey_opened_after_imports");
+        expect_own_names(shown, recording, "opened after the imports, chosen in the window menu");
+    }
+    expect_click_and_time_base(shown, recording, "opened after the imports, a new time base");
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    for (const std::string& file : {tables[2], tables[1], tables[0], recording}) {
+        QMdiSubWindow* w = shown_window(SignalWindows(), file);
+        ASSERT_NE(w, nullptr);
+        const WindowPicture p = read_window(w);
+        click_in_window(w, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+        SaveScreen("journey_opened_after_imports_tiled");
+        expect_own_names(shown_window(SignalWindows(), recording), recording, "tiled, clicked into each");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "tiled, clicked into each");
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace window_switch
 }  // namespace journey
