@@ -383,9 +383,10 @@ TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
 // tables imported over it. Each window chosen by keyboard in the "Fenster"
 // menu (its digit) shows its own names; the recording's window shows values
 // at a click and draws anew at a new time base. Tiled, a click into each
-// window keeps every window's own names. Ended with the project saved, the
-// next day's start reopens all four windows, and the recording's window,
-// chosen and maximised, shows its own names and draws to the end.
+// window keeps every window's own names. Ended with the project saved and
+// the last table maximised, the next day's start reopens all four windows,
+// and the recording's window, chosen and maximised, shows its own names and
+// draws to the end.
 TEST_F(Journey, WindowsOfARecordingReopenedAndThreeImportsChosenByKeyboard) {
     const fs::path note = Home() / "files.txt";
     const auto by_keyboard = [this](QMdiSubWindow* window) {
@@ -436,7 +437,9 @@ TEST_F(Journey, WindowsOfARecordingReopenedAndThreeImportsChosenByKeyboard) {
             for (const std::string& table : tables)
                 expect_own_names(shown_window(SignalWindows(), table), table, "tiled, clicked into each");
         }
+        // Left with the last table's window maximised in front.
         by_keyboard(shown_window(SignalWindows(), tables[2]));
+        shown_window(SignalWindows(), tables[2])->showMaximized();
         modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
         ASSERT_EQ(Exit(), 0);
         EXPECT_TRUE(NextDay()) << "the next day failed";
