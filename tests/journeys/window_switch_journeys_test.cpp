@@ -380,7 +380,8 @@ TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
 }
 
 // The recording opened again from the recent-file list and maximised; three
-// tables imported over it. Each window chosen by keyboard in the "Fenster"
+// tables imported over it and tiled at once, then the recording maximised
+// again. Each window chosen by keyboard in the "Fenster"
 // menu (its digit) shows its own names; the recording's window shows values
 // at a click and draws anew at a new time base. Tiled, a click into each
 // window keeps every window's own names. Ended with the project saved and
@@ -399,6 +400,13 @@ TEST_F(Journey, WindowsOfARecordingReopenedAndThreeImportsChosenByKeyboard) {
             // An open menu takes the keys itself: its digit chooses the item.
             QTest::keyClick(popup, Qt::Key(Qt::Key_1 + int(item - 0xFF00)));
         });
+        // A window brought to the front maximised draws after its new
+        // layout; a person sees the end of that, not its first frame. One
+        // that stays blank fails the checks that follow.
+        wait_for([&] {
+            const WindowPicture p = read_window(window);
+            return !p.names.empty() && p.traces.size() >= p.names.size();
+        }, 3000);
     };
     if (Day() == 1) {
         const std::string recording = MakeRecording(2);
@@ -416,8 +424,17 @@ TEST_F(Journey, WindowsOfARecordingReopenedAndThreeImportsChosenByKeyboard) {
                           {"erste.csv", "zweite.csv", "dritte.csv"});
         ASSERT_EQ(SignalWindows().size(), 4u);
         std::ofstream(note) << recording << '\n' << tables[0] << '\n' << tables[1] << '\n' << tables[2];
+        // Tiled at once from the last import's maximised window: each its own names.
+        ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+        SaveScreen("journey_keyboard_tiled_after_imports");
+        expect_own_names(shown, recording, "tiled after imports over a maximised window");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "tiled after imports over a maximised window");
+        shown->showMaximized();
+        wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
         for (const std::string& table : tables) {
             by_keyboard(shown_window(SignalWindows(), table));
+            SaveScreen("journey_keyboard_table");
             expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen by keyboard");
             by_keyboard(shown);
             SaveScreen("journey_keyboard_recording");
