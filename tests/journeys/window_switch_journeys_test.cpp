@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <algorithm>
@@ -149,11 +151,12 @@ void expect_front_file(QMdiSubWindow* window, const std::string& front, bool bar
                                              << p.names.front().first;
 }
 
-// Two tables imported through "Signaldatei", each into a window of its
-// own; the signal files made.
-std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import) {
+// Tables imported through "Signaldatei", each into a window of its own;
+// the signal files made.
+std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import,
+                                       const std::vector<const char*>& names = {"erste.csv", "zweite.csv"}) {
     std::vector<std::string> tables;
-    for (const char* name : {"erste.csv", "zweite.csv"}) {
+    for (const char* name : names) {
         const std::string csv = (home / name).string();
         write_table(csv);
         modal.Then([csv](QWidget* dialog) {
@@ -182,6 +185,49 @@ void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& c
     ASSERT_GE(at, 0);
     click_item(0xFF00 + uint32_t(at));
     ASSERT_TRUE(wait_for([&] { return area->currentSubWindow() == window; }, 5000));
+}
+
+// The traces reach the right edge of the view, or the file's end where the
+// view goes past it: a click there shows no later time than a click at the
+// last column with ink.
+void expect_traces_to_the_end(QMdiSubWindow* shown, const char* when) {
+    auto* cursor_time = qobject_cast<QLineEdit*>(control(shown, 1050));
+    ASSERT_NE(cursor_time, nullptr) << when;
+    const WindowPicture p = read_window(shown);
+    int last = 0;
+    for (int x = p.area_left; x < p.area_right; ++x)
+        for (const auto& [top, bottom] : p.traces)
+            for (int y = top; y <= bottom; ++y)
+                if (std::max({qRed(p.image.pixel(x, y)), qGreen(p.image.pixel(x, y)), qBlue(p.image.pixel(x, y))}) < 110)
+                    last = x;
+    click_in_window(shown, QPoint(p.area_right - 2, p.area_bottom / 2));
+    const int64_t end_clicked = clock_ms(cursor_time->text());
+    click_in_window(shown, QPoint(last, p.area_bottom / 2));
+    const int64_t last_drawn = clock_ms(cursor_time->text());
+    EXPECT_GE(last_drawn + 50, end_clicked) << when << ": traces end at x " << last << " of " << p.area_left << ".."
+                                            << p.area_right << ": at " << last_drawn << " ms of the day, the view at "
+                                            << end_clicked;
+}
+
+// A click into the middle of the traces shows a value beside every name;
+// a finer time base then draws the view anew, beside the same names.
+void expect_click_and_time_base(QMdiSubWindow* shown, const std::string& file, const char* when) {
+    WindowPicture p = read_window(shown);
+    click_in_window(shown, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+    p = read_window(shown);
+    EXPECT_EQ(p.values.size(), p.names.size()) << when << ": values at y " << ::testing::PrintToString(p.values);
+    const QImage before = p.image.copy(p.area_left, 0, p.area_right - p.area_left, p.area_bottom);
+    // The time base kept from an earlier day may be 1 ms already.
+    auto* time_base = qobject_cast<QLineEdit*>(control(shown, 1059));
+    ASSERT_NE(time_base, nullptr) << when;
+    type_into(time_base, time_base->text() == QStringLiteral("1") ? QStringLiteral("2") : QStringLiteral("1"));
+    type_into(control(shown, 1064), QStringLiteral("ms"));
+    click(time_base);
+    press_key(Qt::Key_Return);
+    p = read_window(shown);
+    EXPECT_NE(p.image.copy(p.area_left, 0, p.area_right - p.area_left, p.area_bottom), before)
+        << when << ": a new time base left the traces as they were";
+    expect_own_names(shown, file, when);
 }
 
 using namespace window_switch;
@@ -323,33 +369,162 @@ TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
     choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
     SaveScreen("journey_restart_recording");
     expect_own_names(shown, recording, "after a restart");
-    // The traces reach the right edge of the view, or the file's end where
-    // the view goes past it: a click there shows no later time than a click
-    // at the last column with ink.
-    auto* cursor_time = qobject_cast<QLineEdit*>(control(shown, 1050));
-    ASSERT_NE(cursor_time, nullptr);
-    const auto expect_traces_to_the_end = [&](const char* when) {
-        const WindowPicture p = read_window(shown);
-        int last = 0;
-        for (int x = p.area_left; x < p.area_right; ++x)
-            for (const auto& [top, bottom] : p.traces)
-                for (int y = top; y <= bottom; ++y)
-                    if (std::max({qRed(p.image.pixel(x, y)), qGreen(p.image.pixel(x, y)), qBlue(p.image.pixel(x, y))}) < 110)
-                        last = x;
-        click_in_window(shown, QPoint(p.area_right - 2, p.area_bottom / 2));
-        const int64_t end_clicked = clock_ms(cursor_time->text());
-        click_in_window(shown, QPoint(last, p.area_bottom / 2));
-        const int64_t last_drawn = clock_ms(cursor_time->text());
-        EXPECT_GE(last_drawn + 50, end_clicked) << when << ": traces end at x " << last << " of " << p.area_left << ".."
-                                                << p.area_right << ": at " << last_drawn << " ms of the day, the view at "
-                                                << end_clicked;
-    };
-    expect_traces_to_the_end("after a restart");
+    expect_traces_to_the_end(shown, "after a restart");
     shown->showMaximized();
     wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
     SaveScreen("journey_restart_recording_maximised");
     expect_own_names(shown, recording, "maximised after a restart");
-    expect_traces_to_the_end("maximised after a restart");
+    expect_traces_to_the_end(shown, "maximised after a restart");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The recording opened again from the recent-file list and maximised; three
+// tables imported over it and tiled at once, then the recording maximised
+// again. Each window chosen by keyboard in the "Fenster"
+// menu (its digit) shows its own names; the recording's window shows values
+// at a click and draws anew at a new time base. Tiled, a click into each
+// window keeps every window's own names. Ended with the project saved and
+// the last table maximised, the next day's start reopens all four windows,
+// and the recording's window, chosen and maximised, shows its own names and
+// draws to the end.
+TEST_F(Journey, WindowsOfARecordingReopenedAndThreeImportsChosenByKeyboard) {
+    const fs::path note = Home() / "files.txt";
+    const auto by_keyboard = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) {
+            QMenu* popup = MenuBarPopup(QStringLiteral("Fenster"));
+            ASSERT_NE(popup, nullptr);
+            QMenuBar* bar = Frame()->menuBar();
+            click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+            ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+            // An open menu takes the keys itself: its digit chooses the item.
+            QTest::keyClick(popup, Qt::Key(Qt::Key_1 + int(item - 0xFF00)));
+        });
+        // A window brought to the front maximised draws after its new
+        // layout; a person sees the end of that, not its first frame. One
+        // that stays blank fails the checks that follow.
+        wait_for([&] {
+            const WindowPicture p = read_window(window);
+            return !p.names.empty() && p.traces.size() >= p.names.size();
+        }, 3000);
+    };
+    if (Day() == 1) {
+        const std::string recording = MakeRecording(2);
+        ASSERT_FALSE(recording.empty());
+        ClickMenu(QStringLiteral("Signaldatei"), 32806);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }));
+        ClickMenu(QStringLiteral("Signaldatei"), 57616);
+        ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), recording) != nullptr; }))
+            << "the recent list did not open " << recording;
+        QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+        shown->showMaximized();
+        wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
+        const std::vector<std::string> tables =
+            import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                          {"erste.csv", "zweite.csv", "dritte.csv"});
+        ASSERT_EQ(SignalWindows().size(), 4u);
+        std::ofstream(note) << recording << '\n' << tables[0] << '\n' << tables[1] << '\n' << tables[2];
+        // Tiled at once from the last import's maximised window: each its own names.
+        ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+        SaveScreen("journey_keyboard_tiled_after_imports");
+        expect_own_names(shown, recording, "tiled after imports over a maximised window");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "tiled after imports over a maximised window");
+        shown->showMaximized();
+        wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
+        for (const std::string& table : tables) {
+            by_keyboard(shown_window(SignalWindows(), table));
+            SaveScreen("journey_keyboard_table");
+            expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen by keyboard");
+            by_keyboard(shown);
+            SaveScreen("journey_keyboard_recording");
+            expect_own_names(shown, recording, "the recording chosen by keyboard");
+        }
+        expect_click_and_time_base(shown, recording, "a new time base after the switch");
+        SaveScreen("journey_keyboard_time_base");
+
+        ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+        for (const std::string& file : {recording, tables[0], tables[1], tables[2]}) {
+            QMdiSubWindow* w = shown_window(SignalWindows(), file);
+            ASSERT_NE(w, nullptr);
+            const WindowPicture p = read_window(w);
+            click_in_window(w, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+            SaveScreen("journey_tiled_clicked");
+            expect_own_names(shown_window(SignalWindows(), recording), recording, "tiled, clicked into each");
+            for (const std::string& table : tables)
+                expect_own_names(shown_window(SignalWindows(), table), table, "tiled, clicked into each");
+        }
+        // Left with the last table's window maximised in front.
+        by_keyboard(shown_window(SignalWindows(), tables[2]));
+        shown_window(SignalWindows(), tables[2])->showMaximized();
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    const std::vector<std::string> files = read_lines(note.string());
+    ASSERT_EQ(files.size(), 4u);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 4u; }, 10000)) << SignalWindows().size() << " windows";
+    SaveScreen("journey_keyboard_restart");
+    for (const std::string& file : files) expect_own_names(shown_window(SignalWindows(), file), file, "after a restart");
+    QMdiSubWindow* shown = shown_window(SignalWindows(), files[0]);
+    by_keyboard(shown);
+    shown->showMaximized();
+    wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
+    SaveScreen("journey_keyboard_restart_maximised");
+    expect_own_names(shown, files[0], "chosen and maximised after a restart");
+    expect_traces_to_the_end(shown, "chosen and maximised after a restart");
+    expect_click_and_time_base(shown, files[0], "a new time base after a restart");
+    // Maximised, each window in turn and back to the recording, twice.
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 1; i <= files.size(); ++i) {
+            const std::string& file = files[i % files.size()];
+            by_keyboard(shown_window(SignalWindows(), file));
+            SaveScreen("journey_keyboard_restart_window_" + std::to_string(i % files.size()));
+            expect_own_names(shown_window(SignalWindows(), file), file, "maximised, chosen after a restart");
+        }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The recording closed, three tables imported, then the recording opened
+// again through "Signaldatei öffnen" after them: chosen in the "Fenster"
+// menu after each table, it shows its own names and draws anew at a new
+// time base; tiled, a click into each window keeps every window's names.
+TEST_F(Journey, ARecordingOpenedAfterThreeImportsShowsItsOwnNames) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }));
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                      {"erste.csv", "zweite.csv", "dritte.csv"});
+    OpenSignalFile(recording);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 4u; })) << SignalWindows().size() << " windows";
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    for (const std::string& table : tables) {
+        choose(shown_window(SignalWindows(), table));
+        expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen in the window menu");
+        choose(shown);
+        SaveScreen("journey_opened_after_imports");
+        expect_own_names(shown, recording, "opened after the imports, chosen in the window menu");
+    }
+    expect_click_and_time_base(shown, recording, "opened after the imports, a new time base");
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    for (const std::string& file : {tables[2], tables[1], tables[0], recording}) {
+        QMdiSubWindow* w = shown_window(SignalWindows(), file);
+        ASSERT_NE(w, nullptr);
+        const WindowPicture p = read_window(w);
+        click_in_window(w, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+        SaveScreen("journey_opened_after_imports_tiled");
+        expect_own_names(shown_window(SignalWindows(), recording), recording, "tiled, clicked into each");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "tiled, clicked into each");
+    }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
