@@ -65,6 +65,8 @@ TEST_F(Journey, FailedOpenLeavesTheStatusBarReady) {
     }
     EXPECT_TRUE(SignalWindows().empty());
     EXPECT_EQ(Exit(), 0);
+    // Not signal files on purpose: the suite's check of the files left behind is not to count them.
+    for (const char* name : {"short.sps", "notes.sps"}) fs::remove(Projects() / name);
 }
 
 // How the program is told its language, and what it then says where.
@@ -152,6 +154,7 @@ TEST_F(Journey, FileDialogShowsSizesAndDatesInTheProgramsLanguage) {
         EXPECT_EQ(dates.join(" | ").toStdString(), (l.changed + " | " + l.changed).toStdString());
     }
     EXPECT_EQ(Exit("Projet"), 0);
+    fs::remove_all(folder);  // not signal files: kept out of the suite's check of the files left behind
 }
 
 // Whether `inner` shows whole inside `outer`'s width.
