@@ -46,7 +46,7 @@ CS5SetupDlg::CS5SetupDlg(S5SetupLogic& logic, S5SetupLogic::DryRun try_register,
 
     auto* name_row = new QFormLayout;
     name_ = tagged(new QLineEdit(this), kCtlName);
-    name_row->addRow(QStringLiteral("Name:"), name_);
+    name_row->addRow(q(logic.text(kTextName)), name_);
     top->addLayout(name_row);
 
     auto* connection = tagged(new QGroupBox(q(logic.text(kTextConnection)), this), 1030);

@@ -35,6 +35,7 @@ constexpr Entry kTexts[] = {
     {kTextChange, "\xC3\x84ndern...", "Change...", "Modifier..."},
     {kTextLoadSymbolFile, "Symboldatei laden", "Load symbol file", "Charger le fichier de symboles"},
     {kTextConnection, "Verbindung", "Connection", "Connexion"},
+    {kTextName, "Name:", "Name:", "Nom :"},
 };
 
 }  // namespace

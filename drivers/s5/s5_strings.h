@@ -25,6 +25,7 @@ enum S5TextId : int {
     kTextChange = 32,
     kTextLoadSymbolFile = 33,
     kTextConnection = 34,  // within the language's own block
+    kTextName = 35,
 };
 
 inline constexpr int kLanguageOffsetGerman = 0;

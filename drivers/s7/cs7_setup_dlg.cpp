@@ -50,7 +50,7 @@ CS7SetupDlg::CS7SetupDlg(S7SetupModel& model, std::function<int(const BlConnecti
         l->setBuddy(field);
         return l;
     };
-    conn->addWidget(named(new QLabel("Name:"), 0), 0, 0);
+    conn->addWidget(named(new QLabel(q(model_.text(34))), 0), 0, 0);
     conn->addWidget(name_ = named(new QLineEdit, kCtlName), 0, 1);
     station_ = named(new QLineEdit, kCtlStation);
     segment_ = named(new QLineEdit, kCtlSegment);

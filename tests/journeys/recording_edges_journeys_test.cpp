@@ -235,7 +235,7 @@ void cancel_driver_setup(QWidget* setup) {
 struct DialogLanguage {
     const char* code;
     QString options_menu, options_page, pick, recording_menu;
-    QString station, project_path, direct_help;
+    QString station, project_path, direct_help, name;
 };
 
 // The drivers' settings dialogs from the PLC connection's list, in each
@@ -247,10 +247,10 @@ TEST_F(Journey, DriverDialogsSpeakTheProgramsLanguageWithMnemonicsAndHelpOnThePo
     MakeDemoProject();
     ASSERT_FALSE(HasFatalFailure());
     const DialogLanguage languages[] = {
-        {"de", "", "", "", "Erfassung", "S&tationsadresse:", "Projektpfad:", "Direkthilfe"},
-        {"en", "Optionen", "Sprache", "English", "Recording", "S&tation address:", "Project path:", "What's This?"},
+        {"de", "", "", "", "Erfassung", "S&tationsadresse:", "Projektpfad:", "Direkthilfe", "Name:"},
+        {"en", "Optionen", "Sprache", "English", "Recording", "S&tation address:", "Project path:", "What's This?", "Name:"},
         {"fr", "Options", "Language", "Fran", "Acquisition", "Adresse de la s&tation :", "Chemin du projet :",
-         "Aide directe"},
+         "Aide directe", "Nom :"},
     };
     for (const DialogLanguage& l : languages) {
         SCOPED_TRACE(l.code);
@@ -269,6 +269,10 @@ TEST_F(Journey, DriverDialogsSpeakTheProgramsLanguageWithMnemonicsAndHelpOnThePo
                 SaveScreen(std::string("journey_driver_dialog_") + l.code + (row == 0 ? "_s7" : "_s5"));
                 const QStringList literal = labels_showing_ampersands(setup);
                 EXPECT_TRUE(literal.isEmpty()) << "labels show a literal '&': " << literal.join(" | ").toStdString();
+                QStringList shown;
+                for (QLabel* label : setup->findChildren<QLabel*>())
+                    if (label->isVisible()) shown << label->text();
+                EXPECT_TRUE(shown.contains(l.name)) << "no name label in: " << shown.join(" | ").toStdString();
                 if (row == 0) {
                     auto* station = setup->findChild<QLabel*>(QStringLiteral("1021"));
                     auto* path = setup->findChild<QLabel*>(QStringLiteral("1032"));
