@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -44,8 +45,14 @@ TEST_F(Journey, CloseWhileTheProgramStartsEndsItOnceStarted) {
 enum class End { kBeenden, kStopFromAnotherShell, kCloseButton };
 constexpr End kEnds[] = {End::kBeenden, End::kStopFromAnotherShell, End::kCloseButton};
 constexpr int kAnswers[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
-// Every end with every answer, after a recording and without one, twice.
-constexpr int kRounds = 36;
+// Every end with every answer, after a recording and without one, twice;
+// KORVEX_END_ROUNDS asks for more (CI's AddressSanitizer run ends the
+// program a few hundred times this way).
+int end_rounds() {
+    const char* asked = std::getenv("KORVEX_END_ROUNDS");
+    const int rounds = asked ? std::atoi(asked) : 0;
+    return rounds > 0 ? rounds : 36;
+}
 
 // The program started and ended over and over, every way a person ends it:
 // "Beenden", "-stop" from another shell and the frame's close button, after
@@ -65,9 +72,10 @@ TEST_F(Journey, ProgramEndsCleanlyEveryWayOverAndOver) {
     ASSERT_EQ(Exit(), 0);
     // The splash's minimum time is no part of the end.
     splash_clock().wait_ms = [](int64_t) {};
+    const int rounds = end_rounds();
     QElapsedTimer took;
     took.start();
-    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
         const End end = kEnds[round % 3];
         const int reply = kAnswers[(round / 3) % 3];
         const bool record = (round / 9) % 2 == 0;
@@ -103,7 +111,7 @@ TEST_F(Journey, ProgramEndsCleanlyEveryWayOverAndOver) {
         }
     }
     splash_clock() = SplashClock{};
-    std::printf("%d starts and ends in %lld ms\n", kRounds, static_cast<long long>(took.elapsed()));
+    std::printf("%d starts and ends in %lld ms\n", rounds, static_cast<long long>(took.elapsed()));
 }
 
 }  // namespace
