@@ -66,6 +66,11 @@ protected:
         kc::g_project_new = 0;
         kc::g_auto_save = 0;
         kc::g_project_file[0] = '\0';
+        // The folders an earlier test set are gone with its files: a project
+        // saved here would store them, and its load would say they are missing.
+        for (char* folder : {kc::g_project_folder, kc::g_signal_file_path, kc::g_project_path})
+            kc::copy_text_field(folder, kc::kSettingsPathSize, dir_.string() + "/");
+        kc::g_export_file[0] = '\0';
         g_open_request = 0;
         g_closing = 0;
         forget_recorded_signal_files();
