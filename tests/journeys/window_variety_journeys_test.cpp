@@ -1,0 +1,213 @@
+// Journeys of many windows taken on other roads: a live recording beside a
+// stopped file of its own project, imports before the recording, and the
+// layouts a restart brings back. Each window shows its own file's names
+// beside its traces and draws anew when its time base changes.
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <filesystem>
+#include <fstream>
+
+#include "journey.h"
+#include "window_files.h"
+
+namespace journey {
+namespace window_variety {
+
+namespace fs = std::filesystem;
+using namespace window_files;
+
+constexpr uint32_t kCascadeWindows = 57650, kCloseSignalFile = 32806;
+
+using namespace window_variety;
+
+// Two recordings of one project, the second shown in the project's window
+// and the first opened beside it: two windows of the one online set.
+// Optionen > OK with either in front leaves each window's names beside its
+// own traces. (A recording started closes the windows of other files, so a
+// live window never stands beside a stopped one.)
+TEST_F(Journey, TwoWindowsOfOneOnlineSetKeepTheirNamesAfterOptions) {
+    const std::string first = MakeRecording(2);
+    const std::string second = MakeRecording(2);
+    ASSERT_FALSE(first.empty() || second.empty());
+    OpenSignalFile(first);
+    ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), first) != nullptr; })) << "the first is not shown";
+    ASSERT_EQ(SignalWindows().size(), 2u);
+    QMdiSubWindow* project = shown_window(SignalWindows(), second);
+    QMdiSubWindow* stopped = shown_window(SignalWindows(), first);
+    ASSERT_NE(project, nullptr);
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    SaveScreen("journey_one_set_tiled");
+    expect_own_names(stopped, first, "the first beside the second");
+    expect_own_names(project, second, "the second beside the first");
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    const auto options_ok = [this] {
+        modal.Then([](QWidget* sheet) { click(button_by_id(sheet, 1)); });
+        ClickMenu(QStringLiteral("Optionen"), kOptionsSheet);
+        ASSERT_TRUE(modal.Done()) << "no options sheet";
+        ASSERT_EQ(SignalWindows().size(), 2u);
+    };
+    for (QMdiSubWindow* front : {project, stopped, project}) {
+        choose(front);
+        options_ok();
+        SaveScreen(front == project ? "journey_one_set_options_second" : "journey_one_set_options_first");
+        expect_own_names(stopped, first, "the first after Optionen > OK");
+        expect_own_names(project, second, "the second after Optionen > OK");
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A recording, then three tables imported each from the recording's
+// window brought to the front first. The recording chosen in the "Fenster"
+// menu after each table, then tiled: each window at a new time base and
+// clicked shows its own names and draws anew, and so does every other; a
+// table closed, the recording chosen again still shows its own.
+TEST_F(Journey, TablesImportedFromTheRecordingsWindowLeaveItsNames) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    ASSERT_NE(shown, nullptr);
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    std::vector<std::string> tables;
+    for (const char* name : {"erste.csv", "zweite.csv", "dritte.csv"}) {
+        choose(shown);
+        const std::vector<std::string> made = import_tables(
+            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {name});
+        tables.insert(tables.end(), made.begin(), made.end());
+        SaveScreen("journey_imported_from_the_recording");
+        expect_own_names(shown_window(SignalWindows(), made.front()), made.front(), "imported from the recording's window");
+    }
+    ASSERT_EQ(SignalWindows().size(), 4u);
+    for (const std::string& table : tables) {
+        choose(shown_window(SignalWindows(), table));
+        expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen in the window menu");
+        choose(shown);
+        SaveScreen("journey_imported_from_the_recording_chosen");
+        expect_own_names(shown, recording, "the recording chosen in the window menu");
+    }
+    expect_click_and_time_base(shown, recording, "the recording chosen in the window menu");
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    SaveScreen("journey_imported_from_the_recording_tiled");
+    for (const std::string& file : {recording, tables[0], tables[1], tables[2]}) {
+        expect_click_and_time_base(shown_window(SignalWindows(), file), file, "tiled, a new time base");
+        SaveScreen("journey_imported_from_the_recording_time_base");
+        expect_own_names(shown, recording, "tiled, after a time base in a window");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "tiled, after a time base in a window");
+    }
+    // The last table closed from its own window; the recording chosen again.
+    choose(shown_window(SignalWindows(), tables[2]));
+    ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; })) << SignalWindows().size() << " windows";
+    choose(shown);
+    SaveScreen("journey_imported_from_the_recording_table_closed");
+    expect_own_names(shown, recording, "the recording after a table closed");
+    expect_click_and_time_base(shown, recording, "the recording after a table closed");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A longer recording and two tables left in other layouts at the end:
+// the recording maximised in front, the next day cascaded with a table in
+// front. Each start reopens all three; the recording chosen in the
+// "Fenster" menu shows its own names and draws its traces to the end of its
+// view or data.
+TEST_F(Journey, RecordingReopenedInOtherLayoutsDrawsToTheEndOfItsData) {
+    const fs::path note = Home() / "files.txt";
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    if (Day() == 1) {
+        const std::string recording = MakeRecording(5);
+        ASSERT_FALSE(recording.empty());
+        const std::vector<std::string> tables =
+            import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+        ASSERT_EQ(SignalWindows().size(), 3u);
+        std::ofstream(note) << recording << '\n' << tables[0] << '\n' << tables[1];
+        QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+        choose(shown);
+        shown->showMaximized();
+        wait_for([&] { return read_window(shown).area_right > 700; }, 5000);
+        SaveScreen("journey_layouts_day1");
+        expect_traces_to_the_end(shown, "maximised on the first day");
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    const std::vector<std::string> files = read_lines(note.string());
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << SignalWindows().size() << " windows";
+    const std::string screen = "journey_layouts_day" + std::to_string(Day());
+    SaveScreen(screen + "_started");
+    QMdiSubWindow* shown = shown_window(SignalWindows(), files[0]);
+    choose(shown);
+    wait_for([&] {
+        const WindowPicture p = read_window(shown);
+        return !p.names.empty() && p.traces.size() >= p.names.size();
+    }, 3000);
+    SaveScreen(screen + "_recording");
+    expect_own_names(shown, files[0], "chosen after a restart");
+    expect_traces_to_the_end(shown, "chosen after a restart");
+    for (size_t i = 1; i < files.size(); ++i) {
+        choose(shown_window(SignalWindows(), files[i]));
+        expect_own_names(shown_window(SignalWindows(), files[i]), files[i], "a table after a restart");
+    }
+    choose(shown);
+    SaveScreen(screen + "_recording_again");
+    expect_own_names(shown, files[0], "chosen again after a restart");
+    expect_traces_to_the_end(shown, "chosen again after a restart");
+    expect_click_and_time_base(shown, files[0], "a new time base after a restart");
+    if (Day() == 2) {
+        shown->showNormal();
+        ClickMenu(QStringLiteral("Fenster"), kCascadeWindows);
+        choose(shown_window(SignalWindows(), files[1]));
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the third day failed";
+        return;
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Three tables and the recording tiled, then the first table maximised:
+// each window chosen in the "Fenster" menu shows, as soon as the menu has
+// closed and the window is in front, its own names at the maximised size
+// beside its traces, as a person sees it at once.
+TEST_F(Journey, WindowsChosenMaximisedShowTheirNamesAtOnce) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                      {"erste.csv", "zweite.csv", "dritte.csv"});
+    ASSERT_EQ(SignalWindows().size(), 4u);
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    QMdiSubWindow* first = shown_window(SignalWindows(), tables[0]);
+    ASSERT_NE(first, nullptr);
+    first->showMaximized();
+    wait_for([&] { return read_window(first).area_right > 700; }, 5000);
+    const std::vector<std::string> order = {tables[1], recording, tables[2], tables[0], recording, tables[1]};
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& file : order) {
+            QMdiSubWindow* w = shown_window(SignalWindows(), file);
+            choose_window(w, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+            const WindowPicture p = read_window(w);
+            SaveScreen("journey_chosen_maximised");
+            EXPECT_GT(p.area_right, 700) << file << ": not maximised";
+            EXPECT_GT(p.area_bottom, 500) << file << ": not maximised";
+            expect_own_names(w, file, "chosen maximised, at once");
+        }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace window_variety
+}  // namespace journey
