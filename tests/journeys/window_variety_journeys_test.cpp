@@ -209,5 +209,44 @@ TEST_F(Journey, WindowsChosenMaximisedShowTheirNamesAtOnce) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// The recording at a fine time base in a tiled window, a table then
+// maximised: the recording chosen in the "Fenster" menu comes to the front
+// maximised and draws its traces across the whole new width, as far as its
+// data reach; so it does when chosen again after another table.
+TEST_F(Journey, WindowChosenIntoAMaximisedAreaDrawsItsNewColumns) {
+    const std::string recording = MakeRecording(3);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+    ASSERT_EQ(SignalWindows().size(), 3u);
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    ASSERT_NE(shown, nullptr);
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+        wait_for([&] {
+            const WindowPicture p = read_window(window);
+            return !p.names.empty() && p.traces.size() >= p.names.size();
+        }, 3000);
+    };
+    choose(shown);
+    expect_click_and_time_base(shown, recording, "tiled, a finer time base");
+    const int tiled_width = read_window(shown).area_right;
+    QMdiSubWindow* table = shown_window(SignalWindows(), tables[0]);
+    choose(table);
+    table->showMaximized();
+    wait_for([&] { return read_window(table).area_right > 700; }, 5000);
+    for (const std::string& before : {tables[0], tables[1]}) {
+        choose(shown_window(SignalWindows(), before));
+        choose(shown);
+        wait_for([&] { return read_window(shown).area_right > tiled_width + 100; }, 5000);
+        SaveScreen("journey_chosen_into_a_maximised_area");
+        expect_own_names(shown, recording, "chosen into a maximised area");
+        expect_traces_to_the_end(shown, "chosen into a maximised area");
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace window_variety
 }  // namespace journey
