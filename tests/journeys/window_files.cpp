@@ -93,10 +93,10 @@ void expect_own_names(QMdiSubWindow* window, const std::string& file, const char
 
 // A table whose three columns swing from 0 to 10 and back at every line,
 // so that each row's trace fills its row.
-void write_table(const std::string& path) {
+void write_table(const std::string& path, int lines) {
     std::ofstream out(path, std::ios::binary);
     out << "Relativzeit;A;B;C\r\n";
-    for (int i = 0; i < 600; ++i) out << i * 10 << ';' << (i % 2) * 10 << ';' << (i / 2 % 2) * 10 << ';' << ((i + 1) % 2) * 10 << "\r\n";
+    for (int i = 0; i < lines; ++i) out << i * 10 << ';' << (i % 2) * 10 << ';' << (i / 2 % 2) * 10 << ';' << ((i + 1) % 2) * 10 << "\r\n";
 }
 
 
@@ -104,11 +104,11 @@ void write_table(const std::string& path) {
 // Tables imported through "Signaldatei", each into a window of its own;
 // the signal files made.
 std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import,
-                                       const std::vector<const char*>& names) {
+                                       const std::vector<const char*>& names, int lines) {
     std::vector<std::string> tables;
     for (const char* name : names) {
         const std::string csv = (home / name).string();
-        write_table(csv);
+        write_table(csv, lines);
         modal.Then([csv](QWidget* dialog) {
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(field, nullptr);

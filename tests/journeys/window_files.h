@@ -31,14 +31,15 @@ QMdiSubWindow* shown_window(const std::vector<QMdiSubWindow*>& windows, const st
 // What a person checks of a window that shows `file`: its own names in the
 // name pane, each beside its own trace; a window tall enough shows them all.
 void expect_own_names(QMdiSubWindow* window, const std::string& file, const char* when);
-// A table whose three columns swing from 0 to 10 and back at every line,
-// so that each row's trace fills its row.
-void write_table(const std::string& path);
+// A table of `lines` lines 10 ms apart whose three columns swing from 0 to
+// 10 and back at every line, so that each row's trace fills its row.
+void write_table(const std::string& path, int lines = 600);
 // Tables imported through "Signaldatei", each into a window of its own;
 // the signal files made.
 std::vector<std::string> import_tables(const std::filesystem::path& home, ModalAnswers& modal,
                                        const std::function<void()>& import,
-                                       const std::vector<const char*>& names = {"erste.csv", "zweite.csv"});
+                                       const std::vector<const char*>& names = {"erste.csv", "zweite.csv"},
+                                       int lines = 600);
 // Chooses `window` in the "Fenster" menu, whose items count the MDI
 // area's windows from 0xFF00; `click_item` clicks an item there.
 void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& click_item);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "journey.h"
 #include "window_files.h"
@@ -18,7 +19,14 @@ namespace window_variety {
 namespace fs = std::filesystem;
 using namespace window_files;
 
-constexpr uint32_t kCascadeWindows = 57650, kCloseSignalFile = 32806;
+constexpr uint32_t kCloseSignalFile = 32806;
+
+// The time base a window's fields show, "1 ms".
+std::string time_base(QMdiSubWindow* w) {
+    auto* value = qobject_cast<QLineEdit*>(control(w, 1059));
+    auto* unit = qobject_cast<QLineEdit*>(control(w, 1064));
+    return value && unit ? (value->text() + QLatin1Char(' ') + unit->text()).toStdString() : std::string();
+}
 
 using namespace window_variety;
 
@@ -61,7 +69,7 @@ TEST_F(Journey, TwoWindowsOfOneOnlineSetKeepTheirNamesAfterOptions) {
     EXPECT_EQ(Exit(), 0);
 }
 
-// A recording, then three tables imported each from the recording's
+// A recording, then three shorter tables imported each from the recording's
 // window brought to the front first. The recording chosen in the "Fenster"
 // menu after each table, then tiled: each window at a new time base and
 // clicked shows its own names and draws anew, and so does every other; a
@@ -78,7 +86,7 @@ TEST_F(Journey, TablesImportedFromTheRecordingsWindowLeaveItsNames) {
     for (const char* name : {"erste.csv", "zweite.csv", "dritte.csv"}) {
         choose(shown);
         const std::vector<std::string> made = import_tables(
-            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {name});
+            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {name}, 80);
         tables.insert(tables.end(), made.begin(), made.end());
         SaveScreen("journey_imported_from_the_recording");
         expect_own_names(shown_window(SignalWindows(), made.front()), made.front(), "imported from the recording's window");
@@ -92,6 +100,7 @@ TEST_F(Journey, TablesImportedFromTheRecordingsWindowLeaveItsNames) {
         expect_own_names(shown, recording, "the recording chosen in the window menu");
     }
     expect_click_and_time_base(shown, recording, "the recording chosen in the window menu");
+    expect_traces_to_the_end(shown, "the recording chosen in the window menu");
     ClickMenu(QStringLiteral("Fenster"), kTileWindows);
     SaveScreen("journey_imported_from_the_recording_tiled");
     for (const std::string& file : {recording, tables[0], tables[1], tables[2]}) {
@@ -109,15 +118,16 @@ TEST_F(Journey, TablesImportedFromTheRecordingsWindowLeaveItsNames) {
     SaveScreen("journey_imported_from_the_recording_table_closed");
     expect_own_names(shown, recording, "the recording after a table closed");
     expect_click_and_time_base(shown, recording, "the recording after a table closed");
+    expect_traces_to_the_end(shown, "the recording after a table closed");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
 
-// A longer recording and two tables left in other layouts at the end:
-// the recording maximised in front, the next day cascaded with a table in
-// front. Each start reopens all three; the recording chosen in the
-// "Fenster" menu shows its own names and draws its traces to the end of its
-// view or data.
+// A recording and two much shorter tables left in other layouts at the
+// end: the recording maximised in front; the next day tiled, a table
+// minimised and the other in front. Each start reopens all three; the
+// recording chosen in the "Fenster" menu shows its own names and draws its
+// traces to the end of its view or data, not to a table's end.
 TEST_F(Journey, RecordingReopenedInOtherLayoutsDrawsToTheEndOfItsData) {
     const fs::path note = Home() / "files.txt";
     const auto choose = [this](QMdiSubWindow* window) {
@@ -126,8 +136,8 @@ TEST_F(Journey, RecordingReopenedInOtherLayoutsDrawsToTheEndOfItsData) {
     if (Day() == 1) {
         const std::string recording = MakeRecording(5);
         ASSERT_FALSE(recording.empty());
-        const std::vector<std::string> tables =
-            import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+        const std::vector<std::string> tables = import_tables(
+            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {"erste.csv", "zweite.csv"}, 80);
         ASSERT_EQ(SignalWindows().size(), 3u);
         std::ofstream(note) << recording << '\n' << tables[0] << '\n' << tables[1];
         QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
@@ -164,11 +174,22 @@ TEST_F(Journey, RecordingReopenedInOtherLayoutsDrawsToTheEndOfItsData) {
     SaveScreen(screen + "_recording_again");
     expect_own_names(shown, files[0], "chosen again after a restart");
     expect_traces_to_the_end(shown, "chosen again after a restart");
+    std::vector<std::string> tables_time_base;
+    for (size_t i = 1; i < files.size(); ++i) tables_time_base.push_back(time_base(shown_window(SignalWindows(), files[i])));
     expect_click_and_time_base(shown, files[0], "a new time base after a restart");
+    for (size_t i = 1; i < files.size(); ++i)
+        EXPECT_EQ(time_base(shown_window(SignalWindows(), files[i])), tables_time_base[i - 1])
+            << files[i] << " after the recording's new time base";
+    expect_traces_to_the_end(shown, "a new time base after a restart");
     if (Day() == 2) {
         shown->showNormal();
-        ClickMenu(QStringLiteral("Fenster"), kCascadeWindows);
+        ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+        shown_window(SignalWindows(), files[2])->showMinimized();
         choose(shown_window(SignalWindows(), files[1]));
+        SaveScreen("journey_layouts_day2_left");
+        for (size_t i = 1; i < files.size(); ++i)
+            EXPECT_EQ(time_base(shown_window(SignalWindows(), files[i])), tables_time_base[i - 1])
+                << files[i] << " tiled after the recording's new time base";
         modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
         ASSERT_EQ(Exit(), 0);
         EXPECT_TRUE(NextDay()) << "the third day failed";
@@ -243,6 +264,44 @@ TEST_F(Journey, WindowChosenIntoAMaximisedAreaDrawsItsNewColumns) {
         SaveScreen("journey_chosen_into_a_maximised_area");
         expect_own_names(shown, recording, "chosen into a maximised area");
         expect_traces_to_the_end(shown, "chosen into a maximised area");
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The recording and two tables tiled; a new time base typed into the
+// recording's window: the tables keep theirs, shown in their fields and
+// drawn, tiled and each chosen in the "Fenster" menu, and the recording
+// keeps the new one.
+TEST_F(Journey, TimeBaseOfOneWindowLeavesTheOthers) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+    ASSERT_EQ(SignalWindows().size(), 3u);
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    std::map<std::string, std::string> before;
+    for (const std::string& file : {recording, tables[0], tables[1]})
+        before[file] = time_base(shown_window(SignalWindows(), file));
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    expect_click_and_time_base(shown, recording, "a new time base in the recording's window");
+    const std::string chosen = time_base(shown);
+    ASSERT_NE(chosen, before[recording]);
+    SaveScreen("journey_time_base_of_one_window");
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& table : tables) {
+            QMdiSubWindow* w = shown_window(SignalWindows(), table);
+            EXPECT_EQ(time_base(w), before[table]) << table << ", round " << round;
+            choose(w);
+            SaveScreen("journey_time_base_of_one_window_table");
+            EXPECT_EQ(time_base(w), before[table]) << table << " chosen, round " << round;
+            expect_own_names(w, table, "a table after another's time base");
+        }
+        choose(shown);
+        EXPECT_EQ(time_base(shown), chosen) << "the recording chosen again, round " << round;
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
