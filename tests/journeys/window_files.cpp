@@ -29,7 +29,7 @@ QString simplified(const char* field, size_t size) {
 
 // The addresses of the signals in the first online set of a signal file,
 // as its stored configuration holds them, sorted.
-std::vector<QString> file_names(const std::string& path) {
+std::vector<QString> file_names(const std::string& path, int set) {
     std::vector<QString> out;
     kc::SignalFileReader reader;
     std::vector<uint8_t> chunk;
@@ -45,7 +45,7 @@ std::vector<QString> file_names(const std::string& path) {
         return out;
     }
     for (const AddressRecord& r : record->address_records)
-        if (r.positions[0] != 0 && r.address[0]) out.push_back(simplified(r.address, sizeof r.address));
+        if (r.positions[size_t(set)] != 0 && r.address[0]) out.push_back(simplified(r.address, sizeof r.address));
     std::sort(out.begin(), out.end());
     return out;
 }

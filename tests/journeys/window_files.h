@@ -20,9 +20,9 @@ namespace window_files {
 
 constexpr uint32_t kImportTable = 32873, kTileWindows = 32809, kCompareFiles = 32862, kOptionsSheet = 32847;
 
-// The addresses of the signals in the first online set of a signal file,
-// as its stored configuration holds them, sorted.
-std::vector<QString> file_names(const std::string& path);
+// The addresses of the signals in an online set (the first unless told) of
+// a signal file, as its stored configuration holds them, sorted.
+std::vector<QString> file_names(const std::string& path, int set = 0);
 korvex::sigwin::COnlineWnd* online_window(QMdiSubWindow* window);
 // The addresses the window's name pane draws (each label's last line), sorted.
 std::vector<QString> shown_names(QMdiSubWindow* window);

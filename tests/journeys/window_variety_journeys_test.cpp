@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTabBar>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,13 +20,18 @@ namespace window_variety {
 namespace fs = std::filesystem;
 using namespace window_files;
 
-constexpr uint32_t kCloseSignalFile = 32806;
+constexpr uint32_t kCloseSignalFile = 32806, kProjectSettings = 32787;
 
 // The time base a window's fields show, "1 ms".
 std::string time_base(QMdiSubWindow* w) {
     auto* value = qobject_cast<QLineEdit*>(control(w, 1059));
     auto* unit = qobject_cast<QLineEdit*>(control(w, 1064));
     return value && unit ? (value->text() + QLatin1Char(' ') + unit->text()).toStdString() : std::string();
+}
+
+std::string joined(const std::vector<QString>& names) {
+    QStringList list(names.begin(), names.end());
+    return list.join(QLatin1Char(' ')).toStdString();
 }
 
 using namespace window_variety;
@@ -302,6 +308,97 @@ TEST_F(Journey, TimeBaseOfOneWindowLeavesTheOthers) {
         }
         choose(shown);
         EXPECT_EQ(time_base(shown), chosen) << "the recording chosen again, round " << round;
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The demo project given a second online set of all its signals on the
+// project settings' online-set page: a recording shows in two windows.
+// Two tables imported beside them; each window chosen in the "Fenster"
+// menu, tiled, at a new time base and after Optionen > OK shows its own
+// file's names beside its traces.
+TEST_F(Journey, RecordingInTwoOnlineSetsAndImportsKeepTheirNames) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    modal.Then([this](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        int page = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Onlinefenster")) page = i;
+        ASSERT_GE(page, 0) << "no online-set page";
+        click_at(tabs, tabs->tabRect(page).center());
+        click(button_by_id(sheet, 1071));
+        press_key(Qt::Key_Return);
+        click(button_by_id(sheet, 1260));
+        SaveScreen("journey_second_online_set");
+        click(button_by_id(sheet, 1));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(modal.Done()) << "no project settings";
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    SaveScreen("journey_two_sets_recorded");
+    std::vector<QMdiSubWindow*> recorded;
+    const QString name = QString::fromStdString(fs::path(recording).filename().string());
+    for (QMdiSubWindow* w : SignalWindows())
+        if (w->windowTitle().contains(name)) recorded.push_back(w);
+    ASSERT_EQ(recorded.size(), 2u) << SignalWindows().size() << " windows";
+    // The first set's window first.
+    if (!recorded[0]->windowTitle().startsWith(QStringLiteral("Default"))) std::swap(recorded[0], recorded[1]);
+    const std::vector<QString> names[] = {file_names(recording, 0), file_names(recording, 1)};
+    ASSERT_NE(names[0], names[1]);
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {"erste.csv", "zweite.csv"}, 80);
+    ASSERT_EQ(SignalWindows().size(), 4u);
+    // The second set's bit rows lie too close for their traces to be told
+    // apart on the screen: its names are read from the pane only.
+    const auto check_all = [&](const char* when) {
+        expect_own_names(recorded[0], recording, when);
+        // Its trigger's status row is no address of the file.
+        std::vector<QString> shown = shown_names(recorded[1]);
+        std::erase_if(shown, [](const QString& n) { return n.startsWith(QStringLiteral("Trigger")); });
+        EXPECT_EQ(joined(shown), joined(names[1])) << when << ": " << recorded[1]->windowTitle().toStdString();
+        EXPECT_GT(read_window(recorded[1]).names.size(), 3u) << when << ": " << recorded[1]->windowTitle().toStdString();
+        for (const std::string& table : tables) expect_own_names(shown_window(SignalWindows(), table), table, when);
+    };
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    for (QMdiSubWindow* w : recorded) {
+        for (const std::string& table : tables) {
+            choose(shown_window(SignalWindows(), table));
+            choose(w);
+            SaveScreen("journey_two_sets_chosen");
+            check_all("a recording's window chosen after a table");
+        }
+    }
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    SaveScreen("journey_two_sets_tiled");
+    check_all("tiled");
+    for (QMdiSubWindow* w : recorded) {
+        choose(w);
+        const WindowPicture p = read_window(w);
+        click_in_window(w, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+        const QImage before = read_window(w).image;
+        auto* field = qobject_cast<QLineEdit*>(control(w, 1059));
+        ASSERT_NE(field, nullptr);
+        type_into(field, field->text() == QStringLiteral("1") ? QStringLiteral("2") : QStringLiteral("1"));
+        type_into(control(w, 1064), QStringLiteral("ms"));
+        click(field);
+        press_key(Qt::Key_Return);
+        SaveScreen("journey_two_sets_time_base");
+        EXPECT_NE(read_window(w).image, before) << "a new time base left the window as it was";
+        check_all("tiled, a new time base");
+    }
+    for (QMdiSubWindow* w : {recorded[0], shown_window(SignalWindows(), tables[1]), recorded[1]}) {
+        choose(w);
+        modal.Then([](QWidget* sheet) { click(button_by_id(sheet, 1)); });
+        ClickMenu(QStringLiteral("Optionen"), kOptionsSheet);
+        ASSERT_TRUE(modal.Done()) << "no options sheet";
+        SaveScreen("journey_two_sets_options");
+        check_all("after Optionen > OK");
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
