@@ -354,14 +354,19 @@ TEST_F(Journey, RecordingInTwoOnlineSetsAndImportsKeepTheirNames) {
     ASSERT_EQ(SignalWindows().size(), 4u);
     // The second set's bit rows lie too close for their traces to be told
     // apart on the screen: its names are read from the pane only.
-    const auto check_all = [&](const char* when) {
-        expect_own_names(recorded[0], recording, when);
+    const auto check = [&](QMdiSubWindow* w, const char* when) {
+        if (w == recorded[0]) return expect_own_names(w, recording, when);
+        for (const std::string& table : tables)
+            if (w == shown_window(SignalWindows(), table)) return expect_own_names(w, table, when);
         // Its trigger's status row is no address of the file.
-        std::vector<QString> shown = shown_names(recorded[1]);
+        std::vector<QString> shown = shown_names(w);
         std::erase_if(shown, [](const QString& n) { return n.startsWith(QStringLiteral("Trigger")); });
-        EXPECT_EQ(joined(shown), joined(names[1])) << when << ": " << recorded[1]->windowTitle().toStdString();
-        EXPECT_GT(read_window(recorded[1]).names.size(), 3u) << when << ": " << recorded[1]->windowTitle().toStdString();
-        for (const std::string& table : tables) expect_own_names(shown_window(SignalWindows(), table), table, when);
+        EXPECT_EQ(joined(shown), joined(names[1])) << when << ": " << w->windowTitle().toStdString();
+        EXPECT_GT(read_window(w).names.size(), 3u) << when << ": " << w->windowTitle().toStdString();
+    };
+    // Tiled, every window shows; otherwise the one in front.
+    const auto check_all = [&](const char* when) {
+        for (QMdiSubWindow* w : SignalWindows()) check(w, when);
     };
     const auto choose = [this](QMdiSubWindow* window) {
         choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
@@ -369,9 +374,10 @@ TEST_F(Journey, RecordingInTwoOnlineSetsAndImportsKeepTheirNames) {
     for (QMdiSubWindow* w : recorded) {
         for (const std::string& table : tables) {
             choose(shown_window(SignalWindows(), table));
+            check(shown_window(SignalWindows(), table), "a table chosen after a recording's window");
             choose(w);
             SaveScreen("journey_two_sets_chosen");
-            check_all("a recording's window chosen after a table");
+            check(w, "a recording's window chosen after a table");
         }
     }
     ClickMenu(QStringLiteral("Fenster"), kTileWindows);
