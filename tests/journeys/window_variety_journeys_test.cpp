@@ -410,5 +410,100 @@ TEST_F(Journey, RecordingInTwoOnlineSetsAndImportsKeepTheirNames) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// A long stretch of use over the recording and three tables: a fixed
+// walk of steps a person takes in any order (a window chosen in the
+// "Fenster" menu, tiled, maximised, restored, a new time base, a click into
+// the traces, Optionen > OK, a table closed and opened again). After each
+// step the window in front, and every window when they are tiled, shows its
+// own file's names beside its traces.
+TEST_F(Journey, ALongWalkOverManyWindowsKeepsEveryWindowsNames) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                      {"erste.csv", "zweite.csv", "dritte.csv"}, 120);
+    std::vector<std::string> files = {recording, tables[0], tables[1], tables[2]};
+    ASSERT_EQ(SignalWindows().size(), 4u);
+    enum Step { kChoose, kTile, kMaximise, kRestore, kTimeBase, kClick, kOptions, kCloseAndOpen };
+    const char* const step_names[] = {"choose", "tile", "maximise", "restore", "time base", "click", "options", "close and open"};
+    // A fixed walk: a small linear congruential sequence, so every run takes the same steps.
+    uint32_t seed = 97;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    bool tiled = false;
+    for (int i = 0; i < 60 && !HasFatalFailure(); ++i) {
+        const Step step = Step(next(8));
+        const std::string& file = files[next(uint32_t(files.size()))];
+        QMdiSubWindow* target = shown_window(SignalWindows(), file);
+        ASSERT_NE(target, nullptr) << file;
+        const std::string when = "step " + std::to_string(i) + " (" + step_names[step] + " " +
+                                 fs::path(file).filename().string() + ")";
+        switch (step) {
+            case kChoose:
+                choose_window(target, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+                break;
+            case kTile:
+                ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+                tiled = true;
+                break;
+            case kMaximise:
+                choose_window(target, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+                target->showMaximized();
+                tiled = false;
+                break;
+            case kRestore:
+                target->showNormal();
+                break;
+            case kTimeBase:
+            case kClick: {
+                choose_window(target, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+                const WindowPicture p = read_window(target);
+                click_in_window(target, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+                if (step == kTimeBase) {
+                    auto* field = qobject_cast<QLineEdit*>(control(target, 1059));
+                    ASSERT_NE(field, nullptr);
+                    type_into(field, QString::number(1 + next(9)));
+                    type_into(control(target, 1064), QStringLiteral("ms"));
+                    click(field);
+                    press_key(Qt::Key_Return);
+                }
+                break;
+            }
+            case kOptions:
+                choose_window(target, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+                modal.Then([](QWidget* sheet) { click(button_by_id(sheet, 1)); });
+                ClickMenu(QStringLiteral("Optionen"), kOptionsSheet);
+                ASSERT_TRUE(modal.Done()) << when << ": no options sheet";
+                break;
+            case kCloseAndOpen:
+                if (file == recording) continue;
+                choose_window(target, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+                ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+                ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), file) == nullptr; })) << when;
+                OpenSignalFile(file);
+                ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), file) != nullptr; })) << when;
+                tiled = false;
+                break;
+        }
+        QMdiSubWindow* front = Frame()->findChild<QMdiArea*>()->currentSubWindow();
+        ASSERT_NE(front, nullptr) << when;
+        // A window brought to the front maximised draws after its new layout.
+        wait_for([&] {
+            const WindowPicture p = read_window(front);
+            return !p.names.empty() && p.traces.size() >= p.names.size();
+        }, 3000);
+        SaveScreen("journey_long_walk_" + std::to_string(i));
+        const bool all = tiled && !front->isMaximized();
+        for (const std::string& f : files) {
+            QMdiSubWindow* w = shown_window(SignalWindows(), f);
+            if (w == front || (all && w && !w->isMinimized())) expect_own_names(w, f, when.c_str());
+        }
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace window_variety
 }  // namespace journey
