@@ -505,5 +505,77 @@ TEST_F(Journey, ALongWalkOverManyWindowsKeepsEveryWindowsNames) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// A recording kept in the saved project. The next day the program reopens
+// it; three tables imported then, each opening a window, and the recording
+// chosen in the "Fenster" menu after each shows its own names and draws
+// anew at a new time base; tiled, every window shows its own. The recording
+// closed and opened again through "Signaldatei öffnen" after the tables
+// does the same.
+TEST_F(Journey, TablesImportedTheNextDayBesideTheReopenedRecording) {
+    const fs::path note = Home() / "recording.txt";
+    if (Day() == 1) {
+        const std::string recording = MakeRecording(3);
+        ASSERT_FALSE(recording.empty());
+        std::ofstream(note) << recording;
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    std::string recording;
+    std::getline(std::ifstream(note), recording);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), recording) != nullptr; }, 10000))
+        << "the recording was not reopened";
+    SaveScreen("journey_next_day_reopened");
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                      {"erste.csv", "zweite.csv", "dritte.csv"}, 120);
+    ASSERT_EQ(SignalWindows().size(), 4u);
+    const auto choose = [this](QMdiSubWindow* window) {
+        choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+        ASSERT_NE(shown, nullptr);
+        for (const std::string& table : tables) {
+            choose(shown_window(SignalWindows(), table));
+            expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen the next day");
+            choose(shown);
+            SaveScreen("journey_next_day_recording_chosen");
+            expect_own_names(shown, recording, "the reopened recording chosen after a table");
+        }
+        expect_click_and_time_base(shown, recording, "the reopened recording at a new time base");
+        expect_traces_to_the_end(shown, "the reopened recording at a new time base");
+        ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+        SaveScreen("journey_next_day_tiled");
+        // The value column of every window shows a value beside each name
+        // once the windows have drawn at their new sizes.
+        for (QMdiSubWindow* w : SignalWindows()) {
+            WindowPicture p;
+            wait_for([&] {
+                p = read_window(w);
+                return !p.names.empty() && row_values(p).size() == p.names.size();
+            }, 3000);
+            EXPECT_EQ(row_values(p).size(), p.names.size()) << w->windowTitle().toStdString() << ": values at y "
+                                                            << ::testing::PrintToString(row_values(p));
+        }
+        SaveScreen("journey_next_day_tiled_" + std::to_string(pass));
+        expect_own_names(shown, recording, "tiled the next day");
+        for (const std::string& table : tables)
+            expect_own_names(shown_window(SignalWindows(), table), table, "tiled the next day");
+        if (pass == 1) break;
+        // Closed and opened again after the tables.
+        choose(shown);
+        ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+        ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), recording) == nullptr; }));
+        OpenSignalFile(recording);
+        ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), recording) != nullptr; }))
+            << "the recording did not open again";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace window_variety
 }  // namespace journey
