@@ -577,5 +577,44 @@ TEST_F(Journey, TablesImportedTheNextDayBesideTheReopenedRecording) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// The frame made large, as a window manager shows it maximised; the
+// recording maximised, three tables imported over it (each comes
+// maximised), then "Nebeneinander": each table's window shows its cursor's
+// values beside its names (the windows growing to their tiles lay out one
+// after another), and every window its own names.
+TEST_F(Journey, ImportsOverAMaximisedWindowTiledShowTheirValues) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    Frame()->resize(1260, 980);
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    ASSERT_NE(shown, nullptr);
+    shown->showMaximized();
+    wait_for([&] { return read_window(shown).area_right > 1000; }, 5000);
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },
+                      {"vier.csv", "fuenf.csv", "sechs.csv"}, 80);
+    ASSERT_EQ(SignalWindows().size(), 4u);
+    ClickMenu(QStringLiteral("Fenster"), kTileWindows);
+    SaveScreen("journey_imports_over_a_maximised_window_tiled");
+    for (const std::string& table : tables) {
+        QMdiSubWindow* w = shown_window(SignalWindows(), table);
+        ASSERT_NE(w, nullptr) << table;
+        WindowPicture p;
+        wait_for([&] {
+            p = read_window(w);
+            return !p.names.empty() && row_values(p).size() == p.names.size();
+        }, 3000);
+        SaveScreen("journey_imports_over_a_maximised_window_values");
+        EXPECT_EQ(row_values(p).size(), p.names.size()) << table << ": values at y "
+                                                        << ::testing::PrintToString(row_values(p)) << ", names at y "
+                                                        << ::testing::PrintToString(p.names);
+        expect_own_names(w, table, "tiled after imports over a maximised window");
+    }
+    // The recording's bottom rows lie below its tile: its names are read from the pane.
+    EXPECT_EQ(joined(shown_names(shown)), joined(file_names(recording)));
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace window_variety
 }  // namespace journey
