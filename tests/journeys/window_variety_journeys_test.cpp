@@ -540,6 +540,7 @@ TEST_F(Journey, TablesImportedTheNextDayBesideTheReopenedRecording) {
         ASSERT_NE(shown, nullptr);
         for (const std::string& table : tables) {
             choose(shown_window(SignalWindows(), table));
+            SaveScreen("journey_next_day_table_chosen");
             expect_own_names(shown_window(SignalWindows(), table), table, "a table chosen the next day");
             choose(shown);
             SaveScreen("journey_next_day_recording_chosen");
