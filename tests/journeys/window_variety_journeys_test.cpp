@@ -1,7 +1,8 @@
-// Journeys of many windows taken on other roads: a live recording beside a
-// stopped file of its own project, imports before the recording, and the
-// layouts a restart brings back. Each window shows its own file's names
-// beside its traces and draws anew when its time base changes.
+// Journeys of many windows taken on other roads: two files of one online
+// set, tables imported from the recording's window or the next day, a
+// project of two online sets, layouts a restart brings back, a long walk of
+// mixed steps. Each window shows its own file's names beside its traces,
+// its values beside its names, and draws anew when its time base changes.
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -276,9 +277,9 @@ TEST_F(Journey, WindowChosenIntoAMaximisedAreaDrawsItsNewColumns) {
 }
 
 // The recording and two tables tiled; a new time base typed into the
-// recording's window: the tables keep theirs, shown in their fields and
-// drawn, tiled and each chosen in the "Fenster" menu, and the recording
-// keeps the new one.
+// recording's window: the tables keep theirs in their fields, tiled and
+// each chosen in the "Fenster" menu, with their own names, and the
+// recording keeps the new one.
 TEST_F(Journey, TimeBaseOfOneWindowLeavesTheOthers) {
     const std::string recording = MakeRecording(2);
     ASSERT_FALSE(recording.empty());
