@@ -279,7 +279,7 @@ void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
     if (y != 0 && y < m_measurements.GetLabelHeight()) return;
     const SemaphoreHold hold(m_drawing, 1000);
     if (!hold.held()) return;
-    if (m_repainting || core::g_window_layout_busy || core::g_window_fit_busy ||
+    if (m_repainting || m_laying_out || m_fitting ||
         core::g_recording_state != core::kStateShowingStoredFile || m_file_slot == core::kProjectSlot)
         return;
     const core::OnlineSet* s = Set(w);

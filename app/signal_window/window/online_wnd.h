@@ -197,6 +197,10 @@ public:
     // keeps the time it shows.
     int RelayoutNow(int recentre = 1);
     void FlushAndRelayout(int recentre = 1);
+    // This window's own relayout or fit is under way: its cursor waits for
+    // the end. Another window's (which dispatches events meanwhile) leaves
+    // it free to draw its cursor and so its read-outs.
+    bool m_laying_out = false, m_fitting = false;
     // 1 when the cursor's time lies outside the view: a relayout that keeps
     // the view brings it into the middle all the same.
     int CursorOutOfView();

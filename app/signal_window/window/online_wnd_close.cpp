@@ -191,6 +191,7 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     const bool exact = GetCycleMode(window, true) == kCycleExact;
     if (exact) m_trigger_columns.fill(0);
     core::g_window_fit_busy = 1;
+    m_fitting = true;
     if (m_mode_switching) {
         CDC screen(&Front());
         Paint(&screen, window, QRect());
@@ -212,10 +213,12 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     InvalidateLayout();
     if (s->rows && s->row_count > 0) {
         // A file shown again keeps the view it had (a settings OK that changed nothing).
+        const QPointer<COnlineWnd> self(this);
         FlushAndRelayout(keep_view ? CursorOutOfView() : 1);
         // A window closed meanwhile skips the relayout that ends the fit;
         // the frame's commands would wait for it for good.
         core::g_window_fit_busy = 0;
+        if (self) m_fitting = false;
         return;
     }
     CDC bar(&Bar()->m_image);
@@ -226,6 +229,7 @@ void COnlineWnd::FitTimeAxis(int window, int keep_view) {
     m_axis_countdown = 5;
     EnableBlinkTimer(true);
     core::g_window_fit_busy = 0;
+    m_fitting = false;
 }
 
 void COnlineWnd::FitScaleAndCursor(const core::OnlineSet& set, int keep_view, double pixels, int64_t start,

@@ -349,13 +349,17 @@ int COnlineWnd::RelayoutNow(int recentre) {
     Bind();
     if (m_state.closing) {
         core::g_window_layout_busy = 0;
+        m_laying_out = false;
         return 1;
     }
     core::g_window_layout_busy = 1;
+    m_laying_out = true;
     RelayoutAndRedraw(nullptr, recentre);
     core::g_window_layout_busy = 0;
+    m_laying_out = false;
     if (m_state.closing) return 1;
     core::g_window_fit_busy = 0;
+    m_fitting = false;
     if (g_skip_cursor_redraw) {
         g_skip_cursor_redraw = 0;
         return 1;
@@ -371,6 +375,7 @@ int COnlineWnd::CursorOutOfView() {
 
 void COnlineWnd::FlushAndRelayout(int recentre) {
     core::g_window_layout_busy = 1;
+    m_laying_out = true;
     // What waits may close this window; then it is not laid out any more.
     if (!PumpEvents()) {
         core::g_window_layout_busy = 0;

@@ -83,9 +83,11 @@ void CSignalWindowRegistry::RelayoutAndRedraw(int window) {
     COnlineWnd* w = Get(window);
     if (!w) return;
     core::g_window_layout_busy = 1;
+    w->m_laying_out = true;
     // A settings change keeps the time the view shows, and the cursor at its time.
     w->RelayoutAndRedraw(nullptr, w->CursorOutOfView());
     core::g_window_layout_busy = 0;
+    w->m_laying_out = false;
     w->DrawCursor(w->TimeToX(w->m_cursor_time, window), 0, nullptr);
 }
 
