@@ -12,10 +12,12 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QWhatsThis>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
@@ -67,6 +69,34 @@ void show_writer_error(int string_id, const std::string& fallback) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [text] { platform::message_box(text, "ERROR", platform::kMbOk, platform::kIconStop); }, Qt::QueuedConnection);
+}
+
+// Qt's cascade gives each window its size hint, which a signal window does
+// not have (120 x 28): the windows step down from the area's corner by a
+// title bar's height, each as big as the steps leave room for (never under
+// two thirds of the area; further windows start the steps again).
+void cascade_windows(QMdiArea& area) {
+    area.cascadeSubWindows();
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area.subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+    if (windows.empty()) return;
+    // Qt's order, with the active window last: it stays in front.
+    std::stable_sort(windows.begin(), windows.end(), [&area](QMdiSubWindow* a, QMdiSubWindow* b) {
+        const bool a_active = a == area.activeSubWindow(), b_active = b == area.activeSubWindow();
+        if (a_active != b_active) return b_active;
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    const QSize room = area.viewport()->size();
+    const int step = std::max(1, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()));
+    const int most = std::max(1, std::min(room.width(), room.height()) / 3 / step + 1);
+    const int steps = std::min(int(windows.size()), most);
+    const QSize size(std::max(1, room.width() - (steps - 1) * step), std::max(1, room.height() - (steps - 1) * step));
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const int at = int(i % size_t(steps)) * step;
+        windows[i]->setGeometry(QRect(QPoint(at, at), size));
+        windows[i]->raise();
+    }
 }
 
 void append_recording_index(const kc::RecordingIndexEntry& e) {
@@ -318,7 +348,7 @@ void CMainFrame::RegisterCommands() {
     f.On(ku::cmd::kSaveSignalFile, [this](uint32_t) { OnSaveSignalFile(); });
     f.On(ku::cmd::kSaveSignalFileAs, [this](uint32_t) { OnSaveSignalFileAs(); });
     f.On(ku::cmd::kSaveSection, [this](uint32_t) { OnSaveSection(); });
-    f.On(ku::cmd::kCascade, [this](uint32_t) { mdi_->cascadeSubWindows(); });
+    f.On(ku::cmd::kCascade, [this](uint32_t) { cascade_windows(*mdi_); });
     f.On(ku::cmd::kTile, [this](uint32_t) { mdi_->tileSubWindows(); });
     // The flags say what the rules last showed; the command does the opposite.
     f.On(ku::cmd::kToolbars, [this](uint32_t) {

@@ -4,6 +4,7 @@
 // mixed steps. Each window shows its own file's names beside its traces,
 // its values beside its names, and draws anew when its time base changes.
 #include <QLineEdit>
+#include <algorithm>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -21,7 +22,7 @@ namespace window_variety {
 namespace fs = std::filesystem;
 using namespace window_files;
 
-constexpr uint32_t kCloseSignalFile = 32806, kProjectSettings = 32787;
+constexpr uint32_t kCloseSignalFile = 32806, kProjectSettings = 32787, kCascadeWindows = 57650;
 
 // The time base a window's fields show, "1 ms".
 std::string time_base(QMdiSubWindow* w) {
@@ -310,6 +311,49 @@ TEST_F(Journey, TimeBaseOfOneWindowLeavesTheOthers) {
         choose(shown);
         EXPECT_EQ(time_base(shown), chosen) << "the recording chosen again, round " << round;
     }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// "Fenster > Überlappend" over a recording and two tables: the windows
+// step down from the area's corner, each big enough to read, the one in
+// front last, and each shows its own names and values.
+TEST_F(Journey, CascadedWindowsAreBigEnoughToReadAndShowTheirOwnFiles) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
+    ASSERT_EQ(SignalWindows().size(), 3u);
+    // The recording in front: it stays there, at the cascade's last step.
+    QMdiSubWindow* front = shown_window(SignalWindows(), recording);
+    choose_window(front, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    ClickMenu(QStringLiteral("Fenster"), kCascadeWindows);
+    SaveScreen("journey_cascaded_windows");
+    const QSize area = Frame()->MdiArea()->viewport()->size();
+    std::vector<QMdiSubWindow*> windows = SignalWindows();
+    std::sort(windows.begin(), windows.end(), [](QMdiSubWindow* a, QMdiSubWindow* b) { return a->y() < b->y(); });
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const QRect g = windows[i]->geometry();
+        SCOPED_TRACE(windows[i]->windowTitle().toStdString());
+        EXPECT_GE(g.width(), area.width() / 2) << "window " << i << " too narrow to read";
+        EXPECT_GE(g.height(), area.height() / 2) << "window " << i << " too low to read";
+        EXPECT_LE(g.right(), area.width() - 1) << "window " << i << " beyond the area";
+        EXPECT_LE(g.bottom(), area.height() - 1) << "window " << i << " beyond the area";
+        if (i > 0) {
+            EXPECT_GT(g.x(), windows[i - 1]->x()) << "not cascaded";
+            EXPECT_GT(g.y(), windows[i - 1]->y()) << "not cascaded";
+        }
+    }
+    EXPECT_EQ(windows.back(), front) << "the window in front left its place";
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), front);
+    for (const std::string& file : {recording, tables[0], tables[1]}) {
+        QMdiSubWindow* w = shown_window(SignalWindows(), file);
+        ASSERT_NE(w, nullptr) << file;
+        choose_window(w, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+        expect_own_names(w, file, "a cascaded window chosen");
+        expect_click_and_time_base(w, file, "a cascaded window clicked");
+    }
+    SaveScreen("journey_cascaded_windows_chosen");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
