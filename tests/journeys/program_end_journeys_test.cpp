@@ -1,7 +1,8 @@
-// Journeys of the program's end after a recording that ran into a full
-// disk: the box that says so, the stop it brings, and "-stop" from another
-// shell answered with "Nein".
+// Journeys of the program's end by "-stop" from another shell, answered
+// with "Nein": after a recording that ran into a full disk, and while a
+// signal window's own modal dialog is open.
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -82,6 +83,30 @@ TEST_F(Journey, EndAfterAFullDiskByStopAndNein) {
         ASSERT_TRUE(ended(stopper)) << "-stop did not end";
         EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
     }
+}
+
+
+// A marker's note is open over a recorded file when "-stop" comes from
+// another shell: the question about the changed project is answered "Nein",
+// the note and its window go with the frame, and the program ends.
+TEST_F(Journey, StopWhileAMarkersNoteIsOpenEndsTheProgram) {
+    ASSERT_FALSE(MakeRecording(2).empty());
+    ASSERT_FALSE(SignalWindows().empty()) << "the recording is not shown";
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture shown = read_window(window);
+    click(control(window, 1050));
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+    QProcess stopper;
+    modal.Then([&](QWidget*) {
+        SaveScreen("journey_marker_note_open_before_stop");
+        start_stop(stopper);
+    });
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    const QPoint at((shown.area_left + shown.area_right) / 2, shown.area_bottom / 2);
+    EXPECT_EQ(RunUntilEnd([&] { click_in_window(window, at); }), 0) << "the program did not end";
+    EXPECT_TRUE(modal.Done()) << modal.Left() << " boxes were not shown";
+    ASSERT_TRUE(ended(stopper));
+    EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
 }
 
 }  // namespace
