@@ -145,7 +145,7 @@ bool CMainFrame::CloseProjectOrFiles() {
 int CMainFrame::OnQueryEndSession() { return CloseAllWindows(); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (close_held_) {
+    if (close_holds_ > 0) {
         close_asked_ = true;
         event->ignore();
         return;
@@ -159,7 +159,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
+void CMainFrame::HoldClose() {
+    if (close_holds_++ == 0 && on_close_held) on_close_held(true);
+}
+
 void CMainFrame::ReleaseClose() {
-    close_held_ = false;
+    if (close_holds_ == 0 || --close_holds_ > 0) return;
+    if (on_close_held) on_close_held(false);
     if (std::exchange(close_asked_, false)) QTimer::singleShot(0, this, [this] { close(); });
 }

@@ -128,6 +128,13 @@ bool CKorvexApp::InitInstance() {
     frame_ = std::make_unique<CMainFrame>(commands_);
     if (!frame_->Create()) return false;
     take_frame_commands(*frame_, commands_, false);
+    frame_->on_close_held = [this](bool held) {
+        if (!instance_server_) return;
+        if (held)
+            instance_server_->Hold();
+        else
+            instance_server_->Release();
+    };
     frame_->HoldClose();
     frame_->Bridge().SetPopupUpdate([this](ku::menus::MenuHandle popup) { UpdateRecentFileMenus(popup); });
     if (on_frame_created) on_frame_created(*frame_);

@@ -224,11 +224,15 @@ public:
     int64_t start_time = 0;
     int live_display = 0;
     int close_allowed = 1;
-    // A close asked for while the program starts waits for the start's end
-    // (ReleaseClose): the start would go on over a frame already gone, and
-    // the end it asks for would come before the loop it ends runs.
-    void HoldClose() { close_held_ = true; }
+    // A close asked for while the program starts, or while a recording's
+    // stop shows its file, waits for that to end (ReleaseClose): the start
+    // or stop would go on over a frame already gone, and the end it asks
+    // for would come before the loop it ends runs. Holds nest.
+    void HoldClose();
     void ReleaseClose();
+    // Told when closes begin and cease to be held: other instances' requests
+    // wait alike instead of being refused.
+    std::function<void(bool held)> on_close_held;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -261,7 +265,8 @@ private:
     int64_t NowMs() const;
 
     korvex::ui::CommandRegistry& commands_;
-    bool close_held_ = false, close_asked_ = false;
+    int close_holds_ = 0;
+    bool close_asked_ = false;
     korvex::ui::menus::BCMenu menu_;
     korvex::ui::menus::MenuBridge bridge_;
     QMdiArea* mdi_;

@@ -298,6 +298,7 @@ void CMainFrame::OnStopRecording() {
 }
 
 void CMainFrame::StopRecordingSteps() {
+    HoldClose();
     {
         std::lock_guard lock(kc::g_acquisition_lock);
         close_allowed = 0;
@@ -341,6 +342,7 @@ void CMainFrame::StopRecordingSteps() {
             if (s.in_use) s.set_flags &= ~2;
     }
     close_allowed = 1;
+    ReleaseClose();
 }
 
 // ---- frame tick ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/recording/signal_store.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "journey.h"
+#include "ui/commands/command_ids.h"
 #include "shell/main_frame.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,49 @@ TEST_F(Journey, EndAfterAFullDiskByStopAndNein) {
     }
 }
 
+// The frame's close button, or "-stop" from another shell, while the
+// recording's stop still runs (it shows the new file, and lets events in
+// meanwhile): the close waits for the stop, asks about the changed project
+// ("Nein") and ends the program; "-stop" says it stopped the instance.
+TEST_F(Journey, CloseDuringTheRecordingsStopEndsTheProgramAfterIt) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string project = saved_project(ProjectFolder());
+    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
+    ASSERT_EQ(Exit(), 0);
+    for (const bool by_stop : {false, true}) {
+        SCOPED_TRACE(by_stop ? "-stop from another shell" : "the frame's close button");
+        ASSERT_TRUE(Start({project, "-run"}));
+        ASSERT_TRUE(wait_for([&] { return Frame()->RecordingTimerActive(); })) << "no recording runs";
+        QProcess stopper;
+        bool closed_during_stop = false;
+        QTimer close_during_stop;
+        QObject::connect(&close_during_stop, &QTimer::timeout, [&] {
+            if (closed_during_stop || Frame()->close_allowed) return;
+            closed_during_stop = true;
+            if (by_stop)
+                start_stop(stopper);
+            else
+                Frame()->close();
+        });
+        close_during_stop.start(1);
+        bool asked = false;
+        modal.Then([&](QWidget* question) {
+            asked = true;
+            answer(question, QMessageBox::No);
+        });
+        EXPECT_EQ(RunUntilEnd([&] { ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kStopRecording); }), 0)
+            << "the close during the stop was lost: the program did not end";
+        close_during_stop.stop();
+        EXPECT_TRUE(closed_during_stop) << "the stop let no event in";
+        EXPECT_TRUE(asked) << "the changed project was not asked about";
+        modal.Clear();
+        if (by_stop) {
+            ASSERT_TRUE(ended(stopper)) << "-stop did not end";
+            EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+        }
+    }
+}
 
 // A marker's note is open over a recorded file when "-stop" comes from
 // another shell: the question about the changed project is answered "Nein",
