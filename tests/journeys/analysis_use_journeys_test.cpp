@@ -62,8 +62,9 @@ void choose_button(QAbstractButton* b) {
 using namespace analysis_use;
 
 // An analogue search through the other signal files of the folder for a
-// value no file reaches, backwards and forwards: it says so, and the shown
-// file stays shown with its cursor where it was; Escape closes the dialog.
+// value no file reaches, backwards (through the earlier recording) and
+// forwards: it says so, and the shown file stays shown with its cursor where
+// it was; Escape closes the dialog.
 TEST_F(Journey, AnalogueSearchThroughOtherFilesWithoutAHitKeepsTheShownFile) {
     const std::string a = MakeRecording(2);
     ASSERT_FALSE(a.empty());
@@ -72,7 +73,14 @@ TEST_F(Journey, AnalogueSearchThroughOtherFilesWithoutAHitKeepsTheShownFile) {
     wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
     const std::string b = MakeRecording(2);
     ASSERT_FALSE(b.empty());
-    QMdiSubWindow* window = window_showing(SignalWindows(), b);
+    // B shown from the open dialog: these searches walk the folder it last
+    // opened, here the one that holds A.
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([this] { return SignalWindows().empty(); }, 5000));
+    OpenSignalFile(b);
+    QMdiSubWindow* window = nullptr;
+    wait_for([&] { return (window = window_showing(SignalWindows(), b)) != nullptr; }, 5000);
     ASSERT_NE(window, nullptr) << titles(SignalWindows());
     const WindowPicture picture = read_window(window);
     click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
