@@ -237,4 +237,58 @@ TEST_F(Journey, SearchKeysOpenNoSearchDuringARecording) {
     EXPECT_EQ(Exit(), 0);
 }
 
+
+// A range marked with Shift+Right after a click on a register's trace: the
+// statistics open on that signal over "Markierter Bereich", and their
+// maximum and minimum are those of the export of the range (a row a
+// millisecond).
+TEST_F(Journey, StatisticsOverTheMarkedRangeAgreeWithItsExport) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    QMdiSubWindow* w = SignalWindows().front();
+    const WindowPicture picture = read_window(w);
+    ASSERT_GE(picture.traces.size(), 5u);
+    const int y = (picture.traces[4].first + picture.traces[4].second) / 2;  // MB 30
+    const int width = picture.area_right - picture.area_left;
+    click_in_window(w, QPoint(picture.area_left + width / 4, y));
+    shift_right(150);
+    QString maximum, minimum;
+    bool marked_chosen = false;
+    QString signal;
+    modal.Then([&](QWidget* dialog) {
+        marked_chosen = qobject_cast<QAbstractButton*>(control(dialog, kStatisticsMarked))->isChecked();
+        signal = qobject_cast<QComboBox*>(control(dialog, 1095))->currentText();
+        wait_for([&] { return !qobject_cast<QLineEdit*>(control(dialog, 1063))->text().isEmpty(); }, 30000);
+        maximum = qobject_cast<QLineEdit*>(control(dialog, 1063))->text();
+        minimum = qobject_cast<QLineEdit*>(control(dialog, 1229))->text();
+        SaveScreen("journey_statistics_over_marked_range");
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kStatistics);
+    ASSERT_TRUE(modal.Done());
+    const std::string csv = (Home() / "range.csv").string();
+    modal.Then(csv_export(modal, csv, kRangeMarked, {}, 1));
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    ASSERT_TRUE(modal.Done());
+    ASSERT_TRUE(wait_for([&] { return fs::exists(csv); }, 10000));
+    const std::vector<std::string> lines = read_lines(csv);
+    ASSERT_GE(lines.size(), 100u) << "a range of 150 pixels at a row a millisecond";
+    const std::vector<std::string> heading = split(lines[0], ';');
+    size_t column = 0;
+    for (size_t c = 0; c < heading.size(); ++c)
+        if (QString::fromStdString(heading[c]).simplified() == signal.simplified().section(' ', 0, 1)) column = c;
+    ASSERT_GT(column, 0u) << lines[0];
+    double hi = -1e300, lo = 1e300;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        const std::vector<std::string> f = split(lines[l], ';');
+        if (f.size() <= column || f[column].empty()) continue;
+        hi = std::max(hi, std::stod(f[column]));
+        lo = std::min(lo, std::stod(f[column]));
+    }
+    EXPECT_TRUE(marked_chosen) << "the statistics did not open on the marked range";
+    EXPECT_EQ(maximum.toDouble(), hi) << maximum.toStdString() << " over " << lines.size() - 1 << " exported rows";
+    EXPECT_EQ(minimum.toDouble(), lo) << minimum.toStdString() << " over " << lines.size() - 1 << " exported rows";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace journey
