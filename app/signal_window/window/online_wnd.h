@@ -416,7 +416,8 @@ public:
     // The window's command table: handlers and enabling rules by command id.
     ui::CommandTable& Commands() { return m_commands; }
     WindowCommandState CommandState();
-    // Runs the command's handler; false when the window has none.
+    // Runs the command's handler when its rule lets it; false when the
+    // window has none.
     bool ExecuteCommand(uint32_t id);
     // The command's image in `bitmap` (made 16 x 16 when it is not), or
     // null with `bitmap` untouched for a command without one.

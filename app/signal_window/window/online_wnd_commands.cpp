@@ -81,6 +81,13 @@ void COnlineWnd::RegisterCommands() {
 bool COnlineWnd::ExecuteCommand(uint32_t id) {
     const ui::CommandHandler* handler = m_commands.Handler(id);
     if (!handler) return false;
+    // Keys, buttons and the mouse reach commands past the menus: the
+    // command's rule decides for them as it does for its menu item.
+    if (const ui::UpdateRule* rule = m_commands.Rule(id)) {
+        ui::CommandUI state(id);
+        (*rule)(state);
+        if (!state.Enabled()) return true;
+    }
     const ui::CommandHandler run = *handler;  // the handler may change the table
     run(id);
     return true;

@@ -691,7 +691,8 @@ public:
 };
 
 TEST_F(InputWindow, WindowClosedByTheSearchItsKeyStartedGoesAfterTheKey) {
-    Open();
+    // A bit row: B opens the bit-pattern search only where one can be searched.
+    Open(2, true);
     ClosingSearch search(w.get());
     core::set_analysis_services(&search);
     COnlineWnd* window = w.release();
@@ -705,7 +706,11 @@ TEST_F(InputWindow, WindowClosedByTheSearchItsKeyStartedGoesAfterTheKey) {
 }
 
 TEST_F(InputWindow, KeysActAsTheTableSays) {
-    Open();
+    // A bit row and a marker: each search has something to search.
+    Open(2, true);
+    core::SignalMarker marker{};
+    marker.note_time = marker.point_time = 1200;
+    Set().markers.push_back(marker);
     SearchRecorder searches;
     core::set_analysis_services(&searches);
     struct Case {
@@ -726,6 +731,17 @@ TEST_F(InputWindow, KeysActAsTheTableSays) {
         Key(c.key, c.mods);
         EXPECT_EQ(c.opened, searches.kinds) << c.key;
     }
+    // A key obeys its command's rule as the menu item does: without markers
+    // no marker search, without a stored file (a recording) none at all.
+    Set().markers.clear();
+    searches.kinds.clear();
+    Key(Qt::Key_H);
+    EXPECT_TRUE(searches.kinds.empty()) << "H searched a window without markers";
+    Set().markers.push_back(marker);
+    core::g_recording_state = 1;  // a recording runs (1 to 3)
+    for (int key : {Qt::Key_A, Qt::Key_B, Qt::Key_H}) Key(key);
+    core::g_recording_state = core::kStateShowingStoredFile;
+    EXPECT_TRUE(searches.kinds.empty()) << "a key opened a search during a recording";
     core::set_analysis_services(nullptr);
     // Plus and minus zoom only with Ctrl.
     const float scale = Set().time_scale;
