@@ -1,6 +1,7 @@
 // Journeys of the program's end by "-stop" from another shell, answered
 // with "Nein": after a recording that ran into a full disk, and while a
 // signal window's own modal dialog is open.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
