@@ -780,8 +780,8 @@ void fill_online_set(QWidget* sheet) {
     ASSERT_EQ(m->rowCount(), offered_before - picked) << "the picked signals did not go into the set";
 }
 
-// The trigger page: the project's first trigger, "Trigger 1", active, with
-// E 0.0 of the S7 dragged from the signal list into its first condition.
+}  // namespace
+
 void make_trigger(ModalAnswers& modal, QWidget* sheet) {
     auto* triggers = qobject_cast<QListWidget*>(control(sheet, 1096));
     ASSERT_NE(triggers, nullptr);
@@ -800,7 +800,12 @@ void make_trigger(ModalAnswers& modal, QWidget* sheet) {
         if (compact(item->text(0)) == QStringLiteral("E0.0") && item->text(3).startsWith(QStringLiteral("SIMATIC S7")))
             e00 = item;
     }
-    ASSERT_NE(e00, nullptr) << "E 0.0 of the S7 is not offered";
+    if (!e00) {
+        QStringList offered;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            offered << list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3);
+        FAIL() << "E 0.0 of the S7 is not offered, only: " << offered.join(QStringLiteral("; ")).toStdString();
+    }
     list->scrollToItem(e00);
     const QPoint from = list->visualItemRect(e00).center();
     click_at(list->viewport(), from);
@@ -816,8 +821,6 @@ void make_trigger(ModalAnswers& modal, QWidget* sheet) {
     drag(list->viewport(), from, area->viewport(), QPoint(40, 20));
     ASSERT_EQ(modal.Left(), 0) << "the drop did not ask for the condition's value";
 }
-
-}  // namespace
 
 void Journey::StoreUserFolders() {
     platform::Registry store((home_ / "registry").string());

@@ -1,0 +1,394 @@
+// Journeys of a working day with projects: a second project opened over the
+// first and the first again, an older project converted, the settings
+// cancelled and confirmed, each followed by a recording whose file is read,
+// and the next day in a new process.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/config/program_state.h"
+#include "core/signal_files/signal_file_reader.h"
+#include "journey.h"
+#include "shell/main_frame.h"
+#include "shell/status_bar.h"
+#include "signal_window/window/graphic.h"
+
+namespace journey {
+namespace next_day {
+std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet);
+}
+namespace project_day {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+constexpr uint32_t kSaveProject = 32778, kOpenProject = 32782, kCloseProject = 32784, kProjectSettings = 32787,
+                   kProjectWizard = 32846, kStartRecording = 32826, kStopRecording = 32805;
+constexpr int kWizardNext = 12324, kWizardFinish = 12325, kPostTriggerSeconds = 1052, kTriggerList = 1096;
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The count the status bar's trigger pane shows ("Trigger: 3"); -1 when it
+// shows none.
+int status_triggers(CMainFrame* frame) {
+    const QString text = frame->StatusBar()->PaneText(1);
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int n = colon < 0 ? -1 : text.mid(colon + 1).trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+// The row names a signal window shows, blanks run together.
+std::vector<std::string> row_names(QMdiSubWindow* window) {
+    std::vector<std::string> out;
+    if (auto* graphic = dynamic_cast<korvex::sigwin::CGraphic*>(window))
+        for (int i = 0; i < graphic->m_name_pane.LabelCount(); ++i)
+            if (const korvex::sigwin::SignalNameLabel* label = graphic->m_name_pane.GetLabel(i))
+                out.push_back(label->m_text.simplified().toStdString());
+    return out;
+}
+
+// What a recording left: the status bar's trigger count just before the
+// stop, the trigger records and the channels with values in its file, the
+// rows its window shows after the stop.
+struct Recording {
+    std::string file;
+    int status_count = -1;
+    size_t trigger_records = 0, channels = 0;
+    std::vector<std::string> rows;
+};
+
+std::string describe(const Recording& r) {
+    std::string rows;
+    for (const std::string& n : r.rows) rows += "[" + n + "] ";
+    return r.file + ": status " + std::to_string(r.status_count) + ", " + std::to_string(r.trigger_records) +
+           " trigger records, " + std::to_string(r.channels) + " channels with values, rows " + rows;
+}
+
+// The project manager's step: the project named `name` picked and opened.
+ModalAnswers::Step pick_project(const QString& name, const std::function<void(const std::string&)>& screen) {
+    return [name, screen](QWidget* manager) {
+        auto* list = qobject_cast<QTreeWidget*>(control(manager, 1041));
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        if (found.isEmpty()) {
+            click(button_by_id(manager, 2));
+            FAIL() << "the project manager does not list " << name.toStdString();
+        }
+        list->scrollToItem(found.front());
+        // In the name column: with a long path the row is wider than the list.
+        const QRect row = list->visualItemRect(found.front());
+        click_at(list->viewport(), QPoint(list->columnWidth(0) / 2, row.center().y()));
+        screen("journey_day_manager_" + name.toStdString());
+        EXPECT_EQ(list->currentItem(), found.front()) << name.toStdString() << " was not chosen";
+        click(button_by_id(manager, 1272));
+    };
+}
+
+// What the helpers below need of the running journey.
+struct Desk {
+    std::function<void(const QString& menu, uint32_t id)> click_menu;
+    std::function<CMainFrame*()> frame;
+    std::function<std::vector<QMdiSubWindow*>()> windows;
+    std::function<void(const std::string&)> screen;
+    ModalAnswers& modal;
+};
+
+// The project settings shown, `act` done in them.
+void settings(Desk& d, const std::function<void(QWidget*)>& act) {
+    d.modal.Then([&](QWidget* sheet) { act(sheet); });
+    d.click_menu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(d.modal.Done()) << "the settings did not show";
+}
+
+// What the project settings show, then Cancel.
+std::string look(Desk& d, const std::string& screen) {
+    std::string seen;
+    settings(d, [&](QWidget* sheet) {
+        seen = joined(next_day::look_at_settings(d.modal, sheet));
+        d.screen(screen);
+        click(button_by_id(sheet, 2));
+    });
+    return seen;
+}
+
+// A recording through the "Erfassung" menu of at least `seconds`, until
+// the status bar counts a trigger (or 8 s more have passed).
+Recording record(Desk& d, int seconds) {
+    Recording r;
+    std::set<fs::path> before;
+    const fs::path folder = fs::path(kc::g_project_folder);
+    for (const auto& e : fs::directory_iterator(folder)) before.insert(e.path());
+    d.click_menu(QStringLiteral("Erfassung"), kStartRecording);
+    QElapsedTimer running;
+    running.start();
+    wait_for([&] { return running.elapsed() >= seconds * 1000 && status_triggers(d.frame()) > 0; },
+             seconds * 1000 + 8000);
+    r.status_count = status_triggers(d.frame());
+    d.click_menu(QStringLiteral("Erfassung"), kStopRecording);
+    for (const auto& e : fs::directory_iterator(folder))
+        if (!before.count(e.path()) && e.path().extension() == ".sps") r.file = e.path().string();
+    if (r.file.empty()) return r;
+    kc::SignalFileReader reader;
+    EXPECT_EQ(reader.open(r.file), kc::SfResult::kOk) << r.file;
+    std::vector<kc::TriggerEventEntry> events;
+    EXPECT_EQ(reader.read_trigger_events(events), kc::SfResult::kOk);
+    r.trigger_records = events.size();
+    std::vector<kc::ChannelListEntry> channels;
+    EXPECT_EQ(reader.read_channel_list(channels), kc::SfResult::kOk);
+    for (const kc::ChannelListEntry& c : channels) r.channels += c.count > 0;
+    for (QMdiSubWindow* w : d.windows())
+        if (w->windowTitle().contains(QString::fromStdString(fs::path(r.file).filename().string())))
+            r.rows = row_names(w);
+    return r;
+}
+
+// A recording of the demo project shows eight rows, of the second project
+// nineteen (its bytes' bits too).
+void expect_recorded(const Recording& r, size_t rows, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(r.file.empty()) << "no recording";
+    EXPECT_GT(r.status_count, 0) << describe(r);
+    EXPECT_GT(r.trigger_records, 0u) << describe(r);
+    EXPECT_EQ(r.rows.size(), rows) << describe(r);
+    EXPECT_GE(r.channels, 1u) << describe(r);
+}
+
+// "Projekt öffnen", the project `name` picked, `questions` answered.
+void open_project(Desk& d, const QString& name, std::vector<ModalAnswers::Step> questions) {
+    d.modal.Then(pick_project(name, d.screen));
+    for (auto& q : questions) d.modal.Then(std::move(q));
+    d.click_menu(QStringLiteral("Projekt"), kOpenProject);
+    ASSERT_TRUE(d.modal.Done()) << d.modal.Left() << " windows did not show";
+}
+
+// The wizard for a second project, "Zweites": the simulated S7 (loaded
+// still) with E 0.0, MW 12 and MB 40, all in the online set, Trigger 1 on
+// E 0.0.
+ModalAnswers::Step second_project_wizard(Desk& d) {
+    return [&d](QWidget* sheet) {
+        ModalAnswers& modal = d.modal;
+        auto& screen = d.screen;
+        auto step = [&](auto&& act) {
+            if (!::testing::Test::HasFatalFailure()) act();
+        };
+        step([&] { type_into(control(sheet, 1050), QStringLiteral("Zweites")); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        // The drivers of the project before stay loaded: the S7 is there.
+        step([&] {
+            auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, 1069));
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_FALSE(loaded->findItems(QStringLiteral("SIMATIC S7 (Demo)"), Qt::MatchExactly).isEmpty());
+        });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] {
+            auto* drivers = qobject_cast<QComboBox*>(control(sheet, 1036));
+            ASSERT_NE(drivers, nullptr);
+            const int s7 = drivers->findText(QStringLiteral("SIMATIC S7"), Qt::MatchStartsWith);
+            ASSERT_GE(s7, 0);
+            if (s7 != drivers->currentIndex()) choose(drivers, s7);
+        });
+        for (const char* address : {"E 0.0", "MW 12", "MB 40"})
+            step([&] {
+                auto* field = qobject_cast<QLineEdit*>(control(sheet, 1290));
+                ASSERT_NE(field, nullptr);
+                type_into(field, QString::fromUtf8(address));
+                click(control(sheet, 1002));
+                ASSERT_TRUE(field->text().isEmpty()) << address << " was not taken";
+            });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { screen("journey_day_second_wizard_addresses"); });
+        step([&] { click(button_by_id(sheet, 1260)); });  // every signal into the online set
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { make_trigger(modal, sheet); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });  // a permanent recording
+        if (::testing::Test::HasFatalFailure()) {
+            screen("journey_day_second_wizard_failed");
+            click(button_by_id(sheet, 2));
+            return;
+        }
+        screen("journey_day_second_wizard_last_page");
+        click(button_by_id(sheet, kWizardFinish));
+        if (sheet->isVisible()) {
+            screen("journey_day_second_wizard_after_finish");
+            click(button_by_id(sheet, 2));
+            FAIL() << "the wizard stays open after Fertig stellen";
+        }
+    };
+}
+
+}  // namespace
+
+// A working day with two projects: the demo project and a second one made
+// in the wizard over it (its question answered "Nein"), the first opened
+// again (the second's question answered "Ja"), its settings cancelled after
+// a change and confirmed without one, the second opened again; the next
+// day the program starts with the second. Each project shows its own
+// signals and trigger in its settings every time, and each recording
+// counts triggers in the status bar, stores trigger records and records the
+// project's own signals.
+TEST_F(Journey, TwoProjectsOverADayAndTheNextEachRecordTheirOwnSignalsAndTrigger) {
+    const fs::path seen_first = Home() / "first_settings.txt", seen_second = Home() / "second_settings.txt",
+                   first_name = Home() / "first_name.txt";
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    auto yes = [this](QWidget* q) {
+        SaveScreen("journey_day_question_yes");
+        answer(q, QMessageBox::Yes);
+    };
+    auto no = [this](QWidget* q) {
+        SaveScreen("journey_day_question_no");
+        answer(q, QMessageBox::No);
+    };
+
+    if (Day() == 1) {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString first = QString::fromStdString(ProjectFolder().filename().string());
+        expect_recorded(record(desk, 2), 8, "the first project, new");
+        const std::string first_seen = look(desk, "journey_day_first_settings");
+        ASSERT_NE(first_seen.find("condition: "), std::string::npos) << first_seen;
+
+        // The second project, made over the first, whose recording is not saved.
+        modal.Then(no);
+        modal.Then(second_project_wizard(desk));
+        ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+        ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+        ASSERT_FALSE(HasFatalFailure());
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_TRUE(fs::exists(Projects() / "Zweites")) << "the second project was not saved in its folder";
+        expect_recorded(record(desk, 2), 19, "the second project, new");
+        const std::string second_seen = look(desk, "journey_day_second_settings");
+        EXPECT_NE(second_seen.find("MW 12"), std::string::npos) << second_seen;
+        EXPECT_EQ(second_seen.find("MD 20"), std::string::npos) << "the first project's signal:\n" << second_seen;
+        ASSERT_NE(second_seen.find("condition: "), std::string::npos) << second_seen;
+
+        // The first again, the second saved with its recording.
+        open_project(desk, first, {yes});
+        EXPECT_EQ(first_seen, look(desk, "journey_day_first_again")) << "the first project opened over the second";
+        expect_recorded(record(desk, 2), 8, "the first project opened again");
+        // A change cancelled, then an OK without a change: the same, and it records as before.
+        settings(desk, [&](QWidget* sheet) {
+            show_page_with(sheet, kTriggerList);
+            type_into(control(sheet, kPostTriggerSeconds), QStringLiteral("7"));
+            click(button_by_id(sheet, 2));
+        });
+        EXPECT_EQ(first_seen, look(desk, "journey_day_first_after_cancel")) << "after a Cancel";
+        expect_recorded(record(desk, 2), 8, "after a Cancel");
+        settings(desk, [&](QWidget* sheet) { click(button_by_id(sheet, 1)); });
+        EXPECT_EQ(first_seen, look(desk, "journey_day_first_after_ok")) << "after an OK without a change";
+        expect_recorded(record(desk, 2), 8, "after an OK without a change");
+
+        open_project(desk, QStringLiteral("Zweites"), {no});
+        EXPECT_EQ(second_seen, look(desk, "journey_day_second_again")) << "the second project opened over the first";
+        ASSERT_TRUE(write_file(seen_first, first_seen));
+        ASSERT_TRUE(write_file(seen_second, second_seen));
+        ASSERT_TRUE(write_file(first_name, first.toStdString()));
+        modal.Then(no);  // the settings' formula dialog was opened: a change
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+
+    // The next day: the program opens the project it ended with.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(file_text(seen_second), look(desk, "journey_day_next_second")) << "the second project the next day";
+    expect_recorded(record(desk, 2), 19, "the second project the next day");
+    open_project(desk, QString::fromStdString(file_text(first_name)), {no});
+    EXPECT_EQ(file_text(seen_first), look(desk, "journey_day_next_first")) << "the first project the next day";
+    expect_recorded(record(desk, 2), 8, "the first project the next day");
+    modal.Then(no);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The demo project saved, closed, and its file turned into one of an older
+// layout (major version 1 and 4): opening it asks whether to convert it.
+// Abbrechen leaves no project open and no backup; OK converts it, and the
+// converted project shows the settings the saved one showed and records its
+// signals and trigger. The next day the program opens the converted project
+// as it was.
+TEST_F(Journey, AnOlderProjectConvertedShowsAndRecordsWhatItWasSavedWith) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    const fs::path seen_file = Home() / "saved_settings.txt";
+    auto no = [](QWidget* q) { answer(q, QMessageBox::No); };
+    if (Day() == 1) {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString name = QString::fromStdString(ProjectFolder().filename().string());
+        const std::string saved = look(desk, "journey_older_saved_settings");
+        ASSERT_NE(saved.find("condition: "), std::string::npos) << saved;
+        fs::path project;
+        for (const auto& e : fs::directory_iterator(ProjectFolder()))
+            if (e.path().extension() == ".PRJ" || e.path().extension() == ".prj") project = e.path();
+        ASSERT_FALSE(project.empty());
+        const std::string current = file_text(project);
+        for (const uint32_t major : {4u, 1u}) {
+            SCOPED_TRACE("major " + std::to_string(major));
+            // Changed by the settings' formula dialog or by a recording: not saved.
+            modal.Then(no);
+            ClickMenu(QStringLiteral("Projekt"), kCloseProject);
+            ASSERT_TRUE(modal.Done());
+            ASSERT_FALSE(kc::g_project_open.load());
+            // The version word lies 8 bytes before the end.
+            std::string older = current;
+            const uint32_t version = major << 16;
+            for (int b = 0; b < 4; ++b) older[older.size() - 8 + size_t(b)] = char(version >> (8 * b));
+            ASSERT_TRUE(write_file(project, older));
+            const fs::path backup = project.parent_path() / (project.stem().string() + ".BAK");
+            fs::remove(backup);
+
+            open_project(desk, name, {[this](QWidget* q) {
+                                 SaveScreen("journey_older_convert_question");
+                                 answer(q, QMessageBox::Cancel);
+                             }});
+            EXPECT_FALSE(kc::g_project_open.load()) << "a project is open after Abbrechen";
+            EXPECT_FALSE(fs::exists(backup)) << "Abbrechen left a backup";
+            EXPECT_EQ(file_text(project), older) << "Abbrechen changed the project file";
+
+            open_project(desk, name, {[](QWidget* q) { answer(q, QMessageBox::Ok); }});
+            ASSERT_TRUE(kc::g_project_open.load()) << "the converted project is not open";
+            EXPECT_TRUE(fs::exists(backup)) << "no backup of the older file";
+            EXPECT_EQ(saved, look(desk, "journey_older_converted_settings_" + std::to_string(major)));
+            expect_recorded(record(desk, 2), 8, "the converted project");
+        }
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_TRUE(write_file(seen_file, saved));
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(kc::g_project_open.load()) << "the converted project did not open";
+    EXPECT_EQ(file_text(seen_file), look(desk, "journey_older_next_day"));
+    expect_recorded(record(desk, 2), 8, "the converted project the next day");
+    modal.Then(no);
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace project_day
+}  // namespace journey
