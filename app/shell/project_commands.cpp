@@ -200,7 +200,6 @@ void CMainFrame::SetProgramTitle(const std::string& project_file) {
 // The project's sheet over a fresh configuration; the commit opens the
 // project, anything else leaves an empty configuration.
 void CMainFrame::RunNewProjectSheet(bool wizard) {
-    kc::g_project_new = 1;
     const bool committed = run_config_sheet(
         project_sheet(wizard),
         [this] {
@@ -218,6 +217,9 @@ void CMainFrame::RunNewProjectSheet(bool wizard) {
         kc::g_project_config->Reset(true, true);
         return;
     }
+    // Only a committed sheet made a new project: a project opened after a
+    // cancelled one is saved over its own file without being asked about.
+    kc::g_project_new = 1;
     kc::g_project_open = 1;
     ku::pump_messages();
     SetProgramTitle({});

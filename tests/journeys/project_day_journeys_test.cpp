@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -387,6 +388,119 @@ TEST_F(Journey, AnOlderProjectConvertedShowsAndRecordsWhatItWasSavedWith) {
     EXPECT_EQ(file_text(seen_file), look(desk, "journey_older_next_day"));
     expect_recorded(record(desk, 2), 8, "the converted project the next day");
     modal.Then(no);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The wizard asked for over the demo project changed by a recording: Esc at
+// the question keeps the project (no wizard); Ja saves it and Nein leaves it,
+// and the wizard then cancelled leaves no project open, whose Projekt
+// öffnen brings the saved one back with its settings and its trigger. Over
+// the saved, unchanged project the wizard asks nothing and makes a second
+// project that records into its own folder.
+TEST_F(Journey, WizardOverAChangedProjectAfterEachAnswerAndItsCancel) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString name = QString::fromStdString(ProjectFolder().filename().string());
+    const fs::path first_folder = ProjectFolder();
+    const std::string saved = look(desk, "journey_wizard_answers_saved");
+    expect_recorded(record(desk, 2), 8, "before the wizard");
+
+    struct Answer {
+        const char* name;
+        int button;  // 0: Esc
+    };
+    for (const Answer& a : {Answer{"Esc", 0}, Answer{"Ja", QMessageBox::Yes}, Answer{"Nein", QMessageBox::No}}) {
+        SCOPED_TRACE(a.name);
+        bool wizard_shown = false;
+        modal.Then([&](QWidget* q) {
+            SaveScreen(std::string("journey_wizard_answers_question_") + a.name);
+            if (a.button)
+                answer(q, a.button);
+            else
+                QTest::keyClick(q, Qt::Key_Escape);
+        });
+        if (a.button)
+            modal.Then([&](QWidget* sheet) {
+                wizard_shown = true;
+                click(button_by_id(sheet, 2));
+            });
+        ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+        EXPECT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+        modal.Clear();
+        SaveScreen(std::string("journey_wizard_answers_after_") + a.name);
+        if (!a.button) {
+            EXPECT_FALSE(wizard_shown);
+            EXPECT_TRUE(kc::g_project_open.load()) << "Esc closed the project";
+            EXPECT_EQ(saved, look(desk, "journey_wizard_answers_kept"));
+            expect_recorded(record(desk, 2), 8, "after Esc");
+            continue;
+        }
+        EXPECT_TRUE(wizard_shown);
+        EXPECT_FALSE(kc::g_project_open.load()) << "a project is open after the wizard's Cancel";
+        EXPECT_TRUE(SignalWindows().empty()) << SignalWindows().size() << " windows stayed";
+        open_project(desk, name, {});
+        ASSERT_TRUE(kc::g_project_open.load());
+        EXPECT_EQ(saved, look(desk, std::string("journey_wizard_answers_reopened_") + a.name));
+        expect_recorded(record(desk, 2), 8, std::string("opened again after ") + a.name);
+    }
+
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(ProjectFolder(), first_folder);
+    const Recording second = record(desk, 2);
+    expect_recorded(second, 8, "the second project");
+    EXPECT_EQ(fs::path(second.file).parent_path(), ProjectFolder());
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The wizard cancelled over a saved project, the project opened again and
+// recorded: it is the saved project, not a new one. Its close asks whether
+// to save its changes, and Ja saves it over its own file without asking
+// whether that file may be replaced; so does "Projekt speichern".
+TEST_F(Journey, ProjectOpenedAfterACancelledWizardIsNoNewProject) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString name = QString::fromStdString(ProjectFolder().filename().string());
+    modal.Then([](QWidget* sheet) { click(button_by_id(sheet, 2)); });
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << "no wizard";
+
+    struct Save {
+        const char* how;
+        uint32_t command;
+    };
+    for (const Save& save : {Save{"close, Ja", kCloseProject}, Save{"Projekt speichern", kSaveProject}}) {
+        SCOPED_TRACE(save.how);
+        open_project(desk, name, {});
+        ASSERT_TRUE(kc::g_project_open.load());
+        const Recording r = record(desk, 1);
+        ASSERT_FALSE(r.file.empty());
+        const std::string recording = fs::path(r.file).filename().string();
+        QString asked;
+        if (save.command == kCloseProject)
+            modal.Then([&](QWidget* q) {
+                asked = qobject_cast<QMessageBox*>(q)->text();
+                SaveScreen("journey_after_cancelled_wizard_close");
+                answer(q, QMessageBox::Yes);
+            });
+        ClickMenu(QStringLiteral("Projekt"), save.command);
+        EXPECT_TRUE(modal.Done());
+        if (save.command == kCloseProject) {
+            EXPECT_EQ(asked.toStdString(), "Das Projekt " + name.toStdString() + ".PRJ wurde geändert. Sollen die Änderungen gespeichert werden?");
+        }
+        EXPECT_FALSE(kc::g_project_modified.load()) << "not saved";
+        // The saved project lists the recording it showed.
+        fs::path project;
+        for (const auto& e : fs::directory_iterator(ProjectFolder()))
+            if (e.path().extension() == ".PRJ") project = e.path();
+        EXPECT_NE(file_text(project).find(recording), std::string::npos) << "the project was not saved";
+    }
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -150,6 +150,8 @@ TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
         EXPECT_EQ(sheet.requests[0].pages[0], kc::ConfigPage::AdrProjectName);
         EXPECT_EQ(kc::g_project_open, answer == kc::kIdWizardFinish ? 1 : 0);
         EXPECT_EQ(kc::g_project_modified, answer == kc::kIdWizardFinish ? 1 : 0);
+        // A project opened after a cancelled wizard is no new one.
+        EXPECT_EQ(kc::g_project_new, answer == kc::kIdWizardFinish ? 1 : 0);
         EXPECT_EQ(kc::g_project_config->working(), nullptr);
     }
     // The committed project's sets are in use, the others not.
