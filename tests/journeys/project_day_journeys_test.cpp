@@ -396,14 +396,14 @@ TEST_F(Journey, AnOlderProjectConvertedShowsAndRecordsWhatItWasSavedWith) {
 // and the wizard then cancelled leaves no project open, whose Projekt
 // öffnen brings the saved one back with its settings and its trigger. Over
 // the saved, unchanged project the wizard asks nothing and makes a second
-// project that records into its own folder.
+// project that records into its own folder; ended unsaved, the recording
+// is kept when the deletion is declined.
 TEST_F(Journey, WizardOverAChangedProjectAfterEachAnswerAndItsCancel) {
     Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
               [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
     MakeDemoProject();
     ASSERT_FALSE(HasFatalFailure());
     const QString name = QString::fromStdString(ProjectFolder().filename().string());
-    const fs::path first_folder = ProjectFolder();
     const std::string saved = look(desk, "journey_wizard_answers_saved");
     expect_recorded(record(desk, 2), 8, "before the wizard");
 
@@ -447,14 +447,18 @@ TEST_F(Journey, WizardOverAChangedProjectAfterEachAnswerAndItsCancel) {
     }
 
     ClickMenu(QStringLiteral("Projekt"), kSaveProject);
-    MakeDemoProject();
+    modal.Then(second_project_wizard(desk));
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << "no wizard, or a question before it";
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_NE(ProjectFolder(), first_folder);
     const Recording second = record(desk, 2);
-    expect_recorded(second, 8, "the second project");
-    EXPECT_EQ(fs::path(second.file).parent_path(), ProjectFolder());
+    expect_recorded(second, 19, "the second project");
+    EXPECT_EQ(fs::path(second.file).parent_path(), Projects() / "Zweites");
+    // The new project is not saved, and its recording is kept.
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(fs::exists(second.file));
 }
 
 // The wizard cancelled over a saved project, the project opened again and
