@@ -508,5 +508,57 @@ TEST_F(Journey, ProjectOpenedAfterACancelledWizardIsNoNewProject) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// The demo project open while a recording of another project shows in a
+// window of its own, that window in front: the project settings show the
+// project's own signals and trigger, an OK without a change keeps them, and
+// the next recording records the project's signals and counts its trigger;
+// it closes the other file, which keeps what it recorded.
+TEST_F(Journey, ProjectSettingsInFrontOfAnotherProjectsRecording) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString first = QString::fromStdString(ProjectFolder().filename().string());
+    const std::string first_seen = look(desk, "journey_front_first_settings");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });  // the formula dialog was opened
+    modal.Then(second_project_wizard(desk));
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done());
+    ASSERT_FALSE(HasFatalFailure());
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+    const Recording other = record(desk, 2);
+    expect_recorded(other, 19, "the second project");
+    open_project(desk, first, {[](QWidget* q) { answer(q, QMessageBox::No); }});
+
+    OpenSignalFile(other.file);
+    const QString other_name = QString::fromStdString(fs::path(other.file).filename().string());
+    QMdiSubWindow* shown = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().contains(other_name)) shown = w;
+        return shown != nullptr;
+    })) << "the other project's recording is not shown";
+    ASSERT_EQ(SignalWindows().size(), 2u);
+    activate(shown);
+    EXPECT_EQ(first_seen, look(desk, "journey_front_settings_over_other")) << "with the other recording in front";
+    settings(desk, [&](QWidget* sheet) { click(button_by_id(sheet, 1)); });
+    EXPECT_EQ(first_seen, look(desk, "journey_front_after_ok")) << "after an OK without a change";
+    const Recording r = record(desk, 2);
+    expect_recorded(r, 8, "the project after the OK");
+    EXPECT_EQ(fs::path(r.file).parent_path(), Projects() / first.toStdString());
+    // A recording of the project closes the files shown: the other one's
+    // window went, its file stays as it was recorded.
+    for (QMdiSubWindow* w : SignalWindows())
+        EXPECT_FALSE(w->windowTitle().contains(other_name)) << w->windowTitle().toStdString();
+    kc::SignalFileReader reader;
+    ASSERT_EQ(reader.open(other.file), kc::SfResult::kOk);
+    std::vector<kc::TriggerEventEntry> events;
+    ASSERT_EQ(reader.read_trigger_events(events), kc::SfResult::kOk);
+    EXPECT_EQ(events.size(), other.trigger_records);
+    SaveScreen("journey_front_after_recording");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace project_day
 }  // namespace journey
