@@ -39,7 +39,8 @@ namespace kc = korvex::core;
 
 constexpr uint32_t kSaveProject = 32778, kOpenProject = 32782, kCloseProject = 32784, kProjectSettings = 32787,
                    kProjectWizard = 32846, kStartRecording = 32826, kStopRecording = 32805;
-constexpr int kWizardNext = 12324, kWizardFinish = 12325, kPostTriggerSeconds = 1052, kTriggerList = 1096;
+constexpr int kWizardNext = 12324, kWizardFinish = 12325, kPostTriggerSeconds = 1052, kTriggerList = 1096,
+              kTriggerActive = 1112;
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -136,9 +137,10 @@ std::string look(Desk& d, const std::string& screen) {
     return seen;
 }
 
-// A recording through the "Erfassung" menu of at least `seconds`, until
-// the status bar counts a trigger (or 8 s more have passed).
-Recording record(Desk& d, int seconds) {
+// A recording through the "Erfassung" menu of at least `seconds`, and
+// while a trigger is awaited, until the status bar counts one (or 8 s more
+// have passed).
+Recording record(Desk& d, int seconds, bool trigger_awaited = true) {
     Recording r;
     std::set<fs::path> before;
     const fs::path folder = fs::path(kc::g_project_folder);
@@ -146,8 +148,8 @@ Recording record(Desk& d, int seconds) {
     d.click_menu(QStringLiteral("Erfassung"), kStartRecording);
     QElapsedTimer running;
     running.start();
-    wait_for([&] { return running.elapsed() >= seconds * 1000 && status_triggers(d.frame()) > 0; },
-             seconds * 1000 + 8000);
+    wait_for([&] { return running.elapsed() >= seconds * 1000 && (!trigger_awaited || status_triggers(d.frame()) > 0); },
+             seconds * 1000 + (trigger_awaited ? 8000 : 1000));
     r.status_count = status_triggers(d.frame());
     d.click_menu(QStringLiteral("Erfassung"), kStopRecording);
     for (const auto& e : fs::directory_iterator(folder))
@@ -556,6 +558,54 @@ TEST_F(Journey, ProjectSettingsInFrontOfAnotherProjectsRecording) {
     ASSERT_EQ(reader.read_trigger_events(events), kc::SfResult::kOk);
     EXPECT_EQ(events.size(), other.trigger_records);
     SaveScreen("journey_front_after_recording");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The trigger switched off on the trigger page and the settings confirmed:
+// recordings count no trigger and store no trigger record, also the next
+// day, whose settings show it off with its condition kept; switched on
+// again, it fires.
+TEST_F(Journey, TriggerSwitchedOffStaysOffTheNextDayAndFiresOnceOnAgain) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    auto switch_trigger = [&](bool on) {
+        settings(desk, [&](QWidget* sheet) {
+            show_page_with(sheet, kTriggerList);
+            auto* active = qobject_cast<QAbstractButton*>(control(sheet, kTriggerActive));
+            ASSERT_NE(active, nullptr);
+            EXPECT_NE(active->isChecked(), on) << "the trigger shows " << (on ? "on" : "off") << " already";
+            // On its box: the check box is wider than its text, and a click
+            // beside the text does nothing.
+            click_at(active, QPoint(6, active->height() / 2));
+            EXPECT_EQ(active->isChecked(), on);
+            SaveScreen(on ? "journey_trigger_switched_on" : "journey_trigger_switched_off");
+            click(button_by_id(sheet, 1));
+        });
+    };
+    auto expect_silent = [](const Recording& r, const std::string& what) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(r.file.empty());
+        EXPECT_EQ(r.status_count, 0) << describe(r);
+        EXPECT_EQ(r.trigger_records, 0u) << describe(r);
+        EXPECT_EQ(r.rows.size(), 8u) << describe(r);
+    };
+    if (Day() == 1) {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        switch_trigger(false);
+        expect_silent(record(desk, 2, false), "switched off");
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::string seen = look(desk, "journey_trigger_off_next_day");
+    EXPECT_NE(seen.find("condition: E 0.0 = 1"), std::string::npos) << seen;
+    expect_silent(record(desk, 2, false), "switched off, the next day");
+    switch_trigger(true);
+    expect_recorded(record(desk, 2), 8, "switched on again");
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
