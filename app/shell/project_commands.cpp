@@ -220,6 +220,10 @@ void CMainFrame::RunNewProjectSheet(bool wizard) {
     // Only a committed sheet made a new project: a project opened after a
     // cancelled one is saved over its own file without being asked about.
     kc::g_project_new = 1;
+    // The project made is the last one, as one loaded or saved is: a project
+    // opened from the recent list over it asks about this one and saves it
+    // into its own file, never over the project loaded before.
+    kc::g_last_project = kc::g_project_file;
     kc::g_project_open = 1;
     ku::pump_messages();
     SetProgramTitle({});

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -606,6 +608,57 @@ TEST_F(Journey, TriggerSwitchedOffStaysOffTheNextDayAndFiresOnceOnAgain) {
     expect_silent(record(desk, 2, false), "switched off, the next day");
     switch_trigger(true);
     expect_recorded(record(desk, 2), 8, "switched on again");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A new project made in the wizard over the saved demo project, and the
+// demo project picked from the recent projects in the "Projekt" menu: the
+// question names the new project, Ja saves it into its own folder, and the
+// demo project opens as it was saved, with its signals and its trigger.
+TEST_F(Journey, RecentProjectPickedOverANewProjectSavesTheNewOneInItsOwnFile) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString first = QString::fromStdString(ProjectFolder().filename().string());
+    const std::string first_seen = look(desk, "journey_recent_first_settings");
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);  // the formula dialog's change
+    fs::path first_file;
+    for (const auto& e : fs::directory_iterator(ProjectFolder()))
+        if (e.path().extension() == ".PRJ") first_file = e.path();
+    const std::string first_bytes = file_text(first_file);
+
+    modal.Then(second_project_wizard(desk));
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << "no wizard, or a question before it";
+    ASSERT_FALSE(HasFatalFailure());
+
+    QMenu* menu = MenuBarPopup(QStringLiteral("Projekt"));
+    QMenuBar* bar = Frame()->menuBar();
+    click_at(bar, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(wait_for([&] { return menu->isVisible(); }));
+    QAction* recent = nullptr;
+    for (QAction* a : menu->actions())
+        if (!a->menu() && a->data().toUInt() >= 57624 && a->data().toUInt() < 57632 &&
+            a->text().contains(first + QStringLiteral(".PRJ")))
+            recent = a;
+    SaveScreen("journey_recent_projects_menu");
+    if (!recent) QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_NE(recent, nullptr) << "the demo project is not among the recent projects";
+    QString asked;
+    modal.Then([&](QWidget* q) {
+        asked = qobject_cast<QMessageBox*>(q)->text();
+        SaveScreen("journey_recent_question");
+        answer(q, QMessageBox::Yes);
+    });
+    click_at(menu, menu->actionGeometry(recent).center());
+    EXPECT_TRUE(modal.Done()) << "nothing was asked about the new project";
+    EXPECT_TRUE(asked.contains(QStringLiteral("Zweites"))) << "asked: " << asked.toStdString();
+    EXPECT_EQ(file_text(first_file), first_bytes) << "the demo project's file was written over";
+    EXPECT_TRUE(fs::exists(Projects() / "Zweites" / "Zweites.PRJ")) << "the new project was not saved";
+    EXPECT_EQ(first_seen, look(desk, "journey_recent_first_again")) << "the demo project opened from the recent list";
+    expect_recorded(record(desk, 2), 8, "the demo project from the recent list");
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

@@ -141,6 +141,7 @@ TEST_F(ProjectCommandsTest, NewWithUnsavedChangesCancelledDoesNothingElse) {
 TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
     for (int answer : {kc::kIdOk, kc::kIdCancel, kc::kIdWizardFinish}) {
         SCOPED_TRACE(answer);
+        kc::g_last_project = Path("LOADED.prj");
         sheet.requests.clear();
         sheet.answer = answer;
         frame->OnProjectWizard();
@@ -152,6 +153,8 @@ TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
         EXPECT_EQ(kc::g_project_modified, answer == kc::kIdWizardFinish ? 1 : 0);
         // A project opened after a cancelled wizard is no new one.
         EXPECT_EQ(kc::g_project_new, answer == kc::kIdWizardFinish ? 1 : 0);
+        // The project the close then asks about and saves is the one made.
+        EXPECT_EQ(kc::g_last_project, answer == kc::kIdWizardFinish ? std::string(kc::g_project_file) : Path("LOADED.prj"));
         EXPECT_EQ(kc::g_project_config->working(), nullptr);
     }
     // The committed project's sets are in use, the others not.
