@@ -42,7 +42,7 @@ namespace kc = korvex::core;
 constexpr uint32_t kSaveProject = 32778, kOpenProject = 32782, kCloseProject = 32784, kProjectSettings = 32787,
                    kProjectWizard = 32846, kStartRecording = 32826, kStopRecording = 32805;
 constexpr int kWizardNext = 12324, kWizardFinish = 12325, kPostTriggerSeconds = 1052, kTriggerList = 1096,
-              kTriggerActive = 1112;
+              kTriggerActive = 1112, kAddressList = 1001, kAddressField = 1290, kAddAddress = 1002;
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -296,10 +296,18 @@ TEST_F(Journey, TwoProjectsOverADayAndTheNextEachRecordTheirOwnSignalsAndTrigger
         open_project(desk, first, {yes});
         EXPECT_EQ(first_seen, look(desk, "journey_day_first_again")) << "the first project opened over the second";
         expect_recorded(record(desk, 2), 8, "the first project opened again");
-        // A change cancelled, then an OK without a change: the same, and it records as before.
+        // Changes cancelled (a signal added, the post-trigger time), then an
+        // OK without a change: the same, and it records as before.
         settings(desk, [&](QWidget* sheet) {
+            show_page_with(sheet, kAddressList);
+            auto* field = qobject_cast<QLineEdit*>(control(sheet, kAddressField));
+            ASSERT_NE(field, nullptr);
+            type_into(field, QStringLiteral("MW 50"));
+            click(control(sheet, kAddAddress));
+            EXPECT_TRUE(field->text().isEmpty()) << "MW 50 was not taken";
             show_page_with(sheet, kTriggerList);
             type_into(control(sheet, kPostTriggerSeconds), QStringLiteral("7"));
+            SaveScreen("journey_day_first_changes_cancelled");
             click(button_by_id(sheet, 2));
         });
         EXPECT_EQ(first_seen, look(desk, "journey_day_first_after_cancel")) << "after a Cancel";
