@@ -572,10 +572,10 @@ TEST_F(Journey, ProjectSettingsInFrontOfAnotherProjectsRecording) {
     EXPECT_EQ(Exit(), 0);
 }
 
-// The trigger switched off on the trigger page and the settings confirmed:
-// recordings count no trigger and store no trigger record, also the next
-// day, whose settings show it off with its condition kept; switched on
-// again, it fires.
+// The trigger switched off on the trigger page and the settings confirmed,
+// then a signal added: recordings count no trigger and store no trigger
+// record, also the next day, whose settings show it off with its condition
+// kept and the added signal listed; switched on again, it fires.
 TEST_F(Journey, TriggerSwitchedOffStaysOffTheNextDayAndFiresOnceOnAgain) {
     Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
               [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
@@ -598,12 +598,23 @@ TEST_F(Journey, TriggerSwitchedOffStaysOffTheNextDayAndFiresOnceOnAgain) {
         ASSERT_FALSE(r.file.empty());
         EXPECT_EQ(r.status_count, 0) << describe(r);
         EXPECT_EQ(r.trigger_records, 0u) << describe(r);
-        EXPECT_EQ(r.rows.size(), 8u) << describe(r);
+        // The demo project's eight rows and the added signal's.
+        EXPECT_EQ(r.rows.size(), 9u) << describe(r);
     };
     if (Day() == 1) {
         MakeDemoProject();
         ASSERT_FALSE(HasFatalFailure());
         switch_trigger(false);
+        // A signal added beside it.
+        settings(desk, [&](QWidget* sheet) {
+            show_page_with(sheet, kAddressList);
+            auto* field = qobject_cast<QLineEdit*>(control(sheet, kAddressField));
+            ASSERT_NE(field, nullptr);
+            type_into(field, QStringLiteral("MW 50"));
+            click(control(sheet, kAddAddress));
+            EXPECT_TRUE(field->text().isEmpty()) << "MW 50 was not taken";
+            click(button_by_id(sheet, 1));
+        });
         expect_silent(record(desk, 2, false), "switched off");
         ClickMenu(QStringLiteral("Projekt"), kSaveProject);
         ASSERT_EQ(Exit(), 0);
@@ -613,9 +624,11 @@ TEST_F(Journey, TriggerSwitchedOffStaysOffTheNextDayAndFiresOnceOnAgain) {
     ASSERT_TRUE(Start());
     const std::string seen = look(desk, "journey_trigger_off_next_day");
     EXPECT_NE(seen.find("condition: E 0.0 = 1"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("signal line: MW 50 | MW 50"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("trigger signal: MW 50 | SIMATIC"), std::string::npos) << seen;
     expect_silent(record(desk, 2, false), "switched off, the next day");
     switch_trigger(true);
-    expect_recorded(record(desk, 2), 8, "switched on again");
+    expect_recorded(record(desk, 2), 9, "switched on again");
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
