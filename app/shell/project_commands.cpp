@@ -488,9 +488,10 @@ void CMainFrame::OnCloseProject() {
             kc::g_last_project = kc::g_project_file;
         }
     }
-    const bool settled = SettleModifiedProject();
+    // A cancel keeps the project open under its own file: the project asked
+    // for is dropped, or a later save would go into its file.
+    if (!SettleModifiedProject()) return;
     if (requested && !kept.empty()) set_text(kc::g_project_file, kept);
-    if (!settled) return;
     kc::g_project_modified = 0;
     kc::g_project_open = 0;
     kc::g_project_new = 0;

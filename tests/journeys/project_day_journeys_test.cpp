@@ -41,6 +41,7 @@ namespace kc = korvex::core;
 
 constexpr uint32_t kSaveProject = 32778, kOpenProject = 32782, kCloseProject = 32784, kProjectSettings = 32787,
                    kProjectWizard = 32846, kStartRecording = 32826, kStopRecording = 32805;
+constexpr uint32_t kFirstRecentProject = 57624;
 constexpr int kWizardNext = 12324, kWizardFinish = 12325, kPostTriggerSeconds = 1052, kTriggerList = 1096,
               kTriggerActive = 1112, kAddressList = 1001, kAddressField = 1290, kAddAddress = 1002;
 
@@ -188,6 +189,25 @@ void open_project(Desk& d, const QString& name, std::vector<ModalAnswers::Step> 
     for (auto& q : questions) d.modal.Then(std::move(q));
     d.click_menu(QStringLiteral("Projekt"), kOpenProject);
     ASSERT_TRUE(d.modal.Done()) << d.modal.Left() << " windows did not show";
+}
+
+// The recent project whose file name is `file` picked in the "Projekt"
+// menu; false when it is not listed.
+bool pick_recent_project(Desk& d, QMenu* menu, QMenuBar* bar, const QString& file) {
+    click_at(bar, bar->actionGeometry(menu->menuAction()).center());
+    if (!wait_for([&] { return menu->isVisible(); })) return false;
+    QAction* recent = nullptr;
+    for (QAction* a : menu->actions())
+        if (!a->menu() && a->data().toUInt() >= kFirstRecentProject && a->data().toUInt() < kFirstRecentProject + 8 &&
+            a->text().contains(file))
+            recent = a;
+    d.screen("journey_recent_projects_menu");
+    if (!recent) {
+        QTest::keyClick(menu, Qt::Key_Escape);
+        return false;
+    }
+    click_at(menu, menu->actionGeometry(recent).center());
+    return true;
 }
 
 // The wizard for a second project, "Zweites": the simulated S7 (loaded
@@ -655,32 +675,64 @@ TEST_F(Journey, RecentProjectPickedOverANewProjectSavesTheNewOneInItsOwnFile) {
     ASSERT_TRUE(modal.Done()) << "no wizard, or a question before it";
     ASSERT_FALSE(HasFatalFailure());
 
-    QMenu* menu = MenuBarPopup(QStringLiteral("Projekt"));
-    QMenuBar* bar = Frame()->menuBar();
-    click_at(bar, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(wait_for([&] { return menu->isVisible(); }));
-    QAction* recent = nullptr;
-    for (QAction* a : menu->actions())
-        if (!a->menu() && a->data().toUInt() >= 57624 && a->data().toUInt() < 57632 &&
-            a->text().contains(first + QStringLiteral(".PRJ")))
-            recent = a;
-    SaveScreen("journey_recent_projects_menu");
-    if (!recent) QTest::keyClick(menu, Qt::Key_Escape);
-    ASSERT_NE(recent, nullptr) << "the demo project is not among the recent projects";
     QString asked;
     modal.Then([&](QWidget* q) {
         asked = qobject_cast<QMessageBox*>(q)->text();
         SaveScreen("journey_recent_question");
         answer(q, QMessageBox::Yes);
     });
-    click_at(menu, menu->actionGeometry(recent).center());
+    ASSERT_TRUE(pick_recent_project(desk, MenuBarPopup(QStringLiteral("Projekt")), Frame()->menuBar(), first + QStringLiteral(".PRJ")))
+        << "the demo project is not among the recent projects";
     EXPECT_TRUE(modal.Done()) << "nothing was asked about the new project";
     EXPECT_TRUE(asked.contains(QStringLiteral("Zweites"))) << "asked: " << asked.toStdString();
-    EXPECT_EQ(file_text(first_file), first_bytes) << "the demo project's file was written over";
+    EXPECT_TRUE(file_text(first_file) == first_bytes) << "the demo project's file was written over";
     EXPECT_TRUE(fs::exists(Projects() / "Zweites" / "Zweites.PRJ")) << "the new project was not saved";
     EXPECT_EQ(first_seen, look(desk, "journey_recent_first_again")) << "the demo project opened from the recent list";
     expect_recorded(record(desk, 2), 8, "the demo project from the recent list");
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The saved demo project and a saved second project changed by a
+// recording; the demo project picked from the recent projects, and the
+// question about the second one cancelled: the second project stays open
+// and its save goes into its own file, never into the one picked.
+TEST_F(Journey, CancelAtTheRecentProjectsQuestionKeepsSavingIntoTheOpenProject) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString first = QString::fromStdString(ProjectFolder().filename().string());
+    fs::path first_file;
+    for (const auto& e : fs::directory_iterator(ProjectFolder()))
+        if (e.path().extension() == ".PRJ") first_file = e.path();
+    const std::string first_bytes = file_text(first_file);
+    modal.Then(second_project_wizard(desk));
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done());
+    ASSERT_FALSE(HasFatalFailure());
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+    const fs::path second_file = Projects() / "Zweites" / "Zweites.PRJ";
+    ASSERT_TRUE(fs::exists(second_file));
+    const std::string second_seen = look(desk, "journey_recent_cancel_second");
+    const Recording r = record(desk, 1);
+    ASSERT_FALSE(r.file.empty());
+
+    QString asked;
+    modal.Then([&](QWidget* q) {
+        asked = qobject_cast<QMessageBox*>(q)->text();
+        answer(q, QMessageBox::Cancel);
+    });
+    ASSERT_TRUE(pick_recent_project(desk, MenuBarPopup(QStringLiteral("Projekt")), Frame()->menuBar(), first + QStringLiteral(".PRJ")));
+    EXPECT_TRUE(modal.Done()) << "nothing was asked";
+    EXPECT_TRUE(asked.contains(QStringLiteral("Zweites"))) << asked.toStdString();
+    EXPECT_EQ(second_seen, look(desk, "journey_recent_cancel_kept")) << "the second project did not stay";
+
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+    // The bytes themselves would flood the report.
+    EXPECT_TRUE(file_text(first_file) == first_bytes) << "the second project was saved into the demo project's file";
+    EXPECT_NE(file_text(second_file).find(fs::path(r.file).filename().string()), std::string::npos)
+        << "the second project's file did not get its recording";
     EXPECT_EQ(Exit(), 0);
 }
 
