@@ -736,5 +736,42 @@ TEST_F(Journey, CancelAtTheRecentProjectsQuestionKeepsSavingIntoTheOpenProject) 
     EXPECT_EQ(Exit(), 0);
 }
 
+// A project made in the wizard over the saved demo project, recorded and
+// never saved: the end asks about the new project by its name, Ja saves it
+// into its own folder, and the next day it opens with what it showed.
+TEST_F(Journey, NewProjectSavedAtTheEndOpensTheNextDay) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    const fs::path seen_file = Home() / "new_settings.txt";
+    if (Day() == 1) {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        modal.Then(second_project_wizard(desk));
+        ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+        ASSERT_TRUE(modal.Done()) << "no wizard, or a question before it";
+        ASSERT_FALSE(HasFatalFailure());
+        expect_recorded(record(desk, 2), 19, "the new project");
+        const std::string seen = look(desk, "journey_new_at_end_settings");
+        ASSERT_TRUE(write_file(seen_file, seen));
+        QString asked;
+        modal.Then([&](QWidget* q) {
+            asked = qobject_cast<QMessageBox*>(q)->text();
+            answer(q, QMessageBox::Yes);
+        });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_EQ(asked.toStdString(), "Das neue Projekt Zweites.PRJ wurde noch nicht gespeichert. Soll es gespeichert werden?");
+        EXPECT_TRUE(fs::exists(Projects() / "Zweites" / "Zweites.PRJ"));
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(kc::g_project_open.load()) << "no project opened";
+    EXPECT_EQ(file_text(seen_file), look(desk, "journey_new_at_end_next_day"));
+    expect_recorded(record(desk, 2), 19, "the new project the next day");
+    EXPECT_EQ(fs::path(kc::g_project_folder), Projects() / "Zweites" / "");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace project_day
 }  // namespace journey
