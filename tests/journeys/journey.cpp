@@ -40,6 +40,7 @@
 #include <set>
 #include <sstream>
 
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/consumer/channel_table.h"
@@ -548,6 +549,65 @@ void Journey::SaveScreen(const std::string& name) {
         if (w->isVisible()) w->repaint();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(JOURNEY_SCREENS_DIR "/") +
                                                          QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+// ---- what the project settings show ----------------------------------------------
+
+namespace {
+
+constexpr int kSettingsAddressList = 1001, kSettingsFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
+constexpr int kSettingsTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017;
+
+}  // namespace
+
+std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {
+    std::vector<std::string> seen;
+    auto note = [&](const char* what, const QString& text) { seen.push_back(std::string(what) + ": " + text.simplified().toStdString()); };
+
+    show_page_with(sheet, kSettingsAddressList);
+    if (auto* lines = qobject_cast<QTableView*>(control(sheet, kSettingsAddressList)); lines && lines->model()) {
+        QAbstractItemModel* m = lines->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+            note("signal line", cells.join(QStringLiteral(" | ")));
+        }
+    }
+    // The formula dialog's operands, for a new formula it is then cancelled.
+    if (QAbstractButton* formula = button_by_id(sheet, kSettingsFormulaButton); formula && formula->isEnabled()) {
+        modal.Then([&](QWidget* dialog) {
+            click(button_by_id(dialog, kFormulaNew));
+            if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
+            if (auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands)))
+                for (int i = 0; i < operands->count(); ++i) note("operand", operands->itemText(i));
+            click(button_by_id(dialog, 2));
+        });
+        click(formula);
+        EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
+    } else {
+        note("formula button", QStringLiteral("disabled"));
+    }
+
+    show_page_with(sheet, kSettingsTriggerList);
+    if (auto* list = qobject_cast<QTreeWidget*>(control(sheet, kTriggerSignals)))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            note("trigger signal", list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3));
+    if (auto* grid = dynamic_cast<korvex::config_dialogs::CAdrTriggerList*>(control(sheet, kConditionGrid))) {
+        const auto& m = grid->Model();
+        for (int k = 0; k < m.SingleCount(); ++k) note("condition", QString::fromStdString(m.BoxText(*m.Entry(-1, k))));
+        for (int g = 0; g < m.GroupCount(); ++g)
+            for (int k = 0; k < m.GroupSize(g); ++k)
+                note("condition in a group", QString::fromStdString(m.BoxText(*m.Entry(g, k))));
+    }
+    // What shows, not in which order a list happens to be sorted.
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
 }
 
 // ---- the signal window's picture --------------------------------------------------

@@ -75,6 +75,13 @@ void open_driver_settings(QWidget* plc_connection, int row);
 // made active, with E 0.0 of the simulated S7 dragged from the signal list
 // into its first condition as "1 - TRUE".
 void make_trigger(ModalAnswers& modal, QWidget* sheet);
+// What the project settings sheet shows of a project, each line as
+// "what: text" and sorted: its signal lines, the formula dialog's operands
+// (a new formula opened there and cancelled), the trigger page's signals
+// and the first trigger's conditions.
+std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet);
+// The lines, each ended by a line feed.
+std::string joined_lines(const std::vector<std::string>& lines);
 // Picks entry `index` of a combo box as a person does: a click opens its
 // list, arrow keys and Return choose.
 void choose(QComboBox* combo, int index);

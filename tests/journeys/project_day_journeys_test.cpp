@@ -1,9 +1,9 @@
 // Journeys of a working day with projects: a second project opened over the
-// first and the first again, an older project converted, the settings
-// cancelled and confirmed, each followed by a recording whose file is read,
-// and the next day in a new process.
+// first and the first again, an older project converted, the wizard after
+// every answer and cancelled, a project picked from the recent list, the
+// settings cancelled and confirmed, each followed by a recording whose file
+// is read, and the next day in a new process.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -13,9 +13,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
-#include <algorithm>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -30,9 +29,6 @@
 #include "signal_window/window/graphic.h"
 
 namespace journey {
-namespace next_day {
-std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet);
-}
 namespace project_day {
 namespace {
 
@@ -44,12 +40,6 @@ constexpr uint32_t kSaveProject = 32778, kOpenProject = 32782, kCloseProject = 3
 constexpr uint32_t kFirstRecentProject = 57624;
 constexpr int kWizardNext = 12324, kWizardFinish = 12325, kPostTriggerSeconds = 1052, kTriggerList = 1096,
               kTriggerActive = 1112, kAddressList = 1001, kAddressField = 1290, kAddAddress = 1002;
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-}
 
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -133,7 +123,7 @@ void settings(Desk& d, const std::function<void(QWidget*)>& act) {
 std::string look(Desk& d, const std::string& screen) {
     std::string seen;
     settings(d, [&](QWidget* sheet) {
-        seen = joined(next_day::look_at_settings(d.modal, sheet));
+        seen = joined_lines(look_at_settings(d.modal, sheet));
         d.screen(screen);
         click(button_by_id(sheet, 2));
     });
