@@ -200,7 +200,6 @@ void CMainFrame::SetProgramTitle(const std::string& project_file) {
 // The project's sheet over a fresh configuration; the commit opens the
 // project, anything else leaves an empty configuration.
 void CMainFrame::RunNewProjectSheet(bool wizard) {
-    kc::g_project_new = 1;
     const bool committed = run_config_sheet(
         project_sheet(wizard),
         [this] {
@@ -218,6 +217,13 @@ void CMainFrame::RunNewProjectSheet(bool wizard) {
         kc::g_project_config->Reset(true, true);
         return;
     }
+    // Only a committed sheet made a new project: a project opened after a
+    // cancelled one is saved over its own file without being asked about.
+    kc::g_project_new = 1;
+    // The project made is the last one, as one loaded or saved is: a project
+    // opened from the recent list over it asks about this one and saves it
+    // into its own file, never over the project loaded before.
+    kc::g_last_project = kc::g_project_file;
     kc::g_project_open = 1;
     ku::pump_messages();
     SetProgramTitle({});
@@ -482,9 +488,10 @@ void CMainFrame::OnCloseProject() {
             kc::g_last_project = kc::g_project_file;
         }
     }
-    const bool settled = SettleModifiedProject();
+    // A cancel keeps the project open under its own file: the project asked
+    // for is dropped, or a later save would go into its file.
+    if (!SettleModifiedProject()) return;
     if (requested && !kept.empty()) set_text(kc::g_project_file, kept);
-    if (!settled) return;
     kc::g_project_modified = 0;
     kc::g_project_open = 0;
     kc::g_project_new = 0;

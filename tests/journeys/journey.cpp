@@ -40,6 +40,7 @@
 #include <set>
 #include <sstream>
 
+#include "config_dialogs/triggers/ui/adr_trigger_list.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/consumer/channel_table.h"
@@ -550,6 +551,65 @@ void Journey::SaveScreen(const std::string& name) {
                                                          QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
+// ---- what the project settings show ----------------------------------------------
+
+namespace {
+
+constexpr int kSettingsAddressList = 1001, kSettingsFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
+constexpr int kSettingsTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017;
+
+}  // namespace
+
+std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {
+    std::vector<std::string> seen;
+    auto note = [&](const char* what, const QString& text) { seen.push_back(std::string(what) + ": " + text.simplified().toStdString()); };
+
+    show_page_with(sheet, kSettingsAddressList);
+    if (auto* lines = qobject_cast<QTableView*>(control(sheet, kSettingsAddressList)); lines && lines->model()) {
+        QAbstractItemModel* m = lines->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+            note("signal line", cells.join(QStringLiteral(" | ")));
+        }
+    }
+    // The formula dialog's operands, for a new formula it is then cancelled.
+    if (QAbstractButton* formula = button_by_id(sheet, kSettingsFormulaButton); formula && formula->isEnabled()) {
+        modal.Then([&](QWidget* dialog) {
+            click(button_by_id(dialog, kFormulaNew));
+            if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
+            if (auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands)))
+                for (int i = 0; i < operands->count(); ++i) note("operand", operands->itemText(i));
+            click(button_by_id(dialog, 2));
+        });
+        click(formula);
+        EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
+    } else {
+        note("formula button", QStringLiteral("disabled"));
+    }
+
+    show_page_with(sheet, kSettingsTriggerList);
+    if (auto* list = qobject_cast<QTreeWidget*>(control(sheet, kTriggerSignals)))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            note("trigger signal", list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3));
+    if (auto* grid = dynamic_cast<korvex::config_dialogs::CAdrTriggerList*>(control(sheet, kConditionGrid))) {
+        const auto& m = grid->Model();
+        for (int k = 0; k < m.SingleCount(); ++k) note("condition", QString::fromStdString(m.BoxText(*m.Entry(-1, k))));
+        for (int g = 0; g < m.GroupCount(); ++g)
+            for (int k = 0; k < m.GroupSize(g); ++k)
+                note("condition in a group", QString::fromStdString(m.BoxText(*m.Entry(g, k))));
+    }
+    // What shows, not in which order a list happens to be sorted.
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
 // ---- the signal window's picture --------------------------------------------------
 
 namespace {
@@ -780,8 +840,8 @@ void fill_online_set(QWidget* sheet) {
     ASSERT_EQ(m->rowCount(), offered_before - picked) << "the picked signals did not go into the set";
 }
 
-// The trigger page: the project's first trigger, "Trigger 1", active, with
-// E 0.0 of the S7 dragged from the signal list into its first condition.
+}  // namespace
+
 void make_trigger(ModalAnswers& modal, QWidget* sheet) {
     auto* triggers = qobject_cast<QListWidget*>(control(sheet, 1096));
     ASSERT_NE(triggers, nullptr);
@@ -800,7 +860,12 @@ void make_trigger(ModalAnswers& modal, QWidget* sheet) {
         if (compact(item->text(0)) == QStringLiteral("E0.0") && item->text(3).startsWith(QStringLiteral("SIMATIC S7")))
             e00 = item;
     }
-    ASSERT_NE(e00, nullptr) << "E 0.0 of the S7 is not offered";
+    if (!e00) {
+        QStringList offered;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            offered << list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3);
+        FAIL() << "E 0.0 of the S7 is not offered, only: " << offered.join(QStringLiteral("; ")).toStdString();
+    }
     list->scrollToItem(e00);
     const QPoint from = list->visualItemRect(e00).center();
     click_at(list->viewport(), from);
@@ -816,8 +881,6 @@ void make_trigger(ModalAnswers& modal, QWidget* sheet) {
     drag(list->viewport(), from, area->viewport(), QPoint(40, 20));
     ASSERT_EQ(modal.Left(), 0) << "the drop did not ask for the condition's value";
 }
-
-}  // namespace
 
 void Journey::StoreUserFolders() {
     platform::Registry store((home_ / "registry").string());

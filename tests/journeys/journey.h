@@ -36,6 +36,8 @@ class ProjectConfigRecord;
 
 namespace journey {
 
+class ModalAnswers;
+
 // Waits, handling events, until `done` holds or `ms` have passed; whether it
 // held.
 bool wait_for(const std::function<bool()>& done, int ms = 20000);
@@ -69,6 +71,17 @@ QWidget* show_page_with(QWidget* sheet, int id);
 // In the PLC connection's dialog: the driver in `row` of its list clicked,
 // then "Eigenschaften", which opens that driver's settings dialog.
 void open_driver_settings(QWidget* plc_connection, int row);
+// On the trigger page of the project's sheet: the first trigger, "Trigger 1",
+// made active, with E 0.0 of the simulated S7 dragged from the signal list
+// into its first condition as "1 - TRUE".
+void make_trigger(ModalAnswers& modal, QWidget* sheet);
+// What the project settings sheet shows of a project, each line as
+// "what: text" and sorted: its signal lines, the formula dialog's operands
+// (a new formula opened there and cancelled), the trigger page's signals
+// and the first trigger's conditions.
+std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet);
+// The lines, each ended by a line feed.
+std::string joined_lines(const std::vector<std::string>& lines);
 // Picks entry `index` of a combo box as a person does: a click opens its
 // list, arrow keys and Return choose.
 void choose(QComboBox* combo, int index);

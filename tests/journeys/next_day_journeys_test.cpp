@@ -5,12 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "config_dialogs/triggers/ui/adr_trigger_list.h"
 #include "core/config/program_settings.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "shell/shell_state.h"
@@ -34,53 +28,7 @@ namespace kc = korvex::core;
 constexpr uint32_t kProjectSettings = 32787, kOpenProject = 32782;
 constexpr int kAddressList = 1001, kFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
 constexpr int kFormulaInsert = 1203, kFormulaTimes = 1081, kFormulaTwo = 1083;
-constexpr int kTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017, kPostTriggerSeconds = 1052;
-
-
-// What the project settings show of a project: each line as "what: text".
-std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {
-    std::vector<std::string> seen;
-    auto note = [&](const char* what, const QString& text) { seen.push_back(std::string(what) + ": " + text.simplified().toStdString()); };
-
-    show_page_with(sheet, kAddressList);
-    if (auto* lines = qobject_cast<QTableView*>(control(sheet, kAddressList)); lines && lines->model()) {
-        QAbstractItemModel* m = lines->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-            note("signal line", cells.join(QStringLiteral(" | ")));
-        }
-    }
-    // The formula dialog's operands, for a new formula it is then cancelled.
-    if (QAbstractButton* formula = button_by_id(sheet, kFormulaButton); formula && formula->isEnabled()) {
-        modal.Then([&](QWidget* dialog) {
-            click(button_by_id(dialog, kFormulaNew));
-            if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
-            if (auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands)))
-                for (int i = 0; i < operands->count(); ++i) note("operand", operands->itemText(i));
-            click(button_by_id(dialog, 2));
-        });
-        click(formula);
-        EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
-    } else {
-        note("formula button", QStringLiteral("disabled"));
-    }
-
-    show_page_with(sheet, kTriggerList);
-    if (auto* list = qobject_cast<QTreeWidget*>(control(sheet, kTriggerSignals)))
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            note("trigger signal", list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3));
-    if (auto* grid = dynamic_cast<korvex::config_dialogs::CAdrTriggerList*>(control(sheet, kConditionGrid))) {
-        const auto& m = grid->Model();
-        for (int k = 0; k < m.SingleCount(); ++k) note("condition", QString::fromStdString(m.BoxText(*m.Entry(-1, k))));
-        for (int g = 0; g < m.GroupCount(); ++g)
-            for (int k = 0; k < m.GroupSize(g); ++k)
-                note("condition in a group", QString::fromStdString(m.BoxText(*m.Entry(g, k))));
-    }
-    // What shows, not in which order a list happens to be sorted.
-    std::sort(seen.begin(), seen.end());
-    return seen;
-}
+constexpr int kPostTriggerSeconds = 1052;
 
 // A computed signal made in the formula dialog of the address page:
 // `operand` inserted from the list, times 2; the sheet then OK.
@@ -106,11 +54,6 @@ void make_formula(ModalAnswers& modal, QWidget* sheet, const QString& operand) {
     click(button_by_id(sheet, 1));
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-}
 
 }  // namespace next_day
 
@@ -132,13 +75,13 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
         open_settings([&](QWidget* sheet) { next_day::make_formula(modal, sheet, QStringLiteral("MW 10")); });
         std::vector<std::string> before;
         open_settings([&](QWidget* sheet) {
-            before = next_day::look_at_settings(modal, sheet);
+            before = look_at_settings(modal, sheet);
             SaveScreen("journey_next_day_settings_before");
             click(button_by_id(sheet, 2));
         });
-        ASSERT_NE(next_day::joined(before).find("condition: "), std::string::npos) << next_day::joined(before);
-        ASSERT_NE(next_day::joined(before).find("(MW 10) * 2"), std::string::npos) << next_day::joined(before);
-        ASSERT_TRUE(write_file(before_file, next_day::joined(before)));
+        ASSERT_NE(joined_lines(before).find("condition: "), std::string::npos) << joined_lines(before);
+        ASSERT_NE(joined_lines(before).find("(MW 10) * 2"), std::string::npos) << joined_lines(before);
+        ASSERT_TRUE(write_file(before_file, joined_lines(before)));
         // The project lists its recording: saved at the end.
         modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
         ASSERT_EQ(Exit(), 0);
@@ -152,7 +95,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     ASSERT_FALSE(before.empty());
     std::string after;
     open_settings([&](QWidget* sheet) {
-        after = next_day::joined(next_day::look_at_settings(modal, sheet));
+        after = joined_lines(look_at_settings(modal, sheet));
         SaveScreen("journey_next_day_settings_after_restart");
         // Only the post-trigger time changes.
         if (auto* seconds = qobject_cast<QLineEdit*>(control(sheet, next_day::kPostTriggerSeconds))) {
@@ -166,7 +109,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     EXPECT_EQ(before, after) << "the settings show other things after the restart";
 
     open_settings([&](QWidget* sheet) {
-        const std::string kept = next_day::joined(next_day::look_at_settings(modal, sheet));
+        const std::string kept = joined_lines(look_at_settings(modal, sheet));
         EXPECT_NE(kept.find("condition: "), std::string::npos) << "the OK dropped the trigger's condition:\n" << kept;
         click(button_by_id(sheet, 2));
     });
@@ -188,7 +131,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     ClickMenu(QStringLiteral("Projekt"), next_day::kOpenProject);
     EXPECT_TRUE(modal.Done()) << "closing the project asked nothing";
     open_settings([&](QWidget* sheet) {
-        EXPECT_EQ(before, next_day::joined(next_day::look_at_settings(modal, sheet))) << "opened in the same session";
+        EXPECT_EQ(before, joined_lines(look_at_settings(modal, sheet))) << "opened in the same session";
         SaveScreen("journey_next_day_settings_opened_again");
         click(button_by_id(sheet, 2));
     });

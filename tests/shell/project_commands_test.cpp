@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -146,6 +147,7 @@ TEST_F(ProjectCommandsTest, NewWithUnsavedChangesCancelledDoesNothingElse) {
 TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
     for (int answer : {kc::kIdOk, kc::kIdCancel, kc::kIdWizardFinish}) {
         SCOPED_TRACE(answer);
+        kc::g_last_project = Path("LOADED.prj");
         sheet.requests.clear();
         sheet.answer = answer;
         frame->OnProjectWizard();
@@ -155,6 +157,10 @@ TEST_F(ProjectCommandsTest, OnlyAFinishedWizardOpensTheProject) {
         EXPECT_EQ(sheet.requests[0].pages[0], kc::ConfigPage::AdrProjectName);
         EXPECT_EQ(kc::g_project_open, answer == kc::kIdWizardFinish ? 1 : 0);
         EXPECT_EQ(kc::g_project_modified, answer == kc::kIdWizardFinish ? 1 : 0);
+        // A project opened after a cancelled wizard is no new one.
+        EXPECT_EQ(kc::g_project_new, answer == kc::kIdWizardFinish ? 1 : 0);
+        // The project the close then asks about and saves is the one made.
+        EXPECT_EQ(kc::g_last_project, answer == kc::kIdWizardFinish ? std::string(kc::g_project_file) : Path("LOADED.prj"));
         EXPECT_EQ(kc::g_project_config->working(), nullptr);
     }
     // The committed project's sets are in use, the others not.
@@ -248,12 +254,21 @@ TEST_F(ProjectCommandsTest, AVersion4ProjectIsConvertedAfterOkAndNamedInTheTitle
 // keeps its file, folder and signals, the file stays open and changed, and
 // nothing else is asked or shown.
 TEST_F(ProjectCommandsTest, CancelAtAQuestionEndsTheNewAndOpenCommands) {
+    // A project picked from the recent list is named where the open
+    // project's file is, and asked for.
+    const std::string recent = Path("RECENT/RECENT.prj");
+    auto open_recent = [&] {
+        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, recent);
+        g_open_request = 1;
+        frame->OnOpenProject();
+    };
     const struct {
         const char* name;
-        void (CMainFrame::*command)();
-    } commands[] = {{"new", &CMainFrame::OnNewProject},
-                    {"wizard", &CMainFrame::OnProjectWizard},
-                    {"open", &CMainFrame::OnOpenProject}};
+        std::function<void()> command;
+    } commands[] = {{"new", [&] { frame->OnNewProject(); }},
+                    {"wizard", [&] { frame->OnProjectWizard(); }},
+                    {"open", [&] { frame->OnOpenProject(); }},
+                    {"open from the recent list", open_recent}};
     live().selected_driver = &g_selected;
     sheet.project_answer = kc::kIdOk;
     sheet.project_selected = Path("OTHER/OTHER.prj");
@@ -275,7 +290,7 @@ TEST_F(ProjectCommandsTest, CancelAtAQuestionEndsTheNewAndOpenCommands) {
             SCOPED_TRACE(std::string(c.name) + (project ? " over a changed project" : " over a changed file"));
             const size_t seen = Codes().size();
             user->Answer(platform::kIdCancel);
-            (frame.get()->*c.command)();
+            c.command();
             const std::vector<unsigned> codes = Codes();
             ASSERT_EQ(codes.size(), seen + 1);
             EXPECT_EQ(codes.back(), project ? kMsgSaveProject : kMsgSaveSignalFile);
@@ -285,6 +300,7 @@ TEST_F(ProjectCommandsTest, CancelAtAQuestionEndsTheNewAndOpenCommands) {
             if (project) {
                 EXPECT_EQ(kc::g_project_open, 1);
                 EXPECT_EQ(kc::g_project_modified, 1);
+                // So a save goes into the project's own file.
                 EXPECT_STREQ(kc::g_project_file, path.c_str());
                 EXPECT_STREQ(kc::g_project_folder, folder.c_str());
             } else {
