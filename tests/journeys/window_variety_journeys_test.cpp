@@ -3,6 +3,7 @@
 // project of two online sets, layouts a restart brings back, a long walk of
 // mixed steps. Each window shows its own file's names beside its traces,
 // its values beside its names, and draws anew when its time base changes.
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <algorithm>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <map>
 
 #include "journey.h"
+#include "shell/main_frame.h"
 #include "window_files.h"
 
 namespace journey {
