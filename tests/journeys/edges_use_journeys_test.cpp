@@ -1,0 +1,56 @@
+// Journeys beside the mended edges of recording and first use: the help
+// asked for in a dialog.
+#include <QApplication>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include "journey.h"
+#include "ui/commands/command_ids.h"
+
+namespace journey {
+namespace edges_use {
+
+QTextBrowser* help_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "helpWindow" && w->isVisible()) return qobject_cast<QTextBrowser*>(w);
+    return nullptr;
+}
+
+// F1 in a dialog opens the help beside it: the reader can click into it and
+// page through it while the dialog waits, and it stays open after the
+// dialog.
+TEST_F(Journey, HelpOpenedFromADialogCanBeReadWhileTheDialogWaits) {
+    ASSERT_TRUE(Start());
+    modal.Then([&](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove('&') == "Sprache") click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+        ASSERT_TRUE(wait_for([&] { return tabs->tabText(tabs->currentIndex()).remove('&') == "Sprache"; }));
+        click(tabs->currentWidget()->findChild<QListWidget*>());
+        press_key(Qt::Key_F1);
+        ASSERT_TRUE(wait_for([] { return help_window() && help_window()->source().fragment() == "0x200DB"; }));
+        QTextBrowser* viewer = help_window();
+        QScrollBar* scroll = viewer->verticalScrollBar();
+        const int at_topic = scroll->value();
+        ASSERT_GT(at_topic, 0) << "the topic is the page's start";
+        // Beside the text, on no link.
+        click_at(viewer->viewport(), QPoint(viewer->viewport()->width() - 4, 4));
+        press_key(Qt::Key_PageUp);
+        EXPECT_TRUE(wait_for([&] { return scroll->value() < at_topic; }, 3000)) << "the help did not page up";
+        SaveScreen("journey_help_from_a_dialog");
+        click(button_by_id(sheet, 2));
+    });
+    ClickMenu(QStringLiteral("Optionen"), korvex::ui::cmd::kOptions);
+    ASSERT_TRUE(modal.Done());
+    // The dialog has gone; its help stays to be read.
+    ASSERT_TRUE(wait_for([] { return help_window() != nullptr; }));
+    EXPECT_EQ(help_window()->source().fragment().toStdString(), "0x200DB");
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace edges_use
+}  // namespace journey
