@@ -1,13 +1,16 @@
 // Journeys beside the mended edges of recording and first use: the help
-// asked for in a dialog.
+// asked for in a dialog, the language chosen while a recording runs.
 #include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 
 #include "journey.h"
+#include "shell/main_frame.h"
+#include "shell/status_bar.h"
 #include "ui/commands/command_ids.h"
 
 namespace journey {
@@ -50,6 +53,37 @@ TEST_F(Journey, HelpOpenedFromADialogCanBeReadWhileTheDialogWaits) {
     ASSERT_TRUE(wait_for([] { return help_window() != nullptr; }));
     EXPECT_EQ(help_window()->source().fragment().toStdString(), "0x200DB");
     EXPECT_EQ(Exit(), 0);
+}
+
+// The language changed on the options sheet while a recording runs: the
+// status bar's panes speak the new language at the next tick, as the menus
+// do, and the recording runs on.
+TEST_F(Journey, StatusBarOfARunningRecordingFollowsTheLanguage) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(StartDemoRecording(), nullptr);
+    CStatusBar* bar = Frame()->StatusBar();
+    ASSERT_TRUE(wait_for([&] { return bar->PaneText(2) == "Permanente Aufzeichnung aktiv"; }));
+    const struct {
+        QString options_menu, page, pick, mode;
+    } switches[] = {
+        {"Optionen", "Sprache", "English", "Permanent recording active"},
+        {"Options", "Language", "Fran", "Enregistrement permanent actif"},
+    };
+    for (const auto& to : switches) {
+        SCOPED_TRACE(to.pick.toStdString());
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, to.page, to.pick); });
+        ClickMenu(to.options_menu, korvex::ui::cmd::kOptions);
+        ASSERT_TRUE(modal.Done());
+        const QString elapsed = bar->PaneText(3);
+        // A tick later: the elapsed time has moved on.
+        ASSERT_TRUE(wait_for([&] { return bar->PaneText(3) != elapsed; }, 5000)) << "the recording stood still";
+        SaveScreen("journey_status_bar_after_switch_to_" + to.pick.left(2).toLower().toStdString());
+        EXPECT_EQ(bar->PaneText(2).toStdString(), to.mode.toStdString());
+    }
+    ClickMenu("Acquisition", korvex::ui::cmd::kStopRecording);
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the project lists its recording
+    EXPECT_EQ(Exit("Projet"), 0);
 }
 
 }  // namespace edges_use
