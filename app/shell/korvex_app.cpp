@@ -245,17 +245,16 @@ void CKorvexApp::AddToRecentFileList(const std::string& path) {
 }
 
 bool CKorvexApp::OpenDocumentFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;  // deleted, or a folder
     kc::SignalFileDirectory directory{};
-    if (kc::is_signal_file(path, &directory)) {
+    if (kc::is_signal_file(path, &directory) || !kc::is_project_file(path)) {
         if (!frame_) return false;
         // Signal windows closed just before are deleted first: until then
         // they still hold their places, and the file would go into them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A listed file that is gone, cut short or overwritten since is
+        // the frame's to explain, as any file it is asked to open.
         return frame_->OpenSignalFile(path, 0, 0) != 0;
     }
-    if (!kc::is_project_file(path)) return false;
     std::snprintf(kc::g_project_file, sizeof kc::g_project_file, "%s", path.c_str());
     g_open_request = 1;
     commands_.Execute(ku::cmd::kOpenProject);

@@ -1,14 +1,21 @@
 // Journeys beside the mended edges of recording and first use: the help
-// asked for in a dialog, the language chosen while a recording runs.
+// asked for in a dialog, the language chosen while a recording runs, files
+// from the recent list that no longer open.
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <filesystem>
+#include <fstream>
 
 #include "journey.h"
+#include "shell/shell_state.h"
+#include "signal_file_maker.h"
 #include "shell/main_frame.h"
 #include "shell/status_bar.h"
 #include "ui/commands/command_ids.h"
@@ -84,6 +91,61 @@ TEST_F(Journey, StatusBarOfARunningRecordingFollowsTheLanguage) {
     ClickMenu("Acquisition", korvex::ui::cmd::kStopRecording);
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the project lists its recording
     EXPECT_EQ(Exit("Projet"), 0);
+}
+
+// A recording in the recent list that was deleted, cut short or
+// overwritten by another program since: chosen there, each says why it
+// does not open, as Signaldatei \u00f6ffnen says it, leaves the status bar
+// ready, and leaves the list.
+TEST_F(Journey, RecentFileThatNoLongerOpensSaysWhy) {
+    namespace fs = std::filesystem;
+    StoreUserFolders();
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+    } cases[] = {
+        {"geloescht.sps", [](const std::string& file) { fs::remove(file); }},
+        {"gekuerzt.sps", [](const std::string& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"fremd.sps", [](const std::string& file) { std::ofstream(file, std::ios::binary) << "not a recording"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = shell_test::write_sets_file((Projects() / c.name).string(), 1, 1);
+        ASSERT_FALSE(file.empty());
+        g_signal_file_to_open = file;
+        g_open_request = 1;
+        ClickMenu("Signaldatei", 32772);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1; }));
+        ClickMenu("Signaldatei", 32806);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }));
+        c.spoil(file);
+
+        QString told, status;
+        modal.Then([&](QWidget* box) {
+            status = Frame()->StatusBar()->PaneText(0);
+            SaveScreen(std::string("journey_recent_failed_") + fs::path(c.name).stem().string());
+            told = confirm_message(box);
+        });
+        ClickMenu("Signaldatei", 57616);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
+        modal.Clear();
+        EXPECT_TRUE(told.contains(QString::fromStdString(file))) << told.toStdString();
+        EXPECT_EQ(status.toStdString(), "") << "while the message shows";
+        EXPECT_EQ(Frame()->StatusBar()->PaneText(0).toStdString(), "");
+        EXPECT_TRUE(SignalWindows().empty());
+        // The list holds it no more.
+        QMenu* popup = MenuBarPopup("Signaldatei");
+        ASSERT_NE(popup, nullptr);
+        QMenuBar* bar = Frame()->menuBar();
+        click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+        ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+        for (QAction* a : popup->actions())
+            EXPECT_FALSE(a->text().contains(c.name)) << a->text().toStdString();
+        popup->close();
+        fs::remove(file);
+    }
+    EXPECT_EQ(Exit(), 0);
 }
 
 }  // namespace edges_use
