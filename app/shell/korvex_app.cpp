@@ -251,18 +251,19 @@ void CKorvexApp::AddToRecentFileList(const std::string& path) {
     if (recent_project_ && kc::is_project_file(path)) recent_project_->Add(path);
 }
 
-bool CKorvexApp::OpenDocumentFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;  // deleted, or a folder
+bool CKorvexApp::OpenDocumentFile(const std::string& path, bool from_signal_list) {
     kc::SignalFileDirectory directory{};
-    if (kc::is_signal_file(path, &directory)) {
+    const bool project = kc::is_project_file(path);
+    // A listed recording that is gone, cut short or overwritten since is
+    // the frame's to explain, as any file it is asked to open.
+    if (kc::is_signal_file(path, &directory) || (from_signal_list && !project)) {
         if (!frame_) return false;
         // Signal windows closed just before are deleted first: until then
         // they still hold their places, and the file would go into them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return frame_->OpenSignalFile(path, 0, 0) != 0;
     }
-    if (!kc::is_project_file(path)) return false;
+    if (!project) return false;
     std::snprintf(kc::g_project_file, sizeof kc::g_project_file, "%s", path.c_str());
     g_open_request = 1;
     commands_.Execute(ku::cmd::kOpenProject);
@@ -276,6 +277,6 @@ void CKorvexApp::OnOpenRecentFile(uint32_t id) {
     const int index = static_cast<int>(id - (signal ? kFirstRecentSignal : kFirstRecentProject));
     const std::string path = (*list)[index];
     if (path.empty()) return;
-    if (!OpenDocumentFile(path)) list->Remove(index);
+    if (!OpenDocumentFile(path, signal)) list->Remove(index);
     list->WriteList(platform::Registry::instance());
 }

@@ -54,8 +54,10 @@ public:
     // project list (recognised by their contents).
     void AddToRecentFileList(const std::string& path);
     // Opens a signal file through the frame or a project through the open
-    // project command; false when it did not open.
-    bool OpenDocumentFile(const std::string& path);
+    // project command; false when it did not open. A file of the signal-file
+    // list (`from_signal_list`) that is neither any more goes to the frame,
+    // which says why it does not open.
+    bool OpenDocumentFile(const std::string& path, bool from_signal_list = false);
     // Commands 57616-57623 and 57624-57631: the entry opened, or removed
     // from its list when it does not open; the list is saved at once.
     void OnOpenRecentFile(uint32_t id);

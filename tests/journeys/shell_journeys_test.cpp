@@ -95,12 +95,20 @@ TEST_F(Journey, RecentSignalFilesAreListedAndReopened) {
     SaveScreen("journey_recent_picked");
     EXPECT_EQ(window_titles(Frame()).size(), 1u);
 
-    // The files deleted, each chosen entry leaves the list; the empty list
-    // shows its placeholder alone, disabled.
+    // The files deleted, each chosen entry says that its file does not open
+    // and leaves the list; the empty list shows its placeholder alone,
+    // disabled.
     ClickMenu("Signaldatei", 32806);
     ASSERT_TRUE(wait_for([&] { return window_titles(Frame()).empty(); }));
     for (const std::string& file : files) fs::remove(file);
-    for (int i = 0; i < 4; ++i) ClickMenu("Signaldatei", 57616);
+    QStringList told;
+    for (int i = 0; i < 4; ++i) {
+        modal.Then([&](QWidget* box) { told << confirm_message(box); });
+        ClickMenu("Signaldatei", 57616);
+        ASSERT_TRUE(modal.Done()) << "nothing was said";
+    }
+    for (const std::string& file : files)
+        EXPECT_EQ(told.filter(QString::fromStdString(file)).size(), 1) << file << " in " << told.join(" | ").toStdString();
     click_at(bar, bar->actionGeometry(popup->menuAction()).center());
     ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
     listed.clear();

@@ -1,5 +1,7 @@
 #include "ui/dialogs/help_pages.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
@@ -21,8 +23,47 @@ QString help_page_for(const std::string& help_file) {
 
 QString help_anchor(uint32_t context) { return QStringLiteral("0x") + QString::number(context, 16).toUpper(); }
 
+// Help asked for in a modal dialog belongs to that dialog while it shows:
+// a window of its own would be blocked by the dialog's modality, neither
+// taking the keyboard nor coming in front of it. When the dialog hides, the
+// help stays open, a window of its own again (or of the dialog below).
+class HelpWindowOwner final : public QObject {
+public:
+    explicit HelpWindowOwner(QTextBrowser* window) : QObject(window), window_(window) {}
+
+    void BelongTo(QWidget* dialog) {
+        if (window_->parentWidget() == dialog) return;
+        if (dialog_) dialog_->removeEventFilter(this);
+        dialog_ = dialog;
+        if (dialog_) dialog_->installEventFilter(this);
+        const QRect at = window_->geometry();
+        // A window hidden only with its dialog is still meant to show.
+        const bool shown = !window_->isHidden();
+        window_->setParent(dialog, window_->windowFlags() | Qt::Window);
+        // Where it showed; a window not shown yet is placed by the desktop.
+        if (shown) {
+            window_->setGeometry(at);
+            window_->show();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Hide) {
+            QWidget* still_modal = QApplication::activeModalWidget();
+            BelongTo(still_modal != dialog_ ? still_modal : nullptr);
+        }
+        return false;
+    }
+
+private:
+    QTextBrowser* window_;
+    QPointer<QWidget> dialog_;
+};
+
 struct HtmlHelp::Viewer {
     QPointer<QTextBrowser> window;
+    HelpWindowOwner* owner = nullptr;
 };
 
 HtmlHelp::HtmlHelp(std::function<std::string()> application_help_file)
@@ -56,7 +97,9 @@ bool HtmlHelp::LaunchFile(const std::string& file, uint32_t data, int command) {
         QTextBrowser* window = viewer_->window;
         QObject::connect(window, &QTextBrowser::sourceChanged, window,
                          [window] { window->setWindowTitle(window->documentTitle()); });
+        viewer_->owner = new HelpWindowOwner(window);
     }
+    viewer_->owner->BelongTo(QApplication::activeModalWidget());
     viewer_->window->setSource(url);
     // An open window comes to the front, also from the task bar.
     viewer_->window->setWindowState(viewer_->window->windowState() & ~Qt::WindowMinimized);

@@ -1,0 +1,152 @@
+// Journeys beside the mended edges of recording and first use: the help
+// asked for in a dialog, the language chosen while a recording runs, files
+// from the recent list that no longer open.
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <filesystem>
+#include <fstream>
+
+#include "journey.h"
+#include "shell/shell_state.h"
+#include "signal_file_maker.h"
+#include "shell/main_frame.h"
+#include "shell/status_bar.h"
+#include "ui/commands/command_ids.h"
+
+namespace journey {
+namespace edges_use {
+
+QTextBrowser* help_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "helpWindow" && w->isVisible()) return qobject_cast<QTextBrowser*>(w);
+    return nullptr;
+}
+
+// F1 in a dialog opens the help beside it: the reader can click into it and
+// page through it while the dialog waits, and it stays open after the
+// dialog.
+TEST_F(Journey, HelpOpenedFromADialogCanBeReadWhileTheDialogWaits) {
+    ASSERT_TRUE(Start());
+    modal.Then([&](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove('&') == "Sprache") click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+        ASSERT_TRUE(wait_for([&] { return tabs->tabText(tabs->currentIndex()).remove('&') == "Sprache"; }));
+        click(tabs->currentWidget()->findChild<QListWidget*>());
+        press_key(Qt::Key_F1);
+        ASSERT_TRUE(wait_for([] { return help_window() && help_window()->source().fragment() == "0x200DB"; }));
+        QTextBrowser* viewer = help_window();
+        QScrollBar* scroll = viewer->verticalScrollBar();
+        const int at_topic = scroll->value();
+        ASSERT_GT(at_topic, 0) << "the topic is the page's start";
+        // Beside the text, on no link.
+        click_at(viewer->viewport(), QPoint(viewer->viewport()->width() - 4, 4));
+        press_key(Qt::Key_PageUp);
+        EXPECT_TRUE(wait_for([&] { return scroll->value() < at_topic; }, 3000)) << "the help did not page up";
+        SaveScreen("journey_help_from_a_dialog");
+        click(button_by_id(sheet, 2));
+    });
+    ClickMenu(QStringLiteral("Optionen"), korvex::ui::cmd::kOptions);
+    ASSERT_TRUE(modal.Done());
+    // The dialog has gone; its help stays to be read.
+    ASSERT_TRUE(wait_for([] { return help_window() != nullptr; }));
+    EXPECT_EQ(help_window()->source().fragment().toStdString(), "0x200DB");
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The language changed on the options sheet while a recording runs: the
+// status bar's panes speak the new language at the next tick, as the menus
+// do, and the recording runs on.
+TEST_F(Journey, StatusBarOfARunningRecordingFollowsTheLanguage) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(StartDemoRecording(), nullptr);
+    CStatusBar* bar = Frame()->StatusBar();
+    ASSERT_TRUE(wait_for([&] { return bar->PaneText(2) == "Permanente Aufzeichnung aktiv"; }));
+    const struct {
+        QString options_menu, page, pick, mode;
+    } switches[] = {
+        {"Optionen", "Sprache", "English", "Permanent recording active"},
+        {"Options", "Language", "Fran", "Enregistrement permanent actif"},
+    };
+    for (const auto& to : switches) {
+        SCOPED_TRACE(to.pick.toStdString());
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, to.page, to.pick); });
+        ClickMenu(to.options_menu, korvex::ui::cmd::kOptions);
+        ASSERT_TRUE(modal.Done());
+        const QString elapsed = bar->PaneText(3);
+        // A tick later: the elapsed time has moved on.
+        ASSERT_TRUE(wait_for([&] { return bar->PaneText(3) != elapsed; }, 5000)) << "the recording stood still";
+        SaveScreen("journey_status_bar_after_switch_to_" + to.pick.left(2).toLower().toStdString());
+        EXPECT_EQ(bar->PaneText(2).toStdString(), to.mode.toStdString());
+    }
+    ClickMenu("Acquisition", korvex::ui::cmd::kStopRecording);
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the project lists its recording
+    EXPECT_EQ(Exit("Projet"), 0);
+}
+
+// A recording in the recent list that was deleted, cut short or
+// overwritten by another program since: chosen there, each says why it
+// does not open, as Signaldatei \u00f6ffnen says it, leaves the status bar
+// ready, and leaves the list.
+TEST_F(Journey, RecentFileThatNoLongerOpensSaysWhy) {
+    namespace fs = std::filesystem;
+    StoreUserFolders();
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+    } cases[] = {
+        {"geloescht.sps", [](const std::string& file) { fs::remove(file); }},
+        {"gekuerzt.sps", [](const std::string& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"fremd.sps", [](const std::string& file) { std::ofstream(file, std::ios::binary) << "not a recording"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = shell_test::write_sets_file((Projects() / c.name).string(), 1, 1);
+        ASSERT_FALSE(file.empty());
+        g_signal_file_to_open = file;
+        g_open_request = 1;
+        ClickMenu("Signaldatei", 32772);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1; }));
+        ClickMenu("Signaldatei", 32806);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }));
+        c.spoil(file);
+
+        QString told, status;
+        modal.Then([&](QWidget* box) {
+            status = Frame()->StatusBar()->PaneText(0);
+            SaveScreen(std::string("journey_recent_failed_") + fs::path(c.name).stem().string());
+            told = confirm_message(box);
+        });
+        ClickMenu("Signaldatei", 57616);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
+        modal.Clear();
+        EXPECT_TRUE(told.contains(QString::fromStdString(file))) << told.toStdString();
+        EXPECT_EQ(status.toStdString(), "") << "while the message shows";
+        EXPECT_EQ(Frame()->StatusBar()->PaneText(0).toStdString(), "");
+        EXPECT_TRUE(SignalWindows().empty());
+        // The list holds it no more.
+        QMenu* popup = MenuBarPopup("Signaldatei");
+        ASSERT_NE(popup, nullptr);
+        QMenuBar* bar = Frame()->menuBar();
+        click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+        ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+        for (QAction* a : popup->actions())
+            EXPECT_FALSE(a->text().contains(c.name)) << a->text().toStdString();
+        popup->close();
+        fs::remove(file);
+    }
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace edges_use
+}  // namespace journey
