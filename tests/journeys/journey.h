@@ -6,6 +6,9 @@
 // with its own settings store and project folder.
 #include <gtest/gtest.h>
 
+// Whole types for what the kit hands out: buttons go to click(QWidget*),
+// and journeys ask the frame itself.
+#include <QAbstractButton>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -19,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "shell/main_frame.h"
 
 class CMainFrame;
 class KorvexProgram;
