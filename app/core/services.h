@@ -114,6 +114,9 @@ public:
     // Re-points the window's measurement bars after a configuration edit.
     virtual void Reattach(int window) = 0;
     virtual void RecreateFonts() = 0;
+    // A configuration was loaded into the live record: what windows kept of
+    // the records before (their labels' signals) is gone or another's now.
+    virtual void ConfigurationReplaced() {}
     // The window's signal rows in row order, and the channel group its
     // values are read from (-1 none). No window: no rows.
     virtual std::vector<WindowSignalRow> Rows(int window) = 0;

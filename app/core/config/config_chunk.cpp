@@ -1151,7 +1151,9 @@ bool deserialize_live_configuration(const uint8_t* chunk, size_t length, int slo
     env.take_folders = take_folders != nullptr;
     env.missing_folder = ConfigChunkEnv::MissingFolder::kKeepOwn;
     env.missing_folders = take_folders;
-    return config_chunk_read(env, chunk, length, slot_key, error);
+    if (!config_chunk_read(env, chunk, length, slot_key, error)) return false;
+    signal_window_services().ConfigurationReplaced();
+    return true;
 }
 
 }  // namespace korvex::core

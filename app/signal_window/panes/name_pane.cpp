@@ -45,7 +45,17 @@ void SignalNameLabel::SetColour(uint32_t colour) {
     m_row_scale.m_colour = colour;
 }
 
-bool SignalNameLabel::IsComputed() const { return m_signal && (m_signal->option_word & kComputedSignal); }
+// Only computed signals' records are freed by a load; an address record
+// stays in the live record's table.
+void CSignalNamePane::ForgetSignals() {
+    for (const auto& label : m_labels)
+        if (label->m_computed) {
+            label->m_signal = nullptr;
+            label->m_row_scale.m_signal = nullptr;
+        }
+}
+
+bool SignalNameLabel::IsComputed() const { return m_computed; }
 
 QString signal_label_text(const AddressRecord& signal, int address_display) {
     const QString address = field_text(signal.address);
@@ -253,6 +263,7 @@ void CSignalNamePane::AddLabel(CDC&, AddressRecord* signal, const QString& text,
     if (!signal || k < 0) return;
     auto label = std::make_unique<SignalNameLabel>();
     label->m_signal = signal;
+    label->m_computed = (signal->option_word & kComputedSignal) != 0;
     label->m_window_index = window_index;
     label->m_owner = m_owner;
     label->m_text = text;

@@ -25,6 +25,8 @@ class CGraphic;
 
 struct SignalNameLabel {
     AddressRecord* m_signal = nullptr;
+    // Noted when the label is made: its record may go before the label does.
+    bool m_computed = false;
     CRowScale m_row_scale;
     int32_t m_window_index = 0;
     int32_t m_text_top = 0;     // pane coordinates, like the rectangle
@@ -71,6 +73,10 @@ public:
     // mode 1 move, 2 top edge, 3 bottom edge.
     void SnapRow(int window_index, int label, int mode);
     SignalNameLabel* GetLabel(int index) const;
+    // A configuration was loaded meanwhile: the computed signals' records the
+    // labels point at are freed. Forgotten until the next rebuild, so that
+    // nothing reads through them.
+    void ForgetSignals();
     CRowScale* GetRowScale(int index) const;
     static int CompareItems(const SignalNameLabel& a, const SignalNameLabel& b);
 

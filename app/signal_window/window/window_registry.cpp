@@ -187,6 +187,11 @@ void CSignalWindowRegistry::Reattach(int window) {
     if (COnlineWnd* w = Get(window)) w->m_measurements.Reattach();
 }
 
+void CSignalWindowRegistry::ConfigurationReplaced() {
+    for (int i = 0; i < core::kWindowCount; ++i)
+        if (COnlineWnd* w = Get(i)) w->m_name_pane.ForgetSignals();
+}
+
 void CSignalWindowRegistry::RecreateFonts() {
     for (auto& p : windows_) {
         if (!p) continue;

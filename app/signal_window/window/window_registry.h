@@ -43,6 +43,7 @@ public:
     std::vector<std::pair<std::string, int64_t>> Markers(int window) override;
     void Reattach(int window) override;
     void RecreateFonts() override;
+    void ConfigurationReplaced() override;
     void SendCommand(int window, int command) override;
     // ---- window commands ----
     void DeleteMarker(int window, int index, bool redraw) override;

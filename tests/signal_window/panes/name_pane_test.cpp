@@ -297,6 +297,17 @@ TEST_F(NamePaneTest, HitTestPartsAndComputedLabels) {
     EXPECT_EQ(1, Pane().HitTest(on_computed, &index, &part, false));
     EXPECT_EQ(1, index);
     EXPECT_EQ(0, Pane().HitTest(on_computed, &index, &part, true));
+    // A load frees the computed signals' records: the pane, told, keeps
+    // telling its labels apart and hitting them without reading through the
+    // freed record (AddressSanitizer would report such a read).
+    AddressRecord* address = Pane().GetLabel(0)->m_signal;
+    table.RemoveAll();
+    Pane().ForgetSignals();
+    EXPECT_EQ(nullptr, Pane().GetLabel(1)->m_signal);
+    EXPECT_EQ(address, Pane().GetLabel(0)->m_signal) << "an address record stays in the live table";
+    EXPECT_TRUE(Pane().GetLabel(1)->IsComputed());
+    EXPECT_EQ(1, Pane().HitTest(QPoint(low_row.right - 3, low_row.top + 50), &index, &part, true));
+    EXPECT_EQ(1, index) << "the computed label before it is still not counted";
     core::g_computed_signals = nullptr;
 }
 
