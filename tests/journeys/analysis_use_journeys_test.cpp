@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -66,13 +65,8 @@ using namespace analysis_use;
 // forwards: it says so, and the shown file stays shown with its cursor where
 // it was; Escape closes the dialog.
 TEST_F(Journey, AnalogueSearchThroughOtherFilesWithoutAHitKeepsTheShownFile) {
-    const std::string a = MakeRecording(2);
-    ASSERT_FALSE(a.empty());
-    QElapsedTimer gap;
-    gap.start();
-    wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
-    const std::string b = MakeRecording(2);
-    ASSERT_FALSE(b.empty());
+    const auto [a, b] = MakeTwoRecordings(2);
+    ASSERT_FALSE(a.empty() || b.empty());
     // B shown from the open dialog: these searches walk the folder it last
     // opened, here the one that holds A.
     ASSERT_EQ(SignalWindows().size(), 1u);
@@ -126,13 +120,8 @@ TEST_F(Journey, AnalogueSearchThroughOtherFilesWithoutAHitKeepsTheShownFile) {
 // that window: a second window's export and statistics offer no marked
 // range; back in the first, its export writes the rows of the range.
 TEST_F(Journey, MarkedRangeBelongsToTheWindowItWasMarkedIn) {
-    const std::string a = MakeRecording(2);
-    ASSERT_FALSE(a.empty());
-    QElapsedTimer gap;
-    gap.start();
-    wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
-    const std::string b = MakeRecording(2);
-    ASSERT_FALSE(b.empty());
+    const auto [a, b] = MakeTwoRecordings(2);
+    ASSERT_FALSE(a.empty() || b.empty());
     OpenSignalFile(a);
     wait_for([&] { return window_showing(SignalWindows(), a) != nullptr; }, 5000);
     QMdiSubWindow* wa = window_showing(SignalWindows(), a);

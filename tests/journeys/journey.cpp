@@ -984,6 +984,16 @@ QMdiSubWindow* Journey::StartDemoRecording() {
     return windows.size() == 1u ? windows.front() : nullptr;
 }
 
+std::pair<std::string, std::string> Journey::MakeTwoRecordings(int seconds) {
+    const std::string first = MakeRecording(seconds);
+    if (first.empty()) return {};
+    // File names and record times count in seconds.
+    QElapsedTimer gap;
+    gap.start();
+    wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
+    return {first, MakeRecording(seconds)};
+}
+
 std::string Journey::MakeRecording(int seconds) {
     if (project_folder_.empty()) MakeDemoProject();
     if (HasFatalFailure()) return {};

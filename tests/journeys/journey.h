@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/main_frame.h"
@@ -243,6 +244,10 @@ protected:
     // any stop. Starts the program when it does not run yet. The project
     // lists its recordings, so the end asks whether to save it.
     std::string MakeRecording(int seconds = 3);
+    // Two such recordings in one folder, the second started more than a
+    // second after the first: their names and times lie apart, the first's
+    // last record before the second's first. Empty names when one failed.
+    std::pair<std::string, std::string> MakeTwoRecordings(int seconds);
     // A recording of the demo project (made first when there is none)
     // started through the "Erfassung" menu and left running; the one
     // signal window that shows it, or null.

@@ -1,6 +1,5 @@
 // Searches that go on into the other signal files of the folder.
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -55,14 +54,8 @@ void set_condition(QWidget* field, const QString& condition) {
 // once by its key in the window (whose handler is still running when the
 // hit replaces the window).
 TEST_F(Journey, SearchThroughOtherFilesShowsTheHitsFile) {
-    const std::string a = MakeRecording(3);
-    ASSERT_FALSE(a.empty());
-    // A second between the two, so that A's last record lies before B's first.
-    QElapsedTimer gap;
-    gap.start();
-    wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
-    const std::string b = MakeRecording(3);
-    ASSERT_FALSE(b.empty());
+    const auto [a, b] = MakeTwoRecordings(3);
+    ASSERT_FALSE(a.empty() || b.empty());
     ASSERT_EQ(fs::path(a).parent_path(), fs::path(b).parent_path());
 
     auto close_all = [this] {
