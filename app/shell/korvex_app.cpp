@@ -15,6 +15,7 @@
 #include "platform/help.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
+#include "shell/display_loss.h"
 #include "platform/registry.h"
 #include "core/signal_files/signal_slots.h"
 #include "shell/shell_state.h"
@@ -156,6 +157,7 @@ bool CKorvexApp::InitInstance() {
         return false;
     }
     started_ = true;
+    korvex::shell::guard_the_end_without_display();
     close_splash_after_minimum(splash_shown);
     if (!frame_->isVisible()) frame_->show();
     take_frame_commands(*frame_, commands_, true);
@@ -177,6 +179,7 @@ void CKorvexApp::SendCommand(uint32_t command) {
 }
 
 int CKorvexApp::ExitInstance() {
+    korvex::shell::program_ends_normally();
     instance_server_.reset();
     if (frame_ && frame_->StatusBar()) {  // created whole
         frame_->SaveToolbarLayout();

@@ -1,18 +1,24 @@
 // Journeys of the program's end by "-stop" from another shell, answered
 // with "Nein": after a recording that ran into a full disk, and while a
-// signal window's own modal dialog is open.
+// signal window's own modal dialog is open; and the end of a program whose
+// display goes away while it records.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
 #include <QTimer>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/recording/signal_store.h"
+#include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "journey.h"
 #include "ui/commands/command_ids.h"
@@ -152,6 +158,80 @@ TEST_F(Journey, StopWhileAMarkersNoteIsOpenEndsTheProgram) {
     EXPECT_TRUE(modal.Done()) << modal.Left() << " boxes were not shown";
     ASSERT_TRUE(ended(stopper));
     EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+}
+
+// The recording's signal files in `folder` (a running one has its reserve
+// file beside it).
+std::set<fs::path> signal_files_in(const fs::path& folder) {
+    std::set<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (named_with_extension(e.path(), "sps")) files.insert(e.path());
+    return files;
+}
+
+int channels_recorded(const fs::path& file) {
+    kc::SignalFileReader reader;
+    std::vector<kc::ChannelListEntry> channels;
+    if (reader.open(file.string()) != kc::SfResult::kOk || reader.read_channel_list(channels) != kc::SfResult::kOk)
+        return -1;
+    int with_values = 0;
+    for (const kc::ChannelListEntry& c : channels) with_values += c.count > 0 ? 1 : 0;
+    return with_values;
+}
+
+// The display the program shows on goes away while it records (the X server
+// ends, and the session with it). Qt then ends the process at once; the
+// program stops the recording first, closes its file whole, and ends with
+// exit code 1 instead of crashing on what the end destroyed under its
+// threads. KORVEX_DISPLAY_LOSS_ROUNDS asks for more rounds.
+TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string project = saved_project(ProjectFolder());
+    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
+    ASSERT_EQ(Exit(), 0);
+    const char* asked = std::getenv("KORVEX_DISPLAY_LOSS_ROUNDS");
+    const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QProcess display;
+        display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(wait_for([&] { return display.canReadLine(); })) << "Xvfb did not start";
+        const QString number = QString::fromLatin1(display.readLine()).trimmed();
+        const std::set<fs::path> before = signal_files_in(ProjectFolder());
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                      {QString::fromStdString(project), QStringLiteral("-run")});
+        fs::path recording;
+        ASSERT_TRUE(wait_for(
+            [&] {
+                for (const fs::path& f : signal_files_in(ProjectFolder()))
+                    if (!before.count(f) && fs::exists(f.string() + ".tmp")) recording = f;
+                return !recording.empty() || program.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_FALSE(recording.empty()) << "no recording started: " << program.readAllStandardError().toStdString();
+        // From a few tenths of a second of records to more than a second.
+        QTest::qWait(300 + 400 * (round % 3));
+        display.kill();
+        ASSERT_TRUE(wait_for([&] { return program.state() == QProcess::NotRunning; }, 60000))
+            << "the program outlived its display";
+        const std::string said_there = program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program crashed:\n" << said_there;
+        EXPECT_EQ(program.exitCode(), 1) << said_there;
+        EXPECT_NE(said_there.find("the display is gone"), std::string::npos) << said_there;
+        EXPECT_FALSE(fs::exists(recording.string() + ".tmp")) << "the recording was left unfinished";
+        const std::string check = std::string(SPS_CHECK) + " '" + recording.string() + "' >/dev/null";
+        EXPECT_EQ(std::system(check.c_str()), 0) << check;
+        EXPECT_GE(channels_recorded(recording), 2) << "not both drivers' values are in the file";
+        display.waitForFinished(10000);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "core/triggers/trigger_actions.h"
 #include "core/triggers/trigger_engine.h"
 #include "platform/dynlib.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
 
@@ -370,6 +371,16 @@ void delete_registrations_of_the_dropped() {
     g_registered_only.clear();
 }
 
+// A start or stop under way on this thread: the window pump inside them
+// may run anything, the end of the process too.
+thread_local int t_start_or_stop = 0;
+struct InStartOrStop {
+    InStartOrStop() { ++t_start_or_stop; }
+    ~InStartOrStop() { --t_start_or_stop; }
+    InStartOrStop(const InStartOrStop&) = delete;
+    InStartOrStop& operator=(const InStartOrStop&) = delete;
+};
+
 // Ends the recording that the start just opened, after the drivers it
 // already set up: the timer queue stops first and the queue drains before
 // the file closes, so nothing writes into it while it closes.
@@ -393,6 +404,7 @@ int start_acquisition(int kind) {
     const AcquisitionHooks& h = acq_hooks();
     if (!runtime_bound()) return 0;
     Lock acq(g_acquisition_lock);
+    const InStartOrStop busy;
     if (g_recording_state != kStateIdle && g_recording_state != kStateShowingStoredFile) return 0;
     LoadedDrivers drivers;
     if (drivers.size() == 0) return 0;
@@ -512,6 +524,7 @@ void stop_acquisition(int cancel_timed) {
     const AcquisitionHooks& h = acq_hooks();
     if (!runtime_bound()) return;
     Lock acq(g_acquisition_lock);
+    const InStartOrStop busy;
     const int state = g_recording_state;
     if (state == kStateIdle || state == kStateShowingStoredFile) return;
     if (h.status_open) h.status_open(kStringRecordingStops, true);
@@ -556,6 +569,16 @@ void stop_acquisition(int cancel_timed) {
     g_recording_state = kStateIdle;
     for (const Failure& f : kills) f.driver->takes_part = 0;
     if (h.status_close) h.status_close();
+}
+
+void acq_stop_without_display() {
+    if (t_start_or_stop > 0) return;
+    AcquisitionHooks& h = acq_hooks();
+    h.status_open = nullptr;
+    h.status_close = nullptr;
+    h.pump_messages = nullptr;
+    platform::set_message_box_hook(nullptr);
+    stop_acquisition(1);
 }
 
 void acq_set_shown_state(uint8_t state) {

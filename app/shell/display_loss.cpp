@@ -1,0 +1,71 @@
+#include "shell/display_loss.h"
+
+#include <unistd.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/acquisition/acquisition.h"
+#include "core/services.h"
+
+namespace kc = korvex::core;
+
+namespace korvex::shell {
+
+namespace {
+
+std::atomic<bool> g_running{false};
+QtMessageHandler g_previous = nullptr;
+
+// The exit Qt takes runs the destructors of every static object while the
+// drivers, the consumer and Qt's own threads still work on them; the
+// recording's file would stay unfinished. The recording is stopped here
+// instead and the process ends without them.
+[[noreturn]] void end_now() {
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    // A second way in (from inside the stop) ends at once; the file then
+    // stays for the repair at its next opening, as after a kill.
+    if (!ending.test_and_set()) {
+        std::fprintf(stderr, "korvex: the display is gone; a running recording is stopped and the program ends\n");
+        kc::set_frame_services(nullptr);
+        kc::set_signal_window_services(nullptr);
+        kc::acq_stop_without_display();
+    }
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+void on_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_previous)
+        g_previous(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    // Qt's X11 connection calls exit() right after it has said this.
+    if (type == QtWarningMsg && g_running.load() && text.startsWith(QLatin1String("The X11 connection broke")))
+        end_now();
+}
+
+void at_exit() {
+    if (g_running.load()) end_now();
+}
+
+}  // namespace
+
+void guard_the_end_without_display() {
+    // Registered after the acquisition system's statics exist, so this runs
+    // before their destructors.
+    static const bool installed = [] {
+        g_previous = qInstallMessageHandler(on_message);
+        std::atexit(at_exit);
+        return true;
+    }();
+    (void)installed;
+    g_running = true;
+}
+
+void program_ends_normally() { g_running = false; }
+
+}  // namespace korvex::shell
