@@ -78,6 +78,12 @@ bool stop_one_instance(const QDir& folder, std::set<QString>& told, StopOutcome&
         const QByteArray stop = "command " + QByteArray::number(korvex::ui::cmd::kStopRecording);
         const QByteArray closed = ask(socket, stop).isEmpty() ? QByteArray() : ask(socket, "close");
         if (closed.isEmpty()) {
+            // Closed meanwhile by its user or by another "-stop": a closing
+            // instance takes its socket away before it hangs up unanswered.
+            if (socket.state() != QLocalSocket::ConnectedState && !QFile::exists(folder.filePath(name))) {
+                ++outcome.stopped;
+                return true;
+            }
             ++outcome.silent;
             continue;
         }

@@ -111,7 +111,7 @@ bool CKorvexApp::InitInstance() {
                 // As a menu command: nothing when it is disabled (no recording runs).
                 if (commands_.Evaluate(command).Enabled()) SendCommand(command);
             },
-            [this] { return !frame_ || frame_->close(); });
+            [this] { return !frame_ || frame_->close(); }, this);
         instance_server_->Hold();
         instance_server_->Listen();
     }

@@ -4,6 +4,7 @@
 // display goes away while it records.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocalSocket>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
@@ -232,6 +233,35 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         EXPECT_GE(channels_recorded(recording), 2) << "not both drivers' values are in the file";
         display.waitForFinished(10000);
     }
+}
+
+// "-stop" is run a second time while the program still asks the first one's
+// question about the changed project; "Nein" to it ends the program. Both
+// stops end with success: the second one's instance hung up without its
+// answer, but it ended.
+TEST_F(Journey, SecondStopWhileTheFirstIsAnsweredSaysTheProgramStopped) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string project = saved_project(ProjectFolder());
+    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
+    ASSERT_EQ(Exit(), 0);
+    ASSERT_TRUE(Start({project, "-run"}));
+    QProcess first, second;
+    bool both_connected = false;
+    modal.Then([&](QWidget* question) {
+        start_stop(second);
+        // The second asker is connected and its request waits behind the first.
+        both_connected = wait_for([] { return qApp->findChildren<QLocalSocket*>().size() >= 2; });
+        SaveScreen("journey_second_stop_waits_behind_the_question");
+        answer(question, QMessageBox::No);
+    });
+    EXPECT_EQ(RunUntilEnd([&] { start_stop(first); }), 0) << "the program did not end";
+    EXPECT_TRUE(modal.Done()) << "the end asked nothing";
+    EXPECT_TRUE(both_connected) << "the second -stop never reached the program";
+    ASSERT_TRUE(ended(first));
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(first.exitCode(), 0) << said(first);
+    EXPECT_EQ(second.exitCode(), 0) << said(second);
 }
 
 }  // namespace
