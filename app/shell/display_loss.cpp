@@ -5,8 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "core/acquisition/acquisition.h"
 #include "core/services.h"
@@ -16,6 +18,8 @@ namespace kc = korvex::core;
 namespace korvex::shell {
 
 namespace {
+
+constexpr int kStopDeadlineSeconds = 30;
 
 std::atomic<bool> g_running{false};
 QtMessageHandler g_previous = nullptr;
@@ -30,6 +34,14 @@ QtMessageHandler g_previous = nullptr;
     // stays for the repair at its next opening, as after a kill.
     if (!ending.test_and_set()) {
         std::fprintf(stderr, "korvex: the display is gone; a running recording is stopped and the program ends\n");
+        // A thread of ours may wait for an answer of the GUI thread that no
+        // longer comes; the stop then cannot finish, and the process must
+        // still end.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(kStopDeadlineSeconds));
+            std::fprintf(stderr, "korvex: the recording's stop did not finish within %d s\n", kStopDeadlineSeconds);
+            ::_exit(1);
+        }).detach();
         kc::set_frame_services(nullptr);
         kc::set_signal_window_services(nullptr);
         kc::acq_stop_without_display();

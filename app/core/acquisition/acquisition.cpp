@@ -371,16 +371,6 @@ void delete_registrations_of_the_dropped() {
     g_registered_only.clear();
 }
 
-// A start or stop under way on this thread: the window pump inside them
-// may run anything, the end of the process too.
-thread_local int t_start_or_stop = 0;
-struct InStartOrStop {
-    InStartOrStop() { ++t_start_or_stop; }
-    ~InStartOrStop() { --t_start_or_stop; }
-    InStartOrStop(const InStartOrStop&) = delete;
-    InStartOrStop& operator=(const InStartOrStop&) = delete;
-};
-
 // Ends the recording that the start just opened, after the drivers it
 // already set up: the timer queue stops first and the queue drains before
 // the file closes, so nothing writes into it while it closes.
@@ -404,7 +394,6 @@ int start_acquisition(int kind) {
     const AcquisitionHooks& h = acq_hooks();
     if (!runtime_bound()) return 0;
     Lock acq(g_acquisition_lock);
-    const InStartOrStop busy;
     if (g_recording_state != kStateIdle && g_recording_state != kStateShowingStoredFile) return 0;
     LoadedDrivers drivers;
     if (drivers.size() == 0) return 0;
@@ -524,7 +513,6 @@ void stop_acquisition(int cancel_timed) {
     const AcquisitionHooks& h = acq_hooks();
     if (!runtime_bound()) return;
     Lock acq(g_acquisition_lock);
-    const InStartOrStop busy;
     const int state = g_recording_state;
     if (state == kStateIdle || state == kStateShowingStoredFile) return;
     if (h.status_open) h.status_open(kStringRecordingStops, true);
@@ -572,7 +560,6 @@ void stop_acquisition(int cancel_timed) {
 }
 
 void acq_stop_without_display() {
-    if (t_start_or_stop > 0) return;
     AcquisitionHooks& h = acq_hooks();
     h.status_open = nullptr;
     h.status_close = nullptr;

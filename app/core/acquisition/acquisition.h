@@ -102,9 +102,7 @@ void stop_acquisition(int cancel_timed);
 // The stop of a process that can show nothing any more (its display went
 // away): a running recording ends and its file is closed as at a stop, with
 // every window, question and message of the stop left out (messages go to
-// standard error). Nothing when this thread is inside a start or stop
-// already: that recording's file is left for the repair at its next opening,
-// as after a kill.
+// standard error). From inside a stop's message pump it finishes that stop.
 void acq_stop_without_display();
 // What the frame shows outside a recording: kStateIdle, or
 // kStateShowingStoredFile. A running recording keeps its state, which only

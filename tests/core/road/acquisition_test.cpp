@@ -346,6 +346,43 @@ TEST_F(Acquisition, StopListsEachFailingDriverWithTheCodeThatFailed) {
     EXPECT_EQ(g_recording_state, kStateIdle);
 }
 
+// The stop of a process whose display went away: the recording ends (its
+// file, see the journey of the display's end) without a status window, a
+// message pump or a box (the stop's messages go to standard error). Called
+// from inside a stop, whose pump is where the end of the display shows, it
+// finishes that stop, which then has nothing left to do.
+TEST_F(Acquisition, StopWithoutADisplayShowsNothingAndFinishesAStopUnderWay) {
+    start_with(2);
+    int shown = 0, pumped = 0;
+    acq_hooks().status_open = [&](int, bool) { ++shown; };
+    acq_hooks().status_close = [&] { ++shown; };
+    acq_hooks().pump_messages = [&] { ++pumped; };
+    const auto kills = [] {
+        int n = 0;
+        for (const std::string& c : g_calls) n += c == "D0:kill";
+        return n;
+    };
+    ASSERT_EQ(start_acquisition(kRecordingPermanent), 1);
+    acq_hooks().pump_messages = [&] {
+        ++pumped;
+        acq_stop_without_display();
+    };
+    stop_acquisition(1);
+    EXPECT_EQ(kills(), 1) << "the stop ran twice";
+    EXPECT_EQ(g_recording_state, kStateIdle);
+
+    acq_hooks().pump_messages = [&] { ++pumped; };
+    ASSERT_EQ(start_acquisition(kRecordingPermanent), 1);
+    shown = pumped = 0;
+    g_script[0].disconnect = -0x21;
+    acq_stop_without_display();
+    EXPECT_EQ(g_recording_state, kStateIdle);
+    EXPECT_EQ(kills(), 2);
+    EXPECT_EQ(shown, 0) << "a status window was shown";
+    EXPECT_EQ(pumped, 0) << "the messages were pumped";
+    EXPECT_TRUE(messages_.empty()) << "a box was shown: " << messages_.front();
+}
+
 int thread_nice() { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
 
 // The stop raises its thread while it kills the drivers, then gives the
