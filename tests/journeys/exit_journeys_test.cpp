@@ -63,13 +63,8 @@ int end_rounds() {
 // round that outlives its application object shows, and the process's own
 // end comes after the last round.
 TEST_F(Journey, ProgramEndsCleanlyEveryWayOverAndOver) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    std::string project;
-    for (const auto& e : fs::directory_iterator(ProjectFolder()))
-        if (e.path().extension() == ".PRJ" || e.path().extension() == ".prj") project = e.path().string();
-    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
-    ASSERT_EQ(Exit(), 0);
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
     // The splash's minimum time is no part of the end.
     splash_clock().wait_ms = [](int64_t) {};
     const int rounds = end_rounds();

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <QAbstractButton>
@@ -889,6 +890,20 @@ void Journey::StoreUserFolders() {
     store.set_string(korvex::core::kSettingsKey, "SignalfilePath", folder);
     // The simulated S7 answers each read after this many ms.
     store.set_dword("Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Simulation", "ReadDelay", 2);
+}
+
+std::string Journey::SavedDemoProject() {
+    MakeDemoProject();
+    if (HasFatalFailure()) return {};
+    std::string project;
+    for (const auto& e : fs::directory_iterator(ProjectFolder())) {
+        std::string ext = e.path().extension().string();
+        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".prj") project = e.path().string();
+    }
+    EXPECT_FALSE(project.empty()) << "the demo project was not saved";
+    EXPECT_EQ(Exit(), 0);
+    return HasFailure() ? std::string() : project;
 }
 
 void Journey::MakeDemoProject(WizardEnd end) {

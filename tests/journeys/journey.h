@@ -261,6 +261,9 @@ protected:
     // the focus the wizard left after the last "Weiter".
     enum class WizardEnd { kFinishButton, kEnterKey };
     void MakeDemoProject(WizardEnd end = WizardEnd::kFinishButton);
+    // The demo project made and saved, and the program ended again: the
+    // project file, for a program started with it; empty after a failure.
+    std::string SavedDemoProject();
     const std::filesystem::path& ProjectFolder() const { return project_folder_; }
     // Opens a signal file through "Signaldatei öffnen...", its name typed
     // into the file dialog; `then` answers the modal window the opening

@@ -40,18 +40,9 @@ bool named_with_extension(const fs::path& path, const char* extension) {
     return ext == std::string(".") + extension;
 }
 
-std::string saved_project(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder))
-        if (named_with_extension(e.path(), "prj")) return e.path().string();
-    return {};
-}
-
 TEST_F(Journey, EndAfterAFullDiskByStopAndNein) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string project = saved_project(ProjectFolder());
-    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
-    ASSERT_EQ(Exit(), 0);
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
     for (int round = 0; round < 6 && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(Start({project}));
@@ -99,11 +90,8 @@ TEST_F(Journey, EndAfterAFullDiskByStopAndNein) {
 // meanwhile): the close waits for the stop, asks about the changed project
 // ("Nein") and ends the program; "-stop" says it stopped the instance.
 TEST_F(Journey, CloseDuringTheRecordingsStopEndsTheProgramAfterIt) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string project = saved_project(ProjectFolder());
-    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
-    ASSERT_EQ(Exit(), 0);
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
     for (const bool by_stop : {false, true}) {
         SCOPED_TRACE(by_stop ? "-stop from another shell" : "the frame's close button");
         ASSERT_TRUE(Start({project, "-run"}));
@@ -186,11 +174,8 @@ int channels_recorded(const fs::path& file) {
 // exit code 1 instead of crashing on what the end destroyed under its
 // threads. KORVEX_DISPLAY_LOSS_ROUNDS asks for more rounds.
 TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string project = saved_project(ProjectFolder());
-    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
-    ASSERT_EQ(Exit(), 0);
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
     const char* asked = std::getenv("KORVEX_DISPLAY_LOSS_ROUNDS");
     const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
@@ -240,11 +225,8 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
 // stops end with success: the second one's instance hung up without its
 // answer, but it ended.
 TEST_F(Journey, SecondStopWhileTheFirstIsAnsweredSaysTheProgramStopped) {
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string project = saved_project(ProjectFolder());
-    ASSERT_FALSE(project.empty()) << "the demo project was not saved";
-    ASSERT_EQ(Exit(), 0);
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
     ASSERT_TRUE(Start({project, "-run"}));
     QProcess first, second;
     bool both_connected = false;
