@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -218,6 +219,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         EXPECT_GE(channels_recorded(recording), 2) << "not both drivers' values are in the file";
         display.waitForFinished(10000);
     }
+    std::printf("%d recordings ended by the end of their display\n", rounds);
 }
 
 // "-stop" is run a second time while the program still asks the first one's
