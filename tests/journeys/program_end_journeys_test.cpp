@@ -179,6 +179,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
     ASSERT_FALSE(project.empty());
     const char* asked = std::getenv("KORVEX_DISPLAY_LOSS_ROUNDS");
     const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
+    fs::path last;
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QProcess display;
@@ -218,8 +219,19 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         EXPECT_EQ(std::system(check.c_str()), 0) << check;
         EXPECT_GE(channels_recorded(recording), 2) << "not both drivers' values are in the file";
         display.waitForFinished(10000);
+        last = recording;
     }
     std::printf("%d recordings ended by the end of their display\n", rounds);
+    // The next start, on a display that stays: the last of them opens from
+    // the command line and shows in its window, with no question on the way.
+    ASSERT_FALSE(last.empty());
+    ASSERT_TRUE(Start({last.string()}));
+    EXPECT_TRUE(wait_for([&] {
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        return windows.size() == 1 && windows.front()->windowTitle().contains(QString::fromStdString(last.filename().string()));
+    })) << "the recording does not show the next day";
+    SaveScreen("journey_recording_after_its_display_ended");
+    EXPECT_EQ(Exit(), 0);
 }
 
 // "-stop" is run a second time while the program still asks the first one's
