@@ -12,6 +12,7 @@
 
 #include "core/acquisition/acquisition.h"
 #include "core/services.h"
+#include "shell/instance_channel.h"
 
 namespace kc = korvex::core;
 
@@ -45,6 +46,7 @@ QtMessageHandler g_previous = nullptr;
         kc::set_frame_services(nullptr);
         kc::set_signal_window_services(nullptr);
         kc::acq_stop_without_display();
+        forget_own_instance_socket();
     }
     std::fflush(nullptr);
     ::_exit(1);

@@ -33,6 +33,9 @@ constexpr char kStillWorking[] = "wait";
 
 QString own_socket_name() { return QString::number(qint64(::getpid())); }
 
+// Where this process listens; empty while it does not.
+std::string g_own_socket;
+
 bool read_line(QLocalSocket& socket, int wait_ms, QByteArray& line) {
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(wait_ms)) return false;
@@ -139,7 +142,14 @@ void CInstanceServer::SayStillWorking() {
         }
 }
 
-CInstanceServer::~CInstanceServer() { server_->close(); }
+CInstanceServer::~CInstanceServer() {
+    server_->close();
+    g_own_socket.clear();
+}
+
+void forget_own_instance_socket() {
+    if (!g_own_socket.empty()) ::unlink(g_own_socket.c_str());
+}
 
 bool CInstanceServer::Listen() {
     std::string why;
@@ -150,7 +160,10 @@ bool CInstanceServer::Listen() {
     }
     const QString path = QString::fromStdString(folder) + own_socket_name();
     QLocalServer::removeServer(path);  // left by an earlier process of this id
-    if (server_->listen(path)) return true;
+    if (server_->listen(path)) {
+        g_own_socket = path.toStdString();
+        return true;
+    }
     std::fprintf(stderr, "other instances cannot reach this one: %s\n", server_->errorString().toLocal8Bit().constData());
     return false;
 }

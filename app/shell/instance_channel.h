@@ -62,6 +62,10 @@ private:
     bool closed_ = false;
 };
 
+// Takes this process's socket away without Qt, for an end that runs no
+// destructor: an asker it leaves unanswered then knows that it closed.
+void forget_own_instance_socket();
+
 struct StopOutcome {
     int stopped = 0;     // instances that closed
     int kept = 0;        // instances whose user kept them open

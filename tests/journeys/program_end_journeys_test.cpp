@@ -205,6 +205,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
             },
             60000));
         ASSERT_FALSE(recording.empty()) << "no recording started: " << program.readAllStandardError().toStdString();
+        const qint64 pid = program.processId();
         // From a few tenths of a second of records to more than a second.
         QTest::qWait(300 + 400 * (round % 3));
         display.kill();
@@ -215,6 +216,9 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         EXPECT_EQ(program.exitCode(), 1) << said_there;
         EXPECT_NE(said_there.find("the display is gone"), std::string::npos) << said_there;
         EXPECT_FALSE(fs::exists(recording.string() + ".tmp")) << "the recording was left unfinished";
+        // A "-stop" it could not answer finds it closed.
+        EXPECT_FALSE(fs::exists(RuntimeDir() / "korvex" / std::to_string(pid)))
+            << "its instance socket stayed";
         const std::string check = std::string(SPS_CHECK) + " '" + recording.string() + "' >/dev/null";
         EXPECT_EQ(std::system(check.c_str()), 0) << check;
         EXPECT_GE(channels_recorded(recording), 2) << "not both drivers' values are in the file";
