@@ -29,12 +29,12 @@ QtMessageHandler g_previous = nullptr;
 // drivers, the consumer and Qt's own threads still work on them; the
 // recording's file would stay unfinished. The recording is stopped here
 // instead and the process ends without them.
-[[noreturn]] void end_now() {
+[[noreturn]] void end_now(const char* why) {
     static std::atomic_flag ending = ATOMIC_FLAG_INIT;
     // A second way in (from inside the stop) ends at once; the file then
     // stays for the repair at its next opening, as after a kill.
     if (!ending.test_and_set()) {
-        std::fprintf(stderr, "korvex: the display is gone; a running recording is stopped and the program ends\n");
+        std::fprintf(stderr, "korvex: %s; a running recording is stopped and the program ends\n", why);
         // A thread of ours may wait for an answer of the GUI thread that no
         // longer comes; the stop then cannot finish, and the process must
         // still end.
@@ -59,11 +59,11 @@ void on_message(QtMsgType type, const QMessageLogContext& context, const QString
         std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     // Qt's X11 connection calls exit() right after it has said this.
     if (type == QtWarningMsg && g_running.load() && text.startsWith(QLatin1String("The X11 connection broke")))
-        end_now();
+        end_now("the display is gone");
 }
 
 void at_exit() {
-    if (g_running.load()) end_now();
+    if (g_running.load()) end_now("the process is ended by exit() while the program runs");
 }
 
 }  // namespace
