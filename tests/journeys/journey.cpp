@@ -69,6 +69,16 @@ bool shown(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->w
 
 bool wait_for(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }
 
+bool shows_file(QMdiSubWindow* window, const fs::path& file) {
+    return window->windowTitle().contains(QString::fromStdString(file.filename().string()));
+}
+
+bool named_with_extension(const fs::path& path, const char* extension) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == std::string(".") + extension;
+}
+
 QAbstractButton* button(QWidget* window, const QString& text) {
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (b->isVisible() && plain(b->text()) == text) return b;
@@ -896,11 +906,8 @@ std::string Journey::SavedDemoProject() {
     MakeDemoProject();
     if (HasFatalFailure()) return {};
     std::string project;
-    for (const auto& e : fs::directory_iterator(ProjectFolder())) {
-        std::string ext = e.path().extension().string();
-        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".prj") project = e.path().string();
-    }
+    for (const auto& e : fs::directory_iterator(ProjectFolder()))
+        if (named_with_extension(e.path(), "prj")) project = e.path().string();
     EXPECT_FALSE(project.empty()) << "the demo project was not saved";
     EXPECT_EQ(Exit(), 0);
     return HasFailure() ? std::string() : project;

@@ -48,6 +48,11 @@ class ModalAnswers;
 // held.
 bool wait_for(const std::function<bool()>& done, int ms = 20000);
 
+// Whether a signal window's title names `file` (by its file name).
+bool shows_file(QMdiSubWindow* window, const std::filesystem::path& file);
+// Whether `path` ends in ".<extension>", in any case.
+bool named_with_extension(const std::filesystem::path& path, const char* extension);
+
 // The visible button of `window` whose text, without its '&', is `text`, or
 // whose object name is `name`; null when there is none.
 QAbstractButton* button(QWidget* window, const QString& text);

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/recording/signal_store.h"
-#include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "journey.h"
+#include "recorded_values.h"
 #include "ui/commands/command_ids.h"
 #include "shell/main_frame.h"
 
@@ -34,12 +34,6 @@ namespace {
 
 // The signal file takes this many bytes; the disk is full behind them.
 constexpr int64_t kDiskRoom = 16 * 1024;
-
-bool named_with_extension(const fs::path& path, const char* extension) {
-    std::string ext = path.extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == std::string(".") + extension;
-}
 
 TEST_F(Journey, EndAfterAFullDiskByStopAndNein) {
     const std::string project = SavedDemoProject();
@@ -159,16 +153,6 @@ std::set<fs::path> signal_files_in(const fs::path& folder) {
     return files;
 }
 
-int channels_recorded(const fs::path& file) {
-    kc::SignalFileReader reader;
-    std::vector<kc::ChannelListEntry> channels;
-    if (reader.open(file.string()) != kc::SfResult::kOk || reader.read_channel_list(channels) != kc::SfResult::kOk)
-        return -1;
-    int with_values = 0;
-    for (const kc::ChannelListEntry& c : channels) with_values += c.count > 0 ? 1 : 0;
-    return with_values;
-}
-
 // The display the program shows on goes away while it records (the X server
 // ends, and the session with it). Qt then ends the process at once; the
 // program stops the recording first, closes its file whole, and ends with
@@ -221,7 +205,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
             << "its instance socket stayed";
         const std::string check = std::string(SPS_CHECK) + " '" + recording.string() + "' >/dev/null";
         EXPECT_EQ(std::system(check.c_str()), 0) << check;
-        EXPECT_GE(channels_recorded(recording), 2) << "not both drivers' values are in the file";
+        EXPECT_GE(channels_with_values(recording.string()), 2u) << "not both drivers' values are in the file";
         display.waitForFinished(10000);
         last = recording;
     }
@@ -232,7 +216,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
     ASSERT_TRUE(Start({last.string()}));
     EXPECT_TRUE(wait_for([&] {
         const std::vector<QMdiSubWindow*> windows = SignalWindows();
-        return windows.size() == 1 && windows.front()->windowTitle().contains(QString::fromStdString(last.filename().string()));
+        return windows.size() == 1 && shows_file(windows.front(), last);
     })) << "the recording does not show the next day";
     SaveScreen("journey_recording_after_its_display_ended");
     EXPECT_EQ(Exit(), 0);

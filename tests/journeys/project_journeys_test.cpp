@@ -21,6 +21,7 @@
 #include "../shell/signal_file_maker.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "journey.h"
+#include "recorded_values.h"
 #include "shell/main_frame.h"
 
 namespace journey {
@@ -29,24 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace kc = korvex::core;
 
-bool shows_file(QMdiSubWindow* window, const fs::path& file) {
-    return window->windowTitle().contains(QString::fromStdString(file.filename().string()));
-}
-
-// The channels that hold recorded values, by the file's own channel list.
-std::vector<kc::ChannelListEntry> channels_with_values(const std::string& file) {
-    kc::SignalFileReader reader;
-    std::vector<kc::ChannelListEntry> channels, out;
-    EXPECT_EQ(reader.open(file), kc::SfResult::kOk) << file;
-    EXPECT_EQ(reader.read_channel_list(channels), kc::SfResult::kOk);
-    std::vector<uint8_t> config;
-    EXPECT_EQ(reader.read_config_chunk(config), kc::SfResult::kOk);
-    EXPECT_FALSE(config.empty()) << "the file keeps no configuration";
-    for (const kc::ChannelListEntry& c : channels)
-        if (c.count > 0) out.push_back(c);
-    return out;
-}
-
 // A new user's first project: made in the wizard with signals of both
 // simulated drivers in one online set and a trigger, recorded for 3 s
 // through the menu. The file is sound and holds both drivers' values; the
@@ -54,7 +37,7 @@ std::vector<kc::ChannelListEntry> channels_with_values(const std::string& file) 
 TEST_F(Journey, WizardProjectRecordsBothDriversAndShowsEachNameBesideItsTrace) {
     const std::string file = MakeRecording(3);
     ASSERT_FALSE(file.empty());
-    EXPECT_GE(channels_with_values(file).size(), 2u) << "not both drivers' values are in the file";
+    EXPECT_GE(channels_with_values(file), 2u) << "not both drivers' values are in the file";
 
     const std::vector<QMdiSubWindow*> windows = SignalWindows();
     ASSERT_EQ(windows.size(), 1u);
@@ -84,7 +67,7 @@ TEST_F(Journey, WizardFinishesByEnterOnItsLastPage) {
     ASSERT_FALSE(HasFatalFailure());
     const std::string file = MakeRecording(2);
     ASSERT_FALSE(file.empty());
-    EXPECT_GE(channels_with_values(file).size(), 2u) << "not both drivers' values are in the file";
+    EXPECT_GE(channels_with_values(file), 2u) << "not both drivers' values are in the file";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
@@ -171,7 +154,7 @@ TEST_F(Journey, TimedRecordingAsksForItsTimesAndStopsByItself) {
     const std::string file = wait_for_finished_file(ProjectFolder(), before);
     EXPECT_FALSE(file.empty()) << "the timed recording did not end with a finished file";
     if (!file.empty()) {
-        EXPECT_GE(channels_with_values(file).size(), 2u) << "not both drivers' values are in the file";
+        EXPECT_GE(channels_with_values(file), 2u) << "not both drivers' values are in the file";
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
@@ -214,7 +197,7 @@ TEST_F(Journey, RecordingNeverReplacesAFileAnotherProgramCreatedMeanwhile) {
     const std::string file = wait_for_finished_file(ProjectFolder(), known);
     EXPECT_FALSE(file.empty()) << "the recording left no finished file of its own";
     if (!file.empty()) {
-        EXPECT_GE(channels_with_values(file).size(), 2u) << "not both drivers' values are in the file";
+        EXPECT_GE(channels_with_values(file), 2u) << "not both drivers' values are in the file";
     }
     for (const auto& [name, content] : others) {
         std::ifstream in(name, std::ios::binary);
@@ -258,7 +241,7 @@ TEST_F(Journey, RecordingKeepsItsLayoutWhenTheProjectIsSavedAtTheEnd) {
     EXPECT_TRUE(modal.Done()) << "the end asked nothing";
     const std::string check = std::string(SPS_CHECK) + " '" + file + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
-    EXPECT_GE(channels_with_values(file).size(), 2u);
+    EXPECT_GE(channels_with_values(file), 2u);
 }
 
 // The frame closed while another window of the program still shows (any

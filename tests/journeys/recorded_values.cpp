@@ -10,6 +10,19 @@ namespace journey {
 
 namespace kc = korvex::core;
 
+size_t channels_with_values(const std::string& path) {
+    kc::SignalFileReader reader;
+    std::vector<kc::ChannelListEntry> channels;
+    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
+    EXPECT_EQ(reader.read_channel_list(channels), kc::SfResult::kOk);
+    std::vector<uint8_t> config;
+    EXPECT_EQ(reader.read_config_chunk(config), kc::SfResult::kOk);
+    EXPECT_FALSE(config.empty()) << "the file keeps no configuration";
+    size_t with_values = 0;
+    for (const kc::ChannelListEntry& c : channels) with_values += c.count > 0 ? 1 : 0;
+    return with_values;
+}
+
 std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
                                                       const kc::ProjectConfigRecord& project) {
     std::map<int, std::vector<StoredValue>> out;

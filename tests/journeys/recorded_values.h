@@ -3,6 +3,7 @@
 // not through the program's replay: the journeys compare the windows and
 // the exports with it.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,6 +27,10 @@ struct StoredValue {
 // as the file lays them out, and the end of the channel.
 std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
                                                       const korvex::core::ProjectConfigRecord& project);
+
+// How many channels of the file hold recorded values, by its own channel
+// list; the file must open and keep its configuration.
+size_t channels_with_values(const std::string& path);
 
 // The stored value in force at `time`: the last at or before it; null
 // before the first and after the channel's end.
