@@ -206,10 +206,12 @@ void expect_s5_scans_in_a_row(const std::vector<sftest::Rec>& recs, int channel,
     for (const auto& r : recs)
         if (r.h.channel == channel && r.h.type == kEntryData) got.push_back(r.payload);
     ASSERT_FALSE(got.empty());
-    const auto first = std::find(expected.begin(), expected.end(), got.front());
-    ASSERT_NE(first, expected.end()) << "the first recorded S5 scan is no scan of the simulator";
-    ASSERT_GE(size_t(expected.end() - first), got.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), first)) << "the S5 scans in the file have a gap";
+    ASSERT_NE(std::find(expected.begin(), expected.end(), got.front()), expected.end())
+        << "the first recorded S5 scan is no scan of the simulator";
+    // A scan can come back a few reads later (the word walks back while the
+    // byte holds), so the run is sought whole, not from the first match.
+    EXPECT_NE(std::search(expected.begin(), expected.end(), got.begin(), got.end()), expected.end())
+        << "the S5 scans in the file have a gap";
 }
 
 class RecordingRoad : public ::testing::Test {
