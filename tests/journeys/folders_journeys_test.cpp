@@ -93,9 +93,8 @@ TEST_F(Journey, ChoosingAShownFileLeavesTheUserFolders) {
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.what);
         const std::vector<QMdiSubWindow*> windows = SignalWindows();
-        const auto at = std::find_if(windows.begin(), windows.end(), [&](QMdiSubWindow* w) {
-            return w->windowTitle().contains(QString::fromStdString(s.file));
-        });
+        const auto at = std::find_if(windows.begin(), windows.end(),
+                                     [&](QMdiSubWindow* w) { return shows_file(w, s.file); });
         ASSERT_NE(at, windows.end()) << "no window shows " << s.file;
         ClickMenu(QStringLiteral("Fenster"), 0xFF00 + uint32_t(at - windows.begin()));
         ASSERT_TRUE(wait_for([&] { return Frame()->findChild<QMdiArea*>()->currentSubWindow() == *at; }, 5000));

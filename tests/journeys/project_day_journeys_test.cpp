@@ -157,8 +157,7 @@ Recording record(Desk& d, int seconds, bool trigger_awaited = true) {
     EXPECT_EQ(reader.read_channel_list(channels), kc::SfResult::kOk);
     for (const kc::ChannelListEntry& c : channels) r.channels += c.count > 0;
     for (QMdiSubWindow* w : d.windows())
-        if (w->windowTitle().contains(QString::fromStdString(fs::path(r.file).filename().string())))
-            r.rows = row_names(w);
+        if (shows_file(w, r.file)) r.rows = row_names(w);
     return r;
 }
 
@@ -553,11 +552,10 @@ TEST_F(Journey, ProjectSettingsInFrontOfAnotherProjectsRecording) {
     open_project(desk, first, {[](QWidget* q) { answer(q, QMessageBox::No); }});
 
     OpenSignalFile(other.file);
-    const QString other_name = QString::fromStdString(fs::path(other.file).filename().string());
     QMdiSubWindow* shown = nullptr;
     ASSERT_TRUE(wait_for([&] {
         for (QMdiSubWindow* w : SignalWindows())
-            if (w->windowTitle().contains(other_name)) shown = w;
+            if (shows_file(w, other.file)) shown = w;
         return shown != nullptr;
     })) << "the other project's recording is not shown";
     ASSERT_EQ(SignalWindows().size(), 2u);
@@ -571,7 +569,7 @@ TEST_F(Journey, ProjectSettingsInFrontOfAnotherProjectsRecording) {
     // A recording of the project closes the files shown: the other one's
     // window went, its file stays as it was recorded.
     for (QMdiSubWindow* w : SignalWindows())
-        EXPECT_FALSE(w->windowTitle().contains(other_name)) << w->windowTitle().toStdString();
+        EXPECT_FALSE(shows_file(w, other.file)) << w->windowTitle().toStdString();
     kc::SignalFileReader reader;
     ASSERT_EQ(reader.open(other.file), kc::SfResult::kOk);
     std::vector<kc::TriggerEventEntry> events;

@@ -39,8 +39,7 @@ void make_bar(QMdiSubWindow* window) {
 // the front file has bars.
 void expect_front_file(QMdiSubWindow* window, const std::string& front, bool bars, const char* when) {
     ASSERT_NE(window, nullptr) << when;
-    EXPECT_TRUE(window->windowTitle().contains(QString::fromStdString(fs::path(front).filename().string())))
-        << when << ": titled " << window->windowTitle().toStdString();
+    EXPECT_TRUE(shows_file(window, front)) << when << ": titled " << window->windowTitle().toStdString();
     expect_own_names(window, front, when);
     // A click into the traces: each value at the height of its name.
     const WindowPicture shown = read_window(window);
