@@ -4,6 +4,9 @@
 // which drivers it found in the driver folder and which files it refused,
 // shuts everything down again and ends with one line on standard error
 // saying that no display could be opened, and a non-zero exit code.
+// "-stop" needs no display: from a shell without one (an SSH session on the
+// plant PC) it still tells the running instances to stop and close.
+#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "program.h"
+#include "shell/command_line.h"
+#include "shell/instance_channel.h"
 #include "shell/korvex_app.h"
 
 namespace kc = korvex::core;
@@ -60,6 +65,16 @@ int run_headless(int argc, char** argv) {
     return 1;
 }
 
+int run_stop_headless(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return stop_other_instances_and_say();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return gui_available() ? run_gui(argc, argv) : run_headless(argc, argv); }
+int main(int argc, char** argv) {
+    if (gui_available()) return run_gui(argc, argv);
+    if (scan_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)).stop)
+        return run_stop_headless(argc, argv);
+    return run_headless(argc, argv);
+}

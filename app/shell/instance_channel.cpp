@@ -228,6 +228,15 @@ QByteArray CInstanceServer::Run(const QByteArray& request) {
     return closed_ ? "done\n" : "kept\n";
 }
 
+int stop_other_instances_and_say() {
+    const StopOutcome outcome = stop_other_instances();
+    if (!outcome.error.empty()) std::fprintf(stderr, "-stop refused: %s\n", outcome.error.c_str());
+    if (outcome.kept) std::fprintf(stderr, "-stop: %d instance(s) were kept open by their user\n", outcome.kept);
+    if (outcome.silent)
+        std::fprintf(stderr, "-stop: %d instance socket(s) did not answer and were skipped\n", outcome.silent);
+    return outcome.AllStopped() ? 0 : 1;
+}
+
 StopOutcome stop_other_instances(int passes) {
     StopOutcome outcome;
     const std::string folder = instance_folder(&outcome.error);

@@ -78,3 +78,8 @@ struct StopOutcome {
 // "command 32805" and then "close" and waiting for both answers, as long as
 // the instance does not fall silent for five seconds.
 StopOutcome stop_other_instances(int passes = 5);
+
+// "-stop" as a whole: tells the other instances, says on standard error
+// what went wrong, and gives the exit code (0 when every one closed). Needs
+// a Qt application object, though not a display.
+int stop_other_instances_and_say();

@@ -117,12 +117,7 @@ bool CKorvexApp::InitInstance() {
     }
     LoadRecentFileLists();
     if (options.stop) {
-        const StopOutcome outcome = stop_other_instances();
-        if (!outcome.error.empty()) std::fprintf(stderr, "-stop refused: %s\n", outcome.error.c_str());
-        if (outcome.kept) std::fprintf(stderr, "-stop: %d instance(s) were kept open by their user\n", outcome.kept);
-        if (outcome.silent)
-            std::fprintf(stderr, "-stop: %d instance socket(s) did not answer and were skipped\n", outcome.silent);
-        start_exit_code_ = outcome.AllStopped() ? 0 : 1;
+        start_exit_code_ = stop_other_instances_and_say();
         return false;
     }
 

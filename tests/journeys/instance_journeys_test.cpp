@@ -6,15 +6,21 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "core/acquisition/driver_types.h"
+#include "core/config/program_settings.h"
 #include "journey.h"
+#include "recorded_values.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "signal_file_maker.h"
 
 namespace fs = std::filesystem;
+namespace kc = korvex::core;
 
 namespace journey {
 namespace {
@@ -104,6 +110,28 @@ TEST_F(Journey, StopSkipsASocketThatNeverAnswers) {
     const std::string told = said(stopper);
     EXPECT_EQ(stopper.exitCode(), 1) << "a socket that did not answer is no instance stopped";
     EXPECT_NE(told.find("did not answer"), std::string::npos) << told;
+}
+
+// "-stop" from a shell that has no display (an SSH session on the plant PC,
+// a cron job) still reaches the program: its recording stops with its file
+// closed whole, the program ends, and the stopper says all went well.
+TEST_F(Journey, StopFromAShellWithoutADisplayEndsTheRecordingAndTheProgram) {
+    ASSERT_NE(StartDemoRecording(), nullptr);
+    const std::string recording = kc::g_signal_file_path;
+    ASSERT_TRUE(wait_for([&] { return fs::exists(recording + ".tmp"); })) << recording;
+    QProcess stopper;
+    QProcessEnvironment shell = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) shell.remove(QString::fromLatin1(display));
+    stopper.setProcessEnvironment(shell);
+    // The wizard's project was never saved: the end asks about it.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(RunUntilEnd([&] { start_stop(stopper); }), 0) << "the program did not end";
+    ASSERT_TRUE(ended(stopper));
+    EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+    EXPECT_FALSE(fs::exists(recording + ".tmp")) << "the recording was left unfinished";
+    const std::string check = std::string(SPS_CHECK) + " '" + recording + "' >/dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_GE(channels_with_values(recording), 2u) << "not both drivers' values are in the file";
 }
 
 }  // namespace
