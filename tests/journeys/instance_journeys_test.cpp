@@ -123,8 +123,12 @@ TEST_F(Journey, StopFromAShellWithoutADisplayEndsTheRecordingAndTheProgram) {
     QProcessEnvironment shell = QProcessEnvironment::systemEnvironment();
     for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) shell.remove(QString::fromLatin1(display));
     stopper.setProcessEnvironment(shell);
-    // The wizard's project was never saved: the end asks about it.
-    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    // The wizard's project was never saved: the end asks about it, on the
+    // program's own display.
+    modal.Then([this](QWidget* question) {
+        SaveScreen("journey_stop_without_a_display_asks_on_the_programs_screen");
+        answer(question, QMessageBox::No);
+    });
     EXPECT_EQ(RunUntilEnd([&] { start_stop(stopper); }), 0) << "the program did not end";
     ASSERT_TRUE(ended(stopper));
     EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
