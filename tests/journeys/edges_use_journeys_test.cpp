@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +45,14 @@ TEST_F(Journey, HelpOpenedFromADialogCanBeReadWhileTheDialogWaits) {
         press_key(Qt::Key_F1);
         ASSERT_TRUE(wait_for([] { return help_window() && help_window()->source().fragment() == "0x200DB"; }));
         QTextBrowser* viewer = help_window();
+        // The page is laid out, and its topic scrolled to, once the window
+        // shows on the screen.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
         QScrollBar* scroll = viewer->verticalScrollBar();
-        const int at_topic = scroll->value();
-        ASSERT_GT(at_topic, 0) << "the topic is the page's start";
         // Beside the text, on no link.
         click_at(viewer->viewport(), QPoint(viewer->viewport()->width() - 4, 4));
+        const int at_topic = scroll->value();
+        ASSERT_GT(at_topic, 0) << "the topic is the page's start";
         press_key(Qt::Key_PageUp);
         EXPECT_TRUE(wait_for([&] { return scroll->value() < at_topic; }, 3000)) << "the help did not page up";
         SaveScreen("journey_help_from_a_dialog");
