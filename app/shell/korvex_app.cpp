@@ -27,8 +27,10 @@
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "platform/paths.h"
+#include "shell/command_helpers.h"
 #include "shell/command_line.h"
 #include "shell/instance_channel.h"
+#include "shell/project_commands.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
 #include "shell/ui_language.h"
@@ -261,7 +263,13 @@ bool CKorvexApp::OpenDocumentFile(const std::string& path, bool from_signal_list
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return frame_->OpenSignalFile(path, 0, 0) != 0;
     }
-    if (!project) return false;
+    if (!project) {
+        // A listed project that is gone or was overwritten since would
+        // otherwise just vanish from the list; the open project stays.
+        std::error_code error;
+        korvex::shell::message(std::filesystem::exists(path, error) ? kMsgProjectDamaged : kMsgProjectCannotOpen, path);
+        return false;
+    }
     std::snprintf(kc::g_project_file, sizeof kc::g_project_file, "%s", path.c_str());
     g_open_request = 1;
     commands_.Execute(ku::cmd::kOpenProject);

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/config/program_state.h"
+#include "core/signal_files/signal_slots.h"
 #include "journey.h"
 #include "shell/shell_state.h"
 #include "signal_file_maker.h"
@@ -148,6 +150,55 @@ TEST_F(Journey, RecentFileThatNoLongerOpensSaysWhy) {
             EXPECT_FALSE(a->text().contains(c.name)) << a->text().toStdString();
         popup->close();
         fs::remove(file);
+    }
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A project in the recent list whose file was deleted, or overwritten by
+// another program, since: chosen there, it says why it does not open and
+// leaves the list; the project that is open stays open and saves again.
+TEST_F(Journey, RecentProjectThatNoLongerOpensSaysWhy) {
+    namespace fs = std::filesystem;
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(Start({project}));
+    ASSERT_TRUE(wait_for([] { return korvex::core::g_project_open.load() != 0; }));
+    const QString title = Frame()->windowTitle();
+    const QString name = QString::fromStdString(fs::path(project).filename().string());
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"deleted", [&] { fs::remove(project); }},
+        {"overwritten", [&] { std::ofstream(project, std::ios::binary) << "not a project"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        QString told;
+        modal.Then([&](QWidget* box) {
+            SaveScreen(std::string("journey_recent_project_") + c.what);
+            told = confirm_message(box);
+        });
+        ClickMenu("Projekt", 57624);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
+        modal.Clear();
+        EXPECT_TRUE(told.contains(QString::fromStdString(project))) << told.toStdString();
+        EXPECT_NE(korvex::core::g_project_open.load(), 0) << "the open project was closed";
+        EXPECT_EQ(Frame()->windowTitle().toStdString(), title.toStdString());
+        // The list holds it no more.
+        QMenu* popup = MenuBarPopup("Projekt");
+        ASSERT_NE(popup, nullptr);
+        QMenuBar* bar = Frame()->menuBar();
+        click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+        ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
+        for (QAction* a : popup->actions())
+            EXPECT_FALSE(a->data().toUInt() >= 57624 && a->data().toUInt() < 57632 && a->text().contains(name))
+                << a->text().toStdString();
+        popup->close();
+        // The open project writes its file again, and lists it again.
+        ClickMenu("Projekt", korvex::ui::cmd::kSaveProject);
+        EXPECT_NE(korvex::core::is_project_file(project), 0) << "the project was not saved again";
     }
     EXPECT_EQ(Exit(), 0);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/config/project_config.h"
+#include "platform/message_box.h"
 #include "platform/registry.h"
 #include "shell/korvex_app.h"
 #include "shell/recent_files.h"
@@ -189,7 +190,15 @@ TEST_F(RecentFilesTest, TheProjectListsCommandsOpenTheirEntries) {
     CRecentFileListEx& list = *app->RecentProjects();
     list.Add(dir_ + "/gone_a.prj");
     list.Add(dir_ + "/gone_b.prj");
+    std::vector<std::string> told;
+    platform::set_message_box_hook([&told](const std::string& message, const std::string&, int, int) {
+        told.push_back(message);
+        return 1;
+    });
     EXPECT_TRUE(app->Commands().Execute(57624 + 1));
+    platform::set_message_box_hook(nullptr);
+    // Its text, with the path, is the language library's (a journey reads it).
+    EXPECT_EQ(told.size(), 1u) << "a gone project leaves the list without a word";
     EXPECT_EQ(list[0], dir_ + "/gone_b.prj");
     EXPECT_TRUE(list[1].empty());
     registry.reload();
