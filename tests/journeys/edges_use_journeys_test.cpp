@@ -11,8 +11,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "core/config/program_state.h"
 #include "core/signal_files/signal_slots.h"
@@ -30,6 +32,25 @@ QTextBrowser* help_window() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "helpWindow" && w->isVisible()) return qobject_cast<QTextBrowser*>(w);
     return nullptr;
+}
+
+// The entries of a recent list (commands `first` to `first` + 7) in the
+// menu bar's `popup`, opened as a person opens it; none when it does not open.
+std::vector<QString> recent_entries(QMenuBar* bar, QMenu* popup, uint32_t first) {
+    std::vector<QString> entries;
+    if (!popup) {
+        ADD_FAILURE() << "no such menu";
+        return entries;
+    }
+    click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+    if (!wait_for([&] { return popup->isVisible(); })) {
+        ADD_FAILURE() << "the menu did not open";
+        return entries;
+    }
+    for (QAction* a : popup->actions())
+        if (!a->menu() && a->data().toUInt() >= first && a->data().toUInt() < first + 8) entries.push_back(a->text());
+    popup->close();
+    return entries;
 }
 
 // F1 in a dialog opens the help beside it: the reader can click into it and
@@ -140,15 +161,8 @@ TEST_F(Journey, RecentFileThatNoLongerOpensSaysWhy) {
         EXPECT_EQ(status.toStdString(), "") << "while the message shows";
         EXPECT_EQ(Frame()->StatusBar()->PaneText(0).toStdString(), "");
         EXPECT_TRUE(SignalWindows().empty());
-        // The list holds it no more.
-        QMenu* popup = MenuBarPopup("Signaldatei");
-        ASSERT_NE(popup, nullptr);
-        QMenuBar* bar = Frame()->menuBar();
-        click_at(bar, bar->actionGeometry(popup->menuAction()).center());
-        ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
-        for (QAction* a : popup->actions())
-            EXPECT_FALSE(a->text().contains(c.name)) << a->text().toStdString();
-        popup->close();
+        for (const QString& entry : recent_entries(Frame()->menuBar(), MenuBarPopup("Signaldatei"), 57616))
+            EXPECT_FALSE(entry.contains(c.name)) << "still listed: " << entry.toStdString();
         fs::remove(file);
     }
     EXPECT_EQ(Exit(), 0);
@@ -186,19 +200,14 @@ TEST_F(Journey, RecentProjectThatNoLongerOpensSaysWhy) {
         EXPECT_TRUE(told.contains(QString::fromStdString(project))) << told.toStdString();
         EXPECT_NE(korvex::core::g_project_open.load(), 0) << "the open project was closed";
         EXPECT_EQ(Frame()->windowTitle().toStdString(), title.toStdString());
-        // The list holds it no more.
-        QMenu* popup = MenuBarPopup("Projekt");
-        ASSERT_NE(popup, nullptr);
-        QMenuBar* bar = Frame()->menuBar();
-        click_at(bar, bar->actionGeometry(popup->menuAction()).center());
-        ASSERT_TRUE(wait_for([&] { return popup->isVisible(); }));
-        for (QAction* a : popup->actions())
-            EXPECT_FALSE(a->data().toUInt() >= 57624 && a->data().toUInt() < 57632 && a->text().contains(name))
-                << a->text().toStdString();
-        popup->close();
+        for (const QString& entry : recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), 57624))
+            EXPECT_FALSE(entry.contains(name)) << "still listed: " << entry.toStdString();
         // The open project writes its file again, and lists it again.
         ClickMenu("Projekt", korvex::ui::cmd::kSaveProject);
         EXPECT_NE(korvex::core::is_project_file(project), 0) << "the project was not saved again";
+        const std::vector<QString> listed = recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), 57624);
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const QString& e) { return e.contains(name); }))
+            << "the saved project is not listed again";
     }
     EXPECT_EQ(Exit(), 0);
 }
