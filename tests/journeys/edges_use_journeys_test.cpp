@@ -212,5 +212,76 @@ TEST_F(Journey, RecentProjectThatNoLongerOpensSaysWhy) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// Two projects in the recent list, the second gone: picked over the first,
+// it says so and only it leaves the list. The next day (a new process) the
+// list is as it was left; then the open project itself goes, is picked,
+// said and dropped, and saved again. Overnight its file goes once more: the
+// day after, the program starts without it and says why.
+TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
+    namespace fs = std::filesystem;
+    const fs::path first = Projects() / "Project1" / "Project1.PRJ";
+    const fs::path second = Projects() / "Zweites" / "Zweites.PRJ";
+    const auto listed = [this] { return recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), 57624); };
+    const auto lists = [](const std::vector<QString>& entries, const fs::path& file) {
+        const QString name = QString::fromStdString(file.filename().string());
+        return std::any_of(entries.begin(), entries.end(), [&](const QString& e) { return e.contains(name); });
+    };
+    std::vector<QString> said;
+    const auto note = [&](QWidget* box) { said.push_back(confirm_message(box)); };
+    if (Day() == 1) {
+        ASSERT_EQ(SavedDemoProject(), first.string());
+        fs::create_directories(second.parent_path());
+        fs::copy_file(first, second);
+        ASSERT_TRUE(Start({second.string()}));
+        EXPECT_EQ(Exit(), 0);
+        ASSERT_TRUE(Start({first.string()}));
+        ASSERT_TRUE(lists(listed(), second)) << "the second project is not listed";
+        fs::remove(second);
+        modal.Then(note);
+        ClickMenu("Projekt", 57625);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
+        modal.Clear();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_TRUE(said[0].contains(QString::fromStdString(second.string()))) << said[0].toStdString();
+        EXPECT_TRUE(korvex::core::g_project_open.load());
+        EXPECT_EQ(fs::path(korvex::core::g_project_file), first);
+        const std::vector<QString> after = listed();
+        EXPECT_FALSE(lists(after, second));
+        EXPECT_TRUE(lists(after, first)) << "the open project left the list too";
+        SaveScreen("journey_recent_second_project_gone");
+        EXPECT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    if (Day() == 2) {
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(fs::path(korvex::core::g_project_file), first) << "the last project did not open";
+        EXPECT_FALSE(lists(listed(), second)) << "the gone project came back";
+        fs::remove(first);
+        modal.Then(note);
+        ClickMenu("Projekt", 57624);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
+        modal.Clear();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_TRUE(said[0].contains(QString::fromStdString(first.string()))) << said[0].toStdString();
+        EXPECT_FALSE(lists(listed(), first)) << "the list holds a gone project";
+        ClickMenu("Projekt", korvex::ui::cmd::kSaveProject);
+        EXPECT_TRUE(lists(listed(), first)) << "the saved project is not listed again";
+        EXPECT_EQ(Exit(), 0);
+        fs::remove(first);
+        EXPECT_TRUE(NextDay()) << "the day after failed";
+        return;
+    }
+    modal.Then(note);
+    ASSERT_TRUE(Start());
+    wait_for([&] { return modal.Done(); }, 3000);
+    modal.Clear();
+    SaveScreen("journey_recent_last_project_gone_overnight");
+    ASSERT_EQ(said.size(), 1u) << "the start did not say why the last project is not open";
+    EXPECT_TRUE(said[0].contains(QString::fromStdString(first.string()))) << said[0].toStdString();
+    EXPECT_FALSE(korvex::core::g_project_open.load());
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace edges_use
 }  // namespace journey
