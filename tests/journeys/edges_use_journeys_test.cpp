@@ -228,6 +228,17 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
     };
     std::vector<QString> said;
     const auto note = [&](QWidget* box) { said.push_back(confirm_message(box)); };
+    // The file of entry `entry` goes, and the entry is picked: what it said.
+    const auto pick_gone = [&](uint32_t entry, const fs::path& file) {
+        fs::remove(file);
+        said.clear();
+        modal.Then(note);
+        ClickMenu("Projekt", 57624 + entry);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
+        modal.Clear();
+        EXPECT_EQ(said.size(), 1u);
+        return said.empty() ? QString() : said.front();
+    };
     if (Day() == 1) {
         ASSERT_EQ(SavedDemoProject(), first.string());
         fs::create_directories(second.parent_path());
@@ -236,13 +247,8 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
         EXPECT_EQ(Exit(), 0);
         ASSERT_TRUE(Start({first.string()}));
         ASSERT_TRUE(lists(listed(), second)) << "the second project is not listed";
-        fs::remove(second);
-        modal.Then(note);
-        ClickMenu("Projekt", 57625);
-        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
-        modal.Clear();
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_TRUE(said[0].contains(QString::fromStdString(second.string()))) << said[0].toStdString();
+        const QString told = pick_gone(1, second);
+        EXPECT_TRUE(told.contains(QString::fromStdString(second.string()))) << told.toStdString();
         EXPECT_TRUE(korvex::core::g_project_open.load());
         EXPECT_EQ(fs::path(korvex::core::g_project_file), first);
         const std::vector<QString> after = listed();
@@ -257,13 +263,8 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
         ASSERT_TRUE(Start());
         EXPECT_EQ(fs::path(korvex::core::g_project_file), first) << "the last project did not open";
         EXPECT_FALSE(lists(listed(), second)) << "the gone project came back";
-        fs::remove(first);
-        modal.Then(note);
-        ClickMenu("Projekt", 57624);
-        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
-        modal.Clear();
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_TRUE(said[0].contains(QString::fromStdString(first.string()))) << said[0].toStdString();
+        const QString told = pick_gone(0, first);
+        EXPECT_TRUE(told.contains(QString::fromStdString(first.string()))) << told.toStdString();
         EXPECT_FALSE(lists(listed(), first)) << "the list holds a gone project";
         ClickMenu("Projekt", korvex::ui::cmd::kSaveProject);
         EXPECT_TRUE(lists(listed(), first)) << "the saved project is not listed again";
