@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -66,6 +68,8 @@ void at_exit() {
     if (g_running.load()) end_now("the process is ended by exit() while the program runs");
 }
 
+void on_broken_pipe(int) {}
+
 }  // namespace
 
 void guard_the_end_without_display() {
@@ -74,6 +78,15 @@ void guard_the_end_without_display() {
     static const bool installed = [] {
         g_previous = qInstallMessageHandler(on_message);
         std::atexit(at_exit);
+        // A write to an X server that has just gone raises SIGPIPE, whose
+        // default ends the process before Qt reads that the connection broke.
+        // Caught, the write fails and Qt's end above follows. Not ignored:
+        // programs started from the tools would inherit that.
+        struct sigaction action = {};
+        action.sa_handler = on_broken_pipe;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGPIPE, &action, nullptr);
         return true;
     }();
     (void)installed;

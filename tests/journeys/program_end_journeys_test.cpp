@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,7 +193,16 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         const qint64 pid = program.processId();
         // From a few tenths of a second of records to more than a second.
         QTest::qWait(300 + 400 * (round % 3));
+        // Every other round the program is not running the moment the X
+        // server goes, as on a loaded machine: it then writes to the closed
+        // connection before it reads that the connection closed.
+        // (sigqueue, as this binary links a driver whose entry point is
+        // named kill.)
+        const bool frozen = round % 2 == 1;
+        if (frozen) ::sigqueue(static_cast<pid_t>(pid), SIGSTOP, sigval{});
         display.kill();
+        display.waitForFinished(10000);
+        if (frozen) ::sigqueue(static_cast<pid_t>(pid), SIGCONT, sigval{});
         ASSERT_TRUE(wait_for([&] { return program.state() == QProcess::NotRunning; }, 60000))
             << "the program outlived its display";
         const std::string said_there = program.readAllStandardError().toStdString();
@@ -206,7 +216,6 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         const std::string check = std::string(SPS_CHECK) + " '" + recording.string() + "' >/dev/null";
         EXPECT_EQ(std::system(check.c_str()), 0) << check;
         EXPECT_GE(channels_with_values(recording.string()), 2u) << "not both drivers' values are in the file";
-        display.waitForFinished(10000);
         last = recording;
     }
     std::printf("%d recordings ended by the end of their display\n", rounds);

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "shell/display_loss.h"
@@ -34,6 +40,28 @@ TEST(DisplayLossTest, ExitWhileTheProgramRunsEndsWithCodeOneAndSaysWhy) {
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+// The X server goes while the program writes to it: the write fails
+// instead of SIGPIPE ending the process before anything is said or closed,
+// and a program started from the program still dies of a broken pipe as
+// any other.
+TEST(DisplayLossTest, AWriteToAConnectionThatWentDoesNotEndTheProgram) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            korvex::shell::guard_the_end_without_display();
+            int ends[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::_Exit(4);
+            ::close(ends[1]);
+            const bool failed = ::write(ends[0], "x", 1) == -1 && errno == EPIPE;
+            const int child = std::system("kill -PIPE $$; exit 9");
+            const bool child_died = WIFSIGNALED(child) && WTERMSIG(child) == SIGPIPE;
+            korvex::shell::program_ends_normally();
+            std::_Exit(failed && child_died ? 7 : 5);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
