@@ -28,6 +28,9 @@
 namespace journey {
 namespace edges_use {
 
+using korvex::ui::cmd::kFirstRecentProject;
+using korvex::ui::cmd::kFirstRecentSignalFile;
+
 QTextBrowser* help_window() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "helpWindow" && w->isVisible()) return qobject_cast<QTextBrowser*>(w);
@@ -51,6 +54,12 @@ std::vector<QString> recent_entries(QMenuBar* bar, QMenu* popup, uint32_t first)
         if (!a->menu() && a->data().toUInt() >= first && a->data().toUInt() < first + 8) entries.push_back(a->text());
     popup->close();
     return entries;
+}
+
+// Whether one of `entries` names `file` (by its file name).
+bool lists(const std::vector<QString>& entries, const std::filesystem::path& file) {
+    const QString name = QString::fromStdString(file.filename().string());
+    return std::any_of(entries.begin(), entries.end(), [&](const QString& e) { return e.contains(name); });
 }
 
 // F1 in a dialog opens the help beside it: the reader can click into it and
@@ -154,15 +163,16 @@ TEST_F(Journey, RecentFileThatNoLongerOpensSaysWhy) {
             SaveScreen(std::string("journey_recent_failed_") + fs::path(c.name).stem().string());
             told = confirm_message(box);
         });
-        ClickMenu("Signaldatei", 57616);
+        ClickMenu("Signaldatei", kFirstRecentSignalFile);
         EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
         modal.Clear();
         EXPECT_TRUE(told.contains(QString::fromStdString(file))) << told.toStdString();
         EXPECT_EQ(status.toStdString(), "") << "while the message shows";
         EXPECT_EQ(Frame()->StatusBar()->PaneText(0).toStdString(), "");
         EXPECT_TRUE(SignalWindows().empty());
-        for (const QString& entry : recent_entries(Frame()->menuBar(), MenuBarPopup("Signaldatei"), 57616))
-            EXPECT_FALSE(entry.contains(c.name)) << "still listed: " << entry.toStdString();
+        EXPECT_FALSE(
+            lists(recent_entries(Frame()->menuBar(), MenuBarPopup("Signaldatei"), kFirstRecentSignalFile), c.name))
+            << "still listed";
         fs::remove(file);
     }
     EXPECT_EQ(Exit(), 0);
@@ -178,7 +188,6 @@ TEST_F(Journey, RecentProjectThatNoLongerOpensSaysWhy) {
     ASSERT_TRUE(Start({project}));
     ASSERT_TRUE(wait_for([] { return korvex::core::g_project_open.load() != 0; }));
     const QString title = Frame()->windowTitle();
-    const QString name = QString::fromStdString(fs::path(project).filename().string());
     const struct {
         const char* what;
         std::function<void()> spoil;
@@ -194,19 +203,18 @@ TEST_F(Journey, RecentProjectThatNoLongerOpensSaysWhy) {
             SaveScreen(std::string("journey_recent_project_") + c.what);
             told = confirm_message(box);
         });
-        ClickMenu("Projekt", 57624);
+        ClickMenu("Projekt", kFirstRecentProject);
         EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
         modal.Clear();
         EXPECT_TRUE(told.contains(QString::fromStdString(project))) << told.toStdString();
         EXPECT_NE(korvex::core::g_project_open.load(), 0) << "the open project was closed";
         EXPECT_EQ(Frame()->windowTitle().toStdString(), title.toStdString());
-        for (const QString& entry : recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), 57624))
-            EXPECT_FALSE(entry.contains(name)) << "still listed: " << entry.toStdString();
+        EXPECT_FALSE(lists(recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), kFirstRecentProject), project))
+            << "still listed";
         // The open project writes its file again, and lists it again.
         ClickMenu("Projekt", korvex::ui::cmd::kSaveProject);
         EXPECT_NE(korvex::core::is_project_file(project), 0) << "the project was not saved again";
-        const std::vector<QString> listed = recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), 57624);
-        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const QString& e) { return e.contains(name); }))
+        EXPECT_TRUE(lists(recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), kFirstRecentProject), project))
             << "the saved project is not listed again";
     }
     EXPECT_EQ(Exit(), 0);
@@ -221,10 +229,8 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
     namespace fs = std::filesystem;
     const fs::path first = Projects() / "Project1" / "Project1.PRJ";
     const fs::path second = Projects() / "Zweites" / "Zweites.PRJ";
-    const auto listed = [this] { return recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), 57624); };
-    const auto lists = [](const std::vector<QString>& entries, const fs::path& file) {
-        const QString name = QString::fromStdString(file.filename().string());
-        return std::any_of(entries.begin(), entries.end(), [&](const QString& e) { return e.contains(name); });
+    const auto listed = [this] {
+        return recent_entries(Frame()->menuBar(), MenuBarPopup("Projekt"), kFirstRecentProject);
     };
     std::vector<QString> said;
     const auto note = [&](QWidget* box) { said.push_back(confirm_message(box)); };
@@ -233,7 +239,7 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
         fs::remove(file);
         said.clear();
         modal.Then(note);
-        ClickMenu("Projekt", 57624 + entry);
+        ClickMenu("Projekt", kFirstRecentProject + entry);
         EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 3000)) << "nothing was said";
         modal.Clear();
         EXPECT_EQ(said.size(), 1u);

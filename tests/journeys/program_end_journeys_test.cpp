@@ -11,7 +11,6 @@
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QTimer>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
