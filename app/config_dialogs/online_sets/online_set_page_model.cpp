@@ -14,6 +14,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
 #include "core/triggers/pseudo_signals.h"
 #include "core/shared_helpers.h"
 #include "ui/resources/resource_source.h"
@@ -97,7 +98,7 @@ int OnlineSetPageModel::NewSet() {
         display_message(oi::kMsgTooManySets, 0, 0);
         return -1;
     }
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     core::OnlineSet& s = r->online_sets[size_t(count)];
     core::copy_text_field(s.name, oi::kNameLength + 1, name);
     r->online_set_count = int16_t(count + 1);
@@ -152,7 +153,7 @@ bool OnlineSetPageModel::DeleteSet() {
         return false;
     }
     if (display_message(oi::kMsgDeleteSet, 0, 0) != kSetAnswerYes) return false;
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     const int current = CurrentSet();
     if (copied_set_ == current) copied_set_ = -1;
     else if (copied_set_ > current) --copied_set_;
@@ -173,14 +174,14 @@ void OnlineSetPageModel::SetShownFlag(int set, bool shown) {
 }
 
 void OnlineSetPageModel::OnShownSwitch(bool shown) {
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     SetShownFlag(CurrentSet(), shown);
 }
 
 void OnlineSetPageModel::OnSwitch(int id, bool on) {
     core::OnlineSet* s = CurrentRecord();
     if (!s) return;
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     const uint8_t v = on ? 1 : 0;
     if (id == oi::kGrid) s->grid = v;
     else if (id == oi::kBar) s->bar_display = v;
@@ -198,7 +199,7 @@ bool OnlineSetPageModel::Switch(int id) const {
 }
 
 void OnlineSetPageModel::OnDisplayMode(int mode) {
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     modes_[size_t(CurrentSet())] = uint8_t(mode);
 }
 
@@ -216,7 +217,7 @@ void OnlineSetPageModel::OnTimeSpin(int change, uint32_t typed_value, const std:
     core::OnlineSet* s = CurrentRecord();
     if (!s) return;
     TakeTyped(std::to_string(typed_value), typed_unit);
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     s->time_scale = TimeScaleField::StepValue(s->time_scale, change);
     ShowTime();
 }
@@ -225,7 +226,7 @@ void OnlineSetPageModel::OnUnitSpin(int change, uint32_t typed_value, const std:
     core::OnlineSet* s = CurrentRecord();
     if (!s) return;
     TakeTyped(std::to_string(typed_value), typed_unit);
-    core::g_project_modified = 1;
+    core::signal_slot_mark_owner_modified();
     s->time_scale = TimeScaleField::StepUnit(s->time_scale, TimeScaleField::UnitIndex(typed_unit), change);
     ShowTime();
 }

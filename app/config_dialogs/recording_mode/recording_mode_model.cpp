@@ -80,7 +80,7 @@ int staged_recording_mode() { return g_open_model ? g_open_model->staged().mode 
 
 RecordingModeModel::RecordingModeModel(const RecordingSettings& settings, uint8_t recording_state,
                                        DriverTest driver_test)
-    : staged_(settings), recording_state_(recording_state), driver_test_(std::move(driver_test)) {
+    : opened_(settings), staged_(settings), recording_state_(recording_state), driver_test_(std::move(driver_test)) {
     g_open_model = this;
 }
 
@@ -283,8 +283,11 @@ bool RecordingModeModel::Apply() {
 
 bool RecordingModeModel::Commit() {
     if (!Apply()) return false;
+    // These settings live beside the configuration record, so the commit's
+    // own comparison never sees them: a changed one marks the project here.
+    const bool changed = !(opened_ == staged_);
     write_recording_settings(staged_);
-    if (project_modified_) core::g_project_modified = 1;
+    if (project_modified_ || changed) core::g_project_modified = 1;
     return true;
 }
 

@@ -38,6 +38,7 @@ struct RecordingSettings {
     int32_t split_size = 0;    // bytes
     int64_t split_interval = 0;  // 0.1 ms
     int16_t keep_days = 1;
+    bool operator==(const RecordingSettings&) const = default;
 };
 RecordingSettings read_recording_settings();
 void write_recording_settings(const RecordingSettings& settings);
@@ -127,6 +128,7 @@ private:
     void ShowInterval();
     static int Step(const std::string& text, int delta, int max);
 
+    const RecordingSettings opened_;
     RecordingSettings staged_;
     uint8_t recording_state_;
     DriverTest driver_test_;

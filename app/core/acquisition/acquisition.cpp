@@ -20,6 +20,7 @@
 #include "core/config/project_config.h"
 #include "core/triggers/pseudo_signals.h"
 #include "core/recording/file_rotation.h"
+#include "core/signal_files/signal_slots.h"
 #include "core/recording/recording_window.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_file_writer.h"
@@ -253,6 +254,9 @@ bool start_consumer() {
     g_project_config->hooks().clear_computed_signals = [] {
         if (g_computed_signals) g_computed_signals->RemoveAll();
     };
+    // A commit that changed anything is a change of whoever owns the live
+    // configuration; without this mark the close would not ask.
+    g_project_config->hooks().mark_modified = signal_slot_mark_owner_modified;
     g_project_config->hooks().refresh_computed_texts = [] {
         if (g_computed_signals) g_computed_signals->RefreshTexts();
     };

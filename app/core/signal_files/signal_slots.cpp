@@ -15,6 +15,7 @@
 #include "core/recording/file_rotation.h"
 #include "core/config/language_library.h"
 #include "core/older/older_conversion.h"
+#include "core/config/program_state.h"
 #include "core/config/project_file.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/signal_files/signal_file_recovery.h"
@@ -512,6 +513,14 @@ int signal_slot_time_range(int slot, int64_t* start, int64_t* end, SignalFileDat
 
 void signal_slot_mark_modified() {
     if (valid_index(signal_slot_active())) g_signal_slots->slots[size_t(g_signal_slots->active)].modified = 1;
+}
+
+void signal_slot_mark_owner_modified() {
+    const int active = signal_slot_active();
+    if (active >= 0 && active < kProjectSlot)
+        signal_slot_mark_modified();
+    else
+        g_project_modified = 1;
 }
 
 void signal_slot_clear_modified(int slot) {

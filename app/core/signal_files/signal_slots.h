@@ -148,6 +148,9 @@ std::string signal_slot_file_name(int slot);
 int signal_slot_active();
 int signal_slot_time_range(int slot, int64_t* start, int64_t* end, SignalFileDate* date);
 void signal_slot_mark_modified();
+// Marks the owner of the live configuration changed: the active signal
+// file, or the project when no file's slot is active.
+void signal_slot_mark_owner_modified();
 void signal_slot_clear_modified(int slot);
 int signal_slot_is_modified(int slot);
 int signal_slot_find(const std::string& name, int* free_slot);

@@ -3,6 +3,8 @@
 // settings reach the program only through the OK handling.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 #include "config_dialogs/recording_mode/recording_mode_model.h"
@@ -189,16 +191,37 @@ TEST_F(RecordingModeModelTest, NothingReachesTheProgramBeforeTheOkHandling) {
     EXPECT_EQ(korvex::core::g_project_modified, 1);
 }
 
-TEST_F(RecordingModeModelTest, OnlyModesCheckBoxAndDaysMarkTheProjectModified) {
-    RecordingModeModel model(settings(1, 1), 0, drivers_at(255));
-    model.Init();
-    model.ClickStorage(1207);
-    model.SetIntervalText("15");
-    model.SelectUnit(1);
-    ASSERT_TRUE(model.Commit());
-    EXPECT_EQ(korvex::core::g_project_modified, 0);
-    EXPECT_EQ(korvex::core::g_file_split_interval, 15 * 36000000LL);
-    EXPECT_EQ(korvex::core::g_file_split_mode, 3);
+// Whatever the OK changes marks the project, so its close asks; an OK that
+// changed nothing leaves it unmarked.
+TEST_F(RecordingModeModelTest, ACommitThatChangedAnythingMarksTheProjectModified) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingModeModel&)> act;
+        int modified;
+    };
+    const Case cases[] = {
+        {"nothing", [](RecordingModeModel&) {}, 0},
+        {"the same storage clicked", [](RecordingModeModel& m) { m.ClickStorage(1206); }, 0},
+        {"a new file per interval", [](RecordingModeModel& m) {
+             m.ClickStorage(1207);
+             m.SetIntervalText("15");
+             m.SelectUnit(1);
+         }, 1},
+        {"a new file per size", [](RecordingModeModel& m) {
+             m.ClickStorage(1208);
+             m.SetSizeText("80");
+         }, 1},
+        {"a mode", [](RecordingModeModel& m) { m.ClickMode(1055); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvex::core::g_project_modified = 0;
+        RecordingModeModel model(settings(1, 1), 0, drivers_at(255));
+        model.Init();
+        c.act(model);
+        ASSERT_TRUE(model.Commit());
+        EXPECT_EQ(korvex::core::g_project_modified, c.modified);
+    }
 }
 
 TEST_F(RecordingModeModelTest, TypedValuesAreTakenAsTheUserMeantThem) {

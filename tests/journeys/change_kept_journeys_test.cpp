@@ -1,0 +1,310 @@
+// Journeys of a change that must not be lost: one edit of the project's
+// settings, or of a shown file's scaling or selection, confirmed with OK;
+// the close then asks, "Ja" keeps the change, and the next start shows it.
+// Each row runs in a process of its own.
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config_dialogs/online_sets/ui/online_member_list.h"
+#include "core/config/program_state.h"
+#include "journey.h"
+
+namespace journey {
+namespace change_kept {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+constexpr uint32_t kCloseProject = 32784, kProjectSettings = 32787, kCloseSignalFile = 32806,
+                   kSignalSelection = 32829, kSignalScaling = 32830;
+// Trigger page: its list (which no other page has) and the post-trigger
+// time's value field.
+constexpr int kTriggerList = 1096, kPostTriggerValue = 1052;
+// Scaling page: the signal list and the unit.
+constexpr int kScaleList = 1018, kUnit = 1073;
+// Online-set page: time per pixel, the signal whose symbol is edited, its
+// symbol, "Übernehmen", the available signals, the members and ">".
+constexpr int kTimeValue = 1106, kTimeSpin = 1107, kSignalCombo = 1061, kSymbol = 1063, kApplySymbol = 1203, kAvailable = 1266,
+              kMembers = 1041, kAddSelected = 1073;
+// Recording page: a new file per size, and the size.
+constexpr int kPerSize = 1208, kSize = 1061;
+
+// The scaling list's row whose first cell names `address`; -1 when none does.
+int scale_row(QTableView* list, const QString& address) {
+    for (int r = 0; list && r < list->model()->rowCount(); ++r)
+        if (list->model()->index(r, 0).data().toString().simplified() == address) return r;
+    return -1;
+}
+
+void click_row(QTableView* list, int row) {
+    list->scrollTo(list->model()->index(row, 0));
+    click_at(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+}
+
+// A field typed into and left with Tab, as a person moves on.
+void type_and_leave(QWidget* field, const QString& text) {
+    type_into(field, text);
+    press_key(Qt::Key_Tab);
+}
+
+QString text_of(QWidget* sheet, int id) {
+    auto* edit = qobject_cast<QLineEdit*>(control(sheet, id));
+    return edit ? edit->text() : QStringLiteral("<no field %1>").arg(id);
+}
+
+// One change of a settings page: `make` does it on the sheet, `read` says
+// what the page shows of it.
+struct Change {
+    const char* name;
+    int page_control;
+    std::function<void(ModalAnswers&, QWidget* sheet)> make;
+    std::function<std::string(ModalAnswers&, QWidget* sheet)> read;
+};
+
+void unit_of_mw10(ModalAnswers&, QWidget* sheet) {
+    auto* list = qobject_cast<QTableView*>(control(sheet, kScaleList));
+    ASSERT_NE(list, nullptr);
+    const int row = scale_row(list, QStringLiteral("MW 10"));
+    ASSERT_GE(row, 0) << "the scaling page lists no MW 10";
+    click_row(list, row);
+    type_and_leave(control(sheet, kUnit), QStringLiteral("mbar"));
+}
+
+std::string read_unit_of_mw10(ModalAnswers&, QWidget* sheet) {
+    auto* list = qobject_cast<QTableView*>(control(sheet, kScaleList));
+    const int row = scale_row(list, QStringLiteral("MW 10"));
+    if (row < 0) return "no MW 10";
+    click_row(list, row);
+    return text_of(sheet, kUnit).toStdString();
+}
+
+// The symbol of E 0.0 (the first one listed), read or set with "Übernehmen".
+std::string symbol_of_e00(ModalAnswers&, QWidget* sheet, const QString* set) {
+    auto* combo = qobject_cast<QComboBox*>(control(sheet, kSignalCombo));
+    int entry = -1;
+    for (int i = 0; combo && i < combo->count() && entry < 0; ++i)
+        if (combo->itemText(i).simplified() == QStringLiteral("E 0.0")) entry = i;
+    if (entry < 0) return "no E 0.0 to name";
+    // From no entry, the list's first step lands on the first entry.
+    for (int tries = 0; tries < 2 && combo->currentIndex() != entry; ++tries) choose(combo, entry);
+    if (set) {
+        type_into(control(sheet, kSymbol), *set);
+        click(control(sheet, kApplySymbol));
+    }
+    if (set) choose(combo, entry);
+    if (combo->currentIndex() != entry) return "E 0.0 could not be chosen";
+    return combo->currentText().simplified().toStdString() + " = " + text_of(sheet, kSymbol).toStdString();
+}
+
+const QString kSymbolText = QStringLiteral("Ventil");
+
+const Change kProjectChanges[] = {
+    {"PostTriggerTime", kTriggerList,
+     [](ModalAnswers&, QWidget* sheet) { type_and_leave(control(sheet, kPostTriggerValue), QStringLiteral("8")); },
+     [](ModalAnswers&, QWidget* sheet) { return text_of(sheet, kPostTriggerValue).toStdString(); }},
+    {"ScalingUnit", kScaleList, unit_of_mw10, read_unit_of_mw10},
+    {"NewFileBySize", kPerSize,
+     [](ModalAnswers&, QWidget* sheet) {
+         check(qobject_cast<QAbstractButton*>(control(sheet, kPerSize)));
+         type_and_leave(control(sheet, kSize), QStringLiteral("80"));
+     },
+     [](ModalAnswers&, QWidget* sheet) {
+         auto* per_size = qobject_cast<QAbstractButton*>(control(sheet, kPerSize));
+         return std::string(per_size && per_size->isChecked() ? "per size " : "not per size ") +
+                text_of(sheet, kSize).toStdString();
+     }},
+    {"TimePerPixel", kTimeSpin,
+     [](ModalAnswers&, QWidget* sheet) { type_and_leave(control(sheet, kTimeValue), QStringLiteral("35")); },
+     [](ModalAnswers&, QWidget* sheet) { return text_of(sheet, kTimeValue).toStdString(); }},
+    {"SymbolApplied", kTimeSpin,
+     [](ModalAnswers& m, QWidget* sheet) { symbol_of_e00(m, sheet, &kSymbolText); },
+     [](ModalAnswers& m, QWidget* sheet) { return symbol_of_e00(m, sheet, nullptr); }},
+};
+
+// A journey that closes what it changed: the close through the menu, its
+// question answered "Ja"; the question's text, empty when none came.
+class ClosingJourney : public Journey {
+protected:
+    QString CloseAnsweringYes(const QString& menu, uint32_t id, const std::string& screen) {
+        QString question;
+        modal.Then([&](QWidget* box) {
+            auto* message_box = qobject_cast<QMessageBox*>(box);
+            question = message_box ? message_box->text() : box->windowTitle();
+            SaveScreen(screen);
+            answer(box, QMessageBox::Yes);
+        });
+        ClickMenu(menu, id);
+        if (!modal.Done()) modal.Clear();
+        return question;
+    }
+};
+
+class ProjectChange : public ClosingJourney, public ::testing::WithParamInterface<Change> {
+protected:
+    // The project's settings shown on the change's page; `act` done there,
+    // then OK (`ok`) or Cancel. What the page showed of the change after `act`.
+    std::string Settings(const std::function<void(QWidget* sheet)>& act, bool ok) {
+        std::string seen;
+        modal.Then([&](QWidget* sheet) {
+            show_page_with(sheet, GetParam().page_control);
+            act(sheet);
+            seen = GetParam().read(modal, sheet);
+            SaveScreen(std::string("journey_change_") + GetParam().name + (ok ? "_ok" : "_cancel"));
+            click(button_by_id(sheet, ok ? 1 : 2));
+        });
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        EXPECT_TRUE(modal.Done()) << "the settings did not show";
+        return seen;
+    }
+};
+
+// A saved project opened; its settings changed on one page and confirmed;
+// "Projekt schließen" asks, "Ja" keeps the change, and the next start shows
+// it. A look without a change, and Cancel, leave the project unchanged.
+TEST_P(ProjectChange, AskedAtTheCloseAndKept) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(Start({project}));
+    ASSERT_EQ(kc::g_project_modified, 0) << "the project counts as changed before any change";
+    const std::string before = Settings([](QWidget*) {}, false);
+    EXPECT_EQ(kc::g_project_modified, 0) << "a look at the settings changed the project";
+    const std::string changed = Settings([&](QWidget* sheet) { GetParam().make(modal, sheet); }, true);
+    ASSERT_NE(changed, before) << "the page does not show the change";
+
+    const QString question = CloseAnsweringYes(QStringLiteral("Projekt"), kCloseProject,
+                                               std::string("journey_change_") + GetParam().name + "_question");
+    EXPECT_TRUE(question.contains(QStringLiteral("Projekt")))
+        << "the close did not ask about the changed project: " << question.toStdString();
+    EXPECT_EQ(Exit(), 0);
+
+    ASSERT_TRUE(Start({project}));
+    EXPECT_EQ(Settings([](QWidget*) {}, false), changed) << "the change is gone the next start";
+    EXPECT_EQ(kc::g_project_modified, 0);
+    EXPECT_EQ(Exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, ProjectChange, ::testing::ValuesIn(kProjectChanges),
+                         [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+// What a shown file's Signalskalierung or Signalauswahl changes, and how
+// the page reads it back.
+struct FileChange {
+    const char* name;
+    uint32_t command;
+    std::function<void(QWidget* sheet)> make;
+    std::function<std::string(QWidget* sheet)> read;
+};
+
+int member_count(QWidget* sheet) {
+    auto* members = dynamic_cast<korvex::config_dialogs::CAdrOnlineList*>(control(sheet, kMembers));
+    return members ? members->GetMemberCount() : -1;
+}
+
+const FileChange kFileChanges[] = {
+    {"Scaling", kSignalScaling,
+     [](QWidget* sheet) {
+         ModalAnswers none;
+         unit_of_mw10(none, sheet);
+     },
+     [](QWidget* sheet) {
+         ModalAnswers none;
+         return read_unit_of_mw10(none, sheet);
+     }},
+    {"Selection", kSignalSelection,
+     [](QWidget* sheet) {
+         auto* available = qobject_cast<QAbstractItemView*>(control(sheet, kAvailable));
+         ASSERT_NE(available, nullptr);
+         ASSERT_GT(available->model()->rowCount(), 0) << "no signal left to add";
+         click_at(available->viewport(), available->visualRect(available->model()->index(0, 0)).center());
+         click(control(sheet, kAddSelected));
+     },
+     [](QWidget* sheet) { return std::to_string(member_count(sheet)) + " members"; }},
+};
+
+class FileChangeJourney : public ClosingJourney, public ::testing::WithParamInterface<FileChange> {
+protected:
+    // The window showing the file, opened through "Signaldatei öffnen..."
+    // when none shows it.
+    QMdiSubWindow* Open(const std::string& path) {
+        QMdiSubWindow* shown = nullptr;
+        auto find = [&] {
+            for (QMdiSubWindow* w : SignalWindows())
+                if (shows_file(w, path)) shown = w;
+            return shown != nullptr;
+        };
+        if (find()) return shown;
+        OpenSignalFile(path);
+        wait_for(find);
+        return shown;
+    }
+
+    std::string FileSettings(const std::function<void(QWidget* sheet)>& act, bool ok) {
+        std::string seen;
+        modal.Then([&](QWidget* sheet) {
+            act(sheet);
+            seen = GetParam().read(sheet);
+            SaveScreen(std::string("journey_file_change_") + GetParam().name + (ok ? "_ok" : "_cancel"));
+            click(button_by_id(sheet, ok ? 1 : 2));
+        });
+        ClickMenu(QStringLiteral("Signaldatei"), GetParam().command);
+        EXPECT_TRUE(modal.Done()) << "the file's settings did not show";
+        return seen;
+    }
+};
+
+// A recording opened beside its saved project; the file's scaling or
+// selection changed and confirmed; the file's close asks about the file,
+// "Ja" keeps the change for its next opening, and the project stays
+// unchanged.
+TEST_P(FileChangeJourney, AskedAtTheFilesCloseAndKept) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::Yes); });  // the project lists its recording
+    ASSERT_EQ(Exit(), 0);
+    std::string project;
+    for (const auto& e : fs::directory_iterator(ProjectFolder()))
+        if (named_with_extension(e.path(), "prj")) project = e.path().string();
+    ASSERT_FALSE(project.empty());
+
+    ASSERT_TRUE(Start({project}));
+    QMdiSubWindow* window = Open(recorded);
+    ASSERT_NE(window, nullptr) << "the recording is not shown";
+    ASSERT_EQ(kc::g_project_modified, 0);
+    const std::string before = FileSettings([](QWidget*) {}, false);
+    const std::string changed = FileSettings(GetParam().make, true);
+    ASSERT_NE(changed, before) << "the page does not show the change";
+    EXPECT_EQ(kc::g_project_modified, 0) << "the file's change was taken as the project's";
+
+    const QString file_name = QString::fromStdString(fs::path(recorded).filename().string());
+    const QString question = CloseAnsweringYes(QStringLiteral("Signaldatei"), kCloseSignalFile,
+                                               std::string("journey_file_change_") + GetParam().name + "_question");
+    EXPECT_TRUE(question.contains(file_name))
+        << "the file's close did not ask about its change: " << question.toStdString();
+
+    window = Open(recorded);
+    ASSERT_NE(window, nullptr) << "the recording is not shown again";
+    EXPECT_EQ(FileSettings([](QWidget*) {}, false), changed) << "the file's change is gone";
+    // The project lists the files it shows, so the file opened again is a
+    // change of the project's.
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, FileChangeJourney, ::testing::ValuesIn(kFileChanges),
+                         [](const ::testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace change_kept
+}  // namespace journey
