@@ -28,9 +28,11 @@ namespace kc = korvex::core;
 
 constexpr uint32_t kCloseProject = 32784, kProjectSettings = 32787, kCloseSignalFile = 32806,
                    kSignalSelection = 32829, kSignalScaling = 32830;
-// Trigger page: its list (which no other page has) and the post-trigger
-// time's value field.
-constexpr int kTriggerList = 1096, kPostTriggerValue = 1052;
+// Trigger page: its list (which no other page has), the post-trigger
+// time's value field and the notifications.
+constexpr int kTriggerList = 1096, kPostTriggerValue = 1052, kNotifications = 1268;
+// The notifications dialog: speech on, spoken text, its text.
+constexpr int kSpeechOn = 1282, kSpeakText = 1285, kSpeechText = 1048;
 // Scaling page: the signal list and the unit.
 constexpr int kScaleList = 1018, kUnit = 1073;
 // Online-set page: time per pixel, the signal whose symbol is edited, its
@@ -89,6 +91,25 @@ std::string read_unit_of_mw10(ModalAnswers&, QWidget* sheet) {
     return text_of(sheet, kUnit).toStdString();
 }
 
+// The speech text of the current trigger's notifications, read or set in
+// its dialog.
+std::string speech(ModalAnswers& modal, QWidget* sheet, const QString* set) {
+    std::string seen;
+    modal.Then([&](QWidget* dialog) {
+        if (set) {
+            check(qobject_cast<QAbstractButton*>(control(dialog, kSpeechOn)));
+            check(qobject_cast<QAbstractButton*>(control(dialog, kSpeakText)));
+            type_into(control(dialog, kSpeechText), *set);
+        }
+        seen = text_of(dialog, kSpeechText).toStdString();
+        click(button_by_id(dialog, set ? 1 : 2));
+    });
+    click(control(sheet, kNotifications));
+    // Inside the sheet's own step, so the steps left tell.
+    EXPECT_EQ(modal.Left(), 0) << "the notifications did not show";
+    return seen;
+}
+
 // The symbol of E 0.0 (the first one listed), read or set with "Übernehmen".
 std::string symbol_of_e00(ModalAnswers&, QWidget* sheet, const QString* set) {
     auto* combo = qobject_cast<QComboBox*>(control(sheet, kSignalCombo));
@@ -107,12 +128,14 @@ std::string symbol_of_e00(ModalAnswers&, QWidget* sheet, const QString* set) {
     return combo->currentText().simplified().toStdString() + " = " + text_of(sheet, kSymbol).toStdString();
 }
 
-const QString kSymbolText = QStringLiteral("Ventil");
+const QString kSpoken = QStringLiteral("Druck zu hoch"), kSymbolText = QStringLiteral("Ventil");
 
 const Change kProjectChanges[] = {
     {"PostTriggerTime", kTriggerList,
      [](ModalAnswers&, QWidget* sheet) { type_and_leave(control(sheet, kPostTriggerValue), QStringLiteral("8")); },
      [](ModalAnswers&, QWidget* sheet) { return text_of(sheet, kPostTriggerValue).toStdString(); }},
+    {"SpeechText", kTriggerList, [](ModalAnswers& m, QWidget* sheet) { speech(m, sheet, &kSpoken); },
+     [](ModalAnswers& m, QWidget* sheet) { return speech(m, sheet, nullptr); }},
     {"ScalingUnit", kScaleList, unit_of_mw10, read_unit_of_mw10},
     {"NewFileBySize", kPerSize,
      [](ModalAnswers&, QWidget* sheet) {

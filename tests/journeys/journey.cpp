@@ -241,7 +241,11 @@ std::string older_signal_file() {
 }
 
 void check(QAbstractButton* b) {
-    if (b && !b->isChecked()) click(b);
+    if (!b || b->isChecked()) return;
+    // On its box: a check box may be wider than its text, and a click
+    // beside the text does nothing.
+    click_at(b, QPoint(std::min(8, b->width() / 2), b->height() / 2));
+    EXPECT_TRUE(b->isChecked()) << b->text().toStdString() << " did not take the click";
 }
 
 std::vector<std::string> split(const std::string& line, char sep) {
