@@ -22,7 +22,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -469,11 +468,6 @@ TEST_F(Journey, FormulaDialogOffersTheProjectsSignals) {
 
 namespace journey {
 namespace {
-
-std::string file_bytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The names the active window's rows carry.
 std::vector<QString> shown_names(CMainFrame* frame) {

@@ -5,17 +5,24 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "journey.h"
+#include "platform/registry.h"
 #include "shell/main_frame.h"
+#include "shell/splash.h"
+#include "ui/commands/command_ids.h"
 #include "ui/controls/multi_column_combo_box.h"
 
 namespace fs = std::filesystem;
@@ -224,6 +231,102 @@ TEST_F(Journey, StopWaitsForAnInstanceThatShowsAStartUpBox) {
         fs::remove(Home() / "data" / "broken.sps");  // damaged on purpose: not for the suite's file check
         fs::remove(Home() / "registry");
     }
+}
+
+std::string last_project() {
+    return platform::Registry::instance().get_string(kc::kSettingsKey, "LastProject").value_or("");
+}
+
+// The end of the program already asks about the changed project (after a
+// recording) when "-stop" comes from another shell: through the frame's
+// close button or "Beenden". "-stop" waits for the person's answer and
+// takes it as its own: "Ja" saves the project and ends the program, "Nein"
+// ends it unsaved, and both remember the project for the next start;
+// "Abbrechen" keeps the program running, "-stop" says it was kept open,
+// and the program can still be reached: a later "-stop" ends it.
+TEST_F(Journey, StopTakesTheAnswerToTheQuestionOfAnEndUnderWay) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    // The splash's minimum time is no part of this journey.
+    splash_clock().wait_ms = [](int64_t) {};
+    enum class Way { kCloseButton, kBeenden };
+    const struct {
+        Way way;
+        int button;
+        const char* screen;
+    } rows[] = {
+        {Way::kCloseButton, QMessageBox::Yes, "journey_stop_meets_the_close_buttons_question_ja"},
+        {Way::kCloseButton, QMessageBox::No, "journey_stop_meets_the_close_buttons_question_nein"},
+        {Way::kCloseButton, QMessageBox::Cancel, "journey_stop_meets_the_close_buttons_question_abbrechen"},
+        {Way::kBeenden, QMessageBox::Yes, "journey_stop_meets_the_question_of_beenden_ja"},
+        {Way::kBeenden, QMessageBox::No, "journey_stop_meets_the_question_of_beenden_nein"},
+        {Way::kBeenden, QMessageBox::Cancel, "journey_stop_meets_the_question_of_beenden_abbrechen"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        ASSERT_TRUE(Start({project}));
+        const std::string recorded = MakeRecording(1);
+        ASSERT_FALSE(recorded.empty());
+        ASSERT_EQ(kc::g_project_modified, 1) << "the recording left the project unchanged";
+        const std::string saved = file_bytes(project);
+        const fs::path socket = RuntimeDir() / "korvex" / std::to_string(::getpid());
+        QProcess stopper;
+        bool stopper_waited = false, question_stayed = false;
+        modal.Then([&](QWidget* shown) {
+            const QPointer<QWidget> question(shown);
+            start_stop(stopper);
+            // While the person reads the question, "-stop" must neither end
+            // nor take the question away.
+            stopper_waited = !wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 3000);
+            question_stayed = question && question->isVisible();
+            if (!question_stayed) return;
+            SaveScreen(row.screen);
+            answer(question, row.button);
+        });
+        const auto end = [&] {
+            if (row.way == Way::kCloseButton)
+                press_close_button(Frame());
+            else
+                ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kExit);
+        };
+        const bool kept = row.button == QMessageBox::Cancel;
+        if (kept) {
+            end();
+            EXPECT_TRUE(wait_for([&] { return modal.Done(); })) << "no question came";
+        } else {
+            EXPECT_EQ(RunUntilEnd(end), 0) << "the program did not end";
+        }
+        modal.Clear();
+        EXPECT_TRUE(stopper_waited) << "-stop did not wait for the answer: " << said(stopper);
+        EXPECT_TRUE(question_stayed) << "-stop took the question away";
+        ASSERT_TRUE(ended(stopper));
+        EXPECT_EQ(stopper.exitCode(), kept ? 1 : 0) << said(stopper);
+        if (row.button == QMessageBox::Yes)
+            EXPECT_NE(file_bytes(project).find(fs::path(recorded).filename().string()), std::string::npos)
+                << "the project was not saved with its recording";
+        else
+            EXPECT_EQ(file_bytes(project), saved) << "the project file changed without a Ja";
+        if (!kept) {
+            EXPECT_EQ(Frame(), nullptr) << "the program did not end";
+            EXPECT_EQ(last_project(), project) << "the next start would not open the project";
+            continue;
+        }
+        const bool lives = Frame() && Frame()->isVisible();
+        EXPECT_TRUE(lives) << "the kept program is gone";
+        if (!lives) continue;
+        EXPECT_EQ(kc::g_project_modified, 1) << "the kept program dropped the project's changes";
+        EXPECT_TRUE(fs::exists(socket)) << "the kept program cannot be reached";
+        EXPECT_EQ(last_project(), "") << "a running program already counts as ended";
+        // Reached again, the program ends by the next "-stop" and "Nein".
+        QProcess again;
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        EXPECT_EQ(RunUntilEnd([&] { start_stop(again); }), 0) << "a later -stop did not reach the program";
+        modal.Clear();
+        ASSERT_TRUE(ended(again));
+        EXPECT_EQ(again.exitCode(), 0) << said(again);
+        EXPECT_EQ(last_project(), project);
+    }
+    splash_clock() = SplashClock{};
 }
 
 }  // namespace

@@ -33,10 +33,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -50,6 +53,8 @@
 #include "program.h"
 #include "shell/korvex_app.h"
 #include "shell/main_frame.h"
+
+#include <xcb/xcb.h>
 
 namespace fs = std::filesystem;
 
@@ -109,6 +114,29 @@ void activate(QWidget* widget) {
     if (window->windowType() == Qt::Popup || window->isActiveWindow()) return;
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000)) << window->windowTitle().toStdString() << " did not become active";
+}
+
+void press_close_button(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "the journey's display is no X display";
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = xcb_window_t(window->window()->winId());
+    close.type = atom("WM_PROTOCOLS");
+    close.data.data32[0] = atom("WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    // With no event mask the message goes to the window's own client.
+    xcb_send_event(connection, 0, close.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(connection);
 }
 
 void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -255,6 +283,11 @@ std::vector<std::string> split(const std::string& line, char sep) {
     while (std::getline(in, field, sep)) out.push_back(field);
     if (!line.empty() && line.back() == sep) out.emplace_back();
     return out;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> read_lines(const std::string& path) {

@@ -60,6 +60,10 @@ QAbstractButton* button_by_id(QWidget* window, int id);
 // Makes the widget's window the active one, as a click on it does where a
 // window manager runs (the journeys' display has none).
 void activate(QWidget* widget);
+// The close button of the window's title bar pressed: the close comes from
+// the display as a window manager sends it (WM_DELETE_WINDOW), not through
+// the program's own close().
+void press_close_button(QWidget* window);
 // A key pressed and released, going where the keyboard focus is.
 void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A left click in the middle of the widget, or at `at` in it; its window
@@ -130,6 +134,8 @@ void shift_right(int times);
 void check(QAbstractButton* b);
 // The fields of a line between `sep`; a separator at the end ends an empty field.
 std::vector<std::string> split(const std::string& line, char sep);
+// The whole of a file; empty when it cannot be read.
+std::string file_bytes(const std::string& path);
 // The lines of a text file, without their CR LF or LF.
 std::vector<std::string> read_lines(const std::string& path);
 // Milliseconds of the day of a clock text "hh:mm:ss,mmm" or "hh:mm:ss.mmm"
