@@ -150,7 +150,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!OnClose()) {
+    if (on_close_begins) on_close_begins();
+    const bool closes = OnClose();
+    if (on_close_ends) on_close_ends(closes);
+    if (!closes) {
         event->ignore();
         return;
     }

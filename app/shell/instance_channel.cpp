@@ -15,6 +15,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "ui/commands/command_ids.h"
 
@@ -192,12 +193,30 @@ void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
     while (socket && socket->canReadLine()) {
         running_ = socket;
         const QByteArray answer = Run(socket->readLine().trimmed());
+        if (joined_) return;  // answered when the close under way ends
         running_ = nullptr;
         if (!socket) break;  // the asker went while its request ran
         socket->write(answer);
         socket->flush();
     }
     busy_ = false;
+    AnswerWaiting();
+}
+
+void CInstanceServer::CloseEnded(bool closed) {
+    close_under_way_ = false;
+    if (closed) {
+        closed_ = true;
+        server_->close();  // a later pass finds this instance gone
+    }
+    if (!std::exchange(joined_, false)) return;
+    const QPointer<QLocalSocket> socket = std::exchange(running_, nullptr);
+    busy_ = false;
+    if (socket) {
+        socket->write(closed ? "done\n" : "kept\n");
+        socket->flush();
+        AnswerLater(socket);  // what it asked after the close
+    }
     AnswerWaiting();
 }
 
@@ -221,6 +240,10 @@ QByteArray CInstanceServer::Run(const QByteArray& request) {
         return "done\n";
     }
     if (request != "close") return "refused\n";
+    if (!closed_ && close_under_way_) {
+        joined_ = true;
+        return {};
+    }
     // A close the user cancelled leaves the program running, and a later
     // "-stop" must still reach it; a program that closes is not closed twice.
     if (!closed_) closed_ = !close_ || close_();

@@ -24,8 +24,9 @@ std::string instance_folder(std::string* why = nullptr);
 // the program; each is answered after it ran: "done", or "kept" when the
 // user kept the program open; anything else "refused". Until then (a close
 // may ask the user first, a starting program holds requests) the instance
-// says "wait" every two seconds. The socket goes away when the program
-// really closes.
+// says "wait" every two seconds. A close asked for while the program's own
+// close is under way joins it and is answered by its outcome. The socket
+// goes away when the program really closes.
 class CInstanceServer : public QObject {
 public:
     // `close` answers whether the program closes.
@@ -39,6 +40,11 @@ public:
     // its start may show) answers once it has started.
     void Hold() { held_ = true; }
     void Release();
+    // The program's close begins and ends, closing the program or kept open
+    // by its user: a close asked for meanwhile takes that answer instead of
+    // closing again, which would drop the question the user has before them.
+    void CloseBegins() { close_under_way_ = true; }
+    void CloseEnded(bool closed);
 
 private:
     void Serve();
@@ -60,6 +66,9 @@ private:
     bool held_ = false;
     std::vector<QPointer<QLocalSocket>> waiting_;
     bool closed_ = false;
+    bool close_under_way_ = false;
+    // The running request is a close waiting for the one under way.
+    bool joined_ = false;
 };
 
 // Takes this process's socket away without Qt, for an end that runs no

@@ -133,6 +133,12 @@ bool CKorvexApp::InitInstance() {
         else
             instance_server_->Release();
     };
+    frame_->on_close_begins = [this] {
+        if (instance_server_) instance_server_->CloseBegins();
+    };
+    frame_->on_close_ends = [this](bool closes) {
+        if (instance_server_) instance_server_->CloseEnded(closes);
+    };
     frame_->HoldClose();
     frame_->Bridge().SetPopupUpdate([this](ku::menus::MenuHandle popup) { UpdateRecentFileMenus(popup); });
     if (on_frame_created) on_frame_created(*frame_);

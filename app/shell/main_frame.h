@@ -233,6 +233,11 @@ public:
     // Told when closes begin and cease to be held: other instances' requests
     // wait alike instead of being refused.
     std::function<void(bool held)> on_close_held;
+    // Told when a close begins asking and when it has ended, and whether
+    // the program closes: other instances' closes that come meanwhile take
+    // that answer.
+    std::function<void()> on_close_begins;
+    std::function<void(bool closes)> on_close_ends;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

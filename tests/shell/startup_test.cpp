@@ -401,6 +401,34 @@ TEST_F(StartupTest, TheSplashStaysOnlyAsLongAsTheMinimumAsks) {
     splash_clock() = SplashClock{};
 }
 
+// Another instance's end of this one's socket, from a worker thread: each
+// line read goes to `answers`, the greeting first.
+class Asker {
+public:
+    explicit Asker(std::vector<QByteArray>& answers) : answers_(answers) {}
+    bool Connect(const QString& path) {
+        socket_.connectToServer(path);
+        if (!socket_.waitForConnected(5000)) return false;
+        NextLine();
+        return true;
+    }
+    void NextLine() {
+        while (!socket_.canReadLine() && socket_.waitForReadyRead(5000)) {
+        }
+        answers_.push_back(socket_.readLine().trimmed());
+    }
+    // Sends a request and reads the next line.
+    void Ask(const QByteArray& request) {
+        socket_.write(request + '\n');
+        socket_.waitForBytesWritten(5000);
+        NextLine();
+    }
+
+private:
+    QLocalSocket socket_;
+    std::vector<QByteArray>& answers_;
+};
+
 // The other side of "-stop": what an instance does when it is told. A
 // close its user cancelled is answered "kept", and the instance stays
 // reachable.
@@ -416,21 +444,9 @@ TEST_F(StartupTest, AnInstanceRunsTheStopCommandThenClosesAndAnswersEach) {
         const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
         std::vector<QByteArray> answers;
         ku::test::run_in_worker([&] {
-            QLocalSocket socket;
-            socket.connectToServer(path);
-            if (!socket.waitForConnected(5000)) return;
-            const auto next_line = [&] {
-                while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
-                }
-                answers.push_back(socket.readLine().trimmed());
-            };
-            next_line();  // the greeting
-            for (const QByteArray& request : {QByteArray("command 32805\n"), QByteArray("command 32826\n"),
-                                             QByteArray("close\n")}) {
-                socket.write(request);
-                socket.waitForBytesWritten(5000);
-                next_line();
-            }
+            Asker asker(answers);
+            if (!asker.Connect(path)) return;
+            for (const char* request : {"command 32805", "command 32826", "close"}) asker.Ask(request);
         });
         EXPECT_EQ(done, (std::vector<std::string>{"command 32805", "close"}));
         EXPECT_EQ(answers, (std::vector<QByteArray>{"korvex", "done", "refused", closes ? "done" : "kept"}));
@@ -552,6 +568,39 @@ TEST_F(StartupTest, TwoClosesAtOnceRunOneAfterTheOther) {
         EXPECT_EQ(answers, (std::vector<QByteArray>{"korvex", "korvex", answer, answer}));
         EXPECT_EQ(deepest, 1) << "a close ran inside another one's question";
         EXPECT_EQ(closes_run, closes ? 1 : 2);
+    }
+}
+
+// A close asked for while the program's own close asks its user (the
+// frame's close button, "Beenden") joins that close: nothing closes a second
+// time, the asker is told the instance still works and then gets the
+// close's outcome; a kept instance still serves the next close.
+TEST_F(StartupTest, ACloseAskedDuringTheProgramsOwnCloseTakesItsOutcome) {
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        int closes_run = 0;
+        CInstanceServer server(nullptr, [&] {
+            ++closes_run;
+            return closes;
+        });
+        ASSERT_TRUE(server.Listen());
+        const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
+        server.CloseBegins();
+        std::vector<QByteArray> answers;
+        ku::test::run_in_worker([&] {
+            Asker asker(answers);
+            if (!asker.Connect(path)) return;
+            asker.Ask("close");  // not answered while the question shows
+            // The user answers the question.
+            QMetaObject::invokeMethod(&server, [&] { server.CloseEnded(closes); }, Qt::QueuedConnection);
+            asker.NextLine();
+            if (!closes) asker.Ask("close");
+        });
+        const std::vector<QByteArray> expected =
+            closes ? std::vector<QByteArray>{"korvex", "wait", "done"} : std::vector<QByteArray>{"korvex", "wait", "kept", "kept"};
+        EXPECT_EQ(answers, expected);
+        EXPECT_EQ(closes_run, closes ? 0 : 1);
+        EXPECT_EQ(QFile::exists(path), !closes);
     }
 }
 
