@@ -4,6 +4,7 @@
 // Each row runs in a process of its own.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -30,7 +31,7 @@ constexpr uint32_t kCloseProject = 32784, kProjectSettings = 32787, kCloseSignal
                    kSignalSelection = 32829, kSignalScaling = 32830;
 // Trigger page: its list (which no other page has), the post-trigger
 // time's value field and the notifications.
-constexpr int kTriggerList = 1096, kPostTriggerValue = 1052, kNotifications = 1268;
+constexpr int kTriggerList = 1096, kPostTriggerValue = 1052, kNotifications = 1268, kConditionGrid = 1017;
 // The notifications dialog: speech on, spoken text, its text.
 constexpr int kSpeechOn = 1282, kSpeakText = 1285, kSpeechText = 1048;
 // Scaling page: the signal list and the unit.
@@ -110,6 +111,24 @@ std::string speech(ModalAnswers& modal, QWidget* sheet, const QString* set) {
     return seen;
 }
 
+// The value of the first trigger's first condition (E 0.0 = 1 in the demo
+// project), read or chosen in the dialog a double click on it opens.
+std::string first_condition(ModalAnswers& modal, QWidget* sheet, const QString* set) {
+    auto* grid = qobject_cast<QAbstractScrollArea*>(control(sheet, kConditionGrid));
+    if (!grid) return "no condition grid";
+    std::string seen;
+    modal.Then([&](QWidget* value) {
+        auto* choice = value->findChild<QComboBox*>();
+        ASSERT_NE(choice, nullptr) << "the condition's dialog offers no values";
+        if (set) choose(choice, choice->findText(*set));
+        seen = choice->currentText().toStdString();
+        click(button_by_id(value, set ? 1 : 2));
+    });
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    EXPECT_EQ(modal.Left(), 0) << "a double click on the condition opened no dialog";
+    return seen;
+}
+
 // The symbol of E 0.0 (the first one listed), read or set with "Übernehmen".
 std::string symbol_of_e00(ModalAnswers&, QWidget* sheet, const QString* set) {
     auto* combo = qobject_cast<QComboBox*>(control(sheet, kSignalCombo));
@@ -128,12 +147,15 @@ std::string symbol_of_e00(ModalAnswers&, QWidget* sheet, const QString* set) {
     return combo->currentText().simplified().toStdString() + " = " + text_of(sheet, kSymbol).toStdString();
 }
 
-const QString kSpoken = QStringLiteral("Druck zu hoch"), kSymbolText = QStringLiteral("Ventil");
+const QString kFalse = QStringLiteral("0 - FALSE"), kSpoken = QStringLiteral("Druck zu hoch"), kSymbolText = QStringLiteral("Ventil");
 
 const Change kProjectChanges[] = {
     {"PostTriggerTime", kTriggerList,
      [](ModalAnswers&, QWidget* sheet) { type_and_leave(control(sheet, kPostTriggerValue), QStringLiteral("8")); },
      [](ModalAnswers&, QWidget* sheet) { return text_of(sheet, kPostTriggerValue).toStdString(); }},
+    {"TriggerCondition", kTriggerList,
+     [](ModalAnswers& m, QWidget* sheet) { first_condition(m, sheet, &kFalse); },
+     [](ModalAnswers& m, QWidget* sheet) { return first_condition(m, sheet, nullptr); }},
     {"SpeechText", kTriggerList, [](ModalAnswers& m, QWidget* sheet) { speech(m, sheet, &kSpoken); },
      [](ModalAnswers& m, QWidget* sheet) { return speech(m, sheet, nullptr); }},
     {"ScalingUnit", kScaleList, unit_of_mw10, read_unit_of_mw10},
