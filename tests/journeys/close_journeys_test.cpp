@@ -23,7 +23,6 @@
 #include "shell/main_frame.h"
 #include "shell/splash.h"
 #include "ui/commands/command_ids.h"
-#include "ui/controls/multi_column_combo_box.h"
 
 namespace fs = std::filesystem;
 namespace kc = korvex::core;
@@ -31,7 +30,6 @@ namespace kc = korvex::core;
 namespace journey {
 namespace {
 
-constexpr uint32_t kPlaceMarker = 32861, kFindMarker = 32877;
 constexpr QRgb kBarGrey = qRgb(0x80, 0x80, 0x80);
 
 // The x of the lines a time-difference bar draws down through the rows:
@@ -61,24 +59,6 @@ WindowPicture with_cursor_aside(QMdiSubWindow* window) {
     return read_window(window);
 }
 
-// The notes the marker search lists for the active window.
-std::vector<std::string> listed_markers(ModalAnswers& modal, const std::function<void()>& open_search) {
-    std::vector<std::string> listed;
-    modal.Then([&](QWidget* dialog) {
-        auto* markers = qobject_cast<korvex::ui::controls::CMultiColumnComboBox*>(control(dialog, 1292));
-        if (markers)
-            for (int r = 1; r < markers->Rows().RowCount(); ++r) listed.push_back(markers->Rows().Text(r, 0));
-        click(button_by_id(dialog, 2));
-        ASSERT_NE(markers, nullptr) << "no marker list";
-    });
-    open_search();
-    if (!modal.Done()) {
-        ADD_FAILURE() << "the marker search did not show";
-        modal.Clear();
-    }
-    return listed;
-}
-
 // A recorded file gets a marker with its note and a bar while the project
 // is modified too: the end asks about the project, then about the file.
 // "Nein" for the project, "Ja" for the file: the next start shows the file
@@ -93,17 +73,8 @@ TEST_F(Journey, EndAsksAboutAModifiedFileAfterTheModifiedProject) {
     ASSERT_GT(width, 300);
     const int y = shown.area_bottom / 2;
 
-    click(control(window, 1050));
-    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, kPlaceMarker);
-    modal.Then([](QWidget* note) {
-        QWidget* edit = control(note, 1050);
-        ASSERT_NE(edit, nullptr) << "no note field";
-        QTest::keyClicks(edit, QStringLiteral("Ventil auf"));
-        // A click beside the note commits it.
-        QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
-    });
-    click_in_window(window, QPoint(shown.area_left + width / 3, y));
-    ASSERT_TRUE(modal.Done()) << "no note to write";
+    PlaceMarker(window, QPoint(shown.area_left + width / 3, y), QStringLiteral("Ventil auf"));
+    ASSERT_FALSE(HasFailure()) << "no marker";
     make_bar(window, QPoint(shown.area_left + width / 2, y), QPoint(shown.area_left + width * 3 / 4, y));
     const std::vector<int> lines = bar_lines(with_cursor_aside(window));
     SaveScreen("journey_marker_and_bar_before_the_end");
@@ -135,8 +106,7 @@ TEST_F(Journey, EndAsksAboutAModifiedFileAfterTheModifiedProject) {
     const std::vector<int> lines_again = bar_lines(with_cursor_aside(again));
     SaveScreen("journey_marker_and_bar_after_the_next_start");
     EXPECT_EQ(lines_again.size(), 2u) << "the bar is gone; lines at " << ::testing::PrintToString(lines_again);
-    const std::vector<std::string> markers = listed_markers(
-        modal, [&] { ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kFindMarker); });
+    const std::vector<std::string> markers = ListedMarkers();
     EXPECT_EQ(markers, std::vector<std::string>{"Ventil auf"});
     // The project lists the file it showed.
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -45,6 +46,7 @@
 #include <sstream>
 
 #include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "ui/controls/multi_column_combo_box.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/consumer/channel_table.h"
@@ -419,6 +421,15 @@ void ModalAnswers::Poll() {
 }
 
 // ---- another shell ---------------------------------------------------------------
+
+void from_event_loop(const std::function<void()>& action) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        loop.quit();
+    });
+    loop.exec();
+}
 
 void start_stop(QProcess& stopper) {
     stopper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"));
@@ -1032,6 +1043,61 @@ QMdiSubWindow* Journey::Reopen(const std::string& path) {
         return shown != nullptr;
     });
     return shown;
+}
+
+void Journey::PlaceMarker(QMdiSubWindow* window, QPoint at, const QString& note) {
+    click(control(window, 1050));
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+    modal.Then([note](QWidget* box) {
+        QWidget* edit = control(box, 1050);
+        ASSERT_NE(edit, nullptr) << "no note field";
+        QTest::keyClicks(edit, note);
+        // A click beside the note commits it.
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    });
+    click_in_window(window, at);
+    if (!modal.Done()) {
+        ADD_FAILURE() << "no note to write";
+        modal.Clear();
+    }
+}
+
+std::vector<std::string> Journey::ListedMarkers() {
+    std::vector<std::string> listed;
+    modal.Then([&](QWidget* dialog) {
+        auto* markers = qobject_cast<korvex::ui::controls::CMultiColumnComboBox*>(control(dialog, 1292));
+        if (markers)
+            for (int r = 1; r < markers->Rows().RowCount(); ++r) listed.push_back(markers->Rows().Text(r, 0));
+        click(button_by_id(dialog, 2));
+        ASSERT_NE(markers, nullptr) << "no marker list";
+    });
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32877);
+    if (!modal.Done()) {
+        ADD_FAILURE() << "the marker search did not show";
+        modal.Clear();
+    }
+    return listed;
+}
+
+std::vector<std::string> Journey::WindowMenuEntries() {
+    std::vector<std::string> out;
+    QMenu* popup = MenuBarPopup(QStringLiteral("Fenster"));
+    if (!popup) {
+        ADD_FAILURE() << "no menu Fenster";
+        return out;
+    }
+    QMenuBar* bar = Frame()->menuBar();
+    click_at(bar, bar->actionGeometry(popup->menuAction()).center());
+    if (!wait_for([&] { return popup->isVisible(); })) {
+        ADD_FAILURE() << "the menu Fenster did not open";
+        return out;
+    }
+    for (QAction* a : popup->actions())
+        if (!a->menu() && a->data().toUInt() >= 0xFF00 && a->data().toUInt() < 0xFF00 + 50)
+            out.push_back(a->text().toStdString());
+    QTest::keyClick(popup, Qt::Key_Escape);
+    wait_for([&] { return !popup->isVisible(); }, 2000);
+    return out;
 }
 
 QMdiSubWindow* Journey::StartDemoRecording() {

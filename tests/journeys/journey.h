@@ -120,6 +120,10 @@ bool write_file(const std::filesystem::path& path, const std::string& text);
 // bits, three samples 100 ms apart, the second with its trigger byte set.
 std::string older_signal_file();
 
+// Runs `action` from an event loop, as a person's command runs from the
+// program's own loop: a window the command closes is deleted only once
+// that loop gets back to it, after every dialog the command shows.
+void from_event_loop(const std::function<void()>& action);
 // `korvex -stop` started from another shell, in the journey's environment.
 void start_stop(QProcess& stopper);
 // Whether it ended within a minute; the program goes on handling events
@@ -285,6 +289,14 @@ protected:
     // Closes the shown signal file and opens `path` again from the menu, as
     // a person comes back to a recording; the window that shows it, or null.
     QMdiSubWindow* Reopen(const std::string& path);
+    // A marker placed through Signaldatei > Marker at `at` of the window's
+    // content, its note written and committed by a click beside it.
+    void PlaceMarker(QMdiSubWindow* window, QPoint at, const QString& note);
+    // The notes the marker search lists for the active window.
+    std::vector<std::string> ListedMarkers();
+    // The texts of the window entries the "Fenster" menu lists, opened as a
+    // person opens it.
+    std::vector<std::string> WindowMenuEntries();
 
     // Saves the screen (every window shown on it) as
     // build/test-output/screens/<name>.png.
