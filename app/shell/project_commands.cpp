@@ -498,10 +498,10 @@ void CMainFrame::OnCloseProject() {
     kc::project_slot_reset();
     const int32_t auto_save = kc::g_auto_save;
     kc::g_auto_save = 1;
-    CloseAllWindows();
-    // The windows leave their files to the frame: a file kept open without
-    // a window could be neither shown again nor closed.
+    // Each file is written with its markers before its windows give their
+    // sets back; the windows left show the project's own recording.
     CloseAllSignalFiles(0, 0);
+    CloseAllWindows();
     kc::g_auto_save = auto_save;
     kc::g_project_config->Reset(true, true);
     forget_recorded_signal_files();

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -199,6 +200,16 @@ bool pick_recent_project(Desk& d, QMenu* menu, QMenuBar* bar, const QString& fil
     return true;
 }
 
+// On the wizard's address page: the simulated S7 chosen as the driver of
+// the addresses typed next.
+void choose_s7(QWidget* sheet) {
+    auto* drivers = qobject_cast<QComboBox*>(control(sheet, 1036));
+    ASSERT_NE(drivers, nullptr);
+    const int s7 = drivers->findText(QStringLiteral("SIMATIC S7"), Qt::MatchStartsWith);
+    ASSERT_GE(s7, 0);
+    if (s7 != drivers->currentIndex()) choose(drivers, s7);
+}
+
 // The wizard for a second project, "Zweites": the simulated S7 (loaded
 // still) with E 0.0, MW 12 and MB 40, all in the online set, Trigger 1 on
 // E 0.0.
@@ -218,13 +229,7 @@ ModalAnswers::Step second_project_wizard(Desk& d) {
             ASSERT_FALSE(loaded->findItems(QStringLiteral("SIMATIC S7 (Demo)"), Qt::MatchExactly).isEmpty());
         });
         step([&] { click(button_by_id(sheet, kWizardNext)); });
-        step([&] {
-            auto* drivers = qobject_cast<QComboBox*>(control(sheet, 1036));
-            ASSERT_NE(drivers, nullptr);
-            const int s7 = drivers->findText(QStringLiteral("SIMATIC S7"), Qt::MatchStartsWith);
-            ASSERT_GE(s7, 0);
-            if (s7 != drivers->currentIndex()) choose(drivers, s7);
-        });
+        step([&] { choose_s7(sheet); });
         for (const char* address : {"E 0.0", "MW 12", "MB 40"})
             step([&] {
                 auto* field = qobject_cast<QLineEdit*>(control(sheet, 1290));
@@ -757,6 +762,243 @@ TEST_F(Journey, NewProjectSavedAtTheEndOpensTheNextDay) {
     EXPECT_EQ(file_text(seen_file), look(desk, "journey_new_at_end_next_day"));
     expect_recorded(record(desk, 2), 19, "the new project the next day");
     EXPECT_EQ(fs::path(kc::g_project_folder), Projects() / "Zweites" / "");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// What a person sees of the open project: the frame's title, each
+// signal window's title and rows, the "Fenster" menu's entries and the
+// notes the marker search lists in the front window; one line each.
+std::string seen_of_project(Desk& d, const std::function<std::vector<std::string>()>& window_menu,
+                            const std::function<std::vector<std::string>()>& markers) {
+    std::vector<std::string> lines{"frame: " + d.frame()->windowTitle().toStdString()};
+    for (QMdiSubWindow* w : d.windows()) {
+        std::string rows;
+        for (const std::string& n : row_names(w)) rows += "[" + n + "]";
+        lines.push_back("window: " + w->windowTitle().toStdString() + " rows " + rows);
+    }
+    for (const std::string& entry : window_menu()) lines.push_back("Fenster: " + entry);
+    if (!d.windows().empty())
+        for (const std::string& note : markers()) lines.push_back("marker: " + note);
+    return joined_lines(lines);
+}
+
+// Two saved projects, each with its recording shown in its window and a
+// marker with a note in it. Each is looked at as a start shows it; the next
+// day, started with the first, each is opened over the other while that one
+// shows its recording, from the recent projects and through "Projekt
+// öffnen", and saved: each time it shows what its start showed, and started
+// again afterwards each still shows its markers.
+TEST_F(Journey, ProjectOpenedOverAnotherShowingItsRecordingComesUpAsAtAStart) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    const fs::path names = Home() / "projects.txt";
+    auto seen_at_start = [&](const fs::path& project) { return Home() / (project.stem().string() + "_start.txt"); };
+    auto seen = [&](const std::string& screen) {
+        SaveScreen(screen);
+        return seen_of_project(desk, [this] { return WindowMenuEntries(); }, [this] { return ListedMarkers(); });
+    };
+    // A start shows the file a project lists: it is not changed by it.
+    auto start_with = [&](const fs::path& project) {
+        EXPECT_TRUE(Start({project.string()})) << project;
+        EXPECT_FALSE(kc::g_project_modified.load()) << project << " is changed by its start";
+    };
+    // The recording shown in the project's one window gets a marker, at
+    // `part` of its width.
+    auto mark = [&](const char* note, double part = 0.5) {
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        QMdiSubWindow* window = SignalWindows().front();
+        const WindowPicture p = read_window(window);
+        ASSERT_GT(p.area_right - p.area_left, 100);
+        PlaceMarker(window, QPoint(p.area_left + int((p.area_right - p.area_left) * part), p.area_bottom / 3),
+                    QString::fromUtf8(note));
+    };
+    auto project_file = [](const fs::path& folder) {
+        fs::path found;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (named_with_extension(e.path(), "prj")) found = e.path();
+        return found;
+    };
+
+    if (Day() == 1) {
+        ASSERT_FALSE(MakeRecording(2).empty());
+        mark("Ventil A auf");
+        ASSERT_FALSE(HasFailure());
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        const fs::path first = project_file(ProjectFolder());
+        modal.Then(second_project_wizard(desk));
+        ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+        ASSERT_TRUE(modal.Done()) << "no wizard, or a question before it";
+        ASSERT_FALSE(HasFatalFailure());
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_FALSE(record(desk, 2).file.empty());
+        mark("Ventil B zu");
+        ASSERT_FALSE(HasFailure());
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        const fs::path second = project_file(Projects() / "Zweites");
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        ASSERT_EQ(Exit(), 0);
+        for (const fs::path& project : {first, second}) {
+            start_with(project);
+            ASSERT_FALSE(HasFatalFailure());
+            const std::string shown = seen("journey_over_other_start_" + project.stem().string());
+            ASSERT_NE(shown.find("marker: Ventil"), std::string::npos) << shown;
+            ASSERT_TRUE(write_file(seen_at_start(project), shown));
+            ASSERT_EQ(Exit(), 0);
+        }
+        ASSERT_TRUE(write_file(names, first.string() + "\n" + second.string()));
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+
+    const std::vector<std::string> projects = read_lines(names.string());
+    ASSERT_EQ(projects.size(), 2u);
+    const fs::path first = projects[0], second = projects[1];
+    struct Way {
+        const char* name;
+        const char* screen;
+        std::function<void(const fs::path&)> open;
+    };
+    const Way ways[] = {
+        {"the recent entry", "recent",
+         [&](const fs::path& project) {
+             ASSERT_TRUE(pick_recent_project(desk, MenuBarPopup(QStringLiteral("Projekt")), Frame()->menuBar(),
+                                             QString::fromStdString(project.filename().string())))
+                 << project << " is not among the recent projects";
+         }},
+        {"Projekt öffnen", "open",
+         [&](const fs::path& project) {
+             open_project(desk, QString::fromStdString(project.parent_path().filename().string()), {});
+         }},
+    };
+    start_with(first);
+    for (const Way& way : ways) {
+        for (const fs::path& project : {second, first}) {
+            SCOPED_TRACE(std::string(way.name) + ", " + project.stem().string());
+            way.open(project);
+            EXPECT_TRUE(modal.Done()) << "a question came";
+            modal.Clear();
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(file_text(seen_at_start(project)),
+                      seen("journey_over_other_" + project.stem().string() + "_" + way.screen))
+                << project << " opened over the other by " << way.name;
+            ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        }
+    }
+    ASSERT_EQ(Exit(), 0);
+    for (const fs::path& project : {first, second}) {
+        SCOPED_TRACE("saved, started again with " + project.stem().string());
+        start_with(project);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(file_text(seen_at_start(project)), seen("journey_over_other_again_" + project.stem().string()));
+        ASSERT_EQ(Exit(), 0);
+    }
+    // A second marker in the first project's recording, not saved: opening
+    // the other project keeps it in the file, and the first shows both.
+    start_with(first);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> before = ListedMarkers();
+    mark("Ventil A zu", 0.2);
+    ASSERT_FALSE(HasFailure());
+    before.push_back("Ventil A zu");
+    // The marker changed the project too: it is not saved.
+    auto no = [](QWidget* q) { answer(q, QMessageBox::No); };
+    modal.Then(no);
+    ways[0].open(second);
+    EXPECT_TRUE(modal.Done()) << "nothing was asked about the changed project";
+    modal.Clear();
+    ways[1].open(first);
+    modal.Clear();
+    std::vector<std::string> after = ListedMarkers();
+    SaveScreen("journey_over_other_unsaved_marker");
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "the markers after the other project was opened over an unsaved one";
+    modal.Then(no);
+    ASSERT_EQ(Exit(), 0);
+}
+
+// The wizard finished with one address, MW 10, shown in the window: over
+// the demo project started with its file, its window showing its
+// recording; over the project the wizard made before; and with no project
+// open after "Projekt schließen" (the new one not saved). Each time the new
+// project's window shows at once, titled with its set, drawing the new
+// signal, and "Fenster" lists it.
+TEST_F(Journey, WizardFinishedShowsTheNewProjectsWindowAtOnce) {
+    ASSERT_FALSE(MakeRecording(1).empty());
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+    fs::path project;
+    for (const auto& e : fs::directory_iterator(ProjectFolder()))
+        if (named_with_extension(e.path(), "prj")) project = e.path();
+    ASSERT_EQ(Exit(), 0);
+    ASSERT_TRUE(Start({project.string()}));
+    ASSERT_EQ(SignalWindows().size(), 1u) << "the demo project shows no window";
+    const struct {
+        const char* name;
+        const char* before;
+        bool close_first;
+    } rows[] = {{"Dritte", "over the project started with its recording", false},
+                {"Vierte", "over the project the wizard made", false},
+                {"Fuenfte", "with no project open", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.before);
+        if (row.close_first) {
+            modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+            ClickMenu(QStringLiteral("Projekt"), kCloseProject);
+            modal.Clear();
+            ASSERT_FALSE(kc::g_project_open.load());
+            ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); })) << "a window stayed after the close";
+        } else {
+            ASSERT_EQ(SignalWindows().size(), 1u);
+            // The project made before is not saved.
+            if (kc::g_project_modified.load()) modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+        }
+        modal.Then([&](QWidget* sheet) {
+            auto step = [&](auto&& act) {
+                if (!::testing::Test::HasFatalFailure()) act();
+            };
+            step([&] { type_into(control(sheet, 1050), QString::fromUtf8(row.name)); });
+            step([&] { click(button_by_id(sheet, kWizardNext)); });
+            step([&] { click(button_by_id(sheet, kWizardNext)); });
+            step([&] {
+                choose_s7(sheet);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                auto* field = qobject_cast<QLineEdit*>(control(sheet, kAddressField));
+                ASSERT_NE(field, nullptr);
+                type_into(field, QStringLiteral("MW 10"));
+                click(control(sheet, kAddAddress));
+                ASSERT_TRUE(field->text().isEmpty()) << "MW 10 was not taken";
+            });
+            step([&] { click(button_by_id(sheet, kWizardNext)); });
+            step([&] {
+                click(button_by_id(sheet, 1260));  // into the online set
+                auto* shown = qobject_cast<QAbstractButton*>(control(sheet, 1103));
+                ASSERT_NE(shown, nullptr);
+                check(shown);
+                SaveScreen(std::string("journey_wizard_window_") + row.name);
+            });
+            for (int page = 0; page < 3; ++page) step([&] { click(button_by_id(sheet, kWizardNext)); });
+            if (::testing::Test::HasFatalFailure()) {
+                click(button_by_id(sheet, 2));
+                return;
+            }
+            click(button_by_id(sheet, kWizardFinish));
+        });
+        from_event_loop([&] { ClickMenu(QStringLiteral("Projekt"), kProjectWizard); });
+        ASSERT_TRUE(modal.Done()) << "no wizard";
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(kc::g_project_open.load());
+        // What the user sees once the wizard's events are handled.
+        wait_for([] { return false; }, 500);
+        SaveScreen(std::string("journey_wizard_finished_") + row.name);
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        ASSERT_EQ(windows.size(), 1u) << "the new project's window does not show";
+        EXPECT_TRUE(windows.front()->isVisible());
+        EXPECT_EQ(windows.front()->windowTitle().toStdString(), "Default Onlinefenster");
+        EXPECT_EQ(row_names(windows.front()), std::vector<std::string>{"MW 10"});
+        EXPECT_EQ(WindowMenuEntries(), std::vector<std::string>{"&1 Default Onlinefenster"});
+    }
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

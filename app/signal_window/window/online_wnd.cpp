@@ -128,7 +128,11 @@ COnlineWnd::~COnlineWnd() {
     // drawing of every other window.
     if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
     m_measurements.Free();
-    if (core::OnlineSet* s = Set(m_window_index)) {
+    LeaveSet();
+}
+
+void COnlineWnd::LeaveSet() {
+    if (core::OnlineSet* s = Set(m_window_index); s && s->window == this) {
         s->window = nullptr;
         core::signal_rows_free(&s->rows);
         s->row_count = 0;
@@ -514,6 +518,7 @@ void COnlineWnd::closeEvent(QCloseEvent* event) {
             if (live.open_window_count > 0) --live.open_window_count;
         }
     }
+    LeaveSet();
     CGraphic::closeEvent(event);
 }
 

@@ -287,6 +287,11 @@ private:
     void OnCreate();
     // Takes the frame's index and slot into the drawing state.
     void Bind();
+    // Gives its set back (rows, markers, the set's window) and leaves the
+    // registry, at the close: a window only deleted later would otherwise
+    // still hold the index, and its deletion free what a new window of the
+    // same set shows by then.
+    void LeaveSet();
     void OnBlinkTick();
     // Dispatches waiting events; false when this window went meanwhile.
     bool PumpEvents();
