@@ -18,7 +18,10 @@
 #include <functional>
 
 #include "journey.h"
+#include "core/config/project_config.h"
+#include "core/services.h"
 #include "core/signal_files/signal_file_reader.h"
+#include "recorded_values.h"
 #include "ui/system_colors.h"
 
 namespace journey {
@@ -45,6 +48,18 @@ int highlighted_pixels(const WindowPicture& p) {
 int64_t cursor_ms(QMdiSubWindow* window) {
     auto* field = qobject_cast<QLineEdit*>(control(window, 1050));
     return field ? clock_ms(field->text()) : -1;
+}
+
+// The file dialog of "Ausschnitt speichern" answered with `section`.
+ModalAnswers::Step section_named(const std::string& section) {
+    return [section](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) FAIL() << "instead of the file dialog: " << confirm_message(dialog).toStdString();
+        click(name);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(section));
+        press_key(Qt::Key_Return);
+    };
 }
 
 // Clicks the item of command `id` in a submenu of the popup menu that shows
@@ -255,14 +270,7 @@ TEST_F(Journey, SectionSaveWritesTheRangeMarkedByShiftRight) {
     ASSERT_GT(highlighted_pixels(read_window(window)), 100 * 20) << "no range marked";
 
     const std::string section = (Home() / "section.sps").string();
-    modal.Then([section](QWidget* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) FAIL() << "instead of the file dialog: " << confirm_message(dialog).toStdString();
-        click(name);
-        name->selectAll();
-        QTest::keyClicks(name, QString::fromStdString(section));
-        press_key(Qt::Key_Return);
-    });
+    modal.Then(section_named(section));
     ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
     ASSERT_TRUE(modal.Done()) << "no file dialog";
     ASSERT_TRUE(wait_for([&] { return fs::exists(section); })) << "no " << section;
@@ -307,6 +315,117 @@ TEST_F(Journey, ExportOfARangeWithBothMarksOnOneTimeSaysItIsEmpty) {
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+}
+
+// The marked range of the active signal window, in the file's 0.1 ms units.
+std::pair<int64_t, int64_t> marked_range() {
+    for (int i = 0; i < 50; ++i)
+        if (const kc::SignalWindowState* w = kc::signal_window_services().Window(i); w && w->mark_time_a && w->mark_time_b)
+            return {std::min(w->mark_time_a, w->mark_time_b), std::max(w->mark_time_a, w->mark_time_b)};
+    return {0, 0};
+}
+
+std::vector<kc::TriggerEventEntry> events_of(const std::string& path) {
+    kc::SignalFileReader reader;
+    std::vector<kc::TriggerEventEntry> events;
+    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
+    EXPECT_EQ(reader.read_trigger_events(events), kc::SfResult::kOk) << path;
+    return events;
+}
+
+std::string event_list(const std::vector<kc::TriggerEventEntry>& events) {
+    std::string out;
+    for (const kc::TriggerEventEntry& e : events) out += std::to_string(e.time) + "#" + std::to_string(e.trigger) + " ";
+    return out;
+}
+
+// "Ausschnitt speichern" over a marked range that holds trigger events, and
+// over one between two events: the copy begins at the range and holds
+// exactly the range's events, each once, and every value it stores is the
+// value the recording holds at that time.
+TEST_F(Journey, SectionCopyHoldsExactlyTheRangesRecordsAndEvents) {
+    const std::string recorded = MakeRecording(6);
+    ASSERT_FALSE(recorded.empty());
+    const std::vector<kc::TriggerEventEntry> source_events = events_of(recorded);
+    ASSERT_GE(source_events.size(), 4u) << "the recording holds too few trigger events to mark between them";
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    const int y = fitted.area_bottom / 2;
+    // The file's time a click at x puts the cursor on: the start of the
+    // range one Shift+Right marks from there.
+    auto time_at = [&](int x) {
+        click_in_window(window, QPoint(x, y));
+        shift_right(1);
+        return marked_range().first;
+    };
+    const int x1 = fitted.area_left + width / 5, x2 = fitted.area_left + 3 * width / 5;
+    const int64_t t1 = time_at(x1), t2 = time_at(x2);
+    ASSERT_GT(t2, t1);
+    const double units_per_pixel = double(t2 - t1) / (x2 - x1);
+    // A range of a few pixels inside the widest gap between two events.
+    size_t gap = 1;
+    for (size_t i = 1; i < source_events.size(); ++i)
+        if (source_events[i].time - source_events[i - 1].time > source_events[gap].time - source_events[gap - 1].time)
+            gap = i;
+    const int64_t gap_width = source_events[gap].time - source_events[gap - 1].time;
+    ASSERT_GT(gap_width, 8 * units_per_pixel) << "no gap between events is wide enough to mark";
+    struct Case {
+        const char* name;
+        int64_t from;  // where the range starts, in the file's units
+        int steps;
+    };
+    const Case cases[] = {
+        {"with events", t1, 120},
+        {"between two events", source_events[gap - 1].time + gap_width / 4, int(gap_width / 2 / units_per_pixel)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int x = x1 + int(std::lround(double(c.from - t1) / units_per_pixel));
+        ASSERT_GT(x, fitted.area_left);
+        ASSERT_LT(x, fitted.area_right);
+        click_in_window(window, QPoint(x, y));
+        shift_right(c.steps);
+        const auto [start, end] = marked_range();
+        ASSERT_LT(start, end) << "no range marked";
+
+        const std::string section = (Home() / ("section" + std::to_string(++n) + ".sps")).string();
+        modal.Then(section_named(section));
+        ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
+        ASSERT_TRUE(modal.Done()) << "no file dialog";
+        ASSERT_TRUE(wait_for([&] { return fs::exists(section); })) << "no " << section;
+
+        std::vector<kc::TriggerEventEntry> expected, copied;
+        for (const kc::TriggerEventEntry& e : source_events)
+            if (e.time >= start && e.time <= end) expected.push_back({e.time, 0, e.trigger});
+        for (const kc::TriggerEventEntry& e : events_of(section)) copied.push_back({e.time, 0, e.trigger});
+        EXPECT_EQ(event_list(copied), event_list(expected)) << "range " << start << " to " << end;
+
+        kc::SignalFileReader copy;
+        ASSERT_EQ(copy.open(section), kc::SfResult::kOk);
+        EXPECT_GE(copy.directory().start_time, start) << "the copy begins before the range";
+        EXPECT_LE(copy.directory().end_time, end + 1) << "the copy ends after the range";
+        const kc::ProjectConfigRecord& project = *kc::g_project_config->live();
+        const auto source_values = stored_values(recorded, project);
+        const auto copied_values = stored_values(section, project);
+        size_t compared = 0;
+        for (const auto& [record, values] : copied_values) {
+            const auto in_source = source_values.find(record);
+            ASSERT_NE(in_source, source_values.end()) << "record " << record << " is not in the recording";
+            for (const StoredValue& v : values) {
+                if (v.ended) continue;
+                const StoredValue* held = value_in_force(in_source->second, v.time);
+                ASSERT_NE(held, nullptr) << "record " << record << " at " << v.time;
+                EXPECT_EQ(v.raw, held->raw) << "record " << record << " at " << v.time;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 0u) << "the copy stores no value";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
 }
 
 }  // namespace

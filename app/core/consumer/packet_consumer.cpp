@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -66,6 +67,11 @@ struct AcqRuntime {
     std::atomic<int> not_recording{1};
     std::atomic<int> window_open{0};
     std::atomic<int> section_copy{0};
+    // The copied section and the events already taken into it: the replay
+    // also brings the events that lead up to the section's start, and an
+    // event both from the event index and from its own record.
+    int64_t section_start = 0, section_end = -1;
+    std::set<std::pair<int64_t, int32_t>> section_events;
     std::atomic<int> time_clamp{0};
     int time_clamp_copy = 0;
     std::atomic<int> transfer_all{0};
@@ -805,6 +811,7 @@ void on_trigger_event(const Internal& ip) {
     const auto index = load<int32_t>(ip.payload + 8);
     AcqRuntime& a = acq();
     if (a.section_copy.load()) {
+        if (time < a.section_start || time > a.section_end || !a.section_events.emplace(time, index).second) return;
         {
             std::lock_guard lock(g_acq_values_lock);
             if (time > a.current_time.load()) a.current_time.store(time);
@@ -953,6 +960,13 @@ void on_address_active(const Internal& ip) {
     set_config_stable();
 }
 
+// A section copy begins with the state its start finds: the values the
+// replay brings from before the start are recorded at the start.
+SdrvTimestamp recorded_time(SdrvTimestamp time) {
+    const AcqRuntime& a = acq();
+    return a.section_copy.load(std::memory_order_relaxed) && time < a.section_start ? a.section_start : time;
+}
+
 // `may_record` is false for a packet decoded outside the consumer thread,
 // which hands nothing to the recorder or the triggers.
 void on_data_with_time(const Internal& ip, bool may_record = true) {
@@ -963,20 +977,27 @@ void on_data_with_time(const Internal& ip, bool may_record = true) {
     const auto time = load<int64_t>(ip.payload + ip.size);
     store_and_decode_locked(ip.channel, ip.packet, time, ip.size, !may_record);
     if (!may_record || !recording()) return;
+    const SdrvTimestamp at = recorded_time(time);
     if (AcqRecorder* rec = recorder())
-        rec->add_entry(kCacheDataWithTime, ip.channel, time, ip.payload, ip.size, nullptr, 0, 1);
-    advance_and_evaluate(time);
+        rec->add_entry(kCacheDataWithTime, ip.channel, at, ip.payload, ip.size, nullptr, 0, 1);
+    advance_and_evaluate(at);
 }
 
 void on_window_start(const Internal& ip) {
     if (!payload_at_least(ip, 16)) return;
     const auto start = load<int64_t>(ip.payload);
     const auto duration = load<int64_t>(ip.payload + 8);
+    AcqRuntime& a = acq();
+    if (a.section_copy.load()) {
+        a.section_start = start;
+        a.section_end = start + duration;
+        a.section_events.clear();
+    }
     if (AcqRecorder* rec = recorder()) {
         rec->advance(start);
         rec->open_main_window(start, duration);
     }
-    acq().window_open.store(1);
+    a.window_open.store(1);
 }
 
 void on_trigger_index(const Internal& ip) {
@@ -1051,8 +1072,9 @@ void on_data_packet(void* p, int channel, int64_t block_size, bool may_record) {
     const int64_t length = block_size - SB_PACKET_HEADER_SIZE;
     store_and_decode_locked(channel, p, time, length, !may_record);
     if (!may_record || !recording()) return;
-    forward_packet_to_recorder(channel, time, b + SB_PACKET_HEADER_SIZE, length);
-    advance_and_evaluate(time);
+    const SdrvTimestamp at = recorded_time(time);
+    forward_packet_to_recorder(channel, at, b + SB_PACKET_HEADER_SIZE, length);
+    advance_and_evaluate(at);
 }
 
 // True for the end packet of this consumer's own shutdown. A replayed

@@ -15,6 +15,7 @@
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
+#include "core/triggers/trigger_engine.h"
 
 namespace korvex::core {
 
@@ -53,6 +54,9 @@ int save_marked_section(const std::string& name, int slot, int64_t start, int64_
     if (g_signal_writer) g_signal_writer->recording_set_start_date(file_slot(slot)->dir.start_date);
 
     timer_queue_set_disabled(1);
+    // The copy takes the recording's own trigger events; conditions met
+    // again by the replayed values would add events the recording never had.
+    trigger_set_suspended(1);
     timer_queue_start();
     acq_runtime_reset(kRecordingTimed);
     acq_set_section_copy(1);
@@ -86,6 +90,7 @@ int save_marked_section(const std::string& name, int slot, int64_t start, int64_
     acq_set_transfer_all(0);
     g_quellix_api.sb_wait_until_empty();
     replay_set_collect_mode(0);
+    trigger_set_suspended(0);
     timer_queue_set_disabled(0);
     std::memcpy(g_signal_file_path, saved_path, sizeof saved_path);
     return 0;

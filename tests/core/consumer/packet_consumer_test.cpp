@@ -666,16 +666,24 @@ TEST_F(ConsumerTest, SectionCopyFlagsClampTimesAndTransferEverything) {
     acq_set_section_copy(1);
     acq_set_time_clamp(1);
     acq_set_transfer_all(1);
+    // The section comes first, as the copy sends it before the replay.
+    send_ip(IP_SECTION_START, SB_MAIN_PROGRAM_CHANNEL, int64_t(400), int64_t(200));
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(300), int32_t(2));  // before the section
     send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(500), int32_t(3));
     send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(400), int32_t(5));  // time never goes back
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(500), int32_t(3));  // replayed twice: once
+    send_ip(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, int64_t(601), int32_t(4));  // after the section
     send_data(45, 600, {1});  // takes the clamp into its second copy
     send_scan_struc(45, 1, 550, {{unused, 0}});
-    send_ip(IP_SECTION_START, SB_MAIN_PROGRAM_CHANNEL, int64_t(600), int64_t(900));
+    send_data(45, 350, {2});  // state from before the section: recorded at its start
     drain();
-    EXPECT_EQ(trg.calls, (std::vector<std::string>{"record3", "record5", "evaluate"}));
+    EXPECT_EQ(trg.calls, (std::vector<std::string>{"record3", "record5", "evaluate", "evaluate"}));
     EXPECT_EQ(recorder.table_times, (std::vector<int64_t>{600}));  // raised to the current time
     EXPECT_EQ(acq_channel_row(45)->record_size, 1);                // use counter 0, yet transferred
-    EXPECT_EQ(recorder.windows, (std::vector<std::pair<int64_t, int64_t>>{{600, 900}}));
+    EXPECT_EQ(recorder.windows, (std::vector<std::pair<int64_t, int64_t>>{{400, 200}}));
+    const auto data = recorder.of_type(kCacheData);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].time, 400);
     acq_set_section_copy(0);
     acq_set_time_clamp(0);
     acq_set_transfer_all(0);
