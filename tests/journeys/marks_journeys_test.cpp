@@ -22,6 +22,7 @@
 #include "core/services.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "recorded_values.h"
+#include "signal_window/window/graphic.h"
 #include "ui/system_colors.h"
 
 namespace journey {
@@ -422,6 +423,46 @@ TEST_F(Journey, SectionCopyHoldsExactlyTheRangesRecordsAndEvents) {
             }
         }
         EXPECT_GT(compared, 0u) << "the copy stores no value";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+// Ctrl+Z over a range marked at a time base of 2 ms, half, once and 1.9
+// times as wide as the area: the whole range is on screen afterwards, and it
+// fills most of the area.
+TEST_F(Journey, ZoomToTheMarkedRangeShowsTheWholeRange) {
+    ASSERT_FALSE(MakeRecording(7).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    auto* graphic = dynamic_cast<korvex::sigwin::CGraphic*>(window);
+    ASSERT_NE(graphic, nullptr);
+    for (const double widths : {0.5, 1.0, 1.9}) {
+        SCOPED_TRACE(std::to_string(widths) + " area widths");
+        QWidget* base = control(window, 1059);
+        type_into(base, QStringLiteral("2"));
+        type_into(control(window, 1064), QStringLiteral("ms"));
+        click(base);
+        press_key(Qt::Key_Return);
+        const WindowPicture shown = read_window(window);
+        const int width = shown.area_right - shown.area_left;
+        ASSERT_GT(width, 200);
+        click_in_window(window, QPoint(shown.area_left + 5, shown.area_bottom / 2));
+        press_key(Qt::Key_Home, Qt::ControlModifier);
+        shift_right(int(width * widths));
+        const auto [start, end] = marked_range();
+        ASSERT_LT(start, end) << "no range marked";
+        press_key(Qt::Key_Z, Qt::ControlModifier);
+        const WindowPicture zoomed = read_window(window);
+        const korvex::sigwin::GdiRect area = graphic->SignalArea();
+        const int64_t first = graphic->XToTime(graphic->m_window_index, area.left);
+        const int64_t last = graphic->XToTime(graphic->m_window_index, area.right);
+        SaveScreen("journey_zoomed_to_" + std::to_string(int(widths * 10)) + "_tenths_of_the_area");
+        EXPECT_LE(first, start) << "the range begins left of the area";
+        EXPECT_GE(last, end) << "the range ends right of the area";
+        EXPECT_GE(double(end - start), 0.9 * double(last - first))
+            << "the range takes " << end - start << " of " << last - first << " shown";
+        EXPECT_GT(zoomed.traces.size(), 0u);
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);

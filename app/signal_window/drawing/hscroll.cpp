@@ -92,9 +92,11 @@ bool marked_range_scale(uint64_t a, uint64_t b, int width, float largest_scale, 
         return false;
     }
     if (width <= 10) return false;
-    const uint64_t q = (a > b ? a - b : b - a) / uint64_t(width - 10);
-    // A range narrower than the area in ticks: as fine as the scale goes.
-    *scale = q ? float(1.0 / double(q)) : largest_scale;
+    // The exact quotient: a whole number of ticks per column would show a
+    // range of 1.9 area widths at twice the width, and one narrower than the
+    // area at the finest scale, neither of them whole.
+    const double span = double(a > b ? a - b : b - a);
+    *scale = float(std::min(double(width - 10) / span, double(largest_scale)));
     return true;
 }
 

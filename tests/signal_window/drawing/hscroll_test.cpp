@@ -119,7 +119,7 @@ TEST(HScrollMapping, LargestPositionsOfTimedAndCycleExactFiles) {
     EXPECT_EQ(3 * 400 * 125 / 2 + 15 - kWidth - 1, cycle_largest_position(1200, 3, 0.0625f, kWidth));
 }
 
-TEST(MarkedRange, ScaleFitsTheRangeIntoTheAreaLessTenColumns) {
+TEST(MarkedRange, ScaleFitsTheWholeRangeIntoTheAreaLessTenColumns) {
     struct Case {
         const char* what;
         uint64_t a, b;
@@ -136,8 +136,10 @@ TEST(MarkedRange, ScaleFitsTheRangeIntoTheAreaLessTenColumns) {
         {"area of 5 columns", 5000, 9000, 5, false, 0, 0},
         {"1000 columns over 100000 ticks", 5000, 105000, 1010, true, 0.01f, 0},
         {"ends in either order", 105000, 5000, 1010, true, 0.01f, 0},
-        {"truncated quotient", 5000, 5000 + 2999, 1010, true, 0.5f, 0},
-        {"shorter than the area: the largest scale", 5000, 5500, 1010, true, 100.0f, 0},
+        {"a fraction of a tick per column: the whole range", 5000, 5000 + 2999, 1010, true, 1000.0f / 2999, 0},
+        {"1.9 area widths", 5000, 5000 + 1900, 1010, true, 1000.0f / 1900, 0},
+        {"half the area: spread over it", 5000, 5500, 1010, true, 2.0f, 0},
+        {"finer than the finest scale: the finest", 5000, 5005, 1010, true, 100.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

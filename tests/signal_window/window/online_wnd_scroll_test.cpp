@@ -347,7 +347,7 @@ TEST_F(ScrollWindow, ZoomToTheMarkedRangeFitsItAndStartsItAtTheLeft) {
     w->m_marked_start = 5000 + 300000;
     w->m_marked_end = 5000 + 200000;
     w->ZoomToMarkedRange();
-    EXPECT_FLOAT_EQ(1.0f / 101, Set().time_scale);  // 100,000 ticks over 990 columns
+    EXPECT_FLOAT_EQ(990.0f / 100000, Set().time_scale);  // 100,000 ticks over 990 columns
     EXPECT_EQ(kScrollLeft + 6, w->TimeToX(5000 + 200000, 0));
     const float zoomed = Set().time_scale;
     for (auto [a, b] : {std::pair<int64_t, int64_t>{0, 9000}, std::pair<int64_t, int64_t>{9000, 9000}}) {
