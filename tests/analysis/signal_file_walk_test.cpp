@@ -62,7 +62,7 @@ TEST_F(SignalFileWalkRoad, WalksReachTheFilesInOrderAndLeaveOtherSlotsAlone) {
     struct Step {
         const char* file;
         int passed;        // files before the one the step started from
-        int64_t position;  // the file's start forward, its end backward
+        int64_t position;  // just before the file's start forward, just after its end backward
     };
     const struct {
         const char* what;
@@ -71,14 +71,14 @@ TEST_F(SignalFileWalkRoad, WalksReachTheFilesInOrderAndLeaveOtherSlotsAlone) {
         int answer;  // to the conversion question
         std::vector<Step> steps;
     } cases[] = {
-        {"backward", kSearchBackward, false, platform::kIdOk, {{"a_early.sps", 5, 120000}}},
+        {"backward", kSearchBackward, false, platform::kIdOk, {{"a_early.sps", 5, 120001}}},
         {"forward, older version passed over", kSearchForward, false, platform::kIdOk,
-         {{"n_equal.sps", 1, 25000}, {"b_open.sps", 2, 20000}, {"d_events.sps", 4, 20000}}},
+         {{"n_equal.sps", 1, 24999}, {"b_open.sps", 2, 19999}, {"d_events.sps", 4, 19999}}},
         {"forward, conversion declined", kSearchForward, true, platform::kIdCancel,
-         {{"n_equal.sps", 1, 25000}, {"b_open.sps", 2, 20000}}},
+         {{"n_equal.sps", 1, 24999}, {"b_open.sps", 2, 19999}}},
         {"forward, older version converted", kSearchForward, true, platform::kIdOk,
-         {{"n_equal.sps", 1, 25000}, {"b_open.sps", 2, 20000}, {"c_older.sps", 3, 20000},
-          {"d_events.sps", 4, 20000}}},
+         {{"n_equal.sps", 1, 24999}, {"b_open.sps", 2, 19999}, {"c_older.sps", 3, 19999},
+          {"d_events.sps", 4, 19999}}},
     };
     const int shown_slot = window_.state.displayed_slot;
     const std::string recording_path = kc::g_signal_file_path;

@@ -6,8 +6,14 @@
 #include <QMessageBox>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
+#include "core/config/project_config.h"
+#include "core/signal_files/signal_file_reader.h"
 #include "journey.h"
+#include "recorded_values.h"
+#include "signal_window/window/online_wnd.h"
+#include "window_files.h"
 #include "shell/main_frame.h"
 
 namespace journey {
@@ -26,6 +32,19 @@ QMdiSubWindow* shown_window(const std::vector<QMdiSubWindow*>& windows, const st
         if (w->windowTitle().contains(file_name(path))) return w;
     return nullptr;
 }
+
+// "Signaldatei schließen" in the front window until no window is left.
+class SearchJourney : public Journey {
+protected:
+    void CloseEveryFile() {
+        while (!SignalWindows().empty()) {
+            const size_t before = SignalWindows().size();
+            Frame()->findChild<QMdiArea*>()->setActiveSubWindow(SignalWindows().front());
+            ClickMenu(QStringLiteral("Signaldatei"), 32806);
+            if (!wait_for([&] { return SignalWindows().size() < before; })) break;
+        }
+    }
+};
 
 // A radio button or check box wider than its text takes a click only on
 // its box and text.
@@ -53,19 +72,12 @@ void set_condition(QWidget* field, const QString& condition) {
 // either file opens again at once. Once the search starts from the menu,
 // once by its key in the window (whose handler is still running when the
 // hit replaces the window).
-TEST_F(Journey, SearchThroughOtherFilesShowsTheHitsFile) {
+TEST_F(SearchJourney, SearchThroughOtherFilesShowsTheHitsFile) {
     const auto [a, b] = MakeTwoRecordings(3);
     ASSERT_FALSE(a.empty() || b.empty());
     ASSERT_EQ(fs::path(a).parent_path(), fs::path(b).parent_path());
 
-    auto close_all = [this] {
-        while (!SignalWindows().empty()) {
-            const size_t before = SignalWindows().size();
-            Frame()->findChild<QMdiArea*>()->setActiveSubWindow(SignalWindows().front());
-            ClickMenu(QStringLiteral("Signaldatei"), 32806);
-            if (!wait_for([&] { return SignalWindows().size() < before; })) break;
-        }
-    };
+    auto close_all = [this] { CloseEveryFile(); };
     close_all();
     struct Case {
         const char* name;
@@ -124,6 +136,86 @@ TEST_F(Journey, SearchThroughOtherFilesShowsTheHitsFile) {
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+}
+
+// Two recordings in one folder, A before B; the first row, E 0.0, sought
+// through the other files. Forwards from A's end, for the value B's first
+// sample holds: found on that sample, where the pattern begins. Backwards
+// from B's first record, for the value A's last sample holds: found at the
+// end of that last run, not at an earlier run's end. A file's edge is
+// searched like the rest of it.
+TEST_F(SearchJourney, SearchThroughOtherFilesFindsAPatternOnAFilesFirstOrLastSample) {
+    const auto [a, b] = MakeTwoRecordings(2);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const kc::ProjectConfigRecord& live = *kc::g_project_config->live();
+    korvex::sigwin::COnlineWnd* project_window = window_files::online_window(SignalWindows().front());
+    ASSERT_NE(project_window, nullptr);
+    const kc::OnlineSet* set = project_window->Set(project_window->m_window_index);
+    ASSERT_TRUE(set && set->rows && set->row_count > 0);
+    const int first_row = live.index_of(set->rows[0].record);
+    const auto values_a = stored_values(a, live), values_b = stored_values(b, live);
+    ASSERT_TRUE(values_a.count(first_row) && values_b.count(first_row));
+    kc::SignalFileReader reader_b;
+    ASSERT_EQ(reader_b.open(b), kc::SfResult::kOk);
+    const int64_t b_start = reader_b.directory().start_time;
+    ASSERT_EQ(values_b.at(first_row).front().time, b_start) << "B's first row holds no value at its first record";
+    // A's last value of the row, the one before its channel's end.
+    const StoredValue* last_of_a = nullptr;
+    for (const StoredValue& v : values_a.at(first_row))
+        if (!v.ended) last_of_a = &v;
+    ASSERT_NE(last_of_a, nullptr);
+
+    auto close_all = [this] { CloseEveryFile(); };
+    close_all();
+    struct Case {
+        const char* name;
+        const std::string& searched;
+        Qt::Key start_key;
+        bool backward;
+        uint32_t value;
+        const std::string& found_in;
+    };
+    const Case cases[] = {
+        {"forward from A's end", a, Qt::Key_End, false, values_b.at(first_row).front().raw, b},
+        {"backward from B's start", b, Qt::Key_Home, true, last_of_a->raw, a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenSignalFile(c.searched);
+        QMdiSubWindow* window = nullptr;
+        wait_for([&] { return (window = shown_window(SignalWindows(), c.searched)) != nullptr; });
+        ASSERT_NE(window, nullptr) << "the searched file is not shown";
+        const WindowPicture picture = read_window(window);
+        click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+        press_key(c.start_key);
+        QString said;
+        modal.Then([&](QWidget* dialog) {
+            set_condition(control(dialog, kFirstPatternField), QString::number(c.value));
+            choose_button(button_by_id(dialog, c.backward ? kBackward : kForward));
+            choose_button(button_by_id(dialog, kOtherFiles));
+            // A search that finds nothing says so in a box of its own.
+            modal.Then([&](QWidget* box) { said = confirm_message(box); });
+            click(button_by_id(dialog, kPatternSearch));
+            click(button_by_id(dialog, kPatternClose));
+        });
+        ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kSearchBitPattern);
+        const bool box_shown = modal.Left() == 0;
+        modal.Clear();
+        EXPECT_FALSE(box_shown) << "the search said: " << said.toStdString();
+        wait_for([&] { return SignalWindows().size() == 1u; }, 5000);
+        QMdiSubWindow* hit = shown_window(SignalWindows(), c.found_in);
+        ASSERT_NE(hit, nullptr) << "the hit's file is not shown";
+        SaveScreen(std::string("journey_edge_search_") + (c.backward ? "backward" : "forward"));
+        const int64_t found = window_files::online_window(hit)->m_cursor_time;
+        if (c.backward)
+            EXPECT_GE(found, last_of_a->time) << "an earlier run's end, not the last run's";
+        else
+            EXPECT_EQ(found, b_start) << "not on B's first sample";
+        close_all();
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
 }
 
 }  // namespace other_files

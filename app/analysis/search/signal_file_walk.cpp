@@ -99,10 +99,13 @@ int window_showing(int slot) {
     return -1;
 }
 
+// Just outside the file's first or last sample: a search steps from the
+// position on and never takes the position's own sample, which at a file's
+// edge may be the only hit.
 void set_search_position_to_file(int window, int slot) {
     int64_t start = 0, end = 0;
     if (core::signal_slot_time_range(slot, &start, &end, nullptr))
-        core::signal_window_services().SetSearchPosition(window, forward() ? start : end);
+        core::signal_window_services().SetSearchPosition(window, forward() ? start - 1 : end + 1);
 }
 
 }  // namespace

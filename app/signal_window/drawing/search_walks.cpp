@@ -118,7 +118,7 @@ int walk_pattern_cycles(const SearchStart& s, const StepTest& test, SearchHit* h
     return kWalkNotFound;
 }
 
-int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hit) {
+int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hit, const StepTest& holds) {
     // The steps take the reader's locks once in a while, not each step.
     const core::SlotWalkHold hold;
     int64_t p = 0, n = 0;
@@ -126,6 +126,12 @@ int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hi
         const int64_t t = s.cursor_time + 1;
         if (!position_at(s.slot, t, &p)) return kWalkImpossible;
         test();
+        // The file's first sample is taken as the reference: with nothing
+        // before it, a pattern it holds begins there.
+        if (t <= s.file_start && holds && holds()) {
+            hit->time = s.file_start;
+            return kWalkFound;
+        }
         for (;;) {
             if (!core::signal_slot_seek_time(s.slot, p, &n)) return kWalkNotFound;
             if (test()) {
@@ -146,11 +152,16 @@ int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hi
         if (!position_at(s.slot, w, &p)) return kWalkImpossible;
         test();
         bool found = false;
+        int64_t last = -1;
         while (core::signal_slot_seek_time(s.slot, p, &n) && (p < e || (p == e && e != s.cursor_time))) {
             if (test()) hit->time = p, found = true;
+            last = p;
             if (n == INT64_MAX || n <= p) break;
             p = n;
         }
+        // From a cursor after the file's end, a pattern its last sample
+        // holds ends there, with no later sample to end it.
+        if (e > s.file_end && last >= 0 && holds && holds()) hit->time = last, found = true;
         if (found) return kWalkFound;
         e = w;
     }

@@ -46,7 +46,10 @@ int walk_trigger_events(const SearchStart& s, int trigger, SearchHit* hit);
 // The pattern walks run `test` once at the start as the reference of the
 // first step, its result ignored.
 int walk_pattern_cycles(const SearchStart& s, const StepTest& test, SearchHit* hit);
-int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hit);
+// `holds` says whether the pattern held at the last step tested: from a
+// cursor before the file's start, a pattern that holds on its first sample
+// is a hit there, and from one after its end, one that holds on its last.
+int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hit, const StepTest& holds = {});
 int walk_analog_cycles(const SearchStart& s, const StepTest& holds, SearchHit* hit);
 int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hit);
 

@@ -155,7 +155,7 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
     }
     const int r = [&] {
         const WalkReadingOnly only(set ? set->window_index : -1, &tested);
-        return walk_pattern_times(s, test, &hit);
+        return walk_pattern_times(s, test, &hit, [this] { return m_last_pattern_state == 1; });
     }();
     if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
     if (move)

@@ -84,7 +84,7 @@ TEST_F(SearchDialogs, TriggerEventInTheThirdFileIsFoundAndItsFileShown) {
     // never stands without a window.
     EXPECT_EQ(frame_.calls, (std::vector<std::string>{"open d_events.sps", "close m_shown.sps"}));
     EXPECT_EQ(ShownFile(), "d_events.sps");
-    EXPECT_EQ(window_.positions.back(), 20000);  // the new file's start
+    EXPECT_EQ(window_.positions.back(), 19999);  // just before the new file's start
     EXPECT_EQ(OpenSlots(), 2);                     // it and the file open elsewhere
     EXPECT_TRUE(kc::signal_slot_is_valid(other_slot_));
     auto* bar = find_control<QProgressBar>(&dialog, kIdProgress);
