@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "journey.h"
@@ -21,7 +22,8 @@ namespace other_files {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSearchBitPattern = 32796;
+constexpr uint32_t kSearchBitPattern = 32796, kSearchTrigger = 32798, kSecondRecentFile = 57617;
+constexpr int kTriggerSearchButton = 32798;
 constexpr int kCursorField = 1050, kFirstPatternField = 1061, kForward = 1054, kBackward = 1055, kOtherFiles = 1313,
               kPatternSearch = 1140, kPatternClose = 1141;
 
@@ -213,6 +215,49 @@ TEST_F(SearchJourney, SearchThroughOtherFilesFindsAPatternOnAFilesFirstOrLastSam
             EXPECT_EQ(found, b_start) << "not on B's first sample";
         close_all();
     }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+// The first day: a project made in the wizard keeps its recordings in its
+// own folder, where the open dialog has never been. The earlier recording
+// opened from the recent files, a trigger search from its end forwards
+// through the other files finds the later recording's first event there,
+// before any restart.
+TEST_F(SearchJourney, TriggerSearchThroughOtherFilesWalksTheRecordingsFolderOnTheFirstDay) {
+    const auto [a, b] = MakeTwoRecordings(2);
+    ASSERT_FALSE(a.empty() || b.empty());
+    kc::SignalFileReader reader;
+    ASSERT_EQ(reader.open(b), kc::SfResult::kOk);
+    std::vector<kc::TriggerEventEntry> events;
+    ASSERT_EQ(reader.read_trigger_events(events), kc::SfResult::kOk);
+    ASSERT_FALSE(events.empty()) << "the later recording holds no trigger event";
+    ASSERT_NE(fs::path(a).parent_path(), fs::path(kc::g_signal_dialog_folder)) << "the open dialog knows the folder";
+
+    ClickMenu(QStringLiteral("Signaldatei"), kSecondRecentFile);
+    QMdiSubWindow* window = nullptr;
+    wait_for([&] { return (window = shown_window(SignalWindows(), a)) != nullptr; });
+    ASSERT_NE(window, nullptr) << "the earlier recording did not open from the recent files";
+    const WindowPicture picture = read_window(window);
+    click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+    press_key(Qt::Key_End);
+    QString said;
+    modal.Then([&](QWidget* dialog) {
+        choose_button(button_by_id(dialog, kForward));
+        choose_button(button_by_id(dialog, kOtherFiles));
+        modal.Then([&](QWidget* box) { said = confirm_message(box); });
+        click(button_by_id(dialog, kTriggerSearchButton));
+        SaveScreen("journey_trigger_search_first_day");
+        click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kSearchTrigger);
+    const bool box_shown = modal.Left() == 0;
+    modal.Clear();
+    EXPECT_FALSE(box_shown) << "the search said: " << said.toStdString();
+    QMdiSubWindow* hit = shown_window(SignalWindows(), b);
+    ASSERT_NE(hit, nullptr) << "the later recording is not shown";
+    EXPECT_EQ(window_files::online_window(hit)->m_cursor_time, events.front().time);
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();

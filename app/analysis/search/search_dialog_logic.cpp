@@ -19,13 +19,20 @@ namespace korvex::analysis {
 
 namespace {
 
-// Searches the window's file, then the other files of the folder the
-// open-signal-file dialog last used.
+// The other files of a search lie beside the window's file: a project's
+// recordings go to its own folder, which the open dialog may never have
+// been shown. A window without a file walks the dialog's folder.
+std::string walk_folder(int window) {
+    const std::string file = core::signal_slot_file_name(search_window_slot(window));
+    return core::path_directory_part(file.empty() ? std::string(core::g_signal_dialog_folder) : file);
+}
+
+// Searches the window's file, then the other files of its folder.
 // `window` becomes the window that shows the result.
 int search_with_progress(int& window, bool other_files, const SearchFn& search, const SearchProgress& progress) {
     WalkOptions options;
     options.window = window;
-    options.folder = core::path_directory_part(core::g_signal_dialog_folder);
+    options.folder = walk_folder(window);
     const int result = search_window_then_files(options, other_files, -2, {search, progress.show, progress.step});
     window = options.window;
     return result;
@@ -142,7 +149,7 @@ SearchOutcome run_pattern_search(int window, int mode, bool other_files, const S
     };
     WalkOptions options;
     options.window = window;
-    options.folder = core::path_directory_part(core::signal_slot_file_name(search_window_slot(window)));
+    options.folder = walk_folder(window);
     options.convert_older = true;
     const int not_found = mode == 1 ? -3 : -2;
     const int result =
