@@ -2,12 +2,9 @@
 // beside the addresses it names, and where its text shows afterwards.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTableView>
-#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -110,22 +107,7 @@ void add_address(QWidget* sheet, const QString& address, Seen& seen) {
 // the combo, "*", "2", OK.
 void make_formula(ModalAnswers& modal, QWidget* sheet, Seen& seen, const std::function<void()>& look) {
     modal.Then([&](QWidget* dialog) {
-        click(button_by_id(dialog, 1073));
-        // The proposed name as it stands.
-        if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
-        auto* signal_names = qobject_cast<QComboBox*>(control(dialog, 1304));
-        ASSERT_NE(signal_names, nullptr);
-        int entry = -1;
-        for (int i = 0; i < signal_names->count(); ++i)
-            if (simplified(signal_names->itemText(i)) == seen.operand) entry = i;
-        ASSERT_GE(entry, 0) << seen.operand.toStdString() << " is not offered";
-        if (entry != signal_names->currentIndex()) choose(signal_names, entry);
-        click(button_by_id(dialog, 1203));
-        click(button_by_id(dialog, 1081));
-        click(button_by_id(dialog, 1083));
-        auto* formula = qobject_cast<QLineEdit*>(control(dialog, 1050));
-        ASSERT_NE(formula, nullptr);
-        seen.dialog = simplified(formula->text());
+        seen.dialog = write_formula_times_two(dialog, seen.operand);
         look();
         click(button_by_id(dialog, 1));
     });

@@ -614,10 +614,38 @@ void Journey::SaveScreen(const std::string& name) {
 
 namespace {
 
-constexpr int kSettingsAddressList = 1001, kSettingsFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
+constexpr int kSettingsAddressList = 1001, kSettingsFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304,
+              kFormulaInsert = 1203, kFormulaTimes = 1081, kFormulaTwo = 1083, kFormulaText = 1050;
 constexpr int kSettingsTriggerList = 1096, kTriggerSignals = 1269, kConditionGrid = 1017;
 
 }  // namespace
+
+QString write_formula_times_two(QWidget* dialog, const QString& operand) {
+    click(button_by_id(dialog, kFormulaNew));
+    if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
+    auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands));
+    int entry = -1;
+    for (int i = 0; operands && i < operands->count(); ++i)
+        if (operands->itemText(i).simplified() == operand) entry = i;
+    if (entry < 0) {
+        ADD_FAILURE() << operand.toStdString() << " is not offered";
+        return {};
+    }
+    if (entry != operands->currentIndex()) choose(operands, entry);
+    click(button_by_id(dialog, kFormulaInsert));
+    click(button_by_id(dialog, kFormulaTimes));
+    click(button_by_id(dialog, kFormulaTwo));
+    auto* formula = qobject_cast<QLineEdit*>(control(dialog, kFormulaText));
+    return formula ? formula->text().simplified() : QString();
+}
+
+void make_formula(ModalAnswers& modal, QWidget* sheet, const QString& operand) {
+    show_page_with(sheet, kSettingsAddressList);
+    modal.Then([&](QWidget* dialog) { click(button_by_id(dialog, write_formula_times_two(dialog, operand).isEmpty() ? 2 : 1)); });
+    click(button_by_id(sheet, kSettingsFormulaButton));
+    EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
+    click(button_by_id(sheet, 1));
+}
 
 std::vector<std::string> look_at_settings(ModalAnswers& modal, QWidget* sheet) {
     std::vector<std::string> seen;

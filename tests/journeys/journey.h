@@ -90,6 +90,14 @@ void open_driver_settings(QWidget* plc_connection, int row);
 // made active, with E 0.0 of the simulated S7 dragged from the signal list
 // into its first condition as "1 - TRUE".
 void make_trigger(ModalAnswers& modal, QWidget* sheet);
+// In the formula dialog: New, the proposed name taken, then `operand` (as
+// the dialog's signal list names it) inserted, "*" and "2" pressed; the
+// formula as the dialog then shows it, empty when the operand is not
+// offered. Its OK is the caller's.
+QString write_formula_times_two(QWidget* dialog, const QString& operand);
+// A computed signal made so in the formula dialog of the settings' address
+// page; the sheet then OK.
+void make_formula(ModalAnswers& modal, QWidget* sheet, const QString& operand);
 // What the project settings sheet shows of a project, each line as
 // "what: text" and sorted: its signal lines, the formula dialog's operands
 // (a new formula opened there and cancelled), the trigger page's signals

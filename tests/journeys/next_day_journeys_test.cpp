@@ -1,11 +1,8 @@
 // Journeys across a restart: a project saved, the program ended and started
 // again in a new process, shows what it showed before, and keeps it on OK.
 #include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,33 +23,7 @@ namespace fs = std::filesystem;
 namespace kc = korvex::core;
 
 constexpr uint32_t kProjectSettings = 32787, kOpenProject = 32782;
-constexpr int kAddressList = 1001, kFormulaButton = 1074, kFormulaNew = 1073, kFormulaOperands = 1304;
-constexpr int kFormulaInsert = 1203, kFormulaTimes = 1081, kFormulaTwo = 1083;
 constexpr int kPostTriggerSeconds = 1052;
-
-// A computed signal made in the formula dialog of the address page:
-// `operand` inserted from the list, times 2; the sheet then OK.
-void make_formula(ModalAnswers& modal, QWidget* sheet, const QString& operand) {
-    show_page_with(sheet, kAddressList);
-    modal.Then([&](QWidget* dialog) {
-        click(button_by_id(dialog, kFormulaNew));
-        if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
-        auto* operands = qobject_cast<QComboBox*>(control(dialog, kFormulaOperands));
-        int entry = -1;
-        for (int i = 0; operands && i < operands->count(); ++i)
-            if (operands->itemText(i).simplified() == operand) entry = i;
-        if (entry < 0) {
-            click(button_by_id(dialog, 2));
-            FAIL() << operand.toStdString() << " is not offered";
-        }
-        if (entry != operands->currentIndex()) choose(operands, entry);
-        for (int key : {kFormulaInsert, kFormulaTimes, kFormulaTwo}) click(button_by_id(dialog, key));
-        click(button_by_id(dialog, 1));
-    });
-    click(button_by_id(sheet, kFormulaButton));
-    EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
-    click(button_by_id(sheet, 1));
-}
 
 
 }  // namespace next_day
@@ -72,7 +43,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     };
     if (Day() == 1) {
         ASSERT_FALSE(MakeRecording().empty());
-        open_settings([&](QWidget* sheet) { next_day::make_formula(modal, sheet, QStringLiteral("MW 10")); });
+        open_settings([&](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
         std::vector<std::string> before;
         open_settings([&](QWidget* sheet) {
             before = look_at_settings(modal, sheet);

@@ -3,6 +3,7 @@
 #include "window_files.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <algorithm>
