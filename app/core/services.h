@@ -117,6 +117,9 @@ public:
     // A configuration was loaded into the live record: what windows kept of
     // the records before (their labels' signals) is gone or another's now.
     virtual void ConfigurationReplaced() {}
+    // A configuration edit is over: windows whose layout waited for it
+    // (their file's configuration could not be loaded meanwhile) show anew.
+    virtual void ConfigEditEnded() = 0;
     // The window's signal rows in row order, and the channel group its
     // values are read from (-1 none). No window: no rows.
     virtual std::vector<WindowSignalRow> Rows(int window) = 0;
@@ -189,6 +192,7 @@ public:
         return 0;
     }
     void Reattach(int) override {}
+    void ConfigEditEnded() override {}
     void RecreateFonts() override {}
     std::vector<WindowSignalRow> Rows(int) override { return {}; }
     int ChannelGroup(int) override { return -1; }

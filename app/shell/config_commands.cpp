@@ -61,12 +61,13 @@ bool run_config_sheet(const kc::SettingsSheetRequest& request, const std::functi
     kc::g_project_config->WaitStable();
     kc::g_project_config->BeginEdit();
     kc::save_driver_states();
-    if (kc::config_dialog_services().RunSettingsSheet(request) == commit_answer) {
+    const bool committed = kc::config_dialog_services().RunSettingsSheet(request) == commit_answer;
+    if (committed)
         kc::commit_config_edit(bookkeeping);
-        return true;
-    }
-    kc::cancel_config_edit();
-    return false;
+    else
+        kc::cancel_config_edit();
+    kc::signal_window_services().ConfigEditEnded();
+    return committed;
 }
 
 int signal_selection_page(const kc::ProjectConfigRecord& r, int window_set) {
@@ -116,8 +117,14 @@ void CMainFrame::OnSettings() {
         QMdiSubWindow* window = SetWindow(w);
         if (!window) continue;
         kc::OnlineSet& set = r.online_sets[size_t(w)];
-        if (set.owner_key == kc::kProjectSlot || (set.set_flags & 1)) {
-            if (set.owner_key == kc::kProjectSlot) mdi_->setActiveSubWindow(window);
+        // Which file a window shows is its own to say: the set at its place
+        // is the project's now and names the project's slot also for the
+        // project's window that shows a recording, whose activation would
+        // load that recording's configuration in place of the project's.
+        const kc::SignalWindowState* state = kc::signal_window_services().Window(w);
+        const bool shows_project = state && state->displayed_slot == kc::kProjectSlot;
+        if (shows_project || (set.set_flags & 1)) {
+            if (shows_project) mdi_->setActiveSubWindow(window);
             break;
         }
         passed.push_back({w, set.in_use, set.set_flags});
@@ -152,8 +159,7 @@ void CMainFrame::OnSettings() {
             live().online_sets[size_t(p.set)].set_flags = p.set_flags;
         }
     if (const int w = ActiveWindowIndex(); w >= 0) {
-        const int slot = live().online_sets[size_t(w)].owner_key;
-        if (slot >= 0) activate_slot(slot);
+        if (const int slot = ActiveWindowSlot(); slot >= 0) activate_slot(slot);
         kc::signal_window_services().Reattach(w);
     }
 }

@@ -167,6 +167,8 @@ TEST_F(ConfigCommandsTest, SettingsWalksTheWindowsAndKeepsTheInUseBookkeeping) {
             r.online_sets[size_t(i)].owner_key = before[i].owner;
             r.online_sets[size_t(i)].in_use = before[i].in_use;
             r.online_sets[size_t(i)].set_flags = before[i].set_flags;
+            // The windows show their sets' files.
+            if (kc::SignalWindowState* w = frame->StandInWindows().Window(i)) w->displayed_slot = before[i].owner;
         }
         frame->StandInWindows().calls.clear();
         sheet.answer = answer;
@@ -196,8 +198,12 @@ TEST_F(ConfigCommandsTest, SettingsWalksTheWindowsAndKeepsTheInUseBookkeeping) {
             EXPECT_EQ(s.set_flags, answer == kc::kIdOk ? ok_after[i].set_flags : before[i].set_flags);
         }
     }
-    // A set marked for the project stops the walk too, without activating.
+    // A set marked for the project stops the walk too, without activating,
+    // also where the project's record names the project's slot for a window
+    // that shows a recording: its activation would load the recording's
+    // configuration for the sheet.
     live().online_sets[0].set_flags = 1;
+    live().online_sets[0].owner_key = kc::kProjectSlot;
     live().online_sets[1].in_use = 1;
     sheet.answer = kc::kIdCancel;
     frame->MdiArea()->setActiveSubWindow(frame->SetWindow(1));

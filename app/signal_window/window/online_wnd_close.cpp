@@ -116,7 +116,7 @@ void COnlineWnd::ClientResized() {
 void COnlineWnd::EnsureLayout() {
     // A hidden window is laid out when it shows, as its paint comes then.
     if (!LayoutDirty() || !isVisible() || m_state.closing || m_printing || m_rebinding || m_exporting ||
-        Client()->size().isEmpty())
+        Client()->size().isEmpty() || WaitsForConfigEdit())
         return;
     m_layout_dirty = false;
     CDC screen(&Front());

@@ -374,6 +374,10 @@ int COnlineWnd::CursorOutOfView() {
 }
 
 void COnlineWnd::FlushAndRelayout(int recentre) {
+    if (WaitsForConfigEdit()) {
+        InvalidateLayout();
+        return;
+    }
     core::g_window_layout_busy = 1;
     m_laying_out = true;
     // What waits may close this window; then it is not laid out any more.

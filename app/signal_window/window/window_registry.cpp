@@ -192,6 +192,11 @@ void CSignalWindowRegistry::ConfigurationReplaced() {
         if (COnlineWnd* w = Get(i)) w->m_name_pane.ForgetSignals();
 }
 
+void CSignalWindowRegistry::ConfigEditEnded() {
+    for (int i = 0; i < core::kWindowCount; ++i)
+        if (COnlineWnd* w = Get(i); w && w->LayoutDirty()) w->Client()->update();
+}
+
 void CSignalWindowRegistry::RecreateFonts() {
     for (auto& p : windows_) {
         if (!p) continue;

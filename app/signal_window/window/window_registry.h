@@ -44,6 +44,7 @@ public:
     void Reattach(int window) override;
     void RecreateFonts() override;
     void ConfigurationReplaced() override;
+    void ConfigEditEnded() override;
     void SendCommand(int window, int command) override;
     // ---- window commands ----
     void DeleteMarker(int window, int index, bool redraw) override;
