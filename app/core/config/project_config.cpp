@@ -747,15 +747,20 @@ void CProjectConfig::PlaceInOnlineSet(AddressRecord* record, int position, int s
     if (position != 0) ++r.online_sets[set].member_count;
     RemovePosition(old, set);
 
-    const int bin = g_signal_bin_default;
-    const int gap = bin % 5 > 1 ? bin % 5 : 5;
     int lowest = 0;
     r.for_each_used([&](int, AddressRecord& other) {
         if (&other != record && other.positions[set] && other.row_bottom[set] > lowest) lowest = other.row_bottom[set];
     });
+    const RowSpan span = next_row_span(lowest, (record->type & kAddrTypeBit) != 0);
+    record->row_top[set] = int16_t(span.top);
+    record->row_bottom[set] = int16_t(span.bottom);
+}
+
+RowSpan next_row_span(int lowest, bool bit) {
+    const int bin = g_signal_bin_default;
+    const int gap = bin % 5 > 1 ? bin % 5 : 5;
     const int top = lowest + gap;
-    record->row_top[set] = int16_t(top);
-    record->row_bottom[set] = int16_t((record->type & kAddrTypeBit) ? top + bin : top + g_signal_reg_default - gap);
+    return {top, bit ? top + bin : top + g_signal_reg_default - gap};
 }
 
 void CProjectConfig::RemovePosition(int old_position, int set) {

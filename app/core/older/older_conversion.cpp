@@ -46,6 +46,23 @@ void name_online_set(OnlineSet& set, int index) {
     put_text(set.name, sizeof set.name, name);
 }
 
+// Rows stacked in position order, as the signal selection lays out a set,
+// so that the window shows them from the start.
+void lay_out_rows(ProjectConfigRecord& rec, int count, int set) {
+    std::vector<AddressRecord*> order;
+    for (int i = 0; i < count; ++i)
+        if (rec.address_records[size_t(i)].positions[set] > 0) order.push_back(&rec.address_records[size_t(i)]);
+    std::stable_sort(order.begin(), order.end(),
+                     [set](const AddressRecord* a, const AddressRecord* b) { return a->positions[set] < b->positions[set]; });
+    int lowest = 0;
+    for (AddressRecord* r : order) {
+        const RowSpan span = next_row_span(lowest, (r->type & kAddrTypeBit) != 0);
+        r->row_top[set] = r->values_b[set] = int16_t(span.top);
+        r->row_bottom[set] = r->values_a[set] = int16_t(span.bottom);
+        lowest = span.bottom;
+    }
+}
+
 // Address set 0 holds every signal; online sets 0..3 those with a row there.
 // Files that kept no rows (every version before 6) show all signals in set 0.
 void finish_sets(ProjectConfigRecord& rec, int count, bool visible) {
@@ -76,6 +93,7 @@ void finish_sets(ProjectConfigRecord& rec, int count, bool visible) {
         OnlineSet& os = rec.online_sets[size_t(k)];
         name_online_set(os, k);
         os.member_count = int16_t(members);
+        lay_out_rows(rec, count, k);
         if (visible) {
             // Shown in the project's own windows.
             os.flags_word = 2;
@@ -96,6 +114,28 @@ void name_trigger(ProjectConfigRecord& rec, const char* name) {
     rec.triggers[0].enabled = 1;
     rec.trigger_count = 1;
     rec.current_trigger = 0;
+}
+
+// The old files number their formats as the older configuration chunks do;
+// the record takes the driver's entry of that number, the signed decimal for
+// a signed number, and the driver's own default where it offers neither.
+uint16_t converted_value_format(AddressRecord& r, SoftDriverSlot* driver, int old_format) {
+    constexpr int kUnsignedDecimal = 3, kSignedDecimal = 4;
+    int wanted = chunk_convert_old_value_format(r.type, uint16_t(old_format));
+    if (wanted == kUnsignedDecimal && (r.type & kAddrTypeSigned)) wanted = kSignedDecimal;
+    if (!driver) return uint16_t(wanted);
+    if (driver->adr_get_available_formats_size && driver->adr_get_available_formats) {
+        const int n = driver->adr_get_available_formats_size(&r);
+        std::vector<AdrFormatEntry> rows(size_t(std::clamp(n, 0, 64)));
+        const int written = rows.empty() ? 0 : driver->adr_get_available_formats(&r, rows.data());
+        for (int i = 0; i < std::clamp(written, 0, int(rows.size())); ++i)
+            if ((rows[size_t(i)].id & 0xFF) == wanted) return rows[size_t(i)].id;
+        if (written > 0 && driver->adr_get_default_format) {
+            const int fallback = driver->adr_get_default_format(&r.type);
+            if (fallback > 0) return uint16_t(fallback);
+        }
+    }
+    return uint16_t(wanted);
 }
 
 void fill_record(AddressRecord& r, SoftDriverSlot* driver, const std::string& address, const std::string& symbol,
@@ -123,7 +163,7 @@ void old_signals_into_record(const OldSignalFile& f, ProjectConfigRecord& rec, S
         fill_record(r, driver, s.address, s.symbol, s.type_code);
         put_text(r.unit, sizeof r.unit, s.unit);
         r.option_word = s.flags;
-        r.value_format = uint16_t(s.value_format);
+        r.value_format = converted_value_format(r, driver, s.value_format);
         r.factor = s.factor;
         r.offset = float(s.offset);
         r.raw_minimum = uint32_t(s.raw_min);
@@ -149,7 +189,7 @@ void old_project_into_record(const OldProjectFile& p, ProjectConfigRecord& rec, 
         fill_record(r, driver, s.address, s.symbol, type);
         put_text(r.unit, sizeof r.unit, s.unit);
         r.option_word = s.flags;
-        r.value_format = uint16_t(s.value_format);
+        r.value_format = converted_value_format(r, driver, s.value_format);
         r.factor = s.factor;
         r.offset = s.offset;
         r.raw_minimum = uint32_t(int32_t(s.raw_min));
@@ -488,7 +528,9 @@ int replay_old_signal_file_at(const OldSignalFile& f, int64_t modified_seconds) 
         g_quellix_api.sb_wait_until_empty();
     }
     g_quellix_api.sb_wait_until_empty();
-    recording_close(last_time);
+    // The channels end one unit after the last sample: ended at its own
+    // time, the last sample would never be in force.
+    recording_close(last_time + 1);
     acq_stop_forwarding();
     g_recording_state = state_before;
     driver->takes_part = 0;

@@ -305,6 +305,8 @@ void parse_text_signal(OldSignalFile& f, const std::string& line, int version, s
         s.unit = trim_right(col(74, 6));
         if (ch(81) == '1') s.type_code |= 1;
         s.value_format = ch(83) == '1' ? 0 : 1;
+    } else {
+        s.value_format = 1;  // no format column: as a blank one
     }
     if (version >= 5) {
         if (ch(82) == '1') s.flags = 0x8007;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@
 #include "core/acquisition/acquisition.h"
 #include "core/older/older_conversion.h"
 #include "core/config/program_settings.h"
+#include "core/consumer/channel_table.h"
 #include "core/consumer/packet_consumer.h"
+#include "core/acquisition/runtime_api.h"
 #include "core/config/project_config.h"
 #include "core/config/project_file.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/signal_files/stored_data.h"
 #include "core/triggers/trigger_engine.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -389,7 +393,7 @@ TEST_F(OlderConversionRoad, EveryOlderProjectLayoutLoadsBackAsACurrentProject) {
         EXPECT_EQ(w.option_word, 0x8007);
         EXPECT_EQ(int32_t(w.raw_minimum), -100);
         EXPECT_EQ(int32_t(w.raw_maximum), 900);
-        EXPECT_EQ(w.value_format, 1);
+        EXPECT_EQ(w.value_format & 0xFF, 4);  // signed decimal
         EXPECT_EQ(w.value_mask, 0xFFFFFFF0u);
         EXPECT_EQ(w.positions[0], 1);
         EXPECT_EQ(w.cells[0][0].op, kTriggerOpAbove);
@@ -400,7 +404,7 @@ TEST_F(OlderConversionRoad, EveryOlderProjectLayoutLoadsBackAsACurrentProject) {
         EXPECT_STREQ(b.symbol, "Tuer");
         EXPECT_EQ(b.type, 0x102);
         EXPECT_EQ(b.option_word, 7);
-        EXPECT_EQ(b.value_format, 0);
+        EXPECT_EQ(b.value_format, 1);  // BOOL
         EXPECT_EQ(b.value_mask, 0xFFFFFFFFu);
         EXPECT_EQ(b.positions[0], 2);
         EXPECT_EQ(b.cells[0][0].op, kTriggerOpEqual);
@@ -454,6 +458,98 @@ int convert_with_consent(const fs::path& old) {
     OldFormatHooks hooks = old_format_program_hooks({});
     hooks.confirm = [](uint32_t, const std::string&, const std::string&) { return true; };
     return convert_old_signal_file(old.string(), hooks);
+}
+
+// The word of the three samples declared in decimal, signed where a version
+// can say so.
+std::vector<uint8_t> decimal_word(int version, std::vector<uint8_t> f, bool is_signed) {
+    if (version == 7) {
+        const size_t word = 318 + 2 * 158 + 136;  // "MW 10", the third record
+        put32(f, word, is_signed ? 0x40000004 : 0x4);
+    } else if (version >= 4 && is_signed) {
+        const std::string text(f.begin(), f.end());
+        const size_t line = text.find("MW 10");
+        const size_t end = text.find("\r\n", line);
+        std::string widened = text.substr(line, end - line);
+        widened.resize(84, ' ');
+        widened[81] = '1';
+        f.erase(f.begin() + std::ptrdiff_t(line), f.begin() + std::ptrdiff_t(end));
+        f.insert(f.begin() + std::ptrdiff_t(line), widened.begin(), widened.end());
+    }
+    return f;
+}
+
+// What the window and the export read of a record after the slot was
+// positioned: its scaled value in the record's format, empty when no value
+// is in force.
+std::string shown_value(AddressRecord& r) {
+    address_update_scaled_value(&r);
+    if (!r.new_value) return "(none)";
+    char text[64] = {};
+    if (r.driver && r.driver->adr_get_format_str) r.driver->adr_get_format_str(&r, 1, text, &r.scaled_value);
+    return text;
+}
+
+TEST_F(OlderConversionRoad, EveryOlderVersionReadsBackItsSamplesTheLastIncludedWithItsRowsLaidOut) {
+    const struct {
+        int version;
+        bool signed_word;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{7, true, decimal_word(7, version7(), true)},      {7, false, decimal_word(7, version7(), false)},
+                 {6, true, decimal_word(6, text_version(6), true)}, {5, true, decimal_word(5, text_version(5), true)},
+                 {5, false, text_version(5)},                       {4, true, decimal_word(4, text_version(4), true)},
+                 {3, false, text_version(3)},                       {2, false, binary_version(2)},
+                 {1, false, binary_version(1)}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.signed_word ? " signed" : " unsigned"));
+        const fs::path old = dir_ / ("r" + std::to_string(n++) + ".sps");
+        write_file(old, c.bytes);
+        ASSERT_EQ(convert_with_consent(old), 0);
+        int slot = -1;
+        ASSERT_EQ(signal_file_open_into_slot(old.string(), &slot, -1, -1), kSlotOpened);
+        ProjectConfigRecord& live = *g_project_config->live();
+        std::map<std::string, AddressRecord*> by_address;
+        live.for_each_used([&](int, AddressRecord& r) { by_address[r.address] = &r; });
+        ASSERT_EQ(by_address.size(), 5u);
+        AddressRecord* word = by_address[c.version == 1 ? "MW1.0" : "MW 10"];
+        AddressRecord* eb1 = by_address["EB1"];
+        AddressRecord* mb2 = by_address["MB2"];
+        ASSERT_TRUE(word && eb1 && mb2);
+
+        // Every member of the set has a row of its own, one below the other.
+        std::vector<std::pair<int, int>> rows;
+        for (auto& [name, r] : by_address) {
+            EXPECT_GT(r->positions[0], 0) << name;
+            EXPECT_LT(r->row_top[0], r->row_bottom[0]) << name;
+            rows.push_back({r->row_top[0], r->row_bottom[0]});
+        }
+        std::sort(rows.begin(), rows.end());
+        for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].second, rows[i].first);
+
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        for (const OldSample3& s : kSamples) {
+            SCOPED_TRACE(s.ms);
+            const int64_t expected = c.signed_word ? int64_t(s.mw10) : int64_t(uint16_t(s.mw10));
+            low = std::min(low, expected), high = std::max(high, expected);
+            int64_t next = 0;
+            ASSERT_EQ(signal_slot_seek_time(slot, (s.ms - 1000) * 10 + 1, &next), 1);
+            g_quellix_api.sb_wait_until_empty();
+            acq_replay_catch_up();
+            EXPECT_EQ(shown_value(*word), std::to_string(expected));
+            // The bytes that carry the bits keep the old file's format.
+            for (auto [r, bits] : {std::pair{eb1, s.e13 ? 8 : 0}, std::pair{mb2, s.m20 ? 1 : 0}}) {
+                EXPECT_NE(shown_value(*r), "(none)") << r->symbol;
+                EXPECT_NE(shown_value(*r), "") << r->symbol;
+                EXPECT_EQ(r->scaled_value, bits) << r->symbol;
+            }
+        }
+        // The row scale spans the values the samples held.
+        EXPECT_EQ(acq_raw_as_double(word->data_type, word->running_minimum), double(low));
+        EXPECT_EQ(acq_raw_as_double(word->data_type, word->running_maximum), double(high));
+        signal_slot_close(&slot);
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 TEST_F(OlderConversionRoad, CurrentContainerOfAnOlderMajorVersionIsStampedWithTodays) {
