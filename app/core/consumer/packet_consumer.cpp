@@ -1242,6 +1242,8 @@ int acq_runtime_start(const AcqSetup& setup) {
     return 0;
 }
 
+bool acq_runtime_running() { return acq().thread != nullptr; }
+
 int acq_runtime_shutdown(uint32_t timeout_ms) {
     AcqRuntime& a = acq();
     if (!a.thread) return 1;

@@ -112,6 +112,8 @@ int acq_runtime_start(const AcqSetup& setup);
 // up and no producer is left. 0 ended; -1 the thread did not end within
 // timeout_ms (its state is kept, nothing is freed under it); 1 not running.
 int acq_runtime_shutdown(uint32_t timeout_ms = 10000);
+// Whether the consumer thread runs: without it nothing decodes a replay.
+bool acq_runtime_running();
 
 // At a recording start: kind 1 permanent, 2 trigger, 3 timed.
 void acq_runtime_reset(int kind);

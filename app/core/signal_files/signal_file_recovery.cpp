@@ -528,7 +528,9 @@ int rebuild(const std::string& signal_file, platform::File& reserve, const Repai
 
 }  // namespace
 
-int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why) {
+int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why,
+                       bool* rebuilt) {
+    if (rebuilt) *rebuilt = false;
     {
         platform::File f;
         if (!f.open(signal_file, platform::File::kRead)) return fail(why, "the file cannot be opened");
@@ -552,7 +554,11 @@ int signal_file_repair(const std::string& signal_file, const SignalFileWriterHoo
             return 1;
         src.have_head = read_reserve_head(reserve, src.head);
     }
-    if (src.have_head || hooks.config_chunk) return rebuild(signal_file, reserve, src, hooks, why);
+    if (src.have_head || hooks.config_chunk) {
+        const int r = rebuild(signal_file, reserve, src, hooks, why);
+        if (rebuilt) *rebuilt = r == 1;
+        return r;
+    }
     // Killed before the head was written: no configuration, but no record
     // either, so an empty closing costs nothing.
     if (holds_records(signal_file, reserve, src.have_reserve))

@@ -117,7 +117,10 @@ SfResult signal_file_check(const std::string& path);
 // full disk, with the configuration from the reserve's head (or, without a
 // head, from the hooks). 1 the file has a trailer, 2 it held no record and
 // was deleted with its reserve, 0 not repaired: both files stay as they
-// were (but for an incomplete last record) and *why says why.
-int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why = nullptr);
+// were (but for an incomplete last record) and *why says why. *rebuilt is
+// set when the closing was rebuilt: its configuration is the one the
+// recording opened with, whose running ranges saw no value yet.
+int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why = nullptr,
+                       bool* rebuilt = nullptr);
 
 }  // namespace korvex::core

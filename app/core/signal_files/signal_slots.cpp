@@ -18,6 +18,7 @@
 #include "core/config/program_state.h"
 #include "core/config/project_file.h"
 #include "core/acquisition/runtime_api.h"
+#include "core/consumer/packet_consumer.h"
 #include "core/signal_files/signal_file_recovery.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/stored_data.h"
@@ -107,6 +108,23 @@ int reader_failure(SfResult r, const std::string& name, std::string* error) {
     }
 }
 
+// A rebuilt closing keeps the configuration of the recording's start, whose
+// running ranges saw no value yet: every record of the file is replayed so
+// that the ranges follow its values, as they followed them live, and the
+// file keeps them.
+void take_ranges_from_records(int slot) {
+    if (!runtime_bound() || !acq_runtime_running()) return;
+    const SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
+    int64_t t = s.dir.start_time, next = 0;
+    {
+        SlotWalkHold hold;
+        while (signal_slot_seek_time(slot, t, &next) == 1 && next != INT64_MAX) t = next;
+    }
+    g_quellix_api.sb_wait_until_empty();
+    acq_replay_catch_up();
+    signal_slot_write_directory(slot, false);
+}
+
 // Steps 3 to 9 of opening: the file into the free slot `i`.
 int open_file(const std::string& name, int i, int version, std::string* error) {
     SignalFileSlot& s = g_signal_slots->slots[size_t(i)];
@@ -115,6 +133,7 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         set_slot_error(error, name + ": no such file");
         return kSlotMissing;
     }
+    bool rebuilt = false;
     for (int attempt = 0;; ++attempt) {
         platform::File f;
         if (!f.open(name, platform::File::kRead)) {
@@ -146,7 +165,7 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         const std::string reserve = reserve_file_name(name);
         std::string why;
         if (attempt == 0 && file_exists(reserve) && begins_as_signal_file(name)) {
-            const int repaired = signal_file_repair(name, {}, &why);
+            const int repaired = signal_file_repair(name, {}, &why, &rebuilt);
             if (repaired == 1) continue;
             if (repaired == 2) {
                 set_slot_error(error, name + ": nothing was recorded; the file is removed");
@@ -215,6 +234,7 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         signal_slot_close(&index);
         return damaged ? kSlotDamaged : kSlotNotActivated;
     }
+    if (rebuilt) take_ranges_from_records(i);
     return kSlotOpened;
 }
 

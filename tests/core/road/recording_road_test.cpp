@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +45,8 @@
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/signal_files/signal_file_writer.h"
+#include "core/signal_files/stored_data.h"
 #include "core/recording/signal_store.h"
 #include "core/triggers/trigger_actions.h"
 #include "core/triggers/trigger_engine.h"
@@ -925,5 +929,110 @@ TEST_F(RecordingRoad, FourHundredCharacterPathRecordsClosesAndReopens) {
     signal_store_messages_wait();
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
+
+}  // namespace
+
+// A recording killed (SIGKILL) while it runs, in the modes a project can
+// start without asking: the next opening repairs the file, and each row's
+// range is that of the values the file holds, as a recording stopped in
+// order leaves it, and stays so in the file.
+namespace {
+
+class KilledRecordingRoad : public RecordingRoad, public ::testing::WithParamInterface<int> {
+protected:
+    // Records in a child until the file holds data; hands back its name.
+    [[noreturn]] void record_in_child(int kind, int report_fd) {
+        if (acq_system_start() != kAcqStartOk) ::_exit(2);
+        SoftDriverSlot* s5 = load_copy(kS5TypeId);
+        if (!s5) ::_exit(3);
+        add_signals({{s5, {"MW 10", "MB 3", "EB 0"}}});
+        if (kind == kRecordingTriggered) {
+            // A window around the first scan whose flag byte leaves zero.
+            ProjectConfigRecord& live = *g_project_config->live();
+            record(s5, "MB 3")->cells[0][0] = TriggerCell{kTriggerOpAbove, {}, 0, 0, 0, {}};
+            live.trigger_count = 1;
+            std::strcpy(live.triggers[0].name, "Flag set");
+            live.triggers[0].enabled = 1;
+            live.triggers[0].actions.action_flags = kTriggerActWindow;
+            live.triggers[0].actions.pre_trigger_time = 600000;
+            live.triggers[0].actions.post_trigger_time = 600000;
+        }
+        choose_signal_file();
+        const std::string name = g_signal_file_path;
+        if (start_acquisition(kind) != 1) ::_exit(4);
+        const bool written = wait_until([&] {
+            std::error_code ec;
+            return fs::file_size(name, ec) > 1000 && !ec;
+        }, 90);
+        if (!written) ::_exit(5);
+        const std::string line = name + "\n";
+        if (::write(report_fd, line.data(), line.size()) != ssize_t(line.size())) ::_exit(6);
+        for (;;) ::pause();
+    }
+};
+
+TEST_P(KilledRecordingRoad, RepairedFileShowsTheRangesOfItsValues) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        record_in_child(GetParam(), fds[1]);
+    }
+    ::close(fds[1]);
+    std::string name;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') name += c;
+    ::close(fds[0]);
+    // Not kill(): the drivers' engine linked in here exports a function of that name.
+    ASSERT_EQ(::sigqueue(child, SIGKILL, sigval{}), 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(name.empty()) << "the recording child ended with " << WEXITSTATUS(status);
+    ASSERT_TRUE(fs::exists(reserve_file_name(name)));
+
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "repaired" : "opened again");
+        int slot = -1;
+        std::string error;
+        ASSERT_EQ(signal_file_open_into_slot(name, &slot, -1, -1, &error), kSlotOpened) << error;
+        EXPECT_FALSE(fs::exists(reserve_file_name(name)));
+        std::vector<AddressRecord*> values;
+        g_project_config->live()->for_each_used([&](int, AddressRecord& r) {
+            if (!(r.type & kAddrTypeBit)) values.push_back(&r);
+        });
+        ASSERT_EQ(values.size(), 3u);
+        acq_replay_catch_up();
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (AddressRecord* r : values) ranges.push_back({r->running_minimum, r->running_maximum});
+        // The values the file holds, walked record by record.
+        std::vector<std::pair<uint32_t, uint32_t>> seen(values.size(), {UINT32_MAX, 0});
+        int64_t t = 0, next = 0;
+        while (signal_slot_seek_time(slot, t, &next) == 1) {
+            g_quellix_api.sb_wait_until_empty();
+            for (size_t k = 0; k < values.size(); ++k) {
+                address_update_scaled_value(values[k]);
+                if (!values[k]->new_value) continue;
+                seen[k].first = std::min(seen[k].first, values[k]->current_raw);
+                seen[k].second = std::max(seen[k].second, values[k]->current_raw);
+            }
+            if (next == INT64_MAX) break;
+            t = next;
+        }
+        for (size_t k = 0; k < values.size(); ++k) {
+            SCOPED_TRACE(values[k]->address);
+            EXPECT_LE(seen[k].first, seen[k].second) << "no value";
+            EXPECT_EQ(ranges[k], seen[k]);
+        }
+        signal_slot_close(&slot);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModeStartedWithoutAQuestion, KilledRecordingRoad,
+                         ::testing::Values(int(kRecordingPermanent), int(kRecordingTriggered)),
+                         [](const auto& info) { return info.param == kRecordingPermanent ? "Permanent" : "Triggered"; });
 
 }  // namespace
