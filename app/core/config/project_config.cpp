@@ -751,12 +751,12 @@ void CProjectConfig::PlaceInOnlineSet(AddressRecord* record, int position, int s
     r.for_each_used([&](int, AddressRecord& other) {
         if (&other != record && other.positions[set] && other.row_bottom[set] > lowest) lowest = other.row_bottom[set];
     });
-    const RowSpan span = next_row_span(lowest, (record->type & kAddrTypeBit) != 0);
+    const MemberRowSpan span = next_row_span(lowest, (record->type & kAddrTypeBit) != 0);
     record->row_top[set] = int16_t(span.top);
     record->row_bottom[set] = int16_t(span.bottom);
 }
 
-RowSpan next_row_span(int lowest, bool bit) {
+MemberRowSpan next_row_span(int lowest, bool bit) {
     const int bin = g_signal_bin_default;
     const int gap = bin % 5 > 1 ? bin % 5 : 5;
     const int top = lowest + gap;

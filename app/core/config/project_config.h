@@ -211,10 +211,10 @@ void repair_online_set_positions(AddressRecord* records, int count);
 
 // The rows of a set are stacked: a row placed below the lowest row bottom
 // `lowest` spans these pixels, by the row heights of the settings.
-struct RowSpan {
+struct MemberRowSpan {
     int top, bottom;
 };
-RowSpan next_row_span(int lowest, bool bit);
+MemberRowSpan next_row_span(int lowest, bool bit);
 
 // The user's remote-access settings: "RemoteAccess" (76 bytes; its pointer
 // fields stored as 0) and the modem record "RemoteAccessModem". Reading

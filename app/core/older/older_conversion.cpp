@@ -56,7 +56,7 @@ void lay_out_rows(ProjectConfigRecord& rec, int count, int set) {
                      [set](const AddressRecord* a, const AddressRecord* b) { return a->positions[set] < b->positions[set]; });
     int lowest = 0;
     for (AddressRecord* r : order) {
-        const RowSpan span = next_row_span(lowest, (r->type & kAddrTypeBit) != 0);
+        const MemberRowSpan span = next_row_span(lowest, (r->type & kAddrTypeBit) != 0);
         r->row_top[set] = r->values_b[set] = int16_t(span.top);
         r->row_bottom[set] = r->values_a[set] = int16_t(span.bottom);
         lowest = span.bottom;
