@@ -25,6 +25,7 @@
 #include "core/services.h"
 #include "core/signal_row.h"
 #include "shell/main_frame.h"
+#include "signal_window/window/graphic.h"
 
 namespace journey {
 namespace view_settings {
@@ -593,6 +594,44 @@ TEST_F(Journey, TextDisplayShowsEachUnitWhole) {
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+}
+
+// A maximised window with its cursor near the right edge, then restored
+// and made narrower than the cursor's column: the cursor keeps its time,
+// and the view moves so that it stays on screen.
+TEST_F(Journey, ShrinkingAWindowKeepsTheCursorsTime) {
+    const std::string file = MakeRecording(4);
+    ASSERT_FALSE(file.empty());
+    QMdiSubWindow* window = only_window(SignalWindows());
+    ASSERT_NE(window, nullptr);
+    auto* graphic = dynamic_cast<korvex::sigwin::CGraphic*>(window);
+    ASSERT_NE(graphic, nullptr);
+    if (!window->isMaximized()) window->showMaximized();
+    ASSERT_TRUE(wait_for([&] { return window->isMaximized(); }, 5000)) << "the window is not maximised";
+    set_time_base(window, "2", "ms");
+    const WindowPicture wide = read_window(window);
+    const int width = wide.area_right - wide.area_left;
+    ASSERT_GT(width, 300);
+    click_in_window(window, QPoint(wide.area_left + width * 9 / 10, wide.area_bottom / 2));
+    const int64_t cursor = graphic->m_cursor_time;
+    const QString field = qobject_cast<QLineEdit*>(control(window, 1050))->text();
+
+    window->showNormal();
+    const QSize area = window->mdiArea()->viewport()->size();
+    window->setGeometry(0, 0, area.width() / 2, area.height() * 4 / 5);
+    ASSERT_TRUE(wait_for([&] { return !window->isMaximized() && window->width() < area.width() * 3 / 5; }, 5000))
+        << "the window did not shrink";
+    QTest::qWait(0);
+    WindowPicture narrow;
+    const int column = cursor_column(window, &narrow);
+    SaveScreen("journey_shrunk_window_keeps_its_cursor");
+    EXPECT_EQ(graphic->m_cursor_time, cursor) << "the cursor moved";
+    EXPECT_EQ(qobject_cast<QLineEdit*>(control(window, 1050))->text(), field);
+    EXPECT_GE(column, narrow.area_left) << "the cursor is not on screen";
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
 }
 
 }  // namespace

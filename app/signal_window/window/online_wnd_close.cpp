@@ -84,13 +84,16 @@ void COnlineWnd::OnSize(int, int width, int height) {
     if (graphic) UpdateScrollRange();
     const int area_width = m_signal_area.right - m_signal_area.left;
     const bool area = area_width > 0 && m_signal_area.bottom > m_signal_area.top;
-    if ((width > g_last_window_width || core::g_online_adjust_height) &&
-        core::g_recording_state == core::kStateShowingStoredFile && graphic && stored_slot(m_file_slot) &&
-        !core::g_window_fit_busy && area) {
+    const bool grown = width > g_last_window_width || core::g_online_adjust_height;
+    const bool stored = core::g_recording_state == core::kStateShowingStoredFile && graphic &&
+                        stored_slot(m_file_slot) && !core::g_window_fit_busy && area;
+    // An area narrower than the cursor's column keeps the cursor's time: the
+    // view moves to it, instead of the cursor moving to the view.
+    if (stored && (grown || CursorOutOfView())) {
         // The whole area is drawn anew at the view's times: columns drawn
         // apart from the rest (only the new ones) came out of step with the axis.
         g_last_window_width = width;
-        FlushAndRelayout(0);  // may close this window
+        FlushAndRelayout(grown ? 0 : 1);  // may close this window
         return;
     }
     g_last_window_width = width;
