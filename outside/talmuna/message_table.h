@@ -625,6 +625,24 @@ inline constexpr MessageEntry kMessages[] = {
         "Es wurde keine Stelle gefunden, an der gilt: %s",
         "No point was found where this holds: %s",
         "Aucun point n'a été trouvé où ceci est vrai : %s"}},
+    // The same searches found nothing in the other signal files either:
+    // the folder they searched is named.
+    {0x00200309u, "s", {
+        "Es wurde kein Triggerereignis gefunden, auch nicht in den anderen Signaldateien des Ordners %s.",
+        "No trigger event was found, nor in the other signal files of the folder %s.",
+        "Aucun événement de déclenchement n'a été trouvé, ni dans les autres fichiers de signaux du dossier %s."}},
+    {0x0020030Au, "ss", {
+        "Es wurde keine Stelle gefunden, an der gilt: %s, auch nicht in den anderen Signaldateien des Ordners %s.",
+        "No point was found where this holds: %s, nor in the other signal files of the folder %s.",
+        "Aucun point n'a été trouvé où ceci est vrai : %s, ni dans les autres fichiers de signaux du dossier %s."}},
+    {0x0020030Bu, "s", {
+        "Das Bitmuster wurde nicht gefunden, auch nicht in den anderen Signaldateien des Ordners %s.",
+        "The bit pattern was not found, nor in the other signal files of the folder %s.",
+        "Le motif binaire n'a pas été trouvé, ni dans les autres fichiers de signaux du dossier %s."}},
+    {0x0020030Cu, "s", {
+        "Die Flanken wurden nicht gefunden, auch nicht in den anderen Signaldateien des Ordners %s.",
+        "The edges were not found, nor in the other signal files of the folder %s.",
+        "Les fronts n'ont pas été trouvés, ni dans les autres fichiers de signaux du dossier %s."}},
     // The bit-pattern, edge and marker searches found nothing; a time
     // entered outside the shown file.
     {0x00200304u, "", {

@@ -27,12 +27,21 @@ std::string walk_folder(int window) {
     return core::path_directory_part(file.empty() ? std::string(core::g_signal_dialog_folder) : file);
 }
 
-// Searches the window's file, then the other files of its folder.
-// `window` becomes the window that shows the result.
-int search_with_progress(int& window, bool other_files, const SearchFn& search, const SearchProgress& progress) {
+// A folder as a message names it, without the separator that ends it.
+std::string shown_folder(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// Searches the window's file, then the other files of its folder, which
+// `folder` names when they were searched. `window` becomes the window that
+// shows the result.
+int search_with_progress(int& window, bool other_files, const SearchFn& search, const SearchProgress& progress,
+                         std::string* folder) {
     WalkOptions options;
     options.window = window;
     options.folder = walk_folder(window);
+    if (other_files) *folder = shown_folder(options.folder);
     const int result = search_window_then_files(options, other_files, -2, {search, progress.show, progress.step});
     window = options.window;
     return result;
@@ -66,8 +75,10 @@ SearchOutcome run_trigger_search(int window, int trigger, bool other_files, cons
     auto search = [trigger](int shown, int slot) {
         return core::signal_window_services().SearchTrigger(shown, trigger, slot);
     };
-    if (search_with_progress(window, other_files, search, progress) != -2) return {0, {}, window};
-    return {kMsgNoTriggerEvent, {}, window};
+    std::string folder;
+    if (search_with_progress(window, other_files, search, progress, &folder) != -2) return {0, {}, window};
+    return folder.empty() ? SearchOutcome{kMsgNoTriggerEvent, {}, window}
+                          : SearchOutcome{kMsgNoTriggerEventInFolder, folder, window};
 }
 
 std::vector<AnalogSearchItem> analog_search_items(int window, int display) {
@@ -116,8 +127,11 @@ SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, cons
         if (slot >= 0 && core::hand_rows_to_channel_group(kAnalogChannelGroup, {record}) < 0) return -1;
         return core::signal_window_services().SearchAnalogValue(shown, record, value, op, slot);
     };
-    if (search_with_progress(window, other_files, search, progress) >= 0) return {0, {}, window};
-    return {kMsgNoAnalogValue, signal.text + " " + op + " " + value_shown, window};
+    std::string folder;
+    if (search_with_progress(window, other_files, search, progress, &folder) >= 0) return {0, {}, window};
+    const std::string holds = signal.text + " " + op + " " + value_shown;
+    return folder.empty() ? SearchOutcome{kMsgNoAnalogValue, holds, window}
+                          : SearchOutcome{kMsgNoAnalogValueInFolder, holds, window, folder};
 }
 
 std::vector<SavedCondition> save_conditions(int window) {
@@ -154,9 +168,9 @@ SearchOutcome run_pattern_search(int window, int mode, bool other_files, const S
     const int not_found = mode == 1 ? -3 : -2;
     const int result =
         search_window_then_files(options, other_files, not_found, {search, progress.show, progress.step});
-    if (result == -3) return {kMsgNoEdge, {}, options.window};
-    if (result == -2) return {kMsgNoPattern, {}, options.window};
-    return {0, {}, options.window};
+    if (result != -2 && result != -3) return {0, {}, options.window};
+    if (!other_files) return {result == -3 ? kMsgNoEdge : kMsgNoPattern, {}, options.window};
+    return {result == -3 ? kMsgNoEdgeInFolder : kMsgNoPatternInFolder, shown_folder(options.folder), options.window};
 }
 
 }  // namespace korvex::analysis

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/search/signal_file_walk.h"
@@ -15,6 +16,9 @@ namespace korvex::analysis {
 
 inline constexpr unsigned kMsgNoTriggerEvent = 0x00200306;
 inline constexpr unsigned kMsgNoAnalogValue = 0x00200307;  // %s: signal, operator and value
+// Found nothing in the other files either; the last %s names their folder.
+inline constexpr unsigned kMsgNoTriggerEventInFolder = 0x00200309, kMsgNoAnalogValueInFolder = 0x0020030A,
+                          kMsgNoPatternInFolder = 0x0020030B, kMsgNoEdgeInFolder = 0x0020030C;
 inline constexpr unsigned kMsgValueNotReadable = 0x2010010D;  // %s: the signal's driver
 inline constexpr int kAnalogChannelGroup = 49;
 
@@ -26,9 +30,13 @@ struct SearchProgress {
 
 // The message a search ends with: 0 none.
 struct SearchOutcome {
-    unsigned message = 0;
+    SearchOutcome(unsigned message_code = 0, std::string first_insert = {}, int shown = -1,
+                  std::string folder_searched = {})
+        : message(message_code), insert(std::move(first_insert)), window(shown), folder(std::move(folder_searched)) {}
+    unsigned message;
     std::string insert;
-    int window = -1;  // the window that shows the result (another after a hit in another file)
+    int window;          // the window that shows the result (another after a hit in another file)
+    std::string folder;  // the folder of the other files searched; a second insert
 };
 
 // ---- Trigger events -----------------------------------------------------------

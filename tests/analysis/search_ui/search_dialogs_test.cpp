@@ -104,7 +104,9 @@ TEST_F(SearchDialogs, TriggerSearchWithoutEventSaysSoAndKeepsTheWindowsFile) {
     EXPECT_EQ(window_.calls[0].argument, -1);
     EXPECT_EQ(window_.calls[1].file, "a_early.sps");
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "Es wurde kein Triggerereignis gefunden.");
+    // The other files were searched too: the message names their folder.
+    EXPECT_EQ(Messages()[0], "Es wurde kein Triggerereignis gefunden, auch nicht in den anderen Signaldateien des Ordners " +
+                                 folder_.string() + ".");
     EXPECT_TRUE(frame_.calls.empty());
     EXPECT_EQ(kc::signal_slot_active(), window_.state.displayed_slot);
     EXPECT_EQ(ShownFile(), "m_shown.sps");
@@ -167,7 +169,8 @@ TEST_F(SearchDialogs, AnalogueValueIsReadByTheDriverAndReportedWithAPoint) {
         size_t searches;  // the window's file and the three other files it can open
         const char* message;  // null: the driver's refusal
     } cases[] = {
-        {"1,5", 4, "Es wurde keine Stelle gefunden, an der gilt: Druck - MD    10 <> 1.5"},
+        {"1,5", 4, "Es wurde keine Stelle gefunden, an der gilt: Druck - MD    10 <> 1.5, auch nicht in den anderen "
+                   "Signaldateien des Ordners "},
         {"abc", 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -186,8 +189,9 @@ TEST_F(SearchDialogs, AnalogueValueIsReadByTheDriverAndReportedWithAPoint) {
             EXPECT_EQ(window_.analog_calls[0].slot, -1);
         }
         // The driver's name as the last activated file's configuration gave it.
-        const std::string message =
-            c.message ? c.message : "Ein Wert kann vom Treiber " + std::string(s7_->name) + " nicht gelesen werden.";
+        const std::string message = c.message ? c.message + folder_.string() + "."
+                                              : "Ein Wert kann vom Treiber " + std::string(s7_->name) +
+                                                    " nicht gelesen werden.";
         EXPECT_EQ(messages_, std::vector<std::string>{message});
         EXPECT_EQ(kc::signal_slot_active(), window_.state.displayed_slot);
         EXPECT_EQ(ShownFile(), "m_shown.sps");
@@ -225,7 +229,8 @@ TEST_P(SearchResources, EveryIdInUseExists) {
     korvex::ui::test::expect_resources_exist(kUsedStrings, kUsedDialogTexts);
     if (!text) return;
     for (unsigned code : {kMsgNoTriggerEvent, kMsgNoAnalogValue, kMsgValueNotReadable, kMsgNoPattern, kMsgNoEdge,
-                          kMsgNoMarker, kMsgTimeOutsideFile})
+                          kMsgNoMarker, kMsgTimeOutsideFile, kMsgNoTriggerEventInFolder, kMsgNoAnalogValueInFolder,
+                          kMsgNoPatternInFolder, kMsgNoEdgeInFolder})
         EXPECT_NE(text(code), nullptr) << std::hex << code;
 }
 

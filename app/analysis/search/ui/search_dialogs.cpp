@@ -33,7 +33,7 @@ using ui::with_id;
 void show_outcome(const SearchOutcome& outcome) {
     if (!outcome.message) return;
     ::display_message(outcome.message, outcome.insert.empty() ? 0 : reinterpret_cast<intptr_t>(outcome.insert.c_str()),
-                      0);
+                      outcome.folder.empty() ? 0 : reinterpret_cast<intptr_t>(outcome.folder.c_str()));
 }
 
 QPushButton* search_button(QWidget* dialog, int id) { return with_id(new QPushButton(dialog), id); }
