@@ -385,8 +385,6 @@ void CMainFrame::OnTimer(int id) {
     // recording runs reaches the mode too.
     const uint32_t mode_text = recording_mode_text_id(kc::g_recording_mode);
     status_bar_->SetPaneText(2, mode_text ? QString::fromStdString(resource_string(mode_text)) : QString());
-    char text[120];
-    std::snprintf(text, sizeof text, "%s: %d", resource_string(ku::res::kStrStatusTrigger).c_str(), trigger_counter);
-    status_bar_->SetPaneText(1, QString::fromUtf8(text));
+    status_bar_->SetTriggerCount(trigger_counter);
     status_bar_->SetPaneText(3, QString::fromStdString(format_elapsed(now - start_time)));
 }

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 
+#include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
 #include "ui/resources/resource_text.h"
 
@@ -38,11 +40,14 @@ CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) {
     SetIndicators(1);
 }
 
+int CStatusBar::PaneWidthFor(const QString& text) const {
+    return QFontMetrics(font()).horizontalAdvance(text) + kPaneMargin;
+}
+
 void CStatusBar::SizePanes() {
-    const QFontMetrics metrics(font());
     for (int i = 1; i < kStatusPaneCount; ++i) {
-        const QString text = korvex::ui::text_of(kStatusPanes[i]);
-        panes_[i]->setFixedWidth(metrics.horizontalAdvance(text) + kPaneMargin);
+        sized_[i] = PaneWidthFor(korvex::ui::text_of(kStatusPanes[i]));
+        panes_[i]->setFixedWidth(std::max(sized_[i], PaneWidthFor(panes_[i]->text())));
     }
 }
 
@@ -56,7 +61,16 @@ void CStatusBar::SetIndicators(int count) {
 }
 
 void CStatusBar::SetPaneText(int pane, const QString& text) {
-    if (pane >= 0 && pane < count_) panes_[pane]->setText(text);
+    if (pane < 0 || pane >= count_) return;
+    panes_[pane]->setText(text);
+    // Never narrower than its sizing string, so the bar does not twitch
+    // while a count grows; wider as soon as the text needs it.
+    if (pane > 0) panes_[pane]->setFixedWidth(std::max(sized_[pane], PaneWidthFor(text)));
+}
+
+void CStatusBar::SetTriggerCount(int count) {
+    SetPaneText(1, QString::fromStdString(korvex::ui::resource_string(korvex::ui::res::kStrStatusTrigger)) +
+                       QStringLiteral(": %1").arg(count));
 }
 
 QString CStatusBar::PaneText(int pane) const {

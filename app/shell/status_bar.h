@@ -2,7 +2,8 @@
 // The frame's status bar (control 1500): pane 0 stretches without a border,
 // panes 1 to 3 are as wide as the texts that size them; one pane outside a
 // recording, four during one. The progress control (1501) lies hidden over
-// pane 0 until a progress is reported.
+// pane 0 until a progress is reported. A text wider than its sizing string
+// (a long trigger count, a language with longer words) widens its pane.
 #include <QStatusBar>
 #include <cstdint>
 
@@ -24,6 +25,8 @@ public:
     void SetIndicators(int count);
     int PaneCount() const { return count_; }
     void SetPaneText(int pane, const QString& text);
+    // Pane 1: the trigger count, in the current language.
+    void SetTriggerCount(int count);
     QString PaneText(int pane) const;
     QLabel* Pane(int pane) const;
     QProgressBar* Progress() const { return progress_; }
@@ -31,6 +34,8 @@ public:
     void SizePanes();
 
 private:
+    int PaneWidthFor(const QString& text) const;
+    int sized_[kStatusPaneCount] = {};
     QLabel* panes_[kStatusPaneCount];
     QProgressBar* progress_;
     int count_ = 1;

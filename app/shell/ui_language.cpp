@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "shell/command_helpers.h"
 #include "shell/main_frame.h"
+#include "shell/status_bar.h"
 #include "shell/tools_menu.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -181,6 +182,8 @@ int apply_ui_language(int language, CMainFrame& frame, const std::string& folder
     if (cycle_time_addon_installed(libraries)) insert_cycle_time_item(frame.Menu());
     rebuild_tools_menu(frame.Menu(), platform::Registry::instance());
     frame.Bridge().BindMenuBar(frame.Menu(), frame.menuBar());
+    // The panes take the widths of the new language's texts.
+    if (frame.StatusBar()) frame.StatusBar()->SizePanes();
 
     // The program's title comes back with the frame's next title update.
     frame.setWindowTitle(QString::fromStdString("ORLEK " + resource_string(ku::res::kStrProgramTitle) + " 5"));

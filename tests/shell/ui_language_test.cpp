@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +26,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"
+#include "shell/status_bar.h"
 #include "shell/tools_list.h"
 #include "shell/ui_language.h"
 #include "ui/commands/command_ids.h"
@@ -182,6 +184,31 @@ TEST_F(UiLanguageTest, TitleHelpFilesToolsAndWindowListFollowTheSwitch) {
     frame->CloseAllWindows();
     EXPECT_EQ(Shown(windows).size(), 2u);  // the list goes with the windows
     platform::Registry::instance().delete_key(kToolsKey);
+}
+
+// A frame made in German, then switched: each language's trigger count of
+// two and three digits shows whole in its pane, which keeps its place
+// beside the others.
+TEST_F(UiLanguageTest, StatusPaneShowsEachLanguagesTriggerCountWhole) {
+    const std::string dir = Folder({"talmuna_de.so", "talmuna_en.so", "talmuna_fr.so"}, false);
+    ASSERT_TRUE(frame->Create());
+    frame->show();
+    CStatusBar* bar = frame->StatusBar();
+    for (int language : {3, 1, 0}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(apply_ui_language(language, *frame, dir), 0);
+        bar->SetIndicators(kStatusPaneCount);
+        for (int count : {43, 143}) {
+            SCOPED_TRACE(count);
+            bar->SetTriggerCount(count);
+            QApplication::processEvents();
+            const QLabel* pane = bar->Pane(1);
+            EXPECT_TRUE(pane->text().endsWith(QStringLiteral(": %1").arg(count))) << pane->text().toStdString();
+            EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()))
+                << pane->text().toStdString();
+            EXPECT_LE(pane->geometry().right(), bar->Pane(2)->geometry().left());
+        }
+    }
 }
 
 // The driver's own change_language is replaced by one that notes its value.
