@@ -20,6 +20,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "shell/shell_state.h"
 #include "ui/commands/command_ids.h"
+#include "ui/dialogs/context_help.h"
 #include "shell/main_frame.h"
 #include "ui/dialogs/dialog_placement.h"
 #include "ui/frame_link.h"
@@ -102,6 +103,7 @@ bool CKorvexApp::InitInstance() {
     help_ = std::make_unique<ku::HtmlHelp>([] { return help_file_path(); });
     ku::set_help_service(help_.get());
     ku::install_platform_help();
+    ku::install_help_key();
     const bool ctrl = ctrl_held ? ctrl_held() : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     CommandLineOptions options = scan_command_line(args_);
     options.start_folder = start_folder_;

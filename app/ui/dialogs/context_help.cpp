@@ -1,8 +1,13 @@
 #include "ui/dialogs/context_help.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "core/services.h"
 #include "ui/dialogs/dialog_kit.h"
@@ -63,6 +68,84 @@ bool ContextHelp::eventFilter(QObject*, QEvent* event) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+// By dynamic_cast: the class has no meta-object of its own for findChild.
+ContextHelp* own_help(const QWidget* w) {
+    for (QObject* child : w->children())
+        if (auto* help = dynamic_cast<ContextHelp*>(child)) return help;
+    return nullptr;
+}
+
+bool has_help(const QWidget* w) { return w->property(kHelpTemplateProperty).isValid() || own_help(w); }
+
+// The widget whose help the key opens for a key that went to `to`; null
+// where only the page's start fits.
+QWidget* help_holder(QWidget* to) {
+    for (QWidget* w = to; w && !qobject_cast<QMainWindow*>(w);) {
+        if (!w->isWindow()) {
+            if (has_help(w)) return w;
+            w = w->parentWidget();
+            continue;
+        }
+        // On the window itself: a page it shows speaks for it.
+        for (QWidget* page : w->findChildren<QWidget*>())
+            if (page->isVisible() && has_help(page)) return page;
+        if (has_help(w)) return w;
+        w = w->parentWidget();
+    }
+    return nullptr;
+}
+
+void open_help_of(QWidget* holder) {
+    if (!holder) {
+        show_help(0, core::kHelpFinder);
+    } else if (ContextHelp* help = own_help(holder)) {
+        help->ShowTopic();
+    } else {
+        show_help(kHelpTopicBase + holder->property(kHelpTemplateProperty).toUInt(), core::kHelpContext);
+    }
+}
+
+class HelpKey final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || offering_ || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+        auto* to = static_cast<QWidget*>(watched);
+        QWidget* window = to->window();
+        if (QApplication::activePopupWidget() || qobject_cast<QMenu*>(window) || qobject_cast<QMainWindow*>(window) ||
+            window->objectName() == QLatin1String("helpWindow"))
+            return false;
+        // A control or page with a help of its own (a field's section, a
+        // driver's page) takes the key first, as it would without us.
+        std::unique_ptr<QEvent> offered(event->clone());
+        offered->setAccepted(true);
+        offering_ = true;
+        QCoreApplication::sendEvent(to, offered.get());
+        offering_ = false;
+        if (!offered->isAccepted()) open_help_of(help_holder(to));
+        return true;
+    }
+
+private:
+    bool offering_ = false;
+};
+
+}  // namespace
+
+void install_help_key() {
+    // One per application object: tests make several in turn.
+    static QPointer<HelpKey> key;
+    if (key) return;
+    key = new HelpKey(qApp);
+    qApp->installEventFilter(key);
 }
 
 }  // namespace korvex::ui

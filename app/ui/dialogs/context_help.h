@@ -29,6 +29,7 @@ public:
     bool ShowMenuAt(const QPoint& global);
     // The dialog's own topic.
     void ShowTopic();
+    QWidget* Dialog() const { return dialog_; }
     // A topic other than 0x20000 plus the template number.
     void SetTopic(uint32_t topic) { topic_ = topic; }
     // A dialog without a topic of its own: the help key asks for this
@@ -54,5 +55,13 @@ private:
     bool topic_is_popup_ = false;
     std::map<int, uint32_t> popup_ids_;
 };
+
+// The help key pressed in any dialog, whatever has the focus: where no
+// control or page takes it, the help of the widget the focus is in opens
+// (its context help, else its template's topic); on a sheet's or wizard's
+// own buttons, the page shown; in a window without any, the window it was
+// opened over; else the help page from its start. Menus and the frame keep
+// their own help key.
+void install_help_key();
 
 }  // namespace korvex::ui

@@ -25,6 +25,7 @@ int control_id(const QObject* control) {
 }
 
 void apply_dialog_texts(QWidget* dialog, uint32_t template_id) {
+    dialog->setProperty(kHelpTemplateProperty, template_id);
     const ResourceSource& source = ResourceSource::instance();
     const std::string caption = source.DialogText(template_id, 0);
     if (!caption.empty()) dialog->setWindowTitle(QString::fromStdString(caption));

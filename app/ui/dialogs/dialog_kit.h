@@ -34,7 +34,10 @@ W* find_control(const QWidget* root, int id) {
 int control_id(const QObject* control);
 
 // Gives every control named by id its text from dialog `template_id` (when
-// the resources have one) and the window its caption (control 0).
+// the resources have one) and the window its caption (control 0). The
+// template stays on the widget (kHelpTemplateProperty): the help key opens
+// its topic where the widget has no context help of its own.
+inline constexpr char kHelpTemplateProperty[] = "helpTemplate";
 void apply_dialog_texts(QWidget* dialog, uint32_t template_id);
 
 // Runs modal dialogs. Tests install a script that plays the user: it may

@@ -4,11 +4,15 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/help.h"
 #include "platform/paths.h"
+#include "ui/dialogs/dialog_placement.h"
 
 namespace korvex::ui {
 
@@ -22,6 +26,21 @@ QString help_page_for(const std::string& help_file) {
 }
 
 QString help_anchor(uint32_t context) { return QStringLiteral("0x") + QString::number(context, 16).toUpper(); }
+
+QRect help_place_beside(const QRect& helped, const QSize& size, const QRect& area) {
+    const int right_room = area.right() - helped.right(), left_room = helped.left() - area.left();
+    const bool right = right_room >= left_room;
+    const int room = right ? right_room : left_room;
+    // Narrower beside the window rather than over it, while still readable.
+    const int width = std::min(size.width(), area.width());
+    const int shown = room >= width / 2 ? std::min(width, room) : width;
+    int x;
+    if (room >= shown) x = right ? helped.right() + 1 : helped.left() - shown;
+    else x = right ? area.right() + 1 - shown : area.left();
+    const int height = std::min(size.height(), area.height());
+    const int y = std::clamp(helped.top(), area.top(), area.bottom() + 1 - height);
+    return {x, y, shown, height};
+}
 
 // Help asked for in a modal dialog belongs to that dialog while it shows:
 // a window of its own would be blocked by the dialog's modality, neither
@@ -61,9 +80,28 @@ private:
     QPointer<QWidget> dialog_;
 };
 
+constexpr QSize kHelpSize(640, 480);
+
 struct HtmlHelp::Viewer {
     QPointer<QTextBrowser> window;
     HelpWindowOwner* owner = nullptr;
+    // The window the help was last placed beside.
+    QPointer<QWidget> beside;
+
+    // A help window newly shown, or asked for from another window, moves
+    // beside that one; asked again from the same window, it stays where
+    // the reader put it.
+    void PlaceBeside(QWidget* helped) {
+        if (!helped || (helped == beside && window->isVisible())) return;
+        beside = helped;
+        const QScreen* screen = helped->screen();
+        const QRect area = screen ? screen->availableGeometry() : helped->frameGeometry();
+        // The window's frame around its client, as the desktop drew it.
+        const QSize frame = window->frameGeometry().size() - window->size();
+        const QRect at = help_place_beside(helped->frameGeometry(), kHelpSize + frame, area);
+        window->resize(at.size() - frame);
+        window->move(at.topLeft());
+    }
 };
 
 HtmlHelp::HtmlHelp(std::function<std::string()> application_help_file)
@@ -93,19 +131,28 @@ bool HtmlHelp::LaunchFile(const std::string& file, uint32_t data, int command) {
         // An open help window does not keep the program alive after its frame.
         viewer_->window->setAttribute(Qt::WA_QuitOnClose, false);
         viewer_->window->setOpenExternalLinks(true);
-        viewer_->window->resize(640, 480);
+        viewer_->window->resize(kHelpSize);
         QTextBrowser* window = viewer_->window;
         QObject::connect(window, &QTextBrowser::sourceChanged, window,
                          [window] { window->setWindowTitle(window->documentTitle()); });
         viewer_->owner = new HelpWindowOwner(window);
     }
     viewer_->owner->BelongTo(QApplication::activeModalWidget());
+    viewer_->PlaceBeside(dialog_owner(viewer_->window));
     viewer_->window->setSource(url);
     // An open window comes to the front, also from the task bar.
     viewer_->window->setWindowState(viewer_->window->windowState() & ~Qt::WindowMinimized);
     viewer_->window->show();
     viewer_->window->raise();
     viewer_->window->activateWindow();
+    // A dialog that has just shown takes the activation once its own
+    // showing is handled; the help asked for in it comes in front after.
+    QTimer::singleShot(0, viewer_->window, [window = viewer_->window] {
+        if (window && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
     return true;
 }
 

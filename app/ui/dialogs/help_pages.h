@@ -3,6 +3,9 @@
 // (or ".htm", any case) in the help folder (platform::help_dir); a context
 // id picks the page's anchor of that id, written "0x1805B". The page shows in
 // the program's help window.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -20,6 +23,11 @@ namespace korvex::ui {
 QString help_page_for(const std::string& help_file);
 // The anchor a context id opens.
 QString help_anchor(uint32_t context);
+// Where a help window of `size` shows beside the window `helped` (frame
+// rectangles) on a screen's area: right of it, else left of it, narrowed
+// to the room there down to half its width, else at the side with more
+// room, over it; within the area and level with the window's top.
+QRect help_place_beside(const QRect& helped, const QSize& size, const QRect& area);
 
 class HtmlHelp final : public HelpService {
 public:
