@@ -49,20 +49,8 @@ T = {  # page texts: de, en, fr
  'intro': ('korvex zeichnet Signale aus Steuerungen auf, zeigt sie in Signalfenstern und wertet sie aus.',
            'korvex records signals from PLCs, shows them in signal windows and analyses them.',
            'korvex enregistre les signaux des automates, les affiche dans des fenêtres de signaux et les analyse.'),
- 'start': ('Erste Schritte', 'First steps', 'Premiers pas'),
- 'steps': ((
-  'Projekt &gt; Assistent \'Neues Projekt\': Namen eingeben, als Treiber den simulierten S7- oder S5-Treiber wählen, Adressen der Signale eingeben (z. B. E 0.0, MW 10) und fertigstellen.',
-  'Erfassung &gt; Erfassung starten (F5): die Signale laufen im Onlinefenster ein. Erfassung stoppen (F6) beendet die Aufzeichnung und schreibt die Signaldatei.',
-  'Ansehen: mit Zoom, Cursor und Markern die Signaldatei untersuchen; Zeitdifferenz misst zwischen zwei Stellen; die Suche findet Bitmuster, Flanken, Trigger und Zeiten.',
-  'Exportieren: Signaldatei &gt; Exportieren schreibt die Werte als CSV-Text, Bild oder HTML. Zuletzt geöffnete Dateien und Projekte stehen unten in den Menüs.'), (
-  'Project &gt; \'New project\' wizard: enter a name, choose the simulated S7 or S5 driver, enter the signals\' addresses (e.g. I 0.0, MW 10) and finish.',
-  'Recording &gt; Start recording (F5): the signals come into the online window. Stop recording (F6) ends the recording and writes the signal file.',
-  'Look: zoom, cursor and markers show the signal file; the time difference measures between two places; the searches find bit patterns, edges, triggers and times.',
-  'Export: Signal file &gt; Export writes the values as CSV text, a picture or HTML. Recently opened files and projects are listed at the bottom of the menus.'), (
-  'Projet &gt; Assistant \'Nouveau projet\' : saisir un nom, choisir le pilote S7 ou S5 simulé, saisir les adresses des signaux (p. ex. E 0.0, MW 10) et terminer.',
-  'Acquisition &gt; Démarrer l\'acquisition (F5) : les signaux arrivent dans la fenêtre en ligne. Arrêter l\'acquisition (F6) termine l\'enregistrement et écrit le fichier de signaux.',
-  'Regarder : zoom, curseur et marqueurs montrent le fichier de signaux ; la différence de temps mesure entre deux endroits ; les recherches trouvent motifs de bits, fronts, déclencheurs et heures.',
-  'Exporter : Fichier de signaux &gt; Exporter écrit les valeurs en texte CSV, en image ou en HTML. Les fichiers et projets ouverts récemment figurent en bas des menus.')),
+ 'start': ('Die erste Aufzeichnung, Schritt für Schritt', 'The first recording, step by step', 'Le premier enregistrement, pas à pas'),
+ 'fieldsof': ('Die Felder:', 'The fields:', 'Les champs :'),
  'menus': ('Menübefehle', 'Menu commands', 'Commandes des menus'),
  'dialogs': ('Dialoge', 'Dialogs', 'Boîtes de dialogue'),
  'fields': ('Felder und Schaltflächen', 'Fields and buttons', 'Champs et boutons'),
@@ -70,7 +58,73 @@ T = {  # page texts: de, en, fr
  'recent': ('Öffnet einen der zuletzt benutzten Einträge.', 'Opens one of the entries used last.', 'Ouvre une des dernières entrées utilisées.'),
 }
 
-# Dialogs: (anchors, title, what it is for, fields (popup ids) shown in it).
+# The first job, step by step: (anchor, titles, steps per language).
+GUIDE = [
+ ('job_project', ('Ein Projekt anlegen', 'Making a project', 'Créer un projet'), (
+  ['Wählen Sie Projekt &gt; Assistent \'Neues Projekt\'. Geben Sie auf der ersten Seite einen Namen und, wenn Sie wollen, einen Kommentar ein und klicken Sie auf Weiter.',
+   'Treiber: klicken Sie auf Hinzufügen und wählen Sie einen Treiber, z. B. die simulierte S7 für einen Versuch ohne Steuerung. Mit Einstellungen... legen Sie fest, wie der Treiber die Steuerung erreicht und wie oft er liest.',
+   'Signale: wählen Sie den Treiber, tippen Sie eine Adresse ein (E 0.0, MW 10, MD 20 ...) und drücken Sie Eingabe oder Hinzufügen. Ein Symbolname und ein Kommentar helfen später beim Lesen.',
+   'Onlinefenster: hier legen Sie fest, in welchem Fenster und in welcher Farbe die Signale erscheinen. Skalierung: Rohwerte in physikalische Einheiten umrechnen (kann leer bleiben).',
+   'Trigger: wenn nur bestimmte Ereignisse interessieren, machen Sie einen Trigger aktiv, ziehen ein Signal in seine Bedingung und stellen Vor- und Nachlaufzeit ein (siehe Trigger).',
+   'Erfassungsart: dauernd, triggergesteuert oder zeitgesteuert. Fertig stellen legt das Projekt an; Projekt &gt; Projekt speichern (Strg+S) sichert es.'],
+  ['Choose Project &gt; \'New project\' wizard. On the first page enter a name and, if you like, a comment, then click Next.',
+   'Driver: click Add and pick a driver, e.g. the simulated S7 to try things without a PLC. Settings... sets how the driver reaches the PLC and how often it reads.',
+   'Signals: choose the driver, type an address (E 0.0, MW 10, MD 20 ...) and press Enter or Add. A symbol name and a comment make the recording easier to read later.',
+   'Online windows: sets the window and colour each signal shows in. Scaling: turns raw values into physical units (may stay empty).',
+   'Trigger: when only certain events matter, make a trigger active, drag a signal into its condition and set the pre-trigger and post-trigger times (see Triggers).',
+   'Recording mode: continuous, trigger-controlled or timed. Finish makes the project; Project &gt; Save project (Ctrl+S) saves it.'],
+  ['Choisissez Projet &gt; Assistant \'Nouveau projet\'. Sur la première page, saisissez un nom et, si vous le souhaitez, un commentaire, puis cliquez sur Suivant.',
+   'Pilote : cliquez sur Ajouter et choisissez un pilote, p. ex. la S7 simulée pour essayer sans automate. Réglages... indique comment le pilote atteint l\'automate et à quelle cadence il lit.',
+   'Signaux : choisissez le pilote, tapez une adresse (E 0.0, MW 10, MD 20 ...) et appuyez sur Entrée ou Ajouter. Un nom symbolique et un commentaire rendent l\'enregistrement plus lisible.',
+   'Fenêtres en ligne : la fenêtre et la couleur de chaque signal. Mise à l\'échelle : convertit les valeurs brutes en unités physiques (peut rester vide).',
+   'Déclencheur : si seuls certains événements comptent, activez un déclencheur, glissez un signal dans sa condition et réglez les durées de pré-déclenchement et de post-déclenchement (voir Déclencheurs).',
+   'Mode d\'acquisition : continu, déclenché ou programmé. Terminer crée le projet ; Projet &gt; Enregistrer le projet (Ctrl+S) l\'enregistre.'])),
+ ('job_record', ('Aufzeichnen', 'Recording', 'Enregistrer'), (
+  ['Erfassung &gt; Erfassung starten (F5) startet die Aufzeichnung; die Signale laufen im Onlinefenster ein. Die Statusleiste zeigt die Erfassungsart, die Zahl der Trigger und die abgelaufene Zeit.',
+   'Erfassung &gt; Erfassung stoppen (F6) beendet sie. Die Signaldatei liegt im Projektordner und wird im Fenster gezeigt; Signaldatei &gt; Signaldatei öffnen holt ältere Aufzeichnungen.'],
+  ['Recording &gt; Start recording (F5) starts the recording; the signals come into the online window. The status bar shows the recording mode, the number of triggers and the time elapsed.',
+   'Recording &gt; Stop recording (F6) ends it. The signal file lies in the project folder and shows in the window; Signalfile &gt; Open signal file brings back older recordings.'],
+  ['Acquisition &gt; Démarrer l\'acquisition (F5) lance l\'enregistrement ; les signaux arrivent dans la fenêtre en ligne. La barre d\'état montre le mode, le nombre de déclenchements et le temps écoulé.',
+   'Acquisition &gt; Arrêter l\'acquisition (F6) le termine. Le fichier de signaux se trouve dans le dossier du projet et s\'affiche dans la fenêtre ; Fichier de signaux &gt; Ouvrir un fichier de signaux rouvre les anciens enregistrements.'])),
+ ('job_zoom', ('Zoomen und blättern', 'Zooming and scrolling', 'Zoomer et faire défiler'), (
+  ['Unten im Signalfenster liegt die Zeitachsenleiste. Im Feld Zeitbasis wählen oder tippen Sie, wie viel Zeit ein Teilstrich zeigt: ein kleinerer Wert zoomt hinein, ein größerer heraus.',
+   'Strg+Plus zoomt hinein, Strg+Minus heraus, jeweils um die Cursorposition. Die Bildlaufleiste und die Pfeiltasten der Leiste blättern in der Zeit; die äußeren Schaltflächen springen zum Anfang oder Ende.'],
+  ['The time-axis bar lies at the bottom of the signal window. In its Time base field choose or type how much time one division shows: a smaller value zooms in, a larger one out.',
+   'Ctrl+plus zooms in, Ctrl+minus out, around the cursor. The bar\'s scroll bar and arrow buttons page through time; the outer buttons jump to the start or the end.'],
+  ['La barre de l\'axe du temps se trouve en bas de la fenêtre de signaux. Dans son champ Base de temps, choisissez ou tapez le temps d\'une graduation : une valeur plus petite zoome, une plus grande dézoome.',
+   'Ctrl+plus zoome, Ctrl+moins dézoome, autour du curseur. La barre de défilement et les flèches de la barre font défiler le temps ; les boutons extérieurs sautent au début ou à la fin.'])),
+ ('job_cursor', ('Cursor und Bereich', 'Cursor and range', 'Curseur et plage'), (
+  ['Ein Klick in die Signale setzt den Cursor; die Werte am Cursor stehen rechts, seine Zeit in der Zeitachsenleiste. Die Pfeiltasten links und rechts bewegen ihn um einen Abtastpunkt.',
+   'Einen Bereich markieren: Umschalt gedrückt halten und mit den Pfeiltasten gehen, oder mit gedrückter Umschalttaste klicken bzw. mit der Maus ziehen. Der markierte Bereich gilt für Statistik, Ausschnitt speichern und den Export.'],
+  ['A click into the signals sets the cursor; the values at the cursor show on the right, its time in the time-axis bar. The left and right arrow keys move it by one sample.',
+   'To mark a range, hold Shift and move with the arrow keys, or hold Shift and click or drag with the mouse. The marked range is what Statistics, Save section and the export work on.'],
+  ['Un clic dans les signaux place le curseur ; les valeurs au curseur s\'affichent à droite, son heure dans la barre de l\'axe du temps. Les flèches gauche et droite le déplacent d\'un point d\'échantillonnage.',
+   'Pour marquer une plage, maintenez Maj et déplacez-vous avec les flèches, ou maintenez Maj en cliquant ou en glissant avec la souris. La plage marquée sert aux statistiques, à Enregistrer la sélection et à l\'exportation.'])),
+ ('job_marker', ('Marker setzen', 'Setting a marker', 'Poser un marqueur'), (
+  ['Wählen Sie Signaldatei &gt; Marker &gt; Neu und klicken Sie dann auf die Spur des Signals, an der Stelle, die Sie markieren wollen. Schreiben Sie eine Notiz und klicken Sie daneben: der Marker bleibt mit der Signaldatei gespeichert.',
+   'Signaldatei &gt; Suchen &gt; Signalmarkierung (Strg+M) listet die Marker und springt zu ihnen; Marker &gt; Löschen entfernt einen.'],
+  ['Choose Signalfile &gt; Marker &gt; New, then click the signal\'s trace at the place you want to mark. Write a note and click beside it: the marker is kept with the signal file.',
+   'Signalfile &gt; Search &gt; Signal marker (Ctrl+M) lists the markers and jumps to them; Marker &gt; Delete removes one.'],
+  ['Choisissez Fichier de signaux &gt; Marqueur &gt; Nouveau, puis cliquez sur la trace du signal à l\'endroit à marquer. Écrivez une note et cliquez à côté : le marqueur est gardé avec le fichier de signaux.',
+   'Fichier de signaux &gt; Rechercher &gt; Marqueur de signal (Ctrl+M) liste les marqueurs et y saute ; Marqueur &gt; Supprimer en retire un.'])),
+ ('job_difference', ('Zeitdifferenz messen', 'Measuring a time difference', 'Mesurer une différence de temps'), (
+  ['Wählen Sie Signaldatei &gt; Differenzmessung &gt; Neu (Strg+Y): am Cursor erscheint eine Messung. Ziehen Sie ihre Kante mit der Maus an die zweite Stelle, z. B. an die nächste Flanke; die Zeitdifferenz steht an der Messung.',
+   'Differenzmessung &gt; Löschen (Entf) entfernt die gewählte Messung.'],
+  ['Choose Signalfile &gt; Time difference &gt; New (Ctrl+Y): a measurement appears at the cursor. Drag its edge with the mouse to the second place, e.g. the next edge of a signal; the time difference shows on the measurement.',
+   'Time difference &gt; Delete (Del) removes the chosen measurement.'],
+  ['Choisissez Fichier de signaux &gt; Différence de temps &gt; Nouvelle (Ctrl+Y) : une mesure apparaît au curseur. Faites glisser son bord avec la souris jusqu\'au second endroit, p. ex. le front suivant ; la différence de temps s\'affiche sur la mesure.',
+   'Différence de temps &gt; Supprimer (Suppr) retire la mesure choisie.'])),
+ ('job_export', ('Exportieren', 'Exporting', 'Exporter'), (
+  ['Signaldatei &gt; Exportieren: wählen Sie den Bereich (ganze Datei, sichtbarer Bereich oder markierter Bereich) und das Format (Text/CSV, Bild oder HTML).',
+   'Eigenschaften... legt fest, wie die Datei aussieht (beim Text: Trennzeichen, Kopfzeile, Intervall der Zeilen). OK fragt nach dem Dateinamen und schreibt die Datei.'],
+  ['Signalfile &gt; Export: choose the range (whole file, visible part or marked range) and the format (text/CSV, picture or HTML).',
+   'Properties... sets what the file looks like (for text: separator, header line, interval of the rows). OK asks for the file name and writes the file.'],
+  ['Fichier de signaux &gt; Exporter : choisissez la plage (tout le fichier, partie visible ou plage marquée) et le format (texte/CSV, image ou HTML).',
+   'Propriétés... règle l\'aspect du fichier (pour le texte : séparateur, ligne d\'en-tête, intervalle des lignes). OK demande le nom du fichier et l\'écrit.'])),
+]
+
+# Dialogs: (anchors, title, what it is for and how it is used, fields (popup
+# ids) shown in it).
 DIALOGS = [
  ([0x200AE], ('Neues Projekt', 'New project', 'Nouveau projet'),
   ('Legt ein leeres Projekt mit Namen und Kommentar an.', 'Makes an empty project with a name and a comment.', 'Crée un projet vide avec un nom et un commentaire.'),
@@ -100,7 +154,9 @@ DIALOGS = [
   ('Wie ein Onlinesatz während der Erfassung gezeigt wird: Darstellung, Farben, Zeitraster.', 'How an online set is shown while recording: display, colours, time grid.', 'Comment un jeu en ligne est affiché pendant l\'acquisition : affichage, couleurs, grille.'),
   [0x10043, 0x10044, 0x10045, 0x10047, 0x10048, 0x10051, 0x10053, 0x10054, 0x10055, 0x10056, 0x10057, 0x10058]),
  ([0x20086], ('Trigger', 'Triggers', 'Déclencheurs'),
-  ('Bedingungen, die eine Aufzeichnung auslösen, mit Vor- und Nachlaufzeit.', 'Conditions that set off a recording, with times before and after.', 'Conditions qui déclenchent un enregistrement, avec durées avant et après.'),
+  ('Ein Trigger hält fest, was um ein Ereignis herum geschah. Machen Sie einen Trigger aktiv und ziehen Sie Signale aus der Liste in seine Bedingungen; ein Doppelklick auf eine Bedingung wählt ihren Wert (z. B. 1 - TRUE oder einen Vergleich). Die Vorlaufzeit ist die Zeit vor dem Ereignis, die Nachlaufzeit die Zeit danach, die in die Signaldatei kommen; bei triggergesteuerter Aufzeichnung wird nur dieser Ausschnitt gespeichert. Benachrichtigung... meldet den Trigger per E-Mail, SMS oder Sprache.',
+   'A trigger keeps what happened around an event. Make a trigger active and drag signals from the list into its conditions; a double click on a condition picks its value (e.g. 1 - TRUE, or a comparison). The pre-trigger time is the time before the event, the post-trigger time the time after it, that go into the signal file; in a trigger-controlled recording only that stretch is kept. Notification... reports the trigger by e-mail, SMS or speech.',
+   'Un déclencheur garde ce qui s\'est passé autour d\'un événement. Activez un déclencheur et glissez des signaux de la liste dans ses conditions ; un double clic sur une condition choisit sa valeur (p. ex. 1 - TRUE, ou une comparaison). La durée de pré-déclenchement est le temps avant l\'événement, celle de post-déclenchement le temps après, qui entrent dans le fichier de signaux ; en enregistrement déclenché, seul ce passage est gardé. Notification... signale le déclencheur par e-mail, SMS ou voix.'),
   [0x10066, 0x10067, 0x10074, 0x10076, 0x10077, 0x10078]),
  ([0x2010E, 0x20110], ('Bedingungswert', 'Condition value', 'Valeur de condition'),
   ('Der Wert, mit dem ein Bit- oder Registersignal im Trigger verglichen wird.', 'The value a bit or register signal is compared with in a trigger.', 'La valeur à laquelle un signal de bit ou de registre est comparé.'),
@@ -116,6 +172,31 @@ DIALOGS = [
   [0x10095, 0x10096]),
  ([0x2011F], ('Formel', 'Formula', 'Formule'),
   ('Berechnete Signale aus anderen Signalen.', 'Computed signals made from other signals.', 'Signaux calculés à partir d\'autres signaux.'),
+  []),
+ ([0x20106], ('Exportieren', 'Export', 'Exporter'),
+  ('Schreibt die Werte der Signaldatei als Text (CSV), Bild oder HTML-Seite. Wählen Sie den Bereich: die ganze Datei, den sichtbaren Bereich des Fensters oder den markierten Bereich (mit Umschalt markiert). Wählen Sie das Format und mit Eigenschaften... sein Aussehen; OK fragt nach dem Dateinamen.',
+   'Writes the signal file\'s values as text (CSV), a picture or an HTML page. Choose the range: the whole file, the part the window shows or the marked range (marked with Shift held). Choose the format, and its look with Properties...; OK asks for the file name.',
+   'Écrit les valeurs du fichier de signaux en texte (CSV), en image ou en page HTML. Choisissez la plage : tout le fichier, la partie visible de la fenêtre ou la plage marquée (marquée avec Maj). Choisissez le format et son aspect avec Propriétés... ; OK demande le nom du fichier.'),
+  []),
+ ([0x2011D, 0x2010F, 0x2011E], ('Exporteigenschaften', 'Export properties', 'Propriétés de l\'exportation'),
+  ('Wie die Exportdatei aussieht. Beim Text: das Trennzeichen der Spalten (Semikolon für Tabellenprogramme), ob eine Kopfzeile mit den Signalnamen kommt und in welchem Abstand Zeilen geschrieben werden (jeder Abtastpunkt oder ein eigenes Intervall). Beim Bild: Dateityp und Größe; bei HTML: Seiten, Vorschaubilder und Beschreibung.',
+   'What the export file looks like. For text: the column separator (semicolon for spreadsheets), whether a header line with the signal names comes first, and how often a row is written (every sample or an interval of your own). For a picture: file type and size; for HTML: pages, thumbnails and description.',
+   'L\'aspect du fichier exporté. Pour le texte : le séparateur des colonnes (point-virgule pour les tableurs), une ligne d\'en-tête avec les noms des signaux ou non, et l\'intervalle des lignes (chaque point d\'échantillonnage ou un intervalle propre). Pour une image : type de fichier et taille ; pour le HTML : pages, vignettes et description.'),
+  []),
+ ([0x20123], ('Optionen: Signale', 'Options: signals', 'Options : signaux'),
+  ('Wie die Signalfenster Signale zeigen, für alle Projekte: z. B. ob Fenster dieselbe Zeitbasis haben. Die Änderungen gelten nach OK.',
+   'How the signal windows show signals, for every project: e.g. whether windows share one time base. Changes apply after OK.',
+   'Comment les fenêtres de signaux affichent les signaux, pour tous les projets : p. ex. si les fenêtres partagent la même base de temps. Les changements s\'appliquent après OK.'),
+  []),
+ ([0x20127], ('Info', 'About', 'À propos'),
+  ('Zeigt die Version des Programms und die Versionen seiner Teile (Treiber, Laufzeit, Sprachbibliotheken). Geben Sie sie an, wenn Sie einen Fehler melden.',
+   'Shows the program\'s version and the versions of its parts (drivers, runtime, language libraries). Give them when you report a fault.',
+   'Affiche la version du programme et celles de ses parties (pilotes, environnement d\'exécution, bibliothèques de langue). Indiquez-les quand vous signalez un défaut.'),
+  []),
+ ([0x200A1], ('Signaldatei öffnen / speichern', 'Open / save signal file', 'Ouvrir / enregistrer un fichier de signaux'),
+  ('Wählen Sie den Ordner und die Signaldatei (.sps) und klicken Sie auf Öffnen bzw. Speichern. Unten steht der Kommentar der gewählten Datei; beim Speichern können Sie ihn ändern.',
+   'Choose the folder and the signal file (.sps) and click Open or Save. The chosen file\'s comment shows at the bottom; when saving you can change it.',
+   'Choisissez le dossier et le fichier de signaux (.sps) puis cliquez sur Ouvrir ou Enregistrer. Le commentaire du fichier choisi s\'affiche en bas ; à l\'enregistrement, vous pouvez le modifier.'),
   []),
  ([0x200FB], ('Signalstatistik', 'Signal statistics', 'Statistiques des signaux'),
   ('Kennzahlen eines Signals im markierten Bereich.', 'Figures of a signal over the marked range.', 'Grandeurs d\'un signal sur la plage marquée.'),
@@ -206,8 +287,8 @@ FIELDS = {
  0x10066: ('Neuer Trigger.', 'A new trigger.', 'Un nouveau déclencheur.'),
  0x10067: ('Löscht den Trigger.', 'Deletes the trigger.', 'Supprime le déclencheur.'),
  0x10074: ('Benachrichtigung zum Trigger.', 'The trigger\'s notification.', 'La notification du déclencheur.'),
- 0x10076: ('Vorlaufzeit: aufgezeichnet vor dem Trigger.', 'Time before: recorded ahead of the trigger.', 'Durée avant : enregistrée avant le déclencheur.'),
- 0x10077: ('Nachlaufzeit: aufgezeichnet nach dem Trigger.', 'Time after: recorded after the trigger.', 'Durée après : enregistrée après le déclencheur.'),
+ 0x10076: ('Vorlaufzeit: so lange vor dem Trigger wird aufgezeichnet, was geschah.', 'Pre-trigger time: how long before the trigger what happened is kept.', 'Durée de pré-déclenchement : combien de temps avant le déclencheur ce qui s\'est passé est gardé.'),
+ 0x10077: ('Nachlaufzeit: so lange nach dem Trigger wird weiter aufgezeichnet.', 'Post-trigger time: how long the recording goes on after the trigger.', 'Durée de post-déclenchement : combien de temps l\'enregistrement continue après le déclencheur.'),
  0x10078: ('Einheit der Zeiten.', 'The times\' unit.', 'L\'unité des durées.'),
  0x10095: ('Die Erfassungsart.', 'The recording mode.', 'Le mode d\'acquisition.'),
  0x10096: ('Beschreibung der gewählten Art.', 'What the chosen mode does.', 'Ce que fait le mode choisi.'),
@@ -251,14 +332,14 @@ FIELDS = {
 }
 
 WINDOW = [  # the signal window's time-axis bar and columns
- (65843, ('Zoom der Zeitachse.', 'Zoom of the time axis.', 'Zoom de l\'axe du temps.')),
- (65844, ('Zeit am Cursor.', 'The time at the cursor.', 'L\'heure au curseur.')),
- (65845, ('Blättert in der Zeit.', 'Pages through time.', 'Fait défiler le temps.')),
+ (65843, ('Zeitbasis: wie viel Zeit ein Teilstrich zeigt. Ein kleinerer Wert zoomt hinein, ein größerer heraus; Strg+Plus und Strg+Minus tun dasselbe um den Cursor.', 'Time base: how much time one division shows. A smaller value zooms in, a larger one out; Ctrl+plus and Ctrl+minus do the same around the cursor.', 'Base de temps : le temps d\'une graduation. Une valeur plus petite zoome, une plus grande dézoome ; Ctrl+plus et Ctrl+moins font de même autour du curseur.')),
+ (65844, ('Zeit am Cursor; ein Klick in die Signale setzt den Cursor, Umschalt mit Pfeiltasten oder Maus markiert einen Bereich.', 'The time at the cursor; a click into the signals sets the cursor, Shift with the arrow keys or the mouse marks a range.', 'L\'heure au curseur ; un clic dans les signaux place le curseur, Maj avec les flèches ou la souris marque une plage.')),
+ (65845, ('Blättert in der Zeit, ohne den Zoom zu ändern.', 'Pages through time without changing the zoom.', 'Fait défiler le temps sans changer le zoom.')),
  (65846, ('Springt zum Anfang oder Ende.', 'Jumps to the start or end.', 'Saute au début ou à la fin.')),
  (65847, ('Namen der Signale.', 'The signals\' names.', 'Les noms des signaux.')),
  (65848, ('Werte am Cursor.', 'The values at the cursor.', 'Les valeurs au curseur.')),
  (65849, ('Abtastpunkte.', 'Sample points.', 'Points d\'échantillonnage.')),
- (65856, ('Marker.', 'Markers.', 'Marqueurs.')),
+ (65856, ('Marker: Signaldatei &gt; Marker &gt; Neu, dann ein Klick auf eine Spur setzt einen Marker mit Notiz; Strg+M sucht ihn wieder.', 'Markers: Signalfile &gt; Marker &gt; New, then a click on a trace sets a marker with a note; Ctrl+M finds it again.', 'Marqueurs : Fichier de signaux &gt; Marqueur &gt; Nouveau, puis un clic sur une trace pose un marqueur avec une note ; Ctrl+M le retrouve.')),
 ]
 
 DRIVER = {  # vexger (de) and vexeng (en)
@@ -266,10 +347,11 @@ DRIVER = {  # vexger (de) and vexeng (en)
  'intro': ('Die Einstellungen der Treiber S7 (brisel) und S5 (marvot), geöffnet mit "Einstellungen..." auf der Treiberseite des Projekts oder "Eigenschaften..." in der SPS-Ankopplung.',
            'The settings of the S7 (brisel) and S5 (marvot) drivers, opened with "Settings..." on the project\'s driver page or "Properties..." in the PLC connection.'),
  's7': ('S7-Treiber', 'S7 driver'),
- 's7text': ('Verbindung über MPI zu einer S7; die simulierte Steuerung antwortet ohne Hardware.',
-            'Connection over MPI to an S7; the simulated PLC answers without hardware.'),
+ 's7text': ('Verbindung über MPI zu einer S7; die simulierte Steuerung antwortet ohne Hardware. Stellen Sie Stationsadresse, Steckplatz, Segment und Baugruppenträger der CPU ein, dann wie gelesen wird: im Abtastintervall (der Treiber fragt die Steuerung so oft ab) oder zyklusgenau. Zyklusgenau lädt einen Aufzeichnungsbaustein in die Steuerung und ändert OB 1, so dass jeder Zyklus der Steuerung erfasst wird; das Programm fragt vorher, ob die Anlage in einem sicheren Zustand ist. Mit AG-Sicherheitsstop setzt das Programm die Steuerung für die Änderung einige Sekunden in STOP; ohne ihn wird OB 1 im laufenden Betrieb geändert.',
+            'Connection over MPI to an S7; the simulated PLC answers without hardware. Set the CPU\'s station address, slot, segment and rack, then how values are read: at the scan interval (the driver asks the PLC that often) or cycle-exact. Cycle-exact loads a recording block into the PLC and changes OB 1, so every PLC cycle is recorded; the program first asks whether the plant is in a safe state. With PLC safety stop, the program puts the PLC into STOP for a few seconds for the change; without it, OB 1 is changed while the PLC runs.'),
  's5': ('S5-Treiber', 'S5 driver'),
- 's5text': ('Verbindung über eine serielle Schnittstelle zu einer S5.', 'Connection over a serial port to an S5.'),
+ 's5text': ('Verbindung über eine serielle Schnittstelle zu einer S5; die simulierte Steuerung antwortet ohne Hardware. Wählen Sie die Schnittstelle und das Abtastintervall. Zyklusgenaue Erfassung liest jeden Zyklus der Steuerung statt im Intervall; dazu wird das Programm der Steuerung ergänzt. Mit AG-Sicherheitsstop hält die Steuerung dafür kurz an; Bausteinende prüft das bedingte Bausteinende mit.',
+            'Connection over a serial port to an S5; the simulated PLC answers without hardware. Choose the port and the scan interval. Cycle-exact recording reads every PLC cycle instead of at the interval; for this the PLC\'s program is extended. With PLC safety stop, the PLC halts briefly for that; Block end checks the conditional block end as well.'),
  'common': ('Gemeinsame Felder', 'Common fields', ''),
 }
 DRIVER_FIELDS = {
@@ -279,10 +361,10 @@ DRIVER_FIELDS = {
 }
 DRIVER_TEXT = {
  0x10120: ('Die serielle Schnittstelle.', 'The serial port.'),
- 0x10121: ('Zeitstempel: Intervall oder zyklusgenau.', 'Time stamps: at an interval or cycle-exact.'),
- 0x10122: ('Das Abtastintervall.', 'The scan interval.'),
- 0x10123: ('Zyklusgenau: jeder Zyklus der Steuerung wird erfasst.', 'Cycle-exact: every PLC cycle is recorded.'),
- 0x10124: ('Sicherheitsstopp der Steuerung.', 'The PLC\'s safety stop.'),
+ 0x10121: ('Zeitstempel: im Abtastintervall oder zyklusgenau, d. h. mit der Zeit jedes Zyklus der Steuerung.', 'Time stamps: at the scan interval, or cycle-exact, with the time of each PLC cycle.'),
+ 0x10122: ('Das Abtastintervall: so oft fragt der Treiber die Steuerung ab. Kürzer zeigt mehr, belastet Steuerung und Verbindung aber mehr.', 'The scan interval: how often the driver asks the PLC. Shorter shows more but loads the PLC and the connection more.'),
+ 0x10123: ('Zyklusgenau: jeder Zyklus der Steuerung wird erfasst; dazu wird OB 1 der Steuerung geändert.', 'Cycle-exact: every PLC cycle is recorded; for this OB 1 of the PLC is changed.'),
+ 0x10124: ('Mit AG-Sicherheitsstop: die Steuerung geht für die Änderung von OB 1 einige Sekunden in STOP. Halten Sie vorher den Prozess an.', 'With PLC safety stop: the PLC goes into STOP for a few seconds while OB 1 is changed. Stop the process first.'),
  0x10125: ('Bausteinende.', 'Block end.'),
  0x10127: ('MPI-Adresse der Station.', 'The station\'s MPI address.'),
  0x10128: ('Steckplatz der CPU.', 'The CPU\'s slot.'),
@@ -306,9 +388,11 @@ def field_list(ids, texts, col):
 def program_page(col, menu, strings):
     t = lambda k: T[k][col]
     out = [HEAD % (LANGS[col], t('title')), '<h1>%s</h1>' % t('title'), '<p>%s</p>' % t('intro')]
-    out.append('<h2><a name="start"></a>%s</h2><ol>' % t('start'))
-    out += ['<li>%s</li>' % s for s in T['steps'][col]]
-    out.append('</ol>')
+    out.append('<h2><a name="start"></a>%s</h2>' % t('start'))
+    for name, title, steps in GUIDE:
+        out.append('<h3><a name="%s"></a>%s</h3><ol>' % (name, title[col]))
+        out += ['<li>%s</li>' % step for step in steps[col]]
+        out.append('</ol>')
     out.append('<h2><a name="menus"></a>%s</h2>' % t('menus'))
     for texts, items in menu:
         if not items:
@@ -323,7 +407,9 @@ def program_page(col, menu, strings):
         names = ''.join('<a name="%s"></a>' % anchor(a) for a in anchors)
         out.append('<h3>%s%s</h3><p>%s</p>' % (names, title[col], text[col]))
         if ids:
-            out.append('<p>' + ', '.join('<a href="#%s">%s</a>' % (anchor(v), FIELDS[v][col].rstrip('.')) for v in ids) + '</p>')
+            out.append('<p>%s</p><ul>' % t('fieldsof'))
+            out += ['<li>%s</li>' % FIELDS[v][col] for v in ids]
+            out.append('</ul>')
     out.append('<h2><a name="window"></a>%s</h2>' % t('window'))
     out += field_list([v for v, _ in WINDOW] + [0x10054], {**dict(WINDOW), 0x10054: FIELDS[0x10054]}, col)
     out.append('<h2><a name="fields"></a>%s</h2>' % t('fields'))

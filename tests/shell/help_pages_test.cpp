@@ -18,11 +18,15 @@
 
 namespace {
 
-std::set<QString> anchors_of(const QString& page) {
+QString page_text(const QString& page) {
     QFile file(QStringLiteral(KORVEX_BIN_DIR) + page);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+std::set<QString> anchors_of(const QString& page) {
     std::set<QString> anchors;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = page_text(page);
     for (const QRegularExpressionMatch& m : QRegularExpression(R"re(<a name="([^"]+)">)re").globalMatch(text))
         anchors.insert(m.captured(1));
     return anchors;
@@ -66,6 +70,58 @@ TEST(HelpPages, EveryContextPassedHasItsAnchorInEachLanguagesPage) {
                 EXPECT_TRUE(anchors.count(korvex::ui::help_anchor(context))) << korvex::ui::help_anchor(context).toStdString();
             // The dialogs' and fields' sections too: no language lacks one.
             EXPECT_EQ(anchors, first);
+        }
+    }
+}
+
+// A page's sections in order: each heading as "h2 anchors" or "h3 anchors",
+// and whether it has a title and words follow it before the next heading.
+struct Section {
+    QString heading;
+    bool has_text;
+};
+std::vector<Section> sections_of(const QString& text) {
+    std::vector<Section> out;
+    const QRegularExpression heading(R"re(<(h[23])>((?:<a name="[^"]+"></a>)*)([^<]*)</h[23]>)re");
+    const QRegularExpression tags("<[^>]*>");
+    QRegularExpressionMatchIterator it = heading.globalMatch(text);
+    std::vector<QRegularExpressionMatch> found;
+    while (it.hasNext()) found.push_back(it.next());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const qsizetype from = found[i].capturedEnd(), to = i + 1 < found.size() ? found[i + 1].capturedStart() : text.size();
+        QString anchors = found[i].captured(2);
+        anchors.remove("<a name=\"").remove("\"></a>", Qt::CaseSensitive);
+        const QString body = text.mid(from, to - from).remove(tags).simplified();
+        // A part's heading may lead straight into its first section.
+        const bool leads_in = found[i].captured(1) == "h2" && i + 1 < found.size() && found[i + 1].captured(1) == "h3";
+        out.push_back({found[i].captured(1) + " " + anchors,
+                       !found[i].captured(3).trimmed().isEmpty() &&
+                           (leads_in || body.split(' ', Qt::SkipEmptyParts).size() >= 3)});
+    }
+    return out;
+}
+
+// The pages of every language carry the same sections in the same order,
+// none of them empty, and every link in a page leads to an anchor of it.
+TEST(HelpPages, EachLanguagesPageHasTheSameSectionsEachWithText) {
+    const std::vector<std::vector<QString>> families = {{"korGER.html", "korENG.html", "korFRA.html"},
+                                                        {"vexger.html", "vexeng.html"}};
+    for (const auto& pages : families) {
+        std::vector<QString> first;
+        for (const QString& page : pages) {
+            SCOPED_TRACE(page.toStdString());
+            const QString text = page_text(page);
+            std::vector<QString> headings;
+            for (const Section& section : sections_of(text)) {
+                headings.push_back(section.heading);
+                EXPECT_TRUE(section.has_text) << "an empty section: " << section.heading.toStdString();
+            }
+            EXPECT_GE(headings.size(), 3u);
+            if (first.empty()) first = headings;
+            EXPECT_EQ(headings, first);
+            const std::set<QString> anchors = anchors_of(page);
+            for (const QRegularExpressionMatch& m : QRegularExpression(R"re(href="#([^"]+)")re").globalMatch(text))
+                EXPECT_TRUE(anchors.count(m.captured(1))) << "a link to nowhere: " << m.captured(1).toStdString();
         }
     }
 }
