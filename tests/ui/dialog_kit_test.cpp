@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/services.h"
 #include "ui/dialogs/context_help.h"
@@ -164,6 +165,50 @@ TEST(ContextHelpTest, RightClickOnAControlOpensItsPopupHelpAndTheHelpKeyTheTopic
     ASSERT_EQ(help.calls.size(), 2u);
     EXPECT_EQ(help.calls[0], std::make_pair(65905u, korvex::core::kHelpContextPopup));
     EXPECT_EQ(help.calls[1], std::make_pair(0x20000u + 151, korvex::core::kHelpContext));
+}
+
+// A field that takes every key and opens no help, as a file dialog's name
+// field does.
+class GreedyEdit : public QLineEdit {
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        event->accept();
+    }
+};
+
+// F1 on the focused control of a dialog built from template 161: a control
+// with a help of its own answers once; any other, whatever it does with
+// the key, opens the dialog's topic.
+TEST(HelpKeyTest, OpensTheDialogsTopicWhereTheFocusedControlOpensNone) {
+    install_help_key();
+    const struct {
+        const char* control;
+        std::function<QWidget*()> make;
+        bool own_help;
+    } rows[] = {
+        {"a field that takes every key", [] { return new GreedyEdit; }, false},
+        {"a field that leaves the key", [] { return new QLineEdit; }, false},
+        {"a field in a dialog with its own help", [] { return new GreedyEdit; }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control);
+        RecordingHelp help;
+        set_help_service(&help);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        QWidget* field = row.make();
+        layout->addWidget(field);
+        apply_dialog_texts(&dialog, 161);
+        // Owned by the dialog, as a dialog keeps its own.
+        if (row.own_help) (new ContextHelp(&dialog, 161, {}))->SetTopic(0x20123);
+        dialog.show();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &f1);
+        set_help_service(nullptr);
+        const uint32_t topic = row.own_help ? 0x20123u : 0x20000u + 161;
+        EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{topic, korvex::core::kHelpContext}}));
+    }
 }
 
 TEST(DialogKitTest, ControlsAreNamedByIdAndTakeTheirTexts) {

@@ -124,13 +124,15 @@ protected:
             window->objectName() == QLatin1String("helpWindow"))
             return false;
         // A control or page with a help of its own (a field's section, a
-        // driver's page) takes the key first, as it would without us.
+        // driver's page) takes the key first, as it would without us. Some
+        // controls accept every key and open nothing (a file dialog's name
+        // field): what counts is whether a help opened.
         std::unique_ptr<QEvent> offered(event->clone());
-        offered->setAccepted(true);
+        const unsigned before = help_requests();
         offering_ = true;
         QCoreApplication::sendEvent(to, offered.get());
         offering_ = false;
-        if (!offered->isAccepted()) open_help_of(help_holder(to));
+        if (help_requests() == before) open_help_of(help_holder(to));
         return true;
     }
 

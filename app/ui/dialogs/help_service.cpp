@@ -26,13 +26,17 @@ public:
 
 NoHelpFiles g_default;
 std::atomic<HelpService*> g_help_service{&g_default};
+std::atomic<unsigned> g_help_requests{0};
 
 }  // namespace
 
 void set_help_service(HelpService* service) { g_help_service.store(service ? service : &g_default); }
 HelpService& help_service() { return *g_help_service.load(); }
 
+unsigned help_requests() { return g_help_requests.load(); }
+
 bool show_help(uint32_t data, int command, const std::string& file) {
+    ++g_help_requests;
     const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
     HelpService& help = help_service();

@@ -34,6 +34,9 @@ HelpService& help_service();
 // started, tells the user so (61703). `file` empty: the application's own
 // help file. True when the help started.
 bool show_help(uint32_t data, int command, const std::string& file = {});
+// How many helps show_help was asked for so far: whether a key that went
+// to a control opened one, whatever the control did with the key.
+unsigned help_requests();
 
 // Makes show_help the platform's help, so modules the program loads (a
 // driver's settings dialog) reach it.
