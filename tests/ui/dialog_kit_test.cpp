@@ -10,12 +10,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "core/services.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/dialogs/help_pages.h"
 #include "ui/dialogs/help_service.h"
 #include "ui/dialogs/property_sheet.h"
 #include "ui/menus/menu_bridge.h"
@@ -209,6 +213,27 @@ TEST(HelpKeyTest, OpensTheDialogsTopicWhereTheFocusedControlOpensNone) {
         const uint32_t topic = row.own_help ? 0x20123u : 0x20000u + 161;
         EXPECT_EQ(help.calls, (std::vector<std::pair<uint32_t, int>>{{topic, korvex::core::kHelpContext}}));
     }
+}
+
+// The help window closed and a help asked for before the program's loop
+// came round again: the page asked for shows, and stays.
+TEST(HtmlHelpTest, HelpAskedForRightAfterItsWindowClosedStaysShown) {
+    test::ScratchFolder folder("help");
+    std::string page = "<html><body>";
+    for (const char* anchor : {"0x20001", "0x20002"})
+        page += std::string("<h3><a name=\"") + anchor + "\"></a>" + anchor + "</h3><p>Text.</p>";
+    std::ofstream(folder.path() / "korGER.html") << page << "</body></html>";
+    ASSERT_EQ(setenv("KORVEX_HELP_DIR", folder.path().c_str(), 1), 0);
+    HtmlHelp help([] { return std::string("korGER.hlp"); });
+    ASSERT_TRUE(help.Launch(0x20001, korvex::core::kHelpContext));
+    help.Window()->close();
+    ASSERT_TRUE(help.Launch(0x20002, korvex::core::kHelpContext));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    unsetenv("KORVEX_HELP_DIR");
+    ASSERT_NE(help.Window(), nullptr);
+    EXPECT_TRUE(help.Window()->isVisible());
+    EXPECT_EQ(help.Window()->source().fragment(), QStringLiteral("0x20002"));
 }
 
 TEST(DialogKitTest, ControlsAreNamedByIdAndTakeTheirTexts) {

@@ -127,7 +127,8 @@ bool HtmlHelp::LaunchFile(const std::string& file, uint32_t data, int command) {
     if (!viewer_->window) {
         viewer_->window = new QTextBrowser;
         viewer_->window->setObjectName(QStringLiteral("helpWindow"));
-        viewer_->window->setAttribute(Qt::WA_DeleteOnClose);
+        // Closed, it only hides and serves the next help: a window deleted
+        // later would take a page asked for before its deletion with it.
         // An open help window does not keep the program alive after its frame.
         viewer_->window->setAttribute(Qt::WA_QuitOnClose, false);
         viewer_->window->setOpenExternalLinks(true);

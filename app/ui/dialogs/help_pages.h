@@ -40,7 +40,7 @@ public:
     bool Launch(uint32_t data, int command) override;
     bool LaunchFile(const std::string& file, uint32_t data, int command) override;
 
-    // The help window, null until a page was shown (or after it was closed).
+    // The help window, null until a page was shown; a closed one is hidden.
     QTextBrowser* Window() const;
 
 private:
