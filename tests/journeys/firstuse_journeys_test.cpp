@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -20,7 +24,9 @@
 #include "shell/toolbars/toolbar_ex.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/dialogs/context_help.h"
 #include "ui/dialogs/help_pages.h"
+#include "ui/dialogs/property_sheet.h"
 
 namespace journey {
 namespace {
@@ -163,6 +169,165 @@ TEST_F(Journey, HelpKeyOpensEachLanguagesPageAtTheWindowsSection) {
             ASSERT_TRUE(wait_for([&] { return modal.Done(); }));
         }
     }
+}
+
+// A click on the help's scroll bar, beside its handle, as the display
+// delivers it: a window that a modal dialog blocks never gets it, and its
+// page stays where it was.
+void expect_help_takes_a_click(QTextBrowser* viewer) {
+    QScrollBar* bar = viewer->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the help page is too short to scroll";
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const int from = bar->value();
+    const QStyle::SubControl track = from < bar->maximum() ? QStyle::SC_ScrollBarAddPage : QStyle::SC_ScrollBarSubPage;
+    const QRect page = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, track, bar);
+    click_on_display(bar, page.center());
+    EXPECT_TRUE(wait_for([&] { return bar->value() != from; }, 5000)) << "the help takes no click";
+}
+
+// The help window in front, as a person sees it: active, on top at its
+// middle, taking clicks; and beside the window `helped` where the screen
+// has room for half a help window there; else against the screen's side,
+// over it.
+void expect_in_front_beside(const QWidget* helped) {
+    ASSERT_TRUE(wait_for([&] { return help_window() && QApplication::activeWindow() == help_window(); }, 5000))
+        << "the help is not the active window";
+    QTextBrowser* viewer = help_window();
+    const QWidget* on_top = QApplication::widgetAt(viewer->frameGeometry().center());
+    EXPECT_TRUE(on_top && on_top->window() == viewer) << "another window covers the help";
+    expect_help_takes_a_click(viewer);
+    const QRect help = help_window()->frameGeometry(), at = helped->frameGeometry();
+    const QRect area = helped->screen()->availableGeometry();
+    const int room = std::max(area.right() - at.right(), at.left() - area.left());
+    if (room >= 320) {
+        EXPECT_FALSE(help.intersects(at)) << "the help lies over the window it helps";
+        EXPECT_TRUE(help.left() == at.right() + 1 || help.right() == at.left() - 1) << "the help is not beside it";
+    } else {
+        EXPECT_TRUE(help.left() == area.left() || help.right() == area.right());
+    }
+    EXPECT_TRUE(area.contains(help));
+}
+
+// F1 where the focus is, in `window`: the help opens anew in front and
+// beside it, at a section of the page that has text; its anchor.
+QString help_key_in(QWidget* window, const QString& page) {
+    if (help_window()) help_window()->close();
+    EXPECT_TRUE(wait_for([] { return help_window() == nullptr; }, 5000));
+    activate(window);
+    press_key(Qt::Key_F1);
+    QTextBrowser* viewer = nullptr;
+    EXPECT_TRUE(wait_for([&] {
+        viewer = help_window();
+        return viewer && !viewer->source().fragment().isEmpty();
+    }, 5000)) << "F1 opened no section in " << window->windowTitle().toStdString();
+    if (!viewer) return {};
+    EXPECT_EQ(viewer->source().fileName().toStdString(), page.toStdString());
+    EXPECT_TRUE(shows_own_anchor(viewer)) << viewer->source().toString().toStdString();
+    expect_in_front_beside(window);
+    return viewer->source().fragment();
+}
+
+// One row: how a dialog is opened in the frame, how it is left, the
+// section its F1 opens (from its template), and a nested dialog it opens.
+struct DialogHelp {
+    const char* name;
+    QString menu[3];  // de, en, fr
+    uint32_t command;
+    uint32_t topic;
+    int open_inner = 0;       // a button that opens a second dialog
+    uint32_t inner_topic = 0;
+};
+
+// F1 in each kind of dialog a first job meets: right after each "Weiter"
+// of the wizard (the focus on its buttons), the export and its properties,
+// the options sheet's first page, the About box, the open and save file
+// dialogs, in German, English and French; the help comes up in front of
+// the dialog, beside it, at the dialog's section.
+TEST_F(Journey, HelpKeyOpensEveryDialogsSectionInFrontBesideIt) {
+    ASSERT_TRUE(Start());
+    int pages = 0;
+    after_wizard_next = [&](QWidget* wizard) {
+        SCOPED_TRACE("wizard page " + std::to_string(pages + 2));
+        const QString shown = help_key_in(wizard, "korGER.html");
+        if (pages++ == 0) SaveScreen("journey_help_wizard_page_de");
+        // What the page's own help opens, asked on the page itself.
+        auto* sheet = dynamic_cast<korvex::ui::CPropertySheet*>(wizard);
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClick(sheet->GetActivePage(), Qt::Key_F1);
+        ASSERT_TRUE(wait_for([] { return help_window() != nullptr; }, 5000));
+        EXPECT_EQ(shown.toStdString(), help_window()->source().fragment().toStdString());
+        help_window()->close();
+        activate(wizard);
+    };
+    const std::string recording = MakeRecording(1);
+    after_wizard_next = nullptr;
+    ASSERT_FALSE(recording.empty());
+    EXPECT_EQ(pages, 6);
+
+    using korvex::ui::kHelpTopicBase;
+    const DialogHelp rows[] = {
+        {"export", {"Signaldatei", "Signalfile", "Fichier de signaux"}, cmd::kExport, kHelpTopicBase + 262, 1203,
+         kHelpTopicBase + 285},
+        {"options", {"Optionen", "Options", "Options"}, cmd::kOptions, kHelpTopicBase + 291},
+        {"about", {"Hilfe", "Help", "Aide"}, cmd::kAbout, kHelpTopicBase + 295},
+        {"open", {"Signaldatei", "Signalfile", "Fichier de signaux"}, cmd::kOpenSignalFile, kHelpTopicBase + 161},
+        {"save_as", {"Signaldatei", "Signalfile", "Fichier de signaux"}, cmd::kSaveSignalFileAs, kHelpTopicBase + 161},
+    };
+    const struct {
+        const char* code;
+        QString page, pick;
+    } languages[] = {{"de", "korGER.html", ""}, {"en", "korENG.html", "English"}, {"fr", "korFRA.html", "Fran"}};
+    QString options_menu = "Optionen", language_page = "Sprache";
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.code);
+        if (!l.pick.isEmpty()) {
+            modal.Then([&](QWidget* sheet) { choose_language(sheet, language_page, l.pick); });
+            ClickMenu(options_menu, cmd::kOptions);
+            ASSERT_TRUE(modal.Done());
+            options_menu = "Options";
+            language_page = l.pick == "English" ? "Language" : "Langue";
+        }
+        const int column = l.pick.isEmpty() ? 0 : l.pick == "English" ? 1 : 2;
+        for (const DialogHelp& row : rows) {
+            SCOPED_TRACE(row.name);
+            modal.Then([&](QWidget* dialog) {
+                // A sheet on its first page.
+                if (auto* tabs = dialog->findChild<QTabWidget*>())
+                    click_at(tabs->tabBar(), tabs->tabBar()->tabRect(0).center());
+                EXPECT_EQ(help_key_in(dialog, l.page).toStdString(), korvex::ui::help_anchor(row.topic).toStdString());
+                SaveScreen(std::string("journey_help_") + row.name + "_" + l.code);
+                if (row.open_inner) {
+                    modal.Then([&](QWidget* inner) {
+                        EXPECT_EQ(help_key_in(inner, l.page).toStdString(), korvex::ui::help_anchor(row.inner_topic).toStdString());
+                        SaveScreen(std::string("journey_help_") + row.name + "_properties_" + l.code);
+                        if (help_window()) help_window()->close();
+                        activate(inner);
+                        press_key(Qt::Key_Escape);
+                    });
+                    // The dialog takes the click with the help in front; the
+                    // second dialog's loop runs its step before the click returns.
+                    QAbstractButton* properties = button_by_id(dialog, row.open_inner);
+                    ASSERT_NE(properties, nullptr);
+                    click_on_display(properties, properties->rect().center());
+                    EXPECT_EQ(modal.Left(), 0) << "the properties did not open";
+                }
+                if (help_window()) help_window()->close();
+                activate(dialog);
+                press_key(Qt::Key_Escape);
+            });
+            ClickMenu(row.menu[column], row.command);
+            ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "no dialog";
+        }
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit("Projet"), 0);
 }
 
 // Every toolbar button shows its command's state; a disabled command's

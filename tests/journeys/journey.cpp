@@ -155,6 +155,11 @@ void click_at(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+void click_on_display(QWidget* widget, QPoint at) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(window, at));
+}
+
 std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at) {
     QWidget* content = window->widget();
     QWidget* target = content->childAt(at);
@@ -1003,16 +1008,20 @@ void Journey::MakeDemoProject(WizardEnd end) {
         auto page = [&](auto&& fill) {
             if (!::testing::Test::HasFatalFailure()) fill();
         };
-        page([&] { press_next(sheet); });
+        const auto next = [&] {
+            press_next(sheet);
+            if (after_wizard_next && !::testing::Test::HasFatalFailure()) after_wizard_next(sheet);
+        };
+        page(next);
         page([&] { add_drivers(modal, sheet); });
-        page([&] { press_next(sheet); });
+        page(next);
         page([&] { add_addresses(modal, sheet); });
-        page([&] { press_next(sheet); });
+        page(next);
         page([&] { fill_online_set(sheet); });
-        page([&] { press_next(sheet); });  // the scaling page keeps its defaults
-        page([&] { press_next(sheet); });
+        page(next);  // the scaling page keeps its defaults
+        page(next);
         page([&] { make_trigger(modal, sheet); });
-        page([&] { press_next(sheet); });  // a permanent recording, one file
+        page(next);  // a permanent recording, one file
         if (::testing::Test::HasFatalFailure()) {
             SaveScreen(std::string("journey_wizard_failed_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
             click(button_by_id(sheet, 2));

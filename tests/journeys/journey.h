@@ -70,6 +70,10 @@ void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // is activated first.
 void click(QWidget* widget);
 void click_at(QWidget* widget, QPoint at);
+// A left click at `at` in the widget as the display delivers it: a window
+// that a modal window blocks does not get it. Its window is not activated
+// first.
+void click_on_display(QWidget* widget, QPoint at);
 // The widget of a window's content at `at` (the client, a bar, a field) and
 // the point in it: a person's click there lands on that widget.
 std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at);
@@ -282,7 +286,10 @@ protected:
     // on E 0.0 of the S7. Its folder lies in Projects().
     // The last page is left by a click on "Fertig stellen", or by Enter on
     // the focus the wizard left after the last "Weiter".
+    // `after_wizard_next`, when set, runs on the wizard right after each
+    // "Weiter", before the next page is filled.
     enum class WizardEnd { kFinishButton, kEnterKey };
+    std::function<void(QWidget* wizard)> after_wizard_next;
     void MakeDemoProject(WizardEnd end = WizardEnd::kFinishButton);
     // The demo project made and saved, and the program ended again: the
     // project file, for a program started with it; empty after a failure.
