@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -146,14 +145,6 @@ bool HtmlHelp::LaunchFile(const std::string& file, uint32_t data, int command) {
     viewer_->window->show();
     viewer_->window->raise();
     viewer_->window->activateWindow();
-    // A dialog that has just shown takes the activation once its own
-    // showing is handled; the help asked for in it comes in front after.
-    QTimer::singleShot(0, viewer_->window, [window = viewer_->window] {
-        if (window && window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-        }
-    });
     return true;
 }
 
