@@ -173,7 +173,7 @@ TEST_F(Journey, HelpKeyOpensEachLanguagesPageAtTheWindowsSection) {
 
 // A click on the help's scroll bar, beside its handle, as the display
 // delivers it: a window that a modal dialog blocks never gets it, and its
-// page stays where it was.
+// page stays where it was. The page goes back to its section after.
 void expect_help_takes_a_click(QTextBrowser* viewer) {
     QScrollBar* bar = viewer->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible()) << "the help page is too short to scroll";
@@ -190,6 +190,7 @@ void expect_help_takes_a_click(QTextBrowser* viewer) {
     const QRect page = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, track, bar);
     click_on_display(bar, page.center());
     EXPECT_TRUE(wait_for([&] { return bar->value() != from; }, 5000)) << "the help takes no click";
+    bar->setValue(from);
 }
 
 // The help window in front, as a person sees it: active, on top at its
