@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/acquisition/acq_locks.h"
+#include "core/consumer/running_range.h"
 #include "core/triggers/pseudo_signals.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/services.h"
@@ -186,8 +187,9 @@ void put_signal_record(Out& o, const AddressRecord& r, int index, int sets, int 
         for (int row = 0; row < kTriggerRows; ++row)
             encode_cell(r.cells[t][row], p + cells + 16 * size_t(t * kTriggerRows + row));
     const size_t e = cells + 240 * size_t(triggers);
-    sf_put_u32(p + e, r.running_minimum);
-    sf_put_u32(p + e + 4, r.running_maximum);
+    const RunningRange running = acq_running_range(r);
+    sf_put_u32(p + e, running.minimum);
+    sf_put_u32(p + e + 4, running.maximum);
     std::memcpy(p + e + 8, r.symbol + 50, 90);
     p[e + 98] = r.display_digits;
     sf_put_i32(p + e + 99, r.stored_extra1);

@@ -11,6 +11,7 @@
 #include "core/consumer/channel_table.h"
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
+#include "core/consumer/running_range.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/acquisition/runtime_api.h"
 #include "platform/registry.h"
@@ -185,8 +186,7 @@ bool copy_signal_settings(AddressRecord& live, const AddressRecord& copy) {
     // them or a record could be freed while a set still holds it.
     take(live.reference_count, copy.reference_count);
     if (live.option_word & kAddrOptionFixedRange) {
-        live.running_minimum = live.raw_minimum;
-        live.running_maximum = live.raw_maximum;
+        acq_set_running_range(live, {live.raw_minimum, live.raw_maximum});
     }
     return changed;
 }

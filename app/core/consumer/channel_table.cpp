@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/acquisition/acq_locks.h"
+#include "core/consumer/running_range.h"
 
 namespace korvex::core {
 
@@ -31,7 +32,11 @@ inline void table_decode_value(AddressRecord& r, const uint8_t* data, int32_t le
     }
     const uint32_t raw = acq_load_raw(type, data + at);
     r.current_raw = raw;
-    if ((r.option_word & kAddrOptionFixedRange) == 0) acq_follow_range(type, raw, r.running_minimum, r.running_maximum);
+    if ((r.option_word & kAddrOptionFixedRange) != 0) return;
+    const RunningRange before = acq_running_range(r);
+    RunningRange after = before;
+    acq_follow_range(type, raw, after.minimum, after.maximum);
+    if (after.minimum != before.minimum || after.maximum != before.maximum) acq_set_running_range(r, after);
 }
 
 }  // namespace
@@ -110,19 +115,15 @@ void address_reset_runtime(AddressRecord* r) {
     r->new_value = 0;
     r->counter_ref = nullptr;
     r->last_count = 0;
-    if (r->type & kAddrTypeBit) {
-        r->running_minimum = 0;
-        r->running_maximum = 1;
-    } else if (r->type & kAddrTypeFloat) {
-        r->running_minimum = kFloatMaxBits;
-        r->running_maximum = kFloatMinBits;
-    } else if (r->type & kAddrTypeSigned) {
-        r->running_minimum = 0x7FFFFFFFu;
-        r->running_maximum = 0x80000000u;
-    } else {
-        r->running_minimum = 0xFFFFFFFFu;
-        r->running_maximum = 0;
-    }
+    // Nothing observed yet: each end beyond the other.
+    if (r->type & kAddrTypeBit)
+        acq_set_running_range(*r, {0, 1});
+    else if (r->type & kAddrTypeFloat)
+        acq_set_running_range(*r, {kFloatMaxBits, kFloatMinBits});
+    else if (r->type & kAddrTypeSigned)
+        acq_set_running_range(*r, {0x7FFFFFFFu, 0x80000000u});
+    else
+        acq_set_running_range(*r, {0xFFFFFFFFu, 0});
 }
 
 void set_address_signedness(AddressRecord* r, int is_signed) {

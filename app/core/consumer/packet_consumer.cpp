@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/acquisition/runtime_api.h"
+#include "core/consumer/running_range.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 
@@ -284,10 +285,8 @@ bool follows_range(const AddressRecord& r) {
 void write_back_ranges(int channel) {
     AcqRuntime& a = acq();
     for (const PendingRun& run : a.pending_runs[channel])
-        for (size_t i = 0; i < run.records.size(); ++i) {
-            run.records[i]->running_minimum = run.minimum[i];
-            run.records[i]->running_maximum = run.maximum[i];
-        }
+        for (size_t i = 0; i < run.records.size(); ++i)
+            acq_set_running_range(*run.records[i], {run.minimum[i], run.maximum[i]});
     a.pending_runs[channel].clear();
     a.moved_entries[channel].clear();
     a.pending_plan[channel] = 0;
@@ -393,8 +392,9 @@ PendingRun::Whole follow_whole(int data_type) {
         run->end = std::max(run->end, r->byte_offset + acq_value_width(r->data_type));
         run->records.push_back(r);
         run->at.push_back(r->byte_offset);
-        run->minimum.push_back(r->running_minimum);
-        run->maximum.push_back(r->running_maximum);
+        const RunningRange range = acq_running_range(*r);
+        run->minimum.push_back(range.minimum);
+        run->maximum.push_back(range.maximum);
     }
     for (PendingRun& run : runs)
         if (run.all_in_front && run.contiguous) run.whole = follow_whole(run.data_type);

@@ -10,6 +10,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/consumer/packet_consumer.h"
+#include "core/consumer/running_range.h"
 #include "core/signal_files/signal_file_format.h"
 #include "core/triggers/trigger_engine.h"
 #include "core/shared_helpers.h"
@@ -41,13 +42,15 @@ double operand_value(const AddressRecord& r, FormulaMode mode) {
         if (r.type & kAddrTypeBit) return r.current_raw ? 1.0 : 0.0;
         return r.scaled_value;
     }
-    const uint32_t raw = mode == FormulaMode::kHighest ? r.running_maximum : r.running_minimum;
+    const RunningRange running = acq_running_range(r);
+    const uint32_t raw = mode == FormulaMode::kHighest ? running.maximum : running.minimum;
     return r.factor * raw_as_type(raw, r.type) + r.offset;
 }
 
 // No value observed yet: the running maximum still below the minimum.
 bool range_empty(const AddressRecord& r) {
-    return raw_as_type(r.running_maximum, r.type) < raw_as_type(r.running_minimum, r.type);
+    const RunningRange running = acq_running_range(r);
+    return raw_as_type(running.maximum, r.type) < raw_as_type(running.minimum, r.type);
 }
 
 // Recursive descent over a compiled expression: + and - left to right below

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/consumer/packet_consumer.h"
+#include "core/consumer/running_range.h"
 #include "core/triggers/pseudo_signals.h"
 
 namespace korvex::sigwin {
@@ -99,8 +100,9 @@ void set_row_value_range(SignalRow& row) {
     if (!rec) return;
     core::acq_replay_catch_up();
     const bool fixed = rec->option_word & kAddrOptionFixedRange;
-    uint32_t lo = fixed ? rec->raw_minimum : rec->running_minimum;
-    uint32_t hi = fixed ? rec->raw_maximum : rec->running_maximum;
+    const core::RunningRange running = core::acq_running_range(*rec);
+    uint32_t lo = fixed ? rec->raw_minimum : running.minimum;
+    uint32_t hi = fixed ? rec->raw_maximum : running.maximum;
     if (rec->type & kAddrTypeSigned) {
         // Float ranges compare as floats, not as their bit patterns. An empty
         // range is widened before a factor <= 0 turns it round, so a signed

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/consumer/packet_consumer.h"
+#include "core/consumer/running_range.h"
 #include "core/triggers/pseudo_signals.h"
 #include "korvex/abi.h"
 #include "signal_window/window/graphic.h"
@@ -73,8 +74,9 @@ void CRowScale::SetDisplayRange(core::CPseudoSignalTable* computed) {
     }
     const bool explicit_range = (r.option_word & kAddrOptionFixedRange) != 0;
     core::acq_replay_catch_up();
-    const double hi = raw_value(explicit_range ? r.raw_maximum : r.running_maximum, r.type);
-    const double lo = raw_value(explicit_range ? r.raw_minimum : r.running_minimum, r.type);
+    const core::RunningRange running = core::acq_running_range(r);
+    const double hi = raw_value(explicit_range ? r.raw_maximum : running.maximum, r.type);
+    const double lo = raw_value(explicit_range ? r.raw_minimum : running.minimum, r.type);
     SetDisplayRange(hi * r.factor + r.offset, lo * r.factor + r.offset);
 }
 

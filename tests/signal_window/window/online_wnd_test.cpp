@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -708,6 +709,52 @@ protected:
     std::unique_ptr<COnlineWnd> w_;
     ui::test::ScriptedUser user_;
 };
+
+// Ranges that follow the values: the consumer widens them while the shown
+// window lays its rows and row scales out anew (as a resize does), and the
+// first step of each new sweep takes the range for its rows. A range taken
+// holds every value decoded before it was taken.
+TEST_F(LiveRoadWindow, FollowedRangesHoldEveryValueDecodedWhileTheWindowLaysOutAnew) {
+    Live().for_each_used([](int, AddressRecord& a) { a.option_word &= uint16_t(~kAddrOptionFixedRange); });
+    StartRecording();
+    w_->show();
+    core::SignalWindowServices& frame = core::signal_window_services();
+    ASSERT_TRUE(AwaitScan());
+    int64_t now = 1000;
+    frame.DrawNewSamples(0, now);
+    const core::OnlineSet& set = Live().online_sets[0];
+    // Each row's values so far, in the row's own order.
+    std::array<std::pair<int64_t, int64_t>, 2> seen;
+    seen.fill({std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()});
+    const auto ordered = [](const SignalRow& row, uint32_t raw) {
+        return (row.type & kRowTypeSigned) ? int64_t(int32_t(raw)) : int64_t(raw);
+    };
+    int sweeps = 0;
+    bool sweep_begins = false;
+    for (int step = 0; sweeps < 2; ++step) {
+        ASSERT_LT(step, 200);
+        ASSERT_TRUE(AwaitScan());
+        core::acq_lock_values();
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const int64_t v = ordered(set.rows[i], set.rows[i].record->current_raw);
+            seen[i] = {std::min(seen[i].first, v), std::max(seen[i].second, v)};
+        }
+        core::acq_unlock_values();
+        w_->InvalidateLayout();
+        const int x = w_->m_next_column;
+        frame.DrawNewSamples(0, now += kStepMs);
+        if (sweep_begins) {
+            ++sweeps;
+            for (size_t i = 0; i < seen.size(); ++i) {
+                const SignalRow& row = set.rows[i];
+                EXPECT_LE(ordered(row, row.range_minimum), seen[i].first) << "row " << i << " sweep " << sweeps;
+                EXPECT_GE(ordered(row, row.range_maximum), seen[i].second) << "row " << i << " sweep " << sweeps;
+            }
+        }
+        sweep_begins = w_->m_next_column < x;
+    }
+    EXPECT_EQ(2, w_->m_name_pane.LabelCount()) << "the row scales were not laid out";
+}
 
 TEST_F(LiveRoadWindow, ScansOfTheSimulatedS5ShowAsTracesWithTheBlankColumnAheadAndWrap) {
     StartRecording();
