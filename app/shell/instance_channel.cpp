@@ -5,14 +5,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,13 +24,6 @@
 
 namespace {
 
-// A closing instance may ask the user about unsaved work first.
-constexpr int kAnswerWaitMs = 10 * 60 * 1000;
-constexpr int kConnectWaitMs = 2000;
-// A running instance greets at once from its event loop, and while one of
-// its answers is on the way it says so every few seconds; a socket that
-// stays silent longer belongs to no instance that could be told.
-constexpr int kSilenceMs = 5000;
 constexpr int kStillWorkingMs = 2000;
 constexpr char kGreeting[] = "korvex";
 constexpr char kStillWorking[] = "wait";
@@ -37,67 +33,145 @@ QString own_socket_name() { return QString::number(qint64(::getpid())); }
 // Where this process listens; empty while it does not.
 std::string g_own_socket;
 
-bool read_line(QLocalSocket& socket, int wait_ms, QByteArray& line) {
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(wait_ms)) return false;
-    line = socket.readLine().trimmed();
-    return true;
-}
+// An instance's lines are short words; a longer one is no instance's, and
+// reading on would let it fill the asker's memory.
+constexpr qint64 kLineLimit = 256;
 
-// Sends one request and waits for its answer line; empty when none came,
-// or when the other side fell silent before its answer.
-QByteArray ask(QLocalSocket& socket, const QByteArray& request) {
-    socket.write(request + '\n');
-    if (!socket.waitForBytesWritten(kConnectWaitMs)) return {};
-    QElapsedTimer waited;
-    waited.start();
-    QByteArray answer;
-    do {
-        if (!read_line(socket, kSilenceMs, answer)) return {};
-        if (answer != kStillWorking) return answer;
-    } while (waited.elapsed() < kAnswerWaitMs);
-    return {};
-}
+// One instance told to stop and close, from its socket's connection to its
+// answer to "close". Every instance is told at once and answers at its own
+// pace: one that keeps saying "wait" holds only itself.
+class ToldInstance {
+public:
+    enum class Result { kNone, kStopped, kKept, kSilent };
 
-// Tells the first other instance not in `told` that greets; false when
-// none was left to tell.
-bool stop_one_instance(const QDir& folder, std::set<QString>& told, StopOutcome& outcome) {
-    for (const QString& name : folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (name == own_socket_name() || told.count(name)) continue;
-        told.insert(name);
-        QLocalSocket socket;
-        socket.connectToServer(folder.filePath(name));
-        if (!socket.waitForConnected(kConnectWaitMs)) {
+    ToldInstance(const QString& path, const StopDeadlines& deadlines, std::function<void()> on_end)
+        : path_(path), deadlines_(deadlines), ended_(std::move(on_end)) {
+        socket_.setReadBufferSize(kLineLimit);
+        silence_.setSingleShot(true);
+        QObject::connect(&silence_, &QTimer::timeout, [this] { Lost(); });
+        QObject::connect(&socket_, &QLocalSocket::connected, [this] {
+            connected_ = true;
+            Arm();
+        });
+        QObject::connect(&socket_, &QLocalSocket::readyRead, [this] { Read(); });
+        QObject::connect(&socket_, &QLocalSocket::disconnected, [this] { Lost(); });
+        QObject::connect(&socket_, &QLocalSocket::errorOccurred, [this](QLocalSocket::LocalSocketError error) {
+            if (connected_) return Lost();
             // The process behind it has gone without taking its socket along.
-            if (socket.error() == QLocalSocket::ConnectionRefusedError) QFile::remove(folder.filePath(name));
-            continue;
-        }
-        QByteArray greeting;
-        if (!read_line(socket, kSilenceMs, greeting) || greeting != kGreeting) {
-            ++outcome.silent;
-            continue;
-        }
-        // A greeting alone makes no instance: one that then falls silent is
-        // skipped like a socket that never greeted, and the next one is told.
-        const QByteArray stop = "command " + QByteArray::number(korvex::ui::cmd::kStopRecording);
-        const QByteArray closed = ask(socket, stop).isEmpty() ? QByteArray() : ask(socket, "close");
-        if (closed.isEmpty()) {
-            // Closed meanwhile by its user or by another "-stop": a closing
-            // instance takes its socket away before it hangs up unanswered.
-            if (socket.state() != QLocalSocket::ConnectedState && !QFile::exists(folder.filePath(name))) {
-                ++outcome.stopped;
-                return true;
-            }
-            ++outcome.silent;
-            continue;
-        }
-        if (closed == "done")
-            ++outcome.stopped;
-        else
-            ++outcome.kept;
-        return true;
+            if (error == QLocalSocket::ConnectionRefusedError) QFile::remove(path_);
+            End(Result::kNone);
+        });
+        socket_.connectToServer(path_);
+        if (!ended() && !connected_) silence_.start(deadlines_.connect_ms);
     }
-    return false;
+    bool ended() const { return step_ == Step::kEnded; }
+    Result result() const { return result_; }
+
+private:
+    enum class Step { kGreeting, kStop, kClose, kEnded };
+
+    void Read() {
+        while (!ended()) {
+            pending_ += socket_.readAll();
+            const qsizetype end = pending_.indexOf('\n');
+            if (end < 0) {
+                if (pending_.size() > kLineLimit) Lost();
+                return;
+            }
+            const QByteArray line = pending_.left(end).trimmed();
+            pending_.remove(0, end + 1);
+            Heard(line);
+        }
+    }
+
+    void Heard(const QByteArray& line) {
+        if (line == kStillWorking && step_ != Step::kGreeting) return Arm();
+        switch (step_) {
+            case Step::kGreeting:
+                // A greeting alone makes no instance: one that then falls
+                // silent is skipped like a socket that never greeted.
+                if (line != kGreeting) return Lost();
+                return Ask(Step::kStop, "command " + QByteArray::number(korvex::ui::cmd::kStopRecording));
+            case Step::kStop:
+                return Ask(Step::kClose, "close");
+            case Step::kClose:
+                return End(line == "done" ? Result::kStopped : Result::kKept);
+            case Step::kEnded:
+                return;
+        }
+    }
+
+    void Ask(Step step, const QByteArray& request) {
+        step_ = step;
+        socket_.write(request + '\n');
+        socket_.flush();
+        asked_.start();
+        Arm();
+    }
+
+    // The silence allowed from now, never beyond the answer's deadline.
+    void Arm() {
+        if (ended()) return;
+        int ms = deadlines_.silence_ms;
+        if (asked_.isValid()) ms = int(std::min<qint64>(ms, std::max<qint64>(0, deadlines_.answer_ms - asked_.elapsed())));
+        silence_.start(ms);
+    }
+
+    // Hung up, fell silent, talked too long or out of turn.
+    void Lost() {
+        if (ended()) return;
+        if (!connected_) return End(Result::kNone);  // no instance took the connection in time
+        // Closed meanwhile by its user or by another "-stop": a closing
+        // instance takes its socket away before it hangs up unanswered.
+        const bool gone = step_ != Step::kGreeting && socket_.state() != QLocalSocket::ConnectedState &&
+                          !QFile::exists(path_);
+        End(gone ? Result::kStopped : Result::kSilent);
+    }
+
+    void End(Result result) {
+        if (ended()) return;
+        step_ = Step::kEnded;
+        result_ = result;
+        silence_.stop();
+        socket_.abort();
+        ended_();
+    }
+
+    QString path_;
+    StopDeadlines deadlines_;
+    std::function<void()> ended_;
+    QLocalSocket socket_;
+    QTimer silence_;
+    QElapsedTimer asked_;
+    QByteArray pending_;
+    bool connected_ = false;
+    Step step_ = Step::kGreeting;
+    Result result_ = Result::kNone;
+};
+
+// Tells every other instance in the folder not in `told` at once and waits
+// for their answers side by side; false when none was left to tell.
+bool stop_instances_listed(const QDir& folder, const StopDeadlines& deadlines, std::set<QString>& told,
+                           StopOutcome& outcome) {
+    QEventLoop loop;
+    int running = 0;
+    std::vector<std::unique_ptr<ToldInstance>> instances;
+    for (const QString& name : folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name == own_socket_name() || !told.insert(name).second) continue;
+        ++running;
+        instances.push_back(std::make_unique<ToldInstance>(folder.filePath(name), deadlines, [&] {
+            if (--running == 0) loop.quit();
+        }));
+    }
+    if (instances.empty()) return false;
+    if (running > 0) loop.exec();
+    for (const auto& instance : instances) switch (instance->result()) {
+            case ToldInstance::Result::kStopped: ++outcome.stopped; break;
+            case ToldInstance::Result::kKept: ++outcome.kept; break;
+            case ToldInstance::Result::kSilent: ++outcome.silent; break;
+            case ToldInstance::Result::kNone: break;
+        }
+    return true;
 }
 
 }  // namespace
@@ -173,6 +247,7 @@ void CInstanceServer::Serve() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const QPointer<QLocalSocket> guarded(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        socket->setReadBufferSize(kLineLimit);
         connect(socket, &QLocalSocket::readyRead, this, [this, guarded] { AnswerLater(guarded); });
         socket->write(QByteArray(kGreeting) + '\n');
         socket->flush();
@@ -185,6 +260,8 @@ void CInstanceServer::AnswerLater(const QPointer<QLocalSocket>& socket) {
 }
 
 void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
+    // A request longer than a line of ours is no instance's.
+    if (socket && !socket->canReadLine() && socket->bytesAvailable() >= kLineLimit) return socket->abort();
     if (busy_ || held_) {
         waiting_.push_back(socket);
         return;
@@ -260,13 +337,14 @@ int stop_other_instances_and_say() {
     return outcome.AllStopped() ? 0 : 1;
 }
 
-StopOutcome stop_other_instances(int passes) {
+StopOutcome stop_other_instances(int passes, const StopDeadlines& deadlines) {
     StopOutcome outcome;
     const std::string folder = instance_folder(&outcome.error);
     if (folder.empty()) return outcome;
     const QDir dir(QString::fromStdString(folder));
     std::set<QString> told;
+    // A later pass finds the instances started while the first were told.
     for (int pass = 0; pass < passes; ++pass)
-        if (!stop_one_instance(dir, told, outcome)) break;
+        if (!stop_instances_listed(dir, deadlines, told, outcome)) break;
     return outcome;
 }

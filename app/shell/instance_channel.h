@@ -83,10 +83,23 @@ struct StopOutcome {
     bool AllStopped() const { return error.empty() && kept == 0 && silent == 0; }
 };
 
-// Up to five passes, each telling one other instance not told before
-// "command 32805" and then "close" and waiting for both answers, as long as
-// the instance does not fall silent for five seconds.
-StopOutcome stop_other_instances(int passes = 5);
+// How long "-stop" waits for an instance.
+struct StopDeadlines {
+    int connect_ms = 2000;
+    // A running instance greets at once from its event loop, and while one
+    // of its answers is on the way it says so every few seconds; a socket
+    // that stays silent longer belongs to no instance that could be told.
+    int silence_ms = 5000;
+    // For each answer: a closing instance may ask its user about unsaved
+    // work first.
+    int answer_ms = 10 * 60 * 1000;
+};
+
+// Tells every other instance at once "command 32805" and then "close" and
+// waits for their answers side by side, each as long as it does not fall
+// silent, talk in lines longer than an instance's, or pass its deadline.
+// Up to five passes: a later one tells the instances started meanwhile.
+StopOutcome stop_other_instances(int passes = 5, const StopDeadlines& deadlines = {});
 
 // "-stop" as a whole: tells the other instances, says on standard error
 // what went wrong, and gives the exit code (0 when every one closed). Needs

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/acquisition/driver_types.h"
@@ -110,6 +113,68 @@ TEST_F(Journey, StopSkipsASocketThatNeverAnswers) {
     const std::string told = said(stopper);
     EXPECT_EQ(stopper.exitCode(), 1) << "a socket that did not answer is no instance stopped";
     EXPECT_NE(told.find("did not answer"), std::string::npos) << told;
+}
+
+// A socket planted in the instance folder: it greets as an instance does,
+// then `talk` runs on its connection every `every_ms`.
+class PlantedSocket {
+public:
+    PlantedSocket(const fs::path& path, int every_ms, std::function<QByteArray()> talk) : talk_(std::move(talk)) {
+        listening_ = server_.listen(QString::fromStdString(path.string()));
+        QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket* s = server_.nextPendingConnection()) {
+                s->write("korvex\n");
+                connection_ = s;
+                QObject::connect(s, &QLocalSocket::disconnected, [this] { hung_up_ = true; });
+            }
+        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!connection_ || hung_up_) return;
+            const QByteArray said = talk_();
+            connection_->write(said);
+            sent_ += said.size();
+        });
+        timer_.start(every_ms);
+    }
+    bool listening() const { return listening_; }
+    bool hung_up() const { return hung_up_; }
+    qint64 sent() const { return sent_; }
+    // Hangs up, its socket left in the folder as no closing instance leaves it.
+    void hang_up() {
+        timer_.stop();
+        if (connection_) connection_->abort();
+    }
+
+private:
+    QLocalServer server_;
+    QTimer timer_;
+    QPointer<QLocalSocket> connection_;
+    std::function<QByteArray()> talk_;
+    bool listening_ = false, hung_up_ = false;
+    qint64 sent_ = 0;
+};
+
+// Two sockets listed before the program's own: one that greets and then
+// only ever says "wait", one that streams without a line end. "-stop"
+// tells the program at once all the same, and it ends; the stopper hangs
+// up on the stream before it has taken much of it, waits for the one that
+// says "wait" alone, and once that one goes says that two did not answer.
+TEST_F(Journey, StopTellsTheProgramBesideSocketsThatSayWaitOrStreamWithoutEnd) {
+    ASSERT_TRUE(Start());
+    PlantedSocket waiting(RuntimeDir() / "korvex" / "0", 2000, [] { return QByteArray("wait\n"); });
+    PlantedSocket streaming(RuntimeDir() / "korvex" / "1", 50, [] { return QByteArray(64 * 1024, 'x'); });
+    ASSERT_TRUE(waiting.listening() && streaming.listening());
+    QProcess stopper;
+    const int code = RunUntilEnd([&] { start_stop(stopper); });
+    EXPECT_EQ(code, 0) << "the program was not told to close";
+    EXPECT_TRUE(wait_for([&] { return streaming.hung_up(); }, 30000)) << "the stopper still reads the stream";
+    EXPECT_LT(streaming.sent(), 1024 * 1024) << "the stopper took the stream in";
+    EXPECT_EQ(stopper.state(), QProcess::Running) << "the socket that says wait was not waited for";
+    waiting.hang_up();
+    ASSERT_TRUE(ended(stopper));
+    const std::string told = said(stopper);
+    EXPECT_EQ(stopper.exitCode(), 1) << told;
+    EXPECT_NE(told.find("2 instance socket(s) did not answer"), std::string::npos) << told;
 }
 
 // "-stop" from a shell that has no display (an SSH session on the plant PC,

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QToolBar>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <cstdio>
 #include <QTimer>
@@ -602,6 +604,68 @@ TEST_F(StartupTest, ACloseAskedDuringTheProgramsOwnCloseTakesItsOutcome) {
         EXPECT_EQ(closes_run, closes ? 0 : 1);
         EXPECT_EQ(QFile::exists(path), !closes);
     }
+}
+
+// "-stop" tells every instance at once and waits for each alone: one that
+// only ever says "wait" is given up at its answer's deadline, one that talks
+// in a line longer than an instance's is hung up on at once, and the
+// instance listed after them is told and closes.
+TEST_F(StartupTest, StopTellsEveryInstanceAtOnceAndWaitsForEachAlone) {
+    const fs::path runtime = scratch_.path() / "side_by_side";
+    fs::create_directories(runtime);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const QString folder = QString::fromStdString(instance_folder());
+    ASSERT_FALSE(folder.isEmpty());
+    struct Planted {
+        QLocalServer server;
+        QTimer talk;
+        QPointer<QLocalSocket> peer;
+        std::vector<QByteArray> heard;
+        qint64 sent = 0;
+        bool hung_up = false;
+    };
+    // Greets; then `every` ms says `chatter`, and answers each request `answer`.
+    const auto plant = [&](Planted& p, const char* name, int every, QByteArray chatter, QByteArray answer) {
+        ASSERT_TRUE(p.server.listen(folder + name));
+        QObject::connect(&p.server, &QLocalServer::newConnection, [&p, answer] {
+            p.peer = p.server.nextPendingConnection();
+            p.peer->write("korvex\n");
+            QObject::connect(p.peer, &QLocalSocket::disconnected, [&p] { p.hung_up = true; });
+            QObject::connect(p.peer, &QLocalSocket::readyRead, [&p, answer] {
+                while (p.peer->canReadLine()) {
+                    p.heard.push_back(p.peer->readLine().trimmed());
+                    if (!answer.isEmpty()) p.peer->write(answer);
+                }
+            });
+        });
+        QObject::connect(&p.talk, &QTimer::timeout, [&p, chatter] {
+            if (!p.peer || p.hung_up || chatter.isEmpty()) return;
+            p.peer->write(chatter);
+            p.sent += chatter.size();
+        });
+        p.talk.start(every);
+    };
+    Planted waiting, streaming, instance;
+    plant(waiting, "a", 100, "wait\n", {});
+    plant(streaming, "b", 20, QByteArray(4096, 'x'), {});
+    plant(instance, "c", 100, {}, "done\n");
+    StopDeadlines deadlines;
+    deadlines.silence_ms = 1000;
+    deadlines.answer_ms = 1500;
+    const StopOutcome outcome = stop_other_instances(1, deadlines);
+    EXPECT_EQ(outcome.stopped, 1);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.silent, 2);
+    EXPECT_EQ(instance.heard, (std::vector<QByteArray>{"command 32805", "close"}));
+    EXPECT_EQ(waiting.heard, (std::vector<QByteArray>{"command 32805"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return streaming.hung_up && waiting.hung_up; }, 5000));
+    EXPECT_LT(streaming.sent, 64 * 1024) << "the stream was read on";
+    if (old)
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // The instance folder is refused unless it is the user's own with mode
