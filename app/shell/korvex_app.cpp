@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/acquisition/acquisition.h"
 #include "core/config/language_library.h"
@@ -83,6 +84,7 @@ CKorvexApp::CKorvexApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CKorvexApp::~CKorvexApp() {
+    platform::set_store_not_written_hook(nullptr);
     frame_.reset();
     ku::set_frame_window_proc(nullptr);
 }
@@ -97,6 +99,17 @@ CKorvexApp* CKorvexApp::Instance() { return dynamic_cast<CKorvexApp*>(QCoreAppli
 
 bool CKorvexApp::InitInstance() {
     ku::install_qt_message_box();
+    // Told from the program's loop once its frame shows: never during its
+    // end, where a box would hold it, and never from inside the store.
+    platform::set_store_not_written_hook([this](const std::string& path, const std::string& reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, reason] {
+                store_not_written_ = {path, reason};
+                TellStoreNotWritten();
+            },
+            Qt::QueuedConnection);
+    });
     ku::install_dialog_placement();
     ku::install_gui_hooks();
     // The help follows the language: its file name is read at each call.
@@ -119,11 +132,16 @@ bool CKorvexApp::InitInstance() {
         instance_server_->Hold();
         instance_server_->Listen();
     }
-    LoadRecentFileLists();
+    // A stopper needs no settings: a box about the store would hold the end
+    // of the others until someone answered it.
     if (options.stop) {
         start_exit_code_ = stop_other_instances_and_say();
         return false;
     }
+    // The user hears at the start that nothing of this session will be
+    // kept; the writes that fail later say nothing more of it.
+    platform::Registry::instance().check_writable();
+    LoadRecentFileLists();
 
     frame_ = std::make_unique<CMainFrame>(commands_);
     if (!frame_->Create()) return false;
@@ -136,10 +154,13 @@ bool CKorvexApp::InitInstance() {
             instance_server_->Release();
     };
     frame_->on_close_begins = [this] {
+        ending_ = true;
         if (instance_server_) instance_server_->CloseBegins();
     };
     frame_->on_close_ends = [this](bool closes) {
+        ending_ = closes;
         if (instance_server_) instance_server_->CloseEnded(closes);
+        if (!closes) TellStoreNotWritten();
     };
     frame_->HoldClose();
     frame_->Bridge().SetPopupUpdate([this](ku::menus::MenuHandle popup) { UpdateRecentFileMenus(popup); });
@@ -173,7 +194,15 @@ bool CKorvexApp::InitInstance() {
     open_start_file(options, platform::program_dir(), [this](uint32_t command) { SendCommand(command); });
     instance_server_->Release();
     frame_->ReleaseClose();
+    QMetaObject::invokeMethod(this, [this] { TellStoreNotWritten(); }, Qt::QueuedConnection);
     return true;
+}
+
+void CKorvexApp::TellStoreNotWritten() {
+    if (!store_not_written_ || !started_ || ending_ || !frame_ || !frame_->isVisible()) return;
+    const auto [path, reason] = *std::exchange(store_not_written_, std::nullopt);
+    display_message(kMsgSettingsStoreNotWritten, reinterpret_cast<intptr_t>(path.c_str()),
+                    reinterpret_cast<intptr_t>(reason.c_str()));
 }
 
 void CKorvexApp::SendCommand(uint32_t command) {

@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/recent_files.h"
 #include "ui/commands/command_registry.h"
 #include "ui/dialogs/help_pages.h"
+
+// The user settings store cannot be written: its path and the reason.
+inline constexpr unsigned kMsgSettingsStoreNotWritten = 0x4010FF62;
 
 class CMainFrame;
 class CFramePlacement;
@@ -78,6 +82,10 @@ private:
     std::unique_ptr<CFramePlacement> placement_;
     std::unique_ptr<CInstanceServer> instance_server_;
     std::unique_ptr<CMainFrame> frame_;
+    // A settings store that could not be written, told once the frame shows.
+    void TellStoreNotWritten();
+    std::optional<std::pair<std::string, std::string>> store_not_written_;
+    bool ending_ = false;
     std::unique_ptr<korvex::ui::HtmlHelp> help_;
     bool started_ = false;
     int start_exit_code_ = 1;

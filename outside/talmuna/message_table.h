@@ -97,6 +97,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Treibereinstellungen konnten nicht in den Benutzereinstellungen gespeichert werden.",
         "The driver settings could not be stored in the user settings.",
         "Les paramètres des pilotes n'ont pas pu être enregistrés dans les paramètres de l'utilisateur."}},
+    // The user settings store cannot be written (told once per start).
+    {0x4010FF62u, "ss", {
+        "Der Einstellungsspeicher\n%s\nkann nicht geschrieben werden (%s). Optionen, zuletzt benutzte Dateien und Fensterplätze werden nicht gespeichert, solange das Programm läuft.",
+        "The settings store\n%s\ncannot be written (%s). Options, recently used files and window places are not kept while the program runs.",
+        "Le fichier des paramètres\n%s\nne peut pas être écrit (%s). Les options, les fichiers récents et les positions des fenêtres ne sont pas conservés tant que le programme fonctionne."}},
     {0x2010FF11u, "", {
         "Bitte geben Sie den Verbindungstext für den Fernzugriff ein.",
         "Please enter the connection text for the remote access.",

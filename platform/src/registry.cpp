@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -70,11 +72,20 @@ bool decode(const std::string& s, std::string& out) {
     return true;
 }
 
-// Whether the text's first line is the store's heading: a UTF-8 byte-order
-// mark before it and CR LF or blanks after it, as an editor may leave them,
-// do not count. `body` is then where the keys begin.
-bool read_heading(const std::string& text, size_t& body) {
+// Whether the text's first line that is not blank is the store's heading:
+// a UTF-8 byte-order mark and blank lines before it and CR LF or blanks
+// after it, as an editor may leave them, do not count. `body` is then where
+// the keys begin, and `heading_line` the heading's line number.
+bool read_heading(const std::string& text, size_t& body, int& heading_line) {
     size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    heading_line = 1;
+    for (size_t blank = start; blank < text.size() && (text[blank] == ' ' || text[blank] == '\t' || text[blank] == '\r' ||
+                                                       text[blank] == '\n');
+         ++blank)
+        if (text[blank] == '\n') {
+            start = blank + 1;
+            ++heading_line;
+        }
     size_t end = text.find('\n', start);
     body = end == std::string::npos ? text.size() : end + 1;
     if (end == std::string::npos) end = text.size();
@@ -145,7 +156,15 @@ private:
     int fd_ = -1;
 };
 
+std::mutex g_not_written_mutex;
+StoreNotWrittenHook g_not_written_hook;
+
 }  // namespace
+
+void set_store_not_written_hook(StoreNotWrittenHook hook) {
+    std::lock_guard lk(g_not_written_mutex);
+    g_not_written_hook = std::move(hook);
+}
 
 bool Registry::NoCase::operator()(const std::string& a, const std::string& b) const {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
@@ -176,7 +195,8 @@ void Registry::load_locked() {
         return;
     }
     size_t body = 0;
-    if (!read_heading(text, body)) {
+    int line_number = 1;
+    if (!read_heading(text, body, line_number)) {
         // Not ours, or damaged: start empty rather than half-read, once the
         // old content is safe.
         if (!text.empty()) keep_unreadable_locked(&text, false);
@@ -188,7 +208,7 @@ void Registry::load_locked() {
     std::istringstream in(text.substr(body));
     std::string line;
     Key* current = nullptr;
-    int line_number = 1, not_understood = 0;
+    int not_understood = 0;
     auto trim_end = [](std::string& t, const char* chars) {
         t.erase(t.find_last_not_of(chars) + 1);
     };
@@ -271,6 +291,46 @@ void Registry::refresh_locked() {
     if (!(now == stamp_)) load_locked();
 }
 
+// A store named into a folder that does not exist yet gets its folder.
+void Registry::make_folder_locked() {
+    if (const auto slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(path_.substr(0, slash), ec);
+    }
+}
+
+bool Registry::check_writable() {
+    Guard lk(*this);
+    if (read_only_) return false;
+    make_folder_locked();
+    // A write replaces the store by a new file beside it.
+    const std::string probe = path_ + ".probe." + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+    const std::string reason = std::strerror(errno);
+    std::fprintf(stderr, "the settings store %s cannot be written: %s\n", path_.c_str(), reason.c_str());
+    StoreNotWrittenHook hook;
+    {
+        std::lock_guard hook_lock(g_not_written_mutex);
+        hook = g_not_written_hook;
+    }
+    if (hook) {
+        hook(path_, reason);
+    } else {
+        char text[2048];
+        std::snprintf(text, sizeof text,
+                      "Der Einstellungsspeicher\n%s\nkann nicht geschrieben werden (%s). Einstellungen werden nicht "
+                      "gespeichert.",
+                      path_.c_str(), reason.c_str());
+        notice_ = text;
+    }
+    return false;
+}
+
 bool Registry::save_locked() {
     if (read_only_) return false;
     static const char* hex = "0123456789abcdef";
@@ -301,11 +361,7 @@ bool Registry::save_locked() {
             out += "\n";
         }
     }
-    // A store named into a folder that does not exist yet gets its folder.
-    if (const auto slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
-        std::error_code ec;
-        std::filesystem::create_directories(path_.substr(0, slash), ec);
-    }
+    make_folder_locked();
     bool ok = write_file_atomic(path_, out.data(), out.size());
     struct stat st;
     if (ok && ::stat(path_.c_str(), &st) == 0)

@@ -291,6 +291,24 @@ TEST_F(Journey, UnreadableSettingsStoreIsKeptAndTold) {
     EXPECT_EQ(std::string(buf, n), foreign);
 }
 
+// A settings store that cannot be written (its path runs through a file,
+// as a store named under a file by mistake does): the user is told once,
+// while the program runs, and the end goes on without a box of it.
+TEST_F(Journey, UnwritableSettingsStoreIsToldOnceAndNeverHoldsTheEnd) {
+    ASSERT_TRUE(write_file(Home() / "a-file", "not a folder"));
+    const fs::path store = Home() / "a-file" / "registry";
+    setenv("KORVEX_REGISTRY", store.c_str(), 1);
+    QString told;
+    modal.Then(
+        [&](QWidget* box) { read_and_confirm(box, told, [&] { SaveScreen("journey_settings_store_not_written"); }); });
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 20000)) << "nothing was said";
+    EXPECT_TRUE(told.contains(QString::fromStdString(store.string()))) << told.toStdString();
+    // The settings written at the end say nothing more.
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_EQ(modal.Seen().size(), 1u);
+}
+
 // The S7 driver as the program loads it, recording inside the PLC: when its
 // connection goes, the bottom layer's notice of what it changes in the PLC
 // reaches the user as a box on the program's screen, not standard error.

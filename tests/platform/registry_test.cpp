@@ -1,12 +1,14 @@
 #include "platform/registry.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "test_tmp.h"
 
 using platform::Registry;
+namespace fs = std::filesystem;
 
 namespace {
 const char* kKey = "Software\\ORLEK\\VEXALOMITRON pro 5 - DEMO\\Settings";
@@ -160,6 +163,9 @@ TEST(Registry, ForeignLineEndsAreReadAndAnUnreadableStoreIsKeptAndTold) {
         {"BOM", "\xEF\xBB\xBFKORVEX-REGISTRY 1\n[K]\nx=dword:1f\n", true},
         {"BOM and CR LF", "\xEF\xBB\xBFKORVEX-REGISTRY 1\r\n[K]\r\nx=dword:1f\r\n", true},
         {"blanks after the heading", "KORVEX-REGISTRY 1 \t\r\n[K]\nx=dword:1f\n", true},
+        {"a blank first line", "\nKORVEX-REGISTRY 1\n[K]\nx=dword:1f\n", true},
+        {"blank lines before the heading, CR LF", "\r\n \t\r\nKORVEX-REGISTRY 1\r\n[K]\r\nx=dword:1f\r\n", true},
+        {"BOM and a blank first line", "\xEF\xBB\xBF\r\nKORVEX-REGISTRY 1\r\n[K]\r\nx=dword:1f\r\n", true},
         {"another heading", "KORVEX-REGISTRY 2\n[K]\nx=dword:1f\n", false},
         {"foreign", "garbage\n[K]\nx=dword:1f\n", false},
         {"heading cut", "KORVEX-REGIS", false},
@@ -233,6 +239,60 @@ TEST(Registry, AStoreThatCannotBeOpenedIsNotOverwritten) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A store that cannot be written, its path running through a file or its
+// folder another user's, is told once however often it is written, from the
+// check at the start on; the check leaves nothing beside a store that can
+// be written, and tells nothing of it. Each case runs in a process of its
+// own: the notice is told once per process.
+TEST(Registry, AStoreThatCannotBeWrittenIsToldOnce) {
+    const std::string dir = make_test_dir();
+    std::ofstream(dir + "a-file") << "x";
+    fs::create_directories(dir + "theirs");
+    fs::create_directories(dir + "mine");
+    chmod(dir.c_str(), 0777);
+    chmod((dir + "theirs").c_str(), 0755);
+    chmod((dir + "mine").c_str(), 0777);
+    const bool root = ::geteuid() == 0;
+    const struct Case {
+        const char* name;
+        std::string path;
+        bool writable;
+    } cases[] = {
+        {"under a file", dir + "a-file/reg.txt", false},
+        {"in another user's folder", dir + "theirs/reg.txt", !root},
+        {"in a folder of one's own", dir + "mine/reg.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // As root every folder is writable: the cases run as an ordinary user.
+            if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            int told = 0;
+            platform::set_message_box_hook([&](const std::string& said, const std::string&, int, int) {
+                told += said.find(c.path) != std::string::npos ? 1 : 100;
+                return int(platform::kIdOk);
+            });
+            Registry r(c.path);
+            const bool checked = r.check_writable();
+            int written = 0;
+            for (int i = 0; i < 3; ++i) written += r.set_dword("K", "y", uint32_t(i));
+            bool probe_left = false;
+            std::error_code no_folder;
+            for (const auto& e : fs::directory_iterator(fs::path(c.path).parent_path(), no_folder))
+                probe_left = probe_left || e.path().filename().string().find(".probe.") != std::string::npos;
+            const bool right = checked == c.writable && written == (c.writable ? 3 : 0) &&
+                               told == (c.writable ? 0 : 1) && !probe_left;
+            _exit(right ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 // The line forms an editor leaves: CR CR LF line ends, blanks after a

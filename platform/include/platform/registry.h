@@ -9,6 +9,7 @@
 // So is a store with a line that is not understood, whose other values are
 // read.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace platform {
+
+// Told by check_writable that the store cannot be written, with its path
+// and the reason; without a hook the text goes to a message box. A write
+// that fails later is its caller's to tell.
+using StoreNotWrittenHook = std::function<void(const std::string& path, const std::string& reason)>;
+void set_store_not_written_hook(StoreNotWrittenHook hook);
 
 enum class RegType : uint32_t { dword = 4, string = 1, binary = 3 };
 
@@ -47,6 +54,12 @@ public:
     bool key_exists(const std::string& key);
     std::vector<std::string> value_names(const std::string& key);
 
+    // Whether a write could replace the store now, tried beside it without
+    // touching it. A store that cannot be written is told (the program checks
+    // once, at its start: set_store_not_written_hook); one that could not be
+    // read was told when it was read.
+    bool check_writable();
+
     // Re-reads the file (tests; another process changed it).
     void reload();
     const std::string& file_path() const { return path_; }
@@ -68,6 +81,7 @@ private:
     };
     using Key = std::map<std::string, RegValue, NoCase>;
     bool save_locked();
+    void make_folder_locked();
     void load_locked();
     void refresh_locked();  // re-reads when another module or process saved
     // `partly`: the store was read but for lines not understood.
