@@ -439,13 +439,13 @@ TEST_F(ImportEngine, ResultsOfBadFiles) {
         {"missing", "", false, ';', kMsgImportCannotOpen, -1},
         {"heading_only", "Relativzeit;Wert\r\n\r\n", true, ';', kMsgImportOnlyHeading, -1},
         {"empty", "", true, ';', kMsgImportEmptyFile, -1},
-        {"utf16", std::string("\xFF\xFER\0;\0W\0\n\0", 10), true, ';', kMsgImportCannotOpen, -1},
+        {"utf16", std::string("\xFF\xFER\0;\0W\0\n\0", 10), true, ';', kMsgImportFieldUnreadable, -1},
         {"wrong_separator", "Relativzeit,Wert\n0,1\n", true, '|', kMsgImportNoSignals, -1},
         // A failure after some rows leaves no part of the file.
         {"unreadable", "Relativzeit;Wert\n0;1\n10;abc\n20;3\n", true, ';', kMsgImportFieldUnreadable, -1},
         {"fewer_fields", "Relativzeit;Wert;Zweiter\n0;1;2\n10;1\n", true, ';', kMsgImportFieldUnreadable, -1},
-        {"cut_line", "Relativzeit;Wert\n0;1\n" + long_row, true, ';', kMsgImportBadField, -1},
-        {"nul_later", std::string("Relativzeit;Wert\n0;1\n1\0;2\n", 26), true, ';', kMsgImportCannotOpen, -1},
+        {"cut_line", "Relativzeit;Wert\n0;1\n" + long_row, true, ';', kMsgImportFieldUnreadable, -1},
+        {"nul_later", std::string("Relativzeit;Wert\n0;1\n1\0;2\n", 26), true, ';', kMsgImportFieldUnreadable, -1},
         {"no_signal_file", "Relativzeit;Wert\n0;1\n", true, ';', kMsgImportNoSignalFile, -1},
     };
     for (const auto& c : cases) {
@@ -568,6 +568,33 @@ TEST_F(ImportEngine, FilesOtherProgramsWrite) {
     EXPECT_EQ(engine.FailedField().column, 3);
     EXPECT_EQ(engine.FailedField().text, "viel");
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+    using namespace std::string_literals;
+    // Every input refused for what it holds names its line and column: a
+    // NUL in the heading or in a cell, a number too long for any line.
+    const struct {
+        const char* name;
+        std::string text;
+        int64_t line;
+        int column;
+        std::string shown;
+    } refused[] = {
+        {"nul_in_heading", "Relativzeit;We\0rt\n0;1\n"s, 1, 2, "We"},
+        {"nul_in_a_cell", "Relativzeit;Wert\n0;1\n10;2\0\n"s, 3, 2, "2"},
+        {"endless_number", "Relativzeit;Wert\n0;1\n10;" + std::string(60000, '9') + "\n", 3, 2,
+         std::string(40, '9') + "…"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name) + ".csv";
+        write_text(file, c.text);
+        CTextImport refusing;
+        set_columns(refusing, {{kColumnRelativeTime, "", 0}, {kColumnSignal, "Wert", 7}});
+        EXPECT_EQ(refusing.Import(file), kMsgImportFieldUnreadable);
+        EXPECT_EQ(refusing.FailedField().line, c.line);
+        EXPECT_EQ(refusing.FailedField().column, c.column);
+        EXPECT_EQ(refusing.FailedField().text, c.shown);
+    }
 
     // A time field that gives no time of day: its line and column, never a
     // row put hours or years away.

@@ -164,6 +164,40 @@ TEST_F(Journey, ImportedClockTimesComeInAsWritten) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// A table refused for what it holds says where, not which driver: a NUL in
+// a cell and a number too long for any line each name their line and column.
+TEST_F(Journey, RefusedTablesNameTheirLineAndColumn) {
+    using namespace analysis_results;
+    using namespace std::string_literals;
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string first = "Zeit;Wert\r\n13.12.2026 08:00:00,250;1\r\n13.12.2026 08:00:01,500;";
+    const struct {
+        const char* name;
+        std::string text;
+    } tables[] = {
+        {"nul.csv", first + "2\0\r\n"s},
+        {"lang.csv", first + std::string(60000, '9') + "\r\n"},
+    };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.name);
+        const std::string path = (Home() / table.name).string();
+        ASSERT_TRUE(write_file(Home() / table.name, table.text));
+        import_table(modal, path);
+        QString told;
+        modal.Then([&](QWidget* box) {
+            SaveScreen(std::string("journey_import_refused_") + table.name);
+            told = confirm_message(box);
+        });
+        ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+        ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Zeile 3, Spalte 2"))) << told.toStdString();
+        EXPECT_FALSE(fs::exists(path + ".sps")) << "a refused table left a signal file";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 // A REAL column with decimal commas comes in with the decimals it has: the
 // export writes each value as the table holds it (at least its decimals).
 TEST_F(Journey, ImportedFractionsAreExportedAsWritten) {

@@ -139,7 +139,7 @@ int CTextImport::Import(const std::string& path) {
     }
     if (reader_.last_had_nul()) {
         CloseFile();
-        return kMsgImportCannotOpen;
+        return refuse_field_at(first, first.find('\0'));
     }
     if (!read_first_data_line(first, nullptr)) {
         CloseFile();
@@ -422,10 +422,29 @@ void CTextImport::show_decimals_seen(const std::vector<ChannelRow>& rows) {
                 row.signals[k]->display_digits = row.decimals[k];
 }
 
+int CTextImport::refuse_field_at(const std::string& line, size_t at) {
+    at = std::min(at, line.size());
+    const size_t begin = at == 0 ? 0 : line.rfind(separator_, at - 1) + 1;  // npos + 1 is 0
+    const size_t end = std::min(line.find(separator_, at), line.size());
+    // Shown as far as it reads: up to a NUL, and a long field by its start.
+    constexpr size_t kShown = 40;
+    std::string text = line.substr(begin, end - begin);
+    text.resize(std::min(text.find('\0'), text.size()));
+    if (text.size() > kShown) {
+        size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "…";
+    }
+    failed_field_ = {line_number_, int(std::count(line.begin(), line.begin() + std::ptrdiff_t(begin), separator_)) + 1,
+                     std::move(text)};
+    return kMsgImportFieldUnreadable;
+}
+
 int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& rows) {
-    if (reader_.last_had_nul()) return kMsgImportCannotOpen;
-    // A cut line would record its pieces as rows of wrapped values.
-    if (reader_.last_cut()) return kMsgImportBadField;
+    if (reader_.last_had_nul()) return refuse_field_at(line, line.find('\0'));
+    // A cut line would record its pieces as rows of wrapped values: the
+    // field that runs past the piece is refused.
+    if (reader_.last_cut()) return refuse_field_at(line, line.empty() ? 0 : line.size() - 1);
     if (line.empty()) return 0;
     split_fields(line, separator_, fields_);
     if (fields_.size() < size_t(column_count_)) {

@@ -264,6 +264,9 @@ private:
     ImportProgress progress_;
     std::string progress_text_;
     std::function<bool()> cancelled_;
+    // The line read last refused at byte `at` of it: its line, and the
+    // column and text of the field that holds the byte.
+    int refuse_field_at(const std::string& line, size_t at);
     ImportFailedField failed_field_;
     int64_t line_number_ = 0;  // of the line read last, from 1
 };
