@@ -54,9 +54,9 @@ public:
             Arm();
         });
         QObject::connect(&socket_, &QLocalSocket::readyRead, [this] { Read(); });
-        QObject::connect(&socket_, &QLocalSocket::disconnected, [this] { Lost(); });
+        QObject::connect(&socket_, &QLocalSocket::disconnected, [this] { Lost(true); });
         QObject::connect(&socket_, &QLocalSocket::errorOccurred, [this](QLocalSocket::LocalSocketError error) {
-            if (connected_) return Lost();
+            if (connected_) return Lost(true);
             // The process behind it has gone without taking its socket along.
             if (error == QLocalSocket::ConnectionRefusedError) QFile::remove(path_);
             End(Result::kNone);
@@ -117,14 +117,15 @@ private:
         silence_.start(ms);
     }
 
-    // Hung up, fell silent, talked too long or out of turn.
-    void Lost() {
+    // Hung up (`hung_up`: the peer closed, its error may come before the
+    // socket's state says so), fell silent, talked too long or out of turn.
+    void Lost(bool hung_up = false) {
         if (ended()) return;
         if (!connected_) return End(Result::kNone);  // no instance took the connection in time
         // Closed meanwhile by its user or by another "-stop": a closing
-        // instance takes its socket away before it hangs up unanswered.
-        const bool gone = step_ != Step::kGreeting && socket_.state() != QLocalSocket::ConnectedState &&
-                          !QFile::exists(path_);
+        // instance takes its socket away before it hangs up unanswered, also
+        // on a connection it had not yet greeted (queued behind another).
+        const bool gone = (hung_up || socket_.state() != QLocalSocket::ConnectedState) && !QFile::exists(path_);
         End(gone ? Result::kStopped : Result::kSilent);
     }
 
