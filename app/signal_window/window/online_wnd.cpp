@@ -132,7 +132,12 @@ COnlineWnd::~COnlineWnd() {
 }
 
 void COnlineWnd::LeaveSet() {
-    if (core::OnlineSet* s = Set(m_window_index); s && s->window == this) {
+    // Once, at the close or else at the deletion: rows the set holds with no
+    // window bound (built for this window before it took them) are its own;
+    // by the later deletion they may be a new window's.
+    core::OnlineSet* s = m_left_set ? nullptr : Set(m_window_index);
+    m_left_set = true;
+    if (s && (s->window == this || !s->window)) {
         s->window = nullptr;
         core::signal_rows_free(&s->rows);
         s->row_count = 0;

@@ -297,6 +297,7 @@ private:
     // still hold the index, and its deletion free what a new window of the
     // same set shows by then.
     void LeaveSet();
+    bool m_left_set = false;
     void OnBlinkTick();
     // Dispatches waiting events; false when this window went meanwhile.
     bool PumpEvents();
