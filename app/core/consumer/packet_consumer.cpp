@@ -71,7 +71,7 @@ struct AcqRuntime {
     // The copied section and the events already taken into it: the replay
     // also brings the events that lead up to the section's start, and an
     // event both from the event index and from its own record.
-    int64_t section_start = 0, section_end = -1;
+    int64_t section_start = INT64_MIN, section_end = INT64_MIN;
     std::set<std::pair<int64_t, int32_t>> section_events;
     std::atomic<int> time_clamp{0};
     int time_clamp_copy = 0;
@@ -1447,7 +1447,15 @@ void acq_replay_catch_up() {
 void acq_lock_values() { g_acq_values_lock.enter(); }
 void acq_unlock_values() { g_acq_values_lock.leave(); }
 
-void acq_set_section_copy(int on) { acq().section_copy = on != 0; }
+// Called with the queue drained. Until the copy's range arrives behind the
+// state its start finds, no event is taken and no time is moved: a range
+// left by an earlier copy would move that state to its own start.
+void acq_set_section_copy(int on) {
+    AcqRuntime& a = acq();
+    a.section_start = a.section_end = INT64_MIN;
+    a.section_events.clear();
+    a.section_copy = on != 0;
+}
 void acq_set_time_clamp(int on) { acq().time_clamp = on != 0; }
 void acq_set_transfer_all(int on) { acq().transfer_all = on != 0; }
 

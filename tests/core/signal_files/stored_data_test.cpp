@@ -480,27 +480,41 @@ TEST_F(StoredData, MarkedSectionCopyIsItselfAValidSignalFile) {
     const std::string copy = dir + "/section.sps";
     EXPECT_EQ(-12, save_marked_section(path, slot, start, end));
     ASSERT_EQ(0, save_marked_section(copy, slot, start, end));
+    // A second copy of a range before the first one's start: it keeps its
+    // own range, not the one the first copy left behind.
+    constexpr int kEarlierFrom = 300, kEarlierTo = 500;
+    const int64_t earlier_start = time_of(kEarlierFrom) + 4, earlier_end = time_of(kEarlierTo) + 2;
+    const std::string earlier = dir + "/earlier.sps";
+    ASSERT_EQ(0, save_marked_section(earlier, slot, earlier_start, earlier_end));
     ASSERT_EQ(acq_runtime_shutdown(), 0);
     timer_queue_close_events();
 
-    SignalFileReader reader;
-    ASSERT_EQ(SfResult::kOk, reader.open(copy)) << "the copy is a closed signal file";
-    EXPECT_EQ(start, reader.directory().start_time);
-    std::vector<sftest::Rec> got;
-    ASSERT_EQ(SfResult::kOk, sftest::read_data_records(reader, got));
-    int64_t last = INT64_MIN;
-    int data = 0;
-    for (const sftest::Rec& r : got) {
-        EXPECT_GE(r.h.time, last) << "records in time order";
-        last = r.h.time;
-        if (r.h.type == kRecData || r.h.type == kRecFullState) {
-            ++data;
-            EXPECT_GE(r.h.time, time_of(kFrom));
-            EXPECT_LE(r.h.time, end);
+    struct Section {
+        const std::string& path;
+        int64_t start, end;
+        int from, to;
+    };
+    for (const Section& s : {Section{copy, start, end, kFrom, kTo},
+                             Section{earlier, earlier_start, earlier_end, kEarlierFrom, kEarlierTo}}) {
+        SCOPED_TRACE(s.path);
+        SignalFileReader reader;
+        ASSERT_EQ(SfResult::kOk, reader.open(s.path)) << "the copy is a closed signal file";
+        EXPECT_EQ(s.start, reader.directory().start_time);
+        std::vector<sftest::Rec> got;
+        ASSERT_EQ(SfResult::kOk, sftest::read_data_records(reader, got));
+        int64_t last = INT64_MIN;
+        int data = 0;
+        for (const sftest::Rec& r : got) {
+            EXPECT_GE(r.h.time, last) << "records in time order";
+            last = r.h.time;
+            if (r.h.type == kRecData || r.h.type == kRecFullState) {
+                ++data;
+                EXPECT_GE(r.h.time, time_of(s.from));
+                EXPECT_LE(r.h.time, s.end);
+            }
         }
+        EXPECT_GE(data, s.to - s.from);
     }
-    EXPECT_GE(data, kTo - kFrom);
-    reader.close();
 
     // Opened like any recording, it replays the source's values.
     start_reader_consumer();
