@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include "core/acquisition/acquisition.h"
 #include "core/acquisition/runtime_api.h"
@@ -93,7 +94,8 @@ int save_marked_section(const std::string& name, int slot, int64_t start, int64_
     trigger_set_suspended(0);
     timer_queue_set_disabled(0);
     std::memcpy(g_signal_file_path, saved_path, sizeof saved_path);
-    return 0;
+    // A recording that took no record leaves no file: that is no copy.
+    return ::access(target.c_str(), F_OK) == 0 ? 0 : -17;
 }
 
 }  // namespace korvex::core
