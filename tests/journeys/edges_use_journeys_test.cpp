@@ -2,6 +2,7 @@
 // asked for in a dialog, the language chosen while a recording runs, files
 // from the recent list that no longer open.
 #include <QApplication>
+#include <QColor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QListWidget>
@@ -287,6 +288,43 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
     ASSERT_EQ(said.size(), 1u) << "the start did not say why the last project is not open";
     EXPECT_TRUE(said[0].contains(QString::fromStdString(first.string()))) << said[0].toStdString();
     EXPECT_FALSE(korvex::core::g_project_open.load());
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The language switched while a recording is shown: the traces are drawn
+// as before, to the file's end, in every language.
+TEST_F(Journey, LanguageSwitchedWithARecordingShownDrawsItToItsEnd) {
+    ASSERT_FALSE(MakeRecording(8).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture before = read_window(window);
+    // The last column of the signal area that holds a trace's pixel.
+    const auto last_drawn = [](const WindowPicture& p) {
+        for (int x = p.area_right; x > p.area_left; --x)
+            for (const auto& [top, bottom] : p.traces)
+                for (int y = top; y <= bottom; ++y)
+                    if (QColor(p.image.pixel(x, y)).lightness() < 100) return x;
+        return -1;
+    };
+    const int end_before = last_drawn(before);
+    ASSERT_GT(end_before, before.area_left + (before.area_right - before.area_left) / 2) << "the recording fills too little";
+    const struct {
+        QString options_menu, page, pick;
+    } switches[] = {
+        {"Optionen", "Sprache", "English"},
+        {"Options", "Language", "Fran"},
+        {"Options", "Langue", "Deutsch"},
+    };
+    for (const auto& to : switches) {
+        SCOPED_TRACE(to.pick.toStdString());
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, to.page, to.pick); });
+        ClickMenu(to.options_menu, korvex::ui::cmd::kOptions);
+        ASSERT_TRUE(modal.Done());
+        const WindowPicture after = read_window(window);
+        SaveScreen("journey_recording_after_switch_to_" + to.pick.left(2).toLower().toStdString());
+        EXPECT_EQ(after.traces.size(), before.traces.size());
+        EXPECT_NEAR(last_drawn(after), end_before, 2) << "the traces end elsewhere";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
 
