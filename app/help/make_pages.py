@@ -66,19 +66,19 @@ GUIDE = [
    'Signale: wählen Sie den Treiber, tippen Sie eine Adresse ein (E 0.0, MW 10, MD 20 ...) und drücken Sie Eingabe oder Hinzufügen. Ein Symbolname und ein Kommentar helfen später beim Lesen.',
    'Onlinefenster: hier legen Sie fest, in welchem Fenster und in welcher Farbe die Signale erscheinen. Skalierung: Rohwerte in physikalische Einheiten umrechnen (kann leer bleiben).',
    'Trigger: wenn nur bestimmte Ereignisse interessieren, machen Sie einen Trigger aktiv, ziehen ein Signal in seine Bedingung und stellen Vor- und Nachlaufzeit ein (siehe Trigger).',
-   'Erfassungsart: dauernd, triggergesteuert oder zeitgesteuert. Fertig stellen legt das Projekt an; Projekt &gt; Projekt speichern sichert es.'],
+   'Erfassungsart: dauernd, triggergesteuert oder zeitgesteuert. Fertig stellen legt das Projekt an; Projekt &gt; Projekt speichern (Strg+S) sichert es.'],
   ['Choose Project &gt; \'New project\' wizard. On the first page enter a name and, if you like, a comment, then click Next.',
    'Driver: click Add and pick a driver, e.g. the simulated S7 to try things without a PLC. Settings... sets how the driver reaches the PLC and how often it reads.',
    'Signals: choose the driver, type an address (E 0.0, MW 10, MD 20 ...) and press Enter or Add. A symbol name and a comment make the recording easier to read later.',
    'Online windows: sets the window and colour each signal shows in. Scaling: turns raw values into physical units (may stay empty).',
    'Trigger: when only certain events matter, make a trigger active, drag a signal into its condition and set the pre-trigger and post-trigger times (see Triggers).',
-   'Recording mode: continuous, trigger-controlled or timed. Finish makes the project; Project &gt; Save project saves it.'],
+   'Recording mode: continuous, trigger-controlled or timed. Finish makes the project; Project &gt; Save project (Ctrl+S) saves it.'],
   ['Choisissez Projet &gt; Assistant \'Nouveau projet\'. Sur la première page, saisissez un nom et, si vous le souhaitez, un commentaire, puis cliquez sur Suivant.',
    'Pilote : cliquez sur Ajouter et choisissez un pilote, p. ex. la S7 simulée pour essayer sans automate. Réglages... indique comment le pilote atteint l\'automate et à quelle cadence il lit.',
    'Signaux : choisissez le pilote, tapez une adresse (E 0.0, MW 10, MD 20 ...) et appuyez sur Entrée ou Ajouter. Un nom symbolique et un commentaire rendent l\'enregistrement plus lisible.',
    'Fenêtres en ligne : la fenêtre et la couleur de chaque signal. Mise à l\'échelle : convertit les valeurs brutes en unités physiques (peut rester vide).',
    'Déclencheur : si seuls certains événements comptent, activez un déclencheur, glissez un signal dans sa condition et réglez les durées de pré-déclenchement et de post-déclenchement (voir Déclencheurs).',
-   'Mode d\'acquisition : continu, déclenché ou programmé. Terminer crée le projet ; Projet &gt; Enregistrer le projet l\'enregistre.'])),
+   'Mode d\'acquisition : continu, déclenché ou programmé. Terminer crée le projet ; Projet &gt; Enregistrer le projet (Ctrl+S) l\'enregistre.'])),
  ('job_record', ('Aufzeichnen', 'Recording', 'Enregistrer'), (
   ['Erfassung &gt; Erfassung starten (F5) startet die Aufzeichnung; die Signale laufen im Onlinefenster ein. Die Statusleiste zeigt die Erfassungsart, die Zahl der Trigger und die abgelaufene Zeit.',
    'Erfassung &gt; Erfassung stoppen (F6) beendet sie. Die Signaldatei liegt im Projektordner und wird im Fenster gezeigt; Signaldatei &gt; Signaldatei öffnen holt ältere Aufzeichnungen.'],
@@ -102,11 +102,11 @@ GUIDE = [
    'Pour marquer une plage, maintenez Maj et déplacez-vous avec les flèches, ou maintenez Maj en glissant avec la souris, bouton gauche enfoncé. La plage marquée sert aux statistiques, à Enregistrer la sélection et à l\'exportation.'])),
  ('job_marker', ('Marker setzen', 'Setting a marker', 'Poser un marqueur'), (
   ['Wählen Sie Signaldatei &gt; Marker &gt; Neu und klicken Sie dann auf die Spur des Signals, an der Stelle, die Sie markieren wollen. Schreiben Sie eine Notiz und klicken Sie daneben: der Marker bleibt mit der Signaldatei gespeichert.',
-   'Signaldatei &gt; Suchen &gt; Signalmarkierung listet die Marker und springt zu ihnen; Marker &gt; Löschen entfernt einen.'],
+   'Signaldatei &gt; Suchen &gt; Signalmarkierung (Strg+M) listet die Marker und springt zu ihnen; Marker &gt; Löschen entfernt einen.'],
   ['Choose Signalfile &gt; Marker &gt; New, then click the signal\'s trace at the place you want to mark. Write a note and click beside it: the marker is kept with the signal file.',
-   'Signalfile &gt; Search &gt; Signal marker lists the markers and jumps to them; Marker &gt; Delete removes one.'],
+   'Signalfile &gt; Search &gt; Signal marker (Ctrl+M) lists the markers and jumps to them; Marker &gt; Delete removes one.'],
   ['Choisissez Fichier de signaux &gt; Marqueur &gt; Nouveau, puis cliquez sur la trace du signal à l\'endroit à marquer. Écrivez une note et cliquez à côté : le marqueur est gardé avec le fichier de signaux.',
-   'Fichier de signaux &gt; Rechercher &gt; Marqueur de signal liste les marqueurs et y saute ; Marqueur &gt; Supprimer en retire un.'])),
+   'Fichier de signaux &gt; Rechercher &gt; Marqueur de signal (Ctrl+M) liste les marqueurs et y saute ; Marqueur &gt; Supprimer en retire un.'])),
  ('job_difference', ('Zeitdifferenz messen', 'Measuring a time difference', 'Mesurer une différence de temps'), (
   ['Wählen Sie Signaldatei &gt; Differenzmessung &gt; Neu (Strg+Y): am Cursor erscheint eine Messung. Ziehen Sie ihre Kante mit der Maus an die zweite Stelle, z. B. an die nächste Flanke; die Zeitdifferenz steht an der Messung.',
    'Differenzmessung &gt; Löschen (Entf) entfernt die gewählte Messung.'],
@@ -339,7 +339,7 @@ WINDOW = [  # the signal window's time-axis bar and columns
  (65847, ('Namen der Signale.', 'The signals\' names.', 'Les noms des signaux.')),
  (65848, ('Werte am Cursor.', 'The values at the cursor.', 'Les valeurs au curseur.')),
  (65849, ('Abtastpunkte.', 'Sample points.', 'Points d\'échantillonnage.')),
- (65856, ('Marker: Signaldatei &gt; Marker &gt; Neu, dann ein Klick auf eine Spur setzt einen Marker mit Notiz; Suchen &gt; Signalmarkierung findet ihn wieder.', 'Markers: Signalfile &gt; Marker &gt; New, then a click on a trace sets a marker with a note; Search &gt; Signal marker finds it again.', 'Marqueurs : Fichier de signaux &gt; Marqueur &gt; Nouveau, puis un clic sur une trace pose un marqueur avec une note ; Rechercher &gt; Marqueur de signal le retrouve.')),
+ (65856, ('Marker: Signaldatei &gt; Marker &gt; Neu, dann ein Klick auf eine Spur setzt einen Marker mit Notiz; Strg+M sucht ihn wieder.', 'Markers: Signalfile &gt; Marker &gt; New, then a click on a trace sets a marker with a note; Ctrl+M finds it again.', 'Marqueurs : Fichier de signaux &gt; Marqueur &gt; Nouveau, puis un clic sur une trace pose un marqueur avec une note ; Ctrl+M le retrouve.')),
 ]
 
 DRIVER = {  # vexger (de) and vexeng (en)
