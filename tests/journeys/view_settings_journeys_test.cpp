@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 #include <QGuiApplication>
@@ -21,6 +20,7 @@
 
 #include "journey.h"
 #include "recorded_values.h"
+#include "window_files.h"
 #include "core/config/project_config.h"
 #include "core/services.h"
 #include "core/signal_row.h"
@@ -32,6 +32,8 @@ namespace view_settings {
 namespace {
 
 namespace kc = korvex::core;
+using window_files::click_title_button;
+using window_files::set_time_base;
 
 constexpr uint32_t kOptions = 32847, kSignalSelection = 32829, kProjectSettings = 32787, kText = 32834,
                    kStopRecording = 32805;
@@ -134,14 +136,6 @@ void expect_same_view(const View& before, const View& after, const char* when) {
     EXPECT_EQ(last_trace_column(after), last_trace_column(before)) << when << ": the file's end moved";
 }
 
-// Sets the time base in the time-axis bar, as a person types it.
-void set_time_base(QMdiSubWindow* window, const char* value, const char* unit) {
-    type_into(control(window, 1059), QString::fromUtf8(value));
-    type_into(control(window, 1064), QString::fromUtf8(unit));
-    click(control(window, 1059));
-    press_key(Qt::Key_Return);
-}
-
 QMdiSubWindow* only_window(const std::vector<QMdiSubWindow*>& windows) {
     return windows.size() == 1u ? windows.front() : nullptr;
 }
@@ -204,20 +198,6 @@ std::pair<int, int> bits_against_file(int set, const WindowPicture& p, int from,
         }
     }
     return {differ, compared};
-}
-
-// A click on the title bar's button `control` of a sub-window.
-void click_title_button(QMdiSubWindow* window, QStyle::SubControl control) {
-    QStyleOptionTitleBar option;
-    option.initFrom(window);
-    option.titleBarFlags = window->windowFlags();
-    option.titleBarState = int(window->windowState());
-    option.subControls = QStyle::SC_All;
-    option.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
-    const QRect button = window->style()->subControlRect(QStyle::CC_TitleBar, &option, control, window);
-    QTest::mouseMove(window, button.center());
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, button.center());
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, button.center());
 }
 
 void ok_on_the_sheet(ModalAnswers& modal) {

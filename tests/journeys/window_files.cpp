@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -136,6 +137,33 @@ void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& c
     ASSERT_GE(at, 0);
     click_item(0xFF00 + uint32_t(at));
     ASSERT_TRUE(wait_for([&] { return area->currentSubWindow() == window; }, 5000));
+}
+
+void click_title_button(QMdiSubWindow* window, QStyle::SubControl control) {
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.titleBarFlags = window->windowFlags();
+    option.titleBarState = int(window->windowState());
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+    const QRect button = window->style()->subControlRect(QStyle::CC_TitleBar, &option, control, window);
+    QTest::mouseMove(window, button.center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, button.center());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, button.center());
+}
+
+void set_time_base(QMdiSubWindow* window, const char* value, const char* unit) {
+    type_into(control(window, 1059), QString::fromUtf8(value));
+    type_into(control(window, 1064), QString::fromUtf8(unit));
+    click(control(window, 1059));
+    press_key(Qt::Key_Return);
+}
+
+std::string time_base(QMdiSubWindow* window) {
+    auto* value = qobject_cast<QLineEdit*>(control(window, 1059));
+    auto* unit = qobject_cast<QLineEdit*>(control(window, 1064));
+    if (!value || !unit) return "<no time-axis bar>";
+    return (value->text() + QLatin1Char(' ') + unit->text()).toStdString();
 }
 
 // The traces reach the right edge of the view, or the file's end where the

@@ -2,6 +2,7 @@
 // What the window journeys check of a signal window against its file, and
 // how they bring files and windows to the front.
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +44,12 @@ std::vector<std::string> import_tables(const std::filesystem::path& home, ModalA
 // Chooses `window` in the "Fenster" menu, whose items count the MDI
 // area's windows from 0xFF00; `click_item` clicks an item there.
 void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& click_item);
+// A click on the title bar's button `control` of a sub-window.
+void click_title_button(QMdiSubWindow* window, QStyle::SubControl control);
+// Sets the time base in the time-axis bar, as a person types it.
+void set_time_base(QMdiSubWindow* window, const char* value, const char* unit);
+// What the time-axis bar reads of the time base, "13 ms".
+std::string time_base(QMdiSubWindow* window);
 // The traces reach the right edge of the view, or the file's end where the
 // view goes past it: a click there shows no later time than a click at the
 // last column with ink.

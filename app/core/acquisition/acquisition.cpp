@@ -257,6 +257,10 @@ bool start_consumer() {
     // A commit that changed anything is a change of whoever owns the live
     // configuration; without this mark the close would not ask.
     g_project_config->hooks().mark_modified = signal_slot_mark_owner_modified;
+    // An edit works on the sets of the file whose configuration is live;
+    // without the key it took every set at its place in the record, and a
+    // second file's Signalauswahl edited another file's set.
+    g_project_config->hooks().active_slot_key = signal_slot_active;
     g_project_config->hooks().refresh_computed_texts = [] {
         if (g_computed_signals) g_computed_signals->RefreshTexts();
     };

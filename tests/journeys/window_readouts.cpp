@@ -1,0 +1,157 @@
+#include "window_readouts.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <algorithm>
+#include <cstdint>
+
+#include "core/config/project_config.h"
+#include "core/consumer/channel_table.h"
+#include "core/signal_row.h"
+#include "journey.h"
+#include "signal_window/window/online_wnd.h"
+
+namespace journey {
+
+namespace kc = korvex::core;
+namespace sw = korvex::sigwin;
+
+namespace {
+
+constexpr int kReadoutCursorField = 1050;
+
+// The pixels of a picture that differ from its background, cut to their
+// bounding box: the shape of a text, whatever its colour.
+struct Ink {
+    int width = 0, height = 0, count = 0;
+    std::vector<uint8_t> bits;
+};
+Ink ink_of(const QImage& im, QRgb background) {
+    // A column inked from top to bottom is a pane's edge, not text.
+    std::vector<bool> edge(size_t(im.width()), false);
+    for (int x = 0; x < im.width(); ++x) {
+        bool all = im.height() > 0;
+        for (int y = 0; y < im.height(); ++y) all = all && im.pixel(x, y) != background;
+        edge[size_t(x)] = all;
+    }
+    const auto on = [&](int x, int y) { return !edge[size_t(x)] && im.pixel(x, y) != background; };
+    int left = im.width(), right = -1, top = im.height(), bottom = -1;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (on(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    Ink ink;
+    if (right < 0) return ink;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            ink.bits.push_back(on(x, y));
+            ink.count += on(x, y);
+        }
+    return ink;
+}
+bool same_shape(const Ink& a, const Ink& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    int differ = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i) differ += a.bits[i] != b.bits[i];
+    return differ * 10 <= std::max(a.count, 1);
+}
+uint32_t colorref(QRgb c) { return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)) << 16; }
+
+// The colour most pixels of a picture have that are not `background`.
+QRgb ink_colour(const QImage& im, QRgb background) {
+    std::map<QRgb, int> seen;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (im.pixel(x, y) != background) ++seen[im.pixel(x, y)];
+    QRgb best = qRgb(0, 0, 0);
+    int most = 0;
+    for (const auto& [c, n] : seen)
+        if (n > most) best = c, most = n;
+    return best;
+}
+
+}  // namespace
+
+std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
+    std::vector<std::string> faults;
+    auto* w = dynamic_cast<sw::COnlineWnd*>(window);
+    const kc::ProjectConfigRecord* live = kc::g_project_config ? kc::g_project_config->live() : nullptr;
+    if (!w || !live) return {"no window"};
+    const int set = w->m_window_index;
+    const kc::OnlineSet* s = w->Set(set);
+    if (!s || !s->rows || s->row_count < 1) return {"no rows"};
+    const WindowPicture picture = read_window(window);
+    if (int(picture.names.size()) != s->row_count)
+        return {"names at y " + ::testing::PrintToString(picture.names) + " for " + std::to_string(s->row_count) +
+                " rows"};
+    const int x = w->m_next_column;
+    const float zoom = s->time_scale;
+    const int64_t column = zoom > 0 ? int64_t(1.0 / double(zoom)) + 1 : 1;
+    const int64_t t = w->XToTime(set, x);
+    // The cursor field names the cursor column's time.
+    auto* field = qobject_cast<QLineEdit*>(control(window, kReadoutCursorField));
+    const QString time_text = QString::fromStdString(w->FormatTime(set, x, nullptr, false, true, false)).left(14);
+    if (!field || field->text() != time_text)
+        faults.push_back("the cursor field shows " + (field ? field->text().toStdString() : std::string("nothing")) +
+                         " at a cursor of " + time_text.toStdString());
+    const QFont font = w->m_value_pane.m_value_font;
+    const int line = QFontMetrics(font).height();
+    // Where the window has its value pane: a dialog over the signal area
+    // hides the area's edges from the picture.
+    const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
+    for (int i = 0; i < s->row_count; ++i) {
+        AddressRecord* rec = s->rows[i].record;
+        if (!rec) continue;
+        const std::string name = QString::fromLatin1(s->rows[i].address).simplified().toStdString();
+        const int top = std::max(0, picture.names[size_t(i)].first - 2);
+        const QImage shown = picture.image.copy(pane_left, top, pane_width, line - 2);
+        const QRgb face = shown.pixel(shown.width() - 1, 0);
+        const Ink shown_ink = ink_of(shown, face);
+        // The values the file holds over the cursor's column.
+        const auto it = stored.find(live->index_of(rec));
+        std::vector<QString> want;
+        const auto text_of = [&](const StoredValue* v) {
+            if (!v) return QString();
+            const double value = double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, v->raw);
+            return QString::fromStdString(sw::CGraphic::FormatValue(value, rec));
+        };
+        if (it != stored.end()) {
+            want.push_back(text_of(value_in_force(it->second, t - column)));
+            for (const StoredValue& v : it->second)
+                if (v.time > t - column && v.time <= t + column) want.push_back(text_of(value_in_force(it->second, v.time)));
+        }
+        bool found = false;
+        for (const QString& text : want) {
+            QImage drawn(shown.width(), 3 * line, QImage::Format_RGB32);
+            drawn.fill(face);
+            sw::CDC dc(&drawn);
+            dc.TextOut(font, 4, 2, text, drawn.rect(), colorref(ink_colour(shown, face)), int64_t(colorref(face)));
+            found = found || same_shape(ink_of(drawn, face), shown_ink);
+        }
+        if (!found) {
+            QStringList texts;
+            for (const QString& text : want) texts << (text.isEmpty() ? QStringLiteral("(none)") : text);
+            faults.push_back(name + ": the value column shows " +
+                             (shown_ink.count ? std::string("another text") : std::string("nothing")) +
+                             "; the file holds " + texts.join(QStringLiteral(" or ")).toStdString() + " at " +
+                             std::to_string(t));
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> settled_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
+    std::vector<std::string> faults;
+    wait_for([&] { return (faults = readout_faults(window, stored)).empty(); }, 3000);
+    return faults;
+}
+
+std::string listed(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += "\n  " + l;
+    return all;
+}
+
+}  // namespace journey

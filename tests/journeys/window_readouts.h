@@ -1,0 +1,22 @@
+#pragma once
+// What the journeys check of a window's value column against its file.
+#include <QMdiSubWindow>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "recorded_values.h"
+
+namespace journey {
+
+// What the value column shows beside each row against the file read by
+// the file reader at the cursor's column: the faults, empty when every
+// row shows the file's value there (any value the file holds within a
+// column either side, as the column spans time).
+std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored);
+// The faults once the window has had its chance to show the values.
+std::vector<std::string> settled_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored);
+// The lines, each on a line of its own after a line feed.
+std::string listed(const std::vector<std::string>& lines);
+
+}  // namespace journey
