@@ -361,20 +361,26 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
 }
 
 // Drags a sash with the left button from x `from` to x `to` of the client,
-// at height y, in steps as a hand moves.
-void drag_sash(QMdiSubWindow* window, int from, int to, int y) {
+// at height y, in steps as a hand moves. `paced`: the window paints after
+// every step and before the release, as it has time to under a hand.
+void drag_sash(QMdiSubWindow* window, int from, int to, int y, bool paced) {
     const auto [target, at] = content_at(window, QPoint(from, y));
     QTest::mouseMove(target, at);
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
     const int steps = 10;
-    for (int i = 1; i <= steps; ++i) QTest::mouseMove(target, at + QPoint((to - from) * i / steps, 0));
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(target, at + QPoint((to - from) * i / steps, 0));
+        if (paced) QApplication::processEvents();
+    }
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(to - from, 0));
 }
 
 // The left sash dragged 100 pixels to the right, then the right sash 100
-// pixels to the left: the time axis shows only the labels of the new area,
-// each on its tick, nothing over the panes, and the value column the
-// file's values at the cursor.
+// pixels to the left, each once in a quick sweep and once at a hand's pace
+// (the window painting between the steps and before the release): the
+// time axis shows only the labels of the new area, each on its tick,
+// nothing over the panes, and the value column the file's values at the
+// cursor, without a click.
 TEST_F(Journey, SashDragsKeepTheAxisAndTheValueColumn) {
     const std::string file = MakeRecording(3);
     ASSERT_FALSE(file.empty());
@@ -389,23 +395,29 @@ TEST_F(Journey, SashDragsKeepTheAxisAndTheValueColumn) {
 
     struct Sash {
         const char* name;
-        bool left;
+        bool left, paced;
+        int by;
     };
-    for (const Sash& s : {Sash{"left", true}, Sash{"right", false}}) {
+    for (const Sash& s : {Sash{"left", true, false, 100}, Sash{"right", false, false, -100},
+                          Sash{"left_paced", true, true, -60}, Sash{"right_paced", false, true, 60}}) {
         SCOPED_TRACE(s.name);
-        const int from = s.left ? picture.area_left - 2 : picture.area_right + 2, to = s.left ? from + 100 : from - 100;
-        drag_sash(window, from, to, picture.area_bottom / 2);
+        const int from = s.left ? picture.area_left - 2 : picture.area_right + 2, to = from + s.by;
+        drag_sash(window, from, to, picture.area_bottom / 2, s.paced);
         const WindowPicture after = read_window(window);
         if (s.left)
             EXPECT_NEAR(after.area_left, to, 3) << "the left sash did not follow the mouse";
         else
             EXPECT_NEAR(after.area_right, to, 3) << "the right sash did not follow the mouse";
         const std::vector<std::string> values = settled_faults(window, stored);
-        const std::vector<std::string> axis = axis_faults(window, after.area_left, after.area_right);
+        // The window's own edges: a label moved in at an edge ends on the
+        // area's last column, which the picture cannot tell from the sash.
+        const sw::COnlineWnd* w = engine(window);
+        const std::vector<std::string> axis = axis_faults(window, w->m_signal_area.left, w->m_signal_area.right);
         const int stray = stray_axis_ink(window, after.area_left, after.area_right);
         SaveScreen(std::string("journey_readouts_sash_") + s.name);
         EXPECT_TRUE(values.empty()) << listed(values);
-        EXPECT_TRUE(axis.empty()) << listed(axis);
+        EXPECT_TRUE(axis.empty()) << listed(axis) << "\n  in the area from " << w->m_signal_area.left << " to "
+                                  << w->m_signal_area.right;
         EXPECT_EQ(stray, 0) << "pixels of the ruler beside the area from " << after.area_left << " to "
                             << after.area_right;
         picture = after;

@@ -324,6 +324,8 @@ void COnlineWnd::DrawWholeWidth(int flags, int first_row, int end_row) {
 void COnlineWnd::RebuildNamePane(CDC& dc) {
     m_name_pane.Rebuild(dc, m_window_index, m_signal_area.bottom + 2, m_signal_area.left);
     m_value_pane.DrawSash(dc, m_value_pane.m_top, m_value_pane.m_left, m_value_pane.m_height, m_value_pane.m_width);
+    // The sash's face covers the values beside the rows.
+    InvalidateReadouts();
 }
 
 void COnlineWnd::EndRowOperation(CDC& dc) {
