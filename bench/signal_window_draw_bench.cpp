@@ -55,9 +55,9 @@ struct Figures {
     int columns = 0;  // columns of the area that show a trace
 };
 
-int drawn_columns(const QImage& image, int left, int top, int bottom) {
+int drawn_columns(const QImage& image, int left, int top, int bottom, int width = kWidth) {
     int n = 0;
-    for (int x = left; x < left + kWidth; ++x)
+    for (int x = left; x < left + width; ++x)
         for (int y = top; y < bottom; ++y)
             if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
                 ++n;
@@ -160,14 +160,152 @@ void keep_rows(const SignalWindowBenchFile& f, int rows, const std::vector<int16
     build_window_signal_rows(0, 0, 0, StatusRowTexts{});
 }
 
+// A window over the slot whose signal area is `width` pixels wide and
+// high enough for every row of set 0; null (said why) when it is not.
+std::unique_ptr<sigwin::COnlineWnd> make_window(int slot, int width) {
+    OnlineSet& set = g_project_config->live()->online_sets[0];
+    std::unique_ptr<sigwin::COnlineWnd> w(sigwin::create_signal_window(0));
+    w->m_state.displayed_slot = slot;
+    w->LayoutRows(0);
+    const int height = std::max(400, w->GetRowsBottom(0) + 60);
+    w->resize(kNameWidth + width + kValueWidth + 10, height + 60);
+    w->Client()->resize(kNameWidth + width + kValueWidth, height);
+    w->Front() = QImage(w->Client()->size(), QImage::Format_RGB32);
+    set.placement_defaults[0] = kNameWidth;
+    set.placement_defaults[1] = kValueWidth;
+    {
+        sigwin::CDC dc(&w->Front());
+        w->RecalcLayout(0, dc, QRect());
+    }
+    if (w->m_signal_area.right - w->m_signal_area.left != width) {
+        std::fprintf(stderr, "signal area %d px wide\n", w->m_signal_area.right - w->m_signal_area.left);
+        return nullptr;
+    }
+    return w;
+}
+
+struct Reads {
+    long long calls = 0, bytes = 0;
+};
+
+// This thread's read calls and bytes so far: the drawing's own reads,
+// whatever else runs on the machine.
+Reads thread_reads() {
+    Reads r;
+    if (FILE* io = std::fopen("/proc/thread-self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, io)) {
+            std::sscanf(line, "rchar: %lld", &r.bytes);
+            std::sscanf(line, "syscr: %lld", &r.calls);
+        }
+        std::fclose(io);
+    }
+    return r;
+}
+
+// The reads between two samples, less what sampling itself reads.
+Reads reads_since(const Reads& before) {
+    static const Reads own = [] {
+        const Reads a = thread_reads(), b = thread_reads();
+        return Reads{b.calls - a.calls, b.bytes - a.bytes};
+    }();
+    const Reads now = thread_reads();
+    return {now.calls - before.calls - own.calls, now.bytes - before.bytes - own.bytes};
+}
+
+constexpr int kZoomWidth = 1360, kZoomRows = 43;
+constexpr double kCoarseStep = 20000;  // 2 s per pixel, in 0.1 ms
+
+struct StepFigures {
+    std::vector<double> ms;
+    long long most_reads = 0, most_bytes = 0;
+    void add(double step_ms, const Reads& r) {
+        ms.push_back(step_ms);
+        most_reads = std::max(most_reads, r.calls);
+        most_bytes = std::max(most_bytes, r.bytes);
+    }
+    void print(const char* what) const {
+        if (ms.empty()) return;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("zoom step %s: %zu steps, median %.1f ms, slowest %.1f ms, most reads %lld (%.1f MB)\n", what,
+                    sorted.size(), sorted[sorted.size() / 2], sorted.back(), most_reads, double(most_bytes) / 1e6);
+    }
+};
+
+// From the fitted scale, the cursor in the middle of the file, the zoom spin
+// goes finer step by step to 10 ms per pixel and coarser back to the fit, as
+// a user looking into a long file does. Each step must draw the whole width;
+// false when one did not.
+bool zoom_steps(const SignalWindowBenchFile& f, int slot, const std::vector<int16_t>& positions) {
+    keep_rows(f, kZoomRows, positions);
+    OnlineSet& set = g_project_config->live()->online_sets[0];
+    std::unique_ptr<sigwin::COnlineWnd> w = make_window(slot, kZoomWidth);
+    if (!w) return false;
+    const float fit = float(double(kZoomWidth - 1) / double(f.end_time - f.start_time));
+    set.time_scale = fit;
+    w->m_cursor_time = (f.start_time + f.end_time) / 2;
+    w->m_scroll_x = 0;
+    const auto whole_width = [&] {
+        return drawn_columns(w->Front(), w->m_signal_area.left, w->m_signal_area.top, w->m_signal_area.bottom,
+                             kZoomWidth) >=
+               std::min<int64_t>(kZoomWidth - 10, int64_t(double(f.end_time - f.start_time) * set.time_scale) - 10);
+    };
+    std::printf("\nzoom steps, %d rows (%d drawn), signal area %d x %d px, cursor in the middle\n", kZoomRows,
+                set.row_count, kZoomWidth, w->m_signal_area.bottom - w->m_signal_area.top);
+    bool ok = true;
+    {
+        const Reads r0 = thread_reads();
+        const auto t0 = Clock::now();
+        w->RelayoutAndRedraw(nullptr, 1);
+        const double ms = seconds_since(t0) * 1000;
+        const Reads r = reads_since(r0);
+        ok = ok && whole_width();
+        std::printf("full redraw at the fitted scale (%.2f s per pixel): %.1f ms, %lld reads (%.1f MB)\n",
+                    1e-4 / double(fit), ms, r.calls, double(r.bytes) / 1e6);
+    }
+    std::printf("%-8s %14s %10s %10s %10s\n", "step", "s per pixel", "ms", "reads", "MB");
+    StepFigures coarse, fine;
+    for (int direction : {+1, -1}) {
+        for (int k = 0; k < 40; ++k) {
+            const float before = set.time_scale;
+            if (direction > 0 && 1.0 / before <= 100 * 1.01) break;  // 10 ms per pixel reached
+            const Reads r0 = thread_reads();
+            const auto t0 = Clock::now();
+            w->OnZoomSpin(direction);
+            const double ms = seconds_since(t0) * 1000;
+            const Reads r = reads_since(r0);
+            if (set.time_scale == before) break;  // the fit: no coarser step
+            const double per_pixel = 1.0 / double(set.time_scale);
+            (per_pixel >= kCoarseStep * 0.99 ? coarse : fine).add(ms, r);
+            if (!whole_width()) {
+                std::fprintf(stderr, "the step to %.4f s per pixel did not draw the whole width\n", per_pixel / 1e4);
+                ok = false;
+            }
+            std::printf("%-8s %14.4f %10.1f %10lld %10.1f\n", direction > 0 ? "finer" : "coarser", per_pixel / 1e4,
+                        ms, r.calls, double(r.bytes) / 1e6);
+            std::fflush(stdout);
+        }
+    }
+    coarse.print("at 2 s per pixel and coarser");
+    fine.print("finer than 2 s per pixel");
+    return ok && !coarse.ms.empty() && !fine.ms.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     std::vector<int> row_counts;
-    for (int k = 1; k < argc; ++k) row_counts.push_back(std::atoi(argv[k]));
-    if (row_counts.empty()) row_counts = {10, 100};
+    bool zoom = argc == 1;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "zoom") == 0)
+            zoom = true;
+        else
+            row_counts.push_back(std::atoi(argv[k]));
+    }
+    if (argc == 1) row_counts = {10, 100};
 
     SignalWindowBenchFile f;
     std::string error;
@@ -197,23 +335,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (int rows : row_counts) {
         keep_rows(f, rows, positions);
-        std::unique_ptr<sigwin::COnlineWnd> w(sigwin::create_signal_window(0));
-        w->m_state.displayed_slot = slot;
-        w->LayoutRows(0);
-        const int height = std::max(400, w->GetRowsBottom(0) + 60);
-        w->resize(kNameWidth + kWidth + kValueWidth + 10, height + 60);
-        w->Client()->resize(kNameWidth + kWidth + kValueWidth, height);
-        w->Front() = QImage(w->Client()->size(), QImage::Format_RGB32);
-        set.placement_defaults[0] = kNameWidth;
-        set.placement_defaults[1] = kValueWidth;
-        {
-            sigwin::CDC dc(&w->Front());
-            w->RecalcLayout(0, dc, QRect());
-        }
-        if (w->m_signal_area.right - w->m_signal_area.left != kWidth) {
-            std::fprintf(stderr, "signal area %d px wide\n", w->m_signal_area.right - w->m_signal_area.left);
-            return 1;
-        }
+        std::unique_ptr<sigwin::COnlineWnd> w = make_window(slot, kWidth);
+        if (!w) return 1;
         std::printf("\n%d rows (%d drawn), signal area %d x %d px\n", rows, set.row_count, kWidth,
                     w->m_signal_area.bottom - w->m_signal_area.top);
         std::printf("%-16s %10s %12s %8s %12s %12s %8s %8s\n", "zoom", "window ms", "records/s", "columns",
@@ -229,7 +352,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("\nratio: window ms / baseline ms (below 1: the window is faster)\n");
+    if (!row_counts.empty()) std::printf("\nratio: window ms / baseline ms (below 1: the window is faster)\n");
+    if (zoom && !zoom_steps(f, slot, positions)) ++failures;
     signal_slot_close(&slot);
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
