@@ -128,10 +128,14 @@ std::vector<uint8_t> encode_time_index_payload(const TimeIndexBlock& b, size_t c
     return out;
 }
 
+bool time_index_payload_fits(int32_t n, size_t size, size_t channels) {
+    return channels <= size_t(kMaxChannels) && n >= 1 && n <= kTimeIndexEntriesPerBlock &&
+           size == time_index_payload_size(size_t(n), channels);
+}
+
 bool decode_time_index_payload(const uint8_t* p, size_t size, size_t channels, TimeIndexBlock& out) {
     const int32_t n = size < 4 ? 0 : sf_get_i32(p);
-    if (channels > size_t(kMaxChannels) || n < 1 || n > kTimeIndexEntriesPerBlock ||
-        size != time_index_payload_size(size_t(n), channels)) {
+    if (!time_index_payload_fits(n, size, channels)) {
         out = {};
         return false;
     }

@@ -227,6 +227,8 @@ size_t time_index_entry_size(size_t channels);
 size_t time_index_payload_size(size_t entries, size_t channels);
 std::vector<uint8_t> encode_time_index_payload(const TimeIndexBlock& b, size_t channels);
 bool decode_time_index_payload(const uint8_t* p, size_t size, size_t channels, TimeIndexBlock& out);
+// Whether a payload of `size` bytes holds n entries of `channels` channels.
+bool time_index_payload_fits(int32_t n, size_t size, size_t channels);
 
 struct TriggerEventEntry {
     int64_t time = 0;

@@ -168,6 +168,24 @@ SfResult SignalFileReader::read_time_index_block(int64_t pos, size_t channels, T
                                                                                             : SfResult::kBadPayload;
 }
 
+SfResult SignalFileReader::read_time_index_first_time(int64_t pos, size_t channels, int64_t& time) const {
+    const int64_t limit = records_end();
+    if (pos < kSignalFileDataStart || pos >= limit) return SfResult::kBadRecord;
+    uint8_t buf[kMaxEncodedHeaderSize + 12];
+    const size_t want = size_t(std::min<int64_t>(int64_t(sizeof buf), limit - pos));
+    if (file_.pread(buf, want, pos) != want) return SfResult::kIoError;
+    DecodedHeader d;
+    if (decode_record_header(buf, want, d) != HeaderDecode::kOk) return SfResult::kBadRecord;
+    if (d.header.type != kRecTimeIndex) return SfResult::kWrongRecordType;
+    if (pos + int64_t(d.header_size) + d.header.length > limit) return SfResult::kBadRecord;
+    if (d.header_size + 12 > want) return SfResult::kBadPayload;
+    // The whole block's checks, so that both agree on every block.
+    if (!time_index_payload_fits(sf_get_i32(buf + d.header_size), d.header.length, channels))
+        return SfResult::kBadPayload;
+    time = sf_get_i64(buf + d.header_size + 4);
+    return SfResult::kOk;
+}
+
 SfResult SignalFileReader::read_trigger_block(int64_t pos, TriggerEventBlock& out) const {
     SignalRecord rec;
     SfResult r = read_record(pos, rec);

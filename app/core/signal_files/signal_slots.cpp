@@ -54,6 +54,7 @@ void free_slot(SignalFileSlot& s) {
     s.highest_channel = -1;
     s.states = {};
     s.ti_list.clear();
+    s.ti_first.clear();
     s.ti_block = -1;
     s.ti = TimeIndexBlock{};
     s.ti_entry = -1;

@@ -97,6 +97,9 @@ struct SignalFileSlot {
     std::vector<int64_t> ti_list;
     int ti_block = -1;
     TimeIndexBlock ti;
+    // Each block's first time once read (INT64_MIN before): a walk over
+    // the file finds its block without reading the blocks it passes again.
+    std::vector<int64_t> ti_first;
     int ti_entry = -1;
     int64_t ti_next_time = 0;
     int64_t read_pos = 0;

@@ -193,10 +193,12 @@ inline void copy_header(RecordHeader& to, const RecordHeader& from) {
     to.flag = from.flag;
 }
 
-bool load_page(SignalFileSlot& s, int64_t pos) {
+// `most`: what a seek elsewhere needs at most.
+bool load_page(SignalFileSlot& s, int64_t pos, size_t most = kSlotPageSize) {
     const int64_t limit = s.reader.records_end();
     const bool onward = s.page.valid > 0 && pos > s.page.position && pos <= s.page.position + int64_t(s.page.valid);
-    const size_t size = onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : kSlotPageSize;
+    const size_t size =
+        onward ? std::clamp(2 * s.page.valid, kSlotPageSize, kSlotOnwardRead) : std::min(most, kSlotPageSize);
     if (s.page.buffer.size() < size) s.page.buffer.resize(size);
     const size_t n = size_t(std::min<int64_t>(int64_t(size), limit - pos));
     s.page.position = pos;
@@ -344,6 +346,13 @@ void send_trigger_event(int64_t time, int32_t trigger) {
 
 // ---- time index --------------------------------------------------------------------
 
+constexpr int64_t kTimeUnknown = INT64_MIN;
+
+int64_t& noted_first_time(SignalFileSlot& s, int k) {
+    if (s.ti_first.size() != s.ti_list.size()) s.ti_first.assign(s.ti_list.size(), kTimeUnknown);
+    return s.ti_first[size_t(k)];
+}
+
 bool load_ti_block(SignalFileSlot& s, int k) {
     if (k == s.ti_block) return true;
     if (k < 0 || size_t(k) >= s.ti_list.size()) return false;
@@ -352,22 +361,64 @@ bool load_ti_block(SignalFileSlot& s, int k) {
         return false;
     s.ti = std::move(b);
     s.ti_block = k;
+    noted_first_time(s, k) = s.ti.entries.front().time;
+    return true;
+}
+
+// The first time of block k, read once per open file.
+bool ti_first_time(SignalFileSlot& s, int k, int64_t& time) {
+    int64_t& noted = noted_first_time(s, k);
+    if (noted == kTimeUnknown) {
+        int64_t read = 0;
+        if (s.reader.read_time_index_first_time(s.ti_list[size_t(k)], s.channels.size(), read) != SfResult::kOk)
+            return false;
+        noted = read;
+    }
+    time = noted;
     return true;
 }
 
 // The last entry at or before t (the first of a run of equal times).
 int find_ti_entry(SignalFileSlot& s, int64_t t) {
     if (s.ti_block < 0 && !load_ti_block(s, 0)) return -1;
-    // Far away from the loaded block: halve the block list first, so a
-    // random seek in a long recording reads a few blocks, not hundreds.
+    // Another block: found by steps doubling from the loaded one, then
+    // halving, so that a drawing pass, whose columns move on by a block or
+    // a few, reads little more than the blocks it lands on instead of
+    // searching the whole list again per column.
+    const int blocks = int(s.ti_list.size());
+    const int at = s.ti_block;
     const bool beyond = s.ti.follow_up >= 0 && t >= s.ti.follow_up;
-    if ((beyond && s.ti_block + 2 < int(s.ti_list.size())) || (t < s.ti.entries.front().time && s.ti_block > 1)) {
-        int lo = beyond ? s.ti_block + 1 : 0;
-        int hi = beyond ? int(s.ti_list.size()) - 1 : s.ti_block - 1;
+    if ((beyond && at + 1 < blocks) || (t < s.ti.entries.front().time && at > 0)) {
+        int lo = 0, hi = 0;  // the block lies in [lo, hi]
+        int64_t first = 0;
+        if (beyond) {
+            lo = at + 1;
+            hi = blocks - 1;
+            for (int step = 1; lo < hi; step *= 2) {
+                const int k = std::min(lo + step, hi);
+                if (!ti_first_time(s, k, first)) return -1;
+                if (first > t) {
+                    hi = k - 1;
+                    break;
+                }
+                lo = k;
+            }
+        } else {
+            hi = at - 1;
+            for (int step = 1; lo < hi; step *= 2) {
+                const int k = std::max(at - step, 0);
+                if (!ti_first_time(s, k, first)) return -1;
+                if (first <= t) {
+                    lo = k;
+                    break;
+                }
+                hi = k - 1;
+            }
+        }
         while (lo < hi) {
             const int mid = lo + (hi - lo + 1) / 2;
-            if (!load_ti_block(s, mid)) return -1;
-            if (s.ti.entries.front().time <= t)
+            if (!ti_first_time(s, mid, first)) return -1;
+            if (first <= t)
                 lo = mid;
             else
                 hi = mid - 1;
@@ -389,9 +440,16 @@ void position_at_entry(SignalFileSlot& s, int e) {
     const TimeIndexEntry& entry = s.ti.entries[size_t(e)];
     s.read_pos = entry.position;
     // A walk forward meets the entries in the page it already holds; only a
-    // position elsewhere loads the page again.
+    // position elsewhere loads the page again, and only up to a little past
+    // the next entry, where a seek's walk ends at the latest: a drawing pass
+    // whose columns lie entries apart reads what it walks, not whole pages.
     const int64_t page_end = s.page.position + int64_t(s.page.valid);
-    if (entry.position < s.page.position || page_end - entry.position < int64_t(kRawHeaderSize)) load_page(s, entry.position);
+    if (entry.position < s.page.position || page_end - entry.position < int64_t(kRawHeaderSize)) {
+        constexpr size_t kPastNextEntry = 1024;
+        const int64_t next = size_t(e) + 1 < s.ti.entries.size() ? s.ti.entries[size_t(e) + 1].position : 0;
+        load_page(s, entry.position,
+                  next > entry.position ? size_t(next - entry.position) + kPastNextEntry : kSlotPageSize);
+    }
     for (size_t i = 0; i < s.channels.size() && i < entry.channels.size(); ++i) {
         const int c = s.channels[i].channel;
         SlotChannelState& st = s.states[size_t(c)];

@@ -37,8 +37,12 @@ SfResult read_all(const std::string& path) {
     if ((res = r.read_channel_list(cl)) != SfResult::kOk) return res;
     if ((res = r.read_time_index_list(list)) != SfResult::kOk) return res;
     for (int64_t p : list) {
+        // A block's first time read alone agrees with the whole block.
+        int64_t first = 0;
+        if ((res = r.read_time_index_first_time(p, cl.size(), first)) != SfResult::kOk) return res;
         TimeIndexBlock b;
         if ((res = r.read_time_index_block(p, cl.size(), b)) != SfResult::kOk) return res;
+        if (first != b.entries.front().time) return SfResult::kBadPayload;
     }
     if ((res = r.read_trigger_events(ev)) != SfResult::kOk) return res;
     for (int c = 0; c < kFileLevelChannel; ++c)
@@ -153,6 +157,49 @@ TEST_F(SignalFileReaderTest, CyclicChainsEnd) {
             EXPECT_EQ(read_all(bad), SfResult::kBrokenChain);
         }
     }
+}
+
+// A time-index block's first time is read from its head alone, and only
+// where a block of that file stands.
+TEST_F(SignalFileReaderTest, FirstTimeOfATimeIndexBlockIsCheckedAsTheBlockIs) {
+    SignalFileReader r;
+    ASSERT_EQ(r.open(good), SfResult::kOk);
+    std::vector<int64_t> list;
+    ASSERT_EQ(r.read_time_index_list(list), SfResult::kOk);
+    ASSERT_FALSE(list.empty());
+    const struct {
+        int64_t pos;
+        size_t channels;
+        SfResult want;
+    } cases[] = {
+        {list[0], 2, SfResult::kOk},
+        {list[0], 3, SfResult::kBadPayload},  // entries of another size
+        {kSignalFileDataStart, 2, SfResult::kWrongRecordType},
+        {kSignalFileDataStart - 1, 2, SfResult::kBadRecord},
+        {r.records_end(), 2, SfResult::kBadRecord},
+    };
+    for (const auto& c : cases) {
+        int64_t first = -7;
+        EXPECT_EQ(c.want, r.read_time_index_first_time(c.pos, c.channels, first)) << c.pos << " " << c.channels;
+        if (c.want != SfResult::kOk) {
+            EXPECT_EQ(-7, first);
+        }
+    }
+    TimeIndexBlock b;
+    ASSERT_EQ(r.read_time_index_block(list[0], 2, b), SfResult::kOk);
+    int64_t first = 0;
+    ASSERT_EQ(r.read_time_index_first_time(list[0], 2, first), SfResult::kOk);
+    EXPECT_EQ(b.entries.front().time, first);
+
+    // A block whose entry count says more than it holds.
+    auto damaged = image;
+    SignalRecord head;
+    ASSERT_EQ(r.read_record(list[0], head, false), SfResult::kOk);
+    sf_put_i32(damaged.data() + list[0] + int64_t(head.header_size), 2);
+    save(bad, damaged);
+    SignalFileReader d;
+    ASSERT_EQ(d.open(bad), SfResult::kOk);
+    EXPECT_EQ(SfResult::kBadPayload, d.read_time_index_first_time(list[0], 2, first));
 }
 
 TEST_F(SignalFileReaderTest, RecordLengthBeyondFileIsRefused) {

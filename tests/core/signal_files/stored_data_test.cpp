@@ -111,7 +111,7 @@ protected:
         }
         send_stored_ip_bytes(IP_CHANNEL_ALLOCATED, kChannel, {});
         send_stored_ip_bytes(IP_SCAN_STRUC, kChannel, table);
-        for (int i = 0; i < kScans; ++i) {
+        for (int i = 0; i < scans_; ++i) {
             SbNode* node = g_quellix_api.sb_make_new_intern(nullptr, SB_PACKET_HEADER_SIZE + scan);
             ASSERT_NE(node, nullptr);
             auto* p = static_cast<uint8_t*>(node->packet);
@@ -127,7 +127,7 @@ protected:
         g_quellix_api.sb_wait_until_empty();
         acq_stop_forwarding();
         ASSERT_EQ(acq_runtime_shutdown(), 0);
-        writer.recording_close(time_of(kScans - 1) + 5);
+        writer.recording_close(time_of(scans_ - 1) + 5);
         cache_free();
     }
 
@@ -155,6 +155,7 @@ protected:
     SoftDriverSlot s7_{};
     ProjectConfigRecord* live_ = nullptr;
     int more_words_ = 0;
+    int scans_ = kScans;
 };
 
 TEST_F(StoredData, ReopenedRecordingReplaysTheRecordedValuesAtAnyTime) {
@@ -221,6 +222,70 @@ TEST_F(StoredData, ReopenedRecordingReplaysTheRecordedValuesAtAnyTime) {
     EXPECT_EQ(-1, slot);
     EXPECT_EQ(-1, signal_slot_active());
     EXPECT_EQ(0, signal_slot_count());
+}
+
+// A drawing pass positions the slot column after column. At every scale,
+// from a scan per column to several time-index blocks and more than the
+// whole file, each column holds the values recorded last at or before its
+// time, up to the file's end; passes start anywhere, before the last one's
+// start too.
+TEST_F(StoredData, EachColumnOfADrawingPassHoldsTheValuesRecordedLastAtItsTime) {
+    constexpr int64_t kBlockSpan = 10 * 128 * 128;  // the time one time-index block covers
+    scans_ = 30 * 128 * 128 + 77;
+    const std::string path = sftest::scratch_dir("columns") + "/rec.sps";
+    record(path);
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    int slot = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+    int64_t start = 0, end = 0;
+    ASSERT_EQ(1, signal_slot_time_range(slot, &start, &end, nullptr));
+    const auto last_scan_at = [&](int64_t t) {
+        int lo = 0, hi = scans_ - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (time_of(mid) <= t)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    };
+    struct Pass {
+        const char* name;
+        int64_t first, per_column;
+    };
+    const int64_t span = end - start;
+    const Pass passes[] = {
+        {"fitted, from the start", start, span / 1359},
+        {"a block and a half per column from the middle", start + span / 2, kBlockSpan * 3 / 2},
+        {"seven blocks per column from the second block", start + kBlockSpan + 3, 7 * kBlockSpan},
+        {"a tenth of a block per column, back before the last start", start + 3 * kBlockSpan - 50, kBlockSpan / 10},
+        {"a scan per column up to the end", end - 400 * 10, 10},
+        {"a third of a scan per column across a block's edge", time_of(20 * 128 * 128) - 2000, 3},
+        {"back to the start, more than the file per column", start, 2 * span},
+        {"fitted again, from the start", start, span / 1359},
+    };
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(1, signal_slot_seek_time_active(slot, p.first));
+        for (int column = 0; column < 1360; ++column) {
+            const int64_t t = p.first + column * p.per_column;
+            if (t > end) break;
+            int64_t next = 0;
+            ASSERT_EQ(1, signal_slot_seek_time(slot, t, &next)) << column;
+            if (t == end) {
+                EXPECT_EQ(1, g_signal_slots->slots[size_t(slot)].states[kChannel].ended) << column;
+                continue;
+            }
+            const int i = last_scan_at(t);
+            ASSERT_EQ(recorded(i), decoded()) << "column " << column << ", scan " << i;
+            if (i + 1 < scans_) {
+                ASSERT_EQ(time_of(i + 1), next) << "column " << column;
+            }
+        }
+    }
+    EXPECT_EQ(1, signal_slot_close(&slot));
 }
 
 // A walk that keeps the reader's locks from step to step (SlotWalkHold)
