@@ -2,18 +2,22 @@
 // imported tables switched through the "Fenster" menu and tiled, and two
 // recordings compared. Each window must show its own file's names beside
 // their traces, whatever window was in front before.
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "journey.h"
+#include "signal_window/window/online_wnd.h"
 #include "window_files.h"
 
 namespace journey {
@@ -66,6 +70,146 @@ void expect_front_file(QMdiSubWindow* window, const std::string& front, bool bar
 }
 
 using namespace window_switch;
+
+// A window whose rows may be scrolled: each name's bracket spans its
+// row where the traces are drawn (both shifted by the one offset the
+// scroll bar shows); at the bar's top the first name and the first trace
+// stand at the top; at a click, a value beside every name.
+void expect_names_in_their_rows(QMdiSubWindow* window, const char* when) {
+    korvex::sigwin::COnlineWnd* w = online_window(window);
+    ASSERT_NE(w, nullptr) << when;
+    const korvex::core::OnlineSet* set = w->Set(w->m_window_index);
+    ASSERT_TRUE(set && set->rows && set->row_count > 0) << when;
+    const int offset = w->m_scroll_y;
+    int checked = 0;
+    for (int i = 0; i < w->m_name_pane.LabelCount(); ++i) {
+        const korvex::sigwin::SignalNameLabel* label = w->m_name_pane.GetLabel(i);
+        if (!label || label->IsComputed()) continue;
+        for (int r = 0; r < set->row_count; ++r) {
+            if (set->rows[r].record != label->m_signal) continue;
+            const korvex::sigwin::GdiRect bracket = label->m_row_scale.GetRect();
+            EXPECT_EQ(bracket.top, set->rows[r].high_y - offset)
+                << when << ": " << label->m_text.toStdString() << " beside another row (offset " << offset << ")";
+            EXPECT_EQ(bracket.bottom, set->rows[r].low_y - offset) << when << ": " << label->m_text.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, set->row_count) << when << ": rows without a name";
+    const QScrollBar* bar = w->VerticalBar();
+    if (bar->isVisible()) {
+        EXPECT_EQ(bar->value(), offset) << when << ": the scroll bar shows another offset";
+    }
+    const WindowPicture p = read_window(window);
+    ASSERT_FALSE(p.names.empty() || p.traces.empty()) << when << ": nothing shown";
+    if (!bar->isVisible() || bar->value() == 0) {
+        const auto [top, bottom] = p.traces.front();
+        const int name = (p.names.front().first + p.names.front().second) / 2;
+        EXPECT_LT(top, 15) << when << ": the first trace starts at y " << top;
+        EXPECT_TRUE(name >= top && name <= bottom)
+            << when << ": the first name at y " << name << ", the first trace at " << top << ".." << bottom;
+    }
+    click_in_window(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+    const WindowPicture clicked = read_window(window);
+    const std::vector<std::pair<int, int>> values = row_values(clicked);
+    EXPECT_EQ(values.size(), clicked.names.size()) << when << ": values at y " << ::testing::PrintToString(values)
+                                                  << ", names at y " << ::testing::PrintToString(clicked.names);
+    // A row the top edge cuts shows its name and value where each fits.
+    for (size_t i = offset > 0 ? 1 : 0; i < values.size() && i < clicked.names.size(); ++i)
+        EXPECT_LE(std::abs(values[i].first - clicked.names[i].first), 2) << when << ": value " << i;
+}
+
+// Wheel notches turned over the traces (negative: down).
+void turn_wheel(QMdiSubWindow* window, int notches) {
+    const WindowPicture p = read_window(window);
+    const auto [target, at] = content_at(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const QPoint delta(0, notches < 0 ? -120 : 120);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    }
+    QApplication::processEvents();
+}
+
+QScrollBar* vertical_bar(QMdiSubWindow* window) {
+    for (QScrollBar* bar : window->widget()->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Vertical) return bar;
+    return nullptr;
+}
+
+struct CompareScroll {
+    const char* name;
+    bool partner_table;  // an imported table, else a second recording
+    bool scrolled;
+};
+
+class CompareFromScrolledWindow : public Journey, public ::testing::WithParamInterface<CompareScroll> {};
+
+// A recording's window made low enough that its rows scroll, beside an
+// imported table or a second recording; the wheel turned 6 notches down in
+// it, or not. Vergleichen: the other file's names stand in their own rows.
+// Vergleichen off and the recording's window chosen in the "Fenster" menu:
+// its names in their rows again, and at a click a value beside each name.
+TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
+    const CompareScroll& c = GetParam();
+    std::string recording, partner;
+    if (c.partner_table) {
+        recording = MakeRecording(2);
+        ASSERT_FALSE(recording.empty());
+        const std::vector<std::string> tables = import_tables(
+            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {"tabelle.csv"});
+        ASSERT_EQ(tables.size(), 1u);
+        partner = tables.front();
+    } else {
+        const auto [first, second] = MakeTwoRecordings(2);
+        ASSERT_FALSE(first.empty() || second.empty());
+        recording = first;
+        partner = second;
+        OpenSignalFile(recording);
+    }
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << SignalWindows().size() << " windows";
+    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    ASSERT_NE(shown, nullptr);
+    choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    shown->showNormal();
+    // Low enough for the recording's rows to scroll, tall enough for the
+    // table's to fit beside the compare bar.
+    shown->setGeometry(0, 0, 700, 500);
+    QScrollBar* bar = vertical_bar(shown);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(wait_for([&] { return bar->isVisible() && bar->maximum() > 40; }, 5000))
+        << "the rows do not scroll in a low window";
+    if (c.scrolled) {
+        turn_wheel(shown, -6);
+        ASSERT_TRUE(wait_for([&] { return bar->value() > 0; }, 5000)) << "the wheel did not scroll";
+    }
+    SaveScreen(std::string("journey_compare_scroll_before_") + c.name);
+    expect_names_in_their_rows(shown, "before Vergleichen");
+
+    ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 5000)) << "Vergleichen kept both windows";
+    SaveScreen(std::string("journey_compare_scroll_on_") + c.name);
+    EXPECT_TRUE(shows_file(SignalWindows().front(), partner)) << SignalWindows().front()->windowTitle().toStdString();
+    expect_names_in_their_rows(SignalWindows().front(), "compared");
+
+    ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000)) << "Vergleichen off";
+    shown = shown_window(SignalWindows(), recording);
+    choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    SaveScreen(std::string("journey_compare_scroll_off_") + c.name);
+    expect_names_in_their_rows(shown, "after Vergleichen off");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+constexpr CompareScroll kCompareScrolls[] = {
+    {"TableScrolled", true, true},
+    {"TableUnscrolled", true, false},
+    {"RecordingScrolled", false, true},
+    {"RecordingUnscrolled", false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Journey, CompareFromScrolledWindow, ::testing::ValuesIn(kCompareScrolls),
+                         [](const ::testing::TestParamInfo<CompareScroll>& info) { return std::string(info.param.name); });
 
 // A recording shown in the project's window, then two tables imported (each
 // opens a window of its own). Tiled, every window shows its own file; each

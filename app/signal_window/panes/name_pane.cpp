@@ -100,6 +100,8 @@ CSignalNamePane::~CSignalNamePane() = default;
 
 void CSignalNamePane::RecreateFont() { m_font = address_font(label_font_rule(address_font_size())); }
 
+int CSignalNamePane::ScrollY() const { return m_owner ? m_owner->m_scroll_y : 0; }
+
 int CSignalNamePane::LabelHeight() const { return m_owner ? m_owner->m_measurements.GetLabelHeight() : 0; }
 
 core::OnlineSet* CSignalNamePane::Set(int window_index) const {
@@ -275,11 +277,11 @@ void CSignalNamePane::AddLabel(CDC&, AddressRecord* signal, const QString& text,
         const int s = m_owner ? m_owner->BinDefault() : core::g_signal_bin_default;
         signal->row_top[k] = clamp_i16(int64_t(status_row) * (s + 5) + 15);
         signal->row_bottom[k] = clamp_i16(int64_t(status_row + 1) * (s + 5) + 10);
-        const int top = signal->row_top[k] - m_scroll_y, bottom = signal->row_bottom[k] - m_scroll_y;
+        const int top = signal->row_top[k] - ScrollY(), bottom = signal->row_bottom[k] - ScrollY();
         bracket = {m_width - 10, top, m_width - 5, bottom};
         rect = {5, top, m_width - 10, bottom};
     } else {
-        const int top = signal->row_top[k] - m_scroll_y, bottom = signal->row_bottom[k] - m_scroll_y;
+        const int top = signal->row_top[k] - ScrollY(), bottom = signal->row_bottom[k] - ScrollY();
         const int x0 = std::max(text_width, LabelsRightEdge(top, bottom, nullptr));
         PlaceBracket(top, bottom, x0, &bracket);
         rect = {2, top, std::min(text_width + 2, m_width - 2), bottom};
@@ -482,8 +484,8 @@ void CSignalNamePane::WriteRow(SignalNameLabel& label, int window_index, int lab
     label.m_row_scale.SetRect(r);
     const int k = PerSet(window_index);
     if (!label.m_signal || k < 0) return;
-    label.m_signal->row_top[k] = clamp_i16(int64_t(top) + m_scroll_y);
-    label.m_signal->row_bottom[k] = clamp_i16(int64_t(bottom) + m_scroll_y);
+    label.m_signal->row_top[k] = clamp_i16(int64_t(top) + ScrollY());
+    label.m_signal->row_bottom[k] = clamp_i16(int64_t(bottom) + ScrollY());
     if (label.IsComputed()) return;
     core::OnlineSet* set = Set(window_index);
     if (!set || !set->rows) return;
@@ -504,7 +506,7 @@ void CSignalNamePane::DragRow(CDC& dc, int index, int window_index, int phase, i
     SignalNameLabel* label = GetLabel(index);
     if (!label) return;
     const int label_height = LabelHeight();
-    y = y - m_scroll_y - label_height;
+    y = y - ScrollY() - label_height;
     if (phase == 0) {
         m_drag_anchor = y;
         return;
@@ -513,7 +515,7 @@ void CSignalNamePane::DragRow(CDC& dc, int index, int window_index, int phase, i
     int top = old.top, bottom = old.bottom;
     if (phase == 1) {
         int dy = y - m_drag_anchor;
-        if (old.top + m_scroll_y + dy < 2) dy = 2 - (old.top + m_scroll_y);
+        if (old.top + ScrollY() + dy < 2) dy = 2 - (old.top + ScrollY());
         m_drag_anchor = y;
         top += dy;
         bottom += dy;
@@ -558,7 +560,7 @@ void CSignalNamePane::SnapRow(int window_index, int index, int mode) {
         return 2 * m > step ? v - m + step : v - m;
     };
     const GdiRect r = label->m_row_scale.GetRect();
-    int top = r.top + m_scroll_y, bottom = r.bottom + m_scroll_y;
+    int top = r.top + ScrollY(), bottom = r.bottom + ScrollY();
     if (mode == 1) {
         const int height = bottom - top;
         top = snap(top);
@@ -568,7 +570,7 @@ void CSignalNamePane::SnapRow(int window_index, int index, int mode) {
     } else {
         bottom = snap(bottom);
     }
-    WriteRow(*label, window_index, index, top - m_scroll_y, bottom - m_scroll_y);
+    WriteRow(*label, window_index, index, top - ScrollY(), bottom - ScrollY());
     if (!label->m_signal || !(label->m_signal->type & kAddrTypeBit)) return;
     // Bit rows under the moved one's top make room, one grid step each.
     int moved = index;
@@ -584,7 +586,7 @@ void CSignalNamePane::SnapRow(int window_index, int index, int mode) {
         }
         if (pushed < 0) return;
         const GdiRect o = m_labels[size_t(pushed)]->m_row_scale.GetRect();
-        if (int64_t(o.bottom) + m_scroll_y + step > INT16_MAX) return;  // no room left in the row coordinates
+        if (int64_t(o.bottom) + ScrollY() + step > INT16_MAX) return;  // no room left in the row coordinates
         WriteRow(*m_labels[size_t(pushed)], window_index, pushed, o.top + step, o.bottom + step);
         moved = pushed;
     }

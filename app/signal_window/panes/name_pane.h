@@ -87,9 +87,12 @@ public:
     // Row index of a label: the computed labels before it not counted.
     int RowIndexOf(int label) const;
 
+    // The window's vertical offset: record coordinates = pane coordinates
+    // + this. The window owns it, so labels and traces never part.
+    int ScrollY() const;
+
     CGraphic* m_owner = nullptr;
     int32_t m_drag_anchor = 0;
-    int32_t m_scroll_y = 0;
     QFont m_font;
 
 private:

@@ -343,10 +343,14 @@ int CGraphic::RecalcLayout(int set, CDC& dc, const QRect& update) {
         if (m_scroll_y + b > client.bottom() - m_bar->height() - label_height - 10) {
             m_vertical_bar->show();
             set_scroll_bar_range(m_vertical_bar, 0, b + 10 + label_height, m_signal_area.bottom - m_signal_area.top);
+            // Fewer rows than before (another file in front) end higher up.
+            m_scroll_y = std::min(m_scroll_y, m_vertical_bar->maximum());
         } else {
             m_vertical_bar->hide();
             m_scroll_y = 0;
         }
+        // The bar shows the offset the rows are drawn at.
+        m_vertical_bar->setValue(m_scroll_y);
     }
     // Showing or hiding the vertical bar changed the client: the time-axis
     // bar's fields follow its new width.

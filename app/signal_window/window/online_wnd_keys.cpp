@@ -193,7 +193,6 @@ void COnlineWnd::OnVScroll(int code, int position) {
         shift(0, m_signal_area.left);
         shift(m_signal_area.right, Client()->width());
         m_scroll_y = offset;
-        m_name_pane.m_scroll_y = offset;
         m_name_pane.Rebuild(screen, m_window_index, m_signal_area.bottom + 2, m_signal_area.left);
         RepaintRect(screen, m_window_index, 0, 0, 0, 0);
         InvalidateReadouts();

@@ -360,7 +360,6 @@ void COnlineWnd::EndRowOperation(CDC& dc) {
         const int label_height = m_measurements.GetLabelHeight();
         if (s->rows[s->row_count - 1].low_y < m_signal_area.bottom - label_height) {
             m_scroll_y = 0;
-            m_name_pane.m_scroll_y = 0;
             RebuildNamePane(dc);
         }
         // The snapped edges give the rows new heights: their scales follow,

@@ -341,7 +341,7 @@ TEST_F(NamePaneTest, RowMovesStopAtTheTopAndEdgeDragsHandOver) {
     EXPECT_EQ(210, records[1]->row_bottom[0]);
 
     // With a vertical offset, y arrives with it added and records keep record coordinates.
-    Pane().m_scroll_y = 40;
+    g->m_scroll_y = 40;
     Pane().DragRow(dc, 1, 0, 2, 150 + 40);  // the mouse at window y 150
     EXPECT_EQ(150, ScaleRect(1).top);
     EXPECT_EQ(190, records[1]->row_top[0]);

@@ -424,7 +424,7 @@ TEST_F(InputWindow, WheelScrollsWholeNotches) {
     for (const Case& c : {Case{240, 60}, Case{60, 60}, Case{-120, 80}, Case{600, 0}}) {
         Wheel(c.delta);
         EXPECT_EQ(c.expected, w->m_scroll_y) << c.delta;
-        EXPECT_EQ(c.expected, w->m_name_pane.m_scroll_y) << c.delta;
+        EXPECT_EQ(c.expected, w->m_name_pane.ScrollY()) << c.delta;
         EXPECT_EQ(c.expected, bar->value()) << c.delta;
     }
     // The bar's own steps: 5 px a line, 30 a page.

@@ -116,7 +116,7 @@ void CGraphic::DrawPrintGrid(CDC& dc, int set) {
                 if (!row.record || scale.m_signal != row.record) continue;
                 for (int t = 0; t < std::min(scale.m_tick_count, CRowScale::kMaxTicks); ++t) {
                     const double y = label_height +
-                                     (scale.m_tick_y[size_t(t)] + m_name_pane.m_scroll_y - label_height) * m_print_scale[0] +
+                                     (scale.m_tick_y[size_t(t)] + m_scroll_y - label_height) * m_print_scale[0] +
                                      top - m_print_y_offset;
                     p->drawLine(m_signal_area.left, int(y), m_signal_area.right, int(y));
                 }

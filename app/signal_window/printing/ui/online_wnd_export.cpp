@@ -150,9 +150,8 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     const Area area = m_signal_area;
     const float time_scale = s->time_scale;
     const int64_t scroll_x = m_scroll_x;
-    const int32_t scroll_y = m_scroll_y, pane_scroll = m_name_pane.m_scroll_y;
+    const int32_t scroll_y = m_scroll_y;
     m_scroll_y = 0;
-    m_name_pane.m_scroll_y = 0;
     m_scroll_x = 0;
 
     m_signal_area.right = std::max(m_signal_area.right, kMinimumRight);
@@ -201,7 +200,6 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
 
     m_signal_area = area;
     m_scroll_y = scroll_y;
-    m_name_pane.m_scroll_y = pane_scroll;
     m_scroll_x = scroll_x;
     s->time_scale = time_scale;
     CDC front(&Front());

@@ -41,7 +41,6 @@ struct COnlineWnd::PrintSaved {
     int32_t next_column = 0;
     int64_t scroll_x = 0;
     int32_t scroll_y = 0;
-    int32_t pane_scroll = 0;
     std::vector<SignalRow> rows;
     // Computed signals of the window: entry, top and bottom.
     struct Computed {
@@ -93,7 +92,6 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     saved.next_column = m_next_column;
     saved.scroll_x = m_scroll_x;
     saved.scroll_y = m_scroll_y;
-    saved.pane_scroll = m_name_pane.m_scroll_y;
     if (s->rows && s->row_count > 0) saved.rows.assign(s->rows, s->rows + s->row_count);
     saved.markers = s->markers;
     int64_t file_start = 0, file_end = 0;
@@ -102,7 +100,6 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
 
     const PrintGeometry g = print_geometry(device->width(), device->height(), saved.area.left, saved.area.right);
     m_scroll_y = 0;
-    m_name_pane.m_scroll_y = 0;
     const int rows_height = core::g_print_adjust_height ? GetRowsBottom(set) - saved.area.top
                                                         : saved.area.bottom - saved.area.top;
     double v = print_vertical_scale(g.bottom, g.band, rows_height);
@@ -249,7 +246,6 @@ void COnlineWnd::RestoreAfterPrint(PrintSaved& saved) {
     m_next_column = saved.next_column;
     m_scroll_x = saved.scroll_x;
     m_scroll_y = saved.scroll_y;
-    m_name_pane.m_scroll_y = saved.pane_scroll;
     m_print_bin_default = 0;
     m_first_row = 0;
     m_rows_per_page = 0;

@@ -70,7 +70,7 @@ int CGraphic::BinDefault() const {
 int CGraphic::PageUnit() const { return m_exporting ? 1 : std::max(m_signal_area.right / 1000, 1); }
 
 int CGraphic::PageY(int pane_y) const {
-    const double y = m_measurements.GetLabelHeight() + double(pane_y + m_name_pane.m_scroll_y) * m_print_scale[0] +
+    const double y = m_measurements.GetLabelHeight() + double(pane_y + m_scroll_y) * m_print_scale[0] +
                      DrawingTop() - m_print_y_offset;
     return int(y);
 }
