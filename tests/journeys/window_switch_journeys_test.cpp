@@ -3,11 +3,13 @@
 // recordings compared. Each window must show its own file's names beside
 // their traces, whatever window was in front before.
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -25,6 +27,8 @@ namespace window_switch {
 
 namespace fs = std::filesystem;
 using namespace window_files;
+
+constexpr uint32_t kPrint = 57607;
 
 // Ctrl+Y at a third of the signal area and a drag to its middle: a bar.
 void make_bar(QMdiSubWindow* window) {
@@ -198,6 +202,50 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
     SaveScreen(std::string("journey_compare_scroll_off_") + c.name);
     expect_names_in_their_rows(shown, "after Vergleichen off");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A recording and an imported table, the table's window in front:
+// Signaldatei > Drucken into a PDF file. The file is written, the table's
+// window is still in front, and the next "Signaldatei schließen" closes
+// the table, not the recording.
+TEST_F(Journey, PrintingFromTheSecondWindowKeepsItInFront) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    const std::vector<std::string> tables = import_tables(
+        Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {"tabelle.csv"});
+    ASSERT_EQ(SignalWindows().size(), 2u);
+    QMdiSubWindow* table = shown_window(SignalWindows(), tables.front());
+    ASSERT_NE(table, nullptr);
+    choose_window(table, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    auto* area = Frame()->findChild<QMdiArea*>();
+    ASSERT_EQ(area->currentSubWindow(), table);
+
+    const std::string pdf = (Home() / "tabelle.pdf").string();
+    modal.Then([&](QWidget* dialog) {
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(file, nullptr) << "the print dialog offers no output file";
+        ASSERT_TRUE(file->isVisible()) << "the print dialog prints to no file";
+        type_into(file, QString::fromStdString(pdf));
+        SaveScreen("journey_print_second_window_dialog");
+        QPushButton* print = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isDefault() && b->isVisible()) print = b;
+        ASSERT_NE(print, nullptr);
+        click(print);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kPrint);
+    ASSERT_TRUE(modal.Done()) << "the print dialog did not show";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(pdf) && fs::file_size(pdf) > 1000; }, 20000)) << "nothing printed";
+    QApplication::processEvents();
+    SaveScreen("journey_print_second_window_after");
+    ASSERT_NE(area->currentSubWindow(), nullptr);
+    EXPECT_EQ(area->currentSubWindow(), table) << "in front: " << area->currentSubWindow()->windowTitle().toStdString();
+
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 5000));
+    EXPECT_NE(shown_window(SignalWindows(), recording), nullptr) << "the close after printing took the recording";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

@@ -6,8 +6,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -49,6 +51,8 @@ struct COnlineWnd::PrintSaved {
     };
     std::vector<Computed> computed;
     std::vector<core::SignalMarker> markers;
+    // Where the frame's focus was in this window before it took no input.
+    QPointer<QWidget> focus;
 };
 
 int COnlineWnd::Print(QPrinter* printer, const std::string& document, int first_page, int last_page) {
@@ -80,13 +84,21 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!self) return print_error_number(-37);
     m_printing = 1;
+    PrintSaved saved;
     // The job keeps the events going while the window is laid out on
     // paper: a click, drag, wheel or key meant for the screen would act on
     // the paper state, and the job's end would undo it. The window takes no
-    // input until the job ends; the progress window stays usable.
-    if (widget()) widget()->setEnabled(false);
-
-    PrintSaved saved;
+    // input until the job ends; the progress window stays usable. Disabled
+    // content would hand the frame's focus, and with it the front, to
+    // another window, so that the next command acted on another file: the
+    // window holds the focus itself meanwhile.
+    if (QWidget* content = widget()) {
+        if (QWidget* focus = QWidget::window()->focusWidget(); focus && content->isAncestorOf(focus)) {
+            saved.focus = focus;
+            setFocus(Qt::OtherFocusReason);
+        }
+        content->setEnabled(false);
+    }
     saved.area = m_signal_area;
     saved.time_scale = s->time_scale;
     saved.next_column = m_next_column;
@@ -269,6 +281,7 @@ void COnlineWnd::RestoreAfterPrint(PrintSaved& saved) {
     }
     m_printing = 0;
     if (widget()) widget()->setEnabled(true);
+    if (saved.focus) saved.focus->setFocus(Qt::OtherFocusReason);
     delete m_print_progress.data();
 }
 
