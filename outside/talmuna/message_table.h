@@ -333,6 +333,14 @@ inline constexpr MessageEntry kMessages[] = {
         "Zeile %d, Spalte %s: Der Wert kann nicht gelesen werden. Der Import wurde abgebrochen.",
         "Line %d, column %s: the value cannot be read. The import was stopped.",
         "Ligne %d, colonne %s : la valeur ne peut pas être lue. L'importation a été interrompue."}},
+    {0x2010010Fu, "ds", {
+        "Zeile %d, Spalte %s: Der Wert passt nicht in das gewählte Format des Signals. Der Import wurde abgebrochen; wählen Sie ein Format, das ihn fasst.",
+        "Line %d, column %s: the value does not fit the signal's chosen format. The import was stopped; choose a format that holds it.",
+        "Ligne %d, colonne %s : la valeur ne tient pas dans le format choisi pour le signal. L'importation a été interrompue ; choisissez un format qui la contient."}},
+    {0x20100110u, "ds", {
+        "Zeile %d, Spalte %s: Die Zeit liegt außerhalb dessen, was eine Signaldatei fasst (ab 0 ms, bis zum Jahr 9999). Der Import wurde abgebrochen.",
+        "Line %d, column %s: the time lies outside what a signal file holds (from 0 ms, up to the year 9999). The import was stopped.",
+        "Ligne %d, colonne %s : le temps est en dehors de ce que contient un fichier de signaux (à partir de 0 ms, jusqu'à l'an 9999). L'importation a été interrompue."}},
     {0x20100101u, "s", {
         "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
         "No signals of the driver %s can be made from the columns of the text file.",

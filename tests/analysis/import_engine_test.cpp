@@ -152,11 +152,11 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
     write_text(input,
                "Relativzeit;Ventil;Wert;MB 10;MB 11\r\n"
                "0;0;1.5;1.5;-1\r\n"
-               "10;1;-2.25;300;-128\r\n"
+               "10;1;-2.25;200;-128\r\n"
                "\r\n"
                "10;true;0;7;5\r\n"
                "5;x;1e3;0;0\r\n"
-               "12;;3;-1;127\r\n");
+               "12;;3;255;127\r\n");
     CTextImport engine;
     engine.SetClock(fixed_now);
     std::vector<int> progress;
@@ -192,11 +192,11 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
         int64_t time;
         uint32_t ventil, wert, mb10, mb11;
     } rows[] = {
-        {1, 0, 0x3FC00000, 1, 0xFFFFFFFF},        // 1.5 as REAL and as byte, -1 as byte 0xFF (signed)
-        {100, 1, 0xC0100000, 44, 0xFFFFFF80},     // 300 cut to its low byte
+        {1, 0, 0x3FC00000, 1, 0xFFFFFFFF},        // 1.5 as REAL and as byte, -1 as a signed byte
+        {100, 1, 0xC0100000, 200, 0xFFFFFF80},
         {101, 1, 0x00000000, 7, 5},               // "true"
         {102, 1, 0x447A0000, 0, 0},               // "x"
-        {120, 1, 0x40400000, 255, 127},           // an empty bool field; -1 as the byte 0xFF
+        {120, 1, 0x40400000, 255, 127},           // an empty bool field
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.time);
@@ -224,7 +224,7 @@ TEST_F(ImportEngine, ManyRowsKeepEveryValue) {
         const double wert = i * 0.5 - 1000.0;
         const int mb11 = -(i % 128);
         text += std::to_string(ms) + ";" + std::to_string(i % 3 == 0) + ";" + std::to_string(wert) + ";" +
-                std::to_string(i * 7) + ";" + std::to_string(mb11) + "\r\n";
+                std::to_string(i * 7 % 65536) + ";" + std::to_string(mb11) + "\r\n";
         const int64_t t = ms * 10 > previous ? ms * 10 : previous + 1;
         previous = t;
         expected.push_back({t, uint32_t(i % 3 == 0), real_bits(float(wert)), uint32_t(i * 7) & 0xFFFF, uint32_t(mb11)});
@@ -328,9 +328,9 @@ TEST_F(ImportEngine, RepeatedFieldTextsReadAsTheirOwnValues) {
                                  // longer than a field the import terminates on the stack
                                  "0000000000000000000000000000000000000000000000000000000000000000002,375",
                                  "0000000000000000000000000000000000000000000000000000000000000000002.625"};
-    const char* const words[] = {"7", "70", "007", "65535", "65536", "12"};
+    const char* const words[] = {"7", "70", "007", "65535", "65534", "12"};
     const char* const bools[] = {"0", "1", "x", "true", "00"};
-    const char* const bytes[] = {"-1", "255", "-128", "127", "1"};
+    const char* const bytes[] = {"-1", "-127", "-128", "127", "1"};
     std::vector<Row> expected;
     std::string text = "Relativzeit;Ventil;Wert;MW 10;MB 11\r\n";
     uint32_t state = 12345;
@@ -609,6 +609,51 @@ TEST_F(ImportEngine, FilesOtherProgramsWrite) {
         EXPECT_EQ(timed.FailedField().column, 1);
         EXPECT_EQ(timed.FailedField().text, bad);
     }
+}
+
+// A value its signal's format cannot hold, and a time before the file's
+// start or past the dates it reaches, refuse the import where they stand:
+// no number is stored as another one, no file is left.
+TEST_F(ImportEngine, ValuesAndTimesBeyondTheFileAreRefused) {
+    const Column relative{kColumnRelativeTime, "", 0}, absolute{kColumnAbsoluteTime, "", 0};
+    const Column signed_dword{kColumnSignal, "Gross", kFormatIdSignedDecimal}, real{kColumnSignal, "Wert", 7},
+        unsigned_byte{kColumnSignal, "MB 10", 3};
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<Column> columns;
+        unsigned result;
+        int64_t line;
+        int column;
+        std::string shown;
+    } cases[] = {
+        {"dword_unsigned_max", "T;Gross\n0;2147483647\n10;4294967295\n", {relative, signed_dword},
+         kMsgImportValueBeyondFormat, 3, 2, "4294967295"},
+        {"dword_1e20", "T;Gross\n0;-2147483648\n10;1e20\n", {relative, signed_dword},
+         kMsgImportValueBeyondFormat, 3, 2, "1e20"},
+        {"byte_negative", "T;MB 10\n0;255\n10;-1\n", {relative, unsigned_byte}, kMsgImportValueBeyondFormat, 3,
+         2, "-1"},
+        {"real_beyond_float", "T;Wert\n0;1e39\n", {relative, real}, kMsgImportValueBeyondFormat, 2, 2, "1e39"},
+        {"time_1e19_ms", "T;Wert\n0;1\n10000000000000000000;2\n", {relative, real}, kMsgImportTimeBeyondFile, 3,
+         1, "10000000000000000000"},
+        {"time_negative", "T;Wert\n0;1\n-5;2\n", {relative, real}, kMsgImportTimeBeyondFile, 3, 1, "-5"},
+        {"year_12026", "Zeit;Wert\n13.12.2026 08:00:00,250;1\n13.12.12026 08:00:00,250;2\n", {absolute, real},
+         kMsgImportTimeBeyondFile, 3, 1, "13.12.12026 08:00:00,250"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name) + ".csv";
+        write_text(input, c.text);
+        CTextImport engine;
+        engine.SetClock(fixed_now);
+        set_columns(engine, c.columns);
+        EXPECT_EQ(engine.Import(input), c.result);
+        EXPECT_EQ(engine.FailedField().line, c.line);
+        EXPECT_EQ(engine.FailedField().column, c.column);
+        EXPECT_EQ(engine.FailedField().text, c.shown);
+        EXPECT_FALSE(fs::exists(input + ".sps"));
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 // A REAL column shows at least the decimals its texts had; other columns

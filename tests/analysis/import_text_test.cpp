@@ -111,6 +111,13 @@ TEST(ImportTextFormat, CasesOfTheFormat) {
         {"relative 12.7", [] { return std::to_string(relative_time_ticks("12.7")); }, "120"},
         {"relative empty", [] { return std::to_string(relative_time_ticks("")); }, "0"},
         {"relative  -25x", [] { return std::to_string(relative_time_ticks(" -25x")); }, "-250"},
+        // An exponent makes the number another one: read whole, in whole ms.
+        {"relative 1e3", [] { return std::to_string(relative_time_ticks("1e3")); }, "10000"},
+        {"relative -2.57E+2", [] { return std::to_string(relative_time_ticks(" -2.57E+2")); }, "-2570"},
+        {"relative 9.9e300", [] { return std::to_string(relative_time_ticks("9.9e300")); }, std::to_string(INT64_MAX)},
+        {"relative 1e400", [] { return std::to_string(relative_time_ticks("1e400")); }, std::to_string(INT64_MAX)},
+        {"relative 3e without digits", [] { return std::to_string(relative_time_ticks("3e")); }, "30"},
+        {"relative 12.7ms", [] { return std::to_string(relative_time_ticks("12.7ms")); }, "120"},
         {"time 12:30:45.250", [] { return time_parts("12:30:45.250", true); }, "4:12,30,45,250"},
         {"time 12:30 keeps the rest", [] { return time_parts("12:30", true); }, "2:12,30,-7,-7"},
         {"time 7:5:3 keeps ms", [] { return time_parts("7:5:3", true); }, "3:7,5,3,-7"},

@@ -329,4 +329,80 @@ TEST_F(Journey, ExportWithoutARowSaysSo) {
     EXPECT_EQ(Exit(), 0);
 }
 
+
+// Values a signed double word cannot hold are refused where they stand,
+// never stored as other numbers; the bounds of the range come in as written.
+TEST_F(Journey, ImportedValuesBeyondTheirFormatAreRefused) {
+    using namespace analysis_results;
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string big = (Home() / "gross.csv").string();
+    ASSERT_TRUE(write_file(big, "Relativzeit;Gross;Klein\r\n0;4294967295;-2147483648\r\n100;4294967296;1e20\r\n"
+                                "200;99999999999999999999;-1\r\n"));
+    import_table(modal, big);
+    QString told;
+    modal.Then([&](QWidget* box) {
+        SaveScreen("journey_import_value_beyond_format");
+        told = confirm_message(box);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Zeile 2, Spalte 2 (\"4294967295\")"))) << told.toStdString();
+    EXPECT_FALSE(fs::exists(big + ".sps")) << "a refused table left a signal file";
+
+    const std::string bounds = (Home() / "grenzen.csv").string();
+    ASSERT_TRUE(write_file(bounds, "Relativzeit;Gross;Klein\r\n10;2147483647;-2147483648\r\n20;-1;0\r\n"));
+    import_table(modal, bounds);
+    ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(fs::exists(bounds + ".sps"));
+    SaveScreen("journey_import_value_bounds");
+    const std::string csv = (Home() / "grenzen.export.csv").string();
+    modal.Then(table_export(modal, csv));
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(csv); })) << "no " << csv;
+    std::vector<std::string> got;
+    for (const auto& r : exported_rows(csv)) got.push_back(r[3] + " " + r[4]);
+    EXPECT_EQ(got, (std::vector<std::string>{"2147483647 -2147483648", "-1 0"})) << joined(got);
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A time before the file's start or past the dates a file reaches is
+// refused with its line and column, never stored as another time.
+TEST_F(Journey, ImportedTimesBeyondTheFileAreRefused) {
+    using namespace analysis_results;
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* name;
+        std::string text;
+        const char* where;
+    } tables[] = {
+        {"weit.csv", "Relativzeit;Wert\r\n0;1\r\n100;2\r\n10000000000000000000;3\r\n", "Zeile 4, Spalte 1"},
+        {"hoch.csv", "Relativzeit;Wert\r\n0;1\r\n100;2\r\n9.9e300;3\r\n", "Zeile 4, Spalte 1"},
+        {"vorher.csv", "Relativzeit;Wert\r\n0;1\r\n-5;2\r\n", "Zeile 3, Spalte 1"},
+        {"jahr.csv", "Wert;Zeit\r\n1;13.12.2026 08:00:00,250\r\n2;13.12.12026 08:00:00,250\r\n", "Zeile 3, Spalte 2"},
+    };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.name);
+        const std::string path = (Home() / table.name).string();
+        ASSERT_TRUE(write_file(path, table.text));
+        import_table(modal, path);
+        QString told;
+        modal.Then([&](QWidget* box) {
+            SaveScreen(std::string("journey_import_time_beyond_") + table.name);
+            told = confirm_message(box);
+        });
+        ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+        ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(table.where))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Zeit"))) << told.toStdString();
+        EXPECT_FALSE(fs::exists(path + ".sps")) << "a refused table left a signal file";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace journey

@@ -39,9 +39,9 @@ namespace {
 
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kHalfDayMs = kDayMs / 2;
-// Far beyond any recording, and far enough from the end of the range that
-// the following rows and the close one tick later never overflow.
-constexpr int64_t kLatestRowTime = INT64_MAX / 4;
+// The latest moment a row may lie at: far beyond any recording, and its
+// date still one of four-digit years.
+constexpr SystemTime kLatestFileMoment{9999, 12, 31, 23, 59, 59, 999};
 
 // Rows of files without a time column, 1 ms apart, for the whole process:
 // a second such import goes on where the first stopped.
@@ -222,6 +222,14 @@ int CTextImport::BeginRecording() {
     // milliseconds.
     start_time_[kMs] = 0;
     g_signal_writer->recording_set_start_date(start_time_);
+    {
+        const ImportStartTime& s = start_time_;
+        const int64_t start = system_time_to_filetime(
+            SystemTime{s[kYear], s[kMonth], s[kDay], s[kHour], s[kMinute], s[kSecond], s[kMs]});
+        // The close lies one tick after the last row.
+        latest_row_time_ =
+            (system_time_to_filetime(kLatestFileMoment) - std::max<int64_t>(start, 0)) / kFiletimePerTick - 1;
+    }
     timer_queue_start();
     acq_runtime_reset(kRecordingPermanent);
     g_quellix_api.timer_restart(0, 0);
@@ -313,11 +321,11 @@ int64_t CTextImport::row_time(const std::vector<std::string_view>& fields) {
         }
         if (columns_[i].kind == kColumnAbsoluteTime) chosen = int(i);
     }
+    time_column_ = chosen;
     if (chosen < 0) {
         g_untimed_row_counter += 10;
         return g_untimed_row_counter;
     }
-    time_column_ = chosen;
     const std::string_view field = fields[size_t(chosen) % fields.size()];
     if (columns_[size_t(chosen)].kind == kColumnRelativeTime) return relative_time_ticks(field);
     int64_t t = 0;
@@ -372,7 +380,6 @@ bool CTextImport::absolute_row_time(std::string_view field, int64_t* ticks) {
 }
 
 int64_t CTextImport::in_time_order(int64_t t) {
-    t = std::min(t, kLatestRowTime);
     // Equal, earlier and zero times: one tick after the row before, so the
     // first row of a file starting at 0 is recorded at tick 1.
     previous_time_ = t > previous_time_ ? t : previous_time_ + 1;
@@ -440,6 +447,11 @@ int CTextImport::refuse_field_at(const std::string& line, size_t at) {
     return kMsgImportFieldUnreadable;
 }
 
+int CTextImport::refuse_field(int column, int result) {
+    failed_field_ = {line_number_, column + 1, std::string(fields_[size_t(column) % fields_.size()])};
+    return result;
+}
+
 int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& rows) {
     if (reader_.last_had_nul()) return refuse_field_at(line, line.find('\0'));
     // A cut line would record its pieces as rows of wrapped values: the
@@ -483,21 +495,24 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
             return read;
         };
         int failed = -1;
+        RowRefusal why = RowRefusal::kUnreadable;
         // The row starts as the row before (zeros before the first): an
         // empty field records nothing new for its signal.
         if (!encode_row_with(fields_, row.slots, parse, row.data.data(), row.data.size(), row.data.data(),
-                             &failed)) {
-            const int column = failed >= 0 ? row.slots[size_t(failed)].column : 0;
-            failed_field_ = {line_number_, column + 1, std::string(fields_[size_t(column) % fields_.size()])};
-            return kMsgImportFieldUnreadable;
-        }
+                             &failed, &why))
+            return refuse_field(failed >= 0 ? row.slots[size_t(failed)].column : 0,
+                                why == RowRefusal::kBeyondFormat ? kMsgImportValueBeyondFormat
+                                                                 : kMsgImportFieldUnreadable);
     }
     const int64_t t = row_time(fields_);
-    if (time_field_unreadable_) {
-        failed_field_ = {line_number_, time_column_ + 1, std::string(fields_[size_t(time_column_) % fields_.size()])};
-        return kMsgImportFieldUnreadable;
-    }
-    row_time_ = in_time_order(t);
+    if (time_field_unreadable_) return refuse_field(time_column_, kMsgImportFieldUnreadable);
+    // A time before the file's start (a relative time is the file's own) or
+    // past what its dates reach would be stored as another time.
+    if (time_column_ >= 0 && t < 0 && columns_[size_t(time_column_)].kind == kColumnRelativeTime)
+        return refuse_field(time_column_, kMsgImportTimeBeyondFile);
+    const int64_t ordered = in_time_order(t);
+    if (ordered > latest_row_time_) return refuse_field(std::max(time_column_, 0), kMsgImportTimeBeyondFile);
+    row_time_ = ordered;
     // The packets are copies and the queue keeps their order: the import
     // only writes, so it waits for the consumer when its share of the queue
     // is used up and at the end, not after every row.

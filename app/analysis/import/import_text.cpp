@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -358,8 +360,43 @@ int32_t read_decimal32(std::string_view text) {
     return int32_t(std::clamp<int64_t>(read_decimal64(text), INT32_MIN, INT32_MAX));
 }
 
+namespace {
+
+// The number at the field's start when it has an exponent ("1e3",
+// "-9.9E+300"): its digits before the point alone would be another number.
+bool read_with_exponent(std::string_view text, double* value) {
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > from;
+    };
+    while (i < text.size() && is_space(text[i])) ++i;
+    const size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    bool mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa || i >= text.size() || (text[i] != 'e' && text[i] != 'E')) return false;
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+    *value = std::strtod(std::string(text.substr(start, i - start)).c_str(), nullptr);
+    return true;
+}
+
+}  // namespace
+
 int64_t relative_time_ticks(std::string_view field) {
-    const int64_t ms = read_decimal64(field);
+    int64_t ms = read_decimal64(field);
+    if (double whole; read_with_exponent(field, &whole)) {
+        // Whole milliseconds, as without an exponent; beyond the range the
+        // time saturates like an endless number.
+        whole = std::trunc(whole);
+        ms = whole >= 9.2e18 ? INT64_MAX : whole <= -9.2e18 ? INT64_MIN : int64_t(whole);
+    }
     if (ms > INT64_MAX / 10) return INT64_MAX;
     if (ms < INT64_MIN / 10) return INT64_MIN;
     return ms * 10;

@@ -28,16 +28,23 @@ struct RowValueSlot {
 // value of the signal's format.
 using RowFieldParser = std::function<int(const RowValueSlot& slot, std::string_view field, double* value)>;
 
+// Why a row was not encoded.
+enum class RowRefusal : uint8_t {
+    kUnreadable,    // the field is missing or no value of the format
+    kBeyondFormat,  // the value lies outside what its signal holds
+};
+
 // Zeroes `data` and writes every slot's value: a bool into its bit (OR-ed,
-// bits share their byte) or as a byte, integers truncated toward zero and cut
-// to their low bytes, REAL as a float, all little-endian. A value whose
-// place lies outside the data is left out. False when a field is missing or
-// unreadable, with *failed_slot (when given) the index of that slot.
+// bits share their byte) or as a byte, integers truncated toward zero, REAL
+// as a float, all little-endian. A value whose place lies outside the data
+// is left out. False when a field is missing or unreadable, or its value
+// does not fit its signal (register_holds), with *failed_slot (when given)
+// the index of that slot and *why (when given) the reason.
 // With `previous` (the row before; may be `data` itself) the data start as
 // that row, and an empty field records nothing new for its signal.
 bool encode_row(const std::vector<std::string_view>& fields, const std::vector<RowValueSlot>& slots,
                 const RowFieldParser& parse, uint8_t* data, size_t size, const uint8_t* previous = nullptr,
-                int* failed_slot = nullptr);
+                int* failed_slot = nullptr, RowRefusal* why = nullptr);
 
 // A number as the integer whose low bytes a register stores: truncated
 // toward zero, NaN as 0, beyond the 64-bit range saturated.
@@ -74,6 +81,23 @@ inline int bytes_of_width(uint8_t width) {
     }
 }
 
+}  // namespace row_encoder_detail
+
+// Whether a register of this width (the type word's low byte, bit 0 signed)
+// holds the number as written: its integer part within the signed or
+// unsigned range, a REAL's within the float range. Stored anyway, the low
+// bytes would show another number.
+inline bool register_holds(double value, uint8_t width) {
+    const int bytes = row_encoder_detail::bytes_of_width(uint8_t(width & 0xFE));
+    if (bytes == 0) return true;
+    if ((width & 0xFE) == 32) return !std::isfinite(value) || std::fabs(value) <= double(FLT_MAX);
+    if (std::isnan(value)) return false;
+    const double v = std::trunc(value), span = std::ldexp(1.0, 8 * bytes);
+    return (width & 1) ? v >= -span / 2 && v < span / 2 : v >= 0 && v < span;
+}
+
+namespace row_encoder_detail {
+
 inline bool fits(int32_t offset, int bytes, size_t size) {
     return offset >= 0 && bytes > 0 && size_t(offset) + size_t(bytes) <= size;
 }
@@ -97,20 +121,22 @@ inline bool row_field_is_blank(std::string_view field) {
 // field's own work.
 template <class Parse>
 bool encode_row_with(const std::vector<std::string_view>& fields, const std::vector<RowValueSlot>& slots, Parse&& parse,
-                     uint8_t* data, size_t size, const uint8_t* previous = nullptr, int* failed_slot = nullptr) {
+                     uint8_t* data, size_t size, const uint8_t* previous = nullptr, int* failed_slot = nullptr,
+                     RowRefusal* why = nullptr) {
     using namespace row_encoder_detail;
     if (size && !previous) std::memset(data, 0, size);
     if (size && previous && previous != data) std::memmove(data, previous, size);
     for (const RowValueSlot& s : slots) {
-        const auto fail = [&] {
+        const auto fail = [&](RowRefusal reason) {
             if (failed_slot) *failed_slot = int(&s - slots.data());
+            if (why) *why = reason;
             return false;
         };
-        if (s.column < 0 || size_t(s.column) >= fields.size()) return fail();
+        if (s.column < 0 || size_t(s.column) >= fields.size()) return fail(RowRefusal::kUnreadable);
         const std::string_view field = fields[size_t(s.column)];
         if (previous && row_field_is_blank(field)) continue;
         double value = 0;
-        if (parse(s, field, &value) != 0) return fail();
+        if (parse(s, field, &value) != 0) return fail(RowRefusal::kUnreadable);
         if (s.format == 1) {
             if (!fits(s.offset, 1, size)) continue;
             const uint8_t low = uint8_t(register_bits_of(value));
@@ -122,6 +148,7 @@ bool encode_row_with(const std::vector<std::string_view>& fields, const std::vec
         }
         const int bytes = bytes_of_width(uint8_t(s.width & 0xFE));
         if (!fits(s.offset, bytes, size)) continue;
+        if (!register_holds(value, s.width)) return fail(RowRefusal::kBeyondFormat);
         store_le(data + s.offset, (s.width & 0xFE) == 32 ? real_bits_of(value) : register_bits_of(value), bytes);
     }
     return true;

@@ -65,6 +65,10 @@ inline constexpr unsigned kMsgImportEmptyFile = 0x20100503;     // the file's na
 inline constexpr unsigned kMsgImportOnlyHeading = 0x20100504;   // the file's name
 inline constexpr unsigned kMsgImportFileShown = 0x20100505;     // the signal file's name
 inline constexpr unsigned kMsgImportFieldUnreadable = 0x2010010E;  // line; column and text
+// A value its signal's format cannot hold, and a time outside what a signal
+// file holds: line; column and text, as kMsgImportFieldUnreadable.
+inline constexpr unsigned kMsgImportValueBeyondFormat = 0x2010010F;
+inline constexpr unsigned kMsgImportTimeBeyondFile = 0x20100110;
 // The question before an import replaces an existing signal file (the
 // export's overwrite question): Yes replaces.
 inline constexpr unsigned kMsgImportReplaceFile = 0x0421010D;
@@ -253,6 +257,7 @@ private:
     ImportStartTime start_time_{};
     int64_t row_time_ = 0;       // the last row's, after the time order
     int64_t previous_time_ = 0;
+    int64_t latest_row_time_ = INT64_MAX / 4;  // the start's date settles it
     int64_t day_offset_ = 0;     // days an absolute time of day has passed midnight
     int64_t last_absolute_ms_ = 0;
     bool absolute_seen_ = false;
@@ -267,6 +272,9 @@ private:
     // The line read last refused at byte `at` of it: its line, and the
     // column and text of the field that holds the byte.
     int refuse_field_at(const std::string& line, size_t at);
+    // The field of column `column` (from 0) of the line read last refused
+    // with `result`.
+    int refuse_field(int column, int result);
     ImportFailedField failed_field_;
     int64_t line_number_ = 0;  // of the line read last, from 1
 };

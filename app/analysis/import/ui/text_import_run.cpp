@@ -96,7 +96,9 @@ int CTextImport::Run() {
     case kMsgImportFileShown:
         display_message(unsigned(result), text_arg(target), 0);
         return kImportCancelled;
-    case kMsgImportFieldUnreadable: {
+    case kMsgImportFieldUnreadable:
+    case kMsgImportValueBeyondFormat:
+    case kMsgImportTimeBeyondFile: {
         const ImportFailedField& f = FailedField();
         const std::string where = std::to_string(f.column) + " (\"" + f.text + "\")";
         display_message(unsigned(result), intptr_t(f.line), text_arg(where));
