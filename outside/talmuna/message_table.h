@@ -341,6 +341,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Zeile %d, Spalte %s: Die Zeit liegt außerhalb dessen, was eine Signaldatei fasst (ab 0 ms, bis zum Jahr 9999). Der Import wurde abgebrochen.",
         "Line %d, column %s: the time lies outside what a signal file holds (from 0 ms, up to the year 9999). The import was stopped.",
         "Ligne %d, colonne %s : le temps est en dehors de ce que contient un fichier de signaux (à partir de 0 ms, jusqu'à l'an 9999). L'importation a été interrompue."}},
+    {0x40100111u, "dd", {
+        "Zeile %d: Die Zeit liegt vor der der Zeile davor. Die Zeile wurde 0,1 ms hinter ihr aufgezeichnet; so verschobene Zeilen insgesamt: %d.",
+        "Line %d: the time lies before that of the line above. The line was recorded 0.1 ms after it; lines moved this way in all: %d.",
+        "Ligne %d : le temps est antérieur à celui de la ligne précédente. La ligne a été enregistrée 0,1 ms après elle ; lignes ainsi déplacées au total : %d."}},
     {0x20100101u, "s", {
         "Aus den Spalten der Textdatei können keine Signale des Treibers %s angelegt werden.",
         "No signals of the driver %s can be made from the columns of the text file.",

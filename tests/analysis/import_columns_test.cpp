@@ -128,6 +128,26 @@ TEST_F(ImportColumns, DateTimesAndFractionsAreRecognised) {
     EXPECT_EQ(model_->OnOk(), 0u);
 }
 
+// A table this program exported ends with its trigger and error columns:
+// they are offered as not imported. Elsewhere such headings name signals.
+TEST_F(ImportColumns, AnExportedTableLeavesOutItsTriggerAndErrorColumns) {
+    const struct {
+        const char* text;
+        std::vector<uint8_t> kinds;
+    } cases[] = {
+        {"Relativzeit;Datum;Absolutzeit;Wert;Trigger;Fehler\n10;15.12.2026;12:00:00.010;1;0;0\n",
+         {0, 2, 1, 3, 4, 4}},
+        {"Zyklus;Absolutzeit;Wert;Trigger;Fehler\n1 - ;12:00:00.010;1;0;0\n", {0, 1, 3, 4, 4}},
+        {"Zeit;Trigger;Fehler\n13.12.2026 08:00:00,250;1;0\n", {1, 3, 3}},
+        {"Relativzeit;Fehler;Trigger\n0;1;0\n", {0, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        open(c.text);
+        EXPECT_EQ(kinds(), c.kinds);
+    }
+}
+
 TEST_F(ImportColumns, OkNeedsATimeColumn) {
     ImportDialogModel& m = open("Datum;Wert\n01.02.2005;1\n");
     EXPECT_EQ(kinds(), (std::vector<uint8_t>{2, 3}));
@@ -250,7 +270,8 @@ TEST_F(ImportColumns, BadFiles) {
         if (!c.kinds.empty()) {
             EXPECT_EQ(kinds(), c.kinds);
         }
-        EXPECT_EQ(m.OnOk(), c.columns && m.Headings()[0] == "Relativzeit" ? 0u : kMsgImportNoTimeColumn);
+        // An empty file has no column to choose: the import says it is empty.
+        EXPECT_EQ(m.OnOk(), !c.columns || m.Headings()[0] == "Relativzeit" ? 0u : kMsgImportNoTimeColumn);
     }
 }
 
@@ -261,8 +282,8 @@ TEST_F(ImportColumns, AnUnopenableFileGivesAnEmptyList) {
     EXPECT_EQ(model_->ColumnCount(), 0);
     EXPECT_TRUE(model_->Rows().empty());
     EXPECT_FALSE(model_->HighlightColumn(3));
-    EXPECT_EQ(model_->OnOk(), kMsgImportNoTimeColumn);
-    model_->OnCancel();
+    // No column to choose: the import says why.
+    EXPECT_EQ(model_->OnOk(), 0u);
     EXPECT_EQ(engine_.Import((dir_ / "missing.txt").string()), int(kMsgImportCannotOpen));
 }
 

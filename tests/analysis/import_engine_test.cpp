@@ -179,6 +179,9 @@ TEST_F(ImportEngine, RowsReplayWithTheirValuesAndTimes) {
     // tick after the row before; the recording ends one tick after the last.
     const std::string file = input + ".sps";
     EXPECT_EQ(data_times(file), (std::vector<int64_t>{1, 100, 101, 102, 120}));
+    // Only the time that went back is told, not the equal one.
+    EXPECT_EQ(engine.MovedRows().first_line, 6);
+    EXPECT_EQ(engine.MovedRows().count, 1);
     {
         SignalFileReader reader;
         ASSERT_EQ(reader.open(file), SfResult::kOk);

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +40,9 @@ void pick_button(QWidget* widget) {
 }
 
 // The import command answered as a person does: the table's name typed
-// into the file dialog, the columns taken as proposed.
-void import_table(ModalAnswers& modal, const std::string& table) {
+// into the file dialog, the columns taken as proposed (`look` sees the
+// column dialog before its OK).
+void import_table(ModalAnswers& modal, const std::string& table, std::function<void(QWidget*)> look = {}) {
     modal.Then([table](QWidget* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr) << "no file name field in " << dialog->windowTitle().toStdString();
@@ -48,7 +51,10 @@ void import_table(ModalAnswers& modal, const std::string& table) {
         QTest::keyClicks(name, QString::fromStdString(table));
         press_key(Qt::Key_Return);
     });
-    modal.Then([](QWidget* columns) { click(button_by_id(columns, kOk)); });
+    modal.Then([look](QWidget* columns) {
+        if (look) look(columns);
+        click(button_by_id(columns, kOk));
+    });
 }
 
 // The export dialog answered for a CSV table of the whole file with
@@ -401,6 +407,104 @@ TEST_F(Journey, ImportedTimesBeyondTheFileAreRefused) {
         EXPECT_TRUE(told.contains(QStringLiteral("Zeit"))) << told.toStdString();
         EXPECT_FALSE(fs::exists(path + ".sps")) << "a refused table left a signal file";
     }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A row whose time goes back is recorded behind the row before it, and the
+// user is told which line that was.
+TEST_F(Journey, ImportedRowsOutOfOrderAreNamed) {
+    using namespace analysis_results;
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string path = (Home() / "zurueck.csv").string();
+    ASSERT_TRUE(write_file(path, "Relativzeit;Wert\r\n0;1\r\n200;2\r\n100;3\r\n300;4\r\n"));
+    import_table(modal, path);
+    QString told;
+    modal.Then([&](QWidget* box) {
+        SaveScreen("journey_import_rows_out_of_order");
+        told = confirm_message(box);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+    EXPECT_TRUE(modal.Done()) << "the import said nothing about the line whose time goes back";
+    modal.Clear();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Zeile 4"))) << told.toStdString();
+    ASSERT_TRUE(fs::exists(path + ".sps"));
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A table the program exported comes back with its own signals only: its
+// trigger and error columns are offered as not imported.
+TEST_F(Journey, AnExportedTableComesBackWithItsOwnSignals) {
+    using namespace analysis_results;
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string table = (Home() / "messung.csv").string();
+    ASSERT_TRUE(write_file(table, "Relativzeit;Wert\r\n10;1\r\n20;2\r\n30;3\r\n"));
+    import_table(modal, table);
+    ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    const std::string first = (Home() / "messung.export.csv").string();
+    modal.Then(table_export(modal, first));
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(first); })) << "no " << first;
+
+    // The exported table imported again, the columns as proposed.
+    std::vector<bool> ignored;
+    import_table(modal, first, [&](QWidget* columns) {
+        auto* list = qobject_cast<QTableWidget*>(control(columns, 1041));
+        ASSERT_NE(list, nullptr);
+        auto* not_imported = qobject_cast<QAbstractButton*>(control(columns, 1058));
+        ASSERT_NE(not_imported, nullptr);
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QString heading = list->horizontalHeaderItem(c) ? list->horizontalHeaderItem(c)->text() : QString();
+            if (heading != QStringLiteral("Trigger") && heading != QStringLiteral("Fehler")) continue;
+            QHeaderView* header = list->horizontalHeader();
+            click_at(header->viewport(), QPoint(header->sectionViewportPosition(c) + 5, header->height() / 2));
+            ignored.push_back(not_imported->isChecked());
+            SaveScreen("journey_import_export_again_" + heading.toStdString());
+        }
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    EXPECT_EQ(ignored, (std::vector<bool>{true, true})) << "Trigger and Fehler offered as not imported";
+    ASSERT_TRUE(fs::exists(first + ".sps"));
+    SaveScreen("journey_import_export_again");
+
+    const std::string second = (Home() / "messung.again.csv").string();
+    modal.Then(table_export(modal, second));
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(second); })) << "no " << second;
+    // The same columns as the first export: no "Trigger" or "Fehler" signal.
+    EXPECT_EQ(read_lines(second).front(), read_lines(first).front());
+    std::vector<std::string> values, again;
+    for (const auto& r : exported_rows(first)) values.push_back(r[3]);
+    for (const auto& r : exported_rows(second)) again.push_back(r[3]);
+    EXPECT_EQ(again, values) << joined(again);
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// An empty file is named as empty, not as a table without a time column.
+TEST_F(Journey, AnEmptyTableIsCalledEmpty) {
+    using namespace analysis_results;
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string path = (Home() / "leer.csv").string();
+    ASSERT_TRUE(write_file(path, ""));
+    import_table(modal, path);
+    QString told;
+    modal.Then([&](QWidget* box) {
+        SaveScreen("journey_import_empty_table");
+        told = confirm_message(box);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kImportCommand);
+    EXPECT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    EXPECT_TRUE(told.contains(QStringLiteral("ist leer"))) << told.toStdString();
+    EXPECT_FALSE(fs::exists(path + ".sps"));
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

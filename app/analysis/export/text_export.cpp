@@ -239,7 +239,7 @@ std::string TextExporter::Header(int mode, bool fine) const {
     if (mode != 1 && r_.computed)
         for (int i : r_.computed_in_window)
             if (const PseudoSignalRecord* e = r_.computed->Entry(i)) h += s + name(e->name);
-    return h + s + "Trigger" + s + "Fehler";
+    return h + s + kExportTriggerHeading + s + kExportErrorHeading;
 }
 
 void TextExporter::AppendValues(std::string& out, bool with_computed, bool* error) {

@@ -22,6 +22,10 @@ namespace korvex::analysis {
 inline constexpr unsigned kMsgExportFileFailed = 0x20100A01;
 // The range holds no row at the chosen interval: the file has no data line.
 inline constexpr unsigned kMsgExportHoldsNoRow = 0x20100A0C;
+// The headings of the last two columns of every table: the trigger and
+// the error flag. An import of such a table leaves them out.
+inline constexpr const char* kExportTriggerHeading = "Trigger";
+inline constexpr const char* kExportErrorHeading = "Fehler";
 // "Exportiere Signaldatei:"
 inline constexpr int kStringExportProgress = 37;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/export/text_export.h"
 #include "analysis/import/loaded_drivers.h"
 #include "core/config/project_config.h"
 #include "core/shared_helpers.h"
@@ -137,8 +138,18 @@ void ImportDialogModel::AnalyseColumns(const std::string& heading_line) {
     // Characters, not bytes: a heading in another script is no longer a line.
     for (int more = 0; more < 2 && core::utf8_length(sample) < enough; ++more) engine_->ReadLine(sample, 1);
 
+    // A table this program exported ends with its trigger and error
+    // columns: they are no signals of the recording.
+    const bool exported = n >= 3 && !heading_line.empty() &&
+                          heading_kind(CTextImport::GetField(heading_line, separator, 0)) == kColumnRelativeTime &&
+                          CTextImport::GetField(heading_line, separator, n - 2) == kExportTriggerHeading &&
+                          CTextImport::GetField(heading_line, separator, n - 1) == kExportErrorHeading;
     const int32_t type_id = driver_ ? driver_->type_id : 0;
     for (int i = 0; i < n; ++i) {
+        if (exported && i >= n - 2) {
+            engine_->SetColumn(i, kColumnIgnored, 0, 0, std::string());
+            continue;
+        }
         const std::string field = CTextImport::GetField(sample, separator, i);
         uint8_t kind = CTextImport::ClassifyField(field);
         std::string text;
@@ -235,6 +246,13 @@ void ImportDialogModel::OnKillfocusAddress() {
 
 unsigned ImportDialogModel::OnOk() {
     const int n = ColumnCount();
+    // A file without a line has no column to choose: the import says that
+    // it is empty (or cannot be read).
+    if (n == 0) {
+        engine_->SetLayout(0, Separator(), heading_);
+        engine_->CloseFile();
+        return 0;
+    }
     bool timed = false;
     for (int i = 0; i < n && !timed; ++i) {
         uint8_t kind = kColumnIgnored;

@@ -510,6 +510,8 @@ int CTextImport::feed_line(const std::string& line, std::vector<ChannelRow>& row
     // past what its dates reach would be stored as another time.
     if (time_column_ >= 0 && t < 0 && columns_[size_t(time_column_)].kind == kColumnRelativeTime)
         return refuse_field(time_column_, kMsgImportTimeBeyondFile);
+    // Equal times keep their order quietly; a time that goes back is told.
+    if (t < previous_time_ && moved_rows_.count++ == 0) moved_rows_.first_line = line_number_;
     const int64_t ordered = in_time_order(t);
     if (ordered > latest_row_time_) return refuse_field(std::max(time_column_, 0), kMsgImportTimeBeyondFile);
     row_time_ = ordered;
@@ -582,6 +584,7 @@ int CTextImport::FeedRows() {
     batch_.pool = g_quellix_api.xmem_pool_create_intern(kImportBatches, SB_PACKET_HEADER_SIZE + batch_.capacity);
     previous_time_ = 0;
     failed_field_ = {};
+    moved_rows_ = {};
     day_offset_ = 0;
     absolute_seen_ = false;
     int64_t read_bytes = 0;

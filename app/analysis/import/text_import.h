@@ -69,6 +69,9 @@ inline constexpr unsigned kMsgImportFieldUnreadable = 0x2010010E;  // line; colu
 // file holds: line; column and text, as kMsgImportFieldUnreadable.
 inline constexpr unsigned kMsgImportValueBeyondFormat = 0x2010010F;
 inline constexpr unsigned kMsgImportTimeBeyondFile = 0x20100110;
+// After a complete import: rows whose time went back were recorded 0.1 ms
+// after the row before them; the first such line and how many there were.
+inline constexpr unsigned kMsgImportRowsMoved = 0x40100111;
 // The question before an import replaces an existing signal file (the
 // export's overwrite question): Yes replaces.
 inline constexpr unsigned kMsgImportReplaceFile = 0x0421010D;
@@ -81,6 +84,12 @@ struct ImportFailedField {
     int64_t line = 0;
     int column = 0;
     std::string text;
+};
+
+// Rows recorded behind the row before them because their time went back.
+struct ImportMovedRows {
+    int64_t first_line = 0;  // from 1
+    int64_t count = 0;
 };
 
 // Start date and time as the signal file keeps it: milliseconds, second,
@@ -164,6 +173,8 @@ public:
     static std::string SignalFileOf(const std::string& path) { return path + ".sps"; }
     // After kMsgImportFieldUnreadable: which field.
     const ImportFailedField& FailedField() const { return failed_field_; }
+    // After an import: the rows moved behind the row before them.
+    const ImportMovedRows& MovedRows() const { return moved_rows_; }
     // Asked between rows: true stops the import (kImportCancelledRun).
     void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
     // Starts a permanent recording with the project's signals: 1, or
@@ -276,6 +287,7 @@ private:
     // with `result`.
     int refuse_field(int column, int result);
     ImportFailedField failed_field_;
+    ImportMovedRows moved_rows_;
     int64_t line_number_ = 0;  // of the line read last, from 1
 };
 

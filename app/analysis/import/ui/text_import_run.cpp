@@ -104,6 +104,10 @@ int CTextImport::Run() {
         display_message(unsigned(result), intptr_t(f.line), text_arg(where));
         return kImportCancelled;
     }
+    case 0:
+        if (moved_rows_.count > 0)
+            display_message(kMsgImportRowsMoved, intptr_t(moved_rows_.first_line), intptr_t(moved_rows_.count));
+        return result;
     default: return result;
     }
 }
