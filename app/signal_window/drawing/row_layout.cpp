@@ -110,7 +110,7 @@ void set_row_value_range(SignalRow& row) {
         if (row.type & kRowTypeFloat) {
             if (!(float_of(hi) > float_of(lo))) hi = bits_of(float_of(lo) + 1.0f);
         } else if (int32_t(hi) <= int32_t(lo)) {
-            hi = uint32_t(int32_t(lo) + 1);
+            hi = uint32_t(int64_t(int32_t(lo)) + 1);  // wraps for a range not observed yet
         }
     }
     if (!fixed && rec->factor <= 0) std::swap(lo, hi);

@@ -273,6 +273,48 @@ TEST_F(Samples, ValuesOutsideTheRangeAreClippedAndLeftOffPaper) {
     EXPECT_NE(kWhite, at(paper, 806, 60));
 }
 
+// A live row starts with the range its recording starts with, which has
+// seen no value; each value the consumer has taken into the observed range
+// is drawn in the row's colour within the row at once, not clipped to the
+// range the row held. A fixed range still clips.
+TEST_F(Samples, LiveRowTakesTheObservedRangeAsValuesArrive) {
+    struct Case {
+        const char* what;
+        uint16_t type;
+        uint32_t start_lo, start_hi;  // nothing observed yet
+        bool fixed;
+        int first_y, second_y;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"unsigned", kAddrTypeWord, 0xFFFFFFFFu, 0, false, 110, 10, kRowColour},
+        {"signed", kAddrTypeWord | kAddrTypeSigned, 0x7FFFFFFFu, 0x80000000u, false, 110, 10, kRowColour},
+        {"fixed 0..100", kAddrTypeWord, 0, 100, true, 60, 10, kColourClipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows(1, c.type, c.start_lo, c.start_hi);
+        Set().rows[0].type = uint16_t(c.type & 0xFF);
+        if (c.fixed) {
+            records[0]->option_word = kAddrOptionFixedRange;
+            records[0]->raw_minimum = 0;
+            records[0]->raw_maximum = 100;
+        }
+        set_row_value_range(Set().rows[0]);
+        g->m_previous_pass_column = 0;  // within the sweep: no renewal by a new sweep
+        // The first value, then one above it, each as the consumer observed it.
+        const uint32_t values[] = {50, 150};
+        const int ys[] = {c.first_y, c.second_y};
+        for (int i = 0; i < 2; ++i) {
+            records[0]->scaled_raw = int32_t(values[i]);
+            records[0]->running_minimum = 50;
+            records[0]->running_maximum = values[i];
+            Column(600 + 2 * i);
+            EXPECT_EQ(rgb_of(i == 0 && c.fixed ? kRowColour : c.colour), at(Trace(), 600 + 2 * i, ys[i])) << values[i];
+        }
+    }
+}
+
 TEST_F(Samples, NegativeFactorPutsTheRawMaximumOnTheBottom) {
     struct Case {
         const char* what;

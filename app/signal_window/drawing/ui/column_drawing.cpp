@@ -203,7 +203,13 @@ int CGraphic::DrawSignalRows(int set, const SampleColumn& col, const core::Chann
         } else if (rec->bit_display && lanes > 0) {
             DrawLanes(set, col, i, row, rec, lanes, colour);
         } else {
-            if (new_sweep) {
+            // A live row whose range is observed takes it afresh with each
+            // sweep, and at once where a value lies beyond the range it
+            // holds: the range a recording starts with has seen no value,
+            // and the value just seen lies within the one observed now.
+            const bool beyond = !stored && !(rec->option_word & kAddrOptionFixedRange) &&
+                                register_clipped(row, raw, rec->factor);
+            if (new_sweep || beyond) {
                 set_row_value_range(row);
                 *renewed = true;
             }
