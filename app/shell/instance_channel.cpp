@@ -200,6 +200,19 @@ std::string instance_folder(std::string* why) {
     return folder;
 }
 
+bool another_instance_runs() {
+    const std::string folder = instance_folder();
+    if (folder.empty()) return false;
+    const QString own = own_socket_name();
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::System | QDir::Files)) {
+        bool number = false;
+        name.toLongLong(&number);
+        // A killed instance leaves its socket behind, but no process.
+        if (number && name != own && QDir(QStringLiteral("/proc/") + name).exists()) return true;
+    }
+    return false;
+}
+
 CInstanceServer::CInstanceServer(std::function<void(uint32_t)> command, std::function<bool()> close,
                                  QObject* parent)
     : QObject(parent), server_(new QLocalServer(this)), command_(std::move(command)), close_(std::move(close)) {

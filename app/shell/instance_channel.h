@@ -18,6 +18,9 @@ class QLocalSocket;
 // folder of the user's own with mode 0700: another user could plant or
 // remove sockets in it.
 std::string instance_folder(std::string* why = nullptr);
+// Whether another instance of the program runs for this user: one whose
+// socket is in the instance folder and whose process is alive.
+bool another_instance_runs();
 
 // This instance's socket. A connection is greeted with "korvex" at once.
 // Requests are lines: "command 32805" stops the recording, "close" closes

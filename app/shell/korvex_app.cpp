@@ -195,7 +195,17 @@ bool CKorvexApp::InitInstance() {
     instance_server_->Release();
     frame_->ReleaseClose();
     QMetaObject::invokeMethod(this, [this] { TellStoreNotWritten(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { TellRecordingsLeftUnfinished(); }, Qt::QueuedConnection);
     return true;
+}
+
+void CKorvexApp::TellRecordingsLeftUnfinished() {
+    if (!started_ || ending_ || !frame_) return;
+    const std::string recording = korvex::shell::recording_runs() ? std::string(kc::g_signal_file_path) : std::string();
+    std::string names;
+    for (const std::string& file : recordings_left_unfinished(platform::Registry::instance(), recording))
+        names += (names.empty() ? "" : "\n") + file;
+    if (!names.empty()) korvex::shell::message(kMsgRecordingsAwaitRepair, names);
 }
 
 void CKorvexApp::TellStoreNotWritten() {

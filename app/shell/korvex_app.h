@@ -14,6 +14,8 @@
 
 // The user settings store cannot be written: its path and the reason.
 inline constexpr unsigned kMsgSettingsStoreNotWritten = 0x4010FF62;
+// Recordings left without their closing by a crash, one a line.
+inline constexpr unsigned kMsgRecordingsAwaitRepair = 0x4010FF63;
 
 class CMainFrame;
 class CFramePlacement;
@@ -84,6 +86,8 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     // A settings store that could not be written, told once the frame shows.
     void TellStoreNotWritten();
+    // Once at start: which recordings a crash left for the repair.
+    void TellRecordingsLeftUnfinished();
     std::optional<std::pair<std::string, std::string>> store_not_written_;
     bool ending_ = false;
     std::unique_ptr<korvex::ui::HtmlHelp> help_;

@@ -36,6 +36,7 @@
 #include "shell/command_helpers.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
+#include "shell/startup.h"
 #include "shell/status_bar.h"
 #include "ui/frame_link.h"
 #include "ui/resources/resource_ids.h"
@@ -263,7 +264,10 @@ void CMainFrame::StartRecordingSteps() {
     g_signal_file_path_copy = name;
     if (kc::g_project_open && kc::g_signal_file_comment.empty()) kc::g_signal_file_comment = kc::g_project_comment;
 
+    // Noted before the file is made: a crash during the start leaves it too.
+    note_recording_folder(platform::Registry::instance(), kc::g_signal_file_path);
     if (kc::start_acquisition(recording_kind(kc::g_recording_mode)) == 0) {
+        forget_recording_folder(platform::Registry::instance());
         UnbindWindows();
         return;
     }
@@ -316,6 +320,7 @@ void CMainFrame::StopRecordingSteps() {
             start_time = 0;
             if (file_exists(kc::g_signal_file_path))
                 kc::signal_file_write_comment(kc::g_signal_file_path, kc::g_signal_file_comment);
+            forget_recording_folder(platform::Registry::instance());
         }
     }
     if (!file_exists(kc::g_signal_file_path))

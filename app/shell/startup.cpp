@@ -10,8 +10,11 @@
 #include "core/acquisition/host_check.h"
 #include "core/config/program_state.h"
 #include "core/config/project_file.h"
+#include "core/shared_helpers.h"
+#include "core/signal_files/signal_file_recovery.h"
 #include "core/acquisition/watchdog.h"
 #include "platform/registry.h"
+#include "shell/instance_channel.h"
 #include "shell/main_frame.h"
 #include "shell/project_commands.h"
 #include "shell/recording_commands.h"
@@ -130,6 +133,37 @@ void open_start_file(const CommandLineOptions& o, const std::string& program_fol
         g_open_request = 1;
         send(ku::cmd::kOpenProject);
     }
+}
+
+namespace {
+constexpr char kRecordingFolderValue[] = "RecordingFolder";
+}  // namespace
+
+void note_recording_folder(platform::Registry& registry, const std::string& signal_file) {
+    registry.set_string(kc::kSettingsKey, kRecordingFolderValue, kc::path_directory_part(signal_file));
+}
+
+void forget_recording_folder(platform::Registry& registry) { registry.delete_value(kc::kSettingsKey, kRecordingFolderValue); }
+
+std::vector<std::string> recordings_left_unfinished(platform::Registry& registry, const std::string& recording) {
+    if (another_instance_runs()) return {};
+    const std::string noted = registry.get_string(kc::kSettingsKey, kRecordingFolderValue).value_or("");
+    const std::string folders[] = {noted, kc::g_project_open ? kc::path_directory_part(kc::g_project_file) : std::string(),
+                                   kc::path_directory_part(kc::g_signal_file_path)};
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (size_t i = 0; i < std::size(folders); ++i) {
+        if (folders[i].empty()) continue;
+        bool seen = false;
+        for (size_t k = 0; k < i && !seen; ++k)
+            seen = !folders[k].empty() && std::filesystem::equivalent(folders[k], folders[i], ec);
+        if (seen) continue;
+        const std::vector<std::string> torn = kc::recordings_awaiting_repair(folders[i], recording);
+        // The folder a running recording noted stays noted.
+        if (i == 0 && torn.empty() && recording.empty()) forget_recording_folder(registry);
+        out.insert(out.end(), torn.begin(), torn.end());
+    }
+    return out;
 }
 
 void destroy_main_frame(CMainFrame& frame, platform::Registry& registry) {

@@ -102,6 +102,11 @@ inline constexpr MessageEntry kMessages[] = {
         "Der Einstellungsspeicher\n%s\nkann nicht geschrieben werden (%s). Optionen, zuletzt benutzte Dateien und Fensterplätze werden nicht gespeichert, solange das Programm läuft.",
         "The settings store\n%s\ncannot be written (%s). Options, recently used files and window places are not kept while the program runs.",
         "Le fichier des paramètres\n%s\nne peut pas être écrit (%s). Les options, les fichiers récents et les positions des fenêtres ne sont pas conservés tant que le programme fonctionne."}},
+    // Told at start: recordings a crash left without their closing.
+    {0x4010FF63u, "s", {
+        "Diese Aufzeichnung wurde nicht abgeschlossen, weil das Programm während der Aufzeichnung endete:\n%s\nSie wird repariert, wenn Sie sie öffnen (Signaldatei öffnen).",
+        "This recording was not finished because the program ended while it recorded:\n%s\nIt is repaired when you open it (Open signal file).",
+        "Cet enregistrement n'a pas été terminé, car le programme s'est arrêté pendant l'enregistrement :\n%s\nIl sera réparé à son ouverture (Ouvrir un fichier de signaux)."}},
     {0x2010FF11u, "", {
         "Bitte geben Sie den Verbindungstext für den Fernzugriff ein.",
         "Please enter the connection text for the remote access.",

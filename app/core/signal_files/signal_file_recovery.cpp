@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -567,6 +568,33 @@ int signal_file_repair(const std::string& signal_file, const SignalFileWriterHoo
     SignalFileWriterHooks empty = hooks;
     empty.config_chunk = [] { return std::vector<uint8_t>{}; };
     return rebuild(signal_file, reserve, src, empty, why);
+}
+
+bool signal_file_awaits_repair(const std::string& signal_file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(reserve_file_name(signal_file), ec)) return false;
+    platform::File f;
+    if (!f.open(signal_file, platform::File::kRead)) return false;
+    const TrailerKind k = probe_trailer(f);
+    if (k == TrailerKind::kCurrent || k == TrailerKind::kOld) return false;
+    char head[kSignalFileHeaderTextSize] = {};
+    return f.pread(head, sizeof head, 0) == sizeof head && std::memcmp(head, kSignalFileHeaderText, sizeof head) == 0;
+}
+
+std::vector<std::string> recordings_awaiting_repair(const std::string& folder, const std::string& except) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (folder.empty()) return out;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (::strcasecmp(p.extension().string().c_str(), ".sps") != 0) continue;
+        std::error_code same_ec;
+        if (!except.empty() && fs::equivalent(p, except, same_ec)) continue;
+        if (signal_file_awaits_repair(p.string())) out.push_back(p.string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace korvex::core

@@ -123,4 +123,12 @@ SfResult signal_file_check(const std::string& path);
 int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why = nullptr,
                        bool* rebuilt = nullptr);
 
+// A recording cut off before its closing (the program ended while it ran):
+// a signal file without a trailer with its reserve file beside it, which
+// its next opening repairs.
+bool signal_file_awaits_repair(const std::string& signal_file);
+// Those among the signal files (".sps", in any case) of `folder`, sorted;
+// `except` (the file a running recording writes) is none of them.
+std::vector<std::string> recordings_awaiting_repair(const std::string& folder, const std::string& except = {});
+
 }  // namespace korvex::core

@@ -517,6 +517,36 @@ TEST_F(SignalFileWriterTest, CrashLeavesFileThatRepairOpens) {
     }
 }
 
+// What a folder holds that a crash left for the repair: a signal file cut
+// off with its reserve beside it, in any case of its extension. A finished
+// recording with a stray reserve, a file that is no signal file, and a cut
+// one without its reserve await nothing; the file a running recording
+// writes is left out, and a repaired one awaits nothing any more.
+TEST_F(SignalFileWriterTest, ATornRecordingAwaitsRepairUntilItIsOpened) {
+    const auto write = [this](const std::string& name, bool finish) {
+        path = dir + "/" + name;
+        written.clear();
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 200, 17);
+        if (finish) w.recording_close(written.back().h.time);
+    };
+    write("Torn.SPS", false);
+    const std::string torn = path;
+    write("done.sps", true);
+    std::ofstream(path + ".tmp") << "left over";
+    write("cut.sps", false);
+    fs::remove(path + ".tmp");
+    std::ofstream(dir + "/junk.sps") << "no signal file at all";
+    std::ofstream(dir + "/junk.sps.tmp") << "nor its reserve";
+
+    EXPECT_EQ(recordings_awaiting_repair(dir), std::vector<std::string>{torn});
+    EXPECT_TRUE(recordings_awaiting_repair(dir, torn).empty());
+    EXPECT_TRUE(recordings_awaiting_repair(dir + "/missing").empty());
+    ASSERT_EQ(signal_file_repair(torn, SignalFileWriterHooks{}), 1);
+    EXPECT_TRUE(recordings_awaiting_repair(dir).empty());
+}
+
 // Killed without a watchdog snapshot, and opened by someone who does not
 // know the recording's configuration (a signal-file slot): the reserve's
 // head brings it, with the channels and the start date.
