@@ -128,9 +128,15 @@ int CMainFrame::CloseAllWindows() {
 }
 
 void CMainFrame::StartLiveDisplay() {
-    for (int i = 0; i < kWindowSlots; ++i)
+    for (int i = 0; i < kWindowSlots; ++i) {
+        // A window showing a file has no live display: started, it wiped
+        // the file's traces (after a settings OK, once anything had been
+        // recorded) and nothing drew them again.
+        const kc::SignalWindowState* w = kc::signal_window_services().Window(i);
+        if (w && valid_file_slot(w->displayed_slot)) continue;
         if (SetWindow(i) && live().online_sets[size_t(i)].window_index >= 0)
             kc::signal_window_services().StartLiveDisplay(i);
+    }
     live_display = 1;
 }
 
@@ -221,7 +227,12 @@ void CMainFrame::UpdateSignalWindows(int flags) {
         if (w) w->updating = 1;
         if (i == r.online_set_count + skipped - 1 && r.open_window_count > 1 && (flags & kUpdateTile))
             mdi_->tileSubWindows();
-        if ((s.flags_word & 2) && !bound && w) {
+        // A file's window is built from its file's configuration only: with
+        // the project's loaded for a dialog, the set at its place names the
+        // project, and the window would get the project's rows and be bound
+        // to the project's recording in place of its file.
+        const bool other_file = w && valid_file_slot(w->displayed_slot) && w->displayed_slot != kc::signal_slot_active();
+        if ((s.flags_word & 2) && !bound && w && !other_file) {
             kc::build_window_signal_rows(i, skipped, 1, texts);
             if (recording_runs()) windows.FinishLiveDisplay(i);
             windows.Paint(i);

@@ -5,22 +5,33 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTreeWidget>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/config/project_config.h"
+#include "core/services.h"
+#include "core/signal_files/signal_file_reader.h"
 #include "journey.h"
+#include "recorded_values.h"
+#include "signal_window/window/online_wnd.h"
 #include "ui/commands/command_ids.h"
 #include "window_files.h"
+#include "window_readouts.h"
 
 namespace journey {
 namespace own_set {
 namespace {
 
+namespace kc = korvex::core;
 using korvex::ui::cmd::kFirstRecentSignalFile;
 using korvex::ui::cmd::kSignalSelection;
+using window_files::click_title_button;
+using window_files::online_window;
 using window_files::set_time_base;
 using window_files::time_base;
 
+constexpr uint32_t kProjectSettings = 32787;
 // Online-set page: the set list, time per pixel and its unit.
 constexpr int kSetList = 1000, kTimeValue = 1106, kTimeUnit = 1108;
 
@@ -42,6 +53,34 @@ PageSet page_set(QWidget* sheet) {
 }
 
 const char* const kProjectSet = "Default Onlinefenster";
+
+// What a person checks of a window beside others: its time base as set,
+// an axis over its file, and after a click into its traces the file's
+// values at the cursor beside its own names, each beside its trace.
+void expect_own_view(QMdiSubWindow* window, const std::string& file, const std::string& base, const char* when) {
+    ASSERT_NE(window, nullptr) << when << ": no window shows " << file;
+    EXPECT_EQ(window_files::time_base(window), base) << when << ": the time base of " << file;
+    kc::SignalFileReader reader;
+    ASSERT_EQ(reader.open(file), kc::SfResult::kOk) << file;
+    const int64_t start = reader.directory().start_time, end = reader.directory().end_time;
+    activate(window);
+    const int set = online_window(window)->m_window_index;
+    const WindowPicture p = read_window(window);
+    const int64_t left = kc::signal_window_services().FormatTime(set, p.area_left, nullptr);
+    const int64_t right = kc::signal_window_services().FormatTime(set, p.area_right - 1, nullptr);
+    EXPECT_TRUE(left <= end && right >= start) << when << ": the axis runs from " << left << " to " << right
+                                               << ", the file from " << start << " to " << end;
+    click_in_window(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+    const auto stored = stored_values(file, *kc::g_project_config->live());
+    const std::vector<std::string> faults = settled_faults(window, stored);
+    EXPECT_TRUE(faults.empty()) << when << ":" << listed(faults);
+    window_files::expect_own_names(window, file, when);
+}
+
+// Answers the sheet that shows next by pressing button `id`.
+void press_on_sheet(ModalAnswers& modal, int id) {
+    modal.Then([id](QWidget* sheet) { click(button_by_id(sheet, id)); });
+}
 
 }  // namespace
 
@@ -92,6 +131,65 @@ TEST_F(Journey, SignalSelectionInASecondRecordingsWindowEditsItsOwnSet) {
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
 }
+
+// Two windows of the project's set over its two recordings, each with a
+// time base of its own; a dialog and then an arrangement of the windows.
+struct DialogThenArrange {
+    const char* name;
+    const char* menu;
+    uint32_t dialog;
+    int button;
+    bool maximise;  // else Fenster > Nebeneinander
+};
+
+class OwnViewThroughDialogs : public Journey, public ::testing::WithParamInterface<DialogThenArrange> {};
+
+// Each window keeps its own time base and shows its own file at its
+// cursor through the dialog and the arrangement after it.
+TEST_P(OwnViewThroughDialogs, EachWindowKeepsItsTimeBaseAndFile) {
+    const auto [first, second] = MakeTwoRecordings(2);
+    ASSERT_FALSE(first.empty() || second.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* project = SignalWindows().front();
+    OpenSignalFile(first);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2; })) << "the first recording is not shown";
+    QMdiSubWindow* other = window_files::shown_window(SignalWindows(), first);
+    ASSERT_NE(other, nullptr);
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    set_time_base(other, "7", "ms");
+    set_time_base(project, "20", "ms");
+    const WindowPicture p = read_window(project);
+    click_in_window(project, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+    set_time_base(project, "1", "ms");
+    press_on_sheet(modal, GetParam().button);
+    ClickMenu(QString::fromUtf8(GetParam().menu), GetParam().dialog);
+    ASSERT_TRUE(modal.Done()) << "the dialog did not show";
+    if (GetParam().maximise)
+        click_title_button(project, QStyle::SC_TitleBarMaxButton);
+    else
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    SaveScreen(std::string("journey_own_view_") + GetParam().name);
+    expect_own_view(project, second, "1 ms", "the project's window");
+    if (GetParam().maximise) ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    expect_own_view(other, first, "7 ms", "the other file's window");
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+const DialogThenArrange kDialogsThenArrange[] = {
+    {"SettingsOkThenTile", "Projekt", kProjectSettings, 1, false},
+    {"SettingsOkThenMaximise", "Projekt", kProjectSettings, 1, true},
+    {"SettingsCancelThenTile", "Projekt", kProjectSettings, 2, false},
+    {"SettingsCancelThenMaximise", "Projekt", kProjectSettings, 2, true},
+    {"OptionsOkThenTile", "Optionen", window_files::kOptionsSheet, 1, false},
+    {"OptionsOkThenMaximise", "Optionen", window_files::kOptionsSheet, 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journey, OwnViewThroughDialogs, ::testing::ValuesIn(kDialogsThenArrange),
+                         [](const ::testing::TestParamInfo<DialogThenArrange>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace own_set
 }  // namespace journey

@@ -779,6 +779,11 @@ void read_markers(In& in, bool old_form, OnlineSet* s) {
 }
 
 // Step 3 of the placement: the first set that already belongs to the slot.
+// A slot whose sets are in the record gets them back where its windows
+// read them; only a slot without sets there takes the project's (the
+// recording shown in the project's window). Taken in one walk, a file
+// shown beside the project's window took that window's set and gave it
+// its own time base and position.
 int first_set_of_slot(ProjectConfigRecord& r, int key, int highest, bool& via_second) {
     via_second = false;
     for (int i = 0; i < kMaxOnlineSets; ++i) {
@@ -788,6 +793,9 @@ int first_set_of_slot(ProjectConfigRecord& r, int key, int highest, bool& via_se
             via_second = true;
             return i;
         }
+    }
+    for (int i = 0; i < kMaxOnlineSets; ++i) {
+        const OnlineSet& s = r.online_sets[size_t(i)];
         if (key == 20 && (s.set_flags & 1)) return i;
         if (s.owner_key == 20 && s.in_use != 0 && (s.set_flags & 2)) return i;
     }
