@@ -179,6 +179,12 @@ void type_into(QWidget* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
+void type_over(QWidget* edit, const QString& text) {
+    click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
 void choose(QComboBox* combo, int index) {
     click(combo);
     QWidget* list = combo->view();

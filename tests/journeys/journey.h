@@ -80,6 +80,10 @@ std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at);
 void click_in_window(QMdiSubWindow* window, QPoint at);
 // Clicks into a text field, clears it with Ctrl+A and Delete and types `text`.
 void type_into(QWidget* edit, const QString& text);
+// Clicks into a text field, selects all it holds with Ctrl+A and types
+// `text` over it: a field that never stands empty (a search condition)
+// takes what is typed whole.
+void type_over(QWidget* edit, const QString& text);
 // The child of `window` whose object name is "id<id>"; of several (the
 // pages of a sheet), the one shown.
 QWidget* control(QWidget* window, int id);

@@ -360,6 +360,76 @@ TEST_F(Journey, ReadOutsFollowTheCursorToEachSearchHit) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// A bit pattern searched backwards from the end of the view (End): its hit is
+// where the latest run of the pattern before the cursor ends, and the
+// cursor stands on that run's last sample, so the file holds the pattern at
+// the cursor's time and the value column beside the row shows it. Searched
+// again, the run before it. At a time base of 1 ms a column spans half a
+// sample interval, so each run holds a column's left edge, whose values the
+// column shows.
+TEST_F(Journey, BackwardBitPatternHitShowsThePatternAtTheCursor) {
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    sw::COnlineWnd* w = engine(window);
+    ASSERT_NE(w, nullptr);
+    const kc::ProjectConfigRecord& project = *kc::g_project_config->live();
+    const std::map<int, std::vector<StoredValue>> stored = stored_values(file, project);
+    const kc::OnlineSet* set = w->Set(w->m_window_index);
+    ASSERT_TRUE(set && set->rows && set->row_count > 0);
+    int bit_row = -1;
+    for (int i = 0; i < set->row_count && bit_row < 0; ++i)
+        if (set->rows[i].record && (set->rows[i].type & kRowTypeBit)) bit_row = i;
+    ASSERT_GE(bit_row, 0) << "no bit row";
+    AddressRecord* rec = set->rows[bit_row].record;
+    ASSERT_TRUE(stored.count(project.index_of(rec)));
+    const std::vector<StoredValue>& values = stored.at(project.index_of(rec));
+    QWidget* base = control(window, kTimeBase);
+    ASSERT_NE(base, nullptr) << "no time-base field";
+    type_into(base, QStringLiteral("1"));
+    QTest::keyClick(base, Qt::Key_Return);
+    const WindowPicture picture = read_window(window);
+    click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+    key_to_focus(Qt::Key_End, Qt::NoModifier);
+
+    for (const char* level : {"1", "0"}) {
+        SCOPED_TRACE(std::string("pattern ") + level);
+        const uint32_t wanted = level[0] == '1' ? 1 : 0;
+        const QString text = QString::fromStdString(sw::CGraphic::FormatValue(
+            double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, wanted), rec));
+        int64_t previous = w->m_cursor_time;
+        for (int search = 0; search < 2; ++search) {
+            modal.Then([&](QWidget* dialog) {
+                // The first field is the first bit row's; what is typed
+                // replaces what it held.
+                type_over(control(dialog, 1061), QString::fromLatin1(level));
+                check(button_by_id(dialog, 1055));
+                click(button_by_id(dialog, 1140));
+                click(button_by_id(dialog, 1141));
+            });
+            ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32796);
+            ASSERT_TRUE(modal.Done()) << "the bit-pattern search did not show";
+            const int64_t at = w->m_cursor_time;
+            ASSERT_LT(at, previous) << "search " << search << " found nothing before the cursor";
+            const StoredValue* held = value_in_force(values, at);
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(held->raw != 0, wanted != 0) << "search " << search << ": the file holds the other level at "
+                                                   << at;
+            bool shown = false;
+            wait_for([&] {
+                bool inked = false;
+                return shown = value_column_shows(read_window(window), w, bit_row, {text}, &inked);
+            }, 3000);
+            SaveScreen(std::string("journey_backward_pattern_") + level + "_" + std::to_string(search));
+            EXPECT_TRUE(shown) << "search " << search << ": the value column does not show " << text.toStdString();
+            previous = at;
+        }
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 // Drags a sash with the left button from x `from` to x `to` of the client,
 // at height y, in steps as a hand moves. `paced`: the window paints after
 // every step and before the release, as it has time to under a hand.

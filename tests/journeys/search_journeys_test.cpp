@@ -61,9 +61,7 @@ void choose_button(QAbstractButton* b) {
 void set_condition(QWidget* field, const QString& condition) {
     auto* edit = qobject_cast<QLineEdit*>(field);
     ASSERT_NE(edit, nullptr);
-    click(edit);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, condition);
+    type_over(edit, condition);
     EXPECT_EQ(edit->text(), condition);
 }
 

@@ -74,6 +74,28 @@ QRgb ink_colour(const QImage& im, QRgb background) {
 
 }  // namespace
 
+bool value_column_shows(const WindowPicture& picture, sw::COnlineWnd* w, int i, const std::vector<QString>& texts,
+                        bool* inked) {
+    const QFont font = w->m_value_pane.m_value_font;
+    const int line = QFontMetrics(font).height();
+    // Where the window has its value pane: a dialog over the signal area
+    // hides the area's edges from the picture.
+    const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
+    const int top = std::max(0, picture.names[size_t(i)].first - 2);
+    const QImage shown = picture.image.copy(pane_left, top, pane_width, line - 2);
+    const QRgb face = shown.pixel(shown.width() - 1, 0);
+    const Ink shown_ink = ink_of(shown, face);
+    *inked = shown_ink.count > 0;
+    for (const QString& text : texts) {
+        QImage drawn(shown.width(), 3 * line, QImage::Format_RGB32);
+        drawn.fill(face);
+        sw::CDC dc(&drawn);
+        dc.TextOut(font, 4, 2, text, drawn.rect(), colorref(ink_colour(shown, face)), int64_t(colorref(face)));
+        if (same_shape(ink_of(drawn, face), shown_ink)) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
     std::vector<std::string> faults;
     auto* w = dynamic_cast<sw::COnlineWnd*>(window);
@@ -96,19 +118,10 @@ std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<in
     if (!field || field->text() != time_text)
         faults.push_back("the cursor field shows " + (field ? field->text().toStdString() : std::string("nothing")) +
                          " at a cursor of " + time_text.toStdString());
-    const QFont font = w->m_value_pane.m_value_font;
-    const int line = QFontMetrics(font).height();
-    // Where the window has its value pane: a dialog over the signal area
-    // hides the area's edges from the picture.
-    const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
     for (int i = 0; i < s->row_count; ++i) {
         AddressRecord* rec = s->rows[i].record;
         if (!rec) continue;
         const std::string name = QString::fromLatin1(s->rows[i].address).simplified().toStdString();
-        const int top = std::max(0, picture.names[size_t(i)].first - 2);
-        const QImage shown = picture.image.copy(pane_left, top, pane_width, line - 2);
-        const QRgb face = shown.pixel(shown.width() - 1, 0);
-        const Ink shown_ink = ink_of(shown, face);
         // The values the file holds over the cursor's column.
         const auto it = stored.find(live->index_of(rec));
         std::vector<QString> want;
@@ -122,19 +135,12 @@ std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<in
             for (const StoredValue& v : it->second)
                 if (v.time > t - column && v.time <= t + column) want.push_back(text_of(value_in_force(it->second, v.time)));
         }
-        bool found = false;
-        for (const QString& text : want) {
-            QImage drawn(shown.width(), 3 * line, QImage::Format_RGB32);
-            drawn.fill(face);
-            sw::CDC dc(&drawn);
-            dc.TextOut(font, 4, 2, text, drawn.rect(), colorref(ink_colour(shown, face)), int64_t(colorref(face)));
-            found = found || same_shape(ink_of(drawn, face), shown_ink);
-        }
-        if (!found) {
+        bool inked = false;
+        if (!value_column_shows(picture, w, i, want, &inked)) {
             QStringList texts;
             for (const QString& text : want) texts << (text.isEmpty() ? QStringLiteral("(none)") : text);
             faults.push_back(name + ": the value column shows " +
-                             (shown_ink.count ? std::string("another text") : std::string("nothing")) +
+                             (inked ? std::string("another text") : std::string("nothing")) +
                              "; the file holds " + texts.join(QStringLiteral(" or ")).toStdString() + " at " +
                              std::to_string(t));
         }

@@ -1,13 +1,25 @@
 #pragma once
 // What the journeys check of a window's value column against its file.
 #include <QMdiSubWindow>
+#include <QString>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "recorded_values.h"
 
+namespace korvex::sigwin {
+class COnlineWnd;
+}
+
 namespace journey {
+
+struct WindowPicture;
+
+// Whether the value column beside row `i`'s name shows one of `texts`, as
+// the pane's font draws them; `inked`: whether it shows any text.
+bool value_column_shows(const WindowPicture& picture, korvex::sigwin::COnlineWnd* w, int i,
+                        const std::vector<QString>& texts, bool* inked);
 
 // What the value column shows beside each row against the file read by
 // the file reader at the cursor's column: the faults, empty when every

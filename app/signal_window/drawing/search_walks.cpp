@@ -124,6 +124,7 @@ int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hi
     int64_t p = 0, n = 0;
     if (s.direction == kSearchForward) {
         const int64_t t = s.cursor_time + 1;
+        if (t > s.file_end) return kWalkNotFound;
         if (!position_at(s.slot, t, &p)) return kWalkImpossible;
         test();
         // The file's first sample is taken as the reference: with nothing
@@ -152,16 +153,16 @@ int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hi
         if (!position_at(s.slot, w, &p)) return kWalkImpossible;
         test();
         bool found = false;
-        int64_t last = -1;
+        int64_t last = -1, before = w;  // the reference is the first step's predecessor
         while (core::signal_slot_seek_time(s.slot, p, &n) && (p < e || (p == e && e != s.cursor_time))) {
-            if (test()) hit->time = p, found = true;
-            last = p;
+            if (test()) hit->time = p, hit->held_time = before, found = true;
+            last = before = p;
             if (n == INT64_MAX || n <= p) break;
             p = n;
         }
         // From a cursor after the file's end, a pattern its last sample
         // holds ends there, with no later sample to end it.
-        if (e > s.file_end && last >= 0 && holds && holds()) hit->time = last, found = true;
+        if (e > s.file_end && last >= 0 && holds && holds()) hit->time = hit->held_time = last, found = true;
         if (found) return kWalkFound;
         e = w;
     }

@@ -29,6 +29,9 @@ struct SearchHit {
     int record = -1, scan = -1;
     // After a backward analogue hit: the time of the record after it.
     int64_t next_time = 0;
+    // After a backward pattern hit (timed files): the step before it, the
+    // last at which the pattern still held.
+    int64_t held_time = 0;
 };
 
 // Results of the walks.
@@ -49,6 +52,7 @@ int walk_pattern_cycles(const SearchStart& s, const StepTest& test, SearchHit* h
 // `holds` says whether the pattern held at the last step tested: from a
 // cursor before the file's start, a pattern that holds on its first sample
 // is a hit there, and from one after its end, one that holds on its last.
+// Forward from the file's end there is nothing left to find.
 int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hit, const StepTest& holds = {});
 int walk_analog_cycles(const SearchStart& s, const StepTest& holds, SearchHit* hit);
 int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hit);

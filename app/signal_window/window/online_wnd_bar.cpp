@@ -141,7 +141,9 @@ void COnlineWnd::OnApplyTimeScale() {
         typed_time_scale(Bar()->Text(CTimeAxisBar::kScaleValue), Bar()->Text(CTimeAxisBar::kScaleUnit));
     // A text that is no scale keeps the old one, shown again in the fields.
     ZoomAndRedraw(kZoomSet, scale ? *scale : s->time_scale);
-    setFocus();
+    // The keys go back to the traces. Not to the sub-window, which would
+    // hand them to its last focus child, the field.
+    Client()->setFocus(Qt::OtherFocusReason);
 }
 
 void COnlineWnd::OnZoomSpin(int delta) { ZoomAndRedraw(delta > 0 ? kZoomFiner : kZoomCoarser, 1.0f); }

@@ -158,10 +158,26 @@ int COnlineWnd::SearchPattern(int kind, int move, int slot) {
         return walk_pattern_times(s, test, &hit, [this] { return m_last_pattern_state == 1; });
     }();
     if (r != kWalkFound) return r == kWalkNotFound ? not_found : r;
-    if (move)
-        ScrollToTime(hit.time, 1);
-    else
+    if (!move) {
         m_cursor_time = hit.time;
+        return kWalkFound;
+    }
+    if (s.direction != kSearchBackward || kind != kTestLevel) {
+        ScrollToTime(hit.time, 1);
+        return kWalkFound;
+    }
+    // A backward level hit is where the run ends (the bit measurement wants
+    // that); the cursor goes to the run's last step, where the pattern holds.
+    // A column shows the values at its own time: the cursor stands in the
+    // last column whose time lies before the run's end, not in the nearest
+    // one, which may lie after it.
+    ScrollToTime(hit.held_time, 1);
+    if (hit.time > hit.held_time) {
+        const int w = m_window_index;
+        int x = TimeToX(hit.time - 1, w);
+        while (x > m_signal_area.left && XToTime(w, x) >= hit.time) --x;
+        if (x != m_next_column) DrawCursor(x, 0, nullptr);
+    }
     return kWalkFound;
 }
 

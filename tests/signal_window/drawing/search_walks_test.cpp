@@ -110,13 +110,20 @@ TEST_F(SearchWalk, PatternAndEdgeWalksOverATimedFile) {
         int64_t cursor;
         int expected;
         int64_t time;
+        int64_t held = 0;  // backward level hits: the last step that held
     };
     const Case cases[] = {
         {"holding at the cursor: where it begins again", &level, kAddrTypeBit, {0x10}, kTestLevel, kSearchForward,
          1100, kWalkFound, 1500},
         {"it never begins again", &level, kAddrTypeBit, {0x10}, kTestLevel, kSearchForward, 1500, kWalkNotFound, 0},
+        {"forward from the file's end: nothing left", &level, kAddrTypeBit, {0x20}, kTestLevel, kSearchForward, 1700,
+         kWalkNotFound, 0},
+        {"forward from past the end", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge, kSearchForward, 9000,
+         kWalkNotFound, 0},
         {"backward: where, read forward, it stopped holding", &level, kAddrTypeBit, {0x10}, kTestLevel,
-         kSearchBackward, 1600, kWalkFound, 1300},
+         kSearchBackward, 1600, kWalkFound, 1300, 1200},
+        {"backward for 0: the run before the one at the cursor", &level, kAddrTypeBit, {0x20},
+         kTestLevel, kSearchBackward, 1700, kWalkFound, 1500, 1400},
         {"rising and falling edge in one step", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge, kSearchForward, 1000,
          kWalkFound, 1400},
         {"no later step flips both", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge, kSearchForward, 1400,
@@ -135,6 +142,9 @@ TEST_F(SearchWalk, PatternAndEdgeWalksOverATimedFile) {
         EXPECT_EQ(c.expected, walk_pattern_times(At(c.direction, c.cursor), Pattern(c.kind, c.direction), &hit));
         if (c.expected == kWalkFound) {
             EXPECT_EQ(c.time, hit.time);
+            if (c.held) {
+                EXPECT_EQ(c.held, hit.held_time);
+            }
         }
         window_.reset();
         core::signal_slot_close(&slot);
@@ -163,6 +173,7 @@ TEST_F(SearchWalk, BackwardPatternReadsWindowsOf180SecondsBackToTheHit) {
         SearchHit hit;
         ASSERT_EQ(kWalkFound, walk_pattern_times(At(kSearchBackward, cursor), [&] { return ++tests, pattern(); }, &hit));
         EXPECT_EQ(kStart + int64_t(c.one + 1) * kStep, hit.time);
+        EXPECT_EQ(kStart + int64_t(c.one) * kStep, hit.held_time) << "the last step at 1";
         EXPECT_LE(tests, c.max_tests);
         window_.reset();
         core::signal_slot_close(&slot);
