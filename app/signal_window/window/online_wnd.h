@@ -464,7 +464,9 @@ private:
     void OnGrid();
     void RunSearch(core::SearchDialog kind);
     void OnFileInfo();
-    void OnStatistics();
+    // `signal_info`: "Signalinfo" of the name column, which shows the
+    // signal's symbol and comment and computes nothing.
+    void OnStatistics(bool signal_info = false);
     void OnMarkRange();
     void SetTimeDisplay(bool relative);
     void OnNewMarker();

@@ -250,7 +250,7 @@ uint64_t COnlineWnd::GetPrintPageCount() {
     return print_page_count(left, right, start, end);
 }
 
-void COnlineWnd::OnStatistics() {
+void COnlineWnd::OnStatistics(bool signal_info) {
     Bind();
     const int w = m_window_index;
     m_bit_measurement = 0;
@@ -262,7 +262,11 @@ void COnlineWnd::OnStatistics() {
     } else if (p.x() < m_signal_area.right) {
         row = std::max(NearestRowAt(p.x(), p.y()), 0);
     }
-    const int compute = core::g_recording_state == core::kStateShowingStoredFile && p.x() >= m_signal_area.left;
+    // Asked for from a menu or over the traces, the statistics are computed
+    // over the shown file whatever point the mouse last left in the window
+    // (none at all in a window it never crossed).
+    const int compute =
+        !signal_info && core::g_recording_state == core::kStateShowingStoredFile && m_file_slot != core::kProjectSlot;
     int64_t from = 0, to = 0;
     if (m_marked_start && m_marked_end) {
         if (m_marked_start == m_marked_end) {

@@ -4,6 +4,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/signal_files/signal_slots.h"
+#include "signal_window/drawing/window_commands.h"
 #include "signal_window/marks/ui/marker_note_dlg.h"
 #include "signal_window/window/online_wnd.h"
 #include "ui/menus/menu_bridge.h"
@@ -74,7 +75,12 @@ void COnlineWnd::OnContextMenu(const QPoint& screen) {
     // file switch): the menu is no child of it, and nothing runs after it went.
     const QPointer<COnlineWnd> self(this);
     const int command = bridge.TrackPopupMenu(menu, screen, nullptr);
-    if (self && command > 0) ExecuteCommand(uint32_t(command));
+    if (!self || command <= 0) return;
+    // The name column offers the statistics command as "Signalinfo".
+    if (!in.in_signal_area && in.in_name_column && uint32_t(command) == wcmd::kStatistics)
+        OnStatistics(true);
+    else
+        ExecuteCommand(uint32_t(command));
 }
 
 void COnlineWnd::OnEditMarker() {

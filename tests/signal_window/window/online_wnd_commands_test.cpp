@@ -186,14 +186,15 @@ TEST_F(CommandWindow, StatisticsOfAMarkedRangeWithEqualEndsShowTheMessage) {
     w.ExecuteCommand(wcmd::kStatistics);
     EXPECT_EQ(ui::test::message_codes(user.Seen()), std::vector<unsigned>{0x20100303});
     EXPECT_TRUE(tool.calls.empty());
-    // A range the other way round goes to the dialog smaller end first; a
-    // click in the name column computes nothing.
+    // A range the other way round goes to the dialog smaller end first; the
+    // command computes over the shown file also after a click in the name
+    // column (only that column's "Signalinfo" computes nothing).
     w.m_marked_start = 9000;
     w.m_marked_end = 3000;
     w.m_last_mouse = QPoint(10, 10);
     w.ExecuteCommand(wcmd::kStatistics);
     ASSERT_EQ(tool.calls.size(), 1u);
-    EXPECT_EQ(tool.calls[0].compute, 0);
+    EXPECT_EQ(tool.calls[0].compute, 1);
     EXPECT_EQ(tool.calls[0].from, 3000);
     EXPECT_EQ(tool.calls[0].to, 9000);
     core::set_analysis_services(nullptr);
