@@ -442,6 +442,50 @@ TEST_F(CommandWindow, ContextMenusPerPlace) {
     EXPECT_EQ(shown.size(), menus);
 }
 
+// The statistics from the context menus: over the traces "Signalstatistik"
+// computes over the shown file; over a name, "Signalinfo" shows the
+// signal's symbol and comment and computes nothing.
+TEST_F(CommandWindow, StatisticsOverTheTracesComputeAndSignalinfoDoesNot) {
+    MakeRows(2);
+    Show(write_timed_file(scratch_dir(), 0, 100000, {}, core::SignalFileDate{0, 0, 0, 12, 1, 6, 2024}));
+    COnlineWnd& w = Open(slot);
+    core::g_recording_state = core::kStateShowingStoredFile;
+    for (SignalRow* row : {&Set().rows[0], &Set().rows[1]}) {
+        std::snprintf(row->address, sizeof row->address, "%s", "EB 3");
+        std::snprintf(row->symbol, sizeof row->symbol, "%s", "EB 3");
+    }
+    w.LayoutRows(0);
+    QImage pane(kLeft, 440, QImage::Format_RGB32);
+    CDC dc(&pane);
+    w.m_name_pane.Rebuild(dc, 0, 440, kLeft);
+    // A point on a name's text (not on its row scale).
+    QPoint on_name(-1, -1);
+    for (int y = 1; y < 440 && on_name.y() < 0; ++y)
+        for (int x = 1; x < kLeft && on_name.y() < 0; ++x) {
+            int index = -1, part = 0;
+            if (w.m_name_pane.HitTest(QPoint(x, y), &index, &part, true) && part == 1) on_name = QPoint(x, y);
+        }
+    ASSERT_GE(on_name.y(), 0) << "no name to click";
+    StatisticsTool tool;
+    core::set_analysis_services(&tool);
+    QString choose;
+    ui::menus::MenuBridge::SetPopupRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text() == choose) return a;
+        return nullptr;
+    });
+    choose = QStringLiteral("Signalstatistik...");
+    w.m_last_mouse = QPoint(500, 300);
+    w.OnContextMenu(Screen(500, 100));
+    choose = QStringLiteral("Signalinfo");
+    w.m_last_mouse = on_name;
+    w.OnContextMenu(Screen(on_name.x(), on_name.y()));
+    core::set_analysis_services(nullptr);
+    ASSERT_EQ(tool.calls.size(), 2u);
+    EXPECT_EQ(tool.calls[0].compute, 1) << "over the traces";
+    EXPECT_EQ(tool.calls[1].compute, 0) << "Signalinfo";
+}
+
 TEST_F(CommandWindow, TriggerTipWithinThreePixels) {
     MakeRows(1);
     const FixtureFile file =
