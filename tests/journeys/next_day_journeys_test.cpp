@@ -2,7 +2,12 @@
 // again in a new process, shows what it showed before, and keeps it on OK.
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +29,21 @@ namespace kc = korvex::core;
 
 constexpr uint32_t kProjectSettings = 32787, kOpenProject = 32782;
 constexpr int kPostTriggerSeconds = 1052;
+constexpr uint32_t kCascadeWindows = 57650;
+
+// Drags a sub-window by the middle of its title bar by `by`, in steps as a
+// hand moves: the hand stays on the grip while the window follows it.
+void drag_title_bar(QMdiSubWindow* window, QPoint by) {
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+    const QPoint grip(window->width() / 2, title / 2), from = window->mapToParent(grip);
+    QTest::mouseMove(window, grip);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(window, window->mapFromParent(from + by * i / steps));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, window->mapFromParent(from + by));
+}
 
 
 }  // namespace next_day
@@ -108,6 +128,50 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     });
     // A new formula counts as a change, even when its dialog is cancelled.
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A recording's window brought out of its maximised state through Fenster >
+// Überlappend and dragged by its title bar; the project saved at the end.
+// The next day the window comes back where it was put.
+TEST_F(Journey, WindowMovedByItsTitleBarComesBackThereTheNextDay) {
+    const std::filesystem::path placed = Home() / "window_place.txt";
+    const auto geometry_text = [](const QRect& r) {
+        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+               std::to_string(r.height());
+    };
+    if (Day() == 1) {
+        ASSERT_FALSE(MakeRecording().empty());
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        QMdiSubWindow* window = SignalWindows().front();
+        ClickMenu(QStringLiteral("Fenster"), next_day::kCascadeWindows);
+        ASSERT_TRUE(wait_for([&] { return !window->isMaximized(); }, 5000)) << "the window stays maximised";
+        const QRect before = window->geometry();
+        SaveScreen("journey_next_day_window_before_move");
+        const QPoint by(70, 45);
+        next_day::drag_title_bar(window, by);
+        ASSERT_TRUE(wait_for([&] { return window->geometry() == before.translated(by); }, 5000))
+            << "the window did not follow its title bar: " << geometry_text(window->geometry()) << " from "
+            << geometry_text(before);
+        SaveScreen("journey_next_day_window_moved");
+        ASSERT_TRUE(write_file(placed, geometry_text(window->geometry())));
+        // The project lists its recording: saved at the end.
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+
+    ASSERT_TRUE(Start());
+    std::ifstream in(placed);
+    const std::string where((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(where.empty());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 10000)) << "no window the next day";
+    QMdiSubWindow* window = SignalWindows().front();
+    wait_for([&] { return geometry_text(window->geometry()) == where; }, 3000);
+    SaveScreen("journey_next_day_window_back");
+    EXPECT_EQ(geometry_text(window->geometry()), where) << "the window is not where it was put";
+    EXPECT_FALSE(window->isMaximized());
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -282,6 +282,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     // The window goes with its close: its set is no longer shown in a window.
     void closeEvent(QCloseEvent* event) override;
+    // A window moved or sized keeps its place in its set at once: it need
+    // not paint after a move.
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
     // The size handling once the client has its new size (the window's own
@@ -290,6 +294,8 @@ protected:
 
 private:
     void OnCreate();
+    // The window's place and state into its set, which the project keeps.
+    void StorePlacement();
     // Takes the frame's index and slot into the drawing state.
     void Bind();
     // Gives its set back (rows, markers, the set's window) and leaves the

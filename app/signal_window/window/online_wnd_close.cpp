@@ -72,6 +72,22 @@ void COnlineWnd::Paint(CDC* dc, int window, const QRect& rect) {
     if (core::OnlineSet* s = Set(window)) s->placement = placement_of(*this);
 }
 
+void COnlineWnd::StorePlacement() {
+    // While the frame places a new window, the set's placement is what it reads.
+    if (core::g_creating_windows || m_state.closing || !isVisible()) return;
+    if (core::OnlineSet* s = Set(m_window_index)) s->placement = placement_of(*this);
+}
+
+void COnlineWnd::moveEvent(QMoveEvent* event) {
+    CGraphic::moveEvent(event);
+    StorePlacement();
+}
+
+void COnlineWnd::resizeEvent(QResizeEvent* event) {
+    CGraphic::resizeEvent(event);
+    StorePlacement();
+}
+
 void COnlineWnd::OnSize(int, int width, int height) {
     Bind();
     if (core::g_creating_windows) return;
