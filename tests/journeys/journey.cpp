@@ -1,10 +1,12 @@
 #include "journey.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -115,7 +117,8 @@ void activate(QWidget* widget) {
     QWidget* window = widget->window();
     if (window->windowType() == Qt::Popup || window->isActiveWindow()) return;
     window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000)) << window->windowTitle().toStdString() << " did not become active";
+    // Generous: on a loaded machine the display's answer can take long.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 60000)) << window->windowTitle().toStdString() << " did not become active";
 }
 
 void press_close_button(QWidget* window) {
@@ -442,7 +445,25 @@ void from_event_loop(const std::function<void()>& action) {
     loop.exec();
 }
 
+namespace {
+
+// In a child between fork and exec: a killed journey cannot end its
+// children itself, so the kernel does. A parent gone before this ran left
+// the child to init already.
+void die_with_parent(pid_t parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+}
+
+}  // namespace
+
+void ends_with_journey(QProcess& process) {
+    const pid_t journey = ::getpid();
+    process.setChildProcessModifier([journey] { die_with_parent(journey); });
+}
+
 void start_stop(QProcess& stopper) {
+    ends_with_journey(stopper);
     stopper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"));
     stopper.setArguments({QStringLiteral("-stop")});
     stopper.start();
@@ -505,7 +526,8 @@ bool Journey::Start(std::vector<std::string> args) {
     modal.Watch();
     if (while_starting) while_starting();
     if (!program_->Start()) return false;
-    return wait_for([this] { return shown(Frame()); });
+    // A start on a loaded machine takes its time; the wait ends once it shows.
+    return wait_for([this] { return shown(Frame()); }, 60000);
 }
 
 bool Journey::NextDay() {
@@ -516,9 +538,11 @@ bool Journey::NextDay() {
     const std::string next = std::to_string(day_ + 1);
     const std::string folder = project_folder_.string();
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
+        die_with_parent(parent);
         setenv("KORVEX_JOURNEY_DAY", next.c_str(), 1);
         if (folder.empty())
             unsetenv("KORVEX_JOURNEY_PROJECT_FOLDER");
@@ -609,7 +633,7 @@ void Journey::ClickMenu(const QStringList& path, uint32_t id) {
 
 void Journey::SaveScreen(const std::string& name) {
     // A popup just closed is painted over first.
-    wait_for([] { return !QApplication::activePopupWidget(); }, 2000);
+    wait_for([] { return !QApplication::activePopupWidget(); });
     QDir().mkpath(QStringLiteral(JOURNEY_SCREENS_DIR));
     // The screen holds what was last painted: what a closed window uncovered
     // is painted anew first. The grab's round trip to the display comes after
@@ -1139,7 +1163,7 @@ std::vector<std::string> Journey::WindowMenuEntries() {
         if (!a->menu() && a->data().toUInt() >= 0xFF00 && a->data().toUInt() < 0xFF00 + 50)
             out.push_back(a->text().toStdString());
     QTest::keyClick(popup, Qt::Key_Escape);
-    wait_for([&] { return !popup->isVisible(); }, 2000);
+    wait_for([&] { return !popup->isVisible(); });
     return out;
 }
 

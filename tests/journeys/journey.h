@@ -140,6 +140,9 @@ std::string older_signal_file();
 // program's own loop: a window the command closes is deleted only once
 // that loop gets back to it, after every dialog the command shows.
 void from_event_loop(const std::function<void()>& action);
+// A process the journey starts ends with the journey's process, also when
+// that is killed outright: call before its start.
+void ends_with_journey(QProcess& process);
 // `korvex -stop` started from another shell, in the journey's environment.
 void start_stop(QProcess& stopper);
 // Whether it ended within a minute; the program goes on handling events

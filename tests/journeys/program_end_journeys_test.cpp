@@ -167,6 +167,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QProcess display;
+        ends_with_journey(display);
         display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                                QStringLiteral("0"), QStringLiteral("1024x768x24"),
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -178,6 +179,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
         program.setProcessEnvironment(environment);
+        ends_with_journey(program);
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
                       {QString::fromStdString(project), QStringLiteral("-run")});
         fs::path recording;

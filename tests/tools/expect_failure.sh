@@ -13,7 +13,8 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS
 fi
 status=0
-"$@" || status=$?
+# Ends with this script, also when that is killed outright.
+setpriv --pdeathsig KILL "$@" || status=$?
 if [ "$status" -eq 0 ]; then
     echo "expect_failure.sh: passes now; take away its mark of \"$issue\"" >&2
     exit 1
