@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -216,22 +217,67 @@ Reads reads_since(const Reads& before) {
 constexpr int kZoomWidth = 1360, kZoomRows = 43;
 constexpr double kCoarseStep = 20000;  // 2 s per pixel, in 0.1 ms
 
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// What one step cost the GUI thread: wall and processor ms, reads.
+struct StepCost {
+    double ms = 0, cpu_ms = 0;
+    Reads reads;
+};
+
+template <class F>
+StepCost cost_of(F&& step) {
+    const Reads r0 = thread_reads();
+    const double cpu0 = thread_cpu_ms();
+    const auto t0 = Clock::now();
+    step();
+    StepCost c;
+    c.ms = seconds_since(t0) * 1000;
+    c.cpu_ms = thread_cpu_ms() - cpu0;
+    c.reads = reads_since(r0);
+    return c;
+}
+
 struct StepFigures {
-    std::vector<double> ms;
-    long long most_reads = 0, most_bytes = 0;
-    void add(double step_ms, const Reads& r) {
-        ms.push_back(step_ms);
-        most_reads = std::max(most_reads, r.calls);
-        most_bytes = std::max(most_bytes, r.bytes);
-    }
+    std::vector<StepCost> steps;
     void print(const char* what) const {
-        if (ms.empty()) return;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        std::printf("zoom step %s: %zu steps, median %.1f ms, slowest %.1f ms, most reads %lld (%.1f MB)\n", what,
-                    sorted.size(), sorted[sorted.size() / 2], sorted.back(), most_reads, double(most_bytes) / 1e6);
+        if (steps.empty()) return;
+        const auto median_and_most = [&](auto field) {
+            std::vector<double> v;
+            for (const StepCost& c : steps) v.push_back(double(field(c)));
+            std::sort(v.begin(), v.end());
+            return std::pair{v[v.size() / 2], v.back()};
+        };
+        const auto ms = median_and_most([](const StepCost& c) { return c.ms; });
+        const auto cpu = median_and_most([](const StepCost& c) { return c.cpu_ms; });
+        const auto reads = median_and_most([](const StepCost& c) { return c.reads.calls; });
+        const auto bytes = median_and_most([](const StepCost& c) { return c.reads.bytes; });
+        std::printf("%s: %zu steps, median %.1f ms, slowest %.1f ms, processor median %.1f ms, "
+                    "most %.1f ms, most reads %.0f (%.1f MB)\n",
+                    what, steps.size(), ms.first, ms.second, cpu.first, cpu.second, reads.second, bytes.second / 1e6);
     }
 };
+
+// A checksum of the drawn signal area: two builds that draw alike print alike.
+uint32_t area_sum(sigwin::COnlineWnd& w) {
+    const QImage& image = w.Front();
+    uint32_t sum = 2166136261u;
+    for (int y = w.m_signal_area.top; y < w.m_signal_area.bottom; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = w.m_signal_area.left; x < w.m_signal_area.right; ++x) sum = (sum ^ line[x]) * 16777619u;
+    }
+    return sum;
+}
+
+void print_step(const char* what, double per_pixel, const StepCost& c, uint32_t sum) {
+    std::printf("%-8s %14.4f %10.1f %10.1f %10lld %10.1f   %08x\n", what, per_pixel / 1e4, c.ms, c.cpu_ms,
+                c.reads.calls, double(c.reads.bytes) / 1e6, sum);
+    std::fflush(stdout);
+}
 
 // From the fitted scale, the cursor in the middle of the file, the zoom spin
 // goes finer step by step to 10 ms per pixel and coarser back to the fit, as
@@ -253,43 +299,37 @@ bool zoom_steps(const SignalWindowBenchFile& f, int slot, const std::vector<int1
     };
     std::printf("\nzoom steps, %d rows (%d drawn), signal area %d x %d px, cursor in the middle\n", kZoomRows,
                 set.row_count, kZoomWidth, w->m_signal_area.bottom - w->m_signal_area.top);
+    std::printf("%-8s %14s %10s %10s %10s %10s   %s\n", "step", "s per pixel", "ms", "cpu ms", "reads", "MB",
+                "drawn");
     bool ok = true;
-    {
-        const Reads r0 = thread_reads();
-        const auto t0 = Clock::now();
-        w->RelayoutAndRedraw(nullptr, 1);
-        const double ms = seconds_since(t0) * 1000;
-        const Reads r = reads_since(r0);
+    StepFigures redraws, coarse, fine;
+    // The full redraw at the fitted scale, twice: the first one after the
+    // file was opened, the second one as a step back to the fit makes it.
+    for (int k = 0; k < 2; ++k) {
+        const StepCost c = cost_of([&] { w->RelayoutAndRedraw(nullptr, 1); });
         ok = ok && whole_width();
-        std::printf("full redraw at the fitted scale (%.2f s per pixel): %.1f ms, %lld reads (%.1f MB)\n",
-                    1e-4 / double(fit), ms, r.calls, double(r.bytes) / 1e6);
+        redraws.steps.push_back(c);
+        print_step("redraw", 1.0 / double(fit), c, area_sum(*w));
     }
-    std::printf("%-8s %14s %10s %10s %10s\n", "step", "s per pixel", "ms", "reads", "MB");
-    StepFigures coarse, fine;
     for (int direction : {+1, -1}) {
         for (int k = 0; k < 40; ++k) {
             const float before = set.time_scale;
             if (direction > 0 && 1.0 / before <= 100 * 1.01) break;  // 10 ms per pixel reached
-            const Reads r0 = thread_reads();
-            const auto t0 = Clock::now();
-            w->OnZoomSpin(direction);
-            const double ms = seconds_since(t0) * 1000;
-            const Reads r = reads_since(r0);
+            const StepCost c = cost_of([&] { w->OnZoomSpin(direction); });
             if (set.time_scale == before) break;  // the fit: no coarser step
             const double per_pixel = 1.0 / double(set.time_scale);
-            (per_pixel >= kCoarseStep * 0.99 ? coarse : fine).add(ms, r);
+            (per_pixel >= kCoarseStep * 0.99 ? coarse : fine).steps.push_back(c);
             if (!whole_width()) {
                 std::fprintf(stderr, "the step to %.4f s per pixel did not draw the whole width\n", per_pixel / 1e4);
                 ok = false;
             }
-            std::printf("%-8s %14.4f %10.1f %10lld %10.1f\n", direction > 0 ? "finer" : "coarser", per_pixel / 1e4,
-                        ms, r.calls, double(r.bytes) / 1e6);
-            std::fflush(stdout);
+            print_step(direction > 0 ? "finer" : "coarser", per_pixel, c, area_sum(*w));
         }
     }
-    coarse.print("at 2 s per pixel and coarser");
-    fine.print("finer than 2 s per pixel");
-    return ok && !coarse.ms.empty() && !fine.ms.empty();
+    redraws.print("full redraw at the fitted scale");
+    coarse.print("zoom step at 2 s per pixel and coarser");
+    fine.print("zoom step finer than 2 s per pixel");
+    return ok && !coarse.steps.empty() && !fine.steps.empty();
 }
 
 }  // namespace
