@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the stored-data, import/export and recording-road benchmarks a few
-times each and prints every figure as median (min-max) over the runs.
+"""Runs the stored-data, import/export, recording-road and signal-window zoom
+benchmarks a few times each and prints every figure as median (min-max) over
+the runs.
 
 Each benchmark measures its own baseline in the same run, so the ratios
 stay comparable on a loaded machine.
@@ -130,8 +131,29 @@ def queue(b, cpus):
     return figures
 
 
+def zoom(b, cpus):
+    # The zoom steps into the 10-million-record file from the scale it opens
+    # at, in a maximised window (1,360 px, 43 rows), and the full redraw at
+    # that scale: wall and GUI-thread processor ms, the most reads of a step.
+    t = run([f"{b}/bench/signal_window_draw_bench", "zoom"], cpus)
+    figures = {}
+    for key, label in (("full redraw at the fit", "full redraw at the fitted scale"),
+                       ("zoom step >= 2 s/px", "zoom step at 2 s per pixel and coarser"),
+                       ("zoom step < 2 s/px", "zoom step finer than 2 s per pixel")):
+        m = re.search(re.escape(label) + r": \d+ steps, median ([0-9.]+) ms, slowest ([0-9.]+) ms, "
+                      r"processor median ([0-9.]+) ms, most ([0-9.]+) ms, most reads ([0-9]+) \(([0-9.]+) MB\)", t)
+        if not m:
+            raise SystemExit(f"no '{label}' figure in:\n{t}")
+        figures[f"{key}, median ms"] = float(m.group(1))
+        figures[f"{key}, slowest ms"] = float(m.group(2))
+        figures[f"{key}, processor ms (most)"] = float(m.group(4))
+        figures[f"{key}, reads (most)"] = float(m.group(5))
+    return figures
+
+
 BENCHES = {"import": text_import, "export": text_export, "search": search,
-           "signal_statistics": signal_statistics, "writer": writer, "road": road, "queue": queue}
+           "signal_statistics": signal_statistics, "writer": writer, "road": road, "queue": queue,
+           "zoom": zoom}
 
 
 def main():
