@@ -71,7 +71,7 @@ TEST_F(Journey, NextStartAfterAKillTellsWhichRecordingAwaitsRepair) {
     OpenSignalFile(recording.string());
     ASSERT_TRUE(wait_for([&] {
         const std::vector<QMdiSubWindow*> windows = SignalWindows();
-        return windows.size() == 1 && shows_file(windows.front(), recording);
+        return windows.size() == 1 && journey::shows_file(windows.front(), recording);
     })) << "the repaired recording is not shown";
     SaveScreen("journey_torn_recording_repaired_and_shown");
     EXPECT_FALSE(fs::exists(recording.string() + ".tmp")) << "the reserve file stayed";
