@@ -119,7 +119,7 @@ TEST_F(SearchWindow, PatternSearchResultsAndTheCursor) {
     const Case cases[] = {
         {"forward, moving", kSearchForward, kTestLevel, 1, -1, 1000, 0, 1500},
         {"forward edge", kSearchForward, kTestEdge, 1, -1, 1000, 0, 1500},
-        {"backward to where it ended", kSearchBackward, kTestLevel, 1, -1, 3000, 0, 1800},
+        {"backward to the last sample of the run", kSearchBackward, kTestLevel, 1, -1, 3000, 0, 1700},
         {"without moving: the cursor time alone", kSearchForward, kTestLevel, 0, own, 1000, 0, 1500},
         {"not found, bit pattern", kSearchForward, kTestLevel, 1, -1, 1500, -2, 1500},
         {"not found, edge", kSearchForward, kTestEdge, 1, -1, 1500, -3, 1500},
