@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <functional>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +80,25 @@ protected:
         Step(30);  // 30 ms at 0.005 px per 0.1 ms: one column and a half
     }
     const QImage& Trace() const { return g->m_trace_canvas; }
+    // `count` columns of the first row drawn on a page, column i at
+    // first + step x i with the value value(i).
+    QImage Paper(int count, int first, int step, const std::function<uint32_t(int)>& value) {
+        QImage paper(1200, 440, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        CDC dc(&painter);
+        g->m_printing = 1;
+        g->m_rows_per_page = 1;
+        for (int i = 0; i < count; ++i) {
+            records[0]->scaled_raw = int32_t(value(i));
+            g->m_next_column = first + step * i;
+            g->m_last_drawn_time = 0;
+            g->DrawSamples(0, dc, &group, 30, kStatusSignalRows, -1, -1, 0);
+        }
+        g->m_printing = 0;
+        painter.end();
+        return paper;
+    }
 
     core::ChannelGroup group{};
     QImage trace;
@@ -254,21 +274,7 @@ TEST_F(Samples, ValuesOutsideTheRangeAreClippedAndLeftOffPaper) {
 
     // On paper the clipped stretch is left out, the rest is drawn.
     Rows(1, kAddrTypeWord, 0, 100);
-    QImage paper(1200, 440, QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    {
-        QPainter painter(&paper);
-        CDC dc(&painter);
-        g->m_printing = 1;
-        g->m_rows_per_page = 1;
-        for (int i = 0; i < 4; ++i) {
-            records[0]->scaled_raw = i < 2 ? 200 : 50;
-            g->m_next_column = 800 + 2 * i;
-            g->m_last_drawn_time = 0;
-            g->DrawSamples(0, dc, &group, 30, kStatusSignalRows, -1, -1, 0);
-        }
-        g->m_printing = 0;
-    }
+    const QImage paper = Paper(4, 800, 2, [](int i) { return i < 2 ? 200u : 50u; });
     for (int x = 799; x <= 802; ++x) EXPECT_EQ(kWhite, at(paper, x, 10)) << x;
     EXPECT_NE(kWhite, at(paper, 806, 60));
 }
@@ -312,6 +318,39 @@ TEST_F(Samples, LiveRowTakesTheObservedRangeAsValuesArrive) {
             Column(600 + 2 * i);
             EXPECT_EQ(rgb_of(i == 0 && c.fixed ? kRowColour : c.colour), at(Trace(), 600 + 2 * i, ys[i])) << values[i];
         }
+        }
+    }
+}
+
+// A page draws every third column: the levels of bit rows and of lanes run
+// on from the column drawn before, up to their edges.
+TEST_F(Samples, PaperDrawsLevelsOverTheColumnsAPageStepsOver) {
+    struct Case {
+        const char* what;
+        uint16_t type;
+        bool lanes;
+        uint32_t high, low;
+        int high_y, low_y;  // the level lines: the row's, or bit 15's lane
+    };
+    const Case cases[] = {
+        {"bit row", kAddrTypeBit, false, 1, 0, 10, 110},
+        // No gap between lanes on a page 400 px high: 16 lanes of 6 px.
+        {"word in lanes", kAddrTypeWord, true, 0x8000, 0x0000, 11, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows(1, c.type);
+        if (!c.lanes) Set().rows[0].type = kRowTypeBit;
+        records[0]->bit_display = c.lanes ? 1 : 0;
+        g->ForgetLastPoints();
+        const QImage paper = Paper(4, 800, 3, [&](int i) { return i < 2 ? c.high : c.low; });
+        // High from 800 up to the falling edge at 806, low after it.
+        for (int x = 800; x <= 806; ++x) EXPECT_NE(kWhite, at(paper, x, c.high_y)) << x;
+        for (int x = 806; x <= 809; ++x) EXPECT_NE(kWhite, at(paper, x, c.low_y)) << x;
+        EXPECT_EQ(kWhite, at(paper, 808, c.high_y));
+        EXPECT_EQ(kWhite, at(paper, 803, c.low_y));
+        // Nothing before the first column, which had no point before it.
+        EXPECT_EQ(kWhite, at(paper, 799, c.high_y));
     }
 }
 

@@ -23,6 +23,9 @@ struct SampleColumn {
     int label_height;
     int offset;
     bool bars;  // bar display
+    // Paper: the column drawn before, which a level runs on from (a page
+    // steps over columns, and pens draw no line of length 0); else x.
+    int level_from;
     int y(int row_y) const { return label_height + row_y - offset; }
 };
 
@@ -64,8 +67,10 @@ void CGraphic::DrawSamples(int set, CDC& target, const core::ChannelGroup* group
         ClearAheadColumn(set, target, x + 6);
         if (!m_printing && in_columns(x + 1)) m_trigger_columns[size_t(x + 1)] = 0;
     }
+    const bool paper_level = surface.IsPrinting() && status == kStatusSignalRows && m_previous_pass_column < x &&
+                             m_previous_pass_column >= m_signal_area.left;
     const SampleColumn col{&surface, x, m_measurements.GetLabelHeight(), target_is_third ? m_third_canvas_y : 0,
-                     s->bar_display != 0};
+                     s->bar_display != 0, paper_level ? m_previous_pass_column : x};
     if (!m_printing && status == kStatusSignalRows && in_columns(x) && m_trigger_columns[size_t(x)] == 1) {
         // MarkTriggerColumn dashed this column from y 0: starting on a whole
         // dash period keeps both on the same pixels, so the mark stays dashed.
@@ -141,6 +146,8 @@ void CGraphic::DrawLevel(const SampleColumn& col, int slot, int top, int bottom,
     int32_t& last = m_last_row_y[size_t(slot)];
     const int x = col.x;
     const int edge = level ? top : bottom;
+    if (last != 0 && col.level_from < x)
+        DrawLine(*col.surface, col.level_from, col.y(last), x, col.y(last), colour, kSolid);
     if (last != 0) {
         const bool flat = level ? (!col.bars && last == top) : (col.bars || last == bottom);
         if (flat)
@@ -163,6 +170,10 @@ void CGraphic::DrawLanes(int set, const SampleColumn& col, int slot, const Signa
         const Lane l = lane_of(k, lanes, row.high_y, row.low_y, gap);
         const bool c = (cur >> bit) & 1, p = (prev >> bit) & 1;
         const int at = c ? l.top : l.bottom;
+        if (kept && col.level_from < col.x) {
+            const int was = p ? l.top : l.bottom;
+            DrawLine(*col.surface, col.level_from, col.y(was), col.x, col.y(was), colour, kSolid);
+        }
         if (c ? (!col.bars && p) : (!p || col.bars))
             DrawLine(*col.surface, col.x, col.y(at), col.x, col.y(at), colour, kSolid);
         else

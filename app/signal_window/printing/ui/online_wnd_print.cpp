@@ -235,6 +235,9 @@ void COnlineWnd::PrintSheet(CDC& dc, int set, int pen_width) {
     DrawMarkerNotes(set, dc);
     if (s && s->grid) DrawPrintGrid(dc, set);
     m_next_column = m_signal_area.left;
+    // A sheet's traces start afresh: the last points held are the screen's
+    // or another sheet's, at their heights.
+    ForgetLastPoints();
     const QPen previous = p->pen();
     p->setPen(QPen(Qt::black, pen_width, Qt::SolidLine));
     DrawRange(&dc, 0, m_signal_area.right - m_signal_area.left, 0, -1, -1);

@@ -1,0 +1,235 @@
+// Journeys of printing a signal window through the print dialog into a PDF
+// file, the page read back as the pixels a printer of that resolution
+// puts on paper.
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/config/project_config.h"
+#include "core/signal_row.h"
+#include "journey.h"
+#include "signal_window/window/online_wnd.h"
+
+namespace journey {
+namespace printing {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kPrint = 57607;
+
+// The print dialog answered as a person prints to a file: the file name
+// typed into the dialog's file field, the printer set to `dpi`, Print.
+void print_to_file(QWidget* dialog, const fs::path& pdf, int dpi) {
+    auto* print = qobject_cast<QPrintDialog*>(dialog);
+    ASSERT_NE(print, nullptr) << dialog->metaObject()->className();
+    print->printer()->setResolution(dpi);
+    QLineEdit* file = nullptr;
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->objectName() == QLatin1String("filename")) file = edit;
+    ASSERT_NE(file, nullptr) << "the dialog offers no file";
+    ASSERT_TRUE(file->isEnabled()) << "printing to a file is not chosen";
+    type_into(file, QString::fromStdString(pdf.string()));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPrinter* printer = print->printer();
+    click(buttons->button(QDialogButtonBox::Ok));
+    // What the dialog handed on to the job.
+    EXPECT_EQ(printer->resolution(), dpi);
+    EXPECT_EQ(printer->outputFileName().toStdString(), pdf.string());
+}
+
+// The first page of a PDF as the printer's pixels: rendered at its
+// resolution, without smoothing, so a line of the pen is whole pixels.
+QImage first_page(const fs::path& pdf, int dpi) {
+    const fs::path stem = pdf.parent_path() / (pdf.stem().string() + "_page");
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) +
+                                " -f 1 -l 1 -singlefile -aa no -aaVector no -gray '" + pdf.string() + "' '" +
+                                stem.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    // A page at 600 dpi is larger than a picture the program reads may be.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1024);
+    const QImage page(QString::fromStdString(stem.string() + ".pgm"));
+    QImageReader::setAllocationLimit(limit);
+    return page;
+}
+
+bool ink(const QImage& im, int x, int y) {
+    return x >= 0 && y >= 0 && x < im.width() && y < im.height() && qGray(im.pixel(x, y)) < 200;
+}
+
+// A bit row on the page: the lines of its 1 and 0 levels (each from the
+// first to the last pixel row an edge starts or ends on) and the columns of
+// each edge from one to the other.
+struct BitRow {
+    int top_from = 0, top_to = 0, bottom_from = 0, bottom_to = 0;
+    std::vector<std::pair<int, int>> edges;  // first and last column of each
+};
+
+// The run of ink down column x through y: its top and bottom, or {0, -1}.
+std::pair<int, int> run_through(const QImage& im, int x, int y) {
+    if (!ink(im, x, y)) return {0, -1};
+    int top = y, bottom = y;
+    while (ink(im, x, top - 1)) --top;
+    while (ink(im, x, bottom + 1)) ++bottom;
+    return {top, bottom};
+}
+
+// The longest run of ink down column x.
+std::pair<int, int> longest_run(const QImage& im, int x) {
+    std::pair<int, int> best{0, -1};
+    for (int y = 0; y < im.height(); ++y)
+        if (const auto run = run_through(im, x, y); run.second - run.first > best.second - best.first) {
+            best = run;
+            y = run.second;
+        }
+    return best;
+}
+
+// The signal area of a page: its left edge is the leftmost line down more
+// than a third of the page that is not the page's frame.
+struct Area {
+    int left = -1, top = 0, bottom = 0;
+};
+Area signal_area(const QImage& im) {
+    for (int x = 0; x < im.width(); ++x) {
+        const auto [top, bottom] = longest_run(im, x);
+        const int length = bottom - top + 1;
+        if (length * 3 > im.height() && length * 10 < im.height() * 9) return {x, top, bottom};
+    }
+    return {};
+}
+
+// The bit rows in a page's signal area, found by their edges: vertical runs
+// of ink at least `tall` high that share their top and bottom in at least
+// four places, and beside which the axis has a bit row's bracket, a line
+// just left of the area from the row's 1 level to its 0 level. A dashed
+// trigger line and the steps of a curve have no bracket.
+std::vector<BitRow> bit_rows(const QImage& im, const Area& area, int tall) {
+    std::map<std::pair<int, int>, std::vector<int>> runs;
+    for (int x = area.left + 1; x < im.width(); ++x)
+        for (int y = area.top; y <= area.bottom; ++y)
+            if (const auto run = run_through(im, x, y); run.second >= run.first) {
+                if (run.second - run.first + 1 >= tall && run.second <= area.bottom) runs[run].push_back(x);
+                y = run.second;
+            }
+    const auto near = [tall](int a, int b) { return std::abs(a - b) <= tall / 4; };
+    std::map<std::pair<int, int>, BitRow> rows;  // by bracket
+    std::map<std::pair<int, int>, std::vector<int>> columns;
+    for (const auto& [span, at] : runs) {
+        if (at.size() < 4) continue;
+        std::pair<int, int> bracket{0, -1};
+        for (int x = area.left - tall; x < area.left && bracket.second < 0; ++x)
+            if (const auto b = run_through(im, x, (span.first + span.second) / 2);
+                near(b.first, span.first) && near(b.second, span.second))
+                bracket = b;
+        if (bracket.second < 0) continue;
+        auto [it, made] = rows.try_emplace(bracket, BitRow{span.first, span.first, span.second, span.second, {}});
+        BitRow& row = it->second;
+        row.top_from = std::min(row.top_from, span.first);
+        row.top_to = std::max(row.top_to, span.first);
+        row.bottom_from = std::min(row.bottom_from, span.second);
+        row.bottom_to = std::max(row.bottom_to, span.second);
+        columns[bracket].insert(columns[bracket].end(), at.begin(), at.end());
+    }
+    std::vector<BitRow> found;
+    for (auto& [bracket, row] : rows) {
+        std::vector<int>& xs = columns[bracket];
+        std::sort(xs.begin(), xs.end());
+        for (int x : xs)
+            if (row.edges.empty() || x > row.edges.back().second + 1)
+                row.edges.push_back({x, x});
+            else
+                row.edges.back().second = std::max(row.edges.back().second, x);
+        found.push_back(row);
+    }
+    return found;
+}
+
+// Where a bit row shows no level between two of its edges: the columns
+// between them (the pen's width off each edge) without ink on the row's 1
+// line or its 0 line, within the pen's width. Empty when every stretch
+// between edges is a level line.
+std::vector<std::string> missing_levels(const QImage& im, const BitRow& row, int pen) {
+    std::vector<std::string> faults;
+    const auto on = [&](int x, int from, int to) {
+        for (int y = from - pen; y <= to + pen; ++y)
+            if (ink(im, x, y)) return true;
+        return false;
+    };
+    for (size_t i = 0; i + 1 < row.edges.size(); ++i) {
+        const int from = row.edges[i].second + pen + 1, to = row.edges[i + 1].first - pen - 1;
+        int bare = 0, columns = 0;
+        for (int x = from; x <= to; ++x, ++columns)
+            bare += !on(x, row.top_from, row.top_to) && !on(x, row.bottom_from, row.bottom_to);
+        if (bare > 0)
+            faults.push_back("row " + std::to_string(row.top_from) + "-" + std::to_string(row.bottom_to) + ": " +
+                             std::to_string(bare) + " of the " + std::to_string(columns) + " columns from x " +
+                             std::to_string(from) + " to " + std::to_string(to) + " show no level");
+    }
+    return faults;
+}
+
+}  // namespace printing
+
+// A recording printed from the menu into a PDF at 250 and at 600 dpi: each
+// bit row of the first page shows its 1 and 0 levels as lines between its
+// edges, as the screen and the picture export draw them.
+TEST_F(Journey, PrintedBitRowsShowTheirLevelsBetweenTheEdges) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    // The window's bit rows come first, above its curves.
+    const auto* window = dynamic_cast<korvex::sigwin::COnlineWnd*>(SignalWindows().front());
+    ASSERT_NE(window, nullptr);
+    const korvex::core::OnlineSet* set = window->Set(window->m_window_index);
+    ASSERT_TRUE(set && set->rows);
+    size_t bits = 0;
+    while (int(bits) < set->row_count && (set->rows[bits].type & kRowTypeBit)) ++bits;
+    ASSERT_GE(bits, 3u);
+    for (const int dpi : {250, 600}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const fs::path pdf = Home() / ("bits_" + std::to_string(dpi) + ".pdf");
+        modal.Then([&](QWidget* dialog) { printing::print_to_file(dialog, pdf, dpi); });
+        activate(SignalWindows().front());
+        ClickMenu(QStringLiteral("Signaldatei"), printing::kPrint);
+        ASSERT_TRUE(modal.Done()) << "no print dialog";
+        // The file is whole once the job has ended.
+        QImage page;
+        ASSERT_TRUE(wait_for([&] { return !(page = printing::first_page(pdf, dpi)).isNull(); }))
+            << "no page printed";
+        page.save(QString::fromStdString(
+            (fs::path(JOURNEY_SCREENS_DIR) / ("journey_print_bits_" + std::to_string(dpi) + ".png")).string()));
+        const printing::Area area = printing::signal_area(page);
+        ASSERT_GE(area.left, 0) << "no signal area on the page";
+        // A bit row is some millimetres high on paper.
+        std::vector<printing::BitRow> rows = printing::bit_rows(page, area, dpi / 10);
+        std::sort(rows.begin(), rows.end(),
+                  [](const printing::BitRow& a, const printing::BitRow& b) { return a.top_from < b.top_from; });
+        ASSERT_GE(rows.size(), bits) << "bit rows found on the page";
+        rows.resize(bits);
+        int pen = 1;
+        for (const printing::BitRow& row : rows)
+            for (const auto& [first, last] : row.edges) pen = std::max(pen, last - first + 1);
+        for (const printing::BitRow& row : rows) {
+            const std::vector<std::string> faults = printing::missing_levels(page, row, pen);
+            std::string all;
+            for (const std::string& f : faults) all += "\n  " + f;
+            EXPECT_TRUE(faults.empty()) << row.edges.size() << " edges" << all.substr(0, 600);
+        }
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace journey
