@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     char wanted[32];
     std::snprintf(wanted, sizeof wanted, "MW%d", 2 * (rows - 1));
     double worst = 0, total = 0;
+    bool right = true;
     std::string typed;
     for (const char* p = wanted; *p; ++p) {
         typed += *p;
@@ -81,7 +82,10 @@ int main(int argc, char** argv) {
         const double t = ms_since(start);
         total += t;
         worst = std::max(worst, t);
-        if (!p[1] && row != rows - 1) std::printf("type-ahead found row %d, not %d\n", row, rows - 1);
+        if (!p[1] && row != rows - 1) {
+            std::printf("type-ahead: WRONG, found row %d, not %d\n", row, rows - 1);
+            right = false;
+        }
     }
 
     start = Clock::now();
@@ -113,7 +117,12 @@ int main(int argc, char** argv) {
     std::printf("QStandardItemModel fill          %8.2f ms\n", standard_fill);
     std::printf("plain scan to the last row       %8.2f ms (row %d)\n", scan, found);
     std::printf("paste of 1000 lines              %8.2f ms (%zu lines listed)\n", paste, model.Lines().size());
+    if (found != rows - 1 || model.Lines().size() != 1000) {
+        std::printf("WRONG: the scan found row %d of %d, the paste listed %zu of 1000 lines\n", found, rows - 1,
+                    model.Lines().size());
+        right = false;
+    }
     config.EndEdit(false);
     core::g_project_config = nullptr;
-    return 0;
+    return right ? 0 : 2;
 }

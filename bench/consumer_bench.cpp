@@ -41,6 +41,7 @@ struct Scenario {
 };
 
 constexpr int kFirstChannel = 0;
+bool g_wrong = false;
 
 void produce(int channel, int data_size, int packets) {
     const int pool_count = std::max(65536 / (data_size + SB_PACKET_HEADER_SIZE), 5);
@@ -76,19 +77,28 @@ double run_producers(const Scenario& s) {
 double bare_queue(const Scenario& s) {
     api().sb_init();
     std::atomic<bool> stop{false};
+    std::atomic<int64_t> taken{0};
     std::thread consumer([&] {
         while (!stop.load()) {
             void* p = api().sb_get_next_top();
             if (!p) continue;
+            taken.fetch_add(1, std::memory_order_relaxed);
             api().xfree_intern(&p);
             api().sb_packet_processed();
         }
     });
     const double seconds = run_producers(s);
+    // The queue is empty: every packet sent was taken, the stop below not yet.
+    const int64_t sent_and_taken = taken.load();
     stop = true;
     api().send_ip_packet(19, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
     consumer.join();
     api().sb_deinit();
+    if (sent_and_taken != int64_t(s.channels) * s.packets) {
+        std::printf("bare queue: WRONG, %lld packets taken of %lld\n", static_cast<long long>(sent_and_taken),
+                    static_cast<long long>(int64_t(s.channels) * s.packets));
+        g_wrong = true;
+    }
     return seconds;
 }
 
@@ -129,6 +139,15 @@ double consumer(const Scenario& s, ProjectConfigRecord& cfg, bool recording) {
     acq_runtime_shutdown();
     api().sb_deinit();
     if (dropped) std::fprintf(stderr, "%lld packets dropped\n", static_cast<long long>(dropped));
+    // Every channel's last scan set each value's four bytes to its number.
+    const uint32_t last = 0x01010101u * uint32_t((s.packets - 1) & 0xFF);
+    for (const AddressRecord* r : records)
+        if (r->current_raw != last) {
+            std::printf("consumer: WRONG, a value decoded as 0x%08X, the last scan sent 0x%08X\n", r->current_raw,
+                        last);
+            g_wrong = true;
+            break;
+        }
     return seconds;
 }
 
@@ -170,5 +189,5 @@ int main(int argc, char** argv) {
                     total * s.addresses / recorded);
     }
     unbind_quellix(&g_quellix_api);
-    return 0;
+    return g_wrong ? 2 : 0;
 }

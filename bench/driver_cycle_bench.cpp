@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,8 @@ namespace {
 QuellixApi g_rt;
 std::atomic<bool> g_end{false};
 std::atomic<int64_t> g_data_packets{0};
+std::atomic<int64_t> g_wrong_packets{0};
+constexpr int kAddresses = 1000;
 
 void consume() {
     while (!g_end) {
@@ -40,6 +43,9 @@ void consume() {
                 if (auto* owner = static_cast<SoftDriverSlot*>(g_rt.find_channel_owner(ch))) owner->mem_pool_freed();
         } else {
             ++g_data_packets;
+            // The bench driver's scan: its counter, then 0x5A in every byte.
+            const uint8_t* data = p + SB_PACKET_HEADER_SIZE;
+            if (std::any_of(data + 8, data + 2 * kAddresses, [](uint8_t b) { return b != 0x5A; })) ++g_wrong_packets;
         }
         g_rt.xfree_intern(&block);
         g_rt.sb_packet_processed();
@@ -143,7 +149,6 @@ int main() {
         std::snprintf(types[t].base_path, sizeof types[t].base_path, "%s", base.c_str());
     }
 
-    constexpr int kAddresses = 1000;
     std::vector<Copy> copies(16);
     for (size_t i = 0; i < copies.size(); ++i)
         if (!open_copy(&types[i / 8], copies[i], kAddresses)) {
@@ -197,5 +202,10 @@ int main() {
     g_rt.send_ip_packet(IP_TIMER_EXPIRED, SB_MAIN_PROGRAM_CHANNEL, 0, nullptr);
     consumer.join();
     std::filesystem::remove_all(dir);
+    if (g_data_packets == 0 || g_wrong_packets != 0) {
+        std::printf("WRONG: %lld of %lld data packets do not hold the driver's scan\n",
+                    static_cast<long long>(g_wrong_packets.load()), static_cast<long long>(g_data_packets.load()));
+        return 2;
+    }
     return 0;
 }

@@ -45,7 +45,28 @@ struct Chain {
     MemberListLogic logic;
 };
 
-void run(int members, int steps) {
+// What the steps leave: every member still in the chain, in the order of
+// its rows, the dragged block still selected; after drag steps (which keep
+// heights, unlike the bare moves before a plain sort) no row upside down.
+bool layout_right(const MemberLayout& layout, int members, bool heights) {
+    int selected = 0;
+    for (int i = 0; i < layout.Count(); ++i) {
+        const OnlineListMember* m = layout.At(i);
+        selected += m->Selected();
+        if ((heights && m->bottom < m->top) || (i > 0 && layout.At(i - 1)->top > m->top)) {
+            std::printf("%d members: WRONG, member %d holds rows %d..%d after %d..%d\n", members, i, m->top,
+                        m->bottom, layout.At(i > 0 ? i - 1 : 0)->top, layout.At(i > 0 ? i - 1 : 0)->bottom);
+            return false;
+        }
+    }
+    if (layout.Count() != members || selected != 10) {
+        std::printf("%d members: WRONG, %d members, %d selected\n", members, layout.Count(), selected);
+        return false;
+    }
+    return true;
+}
+
+bool run(int members, int steps) {
     Chain chain(members);
     const auto start = Clock::now();
     for (int i = 0; i < steps; ++i) {
@@ -55,6 +76,7 @@ void run(int members, int steps) {
         chain.logic.Layout().LayoutLabels();
     }
     const double step = micros_since(start) / steps;
+    bool right = layout_right(chain.logic.Layout(), members, true);
 
     const auto sort_start = Clock::now();
     for (int i = 0; i < steps; ++i) {
@@ -62,15 +84,16 @@ void run(int members, int steps) {
         chain.logic.Layout().SortMembers();
     }
     const double sort = micros_since(sort_start) / steps;
+    right = layout_right(chain.logic.Layout(), members, false) && right;
     std::printf("%5d members: drag step %9.1f us, plain sort %7.1f us, 60 steps/s use %5.1f %% of a second: %s\n",
                 members, step, sort, step * 60 / 1e4, step * 60 < 1e6 ? "fits" : "does not fit");
+    return right;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    run(300, steps);
-    run(1000, steps);
-    return 0;
+    const bool right = run(300, steps);
+    return right && run(1000, steps) ? 0 : 2;
 }

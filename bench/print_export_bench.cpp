@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +78,34 @@ std::unique_ptr<QPrinter> pdf_printer(const std::string& name) {
     p->setPageOrientation(QPageLayout::Landscape);
     p->setOutputFileName(QString::fromStdString(name));
     return p;
+}
+
+// The pages of a PDF file as Qt writes them, one "/Type /Page" object each;
+// -1 when the file is no PDF.
+int pdf_pages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+    if (pdf.rfind("%PDF-", 0) != 0 || pdf.find("%%EOF") == std::string::npos) return -1;
+    int pages = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        pages += at + 11 < pdf.size() && pdf[at + 11] != 's';
+    return pages;
+}
+
+// Every page's picture and thumbnail of the HTML export, written (its text
+// pages come from the analysis services, which this program leaves out).
+bool html_pages_written(const std::string& folder, int pages) {
+    for (int n = 0; n < pages; ++n)
+        for (const char* kind : {"P%d.jpg", "T%d.jpg"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, kind, n);
+            std::error_code ec;
+            if (std::filesystem::file_size(folder + "/" + name, ec) == 0 || ec) {
+                std::printf("the HTML export wrote no %s\n", name);
+                return false;
+            }
+        }
+    return true;
 }
 
 }  // namespace
@@ -186,10 +216,18 @@ int main(int argc, char** argv) {
                 sheets ? print_ms / sheets : 0.0);
     std::printf("HTML export (result %d), 20 pages: %9.1f ms per page\n", exported, html_ms / 20);
     std::printf("baseline, %lld drawLine on a PDF page: %9.1f ms\n", (long long)lines, baseline_ms);
+    // What was timed made what it should: the sheets in the PDF, the pages
+    // of the HTML export, the baseline's page.
+    const int pdf_sheets = pdf_pages(out + "/print.pdf");
+    const bool right = printed == 0 && sheets > 0 && pdf_sheets == sheets && exported == 1 &&
+                       html_pages_written(out + "/html", 20) && pdf_pages(out + "/baseline.pdf") == 1;
+    if (!right)
+        std::printf("WRONG: print result %d, %d sheets started, %d in the PDF; HTML export result %d\n", printed, sheets,
+                    pdf_sheets, exported);
     w.reset();
     signal_slot_close(&slot);
     acq_runtime_shutdown();
     g_quellix_api.sb_deinit();
     std::filesystem::remove_all(out);
-    return 0;
+    return right ? 0 : 2;
 }

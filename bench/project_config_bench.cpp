@@ -13,6 +13,21 @@ using namespace korvex::core;
 
 namespace {
 
+bool g_wrong = false;
+
+// The live record after the edits: the last committed factor in force, the
+// rest as filled.
+void check_live(benchmark::State& state, CProjectConfig& store, double factor) {
+    const ProjectConfigRecord& live = *store.live();
+    const AddressRecord& changed = live.address_records[500];
+    if (changed.factor == factor && std::strcmp(changed.address, "MW1000") == 0 && live.signal_count == kMaxSignals &&
+        live.address_sets[0].member_count == int32_t(live.address_sets[0].members.size()))
+        return;
+    state.SkipWithError("WRONG: the live configuration after the edits");
+    std::printf("WRONG: record 500 holds %s with factor %g, %g committed\n", changed.address, changed.factor, factor);
+    g_wrong = true;
+}
+
 void fill(ProjectConfigRecord& r) {
     r.address_set_count = kMaxAddressSets;
     for (int i = 0; i < kMaxSignals; ++i) {
@@ -38,19 +53,28 @@ void BM_EditCommitOneChange(benchmark::State& state) {
         store.EndEdit(true);
     }
     g_recording_state = kStateIdle;
+    check_live(state, store, factor);
 }
 BENCHMARK(BM_EditCommitOneChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EditCancelled(benchmark::State& state) {
     CProjectConfig store;
     fill(*store.live());
+    const double factor = store.live()->address_records[500].factor;
     for (auto _ : state) {
         store.BeginEdit();
+        store.working()->address_records[500].factor = factor + 1;
         store.EndEdit(false);
     }
+    check_live(state, store, factor);
 }
 BENCHMARK(BM_EditCancelled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_wrong ? 2 : 0;
+}

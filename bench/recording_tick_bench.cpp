@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
@@ -36,6 +38,7 @@ double wall_seconds() {
 
 struct Figures {
     double ticks_per_second, cpu_us_per_tick;
+    long ticks;
 };
 
 // Runs a precise 1 ms timer calling `tick` for `seconds`.
@@ -55,7 +58,7 @@ Figures run_timer(const std::function<void()>& tick, double seconds) {
     loop.exec();
     timer.stop();
     const double wall = wall_seconds() - w0, cpu = cpu_seconds() - c0;
-    return {double(ticks) / wall, ticks ? cpu / double(ticks) * 1e6 : 0.0};
+    return {double(ticks) / wall, ticks ? cpu / double(ticks) * 1e6 : 0.0, ticks};
 }
 
 }  // namespace
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     const Figures empty = run_timer([] {}, seconds);
     std::printf("%-28s %14.0f %18.2f\n", "empty 1 ms QTimer", empty.ticks_per_second, empty.cpu_us_per_tick);
     int windows = 0;
+    bool right = true;
     for (int wanted : {1, 10, 50}) {
         for (; windows < wanted; ++windows)
             if (!frame.CreateSignalWindow(0, "bench")) return 1;
@@ -87,11 +91,19 @@ int main(int argc, char** argv) {
         char name[64];
         std::snprintf(name, sizeof name, "frame tick, %d window%s", wanted, wanted == 1 ? "" : "s");
         std::printf("%-28s %14.0f %18.2f\n", name, f.ticks_per_second, f.cpu_us_per_tick);
+        // Every tick took a drawing step in every window.
+        std::vector<long> draws(size_t(wanted), 0);
+        for (const auto& call : frame.StandInWindows().calls)
+            if (call.what == "draw" && call.window >= 0 && call.window < wanted) ++draws[size_t(call.window)];
+        if (f.ticks == 0 || std::any_of(draws.begin(), draws.end(), [&](long n) { return n != f.ticks; })) {
+            std::printf("WRONG: %ld ticks, not each a drawing step in each of the %d windows\n", f.ticks, wanted);
+            right = false;
+        }
         // Beside it in the same run: the empty timer again.
         const Figures again = run_timer([] {}, seconds);
         std::printf("%-28s %14.0f %18.2f\n", "  empty 1 ms QTimer", again.ticks_per_second, again.cpu_us_per_tick);
     }
     frame.StandInWindows().calls.clear();
     frame.CloseAllWindows();
-    return 0;
+    return right ? 0 : 2;
 }

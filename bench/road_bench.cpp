@@ -9,6 +9,7 @@
 // most 10,000 scans a second, printed beside each run as its limit. The bare
 // runtime queue with 16 producers runs in the same process as the queue's
 // own ceiling. A small timing program; prints its figures.
+//   road_bench [seconds per recording]   (default 5)
 //
 // One driver type holds at most eight instances (the runtime's in-use
 // flags), so 16 copies need a second file of the driver: the discovered
@@ -44,13 +45,15 @@
 #include "core/recording/signal_store.h"
 #include "platform/message_box.h"
 
+#include "bench_check.h"
+
 namespace fs = std::filesystem;
 using namespace korvex::core;
 
 namespace {
 
 constexpr int kBenchTypeId = 4712;
-constexpr double kRunSeconds = 5.0;
+double g_run_seconds = 5.0;
 
 fs::path g_dir;
 int g_messages = 0;
@@ -222,6 +225,7 @@ struct FileCount {
     int64_t data = 0;      // data records
     int64_t holes = 0;     // scans missing inside a channel's counter run
     int64_t repeats = 0;   // counters not above the one before
+    int64_t wrong = 0;     // data records whose bytes after the counter are not the driver's
     int64_t bytes = 0;     // file size
     bool ok = false;
 };
@@ -230,8 +234,9 @@ struct FileCount {
 // runs on by one per scan, so a lost record shows as a hole.
 FileCount count_file(const std::string& path) {
     FileCount f;
+    bench_check::flip_signal_file(path);
     SignalFileReader reader;
-    if (reader.open(path) != SfResult::kOk) return f;
+    if (!bench_check::file_header_right(path) || reader.open(path) != SfResult::kOk) return f;
     f.bytes = reader.file_size();
     int64_t pos = kSignalFileDataStart;
     for (;;) {
@@ -242,6 +247,8 @@ FileCount count_file(const std::string& path) {
             ++f.data;
             int64_t counter;
             std::memcpy(&counter, rec.payload.data(), 8);
+            // The bench driver fills the rest of each scan with 0x5A.
+            if (std::any_of(rec.payload.begin() + 8, rec.payload.end(), [](uint8_t b) { return b != 0x5A; })) ++f.wrong;
             ChannelRun& run = f.channels[rec.header.channel];
             if (run.first < 0) {
                 run.first = counter;
@@ -320,7 +327,12 @@ bool record(std::vector<Copy>& copies, int interval_ms, double seconds, bool per
     std::error_code ec;
     fs::remove(file, ec);
     if (!out.file.ok) {
-        std::fprintf(stderr, "cannot read back %s\n", file.c_str());
+        std::printf("WRONG: %s does not read back\n", file.c_str());
+        return false;
+    }
+    if (out.file.wrong || out.file.repeats) {
+        std::printf("WRONG: %lld records hold other bytes than the driver's, %lld repeat a scan\n",
+                    static_cast<long long>(out.file.wrong), static_cast<long long>(out.file.repeats));
         return false;
     }
     for (Copy& c : copies) {
@@ -387,7 +399,8 @@ bool bring_up(std::vector<Copy>& copies, const std::vector<int>& counts) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::atof(argv[1]) > 0) g_run_seconds = std::atof(argv[1]);
     g_dir = fs::temp_directory_path() / ("korvex-roadbench-" + std::to_string(getpid()));
     fs::remove_all(g_dir);
     fs::create_directories(g_dir / "driver");
@@ -426,7 +439,7 @@ int main() {
         std::printf("\nroad, 1 copy x %d word addresses (%d data bytes per scan):\n", kMaxSignals, 2 * kMaxSignals);
         if (!(ok = bring_up(copies, {kMaxSignals}))) goto done;
         RoadFigures f;
-        if (!(ok = record(copies, 0, kRunSeconds, false, f))) goto done;
+        if (!(ok = record(copies, 0, g_run_seconds, false, f))) goto done;
         print_road("fastest pacing", f, bare_big);
     }
     acq_system_stop();
@@ -437,15 +450,15 @@ int main() {
         std::printf("\nroad, 16 copies x %d..%d word addresses:\n", counts.back(), counts.front());
         if (!(ok = bring_up(copies, counts))) goto done;
         RoadFigures f;
-        if (!(ok = record(copies, 0, kRunSeconds, false, f))) goto done;
+        if (!(ok = record(copies, 0, g_run_seconds, false, f))) goto done;
         print_road("fastest pacing", f, bare_small);
         // 16 x 1000 per second asks more than the time line's 10,000 stamps;
         // 16 x 500 stays below it.
         std::printf("  1 ms interval (1 kHz per copy asked), per second:\n");
-        if (!(ok = record(copies, 1, kRunSeconds, true, f))) goto done;
+        if (!(ok = record(copies, 1, g_run_seconds, true, f))) goto done;
         print_road("1 ms interval", f, bare_small);
         std::printf("  2 ms interval (500 Hz per copy asked), per second:\n");
-        if (!(ok = record(copies, 2, kRunSeconds, true, f))) goto done;
+        if (!(ok = record(copies, 2, g_run_seconds, true, f))) goto done;
         print_road("2 ms interval", f, bare_small);
     }
 

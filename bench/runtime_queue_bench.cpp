@@ -45,6 +45,40 @@ void fill(uint8_t* p, int producer, int seq) {
     std::memcpy(p + SB_PACKET_HEADER_SIZE, &seq, sizeof seq);
 }
 
+bool g_wrong = false;
+
+// What the consumer takes in a round: every producer's packets, each once
+// and in the order it sent them. Both queues check alike, so the check
+// costs each the same.
+class Arrivals {
+public:
+    Arrivals(int producers, int per_producer) : next_(size_t(producers), 0), per_producer_(per_producer) {}
+    void Take(const uint8_t* p) {
+        const size_t t = size_t(p[0] - 32);
+        int seq;
+        std::memcpy(&seq, p + SB_PACKET_HEADER_SIZE, sizeof seq);
+        if (t >= next_.size() || seq != next_[t]++) wrong_ = true;
+    }
+    // Ends the round; false (and the benchmark marked wrong) when it lost,
+    // repeated or reordered a packet.
+    bool Right(benchmark::State& state) {
+        for (int& n : next_) {
+            wrong_ = wrong_ || n != per_producer_;
+            n = 0;
+        }
+        if (!wrong_) return true;
+        state.SkipWithError("WRONG: packets lost, repeated or out of their producer's order");
+        std::printf("WRONG: packets lost, repeated or out of their producer's order\n");
+        g_wrong = true;
+        return false;
+    }
+
+private:
+    std::vector<int> next_;
+    const int per_producer_;
+    bool wrong_ = false;
+};
+
 // Producer threads that live across rounds, so a round measures the
 // packets and not the start-up and teardown of its threads. Each round
 // releases every producer once; finish() returns when all are done.
@@ -107,17 +141,17 @@ void BM_RuntimeQueue(benchmark::State& state) {
                 g_rt.sb_unused(node, SB_HOLD_PRODUCER);
             }
         });
+        Arrivals arrivals(producers, per_producer);
         for (auto _ : state) {
             threads.start();
-            int64_t sum = 0;
             for (int n = 0; n < per_producer * producers; ++n) {
                 void* p = g_rt.sb_get_next_top();
-                sum += static_cast<uint8_t*>(p)[0];
+                arrivals.Take(static_cast<uint8_t*>(p));
                 g_rt.xfree_intern(&p);
                 g_rt.sb_packet_processed();
             }
-            benchmark::DoNotOptimize(sum);
             threads.finish();
+            if (!arrivals.Right(state)) break;
         }
     }
     state.SetItemsProcessed(state.iterations() * per_producer * producers);
@@ -144,9 +178,9 @@ void BM_MutexDeque(benchmark::State& state) {
             ready.notify_one();
         }
     });
+    Arrivals arrivals(producers, per_producer);
     for (auto _ : state) {
         threads.start();
-        int64_t sum = 0;
         for (int n = 0; n < per_producer * producers; ++n) {
             void* p;
             {
@@ -155,11 +189,11 @@ void BM_MutexDeque(benchmark::State& state) {
                 p = queue.front();
                 queue.pop_front();
             }
-            sum += static_cast<uint8_t*>(p)[0];
+            arrivals.Take(static_cast<uint8_t*>(p));
             std::free(p);
         }
-        benchmark::DoNotOptimize(sum);
         threads.finish();
+        if (!arrivals.Right(state)) break;
     }
     state.SetItemsProcessed(state.iterations() * per_producer * producers);
 }
@@ -269,5 +303,5 @@ int main(int argc, char** argv) {
                 "8 threads, one shared pool");
     benchmark::Shutdown();
     unbind_quellix(&g_rt);
-    return 0;
+    return g_wrong ? 2 : 0;
 }

@@ -99,8 +99,13 @@ int main(int argc, char** argv) {
     std::printf("FillList of %d signals (%d rounds)\n", live.signal_count, rounds);
     std::printf("  format rows fetched per text: %8.3f ms\n", per_row);
     std::printf("  one cached table per driver and width: %8.3f ms\n", per_table);
+    // Both ways show the same list, a line per signal, every line with text.
+    bool right = asked.Lines().size() == size_t(live.signal_count) && cached.Lines().size() == asked.Lines().size();
+    for (size_t i = 0; right && i < asked.Lines().size(); ++i)
+        right = asked.Lines()[i].texts == cached.Lines()[i].texts && !asked.Lines()[i].texts[0].empty();
+    if (!right) std::printf("WRONG: the two fills do not show the same %d lines\n", live.signal_count);
     config.EndEdit(false);
     core::g_computed_signals = nullptr;
     core::g_project_config = nullptr;
-    return 0;
+    return right ? 0 : 2;
 }

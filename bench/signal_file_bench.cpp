@@ -3,7 +3,7 @@
 // scans of 16 channels of 1000 addresses through the recording cache and the
 // writer, as the packet consumer hands them over, with large records and with
 // small ones.
-//   signal_file_bench [folder] [records] [scans per channel]
+//   signal_file_bench [folder] [records] [scans per channel] [largest reserve MB]   (default 256)
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "platform/file.h"
+
+#include "bench_check.h"
 
 using namespace korvex::core;
 using Clock = std::chrono::steady_clock;
@@ -54,33 +58,32 @@ RecordHeader data_header(int64_t i, int channels) {
 
 bool g_wrong = false;
 
-// The data records of a written file in order, each handed to `check` with
-// its number from 0; false at the first one `check` refuses, or when the
-// file holds other than `count`.
-bool read_back(const std::string& path, int64_t count, const std::function<bool(const SignalRecord&, int64_t)>& check) {
-    SignalFileReader reader;
-    if (reader.open(path) != SfResult::kOk) {
-        std::printf("%s cannot be read back\n", path.c_str());
-        return false;
-    }
-    int64_t k = 0;
-    for (int64_t pos = kSignalFileDataStart;;) {
-        SignalRecord rec;
-        if (reader.read_record(pos, rec) != SfResult::kOk) {
-            std::printf("a record at %lld cannot be read\n", (long long)pos);
+// The baseline's file: the encoded records and nothing else.
+bool plain_right(const std::string& path, int64_t records, int channels, const uint8_t* payload) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    size_t at = 0;
+    for (int64_t i = 0; i < records; ++i) {
+        DecodedHeader d;
+        const RecordHeader want = data_header(i, channels);
+        if (decode_record_header(bytes.data() + at, bytes.size() - at, d) != HeaderDecode::kOk ||
+            d.header.time != want.time || d.header.channel != want.channel || d.header.length != want.length ||
+            bytes.size() - at - d.header_size < want.length ||
+            !std::equal(payload, payload + want.length, bytes.begin() + std::ptrdiff_t(at + d.header_size))) {
+            std::printf("record %lld (at byte %zu) is not the one written\n", (long long)i, at);
             return false;
         }
-        if (rec.header.type == kRecChannelList) break;
-        pos = rec.next();
-        if (rec.header.type != kRecData) continue;
-        if (!check(rec, k)) {
-            std::printf("record %lld is not the one written\n", (long long)k);
-            return false;
-        }
-        ++k;
+        at += d.header_size + want.length;
     }
-    if (k != count) std::printf("%lld records read back of %lld written\n", (long long)k, (long long)count);
-    return k == count;
+    return at == bytes.size();
+}
+
+// Reads a written file back, its flip first when one is asked for.
+bool written_right(const std::string& path, int64_t start_time, int64_t end_time, int64_t count,
+                   const std::function<bool(const SignalRecord&, int64_t)>& check) {
+    bench_check::flip_signal_file(path);
+    return bench_check::signal_file_header_right(path, start_time, end_time) &&
+           bench_check::data_records_right(path, count, check);
 }
 
 // Scans of `channels` channels, each with `payload` bytes of values, through
@@ -114,7 +117,7 @@ void cache_run(const std::string& sps, int channels, int payload_size, int64_t s
     const double secs = seconds_since(t0);
     // Each channel's scans in time order, its value byte as written.
     std::vector<int64_t> seen(size_t(channels), 0);
-    const bool right = read_back(sps, scans * channels, [&](const SignalRecord& rec, int64_t) {
+    const bool right = written_right(sps, 1, t, scans * channels, [&](const SignalRecord& rec, int64_t) {
         const int c = rec.header.channel;
         if (c >= channels || rec.payload.size() != size_t(payload_size)) return false;
         const int64_t i = seen[size_t(c)]++;
@@ -137,9 +140,10 @@ void cache_run(const std::string& sps, int channels, int payload_size, int64_t s
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string dir = argc > 1 ? argv[1] : "/tmp";
+    const std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
     const int64_t records = argc > 2 ? std::atoll(argv[2]) : 10'000'000;
     const int64_t cache_scans = argc > 3 ? std::atoll(argv[3]) : 20'000;
+    const int64_t largest_reserve_mb = argc > 4 ? std::atoll(argv[4]) : 256;
     const int channels = 8;
     const std::string sps = dir + "/bench_" + std::to_string(::getpid()) + ".sps";
     uint8_t payload[16];
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
         t_writer = seconds_since(t0);
         file_bytes = int64_t(std::filesystem::file_size(sps));
     }
-    if (!read_back(sps, records, [&](const SignalRecord& rec, int64_t i) {
+    if (!written_right(sps, 1, data_header(records - 1, channels).time, records, [&](const SignalRecord& rec, int64_t i) {
             const RecordHeader h = data_header(i, channels);
             return rec.header.time == h.time && rec.header.channel == h.channel && rec.payload.size() == 16 &&
                    std::equal(rec.payload.begin(), rec.payload.end(), payload);
@@ -203,6 +207,11 @@ int main(int argc, char** argv) {
         t_plain = seconds_since(t0);
         plain_bytes = off;
     }
+    if (bench_check::asked_flip() != bench_check::Flip::kNone) bench_check::flip_bit_at(sps, plain_bytes / 2);
+    if (!plain_right(sps, records, channels, payload)) {
+        std::printf("pwrite: WRONG, the file does not hold the records written\n");
+        g_wrong = true;
+    }
     std::filesystem::remove(sps);
 
     const double mb = 1024.0 * 1024.0;
@@ -218,6 +227,7 @@ int main(int argc, char** argv) {
     // the whole reserve's worth of records there.
     std::printf("\nreserve MB | open ms | close ms | close after full disk ms (reserve used MB)\n");
     for (int64_t reserve_mb : {1, 16, 64, 256}) {
+        if (reserve_mb > largest_reserve_mb) break;
         const int64_t reserve = reserve_mb << 20;
         double open_ms = 0, close_ms = 0, full_ms = 0, used_mb = 0;
         for (int full = 0; full < 2; ++full) {
@@ -234,6 +244,16 @@ int main(int argc, char** argv) {
             t0 = Clock::now();
             w.recording_close(n / channels + 1);
             (full ? full_ms : close_ms) = seconds_since(t0) * 1e3;
+            // The records moved to the reserve are in the file too.
+            if (!written_right(sps, 1, data_header(n - 1, channels).time, n, [&](const SignalRecord& rec, int64_t i) {
+                    const RecordHeader h = data_header(i, channels);
+                    return rec.header.time == h.time && rec.header.channel == h.channel &&
+                           std::equal(rec.payload.begin(), rec.payload.end(), payload) && rec.payload.size() == 16;
+                })) {
+                std::printf("reserve %lld MB%s: WRONG, the file does not hold the records written\n",
+                            (long long)reserve_mb, full ? " after a full disk" : "");
+                g_wrong = true;
+            }
             std::filesystem::remove(sps);
         }
         std::printf("%10lld | %7.2f | %8.2f | %8.2f (%.1f)\n", (long long)reserve_mb, open_ms, close_ms, full_ms,

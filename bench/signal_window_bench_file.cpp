@@ -26,6 +26,8 @@
 #include "core/signal_files/stored_data.h"
 #include "korvex/address_record.h"
 
+#include "bench_check.h"
+
 namespace korvex::bench {
 
 using namespace korvex::core;
@@ -279,7 +281,8 @@ private:
 
 std::string bench_data_folder() {
     const char* env = std::getenv("KORVEX_BENCH_DATA");
-    const std::string folder = env && *env ? env : "/tmp/korvex-bench";
+    const std::string folder =
+        env && *env ? std::string(env) : (std::filesystem::temp_directory_path() / "korvex-bench").string();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;
@@ -347,6 +350,17 @@ bool signal_window_bench_file(SignalWindowBenchFile& out, std::string* error, in
     f.file_size = get_file_size(f.path);
     out = std::move(f);
     return true;
+}
+
+bool bench_file_right(const SignalWindowBenchFile& f) {
+    const Places p = places_of(f.records);
+    uint8_t scan[kScanSize];
+    return bench_check::signal_file_header_right(f.path, f.start_time, f.end_time, stamp(f.records)) &&
+           bench_check::data_records_right(f.path, f.records, [&](const SignalRecord& rec, int64_t i) {
+               fill_scan(i, p, scan);
+               return rec.header.time == kStart + i * kInterval && rec.header.channel == kChannel &&
+                      rec.payload.size() == sizeof scan && std::equal(rec.payload.begin(), rec.payload.end(), scan);
+           });
 }
 
 bool bench_start_stored_data_road(int channel) {

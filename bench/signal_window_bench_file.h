@@ -2,7 +2,7 @@
 // The shared recording of the signal-window benchmarks: one channel of 100
 // signals (64 bits, 24 words, 12 REAL values), one scan per millisecond,
 // 10 million records (2 h 47 min), written once by the signal-file writer
-// into $KORVEX_BENCH_DATA (default /tmp/korvex-bench) and reused by every
+// into $KORVEX_BENCH_DATA (default $TMPDIR/korvex-bench) and reused by every
 // benchmark and every work tree on the machine while it is present and valid.
 //
 // Distinctive places, each found nowhere else in the file:
@@ -71,6 +71,11 @@ struct SignalWindowBenchFile {
 // set 0 at its row, as opening the file would. False with `error` set when
 // the file could not be written.
 bool signal_window_bench_file(SignalWindowBenchFile& out, std::string* error, int64_t records = 10'000'000);
+
+// Whether the file holds its header (the comment that names it, the time
+// range) and every scan as written; prints the first difference. Reads the
+// whole file.
+bool bench_file_right(const SignalWindowBenchFile& f);
 
 // The raw value of signal `s` in record `i` (a bit 0/1, a word, a REAL's
 // bits), as the file holds it: for checking what a replay decoded.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "signal_window_bench_file.h"
+#include "bench_check.h"
 
 using namespace korvex::bench;
 using namespace korvex::core;
@@ -103,6 +105,17 @@ int main(int argc, char** argv) {
     print_place("bit 62 alone 1:", f.back_pattern, f);
     print_place("signal 99 in 150..160:", f.analog_place, f);
 
+    // Every scan read back, the reused file's too: a file damaged since it
+    // was written is thrown away, so the next run writes it anew.
+    bench_check::flip_signal_file(f.path);
+    const auto read0 = std::chrono::steady_clock::now();
+    const bool file_ok = bench_file_right(f);
+    std::printf("whole file read back: %s (%.2f s)\n", file_ok ? "every scan as written" : "WRONG",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - read0).count());
+    if (!file_ok) {
+        std::filesystem::remove(f.path);
+        return 2;
+    }
     const bool events_ok = check_events(f);
     std::printf("%zu trigger events: %s\n", f.events.size(), events_ok ? "as written" : "WRONG");
     const auto t0 = std::chrono::steady_clock::now();

@@ -80,9 +80,13 @@ int main(int argc, char** argv) {
             const int result = frame.OpenSignalFile(file, 0, 0);
             frame_ms += ms_since(t0);
             windows = int(frame.MdiArea()->subWindowList().size());
-            if (result != 1 || windows != 45) {
-                std::fprintf(stderr, "frame open: %d, %d windows\n", result, windows);
-                return 1;
+            // A window per set, each set with its 20 signals as rows.
+            int sets_with_rows = 0;
+            for (int k = 0; k < 45; ++k) sets_with_rows += kc::g_project_config->live()->online_sets[size_t(k)].row_count == 20;
+            if (result != 1 || windows != 45 || sets_with_rows != 45) {
+                std::printf("frame open: WRONG, result %d, %d windows, %d of 45 sets with their 20 rows\n", result,
+                            windows, sets_with_rows);
+                return 2;
             }
             frame.CloseAllSignalFiles(0, 0);
             frame.CloseAllWindows();

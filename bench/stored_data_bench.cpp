@@ -40,6 +40,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/stored_data.h"
 #include "signal_window_bench_file.h"
+#include "bench_check.h"
 
 using namespace korvex::core;
 using namespace korvex::bench;
@@ -167,6 +168,16 @@ int main(int argc, char** argv) {
     }
     std::printf("signal file: %lld data records, %.1f MB, written in %.0f ms\n", (long long)records,
                 double(get_file_size(path)) / 1e6, ms_since(t0));
+    bench_check::flip_signal_file(path);
+    if (!bench_check::signal_file_header_right(path, 100, time_of(records - 1)) ||
+        !bench_check::data_records_right(path, records, [](const SignalRecord& rec, int64_t i) {
+            return rec.header.time == time_of(i) && rec.payload.size() == 3 && rec.payload[0] == byte_of(i) &&
+                   sf_get_u16(rec.payload.data() + 1) == word_of(i);
+        })) {
+        std::printf("signal file: WRONG, it does not hold the records written\n");
+        ::unlink(path.c_str());
+        return 2;
+    }
 
     g_project_config->Reset(false, true);
     if (!bench_start_stored_data_road(kChannel)) {
@@ -243,6 +254,10 @@ int main(int argc, char** argv) {
     std::printf("the same records, reader alone: %8.0f records/s (%lld records in %.0f ms; checksum %lld)\n",
                 read_rate, (long long)read, read_ms, (long long)sum);
     std::printf("replay / reader alone:          %8.2f\n", replay_rate / read_rate);
+    // What each road read: the first value byte of every record replayed.
+    int64_t want_sum = 0;
+    for (int64_t i = first; i < first + done; ++i) want_sum += byte_of(i);
+    bool sums_right = read == done && sum == want_sum;
 
     int64_t buffered_sum = 0;
     t0 = Clock::now();
@@ -252,6 +267,10 @@ int main(int argc, char** argv) {
     std::printf("the same records, buffered read:%8.0f records/s (%lld records in %.1f ms; checksum %lld)\n",
                 buffered_rate, (long long)buffered, buffered_ms, (long long)buffered_sum);
     std::printf("replay / buffered read:         %8.3f\n", replay_rate / buffered_rate);
+    sums_right = sums_right && buffered == done && buffered_sum == want_sum;
+    if (!sums_right)
+        std::printf("the same records: WRONG, checksum %lld wanted of %lld records\n", (long long)want_sum,
+                    (long long)done);
 
     signal_slot_close(&slot);
     bench_stop_stored_data_road();
@@ -259,5 +278,5 @@ int main(int argc, char** argv) {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak resident memory:           %8.1f MB\n", double(ru.ru_maxrss) / 1024.0);
-    return wrong || !last_ok ? 2 : 0;
+    return wrong || !last_ok || !sums_right ? 2 : 0;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis_bench_support.h"
+#include "bench_check.h"
 #include "analysis/export/export_settings.h"
 #include "analysis/export/text_export.h"
 #include "analysis/import/text_import.h"
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
             t0 = now_s();
             const TextExportResult result = ExportText(r);
             rate[k] = report(run.what, result.rows, now_s() - t0, out);
+            bench_check::flip_text_file(out);
             if (!same_lines(out, baseline, run.step_ms, run.rows)) {
                 std::printf("%s: WRONG, its lines are not the baseline's\n", run.what);
                 right = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "analysis_bench_support.h"
+#include "bench_check.h"
 #include "analysis/import/import_text.h"
 #include "analysis/import/row_encoder.h"
 #include "analysis/import/text_import.h"
@@ -130,36 +131,29 @@ double thread_cpu_s() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The signal file read back: whether it holds one data record per table
-// row, at the row's time (row i at i * 10 ms; the first, at the start, one
-// tick in). Prints the first difference.
+// The signal file read back: its header, and one data record per table
+// row at the row's time (row i at i * 10 ms; the first, at the start, one
+// tick in) holding the row's values as the driver's scan lays them out:
+// each of the eight bits in a byte of its own, the word after them, then
+// the REAL.
+// Prints the first difference.
 bool records_read_back(const std::string& path, long rows) {
     using namespace korvex::core;
-    SignalFileReader reader;
-    if (reader.open(path) != SfResult::kOk) {
-        std::printf("%s cannot be read back\n", path.c_str());
-        return false;
-    }
-    long records = 0;
-    for (int64_t pos = kSignalFileDataStart;;) {
-        SignalRecord rec;
-        if (reader.read_record(pos, rec, false) != SfResult::kOk) {
-            std::printf("a record at %lld cannot be read\n", (long long)pos);
-            return false;
-        }
-        if (rec.header.type == kRecChannelList) break;
-        pos = rec.next();
-        if (rec.header.type != kRecData && rec.header.type != kRecFullState) continue;
-        const int64_t want = records == 0 ? 1 : int64_t(records) * 100;
-        if (rec.header.time != want) {
-            std::printf("record %ld at %lld, the table's row at %lld\n", records + 1, (long long)rec.header.time,
-                        (long long)want);
-            return false;
-        }
-        ++records;
-    }
-    if (records != rows) std::printf("%ld records read back of %ld rows\n", records, rows);
-    return records == rows;
+    const auto time_of = [](int64_t i) { return i == 0 ? int64_t(1) : i * 100; };
+    bench_check::flip_signal_file(path);
+    // The import ends its recording one tick after the last row.
+    if (!bench_check::signal_file_header_right(path, time_of(0), time_of(rows - 1) + 1)) return false;
+    return bench_check::data_records_right(
+        path, rows,
+        [&](const SignalRecord& rec, int64_t i) {
+            uint8_t want[14] = {};
+            for (int b = 0; b < 8; ++b) want[b] = uint8_t((i >> b) & 1);
+            sf_put_u16(want + 8, uint16_t(i % 65536));
+            sf_put_u32(want + 10, real_bits_of(double(i) * 0.25));
+            return rec.header.time == time_of(i) && rec.payload.size() == sizeof want &&
+                   std::equal(rec.payload.begin(), rec.payload.end(), want);
+        },
+        true);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double paint_us(CToolBarEx& bar, int paints) {
-    QImage canvas(bar.size(), QImage::Format_RGB32);
+// The last paint is kept in `canvas`.
+double paint_us(CToolBarEx& bar, int paints, QImage& canvas) {
+    canvas = QImage(bar.size(), QImage::Format_RGB32);
     const auto start = Clock::now();
     for (int i = 0; i < paints; ++i) bar.render(&canvas);
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / paints;
@@ -43,14 +44,18 @@ int main(int argc, char** argv) {
     bar->show();
     app.processEvents();
     registry.UpdateAll();
-    const double on = paint_us(*bar, paints);
+    QImage on_picture, off_picture;
+    const double on = paint_us(*bar, paints, on_picture);
     enabled = false;
     registry.UpdateAll();
-    const double off = paint_us(*bar, paints);
+    const double off = paint_us(*bar, paints, off_picture);
+    // The buttons were drawn, and the disabled bar looks otherwise.
+    const bool right = on_picture != off_picture && on_picture.pixel(0, 0) != on_picture.pixel(on_picture.rect().center());
     std::printf("bar of %d buttons, %dx%d px, %d paints each\n", bar->ButtonCount(), bar->width(), bar->height(),
                 paints);
     std::printf("all enabled:  %8.1f us per paint\n", on);
     std::printf("all disabled: %8.1f us per paint (%.2fx)\n", off, off / on);
     delete bar;
-    return 0;
+    if (!right) std::printf("WRONG: the bar's pictures do not show its buttons enabled and disabled\n");
+    return right ? 0 : 2;
 }

@@ -6,8 +6,12 @@
 //   FormulaEvaluate: a formula of 20 operators over 10 signals.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/triggers/pseudo_signals.h"
 #include "core/triggers/trigger_engine.h"
@@ -17,6 +21,7 @@ using namespace korvex::core;
 namespace {
 
 int g_driver_stand_in;
+bool g_wrong = false;
 
 std::unique_ptr<ProjectConfigRecord> bound_record() {
     auto rec = std::make_unique<ProjectConfigRecord>();
@@ -50,12 +55,22 @@ void TriggerPass(benchmark::State& state) {
     trigger_engine_set_hooks(hooks);
     trigger_engine_init();
     trigger_build_trees(0);
+    // Each trigger's condition comes true on every other pass: it fires then.
+    int64_t fired = 0, rises = 0;
     for (auto _ : state) {
         ++now;
         const uint32_t v = (now & 1) ? 200 : 50;
         for (AddressRecord& r : rec->address_records) r.current_raw = v;
         trigger_evaluate_all();
-        benchmark::DoNotOptimize(trigger_take_fired());
+        const std::vector<TriggerFired> taken = trigger_take_fired();
+        fired += int64_t(taken.size());
+        rises += now & 1;
+    }
+    if (fired != rises * kMaxTriggers) {
+        state.SkipWithError("WRONG: the triggers did not fire as their conditions came true");
+        std::printf("TriggerPass/%lld: WRONG, %lld fired, %lld asked\n", (long long)state.range(0), (long long)fired,
+                    (long long)(rises * kMaxTriggers));
+        g_wrong = true;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["leaf_steps_per_s"] =
@@ -79,10 +94,28 @@ void FormulaEvaluate(benchmark::State& state) {
         state.SkipWithError(error.message.c_str());
         return;
     }
+    // The same sum by hand: products and quotients first, S<k> is k + 1.
+    double want = 0, term = 1;
+    for (int i = 0; i <= 20; ++i) {
+        const double operand = double(i % 10 + 1);
+        const char op = i == 0 ? '*' : ops[i % 4];
+        if (op == '*') term *= operand;
+        if (op == '/') term /= operand;
+        if (op == '+' || op == '-') {
+            want += term;
+            term = op == '+' ? operand : -operand;
+        }
+    }
+    want += term;
+    double v = 0;
     for (auto _ : state) {
-        double v;
         formula_evaluate(compiled, static_cast<size_t>(n), *rec, FormulaMode::kCurrent, &v);
         benchmark::DoNotOptimize(v);
+    }
+    if (std::abs(v - want) > 1e-9 * std::abs(want)) {
+        state.SkipWithError("WRONG: the formula's value");
+        std::printf("FormulaEvaluate: WRONG, %.12g, by hand %.12g\n", v, want);
+        g_wrong = true;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -90,4 +123,9 @@ BENCHMARK(FormulaEvaluate);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_wrong ? 2 : 0;
+}
