@@ -19,17 +19,17 @@ gone() {
 
 alive() { ! gone "$1"; }
 
-# Waits up to $2 seconds for every pid in $1 to be gone.
+# Waits up to $2 seconds (of the clock: a loaded machine makes each look
+# slow) for every pid in $1 to be gone.
 all_gone_within() {
-    tries=$(($2 * 10))
-    while [ "$tries" -gt 0 ]; do
+    deadline=$(($(date +%s) + $2))
+    while :; do
         left=
         for pid in $1; do alive "$pid" && left="$left $pid"; done
         [ -z "$left" ] && return 0
+        [ "$(date +%s)" -ge "$deadline" ] && return 1
         sleep 0.1
-        tries=$((tries - 1))
     done
-    return 1
 }
 
 # case: what is killed (journey or script) and with which signal
@@ -41,10 +41,9 @@ for case in "journey KILL" "script KILL" "script TERM"; do
     KORVEX_KILL_CHECK_PIDS="$dir/pids" "$on_display" "$journeys" \
         --gtest_filter=Journey.StartsAProgramAndWaitsToBeKilled >"$dir/log" 2>&1 &
     script=$!
-    tries=1200
-    while [ ! -s "$dir/pids" ] && [ "$tries" -gt 0 ] && alive "$script"; do
+    deadline=$(($(date +%s) + 120))
+    while [ ! -s "$dir/pids" ] && [ "$(date +%s)" -lt "$deadline" ] && alive "$script"; do
         sleep 0.1
-        tries=$((tries - 1))
     done
     if [ ! -s "$dir/pids" ]; then
         echo "$case: the journey did not start its program:"
