@@ -318,7 +318,6 @@ TEST_F(Samples, LiveRowTakesTheObservedRangeAsValuesArrive) {
             Column(600 + 2 * i);
             EXPECT_EQ(rgb_of(i == 0 && c.fixed ? kRowColour : c.colour), at(Trace(), 600 + 2 * i, ys[i])) << values[i];
         }
-        }
     }
 }
 
