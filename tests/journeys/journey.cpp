@@ -1186,6 +1186,14 @@ std::pair<std::string, std::string> Journey::MakeTwoRecordings(int seconds) {
     return {first, MakeRecording(seconds)};
 }
 
+void Journey::TwoRecordingsThenNextDay(int seconds) {
+    const auto [first, second] = MakeTwoRecordings(seconds);
+    ASSERT_FALSE(first.empty() || second.empty());
+    ClickMenu(QStringLiteral("Projekt"), 32778);
+    ASSERT_EQ(Exit(), 0);
+    EXPECT_TRUE(NextDay()) << "the next day failed";
+}
+
 std::string Journey::MakeRecording(int seconds) {
     if (project_folder_.empty()) MakeDemoProject();
     if (HasFatalFailure()) return {};

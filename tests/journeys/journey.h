@@ -282,6 +282,10 @@ protected:
     // second after the first: their names and times lie apart, the first's
     // last record before the second's first. Empty names when one failed.
     std::pair<std::string, std::string> MakeTwoRecordings(int seconds);
+    // Day 1 of a journey that goes on the next day: two such recordings of
+    // `seconds`, the project saved, the program ended and the journey run
+    // again as day 2.
+    void TwoRecordingsThenNextDay(int seconds);
     // A recording of the demo project (made first when there is none)
     // started through the "Erfassung" menu and left running; the one
     // signal window that shows it, or null.

@@ -1,10 +1,13 @@
 // Journeys of windows that show different files of one project: each
 // window names, draws and edits its own set, whatever else is loaded
 // meanwhile (another file, a settings dialog, a file's close).
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,9 +34,10 @@ using window_files::online_window;
 using window_files::set_time_base;
 using window_files::time_base;
 
-constexpr uint32_t kProjectSettings = 32787;
-// Online-set page: the set list, time per pixel and its unit.
-constexpr int kSetList = 1000, kTimeValue = 1106, kTimeUnit = 1108;
+constexpr uint32_t kCloseSignalFile = 32806, kProjectSettings = 32787;
+// Online-set page: the set list, time per pixel and its unit, the
+// available signals and ">".
+constexpr int kSetList = 1000, kTimeValue = 1106, kTimeUnit = 1108, kAvailable = 1266, kAddSelected = 1073;
 
 QString field(QWidget* window, int id) {
     auto* edit = qobject_cast<QLineEdit*>(control(window, id));
@@ -127,6 +131,59 @@ TEST_F(Journey, SignalSelectionInASecondRecordingsWindowEditsItsOwnSet) {
     EXPECT_TRUE(a->windowTitle().startsWith(QString::fromUtf8(kProjectSet)))
         << "the window's title: " << a->windowTitle().toStdString();
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+// The project's two recordings, saved; the next day the project's window
+// shows the second at 10 ms, the first is opened beside it at 43 ms, a
+// signal added to its set in Signalauswahl, and the file closed unsaved:
+// the project's window keeps its time base, its names and its axis over
+// its file.
+TEST_F(Journey, ChangedFileClosedBesideTheProjectsWindowLeavesItItsView) {
+    if (Day() == 1) {
+        TwoRecordingsThenNextDay(2);
+        return;
+    }
+    std::vector<std::string> recorded;
+    for (const auto& e : std::filesystem::directory_iterator(ProjectFolder()))
+        if (named_with_extension(e.path(), "sps")) recorded.push_back(e.path().string());
+    std::sort(recorded.begin(), recorded.end());
+    ASSERT_EQ(recorded.size(), 2u);
+    const std::string& first = recorded[0];
+    const std::string& second = recorded[1];
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return window_files::shown_window(SignalWindows(), second) != nullptr; }))
+        << "the project's window does not show its last recording";
+    QMdiSubWindow* project = window_files::shown_window(SignalWindows(), second);
+    set_time_base(project, "10", "ms");
+    expect_own_view(project, second, "10 ms", "before the other file opens");
+    OpenSignalFile(first);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2; })) << "the first recording is not shown";
+    QMdiSubWindow* other = window_files::shown_window(SignalWindows(), first);
+    ASSERT_NE(other, nullptr);
+    set_time_base(other, "43", "ms");
+    SaveScreen("journey_own_set_changed_file_opened");
+    activate(other);
+    modal.Then([](QWidget* sheet) {
+        auto* available = qobject_cast<QAbstractItemView*>(control(sheet, kAvailable));
+        ASSERT_NE(available, nullptr);
+        ASSERT_GT(available->model()->rowCount(), 0) << "no signal left to add";
+        click_at(available->viewport(), available->visualRect(available->model()->index(0, 0)).center());
+        click(control(sheet, kAddSelected));
+        click(button_by_id(sheet, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kSignalSelection);
+    ASSERT_TRUE(modal.Done()) << "Signalauswahl did not show";
+    SaveScreen("journey_own_set_changed_file_selection_ok");
+    activate(other);
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+    ASSERT_TRUE(modal.Done()) << "the close did not ask about the changed file";
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1; })) << "the closed file's window stays";
+    SaveScreen("journey_own_set_changed_file_closed");
+    expect_own_view(project, second, "10 ms", "after the other file's close");
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();

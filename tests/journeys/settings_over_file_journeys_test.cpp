@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using korvex::ui::cmd::kBarDisplay;
 using korvex::ui::cmd::kFirstRecentSignalFile;
 
-constexpr uint32_t kSaveProject = 32778, kProjectSettings = 32787, kCloseProject = 32784;
+constexpr uint32_t kProjectSettings = 32787, kCloseProject = 32784;
 
 // The configuration chunk a signal file holds.
 std::vector<uint8_t> chunk(const std::string& path) {
@@ -66,11 +66,7 @@ TEST_F(SettingsOverFile, SettingsAfterAnOlderRecordingPickedFromTheRecentList) {
         ASSERT_FALSE(HasFatalFailure());
         AddFormula();
         ASSERT_FALSE(HasFatalFailure());
-        const auto [first, second] = MakeTwoRecordings(2);
-        ASSERT_FALSE(first.empty() || second.empty());
-        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
-        ASSERT_EQ(Exit(), 0);
-        EXPECT_TRUE(NextDay()) << "the next day failed";
+        TwoRecordingsThenNextDay(2);
         return;
     }
     ASSERT_TRUE(Start());
