@@ -91,6 +91,24 @@ TEST_F(ExportSettings, LoadReadsValuesAndDefaults) {
 }
 
 // Each writer replaces only its own bits and stores what a load reads back.
+// The first export in a store without export settings keeps the interval it
+// ran with: the next load, and the properties dialog it fills, show that one
+// and not the stored default. A stored interval is left as it is.
+TEST_F(ExportSettings, FirstExportKeepsTheIntervalItRanWith) {
+    platform::Registry reg = store();
+    g_export_interval = 0.1f;
+    ASSERT_TRUE(StoreExportFileSettings(reg, "/tmp/x/a.csv", 0x4002));
+    g_export_interval = 3.5f;
+    LoadExportSettings(reg);
+    EXPECT_EQ(bits_of(g_export_interval), bits_of(0.1f));
+
+    ASSERT_TRUE(reg.set_dword(kExportSettingsKey, "ExportInterval", bits_of(0.01f)));
+    g_export_interval = 0.1f;
+    ASSERT_TRUE(StoreExportFileSettings(reg, "/tmp/x/b.csv", 0x4002));
+    LoadExportSettings(reg);
+    EXPECT_EQ(bits_of(g_export_interval), bits_of(0.01f));
+}
+
 TEST_F(ExportSettings, WritersKeepTheOtherBits) {
     platform::Registry reg = store();
     g_export_flag = 0xFFFFFFFF;

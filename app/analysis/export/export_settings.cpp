@@ -69,8 +69,13 @@ void LoadExportSettings(platform::Registry& reg) {
 bool StoreExportFileSettings(platform::Registry& reg, const std::string& file, uint32_t bits) {
     copy_text_field(g_export_file, sizeof g_export_file, file);
     g_export_flag = (g_export_flag & kExportFileMask) | (bits & ~kExportFileMask);
+    // The first export's key would otherwise lack the interval it ran with,
+    // and the next load would put the stored default in its place.
+    const bool interval_kept =
+        reg.get(kExportSettingsKey, "ExportInterval") ||
+        reg.set_dword(kExportSettingsKey, "ExportInterval", float_bits(g_export_interval));
     return reg.set_string(kExportSettingsKey, "ExportFile", g_export_file) &&
-           reg.set_dword(kExportSettingsKey, "ExportFlag", g_export_flag);
+           reg.set_dword(kExportSettingsKey, "ExportFlag", g_export_flag) && interval_kept;
 }
 
 bool StoreExportTextSettings(platform::Registry& reg, uint32_t bits, bool set_interval, float interval,
