@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ binutils pkg-config qt6-base-dev libgtest-dev libgmock-dev \
 libbenchmark-dev libfmt-dev fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-dev \
-libgif-dev libxcb1-dev qt6-image-formats-plugins ccache qt6-translations-l10n tango-icon-theme"
+libgif-dev libxcb1-dev qt6-image-formats-plugins ccache qt6-translations-l10n tango-icon-theme procps"
 
 missing=""
 for p in $PACKAGES; do
