@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,7 @@
 #include "core/recording/recording_cache.h"
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
+#include "core/acquisition/timed_recording.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "core/signal_files/signal_slots.h"
@@ -54,6 +56,7 @@
 #include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/sync.h"
 #include "plcsim.h"
 #include "s5/s5_simulator.h"
 #include "s5_scan_fixture.h"
@@ -932,11 +935,37 @@ TEST_F(RecordingRoad, FourHundredCharacterPathRecordsClosesAndReopens) {
 
 }  // namespace
 
-// A recording killed (SIGKILL) while it runs, in the modes a project can
-// start without asking: the next opening repairs the file, and each row's
-// range is that of the values the file holds, as a recording stopped in
-// order leaves it, and stays so in the file.
+// A recording killed (SIGKILL) while it runs, in every recording mode: the
+// next opening repairs the file, and each row's range is that of the values
+// the file holds, as a recording stopped in order leaves it, and stays so in
+// the file.
 namespace {
+
+// The timed recording's clock in the recording child: the start delay ends
+// once the drivers have delivered scans with the window closed, so the file
+// holds a recording whose window opened late; every other wait is the real
+// one on the cancel event.
+class ScansOpenTheWindow final : public TimedRecordingClock {
+public:
+    explicit ScansOpenTheWindow(std::function<bool()> scans_seen) : scans_seen_(std::move(scans_seen)) {}
+    std::time_t now() override { return std::time(nullptr); }
+    bool wait(platform::Event& cancel, uint32_t ms) override {
+        if (delay_over_) return cancel.wait(ms);
+        while (!scans_seen_())
+            if (cancel.wait(5)) return true;
+        delay_over_ = true;
+        return false;
+    }
+    SdrvTimestamp stamp() override {
+        SdrvTimestamp t = 0;
+        g_quellix_api.get_sdrv_timestamp(&t, 0);
+        return t;
+    }
+
+private:
+    std::function<bool()> scans_seen_;
+    bool delay_over_ = false;
+};
 
 class KilledRecordingRoad : public RecordingRoad, public ::testing::WithParamInterface<int> {
 protected:
@@ -956,6 +985,21 @@ protected:
             live.triggers[0].actions.action_flags = kTriggerActWindow;
             live.triggers[0].actions.pre_trigger_time = 600000;
             live.triggers[0].actions.post_trigger_time = 600000;
+        }
+        // Asked for a window from an hour ahead to two hours ahead, whose
+        // start the clock brings forward.
+        if (kind == kRecordingTimed) {
+            static ScansOpenTheWindow clock([channel = channel_of(s5)] { return packets_seen(channel, 20); });
+            timed_recording_install();
+            TimedRecordingHooks& timed = timed_recording_hooks();
+            timed.clock = &clock;
+            timed.run_dialog = [](TimedRecordingDialogLogic& logic) {
+                const TimedDateTime start = timed_from_calendar(std::time(nullptr) + 3600);
+                const TimedDateTime stop = timed_from_calendar(std::time(nullptr) + 7200);
+                logic.ok(timed_format_date(start), timed_format_time(start), timed_format_date(stop),
+                         timed_format_time(stop));
+                return true;
+            };
         }
         choose_signal_file();
         const std::string name = g_signal_file_path;
@@ -1031,8 +1075,12 @@ TEST_P(KilledRecordingRoad, RepairedFileShowsTheRangesOfItsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModeStartedWithoutAQuestion, KilledRecordingRoad,
-                         ::testing::Values(int(kRecordingPermanent), int(kRecordingTriggered)),
-                         [](const auto& info) { return info.param == kRecordingPermanent ? "Permanent" : "Triggered"; });
+INSTANTIATE_TEST_SUITE_P(EveryRecordingMode, KilledRecordingRoad,
+                         ::testing::Values(int(kRecordingPermanent), int(kRecordingTriggered), int(kRecordingTimed)),
+                         [](const auto& info) {
+                             return info.param == kRecordingPermanent   ? "Permanent"
+                                    : info.param == kRecordingTriggered ? "Triggered"
+                                                                        : "Timed";
+                         });
 
 }  // namespace
