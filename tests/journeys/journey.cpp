@@ -49,6 +49,8 @@
 
 #include "config_dialogs/triggers/ui/adr_trigger_list.h"
 #include "ui/controls/multi_column_combo_box.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/resources/resource_source.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/consumer/channel_table.h"
@@ -253,6 +255,16 @@ bool write_file(const fs::path& path, const std::string& text) {
     if (!f) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && written;
+}
+
+void for_each_page(QWidget* sheet, const std::function<void(int index)>& look) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+        ASSERT_TRUE(wait_for([&] { return tabs->currentIndex() == i; }));
+        look(i);
+    }
 }
 
 void open_driver_settings(QWidget* plc_connection, int row) {
@@ -887,6 +899,8 @@ bool has_extension(const fs::path& path, const char* extension) {
 
 void press_next(QWidget* sheet) { click(button_by_id(sheet, kWizardNext)); }
 
+constexpr int kDriverAdd = 1073;
+
 // The driver page: both simulated drivers added through "Hinzufügen...".
 void add_drivers(ModalAnswers& modal, QWidget* sheet) {
     for (const char* name : kDrivers) {
@@ -901,7 +915,7 @@ void add_drivers(ModalAnswers& modal, QWidget* sheet) {
             click_at(list->viewport(), list->visualItemRect(found.front()).center());
             click(button_by_id(chooser, 1));
         });
-        click(button(sheet, QStringLiteral("Hinzufügen...")));
+        click(button_by_id(sheet, kDriverAdd));
         ASSERT_EQ(modal.Left(), 0) << "no driver list";
     }
     auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, 1069));
@@ -936,7 +950,9 @@ void add_addresses(ModalAnswers& modal, QWidget* sheet) {
     }
     auto* online = qobject_cast<QComboBox*>(control(sheet, 1095));
     ASSERT_NE(online, nullptr);
-    const int window = online->findText(QStringLiteral("Default Onlinefenster"));
+    // The project's first set, named in the language shown.
+    const int window = online->findText(QStringLiteral("Default ") +
+                                        QString::fromStdString(korvex::ui::resource_string(korvex::ui::res::kStrOnlineWindow)));
     ASSERT_GE(window, 0);
     choose(online, window);
 }
@@ -1038,10 +1054,15 @@ void Journey::MakeDemoProject(WizardEnd end) {
         auto page = [&](auto&& fill) {
             if (!::testing::Test::HasFatalFailure()) fill();
         };
+        const auto shows = [&] {
+            if (wizard_page_shown && !::testing::Test::HasFatalFailure()) wizard_page_shown(sheet);
+        };
         const auto next = [&] {
             press_next(sheet);
             if (after_wizard_next && !::testing::Test::HasFatalFailure()) after_wizard_next(sheet);
+            shows();
         };
+        page(shows);
         page(next);
         page([&] { add_drivers(modal, sheet); });
         page(next);
@@ -1062,14 +1083,16 @@ void Journey::MakeDemoProject(WizardEnd end) {
         else
             click(button_by_id(sheet, kWizardFinish));
     });
-    ClickMenu(QStringLiteral("Projekt"), 32846);
+    // The project menu comes first in every language.
+    const QString project_menu = MenuBarTitles().front();
+    ClickMenu(project_menu, 32846);
     ASSERT_TRUE(modal.Done()) << "the wizard did not show";
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(name.isEmpty());
     project_folder_ = projects_ / name.toStdString();
     ASSERT_TRUE(fs::is_directory(project_folder_)) << project_folder_;
     // Saved, as a person saves a new project, so the end asks nothing.
-    ClickMenu(QStringLiteral("Projekt"), 32778);
+    ClickMenu(project_menu, 32778);
     bool saved = false;
     for (const auto& e : fs::directory_iterator(project_folder_)) saved = saved || has_extension(e.path(), "prj");
     ASSERT_TRUE(saved) << "the project was not saved";

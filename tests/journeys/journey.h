@@ -91,6 +91,9 @@ QWidget* control(QWidget* window, int id);
 // The page of a tabbed sheet that holds control `id`, chosen by a click on
 // its tab (control ids repeat from page to page: the first page is taken).
 QWidget* show_page_with(QWidget* sheet, int id);
+// Each page of a tabbed sheet shown in turn by a click on its tab; `look`
+// runs on it with its index.
+void for_each_page(QWidget* sheet, const std::function<void(int index)>& look);
 // In the PLC connection's dialog: the driver in `row` of its list clicked,
 // then "Eigenschaften", which opens that driver's settings dialog.
 void open_driver_settings(QWidget* plc_connection, int row);
@@ -290,7 +293,8 @@ protected:
     // started through the "Erfassung" menu and left running; the one
     // signal window that shows it, or null.
     QMdiSubWindow* StartDemoRecording();
-    // The demo project, made in the wizard as a person makes it: the
+    // The demo project, made in the wizard as a person makes it, in the
+    // language shown: the
     // simulated S7 driver with E 0.0, E 0.1, E 0.2, MW 10, MD 20, MB 30 and
     // the simulated S5 driver with E 0.0 and MW 10, all of them in the
     // online set "Default Onlinefenster", and the first trigger, "Trigger 1",
@@ -301,6 +305,9 @@ protected:
     // "Weiter", before the next page is filled.
     enum class WizardEnd { kFinishButton, kEnterKey };
     std::function<void(QWidget* wizard)> after_wizard_next;
+    // `wizard_page_shown`, when set, runs on each page as it first shows
+    // (the first one included), before it is filled.
+    std::function<void(QWidget* wizard)> wizard_page_shown;
     void MakeDemoProject(WizardEnd end = WizardEnd::kFinishButton);
     // The demo project made and saved, and the program ended again: the
     // project file, for a program started with it; empty after a failure.

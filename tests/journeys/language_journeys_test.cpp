@@ -31,6 +31,7 @@
 
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
+#include "dialog_texts.h"
 #include "journey.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
@@ -324,70 +325,6 @@ TEST_F(Journey, HelpWithoutPagesSaysSoAndWithAPageOpensItAtTheTopic) {
 
 // ---- texts of another language ----------------------------------------------------
 
-// A text as the tables and the windows may both write it: without its
-// mnemonic '&', its key after a tab, and surrounding blanks.
-QString comparable(QString text) {
-    text.remove('&');
-    const qsizetype tab = text.indexOf('\t');
-    if (tab >= 0) text.truncate(tab);
-    return text.trimmed();
-}
-
-// Every text of the language libraries' tables in one language column.
-std::set<QString> library_texts(int column) {
-    std::set<QString> texts;
-    auto add = [&](const char* t) {
-        if (t && *t) texts.insert(comparable(QString::fromUtf8(t)));
-    };
-    for (size_t i = 0; i < talmuna::kStringCount; ++i) {
-        const QString full = QString::fromUtf8(talmuna::kStrings[i].text[column]);
-        // A prompt is two texts.
-        for (const QString& part : full.split('\n')) texts.insert(comparable(part));
-    }
-    for (size_t i = 0; i < talmuna::kDialogTextCount; ++i) add(talmuna::kDialogTexts[i].text[column]);
-    for (size_t i = 0; i < talmuna::kMainMenuCount; ++i) add(talmuna::kMainMenu[i].text[column]);
-    texts.erase(QString());
-    return texts;
-}
-
-// The texts a person reads in the window: labels, buttons, group titles,
-// tabs, list and combo entries, menu items.
-QStringList visible_texts(QWidget* window) {
-    QStringList texts;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
-        if (auto* group = qobject_cast<QGroupBox*>(w)) texts << group->title();
-        if (auto* tabs = qobject_cast<QTabBar*>(w))
-            for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
-        if (auto* combo = qobject_cast<QComboBox*>(w))
-            for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-    }
-    if (auto* bar = qobject_cast<QMenuBar*>(window))
-        for (QAction* title : bar->actions()) {
-            texts << title->text();
-            if (QMenu* menu = title->menu())
-                for (QAction* item : menu->actions()) texts << item->text();
-        }
-    return texts;
-}
-
-// The texts shown that the libraries give in another language but not in
-// the one in use (a text that both write alike is no fault).
-QStringList foreign_texts(const QStringList& shown, int column) {
-    const std::set<QString> own = library_texts(column);
-    std::set<QString> other;
-    for (int c = 0; c < talmuna::kLanguageColumns; ++c)
-        if (c != column) other.merge(library_texts(c));
-    QStringList foreign;
-    for (const QString& text : shown) {
-        const QString t = comparable(text);
-        if (!t.isEmpty() && other.count(t) && !own.count(t) && !foreign.contains(t)) foreign << t;
-    }
-    return foreign;
-}
-
 // The texts of the popup menu the signal window `widget` opens for its key,
 // its submenus' included; the menu is closed again.
 QStringList context_menu_texts(QWidget* widget) {
@@ -450,13 +387,7 @@ TEST_F(Journey, WindowsShowNoTextOfAnotherLanguage) {
         QStringList shown = visible_texts(Frame()->menuBar());
         // Each page of the options sheet shown in turn.
         modal.Then([&](QWidget* sheet) {
-            auto* tabs = sheet->findChild<QTabWidget*>();
-            ASSERT_NE(tabs, nullptr);
-            for (int i = 0; i < tabs->count(); ++i) {
-                click_at(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
-                ASSERT_TRUE(wait_for([&] { return tabs->currentIndex() == i; }));
-                shown << visible_texts(sheet);
-            }
+            for_each_page(sheet, [&](int) { shown << visible_texts(sheet); });
             click(button_by_id(sheet, 2));
         });
         ClickMenu(options_menu[column], 32847);

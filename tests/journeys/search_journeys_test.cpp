@@ -21,6 +21,7 @@ namespace journey {
 namespace other_files {
 
 namespace fs = std::filesystem;
+namespace kc = korvex::core;
 
 constexpr uint32_t kSearchBitPattern = 32796, kSearchTrigger = 32798, kSecondRecentFile = 57617;
 constexpr int kTriggerSearchButton = 32798;
