@@ -774,14 +774,17 @@ std::map<int, QRect> address_page_layout(int w, int h, int eh) {
     r[ai::kDeleteSet] = QRect(l - mx - bw, y, bw, bh);
     y += bh + my;
     const int inner = l - 4 * mx;  // from 2mx to mx inside the group's right edge
+    // The combos reach nearly to the group's edge: a driver's name with its
+    // connection ("SIMATIC S5 (Demo) - COM 1") shows whole.
+    const int combo_w = l - 3 * mx - 6;
     r[ai::kSetGroup] = QRect(mx, y, l - 2 * mx, label_h + 3 * eh + 3 * my);
     r[ai::kSetActive] = QRect(2 * mx, y + label_h, inner, eh);
     r[ai::kOnlineLabel] = QRect(2 * mx, y + label_h + eh + my, inner, eh);
-    r[ai::kOnlineCombo] = QRect(2 * mx, y + label_h + 2 * eh + my, inner, eh);
+    r[ai::kOnlineCombo] = QRect(2 * mx, y + label_h + 2 * eh + my, combo_w, eh);
     y = r[ai::kSetGroup].bottom() + 1 + my;
     r[ai::kDriverGroup] = QRect(mx, y, l - 2 * mx, label_h + 2 * eh + bh + 3 * my);
     r[ai::kDriverLabel] = QRect(2 * mx, y + label_h, inner, eh);
-    r[ai::kDriverCombo] = QRect(2 * mx, y + label_h + eh, inner, eh);
+    r[ai::kDriverCombo] = QRect(2 * mx, y + label_h + eh, combo_w, eh);
     r[ai::kReloadSymbols] = QRect(2 * mx, y + label_h + 2 * eh + my, std::min(inner, 2 * bw), bh);
     // Middle column: the symbol list over the three fields.
     const int list_h = h - 3 * eh - 10 * my;

@@ -109,8 +109,9 @@ void DriverLoader::Unload(SoftDriverSlot* slot, int type_index, bool shutdown) {
 
 void DriverLoader::Accept(SoftDriverSlot* slot) {
     const std::string connection = driver_connection_text(*slot);
-    const std::string name = style_ == NameStyle::Dashed ? std::string(slot->name) + " - " + connection
-                                                          : std::string(slot->name) + connection;
+    // The wizard's page and the dialog name a driver alike: its name, " - ",
+    // its connection.
+    const std::string name = std::string(slot->name) + " - " + connection;
     core::copy_text_field(slot->name, sizeof slot->name, name);
     for_each_config_record([slot](core::ProjectConfigRecord& r) {
         if (!r.selected_driver) r.selected_driver = slot;

@@ -31,10 +31,6 @@ struct InitOutcome {
 };
 InitOutcome init_outcome(int init_result);
 
-// How the connection text joins the name: the wizard page appends it as it
-// is, the dialog after " - ".
-enum class NameStyle { Appended, Dashed };
-
 // How a load ended.
 enum class Unloaded { No, WithoutShutdown, WithShutdown };
 struct LoadResult {
@@ -70,7 +66,7 @@ bool driver_modes_allowed(bool tell = true);
 
 class DriverLoader {
 public:
-    explicit DriverLoader(NameStyle style) : style_(style) {}
+    DriverLoader() = default;
 
     // Loads one more instance of installed type `type_index`, inits it and
     // acts on the result as init_outcome says; shows the refusal's message.
@@ -86,8 +82,6 @@ public:
 private:
     void Accept(SoftDriverSlot* slot);
     void Unload(SoftDriverSlot* slot, int type_index, bool shutdown);
-
-    NameStyle style_;
 };
 
 void free_symbol_table(SoftDriverSlot* slot);

@@ -202,7 +202,7 @@ TEST_F(DriverDialogsTest, InitResultsGiveTheirMessageAndUnloadKind) {
         if (c.setup) setenv("KORVEX_FIXDRV_SETUP", c.setup, 1);
         ScriptedUser user;
         if (c.message) user.Answer(1);
-        DriverLoader loader(NameStyle::Appended);
+        DriverLoader loader;
         const LoadResult r = loader.Load(0);
         EXPECT_EQ(driver_codes_of(user.Seen()), c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
         EXPECT_EQ(r.unloaded, c.unloaded);
@@ -212,7 +212,7 @@ TEST_F(DriverDialogsTest, InitResultsGiveTheirMessageAndUnloadKind) {
         EXPECT_EQ(std::find(calls.begin(), calls.end(), "setup_win") != calls.end(), c.setup != nullptr);
         if (c.unloaded == Unloaded::No) {
             ASSERT_NE(r.slot, nullptr);
-            EXPECT_STREQ(r.slot->name, "Fixture driverMPI 2");  // the page appends without separator
+            EXPECT_STREQ(r.slot->name, "Fixture driver - MPI 2");  // as the dialog names it
             EXPECT_EQ(config_->live()->selected_driver, r.slot);
             loader.Remove(r.slot);
             EXPECT_EQ(config_->live()->selected_driver, nullptr);
@@ -228,7 +228,7 @@ TEST_F(DriverDialogsTest, InitResultsGiveTheirMessageAndUnloadKind) {
 
 TEST_F(DriverDialogsTest, DialogNamesTheDriverWithADashAndRemovingTheSelectedOnePassesOn) {
     setenv("KORVEX_FIXDRV_APPENDIX", "MPI 2", 1);
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     SoftDriverSlot* first = LoadFixture(loader);
     SoftDriverSlot* second = LoadFixture(loader);
     ASSERT_TRUE(first && second);
@@ -297,7 +297,7 @@ TEST_F(DriverDialogsTest, TypeIsOfferedExactlyAsOftenAsAnInstanceLoads) {
         ASSERT_EQ(core::discover_installed_drivers(nullptr, dir_.string() + "/"), 1);
 
         ScriptedUser user;  // answers no box: a refused load would show one
-        DriverLoader loader(NameStyle::Dashed);
+        DriverLoader loader;
         int offered = 0, loaded = 0;
         for (;;) {
             CDriverListDialog chooser;
@@ -331,7 +331,7 @@ TEST_F(DriverDialogsTest, ModeRuleAndNoDriverRefuseLeavingPageAndDialog) {
         EXPECT_EQ(page->OnWizardBack(), -1);
         EXPECT_EQ(driver_codes_of(user.Seen()), (std::vector<unsigned>{kMsgNoDriver, kMsgNoDriver}));
     }
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     SoftDriverSlot* plc = LoadFixture(loader);
     SoftDriverSlot* other = LoadFixture(loader);
     ASSERT_TRUE(plc && other);
@@ -386,7 +386,7 @@ TEST_F(DriverDialogsTest, OkStoresTheDriversInTheRegistry) {
     EXPECT_EQ(registry().get_binary(core::kDriverKey, "Driver"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
     EXPECT_EQ(registry().get_string(core::kDriverSymbolsKey, "symbolpath42421"), "/old/gone.seq");
 
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     SoftDriverSlot* first = LoadFixture(loader);
     SoftDriverSlot* second = LoadFixture(loader);
     ASSERT_TRUE(first && second);
@@ -424,7 +424,7 @@ TEST_F(DriverDialogsTest, UnwritableRegistryIsReported) {
     std::filesystem::create_directories(dir_ / ("unwritable.new." + std::to_string(::getpid())) / "kept");
     platform::Registry unwritable((dir_ / "unwritable").string());
     EXPECT_FALSE(core::store_driver_registry_settings(unwritable));  // also "Driversize" 0 alone
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     ASSERT_NE(LoadFixture(loader), nullptr);
     EXPECT_FALSE(core::store_driver_registry_settings(unwritable));
 }
@@ -435,7 +435,7 @@ TEST_F(DriverDialogsTest, UnwritableRegistryIsReported) {
 TEST_F(DriverDialogsTest, SymbolFileCancelRestoresPathAndTable) {
     std::ofstream(Path("old.seq")) << "E 1.0;Motor_An;Motor an\n";
     std::ofstream(Path("new.seq")) << "E 1.0;Pumpe;neu\nE 1.1;Ventil;neu\n";
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     SoftDriverSlot* driver = LoadFixture(loader);
     ASSERT_NE(driver, nullptr);
     core::copy_text_field(driver->symbol_file_path, SOFTDRV_PATH_SIZE, Path("old.seq"));
@@ -472,7 +472,7 @@ TEST_F(DriverDialogsTest, SymbolFileCancelRestoresPathAndTable) {
 
 TEST_F(DriverDialogsTest, SymbolFileRemoveAndOk) {
     std::ofstream(Path("a.seq")) << "E 1.0;Motor_An;\n";
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     SoftDriverSlot* with_table = LoadFixture(loader);
     SoftDriverSlot* path_only = LoadFixture(loader);
     ASSERT_TRUE(with_table && path_only);
@@ -512,7 +512,7 @@ TEST_F(DriverDialogsTest, SymbolFileRemoveAndOk) {
 TEST_F(DriverDialogsTest, RemovedDriverIsNamedByNoRecord) {
     for (bool wizard : {false, true}) {
         SCOPED_TRACE(wizard ? "wizard page" : "driver dialog");
-        DriverLoader loader(NameStyle::Dashed);
+        DriverLoader loader;
         SoftDriverSlot* keep = LoadFixture(loader);
         SoftDriverSlot* gone = LoadFixture(loader);
         ASSERT_TRUE(keep && gone);
@@ -565,7 +565,7 @@ TEST_F(DriverDialogsTest, RemovedDriverIsNamedByNoRecord) {
 // does not; the page shows the driver's description.
 TEST_F(DriverDialogsTest, PageSettingsReloadsAChangedSymbolFile) {
     std::ofstream(Path("s.seq")) << "E 2.0;Tor_Auf;\n";
-    DriverLoader loader(NameStyle::Appended);
+    DriverLoader loader;
     SoftDriverSlot* driver = LoadFixture(loader);
     ASSERT_NE(driver, nullptr);
     CAdrDriver50 page;
@@ -620,7 +620,7 @@ QStringList right_click_row_and_choose(QTreeWidget* list, int row, const QString
 // driver after the question, as the button does.
 TEST_F(XvfbDriverDialog, ListContextMenuOpensPropertiesAndRemovesTheRowsDriver) {
     if (!qEnvironmentVariableIsSet("KORVEX_XVFB")) GTEST_SKIP() << "needs xvfb-run (ctest -L xvfb)";
-    DriverLoader loader(NameStyle::Dashed);
+    DriverLoader loader;
     SoftDriverSlot* first = LoadFixture(loader);
     SoftDriverSlot* second = LoadFixture(loader);
     ASSERT_TRUE(first && second);

@@ -43,7 +43,7 @@ private:
     void RestoreSlot();
     bool AskForDriverSignals(SoftDriverSlot* driver);
 
-    DriverLoader loader_{NameStyle::Dashed};
+    DriverLoader loader_;
     ui::ContextHelp* help_ = nullptr;
     int remembered_slot_ = -1;
     QTreeWidget* list_;

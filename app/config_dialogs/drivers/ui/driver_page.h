@@ -47,7 +47,7 @@ private:
     void SelectRow(int row);
     SoftDriverSlot* SelectedDriver(int* row = nullptr) const;
 
-    DriverLoader loader_{NameStyle::Appended};
+    DriverLoader loader_;
     QTreeWidget* list_;
     QLabel* description_;
     QPushButton* add_;
