@@ -142,11 +142,11 @@ int addr_query_size_add(AddressRecord* adr) { return adr ? fl().address.addr_que
 
 int adr_get_available_formats(AddressRecord* adr_or_null, AdrFormatEntry* out) {
     if (!out) return 0;
-    return drv::adr_get_available_formats(adr_or_null, out, state().language_offset);
+    return drv::adr_get_available_formats(adr_or_null, out, drv::language_index());
 }
 
 int adr_get_available_formats_size(AddressRecord* adr) {
-    return drv::adr_get_available_formats_size(adr, state().language_offset);
+    return drv::adr_get_available_formats_size(adr, drv::language_index());
 }
 
 int adr_get_default_format(const uint16_t* type_word) { return drv::adr_get_default_format(type_word); }

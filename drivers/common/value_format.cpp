@@ -19,23 +19,22 @@ namespace {
 struct FormatInfo {
     uint16_t id;
     uint8_t category;
-    const char* german;
-    const char* english;
+    const char* name[3];  // German, English, French
 };
 
-constexpr FormatInfo kBool{1, 0, "BOOL", "BOOL"};
-constexpr FormatInfo kBoolFull{1, 0, "Bool", "Bool"};
-constexpr FormatInfo kHex{2, 0, "Hexadezimal", "Hexadecimal"};
-constexpr FormatInfo kUnsigned{3, 3, "Dezimal ohne Vorzeichen", "Unsigned Decimal"};
-constexpr FormatInfo kSigned{0x2004, 3, "Dezimal mit Vorzeichen", "Signed Decimal"};
-constexpr FormatInfo kBinary{5, 0, "Bin\xC3\xA4r", "Binary"};
-constexpr FormatInfo kChar{6, 0, "Zeichen", "Character"};
-constexpr FormatInfo kReal{0x1007, 3, "Gleitpunkt (REAL)", "Floating-Point (REAL)"};
-constexpr FormatInfo kCounter{8, 8, "Z\xC3\xA4hler", "Counter"};
-constexpr FormatInfo kS5Time{9, 4, "SIMATIC-Zeit (S5TIME)", "SIMATIC Time (S5TIME)"};
-constexpr FormatInfo kDate{10, 4, "Datum (DATE)", "Date"};
-constexpr FormatInfo kTime{11, 4, "Zeit (TIME)", "Time"};
-constexpr FormatInfo kTimeOfDay{12, 4, "Tageszeit (TIME_OF_DAY)", "Time of Day"};
+constexpr FormatInfo kBool{1, 0, {"BOOL", "BOOL", "BOOL"}};
+constexpr FormatInfo kBoolFull{1, 0, {"Bool", "Bool", "Bool"}};
+constexpr FormatInfo kHex{2, 0, {"Hexadezimal", "Hexadecimal", "Hexad\xC3\xA9" "cimal"}};
+constexpr FormatInfo kUnsigned{3, 3, {"Dezimal ohne Vorzeichen", "Unsigned Decimal", "D\xC3\xA9" "cimal non sign\xC3\xA9"}};
+constexpr FormatInfo kSigned{0x2004, 3, {"Dezimal mit Vorzeichen", "Signed Decimal", "D\xC3\xA9" "cimal sign\xC3\xA9"}};
+constexpr FormatInfo kBinary{5, 0, {"Bin\xC3\xA4r", "Binary", "Binaire"}};
+constexpr FormatInfo kChar{6, 0, {"Zeichen", "Character", "Caract\xC3\xA8re"}};
+constexpr FormatInfo kReal{0x1007, 3, {"Gleitpunkt (REAL)", "Floating-Point (REAL)", "Virgule flottante (REAL)"}};
+constexpr FormatInfo kCounter{8, 8, {"Z\xC3\xA4hler", "Counter", "Compteur"}};
+constexpr FormatInfo kS5Time{9, 4, {"SIMATIC-Zeit (S5TIME)", "SIMATIC Time (S5TIME)", "Temps SIMATIC (S5TIME)"}};
+constexpr FormatInfo kDate{10, 4, {"Datum (DATE)", "Date", "Date"}};
+constexpr FormatInfo kTime{11, 4, {"Zeit (TIME)", "Time", "Dur\xC3\xA9" "e"}};
+constexpr FormatInfo kTimeOfDay{12, 4, {"Tageszeit (TIME_OF_DAY)", "Time of Day", "Heure du jour"}};
 
 constexpr const FormatInfo* kBitList[] = {&kBool};
 constexpr const FormatInfo* kByteList[] = {&kUnsigned, &kSigned, &kHex, &kBinary, &kChar};
@@ -55,13 +54,13 @@ unsigned width_of(uint16_t type_word) { return (type_word & 0xFFu) & ~1u; }
 unsigned area_of(uint16_t type_word) { return type_word >> 8; }
 
 template <size_t N>
-int write_list(const FormatInfo* const (&list)[N], bool german, AdrFormatEntry* out) {
+int write_list(const FormatInfo* const (&list)[N], int language, AdrFormatEntry* out) {
     for (size_t i = 0; i < N; ++i) {
         AdrFormatEntry& e = out[i];
         memset(&e, 0, sizeof e);
         e.id = list[i]->id;
         e.category = list[i]->category;
-        const char* name = german ? list[i]->german : list[i]->english;
+        const char* name = list[i]->name[language >= 0 && language < 3 ? language : 0];
         strncpy(e.name, name, sizeof e.name - 1);
     }
     return static_cast<int>(N);
@@ -606,18 +605,18 @@ FormatFields fields_of(const AddressRecord& r) {
 
 }  // namespace
 
-int available_formats(const uint16_t* type_word, bool german, AdrFormatEntry* out) {
+int available_formats(const uint16_t* type_word, int language, AdrFormatEntry* out) {
     if (!out) return 0;
-    if (!type_word) return write_list(kFullList, german, out);
+    if (!type_word) return write_list(kFullList, language, out);
     switch (width_of(*type_word)) {
-    case kWidthBit: return write_list(kBitList, german, out);
-    case kWidthByte: return write_list(kByteList, german, out);
+    case kWidthBit: return write_list(kBitList, language, out);
+    case kWidthByte: return write_list(kByteList, language, out);
     case kWidthWord:
-        if (area_of(*type_word) == kAreaTimerClass) return write_list(kTimerList, german, out);
-        if (area_of(*type_word) == kAreaCounterClass) return write_list(kCounterList, german, out);
-        return write_list(kWordList, german, out);
+        if (area_of(*type_word) == kAreaTimerClass) return write_list(kTimerList, language, out);
+        if (area_of(*type_word) == kAreaCounterClass) return write_list(kCounterList, language, out);
+        return write_list(kWordList, language, out);
     case kWidthDword:
-    case kWidthReal: return write_list(kDwordList, german, out);
+    case kWidthReal: return write_list(kDwordList, language, out);
     default: return 0;
     }
 }
@@ -703,13 +702,13 @@ int parse_value(const FormatFields& f, const char* text, double* out) {
 
 // --- AddressRecord services ------------------------------------------------------
 
-int adr_get_available_formats(const AddressRecord* record, AdrFormatEntry* out, int language_offset) {
-    return available_formats(record ? &record->type : nullptr, language_offset == 0, out);
+int adr_get_available_formats(const AddressRecord* record, AdrFormatEntry* out, int language) {
+    return available_formats(record ? &record->type : nullptr, language, out);
 }
 
-int adr_get_available_formats_size(const AddressRecord* record, int language_offset) {
+int adr_get_available_formats_size(const AddressRecord* record, int language) {
     AdrFormatEntry scratch[kAdrFormatListMax];
-    return adr_get_available_formats(record, scratch, language_offset);
+    return adr_get_available_formats(record, scratch, language);
 }
 
 int adr_get_default_format(const uint16_t* type_word) { return type_word ? default_format(*type_word) : 0; }

@@ -52,9 +52,9 @@ struct FormatFields {
 // --- engine --------------------------------------------------------------
 
 // Writes the formats the type word offers (null: the full list) into out,
-// which holds kAdrFormatListMax entries; returns the count. Names are German
-// when german is set, else English.
-int available_formats(const uint16_t* type_word, bool german, AdrFormatEntry* out);
+// which holds kAdrFormatListMax entries; returns the count. Names are in
+// `language`: 0 German, 1 English, 2 French.
+int available_formats(const uint16_t* type_word, int language, AdrFormatEntry* out);
 
 // Default format number of a type word, 0 when none fits.
 int default_format(uint16_t type_word);
@@ -76,10 +76,9 @@ int parse_value(const FormatFields& fields, const char* text, double* out);
 
 // --- AddressRecord services ----------------------------------------------
 
-// language_offset: the driver's string-id offset of its current language;
-// 0 is German, every other offset English.
-int adr_get_available_formats(const AddressRecord* record, AdrFormatEntry* out, int language_offset);
-int adr_get_available_formats_size(const AddressRecord* record, int language_offset);
+// language: the driver's current language, 0 German, 1 English, 2 French.
+int adr_get_available_formats(const AddressRecord* record, AdrFormatEntry* out, int language);
+int adr_get_available_formats_size(const AddressRecord* record, int language);
 int adr_get_default_format(const uint16_t* type_word);
 // out must hold kFormatTextSize bytes. Returns 0.
 int adr_get_format_str(const AddressRecord* record, int display, char* out, const double* value);

@@ -158,7 +158,7 @@ void fuzz_formats(const uint8_t* data, size_t size) {
     }
     drv::AdrFormatEntry entries[drv::kAdrFormatListMax];
     uint16_t tw = size >= 2 ? static_cast<uint16_t>(data[0] | data[1] << 8) : 0;
-    require(drv::available_formats(&tw, true, entries) <= drv::kAdrFormatListMax);
+    require(drv::available_formats(&tw, 0, entries) <= drv::kAdrFormatListMax);
     require(drv::date_text_to_days(text) >= -1 || strlen(text) == 10);
 }
 

@@ -73,38 +73,38 @@ TEST(AvailableFormats, FullListNamesAndCategories) {
     const struct {
         uint16_t id;
         uint8_t category;
-        const char* german;
-        const char* english;
+        const char* name[3];  // German, English, French
     } expected[] = {
-        {0x2004, 3, "Dezimal mit Vorzeichen", "Signed Decimal"},
-        {3, 3, "Dezimal ohne Vorzeichen", "Unsigned Decimal"},
-        {2, 0, "Hexadezimal", "Hexadecimal"},
-        {0x1007, 3, "Gleitpunkt (REAL)", "Floating-Point (REAL)"},
-        {5, 0, "Bin\xC3\xA4r", "Binary"},
-        {6, 0, "Zeichen", "Character"},
-        {1, 0, "Bool", "Bool"},
-        {11, 4, "Zeit (TIME)", "Time"},
-        {12, 4, "Tageszeit (TIME_OF_DAY)", "Time of Day"},
-        {9, 4, "SIMATIC-Zeit (S5TIME)", "SIMATIC Time (S5TIME)"},
-        {8, 8, "Z\xC3\xA4hler", "Counter"},
+        {0x2004, 3, {"Dezimal mit Vorzeichen", "Signed Decimal", "D\xC3\xA9" "cimal sign\xC3\xA9"}},
+        {3, 3, {"Dezimal ohne Vorzeichen", "Unsigned Decimal", "D\xC3\xA9" "cimal non sign\xC3\xA9"}},
+        {2, 0, {"Hexadezimal", "Hexadecimal", "Hexad\xC3\xA9" "cimal"}},
+        {0x1007, 3, {"Gleitpunkt (REAL)", "Floating-Point (REAL)", "Virgule flottante (REAL)"}},
+        {5, 0, {"Bin\xC3\xA4r", "Binary", "Binaire"}},
+        {6, 0, {"Zeichen", "Character", "Caract\xC3\xA8re"}},
+        {1, 0, {"Bool", "Bool", "Bool"}},
+        {11, 4, {"Zeit (TIME)", "Time", "Dur\xC3\xA9" "e"}},
+        {12, 4, {"Tageszeit (TIME_OF_DAY)", "Time of Day", "Heure du jour"}},
+        {9, 4, {"SIMATIC-Zeit (S5TIME)", "SIMATIC Time (S5TIME)", "Temps SIMATIC (S5TIME)"}},
+        {8, 8, {"Z\xC3\xA4hler", "Counter", "Compteur"}},
     };
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(entries[i].id, expected[i].id) << i;
         EXPECT_EQ(entries[i].category, expected[i].category) << i;
-        EXPECT_STREQ(entries[i].name, expected[i].german) << i;
+        EXPECT_STREQ(entries[i].name, expected[i].name[0]) << i;
         const size_t len = strlen(entries[i].name);
         for (size_t k = len; k < sizeof entries[i].name; ++k) ASSERT_EQ(entries[i].name[k], 0) << "name field zero-filled";
     }
-    for (int offset : {48, 92}) {  // English for every language but German
-        ASSERT_EQ(drv::adr_get_available_formats(nullptr, entries, offset), 11);
-        for (int i = 0; i < 11; ++i) EXPECT_STREQ(entries[i].name, expected[i].english) << i;
+    // Each language its own names: a French page shows no English format.
+    for (int language : {1, 2}) {
+        ASSERT_EQ(drv::adr_get_available_formats(nullptr, entries, language), 11);
+        for (int i = 0; i < 11; ++i) EXPECT_STREQ(entries[i].name, expected[i].name[language]) << i;
     }
     AddressRecord bit = record(kBit, 0);
     ASSERT_EQ(drv::adr_get_available_formats(&bit, entries, 0), 1);
     EXPECT_STREQ(entries[0].name, "BOOL");
     EXPECT_EQ(entries[0].category, 0);
     AddressRecord date = record(kWord, 0);
-    ASSERT_EQ(drv::adr_get_available_formats(&date, entries, 48), 6);
+    ASSERT_EQ(drv::adr_get_available_formats(&date, entries, 1), 6);
     EXPECT_STREQ(entries[0].name, "Date");
     EXPECT_EQ(entries[0].category, 4);
 }
