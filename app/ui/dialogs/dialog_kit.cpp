@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
 
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -54,6 +55,11 @@ int run_modal(QDialog& dialog) {
         return script(dialog);
     }
     return dialog.exec();
+}
+
+int heading_width(const QWidget* list, const QString& heading) {
+    return list->fontMetrics().horizontalAdvance(heading) +
+           2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list) + 8;
 }
 
 }  // namespace korvex::ui

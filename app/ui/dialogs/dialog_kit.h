@@ -40,6 +40,9 @@ int control_id(const QObject* control);
 inline constexpr char kHelpTemplateProperty[] = "helpTemplate";
 void apply_dialog_texts(QWidget* dialog, uint32_t template_id);
 
+// The narrowest width of a list's column that shows its heading whole.
+int heading_width(const QWidget* list, const QString& heading);
+
 // Runs modal dialogs. Tests install a script that plays the user: it may
 // set values and press buttons, and returns the dialog's result. Without a
 // script the dialog runs with exec().

@@ -151,7 +151,7 @@ void CAdrOnline50::BuildControls() {
 
     sets_ = ui::with_id(new ui::controls::CMultiEditListCtrl(this), oi::kSetList);
     sets_->SetEditLabels(false);  // renamed from the menu only
-    sets_->setHeaderLabels({QStringLiteral("Name")});
+    sets_->setHeaderLabels({text_of(101)});
     sets_->setRootIsDecorated(false);
     sets_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(sets_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSetListSelection(); });
@@ -694,21 +694,25 @@ bool CAdrOnline50::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- layout, menu, help, widths -----------------------------------------------------------
 
+// A list's client width as the geometry just set it (a viewport follows
+// only with the next layout pass).
+static int online_list_client_width(const QAbstractScrollArea* list) {
+    const int bar = list->verticalScrollBar()->isVisible() ? list->verticalScrollBar()->width() : 0;
+    return std::max(list->contentsRect().width() - bar, 0);
+}
+
 void CAdrOnline50::Relayout(int width, int height) {
     const int rh = time_value_->sizeHint().height();
     for (const auto& [id, rect] : online_set_page_layout(width, height, rh))
         if (QWidget* control = ui::find_control(this, id)) control->setGeometry(rect);
-    sets_->setColumnWidth(0, std::max(sets_->viewport()->width(), 10));
+    // The one column spans the list: a set's name shows whole before the
+    // page was ever shown (the wizard lays it out hidden).
+    sets_->setColumnWidth(0, std::max(online_list_client_width(sets_), 10));
     if (columns_by_share_) ApplyColumnShares();
 }
 
 void CAdrOnline50::ApplyColumnShares() {
-    // The lists' client widths as the geometry just set them (a viewport
-    // follows only with the next layout pass).
-    auto client = [](const QAbstractScrollArea* list) {
-        const int bar = list->verticalScrollBar()->isVisible() ? list->verticalScrollBar()->width() : 0;
-        return std::max(list->contentsRect().width() - bar, 0);
-    };
+    const auto client = online_list_client_width;
     const int signal_width = client(signals_), member_width = client(members_);
     if (signal_width <= 0 || member_width <= 0) return;
     setting_widths_ = true;
@@ -718,12 +722,6 @@ void CAdrOnline50::ApplyColumnShares() {
     members_->SetColumnWidth(0, member_width * 30 / 100);
     members_->SetColumnWidth(1, member_width * 70 / 100);
     setting_widths_ = false;
-}
-
-// The narrowest width that shows a column's heading whole.
-static int online_set_heading_width(const QWidget* list, const QString& heading) {
-    return list->fontMetrics().horizontalAdvance(heading) +
-           2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list) + 8;
 }
 
 void CAdrOnline50::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(event->globalPos()); }
@@ -777,10 +775,10 @@ void CAdrOnline50::LoadColumnWidths() {
     const std::vector<int> a = load_column_widths(oi::kSignalWidthsValue, 4);
     const std::vector<int> o = load_column_widths(oi::kMemberWidthsValue, 2);
     const bool take_a = readable(a, [this](int c) {
-        return online_set_heading_width(signals_, signal_model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        return ui::heading_width(signals_, signal_model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
     });
     const bool take_o = readable(o, [this](int c) {
-        return online_set_heading_width(members_, text_of(c == 0 ? oi::kStrPosition : oi::kStrSignal));
+        return ui::heading_width(members_, text_of(c == 0 ? oi::kStrPosition : oi::kStrSignal));
     });
     setting_widths_ = true;
     if (take_a)

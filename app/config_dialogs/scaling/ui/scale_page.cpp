@@ -53,8 +53,10 @@ private:
 CAdrScale50::CAdrScale50() : CSettingsPage(sc::kTemplate, ui::kHelpTopicBase + sc::kTemplate) {
     BuildControls();
     FinishControls({});
-    // Columns once, with their default widths, then the user's.
-    for (int c = 0; c < sc::kColumns; ++c) list_->setColumnWidth(c, sc::kColumnWidths[c]);
+    // Columns once, with their default widths (wide enough for the heading
+    // in every language), then the user's.
+    for (int c = 0; c < sc::kColumns; ++c)
+        list_->setColumnWidth(c, std::max(sc::kColumnWidths[c], ui::heading_width(list_, ui::text_of(sc::kColumnStrings[c]))));
     LoadColumnWidths();
 }
 

@@ -505,8 +505,14 @@ void CAdrTrigger50::EnableControls() {
 
 void CAdrTrigger50::Relayout(int w, int h) {
     const int m = w <= 800 ? 12 : 20, v = w <= 800 ? 7 : 9, e = w > 1000 ? 7 : 0;
-    const int b = w <= 800 ? 6 * w / 16 : w <= 1000 ? 5 * w / 16 : 4 * w / 15;
+    int b = w <= 800 ? 6 * w / 16 : w <= 1000 ? 5 * w / 16 : 4 * w / 15;
     const int c = w <= 800 ? 11 * w / 16 : 10 * w / 16 + w / 100;
+    // The left column is wide enough for the pre- and post-trigger labels
+    // side by side in every language; the signal list gives way.
+    int labels = 0;
+    for (int id : {kPreLabel, kPostLabel})
+        if (QWidget* label = ui::find_control(this, id)) labels = std::max(labels, label->sizeHint().width());
+    b = std::min(std::max(b, 2 * (labels + m) + 2 * m), c - 100);
     const int row = fontMetrics().height() + 6, gap = v + e / 2;
     auto place = [this](int id, int x, int y, int cx, int cy) {
         if (QWidget* wdg = ui::find_control(this, id)) wdg->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
