@@ -81,8 +81,7 @@ void reset_online_sets(kc::ProjectConfigRecord* record) {
         set.placement_defaults[1] = 100;
     }
     record->address_sets[0].linked_online_set = 0;
-    const std::string name =
-        "Default " + korvex::ui::ResourceSource::instance().String(korvex::ui::res::kStrOnlineWindow);
+    const std::string name = korvex::ui::ResourceSource::instance().String(korvex::ui::res::kStrDefaultOnlineSet);
     kc::OnlineSet& first = record->online_sets[0];
     std::memset(first.name, 0, sizeof first.name);
     kc::copy_text_field(first.name, sizeof first.name, name);

@@ -52,7 +52,7 @@ CS5SetupDlg::CS5SetupDlg(S5SetupLogic& logic, S5SetupLogic::DryRun try_register,
     auto* connection = tagged(new QGroupBox(q(logic.text(kTextConnection)), this), 1030);
     auto* conn_layout = new QFormLayout(connection);
     port_ = tagged(new QComboBox(connection), kCtlPortCombo);
-    auto* port_label = tagged(new QLabel(QStringLiteral("&Port:"), connection), kCtlPortLabel);
+    auto* port_label = tagged(new QLabel(q(logic.text(kTextPort)), connection), kCtlPortLabel);
     port_label->setBuddy(port_);
     conn_layout->addRow(port_label, port_);
     // A combo box keeps the right click to itself: its help is offered here.

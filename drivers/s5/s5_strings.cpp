@@ -14,14 +14,14 @@ struct Entry {
 constexpr Entry kTexts[] = {
     {kTextDirectHelp, "Direkthilfe", "What's This?", "Aide directe"},
     {kTextDescription, "\nDEMO - Treiber\nDie Erfassung mit diesem Treiber wird simuliert!",
-     "\nDemo - Driver\nSimulates a acquisition.", "\nDriver - DEMO\nL\xC2\xB4" "acquisition avec ce driver est simul\xC3\xA9" "e!"},
+     "\nDemo - Driver\nSimulates a acquisition.", "\nPilote - D\xC3\x89MO\nL'acquisition avec ce pilote est simul\xC3\xA9" "e !"},
     {kTextPortInUse, "ist bereits durch einen anderen Treiber belegt!", "is already in use by another driver!",
-     "est d\xC3\xA9j\xC3\xA0 utilis\xC3\xA9 par un autre driver!"},
+     "est d\xC3\xA9j\xC3\xA0 utilis\xC3\xA9 par un autre pilote !"},
     {kTextError, "Fehler", "Error", "Erreur"},
     {kTextTimestamps, "Zeitstempel", "Time stamps", "Horodatage"},
     {kTextOnChange, "nur bei &Signal\xC3\xA4nderung", "only on signal &change", "seulement sur &modification"},
     {kTextContinuous, "&kontinuierlich", "c&ontinuous", "&continu"},
-    {kTextInterval, "&Abtastintervall:", "&Scan interval:", "&Intervalle d'\xC3\xA9" "chantillonnage:"},
+    {kTextInterval, "&Abtastintervall:", "&Scan interval:", "&Intervalle d'\xC3\xA9" "chantillonnage :"},
     {kTextCycleExact, "&Zyklusgenaue Erfassung", "C&ycle-exact recording", "Acquisition &cycle par cycle"},
     {kTextSafetyStop, "&Mit AG-Sicherheitsstop", "&With PLC safety stop", "&Avec arr\xC3\xAAt de s\xC3\xA9" "curit\xC3\xA9 API"},
     {kTextBlockEnd, "&Bedingtes Bausteinende abpr\xC3\xBC" "fen", "Check con&ditional block end",
@@ -36,6 +36,7 @@ constexpr Entry kTexts[] = {
     {kTextLoadSymbolFile, "Symboldatei laden", "Load symbol file", "Charger le fichier de symboles"},
     {kTextConnection, "Verbindung", "Connection", "Connexion"},
     {kTextName, "Name:", "Name:", "Nom :"},
+    {kTextPort, "&Port:", "&Port:", "&Port :"},
 };
 
 }  // namespace

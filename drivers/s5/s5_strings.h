@@ -26,6 +26,7 @@ enum S5TextId : int {
     kTextLoadSymbolFile = 33,
     kTextConnection = 34,  // within the language's own block
     kTextName = 35,
+    kTextPort = 36,
 };
 
 inline constexpr int kLanguageOffsetGerman = 0;

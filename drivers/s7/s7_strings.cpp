@@ -87,7 +87,7 @@ constexpr Text kTexts[] = {
     {108, "Horodatage"},
     {109, "seulement sur &modification"},
     {110, "&continu"},
-    {111, "&Intervalle d'\xC3\xA9" "chantillonnage:"},
+    {111, "&Intervalle d'\xC3\xA9" "chantillonnage :"},
     {112, "Acquisition c&ycle par cycle"},
     {113, "&Avec arr\xC3\xAAt de s\xC3\xA9" "curit\xC3\xA9 API"},
     {114, "&V\xC3\xA9rifier la fin de bloc conditionnelle"},
@@ -109,7 +109,7 @@ constexpr Text kTexts[] = {
     {133, "Modifier..."},
     {136, "Chemin du projet :"},
     {137, "Jeu de symboles :"},
-    {97, "\nDriver - DEMO\nL´acquisition avec ce driver est simulée!"},
+    {97, "\nPilote - DÉMO\nL'acquisition avec ce pilote est simulée !"},
     {102, "Modification: OB 1\n\nArrêtez votre machine (Process)!\nVEXALOMITRON pro va brièvement placer l´AG "
           "dans\nl´état STOP !\n\n             EST CE QUE LE PROCESSUS EST ARRETE?\n"},
     {104, "\tModification: OB 1\n\nLe déroulement du processus peut être endommagé par cela!\nPlacez votre système "

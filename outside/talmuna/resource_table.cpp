@@ -32,6 +32,8 @@ const StringEntry kStrings[] = {
     {112, {"Löschen", "Delete", "Supprimer"}},
     {114, {"Trigger: 12345", "Trigger: 12345", "Déclencheur : 12345"}},
     {132, {"Onlinefenster", "Online window", "Fenêtre en ligne"}},
+    // A new project's online set, named in one language.
+    {103, {"Default Onlinefenster", "Default Online window", "Fenêtre en ligne par défaut"}},
     // The signal window's context menu and tool tips.
     {44, {"&Zeit...", "&Time...", "&Heure..."}},
     {60, {"Differenz messen", "Difference cursor", "Écart mesuré"}},

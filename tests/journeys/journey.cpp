@@ -951,8 +951,8 @@ void add_addresses(ModalAnswers& modal, QWidget* sheet) {
     auto* online = qobject_cast<QComboBox*>(control(sheet, 1095));
     ASSERT_NE(online, nullptr);
     // The project's first set, named in the language shown.
-    const int window = online->findText(QStringLiteral("Default ") +
-                                        QString::fromStdString(korvex::ui::resource_string(korvex::ui::res::kStrOnlineWindow)));
+    const int window =
+        online->findText(QString::fromStdString(korvex::ui::resource_string(korvex::ui::res::kStrDefaultOnlineSet)));
     ASSERT_GE(window, 0);
     choose(online, window);
 }

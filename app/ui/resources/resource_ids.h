@@ -14,7 +14,7 @@ inline constexpr uint32_t kStrProgramTitle = 91;
 inline constexpr uint32_t kStrPaneElapsed = 93;       // sizes status pane 3
 inline constexpr uint32_t kStrPaneMode = 96;          // sizes status pane 2
 inline constexpr uint32_t kStrPaneTrigger = 114;      // sizes status pane 1
-inline constexpr uint32_t kStrOnlineWindow = 132;     // the default online set is "Default " + this
+inline constexpr uint32_t kStrDefaultOnlineSet = 103; // a new project's online set
 inline constexpr uint32_t kStrCycles = 71;            // "Zyklen"
 inline constexpr uint32_t kStrSignalStatistics = 174; // the statistics dialog's title
 inline constexpr uint32_t kStrExportProgress = 37;   // "Exportiere Signaldatei:"
@@ -68,7 +68,7 @@ struct DialogTextId {
 
 inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    kStrMaxFileSize,  kStrCycle,
                                             kStrCycles,       kStrProgramTitle, kStrPaneElapsed,  kStrPaneMode,
-                                            kStrPaneTrigger,  kStrOnlineWindow, kStrSignalStatistics,
+                                            kStrPaneTrigger,  kStrDefaultOnlineSet, kStrSignalStatistics,
                                             kStrHelpFailed,
                                             kStrChooseFolderTitle, kStrChooseFolderLabel, kStrRecordingStarts,
                                             kStrRecordingStops,

@@ -251,7 +251,7 @@ void CAdrInput50::BuildControls() {
 
     sets_ = ui::with_id(new ui::controls::CMultiEditListCtrl(this), ai::kSetList);
     sets_->SetEditLabels(false);  // renamed from the menu only
-    sets_->setHeaderLabels({QStringLiteral("Name")});
+    sets_->setHeaderLabels({text_of(101)});
     sets_->setRootIsDecorated(false);
     sets_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(sets_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSetListChanged(); });

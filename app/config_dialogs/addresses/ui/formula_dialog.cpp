@@ -22,6 +22,7 @@
 #include "ui/controls/multi_edit_list_ctrl.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
+#include "ui/resources/resource_text.h"
 
 namespace korvex::config_dialogs {
 
@@ -229,7 +230,7 @@ void CFormelDlg::BuildControls() {
     ui::with_id(new QLabel(this), fd::kListLabel)->setGeometry(kFormulaLeft, 10, kListWidth, 16);
     list_ = ui::with_id(new ui::controls::CMultiEditListCtrl(this), fd::kList);
     list_->setGeometry(kFormulaLeft, 28, kListWidth, 220);
-    list_->setHeaderLabels({QStringLiteral("Name")});
+    list_->setHeaderLabels({ui::text_of(101)});
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->header()->setStretchLastSection(true);
