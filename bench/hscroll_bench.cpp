@@ -3,7 +3,9 @@
 // 10 pixels, a page step and a thumb jump to the middle, beside a drawing of
 // the whole width by the window and beside a baseline that walks the same
 // columns and draws each signal with QPainter::drawLine; and the shift of
-// the trace canvas alone. A small timing program; prints its figures.
+// the trace canvas alone. A small timing program; prints its figures. The
+// window's picture after an end scroll and after a thumb jump, each drawing
+// the whole width, is checked against the file's bits (drawn_bits_check.h).
 //   hscroll_bench [rounds] [records]   (defaults 20 and 10000000)
 #include <QApplication>
 #include <QPainter>
@@ -27,6 +29,7 @@
 #include "core/window_rows.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
+#include "drawn_bits_check.h"
 #include "signal_window_bench_file.h"
 
 namespace kc = korvex::core;
@@ -76,6 +79,28 @@ void baseline(QImage& image, int slot, int64_t origin, int64_t scroll, const kc:
             last[size_t(i)] = y;
         }
     }
+}
+
+// Whether the window's picture shows the file's bits where it is scrolled
+// to; prints the first differences.
+bool scrolled_right(ks::COnlineWnd& w, const korvex::bench::SignalWindowBenchFile& f, const char* after) {
+    const kc::OnlineSet& set = kc::g_project_config->live()->online_sets[0];
+    const AddressRecord* records = kc::g_project_config->live()->address_records.data();
+    std::vector<bench_check::BitRow> rows;
+    for (int i = 0; i < set.row_count; ++i)
+        if (set.rows[i].type & kRowTypeBit)
+            rows.push_back({int(set.rows[i].record - records), set.rows[i].high_y, set.rows[i].low_y});
+    bench_check::DrawnView v;
+    v.left = kLeft;
+    v.width = kWidth;
+    v.bottom = w.m_signal_area.bottom;
+    v.scale = kScale;
+    v.time_at_left = double(f.start_time) + double(w.m_scroll_x) / kScale;
+    const bench_check::DrawnCheck c =
+        bench_check::check_drawn_bits(w.Front(), f, v, rows, [](QRgb p) { return (p & 0xFFFFFF) != 0xFFFFFF; });
+    const bool right = c.wrong == 0 && c.columns_checked >= kWidth;
+    if (!right) std::printf("WRONG after %s: %d of %d plain bit columns drawn wrong\n", after, c.wrong, c.columns_checked);
+    return right;
 }
 
 }  // namespace
@@ -163,6 +188,12 @@ int main(int argc, char** argv) {
                        ks::shift_canvas_columns(w->m_trace_canvas, kLeft, kLeft + kWidth, -5);
                    })});
 
+    at(p0)();
+    bool right = scrolled_right(*w, f, "an end scroll");
+    at(p0)();
+    w->OnHScroll(ks::kThumbPosition, int(map.thumb_range / 2));
+    right = scrolled_right(*w, f, "a thumb jump") && right;
+
     std::printf("%lld scans, %d signals, %d columns of %d rows; %d rounds, medians\n", (long long)f.records,
                 int(f.signals.size()), kWidth + 1, set.row_count, rounds);
     for (const Row& r : out) std::printf("  %-46s %10.3f ms\n", r.what, r.ms);
@@ -170,5 +201,5 @@ int main(int argc, char** argv) {
     kc::signal_slot_close(&slot);
     kc::acq_runtime_shutdown();
     kc::g_quellix_api.sb_deinit();
-    return 0;
+    return right ? 0 : 2;
 }

@@ -4,7 +4,8 @@
 // redraw passes per second. The baseline of the same run reads the same
 // records with SignalFileReader::read_record and draws every sample of the
 // rows with QPainter::drawLine into an equal QImage; the ratio is printed.
-//   signal_window_draw_bench [rows ...]   (default 10 100)
+// Each redraw is checked against the file's own values (drawn_bits_check.h).
+//   signal_window_draw_bench [rows ...] [zoom] [records=N]   (default 10 100 zoom, 10 million)
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "core/window_rows.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
+#include "drawn_bits_check.h"
 #include "signal_window_bench_file.h"
 
 using namespace korvex;
@@ -54,6 +56,7 @@ struct Figures {
     double ms = 0;
     int64_t records = 0;
     int columns = 0;  // columns of the area that show a trace
+    bool right = true;  // the window's picture shows the file's values
 };
 
 int drawn_columns(const QImage& image, int left, int top, int bottom, int width = kWidth) {
@@ -128,6 +131,28 @@ Figures baseline(const SignalWindowBenchFile& f, int slot, const View& v, int ro
     return out;
 }
 
+// Whether the window's picture shows the file's values on its bit rows
+// (drawn_bits_check.h); prints the first differences.
+bool drawn_right(sigwin::COnlineWnd& w, const SignalWindowBenchFile& f, float scale) {
+    const OnlineSet& set = g_project_config->live()->online_sets[0];
+    const AddressRecord* records = g_project_config->live()->address_records.data();
+    std::vector<bench_check::BitRow> rows;
+    for (int i = 0; i < set.row_count; ++i)
+        if (set.rows[i].type & kRowTypeBit)
+            rows.push_back({int(set.rows[i].record - records), set.rows[i].high_y, set.rows[i].low_y});
+    bench_check::DrawnView v;
+    v.left = w.m_signal_area.left;
+    v.width = w.m_signal_area.right - w.m_signal_area.left;
+    v.bottom = w.m_signal_area.bottom;
+    v.scale = scale;
+    v.time_at_left = double(f.start_time) + double(w.m_scroll_x) / scale;
+    const bench_check::DrawnCheck c = bench_check::check_drawn_bits(
+        w.Front(), f, v, rows, [](QRgb p) { return (p & 0xFFFFFF) != 0xFFFFFF; });
+    if (c.wrong || c.columns_checked < v.width)
+        std::printf("WRONG picture: %d of %d plain bit columns drawn wrong\n", c.wrong, c.columns_checked);
+    return c.wrong == 0 && c.columns_checked >= v.width;
+}
+
 // The window's full redraw of the view, `repeats` times; ms of one.
 Figures window_redraw(sigwin::COnlineWnd& w, const SignalWindowBenchFile& f, const View& v, int repeats) {
     OnlineSet& set = g_project_config->live()->online_sets[0];
@@ -140,6 +165,7 @@ Figures window_redraw(sigwin::COnlineWnd& w, const SignalWindowBenchFile& f, con
     }
     out.ms = seconds_since(t0) * 1000 / repeats;
     out.columns = drawn_columns(w.Front(), w.m_signal_area.left, w.m_signal_area.top, w.m_signal_area.bottom);
+    out.right = drawn_right(w, f, v.scale);
     const int64_t last = std::min(f.end_time, v.first + int64_t(kWidth / double(v.scale)));
     out.records = (last - v.first) / f.scan_interval + 1;
     return out;
@@ -307,7 +333,7 @@ bool zoom_steps(const SignalWindowBenchFile& f, int slot, const std::vector<int1
     // file was opened, the second one as a step back to the fit makes it.
     for (int k = 0; k < 2; ++k) {
         const StepCost c = cost_of([&] { w->RelayoutAndRedraw(nullptr, 1); });
-        ok = ok && whole_width();
+        ok = ok && whole_width() && drawn_right(*w, f, set.time_scale);
         redraws.steps.push_back(c);
         print_step("redraw", 1.0 / double(fit), c, area_sum(*w));
     }
@@ -323,13 +349,15 @@ bool zoom_steps(const SignalWindowBenchFile& f, int slot, const std::vector<int1
                 std::fprintf(stderr, "the step to %.4f s per pixel did not draw the whole width\n", per_pixel / 1e4);
                 ok = false;
             }
+            ok = drawn_right(*w, f, set.time_scale) && ok;
             print_step(direction > 0 ? "finer" : "coarser", per_pixel, c, area_sum(*w));
         }
     }
     redraws.print("full redraw at the fitted scale");
     coarse.print("zoom step at 2 s per pixel and coarser");
     fine.print("zoom step finer than 2 s per pixel");
-    return ok && !coarse.steps.empty() && !fine.steps.empty();
+    // A file too short for a fitted scale of 2 s per pixel has no coarse step.
+    return ok && (!coarse.steps.empty() || 1.0 / double(fit) < kCoarseStep * 0.99) && !fine.steps.empty();
 }
 
 }  // namespace
@@ -338,18 +366,24 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     std::vector<int> row_counts;
-    bool zoom = argc == 1;
+    bool zoom = false;
+    int64_t records = 10'000'000;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "zoom") == 0)
             zoom = true;
+        else if (std::strncmp(argv[k], "records=", 8) == 0)
+            records = std::atoll(argv[k] + 8);
         else
             row_counts.push_back(std::atoi(argv[k]));
     }
-    if (argc == 1) row_counts = {10, 100};
+    if (row_counts.empty() && !zoom) {
+        row_counts = {10, 100};
+        zoom = true;
+    }
 
     SignalWindowBenchFile f;
     std::string error;
-    if (!signal_window_bench_file(f, &error)) {
+    if (!signal_window_bench_file(f, &error, records)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -382,10 +416,14 @@ int main(int argc, char** argv) {
         std::printf("%-16s %10s %12s %8s %12s %12s %8s %8s\n", "zoom", "window ms", "records/s", "columns",
                     "baseline ms", "records/s", "columns", "ratio");
         for (const View& v : views) {
+            if (v.first < f.start_time || v.first + int64_t((kWidth - 1) / double(v.scale)) > f.end_time + f.scan_interval) {
+                std::printf("%-16s the file is shorter than the view\n", v.name);
+                continue;
+            }
             const Figures win = window_redraw(*w, f, v, 2);
             const Figures base = baseline(f, slot, v, set.row_count, set.rows, w->m_back_buffer_height);
             // Both draw the whole width, or the figures compare nothing.
-            if (base.records == 0 || win.columns < kWidth - 10 || base.columns < kWidth - 10) ++failures;
+            if (base.records == 0 || win.columns < kWidth - 10 || base.columns < kWidth - 10 || !win.right) ++failures;
             std::printf("%-16s %10.1f %12.0f %8d %12.1f %12.0f %8d %8.2f\n", v.name, win.ms,
                         double(win.records) / (win.ms / 1000), win.columns, base.ms, double(base.records) / (base.ms / 1000),
                         base.columns, win.ms / base.ms);
