@@ -6,7 +6,8 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ binutils pkg-config qt6-base-dev libgtest-dev libgmock-dev \
 libbenchmark-dev libfmt-dev fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-dev \
-libgif-dev libxcb1-dev qt6-image-formats-plugins ccache qt6-translations-l10n tango-icon-theme procps"
+libgif-dev libxcb1-dev qt6-image-formats-plugins ccache qt6-translations-l10n tango-icon-theme procps \
+zlib1g-dev"
 
 missing=""
 for p in $PACKAGES; do
