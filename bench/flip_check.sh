@@ -1,7 +1,8 @@
 #!/bin/sh
-# Shows that each benchmark that writes a file checks it: run small, each
-# must pass as it is and fail with one bit of its file's header or of a
-# value flipped (KORVEX_BENCH_FLIP, see bench_check.h) before its check.
+# Shows that each benchmark that makes something (a file, a picture, a
+# document, windows over a file it wrote) checks it: run small, each must
+# pass as it is and fail with one bit of what it made flipped, in its header
+# or in a value (KORVEX_BENCH_FLIP, see bench_check.h), before its check.
 # Usage: flip_check.sh <folder of the benchmark programs>
 set -u
 bench=$1
@@ -9,15 +10,39 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/korvex-flip-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
 
+# run <flip> <output file> <program and arguments>
 run() {
     flip=$1
-    shift
+    out=$2
+    shift 2
     if [ "$flip" = none ]; then
-        KORVEX_BENCH_DATA="$work/shared" "$@" >"$work/out" 2>&1
+        KORVEX_BENCH_DATA="$work/shared" "$@" >"$out" 2>&1
     else
-        KORVEX_BENCH_DATA="$work/shared" KORVEX_BENCH_FLIP=$flip "$@" >"$work/out" 2>&1
+        KORVEX_BENCH_DATA="$work/shared" KORVEX_BENCH_FLIP=$flip "$@" >"$out" 2>&1
     fi
 }
+
+# Whether a flipped run of $program, its output in $2 and its exit code $3,
+# failed for the bit it flipped.
+judge() {
+    flip=$1
+    if [ "$3" -eq 0 ]; then
+        echo "$program passes with a bit of its output's $flip flipped:"
+        cat "$2"
+        failed=1
+    elif ! grep -q "flipped a bit" "$2"; then
+        echo "$program failed, but flipped no bit of its output's $flip:"
+        cat "$2"
+        failed=1
+    else
+        echo "$program: a bit of its output's $flip flipped fails it"
+    fi
+}
+
+# These flip only what they made themselves (a picture in memory, files in
+# a folder of their own), never the shared recording: their two flipped
+# runs go side by side.
+side_by_side=" signal_window_draw_bench hscroll_bench print_export_bench signal_window_open_bench "
 
 # name: the benchmark and its arguments for a small run
 for line in \
@@ -26,28 +51,37 @@ for line in \
     "text_export_bench 3000 3 1" \
     "road_bench 0.3" \
     "stored_data_bench $work 20000" \
-    "signal_window_file_bench 10000"; do
+    "signal_window_file_bench 10000" \
+    "signal_window_draw_bench 10 zoom records=100000" \
+    "hscroll_bench 3 100000" \
+    "print_export_bench 100000 4 no-baseline" \
+    "signal_window_open_bench 1"; do
     set -- $line
     program=$1
     shift
-    if ! run none "$bench/$program" "$@"; then
+    if ! run none "$work/out" "$bench/$program" "$@"; then
         echo "$program fails unflipped:"
         cat "$work/out"
         failed=1
         continue
     fi
-    for flip in header value; do
-        if run "$flip" "$bench/$program" "$@"; then
-            echo "$program passes with a bit of its file's $flip flipped:"
-            cat "$work/out"
-            failed=1
-        elif ! grep -q "flipped a bit" "$work/out"; then
-            echo "$program failed, but flipped no bit of its $flip:"
-            cat "$work/out"
-            failed=1
-        else
-            echo "$program: a bit of its file's $flip flipped fails it"
-        fi
-    done
+    case "$side_by_side" in
+    *" $program "*)
+        run header "$work/out.header" "$bench/$program" "$@" &
+        header=$!
+        run value "$work/out.value" "$bench/$program" "$@" &
+        value=$!
+        wait $header
+        judge header "$work/out.header" $?
+        wait $value
+        judge value "$work/out.value" $?
+        ;;
+    *)
+        for flip in header value; do
+            run "$flip" "$work/out.$flip" "$bench/$program" "$@"
+            judge "$flip" "$work/out.$flip" $?
+        done
+        ;;
+    esac
 done
 exit $failed
