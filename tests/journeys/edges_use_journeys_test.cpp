@@ -3,6 +3,9 @@
 // from the recent list that no longer open.
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QListWidget>
@@ -22,6 +25,7 @@
 #include "journey.h"
 #include "shell/shell_state.h"
 #include "signal_file_maker.h"
+#include "window_files.h"
 #include "shell/main_frame.h"
 #include "shell/status_bar.h"
 #include "ui/commands/command_ids.h"
@@ -291,30 +295,34 @@ TEST_F(Journey, RecentProjectsGoneOverTwoDaysBesideASecondProject) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// The last column of the signal area that holds a trace's pixel; -1 none.
+int last_drawn(const WindowPicture& p) {
+    for (int x = p.area_right; x > p.area_left; --x)
+        for (const auto& [top, bottom] : p.traces)
+            for (int y = top; y <= bottom; ++y)
+                if (QColor(p.image.pixel(x, y)).lightness() < 100) return x;
+    return -1;
+}
+
+struct LanguageSwitch {
+    QString options_menu, page, pick;
+};
+// German, English, French and back, each from the menu of the language before.
+const LanguageSwitch kLanguageRound[] = {
+    {"Optionen", "Sprache", "English"},
+    {"Options", "Language", "Fran"},
+    {"Options", "Langue", "Deutsch"},
+};
+
 // The language switched while a recording is shown: the traces are drawn
 // as before, to the file's end, in every language.
 TEST_F(Journey, LanguageSwitchedWithARecordingShownDrawsItToItsEnd) {
     ASSERT_FALSE(MakeRecording(8).empty());
     QMdiSubWindow* window = SignalWindows().front();
     const WindowPicture before = read_window(window);
-    // The last column of the signal area that holds a trace's pixel.
-    const auto last_drawn = [](const WindowPicture& p) {
-        for (int x = p.area_right; x > p.area_left; --x)
-            for (const auto& [top, bottom] : p.traces)
-                for (int y = top; y <= bottom; ++y)
-                    if (QColor(p.image.pixel(x, y)).lightness() < 100) return x;
-        return -1;
-    };
     const int end_before = last_drawn(before);
     ASSERT_GT(end_before, before.area_left + (before.area_right - before.area_left) / 2) << "the recording fills too little";
-    const struct {
-        QString options_menu, page, pick;
-    } switches[] = {
-        {"Optionen", "Sprache", "English"},
-        {"Options", "Language", "Fran"},
-        {"Options", "Langue", "Deutsch"},
-    };
-    for (const auto& to : switches) {
+    for (const LanguageSwitch& to : kLanguageRound) {
         SCOPED_TRACE(to.pick.toStdString());
         modal.Then([&](QWidget* sheet) { choose_language(sheet, to.page, to.pick); });
         ClickMenu(to.options_menu, korvex::ui::cmd::kOptions);
@@ -323,6 +331,97 @@ TEST_F(Journey, LanguageSwitchedWithARecordingShownDrawsItToItsEnd) {
         SaveScreen("journey_recording_after_switch_to_" + to.pick.left(2).toLower().toStdString());
         EXPECT_EQ(after.traces.size(), before.traces.size());
         EXPECT_NEAR(last_drawn(after), end_before, 2) << "the traces end elsewhere";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The roads beside it: two recordings of different lengths in two windows,
+// either of them in front at the switch, and a switch while a recording
+// runs. Every window draws its own file to its end after every switch.
+TEST_F(Journey, LanguageSwitchedWithTwoRecordingsShownDrawsEachToItsEnd) {
+    const std::string shorter = MakeRecording(3);
+    ASSERT_FALSE(shorter.empty());
+    QElapsedTimer gap;
+    gap.start();
+    wait_for([&] { return gap.elapsed() >= 1500; }, 3000);
+    const std::string longer = MakeRecording(10);
+    ASSERT_FALSE(longer.empty());
+    OpenSignalFile(shorter);
+    const auto window_of = [this](const std::string& file) -> QMdiSubWindow* {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (shows_file(w, file)) return w;
+        return nullptr;
+    };
+    QMdiSubWindow* short_window = window_of(shorter);
+    QMdiSubWindow* long_window = window_of(longer);
+    ASSERT_TRUE(short_window && long_window && short_window != long_window);
+    Frame()->MdiArea()->tileSubWindows();
+    const auto bring_to_front = [](QMdiSubWindow* w) {
+        click_at(w, QPoint(w->width() / 2, 6));
+        EXPECT_TRUE(wait_for([w] { return w->mdiArea()->activeSubWindow() == w; }, 5000));
+    };
+    const auto switch_language = [this](const LanguageSwitch& to) {
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, to.page, to.pick); });
+        ClickMenu(to.options_menu, korvex::ui::cmd::kOptions);
+        EXPECT_TRUE(modal.Done());
+    };
+    const int short_end = last_drawn(read_window(short_window));
+    const int long_end = last_drawn(read_window(long_window));
+    ASSERT_GT(short_end, 0);
+    ASSERT_GT(long_end, 0);
+    for (int round = 0; round < 2; ++round) {
+        for (const LanguageSwitch& to : kLanguageRound) {
+            SCOPED_TRACE(to.pick.toStdString() + (round ? ", short in front" : ", long in front"));
+            bring_to_front(round ? short_window : long_window);
+            switch_language(to);
+            EXPECT_NEAR(last_drawn(read_window(short_window)), short_end, 2) << "the shorter file ends elsewhere";
+            EXPECT_NEAR(last_drawn(read_window(long_window)), long_end, 2) << "the longer file ends elsewhere";
+        }
+    }
+    SaveScreen("journey_two_recordings_after_language_round");
+
+    // Zoomed in and scrolled to the file's end; then another time base.
+    bring_to_front(long_window);
+    window_files::set_time_base(long_window, "1", "ms");
+    click_in_window(long_window, QPoint(200, 100));
+    press_key(Qt::Key_End, Qt::ControlModifier);
+    window_files::expect_traces_to_the_end(long_window, "zoomed in at the end");
+    const int zoomed_end = last_drawn(read_window(long_window));
+    for (const LanguageSwitch& to : kLanguageRound) {
+        SCOPED_TRACE(to.pick.toStdString() + ", zoomed in at the end");
+        switch_language(to);
+        EXPECT_NEAR(last_drawn(read_window(long_window)), zoomed_end, 2) << "the zoomed view ends elsewhere";
+        window_files::expect_traces_to_the_end(long_window, "after the switch");
+    }
+    window_files::set_time_base(long_window, "3", "ms");
+    click_in_window(long_window, QPoint(200, 100));
+    press_key(Qt::Key_End, Qt::ControlModifier);
+    window_files::expect_traces_to_the_end(long_window, "another time base after the switches");
+    SaveScreen("journey_zoomed_recording_at_its_end_after_language_round");
+
+    // A switch while the next recording runs (the start closes the other
+    // file's window); the stopped file shows.
+    bring_to_front(long_window);
+    ClickMenu("Erfassung", korvex::ui::cmd::kStartRecording);
+    QElapsedTimer running;
+    running.start();
+    wait_for([&] { return running.elapsed() >= 3000; }, 4000);
+    switch_language(kLanguageRound[0]);
+    wait_for([&] { return running.elapsed() >= 8000; }, 6000);
+    ClickMenu("Recording", korvex::ui::cmd::kStopRecording);
+    QMdiSubWindow* recorded = SignalWindows().empty() ? nullptr : Frame()->MdiArea()->activeSubWindow();
+    ASSERT_NE(recorded, nullptr);
+    const WindowPicture fresh = read_window(recorded);
+    const int fresh_end = last_drawn(fresh);
+    SaveScreen("journey_recording_stopped_after_switch_while_running");
+    EXPECT_GT(fresh_end, fresh.area_right - (fresh.area_right - fresh.area_left) / 10)
+        << "the recording fitted after the stop ends early";
+    for (size_t i = 1; i < std::size(kLanguageRound); ++i) {
+        SCOPED_TRACE(kLanguageRound[i].pick.toStdString() + " after the recording");
+        switch_language(kLanguageRound[i]);
+        EXPECT_NEAR(last_drawn(read_window(recorded)), fresh_end, 2) << "the stopped recording ends elsewhere";
+        window_files::expect_traces_to_the_end(recorded, "the stopped recording after the switch");
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
