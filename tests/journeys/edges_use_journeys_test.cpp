@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -304,6 +306,20 @@ int last_drawn(const WindowPicture& p) {
     return -1;
 }
 
+// The horizontal bar's thumb, in the bar's coordinates.
+QRect slider_of(QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
 struct LanguageSwitch {
     QString options_menu, page, pick;
 };
@@ -399,6 +415,21 @@ TEST_F(Journey, LanguageSwitchedWithTwoRecordingsShownDrawsEachToItsEnd) {
     press_key(Qt::Key_End, Qt::ControlModifier);
     window_files::expect_traces_to_the_end(long_window, "another time base after the switches");
     SaveScreen("journey_zoomed_recording_at_its_end_after_language_round");
+
+    // The thumb dragged back to the start: each switch keeps the view
+    // there, and the file, far longer than the view, fills it.
+    QScrollBar* bar = long_window->findChild<QScrollBar*>(QStringLiteral("horizontal_bar"));
+    ASSERT_NE(bar, nullptr);
+    const QRect thumb = slider_of(bar);
+    drag(bar, thumb.center(), bar, QPoint(1, thumb.center().y()));
+    ASSERT_TRUE(wait_for([bar] { return bar->value() == bar->minimum(); }, 5000)) << "the thumb did not go back";
+    for (const LanguageSwitch& to : kLanguageRound) {
+        SCOPED_TRACE(to.pick.toStdString() + ", the view dragged back to the start");
+        switch_language(to);
+        const WindowPicture p = read_window(long_window);
+        EXPECT_GE(last_drawn(p), p.area_right - 3) << "the traces end inside the view";
+        EXPECT_EQ(bar->value(), bar->minimum()) << "the view left the start";
+    }
 
     // A switch while the next recording runs (the start closes the other
     // file's window); the stopped file shows.
