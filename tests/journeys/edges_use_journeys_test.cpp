@@ -11,8 +11,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -306,20 +304,6 @@ int last_drawn(const WindowPicture& p) {
     return -1;
 }
 
-// The horizontal bar's thumb, in the bar's coordinates.
-QRect slider_of(QScrollBar* bar) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-}
-
 struct LanguageSwitch {
     QString options_menu, page, pick;
 };
@@ -420,7 +404,7 @@ TEST_F(Journey, LanguageSwitchedWithTwoRecordingsShownDrawsEachToItsEnd) {
     // there, and the file, far longer than the view, fills it.
     QScrollBar* bar = long_window->findChild<QScrollBar*>(QStringLiteral("horizontal_bar"));
     ASSERT_NE(bar, nullptr);
-    const QRect thumb = slider_of(bar);
+    const QRect thumb = scroll_thumb(bar);
     drag(bar, thumb.center(), bar, QPoint(1, thumb.center().y()));
     ASSERT_TRUE(wait_for([bar] { return bar->value() == bar->minimum(); }, 5000)) << "the thumb did not go back";
     for (const LanguageSwitch& to : kLanguageRound) {

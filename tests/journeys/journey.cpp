@@ -29,6 +29,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -379,6 +382,20 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
     for (int step = 1; step <= 4; ++step) QTest::mouseMove(from, at + QPoint(far * step / 4, 0));
     QTest::mouseMove(to, to_at);
     QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, to_at);
+}
+
+QRect scroll_thumb(QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
 }
 
 void make_bar(QMdiSubWindow* window, QPoint from, QPoint to) {

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,6 +30,7 @@
 class CMainFrame;
 class KorvexProgram;
 class QAbstractButton;
+class QScrollBar;
 class QAction;
 class QComboBox;
 class QMdiSubWindow;
@@ -129,6 +131,8 @@ QString confirm_message(QWidget* box);
 void choose_language(QWidget* sheet, const QString& page, const QString& language);
 // Drags with the left button from `at` in `from` to `to_at` in `to`.
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
+// A scroll bar's thumb, in the bar's coordinates.
+QRect scroll_thumb(QScrollBar* bar);
 // Ctrl+Y at `from` in a window's traces makes a bar at the cursor; a drag
 // from there to `to` (window coordinates) lays it out.
 void make_bar(QMdiSubWindow* window, QPoint from, QPoint to);

@@ -49,21 +49,6 @@ QImage grab(QWidget* widget) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The horizontal bar's thumb, in the bar's coordinates.
-QRect thumb_of(QScrollBar* bar) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-}
-
 // Sends a key to the widget with the keyboard focus, as a person's typing goes.
 void key_to_focus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWidget* focus = QApplication::focusWidget();
@@ -162,13 +147,13 @@ TEST_F(Journey, ReadOutsFollowEveryHorizontalScroll) {
     const Scroll scrolls[] = {
         {"thumb_to_the_end",
          [&] {
-             const QRect thumb = thumb_of(bar);
+             const QRect thumb = scroll_thumb(bar);
              drag(bar, thumb.center(), bar, QPoint(bar->width() - 2, thumb.center().y()));
          }},
         {"click_in_the_track",
          [&] {
              // Halfway between the left arrow and the thumb: a page to the left.
-             const QRect thumb = thumb_of(bar);
+             const QRect thumb = scroll_thumb(bar);
              click_at(bar, QPoint((bar->height() + thumb.left()) / 2, thumb.center().y()));
          }},
         {"ctrl_home",
