@@ -10,8 +10,6 @@
 
 namespace korvex::sigwin {
 
-QRgb rgb_of(uint32_t colorref) { return ui::colorref_to_qcolor(colorref).rgb() | 0xFF000000u; }
-
 CDC::CDC(QImage* image) : image_(image) {}
 CDC::CDC(QPainter* painter) : painter_(painter) {}
 
@@ -27,6 +25,17 @@ void CDC::SetPixel(int x, int y, QRgb rgb) {
     y -= origin_.y();
     if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
     reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = rgb;
+}
+
+CDC::Pixels::Pixels(CDC& dc) {
+    if (QImage* image = dc.image_; image && !image->isNull()) {
+        bits_ = reinterpret_cast<QRgb*>(image->bits());
+        stride_ = image->bytesPerLine() / qsizetype(sizeof(QRgb));
+        w_ = image->width();
+        h_ = image->height();
+        ox_ = dc.origin_.x();
+        oy_ = dc.origin_.y();
+    }
 }
 
 QRgb CDC::Pixel(int x, int y) const {
@@ -49,7 +58,7 @@ void CDC::FillRect(const QRect& rect, QRgb rgb) {
     }
 }
 
-template <class F>
+template <bool kPlainCopy, class F>
 void CDC::Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f) {
     if (!image_ || !src.image_) return;  // raster operations never reach paper
     // The rectangle clipped to this surface, a row at a time; what lies
@@ -63,6 +72,20 @@ void CDC::Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f) {
         QRgb* d = reinterpret_cast<QRgb*>(image_->scanLine(y - oy));
         const int sy = src_pos.y() + (y - rect.top()) - src.origin_.y();
         const QRgb* s = sy >= 0 && sy < sh ? reinterpret_cast<const QRgb*>(src.image_->constScanLine(sy)) : nullptr;
+        if (s && src.image_ != image_) {
+            // The part that lies inside the source in one plain loop; a
+            // surface blended onto itself keeps the pixel by pixel order.
+            const int in0 = std::clamp(-sx_of_x, x0, std::max(x0, x1)), in1 = std::clamp(sw - sx_of_x, in0, std::max(x0, x1));
+            for (int x = x0; x < in0; ++x) d[x - ox] = f(d[x - ox], QRgb(0xFFFFFFFFu));
+            QRgb* dd = d - ox;
+            const QRgb* ss = s + sx_of_x;
+            if constexpr (kPlainCopy)
+                std::copy(ss + in0, ss + in1, dd + in0);
+            else
+                for (int x = in0; x < in1; ++x) dd[x] = f(dd[x], ss[x]);
+            for (int x = in1; x < x1; ++x) d[x - ox] = f(d[x - ox], QRgb(0xFFFFFFFFu));
+            continue;
+        }
         for (int x = x0; x < x1; ++x) {
             const int sx = x + sx_of_x;
             d[x - ox] = f(d[x - ox], s && sx >= 0 && sx < sw ? s[sx] : QRgb(0xFFFFFFFFu));
@@ -71,11 +94,11 @@ void CDC::Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f) {
 }
 
 void CDC::CopyFrom(const CDC& src, const QRect& rect, QPoint src_pos) {
-    Blend(src, rect, src_pos, [](QRgb, QRgb s) { return s; });
+    Blend<true>(src, rect, src_pos, [](QRgb, QRgb s) { return s; });
 }
 
 void CDC::AndFrom(const CDC& src, const QRect& rect, QPoint src_pos) {
-    Blend(src, rect, src_pos, [](QRgb d, QRgb s) { return d & s; });
+    Blend<false>(src, rect, src_pos, [](QRgb d, QRgb s) { return d & s; });
 }
 
 void CDC::PenLine(int x1, int y1, int x2, int y2) {
@@ -220,16 +243,17 @@ void draw_line(CDC& dc, const LineContext& c, int x1, int y1, int x2, int y2, ui
         return;
     }
     const QRgb rgb = rgb_of(colour);
+    const CDC::Pixels px(dc);
     const int t = std::max(c.thickness, 1);
     if (x1 == x2 && style == kSolid) {
         if (y1 == y2) {
             for (int r = 0; r < t; ++r)
-                for (int k = 0; k < t; ++k) dc.SetPixel(x1 + k, y1 - r, rgb);
+                for (int k = 0; k < t; ++k) px.Set(x1 + k, y1 - r, rgb);
             return;
         }
         const int sy = y2 > y1 ? 1 : -1;
         for (int y = y1;; y += sy) {
-            for (int k = 0; k < t; ++k) dc.SetPixel(x1 + k, y, rgb);
+            for (int k = 0; k < t; ++k) px.Set(x1 + k, y, rgb);
             if (y == y2) break;
         }
         return;
@@ -239,16 +263,16 @@ void draw_line(CDC& dc, const LineContext& c, int x1, int y1, int x2, int y2, ui
     if (ax >= ay) {
         Dash dash{style == kDashed, c.scroll_x};
         walk(x1, x2, sx, y1, sy, ax, ay, dash, [&](int x, int y) {
-            for (int k = 0; k < t; ++k) dc.SetPixel(x, y + k, rgb);
+            for (int k = 0; k < t; ++k) px.Set(x, y + k, rgb);
         });
         return;
     }
     Dash dash{style == kDashed, 0};
     walk(y1, y2, sy, x1, sx, ay, ax, dash, [&](int y, int x) {
-        for (int k = 0; k < t; ++k) dc.SetPixel(x + k, y, rgb);
+        for (int k = 0; k < t; ++k) px.Set(x + k, y, rgb);
     });
     if (dash.on)
-        for (int k = 0; k < t; ++k) dc.SetPixel(x2 + k, y2, rgb);
+        for (int k = 0; k < t; ++k) px.Set(x2 + k, y2, rgb);
 }
 
 CMemDC::CMemDC(CDC& target, const QRect& rect)

@@ -46,6 +46,22 @@ public:
     uint32_t PenColour() const { return pen_colour_; }
 
     void SetPixel(int x, int y, QRgb rgb);
+    // Pixels of a canvas written straight into its memory: a line's
+    // hundreds of pixels detach and measure the image once, not per pixel.
+    class Pixels {
+    public:
+        explicit Pixels(CDC& dc);
+        void Set(int x, int y, QRgb rgb) const {
+            x -= ox_;
+            y -= oy_;
+            if (x >= 0 && y >= 0 && x < w_ && y < h_) bits_[qsizetype(y) * stride_ + x] = rgb;
+        }
+
+    private:
+        QRgb* bits_ = nullptr;
+        qsizetype stride_ = 0;
+        int ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
+    };
     QRgb Pixel(int x, int y) const;  // 0 outside
     void FillRect(const QRect& rect, QRgb rgb);
     void FillWhite(const QRect& rect) { FillRect(rect, 0xFFFFFFFFu); }
@@ -68,7 +84,7 @@ public:
 private:
     void TextCell(const QFont& font, int x, int y, bool rotated, const QString& text, const QRect* clip, uint32_t colour,
                   int64_t background);
-    template <class F>
+    template <bool kPlainCopy, class F>
     void Blend(const CDC& src, const QRect& rect, QPoint src_pos, F f);
 
     QImage* image_ = nullptr;
@@ -78,7 +94,9 @@ private:
 };
 
 // RGB of a COLORREF (0x00BBGGRR), opaque.
-QRgb rgb_of(uint32_t colorref);
+inline QRgb rgb_of(uint32_t colorref) {
+    return 0xFF000000u | (colorref & 0xFFu) << 16 | (colorref & 0xFF00u) | (colorref >> 16 & 0xFFu);
+}
 
 // Everything of the window the line primitive reads.
 struct LineContext {

@@ -123,4 +123,59 @@ TEST(CMemDC, BuffersAndCopiesBackOnlyItsRectangle) {
     EXPECT_EQ(&paper, &through.dc());
 }
 
+// A copy takes each pixel from the source at its place, and white where
+// the rectangle reaches past the source, on either side and above or
+// below it; an AND of white leaves the target as it was. A column copied
+// within one surface (a status row's column repeated) leaves the others.
+TEST(CDC, CopyAndAndTakeTheSourceAndWhiteBeyondIt) {
+    const auto source_pixel = [](int x, int y) { return qRgb(10 * x, 7 * y, 200); };
+    QImage src(8, 6, QImage::Format_RGB32);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) src.setPixel(x, y, source_pixel(x, y));
+    CDC from(&src);
+    from.SetOrigin(QPoint(100, 50));  // the source's pixel (0, 0) lies at (100, 50)
+    const struct {
+        const char* name;
+        QRect rect;
+        QPoint src_pos;
+    } cases[] = {
+        {"inside", QRect(2, 3, 5, 2), QPoint(101, 51)},
+        {"past the left edge", QRect(0, 0, 6, 3), QPoint(97, 50)},
+        {"past the right edge", QRect(10, 5, 7, 4), QPoint(104, 51)},
+        {"past both edges, above and below", QRect(20, 1, 14, 9), QPoint(96, 47)},
+        {"wholly beside it", QRect(40, 10, 4, 3), QPoint(120, 50)},
+    };
+    const QRgb ground = qRgb(0x30, 0x60, 0x90);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage copied(64, 24, QImage::Format_RGB32), anded(64, 24, QImage::Format_RGB32);
+        copied.fill(ground);
+        anded.fill(ground);
+        CDC to(&copied), and_to(&anded);
+        to.SetOrigin(QPoint(0, 2));
+        and_to.SetOrigin(QPoint(0, 2));
+        to.CopyFrom(from, c.rect, c.src_pos);
+        and_to.AndFrom(from, c.rect, c.src_pos);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const QPoint at(x, y + 2);  // in the callers' coordinates
+                QRgb want = ground, want_and = ground;
+                if (c.rect.contains(at)) {
+                    const int sx = c.src_pos.x() + x - c.rect.left() - 100, sy = c.src_pos.y() + at.y() - c.rect.top() - 50;
+                    const QRgb s = sx >= 0 && sx < 8 && sy >= 0 && sy < 6 ? source_pixel(sx, sy) : kSurfaceWhite;
+                    want = s;
+                    want_and = ground & s;
+                }
+                ASSERT_EQ(want, copied.pixel(x, y)) << x << "," << y;
+                ASSERT_EQ(want_and, anded.pixel(x, y)) << x << "," << y;
+            }
+    }
+
+    QImage own = src;
+    CDC self(&own);
+    self.CopyFrom(self, QRect(5, 0, 1, 6), QPoint(2, 0));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(source_pixel(x == 5 ? 2 : x, y), own.pixel(x, y)) << x << "," << y;
+}
+
 }  // namespace
