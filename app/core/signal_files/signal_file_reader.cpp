@@ -159,13 +159,36 @@ SfResult SignalFileReader::read_time_index_list(std::vector<int64_t>& out) const
     return SfResult::kOk;
 }
 
+SfResult SignalFileReader::read_time_index_payload(int64_t pos, size_t channels, std::vector<uint8_t>& payload) const {
+    const int64_t limit = records_end();
+    if (pos < kSignalFileDataStart || pos >= limit) return SfResult::kBadRecord;
+    // Head and entries in one read, as much as the longest block takes: a
+    // drawing pass loads hundreds of blocks, each a read of its own.
+    const size_t most =
+        kMaxEncodedHeaderSize + time_index_payload_size(kTimeIndexEntriesPerBlock, std::min(channels, size_t(kMaxChannels)));
+    const size_t want = size_t(std::min<int64_t>(int64_t(most), limit - pos));
+    payload.resize(want);
+    if (file_.pread(payload.data(), want, pos) != want) return SfResult::kIoError;
+    DecodedHeader d;
+    if (decode_record_header(payload.data(), want, d) != HeaderDecode::kOk) return SfResult::kBadRecord;
+    if (pos + int64_t(d.header_size) + d.header.length > limit) return SfResult::kBadRecord;
+    if (d.header.type != kRecTimeIndex) return SfResult::kWrongRecordType;
+    // Longer than any block: not one.
+    if (d.header_size + size_t(d.header.length) > want ||
+        !time_index_payload_fits(d.header.length < 4 ? 0 : sf_get_i32(payload.data() + d.header_size), d.header.length,
+                                 channels))
+        return SfResult::kBadPayload;
+    payload.erase(payload.begin(), payload.begin() + long(d.header_size));
+    payload.resize(d.header.length);
+    return SfResult::kOk;
+}
+
 SfResult SignalFileReader::read_time_index_block(int64_t pos, size_t channels, TimeIndexBlock& out) const {
-    SignalRecord rec;
-    SfResult r = read_record(pos, rec);
+    thread_local std::vector<uint8_t> payload;
+    const SfResult r = read_time_index_payload(pos, channels, payload);
     if (r != SfResult::kOk) return r;
-    if (rec.header.type != kRecTimeIndex) return SfResult::kWrongRecordType;
-    return decode_time_index_payload(rec.payload.data(), rec.payload.size(), channels, out) ? SfResult::kOk
-                                                                                            : SfResult::kBadPayload;
+    return decode_time_index_payload(payload.data(), payload.size(), channels, out) ? SfResult::kOk
+                                                                                   : SfResult::kBadPayload;
 }
 
 SfResult SignalFileReader::read_time_index_first_time(int64_t pos, size_t channels, int64_t& time) const {

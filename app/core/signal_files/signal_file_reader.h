@@ -65,6 +65,9 @@ public:
     SfResult read_channel_list(std::vector<ChannelListEntry>& out) const;
     SfResult read_time_index_list(std::vector<int64_t>& out) const;
     SfResult read_time_index_block(int64_t pos, size_t channels, TimeIndexBlock& out) const;
+    // The block's payload as stored, checked as a block of that many
+    // channels; read_time_index_block decodes it.
+    SfResult read_time_index_payload(int64_t pos, size_t channels, std::vector<uint8_t>& payload) const;
     // The time of the block's first entry, read without the rest of it.
     SfResult read_time_index_first_time(int64_t pos, size_t channels, int64_t& time) const;
     SfResult read_trigger_block(int64_t pos, TriggerEventBlock& out) const;

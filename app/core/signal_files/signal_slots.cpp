@@ -55,6 +55,9 @@ void free_slot(SignalFileSlot& s) {
     s.states = {};
     s.ti_list.clear();
     s.ti_first.clear();
+    s.ti_kept.clear();
+    s.ti_kept_order.clear();
+    s.ti_kept_bytes = 0;
     s.ti_block = -1;
     s.ti = TimeIndexBlock{};
     s.ti_entry = -1;

@@ -5,6 +5,7 @@
 // and its drivers are the loaded drivers. Reading values out of a slot is
 // stored_data.h.
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ struct SignalFileSlot {
     // Each block's first time once read (INT64_MIN before): a walk over
     // the file finds its block without reading the blocks it passes again.
     std::vector<int64_t> ti_first;
+    // Blocks kept for the open file as stored (an empty one is not kept), in
+    // the order they came and their bytes: a zoom or a scroll over a stretch
+    // drawn before finds its blocks without reading them again.
+    std::vector<std::vector<uint8_t>> ti_kept;
+    std::deque<int> ti_kept_order;
+    size_t ti_kept_bytes = 0;
     int ti_entry = -1;
     int64_t ti_next_time = 0;
     int64_t read_pos = 0;

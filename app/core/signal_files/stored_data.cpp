@@ -353,13 +353,40 @@ int64_t& noted_first_time(SignalFileSlot& s, int k) {
     return s.ti_first[size_t(k)];
 }
 
+// Time-index blocks an open file keeps at most, as stored (those of a file
+// of ten million records take 3 MB with one channel). Kept as stored, not
+// decoded: decoded they take twice the memory and thousands of allocations.
+constexpr size_t kKeptIndexBytes = size_t(16) << 20;
+
 bool load_ti_block(SignalFileSlot& s, int k) {
     if (k == s.ti_block) return true;
     if (k < 0 || size_t(k) >= s.ti_list.size()) return false;
-    TimeIndexBlock b;
-    if (s.reader.read_time_index_block(s.ti_list[size_t(k)], s.channels.size(), b) != SfResult::kOk || b.entries.empty())
+    if (s.ti_kept.size() != s.ti_list.size()) {
+        s.ti_kept.assign(s.ti_list.size(), {});
+        s.ti_kept_order.clear();
+        s.ti_kept_bytes = 0;
+    }
+    std::vector<uint8_t>& kept = s.ti_kept[size_t(k)];
+    if (kept.empty()) {
+        // The blocks kept longest make room and lend their storage.
+        std::vector<uint8_t> b;
+        while (s.ti_kept_bytes > kKeptIndexBytes && !s.ti_kept_order.empty()) {
+            std::vector<uint8_t>& oldest = s.ti_kept[size_t(s.ti_kept_order.front())];
+            s.ti_kept_order.pop_front();
+            s.ti_kept_bytes -= oldest.capacity();
+            b = std::move(oldest);
+            oldest = {};
+        }
+        if (s.reader.read_time_index_payload(s.ti_list[size_t(k)], s.channels.size(), b) != SfResult::kOk) return false;
+        kept = std::move(b);
+        s.ti_kept_bytes += kept.capacity();
+        s.ti_kept_order.push_back(k);
+    }
+    // Into the storage of the block held before.
+    if (!decode_time_index_payload(kept.data(), kept.size(), s.channels.size(), s.ti)) {
+        s.ti_block = -1;
         return false;
-    s.ti = std::move(b);
+    }
     s.ti_block = k;
     noted_first_time(s, k) = s.ti.entries.front().time;
     return true;
@@ -426,8 +453,9 @@ int find_ti_entry(SignalFileSlot& s, int64_t t) {
         if (!load_ti_block(s, lo)) return -1;
     }
     while (s.ti.follow_up >= 0 && t >= s.ti.follow_up && load_ti_block(s, s.ti_block + 1)) {}
-    while (t < s.ti.entries.front().time && s.ti_block > 0 && load_ti_block(s, s.ti_block - 1)) {}
+    while (!s.ti.entries.empty() && t < s.ti.entries.front().time && s.ti_block > 0 && load_ti_block(s, s.ti_block - 1)) {}
     const auto& e = s.ti.entries;
+    if (s.ti_block < 0 || e.empty()) return -1;  // a block that did not decode
     // Before the first entry of the file: its first entry.
     if (t < e.front().time) return 0;
     auto it = std::upper_bound(e.begin(), e.end(), t, [](int64_t v, const TimeIndexEntry& x) { return v < x.time; });

@@ -159,8 +159,8 @@ TEST_F(SignalFileReaderTest, CyclicChainsEnd) {
     }
 }
 
-// A time-index block's first time is read from its head alone, and only
-// where a block of that file stands.
+// A time-index block's first time is read from its head alone, and the
+// stored block whole, only where a block of that file stands.
 TEST_F(SignalFileReaderTest, FirstTimeOfATimeIndexBlockIsCheckedAsTheBlockIs) {
     SignalFileReader r;
     ASSERT_EQ(r.open(good), SfResult::kOk);
@@ -181,6 +181,9 @@ TEST_F(SignalFileReaderTest, FirstTimeOfATimeIndexBlockIsCheckedAsTheBlockIs) {
     for (const auto& c : cases) {
         int64_t first = -7;
         EXPECT_EQ(c.want, r.read_time_index_first_time(c.pos, c.channels, first)) << c.pos << " " << c.channels;
+        // The stored block read whole is checked alike.
+        std::vector<uint8_t> payload;
+        EXPECT_EQ(c.want, r.read_time_index_payload(c.pos, c.channels, payload)) << c.pos << " " << c.channels;
         if (c.want != SfResult::kOk) {
             EXPECT_EQ(-7, first);
         }
@@ -200,6 +203,8 @@ TEST_F(SignalFileReaderTest, FirstTimeOfATimeIndexBlockIsCheckedAsTheBlockIs) {
     SignalFileReader d;
     ASSERT_EQ(d.open(bad), SfResult::kOk);
     EXPECT_EQ(SfResult::kBadPayload, d.read_time_index_first_time(list[0], 2, first));
+    std::vector<uint8_t> payload;
+    EXPECT_EQ(SfResult::kBadPayload, d.read_time_index_payload(list[0], 2, payload));
 }
 
 TEST_F(SignalFileReaderTest, RecordLengthBeyondFileIsRefused) {

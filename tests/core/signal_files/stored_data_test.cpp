@@ -288,6 +288,34 @@ TEST_F(StoredData, EachColumnOfADrawingPassHoldsTheValuesRecordedLastAtItsTime) 
     EXPECT_EQ(1, signal_slot_close(&slot));
 }
 
+// An open file keeps the time-index blocks it read. Another file of as
+// many blocks opened into the same slot afterwards, its records longer and
+// so elsewhere in the file, replays its own values at every column, the
+// ones recorded last at each time.
+TEST_F(StoredData, AFileOpenedIntoASlotAfterAnotherReadsItsOwnTimeIndex) {
+    const std::string folder = sftest::scratch_dir("kept_index");
+    more_words_ = 30;
+    record(folder + "/long.sps");
+    more_words_ = 0;
+    record(folder + "/short.sps");
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    for (const char* name : {"short.sps", "long.sps", "short.sps"}) {
+        SCOPED_TRACE(name);
+        int slot = -1;
+        ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(folder + "/" + name, &slot, -1, -1));
+        ASSERT_EQ(0, slot);
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(1, signal_slot_seek_time_active(slot, time_of(0)));
+            for (int i = 0; i < kScans; i += 997) {
+                ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i) + 1, nullptr)) << i;
+                ASSERT_EQ(recorded(i), decoded()) << "pass " << pass << ", scan " << i;
+            }
+        }
+        ASSERT_EQ(1, signal_slot_close(&slot));
+    }
+}
+
 // A walk that keeps the reader's locks from step to step (SlotWalkHold)
 // replays at each step what a seek on its own replays, forward, backward
 // through the time index and by the index alone; and another thread that
