@@ -464,7 +464,8 @@ int find_ti_entry(SignalFileSlot& s, int64_t t) {
     return i;
 }
 
-void position_at_entry(SignalFileSlot& s, int e) {
+// t: the time the walk from the entry goes to.
+void position_at_entry(SignalFileSlot& s, int e, int64_t t) {
     const TimeIndexEntry& entry = s.ti.entries[size_t(e)];
     s.read_pos = entry.position;
     // A walk forward meets the entries in the page it already holds; only a
@@ -474,9 +475,22 @@ void position_at_entry(SignalFileSlot& s, int e) {
     const int64_t page_end = s.page.position + int64_t(s.page.valid);
     if (entry.position < s.page.position || page_end - entry.position < int64_t(kRawHeaderSize)) {
         constexpr size_t kPastNextEntry = 1024;
-        const int64_t next = size_t(e) + 1 < s.ti.entries.size() ? s.ti.entries[size_t(e) + 1].position : 0;
-        load_page(s, entry.position,
-                  next > entry.position ? size_t(next - entry.position) + kPastNextEntry : kSlotPageSize);
+        size_t most = kSlotPageSize;
+        if (size_t(e) + 1 < s.ti.entries.size()) {
+            const TimeIndexEntry& next = s.ti.entries[size_t(e) + 1];
+            const int64_t span = next.position - entry.position;
+            if (span > 0) {
+                most = size_t(span) + kPastNextEntry;
+                // Records lie about evenly in time between two entries: the
+                // walk ends about where t lies between their times, and the
+                // page a little past that (a walk that goes on reads on).
+                if (next.time > entry.time && t >= entry.time && t < next.time) {
+                    const double part = double(t - entry.time) / double(next.time - entry.time);
+                    most = std::min(most, size_t(part * double(span)) + size_t(span / 8) + kPastNextEntry);
+                }
+            }
+        }
+        load_page(s, entry.position, most);
     }
     for (size_t i = 0; i < s.channels.size() && i < entry.channels.size(); ++i) {
         const int c = s.channels[i].channel;
@@ -686,7 +700,7 @@ int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time) {
         const bool have_noted = s->ti_entry >= 0 && page_record(*s, s->read_pos, noted);
         const int e = find_ti_entry(*s, time);
         if (e < 0) return 0;
-        position_at_entry(*s, e);
+        position_at_entry(*s, e, time);
         if (have_noted && !backwards && noted.header.type != kRecChannelList)
             replay_events_between(*s, noted.header.time, s->ti.entries[size_t(e)].time);
     }
@@ -702,7 +716,7 @@ int signal_slot_seek_time_active(int slot, int64_t time) {
     SignalFileSlot& s = *file_slot(slot);
     const int e = find_ti_entry(s, time);
     if (e < 0) return 0;
-    position_at_entry(s, e);
+    position_at_entry(s, e, time);
     s.last_seek_time = time;
     if (s.ti.entries[size_t(e)].time >= time) return 1;
     return walk_and_replay(s, time, nullptr);
