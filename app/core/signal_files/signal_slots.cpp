@@ -1,5 +1,7 @@
 #include "core/signal_files/signal_slots.h"
 
+#include <sys/mman.h>
+
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,28 @@
 #include "platform/file.h"
 
 namespace korvex::core {
+
+bool KeptArea::reserve() {
+    if (start) return true;
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t size = kBytes + kHugePage;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    map_ = p;
+    mapped_ = size;
+    start = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
+    ::madvise(start, kBytes, MADV_HUGEPAGE);  // small pages where it is refused
+    used = 0;
+    return true;
+}
+
+void KeptArea::release() {
+    if (map_) ::munmap(map_, mapped_);
+    map_ = nullptr;
+    mapped_ = 0;
+    start = nullptr;
+    used = 0;
+}
 
 SignalSlotTable* g_signal_slots = nullptr;
 
@@ -56,8 +80,7 @@ void free_slot(SignalFileSlot& s) {
     s.ti_list.clear();
     s.ti_first.clear();
     s.ti_kept.clear();
-    s.ti_kept_order.clear();
-    s.ti_kept_bytes = 0;
+    s.ti_area.release();
     s.ti_block = -1;
     s.ti = TimeIndexBlock{};
     s.ti_entry = -1;

@@ -5,7 +5,7 @@
 // and its drivers are the loaded drivers. Reading values out of a slot is
 // stored_data.h.
 #include <array>
-#include <deque>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,6 +77,26 @@ struct SlotPage {
     size_t valid = 0;
 };
 
+// Memory an open file keeps its time-index blocks in, reserved at first use
+// and backed by huge pages where the system gives them: the thousand fresh
+// small pages a long file's blocks take each cost a fault of their own, in
+// all more than the reads they save on the first drawing.
+struct KeptArea {
+    static constexpr size_t kBytes = size_t(16) << 20;
+    KeptArea() = default;
+    KeptArea(const KeptArea&) = delete;
+    KeptArea& operator=(const KeptArea&) = delete;
+    ~KeptArea() { release(); }
+    bool reserve();  // false: no memory to keep blocks in
+    void release();
+    uint8_t* start = nullptr;  // kBytes from here
+    size_t used = 0;
+
+private:
+    void* map_ = nullptr;
+    size_t mapped_ = 0;
+};
+
 struct EventCursor {
     TriggerEventBlock block;
     int64_t position = 0;  // of the loaded block, 0 none
@@ -101,12 +121,11 @@ struct SignalFileSlot {
     // Each block's first time once read (INT64_MIN before): a walk over
     // the file finds its block without reading the blocks it passes again.
     std::vector<int64_t> ti_first;
-    // Blocks kept for the open file as stored (an empty one is not kept), in
-    // the order they came and their bytes: a zoom or a scroll over a stretch
+    // Blocks kept for the open file as stored, each as its place and bytes
+    // in ti_area (0 bytes: not kept): a zoom or a scroll over a stretch
     // drawn before finds its blocks without reading them again.
-    std::vector<std::vector<uint8_t>> ti_kept;
-    std::deque<int> ti_kept_order;
-    size_t ti_kept_bytes = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> ti_kept;
+    KeptArea ti_area;
     int ti_entry = -1;
     int64_t ti_next_time = 0;
     int64_t read_pos = 0;

@@ -353,37 +353,43 @@ int64_t& noted_first_time(SignalFileSlot& s, int k) {
     return s.ti_first[size_t(k)];
 }
 
-// Time-index blocks an open file keeps at most, as stored (those of a file
-// of ten million records take 3 MB with one channel). Kept as stored, not
-// decoded: decoded they take twice the memory and thousands of allocations.
-constexpr size_t kKeptIndexBytes = size_t(16) << 20;
+// Block k as stored: from the blocks the open file keeps, else read and
+// kept; null when it cannot be read.
+const uint8_t* stored_ti_block(SignalFileSlot& s, int k, size_t& size) {
+    if (s.ti_kept.size() != s.ti_list.size()) {
+        s.ti_kept.assign(s.ti_list.size(), {0, 0});
+        s.ti_area.used = 0;
+    }
+    auto& [offset, bytes] = s.ti_kept[size_t(k)];
+    if (bytes) {
+        size = bytes;
+        return s.ti_area.start + offset;
+    }
+    thread_local std::vector<uint8_t> payload;
+    if (s.reader.read_time_index_payload(s.ti_list[size_t(k)], s.channels.size(), payload) != SfResult::kOk)
+        return nullptr;
+    size = payload.size();
+    if (size > KeptArea::kBytes || !s.ti_area.reserve()) return payload.data();
+    if (s.ti_area.used + size > KeptArea::kBytes) {
+        // Full: the blocks kept so far make room all at once.
+        std::fill(s.ti_kept.begin(), s.ti_kept.end(), std::pair<uint32_t, uint32_t>{0, 0});
+        s.ti_area.used = 0;
+    }
+    std::memcpy(s.ti_area.start + s.ti_area.used, payload.data(), size);
+    offset = uint32_t(s.ti_area.used);
+    bytes = uint32_t(size);
+    s.ti_area.used += size;
+    return s.ti_area.start + offset;
+}
 
 bool load_ti_block(SignalFileSlot& s, int k) {
     if (k == s.ti_block) return true;
     if (k < 0 || size_t(k) >= s.ti_list.size()) return false;
-    if (s.ti_kept.size() != s.ti_list.size()) {
-        s.ti_kept.assign(s.ti_list.size(), {});
-        s.ti_kept_order.clear();
-        s.ti_kept_bytes = 0;
-    }
-    std::vector<uint8_t>& kept = s.ti_kept[size_t(k)];
-    if (kept.empty()) {
-        // The blocks kept longest make room and lend their storage.
-        std::vector<uint8_t> b;
-        while (s.ti_kept_bytes > kKeptIndexBytes && !s.ti_kept_order.empty()) {
-            std::vector<uint8_t>& oldest = s.ti_kept[size_t(s.ti_kept_order.front())];
-            s.ti_kept_order.pop_front();
-            s.ti_kept_bytes -= oldest.capacity();
-            b = std::move(oldest);
-            oldest = {};
-        }
-        if (s.reader.read_time_index_payload(s.ti_list[size_t(k)], s.channels.size(), b) != SfResult::kOk) return false;
-        kept = std::move(b);
-        s.ti_kept_bytes += kept.capacity();
-        s.ti_kept_order.push_back(k);
-    }
+    size_t size = 0;
+    const uint8_t* stored = stored_ti_block(s, k, size);
+    if (!stored) return false;
     // Into the storage of the block held before.
-    if (!decode_time_index_payload(kept.data(), kept.size(), s.channels.size(), s.ti)) {
+    if (!decode_time_index_payload(stored, size, s.channels.size(), s.ti)) {
         s.ti_block = -1;
         return false;
     }
