@@ -123,10 +123,10 @@ COnlineWnd::~COnlineWnd() {
     // this body still send it events.
     delete findChild<QObject*>(QString::fromLatin1(kWindowInputName), Qt::FindDirectChildrenOnly);
     m_state.closing = 1;
-    // Only a relayout that dispatched the events closing this window stops
-    // its drawing; set at any other time the flag would stop the next
-    // drawing of every other window.
-    if (core::g_window_layout_busy) g_skip_cursor_redraw = 1;
+    // Only this window's own relayout, which dispatched the events closing
+    // it, stops its drawing; a window that goes while another one lays out
+    // (a file closed beside it) would leave that one's traces unpainted.
+    if (core::g_window_layout_busy && m_laying_out) g_skip_cursor_redraw = 1;
     m_measurements.Free();
     LeaveSet();
 }

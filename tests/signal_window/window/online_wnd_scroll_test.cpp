@@ -217,6 +217,20 @@ TEST_F(ScrollWindow, ClosingAnotherWindowLeavesTheScrollDrawing) {
     }
 }
 
+// Another window goes while a window's relayout dispatches what waits (a
+// file closed beside it): the relayout still draws its whole width.
+TEST_F(ScrollWindow, AnotherWindowGoingDuringARelayoutLeavesItsDrawing) {
+    COnlineWnd* w = Shown(long_file(scratch_dir()), 0.01f);
+    Window(1, slot);
+    QMetaObject::invokeMethod(
+        w, [this] { windows_.pop_back(); }, Qt::QueuedConnection);
+    w->m_trace_canvas.fill(Qt::white);
+    w->FlushAndRelayout(0);
+    ASSERT_EQ(1u, windows_.size()) << "the other window did not go during the relayout";
+    EXPECT_GT(TracedColumns(Area(w)), kScrollWidth * 9 / 10);
+    EXPECT_EQ(0, g_skip_cursor_redraw.load());
+}
+
 TEST_F(ScrollWindow, CycleExactFilesScrollWithTheirColumnTables) {
     TestDriver::status = 0x10;
     ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));

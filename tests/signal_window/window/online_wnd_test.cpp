@@ -373,15 +373,23 @@ TEST_F(StoredWindow, ClosingFreesMarkersAndRowsAndClearsTheHandle) {
     EXPECT_EQ(0, Set().row_count);
     EXPECT_TRUE(Set().markers.empty());
     EXPECT_EQ(nullptr, signal_window_registry().Window(0));
-    // A window that goes during a relayout stops that relayout's drawing;
-    // at any other time the other windows keep drawing.
-    for (const int busy : {1, 0}) {
-        SCOPED_TRACE(busy);
+    // A window that goes during its own relayout stops that relayout's
+    // drawing; one that goes during another window's relayout, or at any
+    // other time, leaves the other windows drawing.
+    struct Going {
+        int busy;
+        bool own_relayout;
+        int stops;
+    };
+    for (const Going g : {Going{1, true, 1}, Going{1, false, 0}, Going{0, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "busy " << g.busy << ", own relayout " << g.own_relayout);
+        g_skip_cursor_redraw = 0;
         auto other = open_window(-1);
-        core::g_window_layout_busy = busy;
+        other->m_laying_out = g.own_relayout;
+        core::g_window_layout_busy = g.busy;
         other.reset();
         core::g_window_layout_busy = 0;
-        EXPECT_EQ(busy, g_skip_cursor_redraw.load());
+        EXPECT_EQ(g.stops, g_skip_cursor_redraw.load());
     }
     g_skip_cursor_redraw = 0;
 }
