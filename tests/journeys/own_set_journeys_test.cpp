@@ -136,12 +136,21 @@ TEST_F(Journey, SignalSelectionInASecondRecordingsWindowEditsItsOwnSet) {
     modal.Clear();
 }
 
+// How the changed file is closed beside the project's window.
+struct ChangedFileClose {
+    const char* name;
+    bool save;        // "Ja" to the question, else "Nein"
+    bool third_file;  // a copy of the changed file shown in a third window
+};
+
+class ChangedFileClosed : public Journey, public ::testing::WithParamInterface<ChangedFileClose> {};
+
 // The project's two recordings, saved; the next day the project's window
-// shows the second at 10 ms, the first is opened beside it at 43 ms, a
-// signal added to its set in Signalauswahl, and the file closed unsaved:
-// the project's window keeps its time base, its names and its axis over
-// its file.
-TEST_F(Journey, ChangedFileClosedBesideTheProjectsWindowLeavesItItsView) {
+// shows the second at 10 ms, the first is opened beside it at 43 ms (and a
+// copy of it at 27 ms), a signal added to its set in Signalauswahl, and the
+// file closed, its change saved or not: every window left keeps its time
+// base, its names and its axis over its file, its traces drawn.
+TEST_P(ChangedFileClosed, LeavesTheOtherWindowsTheirView) {
     if (Day() == 1) {
         TwoRecordingsThenNextDay(2);
         return;
@@ -159,12 +168,22 @@ TEST_F(Journey, ChangedFileClosedBesideTheProjectsWindowLeavesItItsView) {
     QMdiSubWindow* project = window_files::shown_window(SignalWindows(), second);
     set_time_base(project, "10", "ms");
     expect_own_view(project, second, "10 ms", "before the other file opens");
+    size_t windows = 1;
+    std::string copy;
+    if (GetParam().third_file) {
+        copy = (ProjectFolder() / "kopie.sps").string();
+        std::filesystem::copy_file(first, copy);
+        OpenSignalFile(copy);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == ++windows; })) << "the copy is not shown";
+        set_time_base(window_files::shown_window(SignalWindows(), copy), "27", "ms");
+    }
     OpenSignalFile(first);
-    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2; })) << "the first recording is not shown";
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == windows + 1; })) << "the first recording is not shown";
     QMdiSubWindow* other = window_files::shown_window(SignalWindows(), first);
     ASSERT_NE(other, nullptr);
     set_time_base(other, "43", "ms");
-    SaveScreen("journey_own_set_changed_file_opened");
+    const size_t stored_before = window_files::file_names(first).size();
+    SaveScreen(std::string("journey_own_set_changed_file_opened_") + GetParam().name);
     activate(other);
     modal.Then([](QWidget* sheet) {
         auto* available = qobject_cast<QAbstractItemView*>(control(sheet, kAvailable));
@@ -176,18 +195,36 @@ TEST_F(Journey, ChangedFileClosedBesideTheProjectsWindowLeavesItItsView) {
     });
     ClickMenu(QStringLiteral("Signaldatei"), kSignalSelection);
     ASSERT_TRUE(modal.Done()) << "Signalauswahl did not show";
-    SaveScreen("journey_own_set_changed_file_selection_ok");
+    SaveScreen(std::string("journey_own_set_changed_file_selection_ok_") + GetParam().name);
     activate(other);
-    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    const bool save = GetParam().save;
+    modal.Then([save](QWidget* q) { answer(q, save ? QMessageBox::Yes : QMessageBox::No); });
     ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
     ASSERT_TRUE(modal.Done()) << "the close did not ask about the changed file";
-    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1; })) << "the closed file's window stays";
-    SaveScreen("journey_own_set_changed_file_closed");
-    expect_own_view(project, second, "10 ms", "after the other file's close");
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == windows; })) << "the closed file's window stays";
+    SaveScreen(std::string("journey_own_set_changed_file_closed_") + GetParam().name);
+    EXPECT_EQ(window_files::file_names(first).size(), stored_before + (save ? 1 : 0))
+        << "the closed file's set after the answer " << (save ? "Ja" : "Nein");
+    expect_own_view(project, second, "10 ms", "the project's window after the other file's close");
+    if (!copy.empty())
+        expect_own_view(window_files::shown_window(SignalWindows(), copy), copy, "27 ms",
+                        "the copy's window after the other file's close");
     modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
 }
+
+const ChangedFileClose kChangedFileCloses[] = {
+    {"Unsaved", false, false},
+    {"Saved", true, false},
+    {"UnsavedBesideACopy", false, true},
+    {"SavedBesideACopy", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journey, ChangedFileClosed, ::testing::ValuesIn(kChangedFileCloses),
+                         [](const ::testing::TestParamInfo<ChangedFileClose>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Two windows of the project's set over its two recordings, each with a
 // time base of its own; a dialog and then an arrangement of the windows.
