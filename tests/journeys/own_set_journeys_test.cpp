@@ -141,6 +141,7 @@ struct ChangedFileClose {
     const char* name;
     bool save;        // "Ja" to the question, else "Nein"
     bool third_file;  // a copy of the changed file shown in a third window
+    bool title_button = false;  // closed by its window's close button, else "Signaldatei schließen"
 };
 
 class ChangedFileClosed : public Journey, public ::testing::WithParamInterface<ChangedFileClose> {};
@@ -199,7 +200,13 @@ TEST_P(ChangedFileClosed, LeavesTheOtherWindowsTheirView) {
     activate(other);
     const bool save = GetParam().save;
     modal.Then([save](QWidget* q) { answer(q, save ? QMessageBox::Yes : QMessageBox::No); });
-    ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+    if (GetParam().title_button) {
+        // Maximised windows have no title bar of their own.
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        click_title_button(other, QStyle::SC_TitleBarCloseButton);
+    } else {
+        ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+    }
     ASSERT_TRUE(modal.Done()) << "the close did not ask about the changed file";
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == windows; })) << "the closed file's window stays";
     SaveScreen(std::string("journey_own_set_changed_file_closed_") + GetParam().name);
@@ -219,6 +226,7 @@ const ChangedFileClose kChangedFileCloses[] = {
     {"Saved", true, false},
     {"UnsavedBesideACopy", false, true},
     {"SavedBesideACopy", true, true},
+    {"UnsavedByTheCloseButton", false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Journey, ChangedFileClosed, ::testing::ValuesIn(kChangedFileCloses),
