@@ -4,8 +4,10 @@
 // the whole width by the window and beside a baseline that walks the same
 // columns and draws each signal with QPainter::drawLine; and the shift of
 // the trace canvas alone. A small timing program; prints its figures. The
-// window's picture after an end scroll and after a thumb jump, each drawing
-// the whole width, is checked against the file's bits (drawn_bits_check.h).
+// window's picture is checked against the file's bits (drawn_bits_check.h)
+// after an end scroll and a thumb jump, each drawing the whole width, and
+// after line steps of each size either way, which shift the picture and
+// draw only the new columns.
 //   hscroll_bench [rounds] [records]   (defaults 20 and 10000000)
 #include <QApplication>
 #include <QPainter>
@@ -145,9 +147,13 @@ int main(int argc, char** argv) {
     w->m_next_column = kLeft + 10;
 
     const int64_t middle = (f.end_time - f.start_time) / 2;
+    // The window drawn anew at `position`. The end scroll draws the whole
+    // width only after a page or thumb scroll: after a line step it keeps
+    // the picture, which would then show the step's position, not this one.
     const auto at = [&](int64_t position) {
         return [w, position] {
             w->m_scroll_x = position;
+            ks::COnlineWnd::s_last_scroll_code = ks::kThumbPosition;
             w->OnHScroll(ks::kEndScroll, 0);  // the last code no longer repeats a line step
         };
     };
@@ -193,6 +199,32 @@ int main(int argc, char** argv) {
     at(p0)();
     w->OnHScroll(ks::kThumbPosition, int(map.thumb_range / 2));
     right = scrolled_right(*w, f, "a thumb jump") && right;
+    // Line steps, each series from a fresh picture; the repeated ones
+    // add up their shifts and new columns.
+    struct Steps {
+        const char* what;
+        int code, thumb, times;
+        bool fine;
+    };
+    const Steps series[] = {
+        {"a line step of 1 px", ks::kLineRight, 0, 1, true},
+        {"six line steps of 5 px", ks::kLineRight, 0, 6, false},
+        {"three line steps of 10 px", ks::kLineRight, ks::kTenPixelStep, 3, false},
+        {"six line steps of 5 px to the left", ks::kLineLeft, 0, 6, false},
+        {"three line steps of 10 px to the left", ks::kLineLeft, ks::kTenPixelStep, 3, false},
+    };
+    for (const Steps& s : series) {
+        at(p0)();
+        for (int i = 0; i < s.times; ++i) {
+            w->m_fine_step = s.fine ? 1 : 0;
+            w->OnHScroll(s.code, s.thumb);
+        }
+        if (w->m_scroll_x == p0) {
+            std::printf("WRONG: %s did not move the view\n", s.what);
+            right = false;
+        }
+        right = scrolled_right(*w, f, s.what) && right;
+    }
 
     std::printf("%lld scans, %d signals, %d columns of %d rows; %d rounds, medians\n", (long long)f.records,
                 int(f.signals.size()), kWidth + 1, set.row_count, rounds);
