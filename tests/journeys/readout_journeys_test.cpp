@@ -116,6 +116,19 @@ std::vector<std::string> axis_faults(QMdiSubWindow* window, int left, int right)
     return faults;
 }
 
+// The window at a time base of 1 ms, at which the recording is wider than
+// it: its picture and its horizontal scroll bar.
+void fine_time_base(QMdiSubWindow* window, WindowPicture* picture, QScrollBar** bar) {
+    QWidget* base = control(window, kTimeBase);
+    ASSERT_NE(base, nullptr) << "no time-base field";
+    type_into(base, QStringLiteral("1"));
+    QTest::keyClick(base, Qt::Key_Return);
+    *picture = read_window(window);
+    ASSERT_GT(picture->area_right - picture->area_left, 200);
+    *bar = window->findChild<QScrollBar*>(QStringLiteral("horizontal_bar"));
+    ASSERT_NE(*bar, nullptr);
+    ASSERT_GT((*bar)->maximum(), (*bar)->minimum()) << "the file fits the window";
+}
 
 // A recording at a fine time base, wider than its window: after each kind
 // of horizontal scroll the value column shows the file's values at the
@@ -126,16 +139,10 @@ TEST_F(Journey, ReadOutsFollowEveryHorizontalScroll) {
     ASSERT_EQ(SignalWindows().size(), 1u);
     QMdiSubWindow* window = SignalWindows().front();
     const std::map<int, std::vector<StoredValue>> stored = stored_values(file, *kc::g_project_config->live());
-    QWidget* base = control(window, kTimeBase);
-    ASSERT_NE(base, nullptr) << "no time-base field";
-    type_into(base, QStringLiteral("1"));
-    QTest::keyClick(base, Qt::Key_Return);
-    const WindowPicture picture = read_window(window);
+    WindowPicture picture;
+    QScrollBar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(fine_time_base(window, &picture, &bar));
     const int width = picture.area_right - picture.area_left;
-    ASSERT_GT(width, 200);
-    QScrollBar* bar = window->findChild<QScrollBar*>(QStringLiteral("horizontal_bar"));
-    ASSERT_NE(bar, nullptr);
-    ASSERT_GT(bar->maximum(), bar->minimum()) << "the file fits the window";
     const QPoint middle(picture.area_left + width / 2, picture.area_bottom / 2);
     click_in_window(window, middle);
     EXPECT_EQ(settled_faults(window, stored), std::vector<std::string>{}) << "after a click";
@@ -180,6 +187,70 @@ TEST_F(Journey, ReadOutsFollowEveryHorizontalScroll) {
         const std::vector<std::string> faults = settled_faults(window, stored);
         SaveScreen(std::string("journey_readouts_") + s.name);
         EXPECT_NE(qobject_cast<QLineEdit*>(control(window, kCursorField))->text(), before) << "the cursor stayed";
+        EXPECT_TRUE(faults.empty()) << listed(faults);
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Line steps shift the picture and draw only the new columns: after clicks
+// on the scroll bar's arrows (1 px a click) and Ctrl+arrow keys (10 px)
+// either way, the traces stand where a drawing of the whole width at that
+// position puts them, and the read-outs follow.
+TEST_F(Journey, LineStepsDrawTheTracesWhereTheWholeWidthDoes) {
+    const std::string file = MakeRecording(3);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    sw::COnlineWnd* w = engine(window);
+    ASSERT_NE(w, nullptr);
+    const std::map<int, std::vector<StoredValue>> stored = stored_values(file, *kc::g_project_config->live());
+    WindowPicture first;
+    QScrollBar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(fine_time_base(window, &first, &bar));
+    const int width = first.area_right - first.area_left;
+    const QPoint middle(first.area_left + width / 2, first.area_bottom / 2);
+    // Away from the file's start, so that steps to the left move too.
+    click_at(bar, QPoint(bar->width() / 2, bar->height() / 2));
+    // Columns of the signal area where the two pictures differ.
+    const auto differing = [&](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int x = first.area_left + 1; x < first.area_right; ++x) {
+            bool same = true;
+            for (int y = 0; same && y < first.area_bottom; ++y) same = a.pixel(x, y) == b.pixel(x, y);
+            n += !same;
+        }
+        return n;
+    };
+    const QPoint right_arrow(bar->width() - bar->height() / 2, bar->height() / 2),
+        left_arrow(bar->height() / 2, bar->height() / 2);
+    struct Steps {
+        const char* name;
+        std::function<void()> step;
+        int times;
+    };
+    const Steps series[] = {
+        {"right_arrow", [&] { click_at(bar, right_arrow); }, 6},
+        {"ctrl_right", [&] { key_to_focus(Qt::Key_Right, Qt::ControlModifier); }, 3},
+        {"left_arrow", [&] { click_at(bar, left_arrow); }, 6},
+        {"ctrl_left", [&] { key_to_focus(Qt::Key_Left, Qt::ControlModifier); }, 3},
+    };
+    for (const Steps& s : series) {
+        SCOPED_TRACE(s.name);
+        click_in_window(window, middle);
+        const int64_t before = w->m_scroll_x;
+        for (int i = 0; i < s.times; ++i) s.step();
+        EXPECT_NE(w->m_scroll_x, before) << "the view stayed";
+        const QImage stepped = read_window(window).image;
+        SaveScreen(std::string("journey_line_steps_") + s.name);
+        // The whole width drawn anew where the steps left the view.
+        sw::COnlineWnd::s_last_scroll_code = sw::kThumbPosition;
+        w->OnHScroll(sw::kEndScroll, 0);
+        const QImage whole = read_window(window).image;
+        // The blinking cursor may differ in a column or two; a shifted
+        // picture differs in most.
+        EXPECT_LE(differing(stepped, whole), 3) << "at position " << w->m_scroll_x;
+        const std::vector<std::string> faults = settled_faults(window, stored);
         EXPECT_TRUE(faults.empty()) << listed(faults);
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
