@@ -309,10 +309,6 @@ int main(int argc, char** argv) {
     g_export_flag = 0x8002;
     g_export_html_pic_count = html_pages;
     g_export_html_pic_size = 3;
-    // An export first, untimed: the first one after the redraws draws the
-    // register rows otherwise than each later one does (their pictures'
-    // lower rows differ), so the timed one and its check draw alike.
-    w->ExportHtml(out + "/first");
     t0 = Clock::now();
     const int exported = w->ExportHtml(out + "/html");
     const double html_ms = ms_since(t0);

@@ -16,6 +16,7 @@
 #include "binding/quellix_api.h"
 #include "core/config/config_chunk.h"
 #include "core/consumer/packet_consumer.h"
+#include "core/consumer/running_range.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
@@ -36,7 +37,7 @@ namespace {
 
 // Raise when the contents change: older copies in the shared folder are then
 // written anew under the new name.
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 constexpr int kChannel = 5;
 constexpr int kBits = 64, kWords = 24, kReals = 12;
 constexpr int kSignals = kBits + kWords + kReals;
@@ -230,9 +231,29 @@ bool write(const SignalWindowBenchFile& f, const Places& p, const std::string& p
                                   table.data()) == 1;
     uint8_t scan[kScanSize];
     size_t next_event = 0;
+    // The register signals' ranges as a recording's closing header holds
+    // them: the values the file holds. A window scales its rows to them from
+    // the start, so no drawing widens them.
+    std::array<uint32_t, kWords> word_low, word_high;
+    std::array<float, kReals> real_low, real_high;
+    word_low.fill(UINT32_MAX);
+    word_high.fill(0);
+    real_low.fill(INFINITY);
+    real_high.fill(-INFINITY);
     for (int64_t i = 0; ok && i < f.records; ++i) {
         const int64_t t = kStart + i * kInterval;
         fill_scan(i, p, scan);
+        for (int j = 0; j < kWords; ++j) {
+            const uint32_t v = sf_get_u16(scan + kWordBase + 2 * j);
+            word_low[size_t(j)] = std::min(word_low[size_t(j)], v);
+            word_high[size_t(j)] = std::max(word_high[size_t(j)], v);
+        }
+        for (int m = 0; m < kReals; ++m) {
+            float v;
+            std::memcpy(&v, scan + kRealBase + 4 * m, sizeof v);
+            real_low[size_t(m)] = std::min(real_low[size_t(m)], v);
+            real_high[size_t(m)] = std::max(real_high[size_t(m)], v);
+        }
         ok = w.write_data_record(RecordHeader{t, uint16_t(kScanSize), kChannel, kRecData, 0}, scan) == 1;
         for (; ok && next_event < f.events.size() && f.events[next_event].time <= t; ++next_event) {
             uint8_t trigger[4];
@@ -240,6 +261,12 @@ bool write(const SignalWindowBenchFile& f, const Places& p, const std::string& p
             ok = w.write_data_record(RecordHeader{t, 4, kChannel, kRecTriggerEvent, 0}, trigger) == 1;
         }
     }
+    auto& records = g_project_config->live()->address_records;
+    for (int j = 0; j < kWords; ++j)
+        acq_set_running_range(records[size_t(kBits + j)], {word_low[size_t(j)], word_high[size_t(j)]});
+    for (int m = 0; m < kReals; ++m)
+        acq_set_running_range(records[size_t(kBits + kWords + m)],
+                              {float_bits(real_low[size_t(m)]), float_bits(real_high[size_t(m)])});
     if (w.recording_close(f.end_time) != 1 || !ok) {
         if (error) *error = "writing " + path + " failed (disk full?)";
         return false;

@@ -12,7 +12,8 @@
 //    search from the end passes the end place and hits there);
 //  - near the end, the REAL signal 99 lies in 150..160 (elsewhere 10..90).
 // Trigger events every 10 minutes (triggers 0, 1, 2 in turn) and at the
-// start of each distinctive bit place (triggers 4 and 5).
+// start of each distinctive bit place (triggers 4 and 5). Its header holds
+// each word's and REAL's range of values, as a recording's does.
 #include <cstdint>
 #include <string>
 #include <vector>
