@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -181,7 +183,71 @@ std::vector<std::string> missing_levels(const QImage& im, const BitRow& row, int
     return faults;
 }
 
+// The export dialog answered for an HTML export of the visible range into
+// `folder`, `pages` pages, through its properties.
+void answer_html_export(ModalAnswers& modal, QWidget* dialog, const fs::path& folder, int pages) {
+    check(qobject_cast<QAbstractButton*>(control(dialog, 1154)));
+    check(qobject_cast<QAbstractButton*>(control(dialog, 1150)));
+    type_into(control(dialog, 1050), QString::fromStdString(folder.string()));
+    modal.Then([pages](QWidget* properties) {
+        type_into(control(properties, 1061), QString::number(pages));
+        click(button_by_id(properties, 1));
+    });
+    click(button_by_id(dialog, 1203));
+    EXPECT_EQ(modal.Left(), 0) << "no HTML properties";
+    click(button_by_id(dialog, 1));
+}
+
+std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// The ranges the window's register rows are scaled to.
+std::vector<std::pair<uint32_t, uint32_t>> register_ranges(const korvex::sigwin::COnlineWnd& window) {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    const korvex::core::OnlineSet* set = window.Set(window.m_window_index);
+    for (int i = 0; set && set->rows && i < set->row_count; ++i)
+        if (!(set->rows[i].type & kRowTypeBit)) ranges.push_back({set->rows[i].range_minimum, set->rows[i].range_maximum});
+    return ranges;
+}
+
 }  // namespace printing
+
+// A recording exported twice from the menu as HTML pages of its visible
+// range: the second export writes the pictures of the first, byte for byte,
+// and neither moves the window's register rows to other scales.
+TEST_F(Journey, HtmlExportDrawsTheSamePagesEachTime) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    const auto* window = dynamic_cast<korvex::sigwin::COnlineWnd*>(SignalWindows().front());
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::pair<uint32_t, uint32_t>> shown = printing::register_ranges(*window);
+    ASSERT_FALSE(shown.empty()) << "the window shows no register row";
+    const int pages = 3;
+    for (const char* name : {"erste", "zweite"}) {
+        SCOPED_TRACE(name);
+        modal.Then([&](QWidget* dialog) { printing::answer_html_export(modal, dialog, Home() / name, pages); });
+        activate(SignalWindows().front());
+        ClickMenu(QStringLiteral("Signaldatei"), 32786);
+        ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+        ASSERT_TRUE(wait_for([&] { return fs::exists(Home() / name / "Export.html"); })) << "no index page";
+        EXPECT_EQ(printing::register_ranges(*window), shown) << "the export scaled the window's register rows anew";
+    }
+    QImage(QString::fromStdString((Home() / "erste" / "P0.jpg").string()))
+        .save(QString::fromStdString((fs::path(JOURNEY_SCREENS_DIR) / "journey_html_export_first_page.png").string()));
+    SaveScreen("journey_html_export_window_after");
+    for (int n = 0; n < pages; ++n)
+        for (const char* kind : {"P", "T"}) {
+            const std::string picture = kind + std::to_string(n) + ".jpg";
+            const std::string first = printing::bytes_of(Home() / "erste" / picture);
+            EXPECT_FALSE(first.empty()) << "the first export wrote no " << picture;
+            EXPECT_TRUE(first == printing::bytes_of(Home() / "zweite" / picture))
+                << "the second export draws " << picture << " otherwise than the first";
+        }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
 
 // A recording printed from the menu into a PDF at 250 and at 600 dpi: each
 // bit row of the first page shows its 1 and 0 levels as lines between its
