@@ -376,6 +376,8 @@ public:
     virtual void PumpMessages() = 0;
     // The online set of the active signal window; -1 none.
     virtual int ActiveWindow() { return -1; }
+    // Brings the signal window of online set `window` to the front.
+    virtual void ActivateWindow(int) {}
 };
 
 // ---- Installation ------------------------------------------------------------

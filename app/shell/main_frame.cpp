@@ -121,6 +121,11 @@ void CMainFrameServices::WinHelp(uint32_t data, int command) {
 }
 void CMainFrameServices::PumpMessages() { ku::pump_messages(); }
 int CMainFrameServices::ActiveWindow() { return frame_.ActiveWindowIndex(); }
+void CMainFrameServices::ActivateWindow(int window) {
+    ku::run_on_gui_thread([&] {
+        if (QMdiSubWindow* w = frame_.SetWindow(window)) frame_.MdiArea()->setActiveSubWindow(w);
+    });
+}
 
 // ---- construction --------------------------------------------------------------
 

@@ -65,6 +65,7 @@ public:
     void WinHelp(uint32_t data, int command) override;
     void PumpMessages() override;
     int ActiveWindow() override;
+    void ActivateWindow(int window) override;
 
 private:
     CMainFrame& frame_;

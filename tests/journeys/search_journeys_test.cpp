@@ -1,5 +1,6 @@
 // Searches that go on into the other signal files of the folder.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMdiArea>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -217,6 +218,61 @@ TEST_F(SearchJourney, SearchThroughOtherFilesFindsAPatternOnAFilesFirstOrLastSam
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
+}
+
+// Two recordings in one folder, A before B, both shown, and a table's
+// window in front of A's. From B's first record a bit pattern sought
+// backwards through the other files lies in A: B's window stays open, A's
+// window comes to the front with its cursor before B's start, and the next
+// "Signaldatei schließen" closes A, not another file.
+TEST_F(SearchJourney, SearchThroughOtherFilesBringsAShownHitsWindowToTheFront) {
+    const auto [a, b] = MakeTwoRecordings(2);
+    ASSERT_FALSE(a.empty() || b.empty());
+    OpenSignalFile(a);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << SignalWindows().size() << " windows";
+    const std::vector<std::string> tables = window_files::import_tables(
+        Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), window_files::kImportTable); },
+        {"tabelle.csv"});
+    ASSERT_EQ(SignalWindows().size(), 3u);
+    auto* area = Frame()->findChild<QMdiArea*>();
+    QMdiSubWindow* searched = shown_window(SignalWindows(), b);
+    ASSERT_NE(searched, nullptr);
+    window_files::choose_window(searched, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    const WindowPicture picture = read_window(searched);
+    click_in_window(searched, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+    press_key(Qt::Key_Home);
+    auto* cursor = qobject_cast<QLineEdit*>(control(searched, kCursorField));
+    ASSERT_NE(cursor, nullptr);
+    const int64_t start_ms = clock_ms(cursor->text());
+
+    modal.Then([&](QWidget* dialog) {
+        set_condition(control(dialog, kFirstPatternField), QStringLiteral("1"));
+        choose_button(button_by_id(dialog, kBackward));
+        choose_button(button_by_id(dialog, kOtherFiles));
+        click(button_by_id(dialog, kPatternSearch));
+        SaveScreen("journey_search_hit_in_a_shown_file");
+        click(button_by_id(dialog, kPatternClose));
+    });
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kSearchBitPattern);
+    ASSERT_TRUE(modal.Done()) << "the bit-pattern search did not show";
+    QApplication::processEvents();
+    SaveScreen("journey_search_hit_in_a_shown_file_after");
+    EXPECT_EQ(SignalWindows().size(), 3u) << "a window went";
+    EXPECT_NE(shown_window(SignalWindows(), b), nullptr) << "the searched window was closed";
+    QMdiSubWindow* hit = shown_window(SignalWindows(), a);
+    ASSERT_NE(hit, nullptr) << "the hit's file is not shown";
+    ASSERT_NE(area->currentSubWindow(), nullptr);
+    EXPECT_EQ(area->currentSubWindow(), hit) << "in front: " << area->currentSubWindow()->windowTitle().toStdString();
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).back(), hit) << "the hit's window is behind another";
+    auto* hit_cursor = qobject_cast<QLineEdit*>(control(hit, kCursorField));
+    ASSERT_NE(hit_cursor, nullptr);
+    EXPECT_LT(clock_ms(hit_cursor->text()), start_ms) << hit_cursor->text().toStdString();
+
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000));
+    EXPECT_EQ(shown_window(SignalWindows(), a), nullptr) << "the close took another file than the one in front";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
 }
 
 // The first day: a project made in the wizard keeps its recordings in its

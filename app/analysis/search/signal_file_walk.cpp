@@ -209,7 +209,8 @@ int search_other_files(SignalFileWalk& walk, WalkOptions& options, const SearchF
         if (search(options.window, walk.slot) != 0) continue;
         // The hit's file is shown before the searched one goes, so the search
         // always has a window to go on in.
-        if (!walk.already_open) {
+        const bool held = walk.already_open;
+        if (!held) {
             core::signal_slot_close(&walk.slot);
             frame.OpenSignalFile(walk.path);
         }
@@ -218,7 +219,12 @@ int search_other_files(SignalFileWalk& walk, WalkOptions& options, const SearchF
         const int hit_slot = slot_holding(walk.path);
         const int shown = window_showing(hit_slot);
         if (shown < 0) return 0;
-        if (searched >= 0 && searched != hit_slot) frame.CloseSignalFile(1, searched);
+        // A file another window shows already is shown there: the searched
+        // window keeps its own file, and the hit's window comes to the front.
+        if (held)
+            frame.ActivateWindow(shown);
+        else if (searched >= 0 && searched != hit_slot)
+            frame.CloseSignalFile(1, searched);
         options.window = shown;
         return 1;
     }

@@ -74,9 +74,10 @@ int next_signal_file_by_date(SignalFileWalk& walk, const WalkOptions& options);
 
 // The loop the search dialogs share. `search` searches a walked slot
 // through the window (0 a hit); `progress` gets the progress bar's position
-// (passed + 1). On a hit the hit's file is shown in a window of its own
-// (opened through the frame unless it was open already), then the searched
-// file closed; options.window becomes the hit's window: 1. Otherwise 0.
+// (passed + 1). On a hit the hit's file is shown in a window of its own,
+// opened through the frame, then the searched file closed; a file that a
+// window shows already is brought to the front there, and the searched file
+// stays. options.window becomes the hit's window: 1. Otherwise 0.
 using SearchFn = std::function<int(int window, int slot)>;
 int search_other_files(SignalFileWalk& walk, WalkOptions& options, const SearchFn& search,
                        const std::function<void(int position)>& progress);
