@@ -279,7 +279,10 @@ TEST_F(SearchJourney, SearchThroughOtherFilesBringsAShownHitsWindowToTheFront) {
 // own folder, where the open dialog has never been. The earlier recording
 // opened from the recent files, a trigger search from its end forwards
 // through the other files finds the later recording's first event there,
-// before any restart.
+// before any restart. The searched window stays, its cursor at the end.
+// Laid out anew (Fenster > Nebeneinander), each window keeps its cursor:
+// the hit's on the event, though the event lies on the file's first
+// sample, left of the first column the cursor takes.
 TEST_F(SearchJourney, TriggerSearchThroughOtherFilesWalksTheRecordingsFolderOnTheFirstDay) {
     const auto [a, b] = MakeTwoRecordings(2);
     ASSERT_FALSE(a.empty() || b.empty());
@@ -297,6 +300,9 @@ TEST_F(SearchJourney, TriggerSearchThroughOtherFilesWalksTheRecordingsFolderOnTh
     const WindowPicture picture = read_window(window);
     click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
     press_key(Qt::Key_End);
+    auto* searched_cursor = qobject_cast<QLineEdit*>(control(window, kCursorField));
+    ASSERT_NE(searched_cursor, nullptr);
+    const QString at_end = searched_cursor->text();
     QString said;
     modal.Then([&](QWidget* dialog) {
         choose_button(button_by_id(dialog, kForward));
@@ -313,6 +319,19 @@ TEST_F(SearchJourney, TriggerSearchThroughOtherFilesWalksTheRecordingsFolderOnTh
     QMdiSubWindow* hit = shown_window(SignalWindows(), b);
     ASSERT_NE(hit, nullptr) << "the later recording is not shown";
     EXPECT_EQ(window_files::online_window(hit)->m_cursor_time, events.front().time);
+    SaveScreen("journey_trigger_search_first_day_after");
+
+    const QSize before = hit->size();
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    ASSERT_TRUE(wait_for([&] { return hit->size() != before; })) << "Nebeneinander left the window's size";
+    read_window(hit);
+    ASSERT_TRUE(wait_for([&] {
+        return !window_files::online_window(hit)->LayoutDirty() && !window_files::online_window(window)->LayoutDirty();
+    }));
+    SaveScreen("journey_trigger_search_first_day_tiled");
+    EXPECT_EQ(window_files::online_window(hit)->m_cursor_time, events.front().time) << "after Nebeneinander";
+    ASSERT_EQ(shown_window(SignalWindows(), a), window) << "the searched window went";
+    EXPECT_EQ(searched_cursor->text().toStdString(), at_end.toStdString()) << "the searched window's cursor moved";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();

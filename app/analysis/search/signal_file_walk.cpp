@@ -203,10 +203,18 @@ int search_other_files(SignalFileWalk& walk, WalkOptions& options, const SearchF
                        const std::function<void(int position)>& progress) {
     walk = SignalFileWalk{};
     core::FrameServices& frame = core::frame_services();
+    core::SignalWindowServices& windows = core::signal_window_services();
     const int searched = search_window_slot(options.window);
+    // Each step moves the searched window's search position into the walked
+    // file; the window gets its own back before it is drawn again, as it
+    // may keep its file.
+    const int searched_window = options.window;
+    const int64_t position = windows.CursorTime(searched_window);
     while (next_signal_file_by_date(walk, options) == 1) {
         if (progress) progress(walk.passed + 1);
-        if (search(options.window, walk.slot) != 0) continue;
+        const int result = search(options.window, walk.slot);
+        windows.SetSearchPosition(searched_window, position);
+        if (result != 0) continue;
         // The hit's file is shown before the searched one goes, so the search
         // always has a window to go on in.
         const bool held = walk.already_open;

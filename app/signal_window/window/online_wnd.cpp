@@ -297,11 +297,21 @@ void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
     CDC own(&Front());
     CDC& target = dc ? *dc : own;
     const int left = m_signal_area.left, right = m_signal_area.right;
-    x = x <= left ? left + 1 : std::min(x, right);
+    const auto cursor_column = [left, right](int column) { return column <= left ? left + 1 : std::min(column, right); };
+    x = cursor_column(x);
+    // A timed cursor drawn again where it stands, or where its time lies,
+    // keeps its time (a search's hit): a column stands for a time of its
+    // own, one column later for a file's first sample, which lies left of
+    // the first column the cursor takes.
+    const int64_t kept = m_cursor_time;
+    const int kept_x = TimeToX(kept, w);
+    bool keep = false;
     if (y <= m_signal_area.bottom) {
         int64_t start = 0, end = 0;
         core::signal_slot_time_range(m_file_slot, &start, &end, nullptr);
         const bool exact = GetCycleMode(w, false) == kCycleExact;
+        keep = !exact && kept >= start && kept <= end &&
+               (x == m_next_column || (kept_x >= left && kept_x <= right && x == cursor_column(kept_x)));
         const TimeCursorView v{left, right, m_scroll_x, m_time_origin, s->time_scale, start, end};
         if (!exact && s->time_scale > 0) {
             const int64_t t = m_time_origin + int64_t(double(m_next_column - left + m_scroll_x) / double(s->time_scale));
@@ -316,9 +326,11 @@ void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
         m_next_column = exact ? place_cycle_cursor(m_record_columns.data(), m_next_column, x, left, right)
                               : place_time_cursor(v, x);
         m_next_column = std::clamp(m_next_column, left, std::max(left, right));
+        keep = keep && m_next_column == x;
     }
     DrawBlinkCursor(target, w, 1);
     ShowCursorPosition(w, m_next_column);
+    if (keep) m_cursor_time = kept;
     InvalidateReadouts();
     if (!dc) ShowFront(QRect(m_next_column - 4, 0, 9, m_signal_area.bottom + 1));
 }

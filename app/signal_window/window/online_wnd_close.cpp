@@ -104,12 +104,14 @@ void COnlineWnd::OnSize(int, int width, int height) {
     const bool stored = core::g_recording_state == core::kStateShowingStoredFile && graphic &&
                         stored_slot(m_file_slot) && !core::g_window_fit_busy && area;
     // An area narrower than the cursor's column keeps the cursor's time: the
-    // view moves to it, instead of the cursor moving to the view.
-    if (stored && (grown || CursorOutOfView())) {
+    // view moves to it, instead of the cursor moving to the view. The last
+    // width is any window's, so a window narrowed may count as grown.
+    const bool out_of_view = CursorOutOfView();
+    if (stored && (grown || out_of_view)) {
         // The whole area is drawn anew at the view's times: columns drawn
         // apart from the rest (only the new ones) came out of step with the axis.
         g_last_window_width = width;
-        FlushAndRelayout(grown ? 0 : 1);  // may close this window
+        FlushAndRelayout(grown && !out_of_view ? 0 : 1);  // may close this window
         return;
     }
     g_last_window_width = width;
