@@ -31,13 +31,13 @@ namespace korvex::core {
 bool KeptArea::reserve() {
     if (start) return true;
     constexpr size_t kHugePage = size_t(2) << 20;
-    const size_t size = kBytes + kHugePage;
+    const size_t size = capacity + kHugePage;
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
     map_ = p;
     mapped_ = size;
     start = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
-    ::madvise(start, kBytes, MADV_HUGEPAGE);  // small pages where it is refused
+    ::madvise(start, capacity, MADV_HUGEPAGE);  // small pages where it is refused
     used = 0;
     return true;
 }

@@ -83,13 +83,16 @@ struct SlotPage {
 // all more than the reads they save on the first drawing.
 struct KeptArea {
     static constexpr size_t kBytes = size_t(16) << 20;
+    // What it holds before it starts over; lowered by a test before the
+    // file is opened (a release keeps it), so that a short file fills it.
+    size_t capacity = kBytes;
     KeptArea() = default;
     KeptArea(const KeptArea&) = delete;
     KeptArea& operator=(const KeptArea&) = delete;
     ~KeptArea() { release(); }
     bool reserve();  // false: no memory to keep blocks in
     void release();
-    uint8_t* start = nullptr;  // kBytes from here
+    uint8_t* start = nullptr;  // capacity bytes from here
     size_t used = 0;
 
 private:

@@ -369,8 +369,10 @@ const uint8_t* stored_ti_block(SignalFileSlot& s, int k, size_t& size) {
     if (s.reader.read_time_index_payload(s.ti_list[size_t(k)], s.channels.size(), payload) != SfResult::kOk)
         return nullptr;
     size = payload.size();
-    if (size > KeptArea::kBytes || !s.ti_area.reserve()) return payload.data();
-    if (s.ti_area.used + size > KeptArea::kBytes) {
+    // Larger than the whole area: not kept, and decoded by the caller
+    // before this thread reads another block.
+    if (size > s.ti_area.capacity || !s.ti_area.reserve()) return payload.data();
+    if (s.ti_area.used + size > s.ti_area.capacity) {
         // Full: the blocks kept so far make room all at once.
         std::fill(s.ti_kept.begin(), s.ti_kept.end(), std::pair<uint32_t, uint32_t>{0, 0});
         s.ti_area.used = 0;

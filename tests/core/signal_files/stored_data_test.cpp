@@ -1,9 +1,11 @@
 #include "core/signal_files/stored_data.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,18 @@ protected:
     static std::array<uint32_t, 3> recorded(int i) {
         return {byte_of(i), uint32_t((byte_of(i) >> 3) & 1), word_of(i)};
     }
+    // The scan recorded last at or before t.
+    int last_scan_at(int64_t t) const {
+        int lo = 0, hi = scans_ - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (time_of(mid) <= t)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    }
 
     SoftDriverSlot s7_{};
     ProjectConfigRecord* live_ = nullptr;
@@ -240,17 +254,6 @@ TEST_F(StoredData, EachColumnOfADrawingPassHoldsTheValuesRecordedLastAtItsTime) 
     ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
     int64_t start = 0, end = 0;
     ASSERT_EQ(1, signal_slot_time_range(slot, &start, &end, nullptr));
-    const auto last_scan_at = [&](int64_t t) {
-        int lo = 0, hi = scans_ - 1;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo + 1) / 2;
-            if (time_of(mid) <= t)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        return lo;
-    };
     struct Pass {
         const char* name;
         int64_t first, per_column;
@@ -311,6 +314,77 @@ TEST_F(StoredData, AFileOpenedIntoASlotAfterAnotherReadsItsOwnTimeIndex) {
                 ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(i) + 1, nullptr)) << i;
                 ASSERT_EQ(recorded(i), decoded()) << "pass " << pass << ", scan " << i;
             }
+        }
+        ASSERT_EQ(1, signal_slot_close(&slot));
+    }
+}
+
+// An open file keeps the time-index blocks it read in an area of its own,
+// and a full area drops them all and starts over. With room for less than
+// a block, for one block and for two and a half, walks over a file of eight
+// blocks, forward, backward and in no order, each done twice, replay at
+// every column the values recorded last at its time, and the blocks kept
+// lie one after another within the room.
+TEST_F(StoredData, AFullAreaOfKeptTimeIndexBlocksStartsOverAndEachColumnStillHoldsItsValues) {
+    scans_ = 7 * 128 * 128 + 77;  // the last block short
+    const std::string path = sftest::scratch_dir("kept_full") + "/rec.sps";
+    record(path);
+    g_project_config->Reset(false, true);
+    start_reader_consumer();
+    SignalFileSlot& s = g_signal_slots->slots[0];
+    int slot = -1;
+    ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+    ASSERT_EQ(0, slot);
+    ASSERT_EQ(8u, s.ti_list.size());
+    ASSERT_EQ(1, signal_slot_seek_time(slot, time_of(3 * 128 * 128 + 5), nullptr));
+    ASSERT_EQ(8u, s.ti_kept.size());
+    const size_t block = s.ti_kept[3].second;  // a whole block's bytes
+    ASSERT_GT(block, 0u);
+    int64_t start = 0, end = 0;
+    ASSERT_EQ(1, signal_slot_time_range(slot, &start, &end, nullptr));
+    ASSERT_EQ(1, signal_slot_close(&slot));
+
+    std::vector<int64_t> forward;
+    for (int64_t t = start; t < end; t += 3271) forward.push_back(t);
+    const std::vector<int64_t> backward(forward.rbegin(), forward.rend());
+    std::vector<int64_t> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));
+    struct Walk {
+        const char* name;
+        const std::vector<int64_t>& times;
+    };
+    const Walk walks[] = {{"forward", forward}, {"backward", backward}, {"in no order", shuffled},
+                          {"forward again", forward}, {"backward again", backward}, {"in no order again", shuffled}};
+    const std::pair<const char*, size_t> rooms[] = {
+        {"less than a block", block / 2}, {"one block", block}, {"two blocks and a half", block * 5 / 2}};
+    for (const auto& [room_name, room] : rooms) {
+        SCOPED_TRACE(room_name);
+        s.ti_area.capacity = room;  // kept through the opening
+        ASSERT_EQ(kSlotOpened, signal_file_open_into_slot(path, &slot, -1, -1));
+        ASSERT_EQ(0, slot);
+        for (const Walk& w : walks) {
+            SCOPED_TRACE(w.name);
+            ASSERT_EQ(1, signal_slot_seek_time_active(slot, w.times.front()));
+            for (const int64_t t : w.times) {
+                int64_t next = 0;
+                ASSERT_EQ(1, signal_slot_seek_time(slot, t, &next)) << t;
+                const int i = last_scan_at(t);
+                ASSERT_EQ(recorded(i), decoded()) << "time " << t << ", scan " << i;
+                if (i + 1 < scans_) {
+                    ASSERT_EQ(time_of(i + 1), next) << t;
+                }
+            }
+            std::vector<std::pair<uint32_t, uint32_t>> kept;
+            for (const auto& k : s.ti_kept)
+                if (k.second) kept.push_back(k);
+            std::sort(kept.begin(), kept.end());
+            size_t behind = 0;
+            for (const auto& [offset, bytes] : kept) {
+                EXPECT_GE(offset, behind);
+                behind = size_t(offset) + bytes;
+            }
+            EXPECT_LE(behind, s.ti_area.used);
+            EXPECT_LE(s.ti_area.used, room);
         }
         ASSERT_EQ(1, signal_slot_close(&slot));
     }
