@@ -25,6 +25,7 @@
 #include "common/value_format.h"
 #include "s5/s5_strings.h"
 #include "s7/s7_strings.h"
+#include "talmuna/message_table.h"
 #include "talmuna/resource_table.h"
 
 namespace journey {
@@ -69,6 +70,10 @@ std::set<QString> library_texts(int column) {
     for (size_t i = 0; i < talmuna::kDialogTextCount; ++i) add(talmuna::kDialogTexts[i].text[column]);
     for (size_t i = 0; i < talmuna::kMainMenuCount; ++i) add(talmuna::kMainMenu[i].text[column]);
     add_driver_texts(texts, column);
+    // The message boxes' captions.
+    for (const char* const* captions :
+         {talmuna::kCaptionError, talmuna::kCaptionQuestion, talmuna::kCaptionWarning, talmuna::kCaptionNote})
+        add(captions[column]);
     texts.erase(QString());
     return texts;
 }
