@@ -91,6 +91,16 @@ void CTimeSearchDlg::OnInitDialog() {
         time_->setGeometry(50, h / 2 - 9, 100, 18);
         time_spin_->setGeometry(150, h / 2 - 10, 14, 19);
     }
+    // A label longer than its 40 pixels ("Heure :") pushes the fields right,
+    // short of the buttons.
+    const int room = label_->fontMetrics().horizontalAdvance(label_->text()) + 2;
+    if (room > label_->width()) {
+        const int shift = room - label_->width();
+        label_->resize(room, label_->height());
+        for (QWidget* w : {static_cast<QWidget*>(date_), static_cast<QWidget*>(date_spin_),
+                           static_cast<QWidget*>(time_), static_cast<QWidget*>(time_spin_)})
+            w->move(w->x() + shift, w->y());
+    }
     FormatEntry();
 }
 
