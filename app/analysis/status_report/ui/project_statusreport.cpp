@@ -54,18 +54,18 @@ void CProjectStatusreport::Build() {
     const struct {
         int id;
         QRect at;
-    } labels[] = {{kIdLabelName, {10, 12, 80, 20}}, {kIdLabelPath, {10, 40, 80, 20}},
-                  {kIdLabelComment, {10, 68, 80, 20}}};
+    } labels[] = {{kIdLabelName, {10, 12, 100, 20}}, {kIdLabelPath, {10, 40, 100, 20}},
+                  {kIdLabelComment, {10, 68, 100, 20}}};
     for (const auto& l : labels) with_id(new QLabel(this), l.id)->setGeometry(l.at);
     // Name and path only show: a key there cannot touch the comment.
     name_field_ = with_id(new QLineEdit(this), kIdName);
-    name_field_->setGeometry(95, 10, 300, 22);
+    name_field_->setGeometry(115, 10, 300, 22);
     name_field_->setReadOnly(true);
     path_field_ = with_id(new QLineEdit(this), kIdPath);
-    path_field_->setGeometry(95, 38, 595, 22);
+    path_field_->setGeometry(115, 38, 575, 22);
     path_field_->setReadOnly(true);
     comment_field_ = with_id(new QPlainTextEdit(this), kIdComment);
-    comment_field_->setGeometry(95, 66, 595, 64);
+    comment_field_->setGeometry(115, 66, 575, 64);
     comment_field_->setTabChangesFocus(true);
     view_ = with_id(new CInfoEdit(this), kIdView);
     view_->setGeometry(10, 140, 680, 400);
