@@ -68,7 +68,8 @@ void show_writer_error(int string_id, const std::string& fallback) {
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [text] { platform::message_box(text, "ERROR", platform::kMbOk, platform::kIconStop); }, Qt::QueuedConnection);
+        [text] { platform::message_box(text, korvex::core::error_caption(), platform::kMbOk, platform::kIconStop); },
+        Qt::QueuedConnection);
 }
 
 // Qt's cascade gives each window its size hint, which a signal window does

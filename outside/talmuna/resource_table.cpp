@@ -111,6 +111,8 @@ const StringEntry kStrings[] = {
     {180, {"Bitmessung ein", "Bit measurement on", "Mesure de bits activée"}},
     // The project status report as text.
     {4, {"Online", "Online", "En ligne"}},
+    // The caption of the program's own error boxes.
+    {10, {"Fehler", "Error", "Erreur"}},
     {23, {"Permanente Erfassung\nDie Signale werden ohne Unterbrechung aufgezeichnet.",
           "Permanent recording\nThe signals are recorded without a break.",
           "Acquisition permanente\nLes signaux sont enregistrés sans interruption."}},

@@ -82,7 +82,7 @@ void check_writer_hooks() {
     QApplication::processEvents();
     ASSERT_EQ(user.Seen().size(), 1u);
     EXPECT_EQ(user.Seen()[0].text, "Kein Speicher");  // string 34 of the resources in use
-    EXPECT_EQ(user.Seen()[0].caption, "ERROR");
+    EXPECT_EQ(user.Seen()[0].caption, "Fehler");
 }
 
 QMainWindow* frame() {

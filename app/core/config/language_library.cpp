@@ -111,6 +111,14 @@ int builtin_display_message(unsigned code, intptr_t a, intptr_t b) {
                                  message_icon(code));
 }
 
+std::string error_caption() {
+    using StringFn = const char* (*)(unsigned id);
+    if (void* library = bound_language_handle())
+        if (auto fn = reinterpret_cast<StringFn>(platform::dynlib_symbol(library, "talmuna_string", nullptr)))
+            if (const char* text = fn(kErrorCaptionString); text && *text) return text;
+    return "Fehler";
+}
+
 void set_fatal_exit(FatalExitFn fn) { g_fatal_exit.store(fn); }
 
 void fatal_exit(const char* message) {
@@ -127,7 +135,7 @@ void default_fatal_exit(const char* message) {
         std::fwrite(line.data(), 1, line.size(), f);
         std::fclose(f);
     }
-    platform::message_box(text, "ERROR", platform::kMbOk, platform::kIconStop);
+    platform::message_box(text, error_caption(), platform::kMbOk, platform::kIconStop);
     // Other threads keep running; static destructors must not run under them.
     std::fflush(nullptr);
     std::_Exit(1);

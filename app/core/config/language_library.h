@@ -41,6 +41,11 @@ void* bound_language_handle();
 // Drops the binding so the built-in fallback shows messages again (tests).
 void unbind_language_library();
 
+// The string of the program's own error boxes' caption, and that caption as
+// the bound library gives it ("Fehler" without one).
+inline constexpr uint32_t kErrorCaptionString = 10;
+std::string error_caption();
+
 // The built-in fallback: code and values, buttons and icon by the code.
 int builtin_display_message(unsigned code, intptr_t a, intptr_t b);
 
@@ -51,8 +56,8 @@ int message_buttons(unsigned code);
 int message_icon(unsigned code);
 
 // Fatal internal errors. The default appends the message and
-// "Das Programm wird beendet!" to the error file, shows it with the caption
-// "ERROR" and exits with code 1. The runtime's exit replaces it once bound.
+// "Das Programm wird beendet!" to the error file, shows it with the error
+// caption and exits with code 1. The runtime's exit replaces it once bound.
 using FatalExitFn = void (*)(const char* message);
 void set_fatal_exit(FatalExitFn fn);  // null restores the default
 [[noreturn]] void fatal_exit(const char* message);

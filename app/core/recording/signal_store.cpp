@@ -127,7 +127,7 @@ SignalFileWriterHooks writer_hooks() {
         if (runtime_bound()) g_quellix_api.timer_restart(1, 0);
     };
     h.show_error = [](int, const std::string& text) {
-        messages().post([text] { platform::message_box(text, "ERROR", platform::kMbOk, platform::kIconStop); });
+        messages().post([text] { platform::message_box(text, error_caption(), platform::kMbOk, platform::kIconStop); });
     };
     h.report_unfinished = [](const std::string& file) {
         messages().post([file] { display_message(kMsgRecordingNotFinished, intptr_t(file.c_str()), 0); });

@@ -4,9 +4,12 @@
 // a test checks against each library and the built-in set.
 #include <cstdint>
 
+#include "core/config/language_library.h"
+
 namespace korvex::ui::res {
 
 inline constexpr uint32_t kStrContextHelp = 17;    // the one item of a control's context menu
+inline constexpr uint32_t kStrErrorCaption = core::kErrorCaptionString;  // the program's own error boxes
 inline constexpr uint32_t kStrNoMemory = 34;          // the recording moved to its reserve file
 inline constexpr uint32_t kStrMaxFileSize = 50;       // the recording reached the largest file
 inline constexpr uint32_t kStrCycle = 70;             // cursor text of a cycle-exact recording
@@ -66,7 +69,7 @@ struct DialogTextId {
     uint32_t control;
 };
 
-inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrNoMemory,    kStrMaxFileSize,  kStrCycle,
+inline constexpr uint32_t kUsedStrings[] = {kStrContextHelp,  kStrErrorCaption, kStrNoMemory,    kStrMaxFileSize,  kStrCycle,
                                             kStrCycles,       kStrProgramTitle, kStrPaneElapsed,  kStrPaneMode,
                                             kStrPaneTrigger,  kStrDefaultOnlineSet, kStrSignalStatistics,
                                             kStrHelpFailed,

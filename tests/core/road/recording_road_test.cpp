@@ -765,7 +765,7 @@ TEST_F(RecordingRoad, FullDiskEndsTheRecordingKeepsWhatWasWrittenAndTellsTheUser
             std::lock_guard lk(messages_mutex_);
             ASSERT_GE(messages_.size(), 1u);
             EXPECT_EQ(messages_[0], kTextNoMemory);
-            EXPECT_EQ(captions_[0], "ERROR");
+            EXPECT_EQ(captions_[0], "Fehler");
             if (c.stays_full) {
                 ASSERT_EQ(messages_.size(), 2u) << ::testing::PrintToString(messages_);
                 EXPECT_NE(messages_[1].find("2010FF1A"), std::string::npos) << messages_[1];
