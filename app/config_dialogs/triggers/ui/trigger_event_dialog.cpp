@@ -76,8 +76,8 @@ constexpr Place kButtons[] = {
 };
 constexpr QRect kNameRect(70, 10, 700, 20), kRecipientsRect(400, 80, 360, 100), kSubjectRect(465, 188, 295, 22),
     kMessageRect(400, 232, 360, 80), kPhoneRect(105, 432, 265, 22), kSmsTextRect(105, 458, 265, 44),
-    kWaveRadioRect(400, 434, 100, 20), kWavePathRect(505, 432, 200, 22), kSpeakRadioRect(400, 460, 100, 20),
-    kSpeechTextRect(505, 458, 255, 22), kOkRect(560, 550, 100, 26), kCancelRect(670, 550, 100, 26);
+    kWaveRadioRect(400, 434, 105, 20), kWavePathRect(508, 432, 197, 22), kSpeakRadioRect(400, 460, 105, 20),
+    kSpeechTextRect(508, 458, 252, 22), kOkRect(560, 550, 100, 26), kCancelRect(670, 550, 100, 26);
 
 // The controls whose enabled state follows the model.
 constexpr int kRuled[] = {te::kArmList,     te::kDisarmList,    te::kSwitchOnList, te::kSwitchOffList,
@@ -158,6 +158,16 @@ CTriggerEvent50::CTriggerEvent50(core::TriggerConfig* trigger, QWidget* parent,
                                                : nullptr) {
     BuildControls();
     ui::apply_dialog_texts(this, te::kTemplate);
+    // A caption longer than its 60 pixels ("Déclencheur :") keeps the
+    // trigger's name behind it instead of running into it.
+    if (auto* caption = ui::find_control<QLabel>(this, te::kNameLabel)) {
+        const int needs = caption->fontMetrics().horizontalAdvance(caption->text()) + 2;
+        if (needs > caption->width()) {
+            caption->resize(needs, caption->height());
+            const int left = caption->x() + needs + 4;
+            name_->setGeometry(left, kNameRect.y(), kNameRect.right() + 1 - left, kNameRect.height());
+        }
+    }
     new ui::ContextHelp(this, te::kTemplate, {});
 }
 
