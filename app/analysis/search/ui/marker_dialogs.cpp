@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -59,11 +60,17 @@ CMarkierung::CMarkierung(int window, int /*mode*/, QWidget* parent) : QDialog(pa
     ok->setText(text_of(kStrDelete));
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    // Three fifths for the label, two for the time.
+    FillList();
+}
+
+// Three fifths for the label, two for the time, of the list as it is laid
+// out: before the dialog shows, the list has not its width yet (the time's
+// heading was cut).
+void CMarkierung::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
     const int width = list_->viewport()->width();
     list_->setColumnWidth(0, width * 3 / 5);
     list_->setColumnWidth(1, width * 2 / 5);
-    FillList();
 }
 
 void CMarkierung::FillList() {

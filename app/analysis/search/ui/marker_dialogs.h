@@ -27,6 +27,9 @@ public:
     int GetFirstSelected();
     int GetNextSelected();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FillList();
 
