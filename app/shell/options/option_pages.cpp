@@ -170,10 +170,10 @@ void COptSignal50::paintEvent(QPaintEvent* event) {
 COptDir::COptDir(QWidget* parent) : CPropertyPage(kDlgOptDir, parent) {
     place(new QLabel(this), 1167, {10, 10, 300, 18});
     place(new QLineEdit(this), 1050, {10, 30, 300, 24});
-    place(new QPushButton(this), 1071, {320, 30, 90, 24});
+    place(new QPushButton(this), 1071, {320, 30, 100, 24});
     place(new QLabel(this), 1168, {10, 70, 300, 18});
     edit_ = place(new QLineEdit(this), 1061, {10, 90, 300, 24});
-    auto* browse = place(new QPushButton(this), 1072, {320, 90, 90, 24});
+    auto* browse = place(new QPushButton(this), 1072, {320, 90, 100, 24});
     setMinimumSize(kPageWidth, kPageHeight);
     ku::apply_dialog_texts(this, kDlgOptDir);
     QObject::connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
