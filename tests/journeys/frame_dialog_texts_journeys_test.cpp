@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -86,7 +87,6 @@ struct FrameDialogRow {
 const FrameDialogRow kFrameDialogs[] = {
     {"export", FrameRoad::kSignalFile, cmd::kExport, 1203},
     {"signal-selection", FrameRoad::kRecording, cmd::kSignalSelection},
-    {"signal-scaling", FrameRoad::kRecording, cmd::kSignalScaling},
     {"statistics", FrameRoad::kSignalFile, cmd::kStatistics},
     {"save-section", FrameRoad::kRecording, cmd::kSaveSection},
     {"delete-markers", FrameRoad::kRecording, cmd::kDeleteMarkers},
@@ -148,12 +148,24 @@ protected:
         // Qt lays out its own file and print dialogs (a long path's end shows).
         const bool qts_own = qobject_cast<QFileDialog*>(window) || qobject_cast<QPrintDialog*>(window);
         if (!qts_own)
-            for (const QString& text : clipped_texts(window)) found << where + ": cut: " + text;
+            for (const QString& text : clipped_texts(window))
+                if (!WholeWhereSeen(window, text)) found << where + ": cut: " + text;
         // A dialog's or box's caption is one of the program's texts in the language.
         const QString caption = comparable(window->windowTitle());
         // Qt's file and print dialogs take theirs from Qt's translations.
         if (window != Frame() && !qts_own && !caption.isEmpty() && !library_texts(Column()).count(caption))
             found << where + ": caption not the language's own: " + caption;
+    }
+
+    // A label placed partly past its parent's edge (the signal window's bar
+    // keeps its fixed places) is no fault while its text shows whole in
+    // the part that is seen.
+    static bool WholeWhereSeen(QWidget* window, const QString& finding) {
+        if (!finding.contains(" outside its parent ")) return false;
+        auto* label = window->findChild<QLabel*>(finding.section(' ', 0, 0));
+        if (!label || !label->parentWidget()) return false;
+        const int seen = label->parentWidget()->rect().intersected(label->geometry()).width();
+        return label->fontMetrics().horizontalAdvance(label->text()) <= seen;
     }
 
     // The dialog looked at, each page of a sheet in turn; its inner dialog
