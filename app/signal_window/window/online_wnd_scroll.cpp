@@ -121,6 +121,10 @@ void COnlineWnd::OnHScroll(int code, int thumb) {
         HorizontalBar()->setValue(hscroll_bar_position(map, m_scroll_x));
         if (s) s->scroll_position = m_scroll_x;
         const int saved = m_next_column;
+        // The cursor stays at its column while the view moves under it: it
+        // takes the time it now stands at (kept, its old time would lie
+        // outside the view, and the next relayout would go back to it).
+        if (GetCycleMode(w, false) != kCycleExact) m_cursor_time = XToTime(w, saved);
         {
             CDC screen(&Front());
             const GdiRect area = SignalArea();
