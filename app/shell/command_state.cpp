@@ -16,10 +16,13 @@ void gather_command_state(CommandState& s, int w) {
     if (!live) return;
     if (w >= kc::kMaxOnlineSets) w = -1;
     s.project_has_signals = live->signal_count > 0;
+    // The window's rows are its file's: the set's place among that file's
+    // sets, past the sets of other files before it.
+    const int p = w < 0 ? -1 : w - live->online_sets[size_t(w)].skip_count;
     live->for_each_used([&](int, const AddressRecord& r) {
         const bool bit = (r.type & kAddrTypeBit) != 0;
         s.project_has_bit_signal = s.project_has_bit_signal || bit;
-        if (w < 0 || r.positions[w] <= 0) return;
+        if (p < 0 || p >= kc::kMaxOnlineSets || r.positions[p] <= 0) return;
         ++s.set_rows;
         s.set_has_bit_signal = s.set_has_bit_signal || bit;
         s.set_has_other_signal = s.set_has_other_signal || !bit;

@@ -136,6 +136,7 @@ int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
             if (QMdiSubWindow* window = SetWindow(i)) window->update();
             set_window_title(SetWindow(i), s, kc::kProjectSlot);
         } else {
+            // The window's close frees a set of the file's own.
             s.owner_key = -1;
             w->displayed_slot = -1;
             w->closing = 1;
@@ -143,7 +144,7 @@ int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
         }
     }
     for (kc::OnlineSet& s : r.online_sets)
-        if (s.owner_key == slot) s.owner_key = -1;
+        if (s.owner_key == slot) kc::ProjectConfigRecord::release_file_set(s);
     int closed = 1;
     if (!switching && kc::signal_slot_close(&slot) == 0) {
         message(kMsgCloseFailed, name);

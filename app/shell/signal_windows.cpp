@@ -232,7 +232,11 @@ void CMainFrame::UpdateSignalWindows(int flags) {
         // project, and the window would get the project's rows and be bound
         // to the project's recording in place of its file.
         const bool other_file = w && valid_file_slot(w->displayed_slot) && w->displayed_slot != kc::signal_slot_active();
-        if ((s.flags_word & 2) && !bound && w && !other_file) {
+        // A window of the shown file's set made after the file was bound
+        // (the project's second window at the start) is bound as well: it
+        // would show the set's names without the file's data.
+        const bool unbound_of_file = bound && w && w->displayed_slot == -1 && valid_file_slot(s.owner_key);
+        if ((s.flags_word & 2) && (!bound || unbound_of_file) && w && !other_file) {
             kc::build_window_signal_rows(i, skipped, 1, texts);
             if (recording_runs()) windows.FinishLiveDisplay(i);
             windows.Paint(i);

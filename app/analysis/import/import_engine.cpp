@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -115,6 +116,47 @@ int parse_with_driver(AddressRecord* signal, std::string_view field, double* val
     return d->adr_get_value_from_format_str(signal, text, value);
 }
 
+// The import builds its file's configuration in the live record, set 0
+// and the display modes included; the sets there are the project's and the
+// shown files', which it must leave as they were. The windows' rows and
+// handles stay as they are now.
+class KeptOnlineSets {
+public:
+    KeptOnlineSets() {
+        ProjectConfigRecord& r = *g_project_config->live();
+        sets_ = r.online_sets;
+        count_ = r.online_set_count;
+        current_ = r.current_online_set;
+        window_slot_key_ = r.window_slot_key;
+        std::copy(std::begin(g_window_display_mode), std::end(g_window_display_mode), modes_.begin());
+    }
+    void Restore() {
+        acq_lock_values();
+        ProjectConfigRecord& r = *g_project_config->live();
+        for (size_t i = 0; i < sets_.size(); ++i) {
+            OnlineSet& live = r.online_sets[i];
+            SignalRow* rows = live.rows;
+            const int32_t row_count = live.row_count;
+            void* window = live.window;
+            live = sets_[i];
+            live.rows = rows;
+            live.row_count = row_count;
+            live.window = window;
+        }
+        r.online_set_count = count_;
+        r.current_online_set = current_;
+        r.window_slot_key = window_slot_key_;
+        std::copy(modes_.begin(), modes_.end(), std::begin(g_window_display_mode));
+        acq_unlock_values();
+    }
+
+private:
+    std::array<OnlineSet, kMaxOnlineSets> sets_;
+    int16_t count_ = 0, current_ = 0;
+    int32_t window_slot_key_ = -1;
+    std::array<uint8_t, std::size(g_window_display_mode)> modes_{};
+};
+
 }  // namespace
 
 int CTextImport::Import(const std::string& path) {
@@ -152,10 +194,12 @@ int CTextImport::Import(const std::string& path) {
     signal_slot_activate(-1, 0);
     const std::vector<uint8_t> kept = serialize_live_configuration(-1);
     const int32_t kept_modified = g_project_modified;
+    KeptOnlineSets kept_sets;
 
     remove_import_part(part);
     const int result = import_into(part);
     CloseFile();
+    kept_sets.Restore();
     if (result == 0 && std::rename(part.c_str(), target.c_str()) == 0) {
         copy_text_field(g_signal_file_path, sizeof g_signal_file_path, target);
         // Listed only now, under the name it has for good.
@@ -169,6 +213,7 @@ int CTextImport::Import(const std::string& path) {
     if (g_signal_writer) g_signal_writer->take_held_index_entry();
     remove_import_part(part);
     if (!kept.empty()) deserialize_live_configuration(kept.data(), kept.size(), -1);
+    kept_sets.Restore();
     if (shown_slot >= 0) signal_slot_activate(shown_slot, 1);
     g_project_modified = kept_modified;
     copy_text_field(g_signal_file_path, sizeof g_signal_file_path, target);

@@ -511,8 +511,10 @@ struct Staged {
     std::vector<RelationRecord> relations;
     uint8_t display_modes[kWindowCount]{};
     int highest_loaded = 0;
-    int first_set = 0;
-    int filled = 0;
+    // By set of the chunk: where it was read, and whether into one of the
+    // project's sets, which keeps its own display mode.
+    std::vector<int> targets;
+    std::vector<bool> project_set_kept;
     std::vector<int> driver_signals;  // +1 per signal, by ordinal
     std::string stored_signal_path, stored_project_path, stored_export_file;
 };
@@ -778,14 +780,22 @@ void read_markers(In& in, bool old_form, OnlineSet* s) {
     }
 }
 
-// Step 3 of the placement: the first set that already belongs to the slot.
-// A slot whose sets are in the record gets them back where its windows
-// read them; only a slot without sets there takes the project's (the
-// recording shown in the project's window). Taken in one walk, a file
-// shown beside the project's window took that window's set and gave it
-// its own time base and position.
-int first_set_of_slot(ProjectConfigRecord& r, int key, int highest, bool& via_second) {
+// The project's own configuration's key among the slots' (files 0..19).
+constexpr int kProjectSlotKey = 20;
+
+// One of the project's own sets: the project's chunk holds these alone.
+bool project_entry(const OnlineSet& s) { return (s.set_flags & 1) && !s.file_placed; }
+
+// Where a configuration's sets go: first the entries that already belong to
+// its slot, so a slot gets its sets back where its windows read them. A
+// file with none there takes the project's window that showed the last
+// recording (it is the project's recording shown there), and any other
+// file the next free entry. The project comes back into its own entries.
+// A file's set never lands on one of the project's sets it was not shown
+// in, nor the project's on a file's own.
+int first_set_of_slot(ProjectConfigRecord& r, int key, int highest, bool& via_second, bool& takes_project) {
     via_second = false;
+    takes_project = false;
     for (int i = 0; i < kMaxOnlineSets; ++i) {
         const OnlineSet& s = r.online_sets[size_t(i)];
         if (s.owner_key == key) return i;
@@ -796,12 +806,31 @@ int first_set_of_slot(ProjectConfigRecord& r, int key, int highest, bool& via_se
     }
     for (int i = 0; i < kMaxOnlineSets; ++i) {
         const OnlineSet& s = r.online_sets[size_t(i)];
-        if (key == 20 && (s.set_flags & 1)) return i;
-        if (s.owner_key == 20 && s.in_use != 0 && (s.set_flags & 2)) return i;
+        if (key == kProjectSlotKey && project_entry(s)) return i;
+        if (key != kProjectSlotKey && s.owner_key == kProjectSlotKey && s.in_use != 0 && (s.set_flags & 2)) {
+            takes_project = true;
+            return i;
+        }
     }
-    for (int i = 0; i < highest && i < kMaxOnlineSets; ++i)
-        if (r.online_sets[size_t(i)].owner_key == -1 && r.online_sets[size_t(i)].flags_word == 1) return i;
+    // A closed window's set, or a set freed by its file's close.
+    for (int i = 0; i < highest && i < kMaxOnlineSets; ++i) {
+        const OnlineSet& s = r.online_sets[size_t(i)];
+        if (s.owner_key == -1 && (s.flags_word == 1 || s.name[0] == '\0') &&
+            (key == kProjectSlotKey || !project_entry(s)))
+            return i;
+    }
     return std::min(highest, kMaxOnlineSets);
+}
+
+// Whether a configuration's set may be read into `s` on the way from its
+// first set: its own, one of the project's for the project (or for the
+// project's recording shown in the project's windows), or a free one; never
+// a set another file or the project holds.
+bool may_take(const OnlineSet& s, int key, bool takes_project) {
+    if (s.owner_key == key) return true;
+    if (key == kProjectSlotKey) return project_entry(s) || (s.owner_key == -1 && !s.file_placed);
+    if (project_entry(s)) return takes_project && s.owner_key == kProjectSlotKey;
+    return s.owner_key == -1;
 }
 
 void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int key, Staged& st) {
@@ -819,10 +848,15 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     if (t_count < 0 || t_count > kMaxTriggers) throw_chunk_error("bad trigger count " + std::to_string(t_count));
 
     ProjectConfigRecord& r = *st.record;
-    r.reset(false);
+    r.reset(false, true);
     st.highest_loaded = std::max<int>(env.store ? env.store->highest_loaded_online_set : 0, r.open_window_count);
-    bool via_second = false;
-    const int j0 = first_set_of_slot(r, key, st.highest_loaded, via_second);
+    bool via_second = false, takes_project = false;
+    const int j0 = first_set_of_slot(r, key, st.highest_loaded, via_second, takes_project);
+    // The sets go from the first one on, past the sets others hold (a
+    // compared file's go where its partner's are).
+    std::vector<int>& targets = st.targets;
+    for (int i = j0; i < kMaxOnlineSets && int(targets.size()) < c_count; ++i)
+        if (via_second || i == j0 || may_take(r.online_sets[size_t(i)], key, takes_project)) targets.push_back(i);
 
     r.signal_count = int16_t(s_count);
     r.address_set_count = int16_t(a_count);
@@ -838,24 +872,43 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
     repair_online_set_positions(r.address_records.data(), s_count);
 
     int filled = 0;
+    st.project_set_kept.assign(size_t(c_count), false);
     for (int n = 0; n < c_count; ++n) {
         OnlineSet scratch = OnlineSet{};
-        const int target = j0 + n;
+        const int target = size_t(n) < targets.size() ? targets[size_t(n)] : kMaxOnlineSets;
         OnlineSet& s = target < kMaxOnlineSets ? r.online_sets[size_t(target)] : scratch;
+        // A project's set that shows the project's recording stays as it
+        // lives (name, shown or not, flags, rows, display), whichever of
+        // the two is read into it. Only the view (time base, the window's
+        // place, the place in the data) and the notes (read below) come
+        // with the configuration: a recording fitted into the window at its
+        // stop does not change the project's time base.
+        const bool keep = !via_second && target < kMaxOnlineSets && project_entry(s) &&
+                          (key == kProjectSlotKey ? s.owner_key >= 0 && s.owner_key < kProjectSlotKey
+                                                  : s.owner_key == kProjectSlotKey || s.owner_key == key);
+        OnlineSet file_set = OnlineSet{};
         uint8_t display = 0;
-        read_online_set(in, layout, s, display);
+        read_online_set(in, layout, keep ? file_set : s, display);
         if (target >= kMaxOnlineSets) continue;
         ++filled;
+        if (keep) {
+            s.time_scale = file_set.time_scale;
+            s.placement = file_set.placement;
+            s.cursor_time = file_set.cursor_time;
+            s.scroll_position = file_set.scroll_position;
+            st.project_set_kept[size_t(n)] = true;
+        } else {
+            // A compared file read into a window's set leaves it whose it is.
+            if (!via_second) s.file_placed = key != kProjectSlotKey;
+            st.display_modes[target] = display;
+        }
         if (via_second)
             s.second_key = key;
         else
             s.owner_key = key;
-        st.display_modes[target] = display;
     }
-    st.highest_loaded = j0 + c_count > kMaxOnlineSets ? kMaxOnlineSets : j0 + c_count;
+    st.highest_loaded = targets.empty() ? j0 : std::min(targets.back() + 1, kMaxOnlineSets);
     r.online_set_count = int16_t(filled);
-    st.first_set = j0;
-    st.filled = filled;
 
     for (int t = 0; t < t_count; ++t) read_trigger(in, layout, r.triggers[size_t(t)]);
 
@@ -897,7 +950,8 @@ void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int k
 
     if (has_sections_7_to_9(layout)) {
         for (int n = 0; n < c_count; ++n)
-            read_markers(in, layout != Layout::kCurrent, j0 + n < kMaxOnlineSets ? &r.online_sets[size_t(j0 + n)] : nullptr);
+            read_markers(in, layout != Layout::kCurrent,
+                         size_t(n) < targets.size() ? &r.online_sets[size_t(targets[size_t(n)])] : nullptr);
         for (int i = 0; i < kMaxSignals; ++i) {
             if (!seen[size_t(i)]) continue;
             const uint16_t len = in.u16("the comments");
@@ -979,6 +1033,9 @@ uint16_t chunk_convert_old_value_format(uint16_t type, uint16_t old_format) {
 }
 
 std::vector<int> chunk_online_sets_for_slot(const ProjectConfigRecord& r, int k) {
+    // A shown file's own sets are never the project's, whatever their stored
+    // flags say (a recording carries the project's flags of its day).
+    const auto of_project = [k](const OnlineSet& s) { return k != kProjectSlotKey || !s.file_placed; };
     bool any_of_slot = false;
     for (const OnlineSet& s : r.online_sets)
         if (s.owner_key == k || (s.second_key == k && s.second_key_enabled)) any_of_slot = true;
@@ -987,8 +1044,8 @@ std::vector<int> chunk_online_sets_for_slot(const ProjectConfigRecord& r, int k)
     for (int i = 0; i < kMaxOnlineSets && int(out.size()) < wanted; ++i) {
         const OnlineSet& s = r.online_sets[size_t(i)];
         bool take = k == -1;
-        if (!take && s.owner_key == -1 && !any_of_slot) take = true;
-        if (!take) take = k == 20 ? (s.set_flags & 1) != 0 : (s.owner_key == k || s.second_key == k);
+        if (!take && s.owner_key == -1 && !any_of_slot) take = of_project(s);
+        if (!take) take = k == kProjectSlotKey ? project_entry(s) : (s.owner_key == k || s.second_key == k);
         if (take) out.push_back(i);
     }
     return out;
@@ -1116,8 +1173,10 @@ bool config_chunk_read(ConfigChunkEnv& env, const uint8_t* chunk, size_t length,
         }
     }
     if (env.display_modes) {
-        for (int i = st.first_set; i < st.first_set + st.filled && i < kWindowCount; ++i)
-            env.display_modes[i] = st.display_modes[i];
+        for (size_t n = 0; n < st.targets.size() && n < st.project_set_kept.size(); ++n) {
+            const int i = st.targets[n];
+            if (i < kWindowCount && !st.project_set_kept[n]) env.display_modes[i] = st.display_modes[i];
+        }
     }
     for (size_t i = 0; i < env.drivers.size(); ++i) {
         if (!env.drivers[i]) continue;

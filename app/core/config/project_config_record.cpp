@@ -171,9 +171,25 @@ void ProjectConfigRecord::set_online_set_defaults(OnlineSet& set, uint8_t bar_di
     set.placement_defaults[1] = 100;
     set.skip_count = 0;
     set.measurements.clear();
+    set.file_placed = 0;
 }
 
-void ProjectConfigRecord::reset(bool full) {
+void ProjectConfigRecord::release_file_set(OnlineSet& set) {
+    set.owner_key = -1;
+    if (!set.file_placed) return;
+    void* window = set.window;
+    SignalRow* rows = set.rows;
+    const int32_t row_count = set.row_count;
+    const int16_t window_index = set.window_index;
+    std::memset(set.name, 0, sizeof set.name);
+    set_online_set_defaults(set, 1);
+    set.window = window;
+    set.rows = rows;
+    set.row_count = row_count;
+    set.window_index = window_index;
+}
+
+void ProjectConfigRecord::reset(bool full, bool keep_names) {
     free_heap_parts();
     address_set_count = 0;
     current_address_set = 0;
@@ -224,6 +240,7 @@ void ProjectConfigRecord::reset(bool full) {
     }
 
     address_sets[0].linked_online_set = 0;
+    if (keep_names && !full) return;
     std::memset(online_sets[0].name, 0, sizeof online_sets[0].name);
     std::strncpy(online_sets[0].name, kDefaultOnlineSetName, sizeof online_sets[0].name - 1);
     online_set_count = 1;

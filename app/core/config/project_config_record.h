@@ -206,6 +206,10 @@ struct OnlineSet {
     int16_t placement_defaults[2];  // 120, 100
     int16_t skip_count;
     std::vector<TimeMeasurementEntry> measurements;
+    // Run time only: a shown file's own set in an entry of its own. The
+    // project's sets are the entries without it; the project's chunk never
+    // takes one, and the project's sets are never placed over one.
+    uint8_t file_placed;
 };
 
 // Run-time state of one trigger, rebuilt from the triggers, never stored.
@@ -254,8 +258,9 @@ public:
     // Back to an empty project; `full` also resets the online sets and the
     // window bookkeeping. Driver symbol tables, remote-access settings and
     // computed signals belong to the configuration store and are not
-    // touched here.
-    void reset(bool full);
+    // touched here. `keep_names` leaves the online sets' names as they are:
+    // a configuration read into some sets must not rename the others.
+    void reset(bool full, bool keep_names = false);
 
     // Index of a record of this record's address array; -1 for any other
     // pointer.
@@ -289,6 +294,12 @@ public:
     // 0 for the free sets of a working copy). The set's markers and
     // measurements are dropped.
     static void set_online_set_defaults(OnlineSet& set, uint8_t bar_display);
+
+    // A file no longer shows in `set`. A set of its own becomes free again
+    // (its window and rows stay with whoever holds them), so that nothing
+    // of the file is read as a set of the project's later; any other set
+    // (the project's window that showed it) only stops naming the file.
+    static void release_file_set(OnlineSet& set);
 
 private:
     void adopt_heap_parts_of(const ProjectConfigRecord& other);

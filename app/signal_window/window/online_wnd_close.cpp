@@ -180,14 +180,22 @@ int COnlineWnd::OnClose() {
     m_state.displayed_slot = slot;
     Bind();
     if (!live) return 1;
-    if (core::OnlineSet* s = Set(m_window_index)) s->flags_word = 1;
+    // The project's set keeps its window closed for the next day; a file's
+    // own set is free again.
+    if (core::OnlineSet* s = Set(m_window_index)) {
+        if (s->file_placed && slot == -1)
+            core::ProjectConfigRecord::release_file_set(*s);
+        else
+            s->flags_word = 1;
+    }
     live->window_slot_key = slot;
     if (slot == -1) {
         for (core::OnlineSet& s : live->online_sets) {
             if (s.owner_key != former || former == -1) continue;
-            s.owner_key = -1;
+            const bool own = s.file_placed;
+            core::ProjectConfigRecord::release_file_set(s);
             s.window_index = -1;
-            s.flags_word = 1;
+            if (!own) s.flags_word = 1;
             if (live->open_window_count > 0) --live->open_window_count;
         }
     }

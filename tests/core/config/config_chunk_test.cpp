@@ -632,6 +632,79 @@ TEST(ConfigChunk, ProjectSetsGoAfterTheSetsOfAnOpenFile) {
     EXPECT_EQ(5, dst.store.highest_loaded_online_set);
 }
 
+// A chunk of `names.size()` sets, each named so, its time base and the
+// project's flags a recording carries from its day.
+std::vector<uint8_t> sets_chunk(const std::vector<const char*>& names, float time_scale) {
+    Drivers d;
+    Side src(d.list());
+    ProjectConfigRecord& r = src.r();
+    for (size_t i = 0; i < names.size(); ++i) {
+        OnlineSet& set = r.online_sets[i];
+        std::snprintf(set.name, sizeof set.name, "%s", names[i]);
+        set.time_scale = time_scale;
+        set.set_flags = 3;
+        set.flags_word = 2;
+    }
+    r.online_set_count = int16_t(names.size());
+    return config_chunk_write(src.env, -1);
+}
+
+// The project's set shows its recording; another file and the project come
+// and go. The project's set keeps its name and shown flag, takes each one's
+// view of the data, and is the only set the project's chunk takes; a file
+// shown beside it gets a set of its own, which its close frees for the
+// project's next set.
+TEST(ConfigChunk, ShownFilesLeaveTheProjectItsOwnSets) {
+    Drivers d;
+    Side dst(d.list());
+    ProjectConfigRecord& r = dst.r();
+    OnlineSet& project = r.online_sets[0];
+    std::snprintf(project.name, sizeof project.name, "Default Onlinefenster");
+    project.owner_key = 20;
+    project.set_flags = 3;
+    project.in_use = 1;
+    project.flags_word = 2;
+    project.time_scale = 0.05f;
+    r.online_set_count = 1;
+    const auto project_sets = [&] { return chunk_online_sets_for_slot(r, 20); };
+
+    const std::vector<uint8_t> recording = sets_chunk({"Default Onlineset"}, 0.5f);
+    ASSERT_TRUE(config_chunk_read(dst.env, recording.data(), recording.size(), 0));
+    EXPECT_STREQ(project.name, "Default Onlinefenster");
+    EXPECT_EQ(project.owner_key, 0);
+    EXPECT_EQ(project.flags_word, 2);
+    EXPECT_FLOAT_EQ(project.time_scale, 0.5f) << "the recording's own view";
+    EXPECT_EQ(project_sets(), std::vector<int>{0});
+
+    const std::vector<uint8_t> other = sets_chunk({"Anderer Satz"}, 0.25f);
+    ASSERT_TRUE(config_chunk_read(dst.env, other.data(), other.size(), 1));
+    EXPECT_STREQ(project.name, "Default Onlinefenster") << "another file's read renamed the project's set";
+    EXPECT_EQ(r.online_sets[1].owner_key, 1);
+    EXPECT_STREQ(r.online_sets[1].name, "Anderer Satz");
+    EXPECT_TRUE(r.online_sets[1].file_placed);
+
+    const std::vector<uint8_t> own = sets_chunk({"Default Onlinefenster"}, 0.05f);
+    r.online_set_count = 1;
+    ASSERT_TRUE(config_chunk_read(dst.env, own.data(), own.size(), 20));
+    EXPECT_EQ(project.owner_key, 20);
+    EXPECT_FLOAT_EQ(project.time_scale, 0.05f);
+    EXPECT_STREQ(r.online_sets[1].name, "Anderer Satz") << "the project read into a file's set";
+    EXPECT_EQ(project_sets(), std::vector<int>{0});
+    const std::vector<uint8_t> written = config_chunk_write(dst.env, 20);
+    Side back(d.list());
+    ASSERT_TRUE(config_chunk_read(back.env, written.data(), written.size(), 20));
+    EXPECT_EQ(back.r().online_set_count, 1) << "the project's chunk holds another set than its own";
+    EXPECT_STREQ(back.r().online_sets[0].name, "Default Onlinefenster");
+    EXPECT_FLOAT_EQ(back.r().online_sets[0].time_scale, 0.05f);
+
+    ProjectConfigRecord::release_file_set(r.online_sets[1]);
+    const std::vector<uint8_t> two = sets_chunk({"Default Onlinefenster", "Onlinefenster 2"}, 0.05f);
+    ASSERT_TRUE(config_chunk_read(dst.env, two.data(), two.size(), 20));
+    EXPECT_STREQ(r.online_sets[1].name, "Onlinefenster 2");
+    EXPECT_FALSE(r.online_sets[1].file_placed);
+    EXPECT_EQ(project_sets(), (std::vector<int>{0, 1}));
+}
+
 // ---- damaged chunks ----------------------------------------------------------------
 
 TEST(ConfigChunk, DamagedChunksAreRefusedAndChangeNothing) {

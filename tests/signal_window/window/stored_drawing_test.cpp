@@ -114,6 +114,7 @@ protected:
         }
         Set().window_index = 0;
         Set().owner_key = slot;
+        Set().file_placed = 1;  // the file's own set, as its opening places it
         SetGroup(0, std::vector<AddressRecord*>(records.begin(), records.end()));
         Set().time_scale = scale;
         w = open_signal_window(slot);
@@ -557,8 +558,12 @@ TEST_F(ClosingWindow, ModifiedFileIsSavedKeptOrReportedByTheAnswer) {
             EXPECT_EQ(c.saved, bytes.find("Renamed") != std::string::npos);
         }
         if (c.closes) {
-            EXPECT_EQ(1, Set().flags_word);
+            // The file's own set is free again: nothing of it stays to be
+            // taken for one of the project's sets later.
             EXPECT_EQ(-1, Set().owner_key);
+            EXPECT_FALSE(Set().file_placed);
+            EXPECT_STREQ("", Set().name);
+            EXPECT_EQ(0, Set().flags_word & 1) << "a free set is no closed window of the project's";
             slot = -1;
         } else {
             core::signal_slot_clear_modified(slot);

@@ -1,0 +1,368 @@
+// Journeys of a project's own online windows beside the files it shows: a
+// day's recording, a shown and closed file, the next start. The project's
+// sets (names, time bases, the shown flag) are its own; nothing a shown file
+// brings reaches them or the project file.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/config/project_config.h"
+#include "journey.h"
+#include "recorded_values.h"
+#include "ui/commands/command_ids.h"
+#include "window_files.h"
+#include "window_readouts.h"
+
+namespace journey {
+namespace project_sets {
+namespace {
+
+namespace fs = std::filesystem;
+using korvex::ui::cmd::kSaveProject;
+using korvex::ui::cmd::kStartRecording;
+using korvex::ui::cmd::kStopRecording;
+
+constexpr uint32_t kCloseSignalFile = 32806, kProjectSettings = 32787;
+// Online-set page: the set list, time per pixel and its unit, "Im Fenster anzeigen".
+constexpr int kSetList = 1000, kTimeValue = 1106, kTimeUnit = 1108, kShowInWindow = 1103;
+// Its "Neu" and ">>" (every signal into the set).
+constexpr int kNewSet = 1071, kAddAll = 1260;
+
+// The project of a user's three days (two drivers, a trigger, its last
+// recording shown in its window), which names its own folder by this path.
+const fs::path kAuditFolder = "/srv/plant/korvex-data/line2/bin/AuditA";
+const fs::path kAuditData = fs::path(JOURNEY_DATA_DIR) / "online-set-renamed" / "AuditA";
+
+QString field(QWidget* window, int id) {
+    auto* edit = qobject_cast<QLineEdit*>(control(window, id));
+    return edit ? edit->text() : QStringLiteral("<no field %1>").arg(id);
+}
+
+// What the online-set page shows of each set: name, time base, shown.
+std::string page_sets(ModalAnswers& modal, const std::function<void(uint32_t)>& open_settings) {
+    std::string out;
+    modal.Then([&](QWidget* sheet) {
+        bool found = false;
+        for_each_page(sheet, [&](int) {
+            auto* sets = qobject_cast<QTreeWidget*>(control(sheet, kSetList));
+            auto* shown = qobject_cast<QCheckBox*>(control(sheet, kShowInWindow));
+            if (found || !sets || !shown || !sets->isVisible()) return;
+            found = true;
+            for (int i = 0; i < sets->topLevelItemCount(); ++i) {
+                sets->setCurrentItem(sets->topLevelItem(i));
+                out += sets->topLevelItem(i)->text(0).toStdString() + ", " +
+                       (field(sheet, kTimeValue) + QLatin1Char(' ') + field(sheet, kTimeUnit)).toStdString() +
+                       (shown->isChecked() ? ", shown" : ", not shown") + "\n";
+            }
+        });
+        if (!found) ADD_FAILURE() << "no online-set page";
+        click(button_by_id(sheet, 2));
+    });
+    open_settings(kProjectSettings);
+    return out;
+}
+
+std::string window_titles(const std::vector<QMdiSubWindow*>& windows) {
+    std::string out;
+    for (QMdiSubWindow* w : windows) out += w->windowTitle().toStdString() + " (" + window_files::time_base(w) + ")\n";
+    return out;
+}
+
+bool copy_audit_project() {
+    std::error_code ec;
+    fs::remove_all(kAuditFolder, ec);
+    fs::create_directories(kAuditFolder.parent_path(), ec);
+    if (ec) return false;
+    fs::copy(kAuditData, kAuditFolder, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    for (const auto& e : fs::directory_iterator(kAuditFolder))
+        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    return !ec;
+}
+
+// Projekteinstellungen > Onlinefenster > Neu, the proposed name taken,
+// ">>", OK: a second online window of every signal.
+void add_second_set(ModalAnswers& modal) {
+    modal.Then([](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Onlinefenster"))
+                click_at(tabs, tabs->tabRect(i).center());
+        click(button_by_id(sheet, kNewSet));
+        press_key(Qt::Key_Return);
+        click(button_by_id(sheet, kAddAll));
+        click(button_by_id(sheet, 1));
+    });
+}
+
+// Every window shows names and traces, and its axis lies over its file.
+void expect_drawn(const std::vector<QMdiSubWindow*>& windows, const std::string& file, const char* when) {
+    for (QMdiSubWindow* w : windows) {
+        activate(w);
+        const WindowPicture p = read_window(w);
+        EXPECT_FALSE(p.names.empty()) << when << ": no names in " << w->windowTitle().toStdString();
+        EXPECT_FALSE(p.traces.empty()) << when << ": no traces in " << w->windowTitle().toStdString();
+        // The first set's names are checked against the file; the second's
+        // rows lie too close for their traces to be told apart.
+        if (w->windowTitle().startsWith(QStringLiteral("Default"))) window_files::expect_own_names(w, file, when);
+    }
+}
+
+}  // namespace
+
+// A project's second online window, recorded, saved, the program ended and
+// started again: both windows show the recording, names and traces.
+TEST_F(Journey, SecondOnlineWindowComesBackDrawnTheNextDay) {
+    const fs::path recorded = Home() / "recorded.txt";
+    if (Day() == 1) {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        add_second_set(modal);
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        ASSERT_TRUE(modal.Done()) << "no project settings";
+        const std::string file = MakeRecording(2);
+        ASSERT_FALSE(file.empty());
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        ASSERT_EQ(SignalWindows().size(), 2u);
+        expect_drawn(SignalWindows(), file, "after the recording");
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_TRUE(write_file(recorded, file));
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::string file = file_bytes(recorded.string());
+    ASSERT_FALSE(file.empty());
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    SaveScreen("project_sets_second_window_next_day");
+    ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
+    expect_drawn(SignalWindows(), file, "the next day");
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A second online window made in the project's settings after another file
+// was shown beside the project's window and closed (an older recording, an
+// import): it is made with its own name and window, the project's first set
+// keeps its name, time base and window, and the next recording and the next
+// day show each set under its own title.
+class SetAfterAClosedFile : public Journey, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SetAfterAClosedFile, IsTheProjectsOwn) {
+    const bool import = GetParam();
+    const fs::path before_file = Home() / "sets_before.txt";
+    const auto open = [&](uint32_t id) { ClickMenu(QStringLiteral("Projekt"), id); };
+    // The windows' set names, sorted.
+    const auto titles_of = [&] {
+        std::vector<std::string> titles;
+        for (QMdiSubWindow* w : SignalWindows()) {
+            const std::string title = w->windowTitle().toStdString();
+            titles.push_back(title.substr(0, title.find(" [")));
+        }
+        std::sort(titles.begin(), titles.end());
+        std::string out;
+        for (const std::string& t : titles) out += t + "\n";
+        return out;
+    };
+    if (Day() == 1) {
+        const auto [first, second] = MakeTwoRecordings(2);
+        ASSERT_FALSE(first.empty() || second.empty());
+        const std::string project_sets = page_sets(modal, open);
+        if (import)
+            window_files::import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); },
+                                        {"erste.csv"}, 80);
+        else
+            OpenSignalFile(first);
+        ASSERT_EQ(SignalWindows().size(), 2u);
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+        modal.Clear();
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        add_second_set(modal);
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        ASSERT_TRUE(modal.Done()) << "no project settings";
+        SaveScreen(import ? "project_sets_new_set_after_import" : "project_sets_new_set_after_older_file");
+        const std::string sets = page_sets(modal, open);
+        EXPECT_EQ(sets.substr(0, project_sets.size()), project_sets) << "the project's first set changed";
+        EXPECT_NE(sets.find("Onlinefenster 2, "), std::string::npos) << sets;
+        EXPECT_EQ(titles_of(), "Default Onlinefenster\nOnlinefenster 2\n") << window_titles(SignalWindows());
+        const std::string third = MakeRecording(2);
+        ASSERT_FALSE(third.empty());
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        EXPECT_EQ(titles_of(), "Default Onlinefenster\nOnlinefenster 2\n")
+            << window_titles(SignalWindows());
+        expect_drawn(SignalWindows(), third, "after the recording");
+        EXPECT_EQ(page_sets(modal, open), sets) << "after the recording";
+        ASSERT_TRUE(write_file(before_file, sets + "\n" + third));
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> kept = read_lines(before_file.string());
+    ASSERT_FALSE(kept.empty());
+    std::string sets;
+    for (size_t i = 0; i + 2 < kept.size(); ++i) sets += kept[i] + "\n";
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    SaveScreen(import ? "project_sets_new_set_after_import_next_day" : "project_sets_new_set_after_older_file_next_day");
+    EXPECT_EQ(titles_of(), "Default Onlinefenster\nOnlinefenster 2\n") << window_titles(SignalWindows());
+    expect_drawn(SignalWindows(), kept.back(), "the next day");
+    EXPECT_EQ(page_sets(modal, open), sets) << "the next day";
+    EXPECT_EQ(Exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, SetAfterAClosedFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Import" : "OlderRecording");
+                         });
+
+// The project with a computed signal, its last recording in its window, an
+// older recording beside it and an imported table, tiled, the project saved
+// and the program ended. The next day every window comes back under its own
+// title at its place, and after a click each recording's window shows the
+// file's value beside each of its names.
+TEST_F(Journey, ThreeWindowsComeBackTheNextDayEachValueInItsRow) {
+    const fs::path kept = Home() / "windows.txt";
+    const auto places = [this] {
+        std::vector<std::string> out;
+        for (QMdiSubWindow* w : SignalWindows()) {
+            const QRect g = w->geometry();
+            out.push_back(w->windowTitle().toStdString() + " at " + std::to_string(g.x()) + "," +
+                          std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" + std::to_string(g.height()));
+        }
+        std::sort(out.begin(), out.end());
+        std::string text;
+        for (const std::string& line : out) text += line + "\n";
+        return text;
+    };
+    // Maximised, every row of the window shows.
+    const auto expect_values = [this](QMdiSubWindow* w, const std::string& file, const char* when) {
+        activate(w);
+        w->showMaximized();
+        wait_for([&] { return read_window(w).area_right > 500; }, 5000);
+        const WindowPicture p = read_window(w);
+        click_in_window(w, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2));
+        const auto stored = stored_values(file, *korvex::core::g_project_config->live());
+        const std::vector<std::string> faults = settled_faults(w, stored);
+        EXPECT_TRUE(faults.empty()) << when << ", " << w->windowTitle().toStdString() << ":" << listed(faults);
+    };
+    if (Day() == 1) {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        modal.Then([this](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        ASSERT_TRUE(modal.Done());
+        const auto [first, second] = MakeTwoRecordings(2);
+        ASSERT_FALSE(first.empty() || second.empty());
+        OpenSignalFile(first);
+        const std::vector<std::string> tables = window_files::import_tables(
+            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
+        ASSERT_EQ(SignalWindows().size(), 3u) << window_titles(SignalWindows());
+        for (const std::string& file : {first, second})
+            expect_values(window_files::shown_window(SignalWindows(), file), file, "maximised");
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        SaveScreen("project_sets_three_windows");
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_TRUE(write_file(kept, places() + "\n" + first + "\n" + second + "\n"));
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        ASSERT_EQ(Exit(), 0);
+        modal.Clear();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> lines = read_lines(kept.string());
+    ASSERT_GE(lines.size(), 3u);
+    std::string before;
+    for (size_t i = 0; i + 3 < lines.size(); ++i) before += lines[i] + "\n";
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << window_titles(SignalWindows());
+    SaveScreen("project_sets_three_windows_next_day");
+    EXPECT_EQ(places(), before) << "the windows' titles and places";
+    for (const std::string& file : {lines[lines.size() - 2], lines.back()}) {
+        QMdiSubWindow* w = window_files::shown_window(SignalWindows(), file);
+        ASSERT_NE(w, nullptr) << file;
+        expect_values(w, file, "the next day");
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+// A table imported beside the project's recording: its window's search
+// commands ask that window's own rows, so Suchen > Analogwert opens there.
+TEST_F(Journey, SearchInAnImportsWindowBesideTheProjectsRecording) {
+    ASSERT_FALSE(MakeRecording(2).empty());
+    const std::vector<std::string> tables = window_files::import_tables(
+        Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
+    QMdiSubWindow* imported = window_files::shown_window(SignalWindows(), tables[0]);
+    ASSERT_NE(imported, nullptr);
+    activate(imported);
+    modal.Then([](QWidget*) { press_key(Qt::Key_Escape); });
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, korvex::ui::cmd::kSearchAnalog);
+    EXPECT_TRUE(modal.Done()) << "the analogue search did not open in the import's window";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The project's day: started with it (its last recording shows in its
+// window), a recording, the close answered "Ja". The project's window keeps
+// its name, time base and shown flag in the project file and the next day;
+// with the shown file closed before the recording too.
+class AuditDay : public Journey, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AuditDay, KeepsTheProjectsWindowAsItWas) {
+    const bool close_first = GetParam();
+    const fs::path project = kAuditFolder / "AuditA.PRJ";
+    const fs::path before_file = Home() / "sets_before.txt";
+    const auto open = [&](uint32_t id) { ClickMenu(QStringLiteral("Projekt"), id); };
+    if (Day() == 1) {
+        if (!copy_audit_project()) GTEST_SKIP() << "cannot write " << kAuditFolder;
+        ASSERT_TRUE(Start({project.string()}));
+        ASSERT_FALSE(SignalWindows().empty()) << "the project shows no window";
+        const std::string titles = window_titles(SignalWindows());
+        EXPECT_NE(titles.find("Default Onlinefenster"), std::string::npos) << titles;
+        const std::string sets = page_sets(modal, open);
+        ASSERT_TRUE(modal.Done());
+        ASSERT_TRUE(write_file(before_file, sets));
+        if (close_first) ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+        ClickMenu(QStringLiteral("Erfassung"), kStartRecording);
+        QElapsedTimer running;
+        running.start();
+        wait_for([&] { return running.elapsed() >= 2500; }, 3500);
+        ClickMenu(QStringLiteral("Erfassung"), kStopRecording);
+        SaveScreen(close_first ? "project_sets_audit_day_closed_first" : "project_sets_audit_day");
+        EXPECT_EQ(page_sets(modal, open), sets) << "after the recording";
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::string before = file_bytes(before_file.string());
+    ASSERT_FALSE(before.empty());
+    const std::string titles = window_titles(SignalWindows());
+    SaveScreen(close_first ? "project_sets_audit_next_day_closed_first" : "project_sets_audit_next_day");
+    EXPECT_NE(titles.find("Default Onlinefenster"), std::string::npos) << titles;
+    EXPECT_EQ(titles.find("Default Onlineset"), std::string::npos) << titles;
+    EXPECT_EQ(page_sets(modal, open), before) << "the next day";
+    EXPECT_EQ(Exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, AuditDay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FileClosedFirst" : "FileShown");
+                         });
+
+}  // namespace project_sets
+}  // namespace journey
