@@ -116,8 +116,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     // Opened again in the same session, as from the recent list: the same.
     const std::filesystem::path project = ProjectFolder() / "Project1.PRJ";
     ASSERT_TRUE(std::filesystem::exists(project));
-    std::snprintf(korvex::core::g_project_file, sizeof korvex::core::g_project_file, "%s", project.c_str());
-    g_open_request = 1;
+    request_project_open(project);
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the recording is not saved
     ClickMenu(QStringLiteral("Projekt"), next_day::kOpenProject);
     EXPECT_TRUE(modal.Done()) << "closing the project asked nothing";
