@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "journey.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"
+#include "ui/commands/command_ids.h"
 
 namespace journey {
 // Apart from the other journeys, which share one unity build.
@@ -60,6 +62,14 @@ std::string last_project() {
     return platform::Registry::instance().get_string(kc::kSettingsKey, "LastProject").value_or("");
 }
 
+// A second saved project, "AnlageY", in a folder of its own beside `b`'s.
+fs::path second_project(const fs::path& b) {
+    const fs::path y = b.parent_path().parent_path() / "AnlageY" / "AnlageY.PRJ";
+    fs::create_directories(y.parent_path());
+    fs::copy_file(b, y);
+    return y;
+}
+
 bool recording_runs() {
     return kc::g_recording_state != kc::kStateIdle && kc::g_recording_state != kc::kStateShowingStoredFile;
 }
@@ -70,6 +80,20 @@ std::set<fs::path> recordings(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder))
         if (named_with_extension(e.path(), "sps")) out.insert(e.path());
     return out;
+}
+
+// In the project manager: the row of `project` clicked.
+void click_project(QWidget* manager, const fs::path& project) {
+    auto* list = qobject_cast<QTreeWidget*>(control(manager, kProjectList));
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (fs::path(list->topLevelItem(i)->text(2).toStdString()) == project) row = list->topLevelItem(i);
+    ASSERT_NE(row, nullptr) << "the project manager does not list " << project;
+    list->scrollToItem(row);
+    const QRect rect = list->visualItemRect(row);
+    click_at(list->viewport(), QPoint(list->columnWidth(0) / 2, rect.center().y()));
+    ASSERT_EQ(list->currentItem(), row);
 }
 
 }  // namespace
@@ -84,9 +108,7 @@ std::set<fs::path> recordings(const fs::path& folder) {
 TEST_F(Journey, ARefusedOpenLeavesTheOpenProjectItsOwnFile) {
     const fs::path b = SavedDemoProject();
     ASSERT_FALSE(b.empty());
-    const fs::path y = Projects() / "AnlageY" / "AnlageY.PRJ";
-    fs::create_directories(y.parent_path());
-    fs::copy_file(b, y);
+    const fs::path y = second_project(b);
     ASSERT_TRUE(Start({y.string()}));
     ASSERT_EQ(Exit(), 0);
     const fs::path b_index = b.parent_path() / (b.stem().string() + ".PRI");
@@ -212,6 +234,71 @@ TEST_F(Journey, ARefusedOpenLeavesTheOpenProjectItsOwnFile) {
             EXPECT_EQ(last_project(), b.string()) << "the next start would not open B";
         }
     }
+}
+
+// Two saved projects, B open (with a recording listed in its index) and Y.
+// Projekt speichern unter..., Y clicked in the list, Speichern: the
+// dialog asks whether Y's file may be replaced, as New project does.
+// "Nein" keeps the dialog; Abbrechen then leaves both projects' files as
+// they were. "Ja" writes B there.
+TEST_F(Journey, SaveAsOntoAnotherProjectAsksBeforeReplacingIt) {
+    const fs::path b = SavedDemoProject();
+    ASSERT_FALSE(b.empty());
+    const fs::path y = second_project(b);
+    ASSERT_TRUE(Start({y.string()}));
+    // Y's own recording and index.
+    activate(Frame());
+    press_key(Qt::Key_F5);
+    ASSERT_TRUE(wait_for(recording_runs)) << "F5 started no recording";
+    wait_for([] { return false; }, 500);
+    press_key(Qt::Key_F6);
+    ASSERT_TRUE(wait_for([] { return !recording_runs(); })) << "F6 did not stop the recording";
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    ASSERT_EQ(Exit(), 0);
+    ASSERT_TRUE(Start({b.string()}));
+    ASSERT_FALSE(MakeRecording(1).empty());
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    const std::map<std::string, std::string> y_before = folder_bytes(y.parent_path()),
+                                             b_before = folder_bytes(b.parent_path());
+    ASSERT_EQ(y_before.count("AnlageY.PRI"), 1u) << names(y_before);
+
+    for (const int reply : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(reply == QMessageBox::No ? "Nein" : "Ja");
+        QString asked;
+        bool kept = false;
+        modal.Then([&](QWidget* dialog) {
+            click_project(dialog, y);
+            if (::testing::Test::HasFatalFailure()) {
+                click(button_by_id(dialog, kCancel));
+                return;
+            }
+            const QPointer<QWidget> manager(dialog);
+            modal.Then([&](QWidget* question) {
+                asked = message_text(question);
+                SaveScreen(reply == QMessageBox::No ? "journey_save_as_onto_a_project_nein" : "journey_save_as_onto_a_project_ja");
+                answer(question, reply);
+            });
+            // "Ja": the recording B shows may be copied along; it is not.
+            if (reply == QMessageBox::Yes)
+                modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+            click(button_by_id(dialog, kAccept));
+            kept = manager && manager->isVisible();
+            if (kept) click(button_by_id(dialog, kCancel));
+        });
+        ClickMenu(QStringLiteral("Projekt"), kSaveProjectAs);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+        modal.Clear();
+        EXPECT_TRUE(asked.contains(QStringLiteral("AnlageY"))) << "asked: " << asked.toStdString();
+        if (reply == QMessageBox::No) {
+            EXPECT_TRUE(kept) << "Nein closed the dialog";
+            EXPECT_EQ(names(folder_bytes(y.parent_path())), names(y_before));
+            EXPECT_TRUE(folder_bytes(y.parent_path()) == y_before) << "Nein changed Y's files";
+            EXPECT_TRUE(folder_bytes(b.parent_path()) == b_before) << "Nein changed B's files";
+        } else {
+            EXPECT_NE(file_bytes(y.string()), y_before.at("AnlageY.PRJ")) << "Ja did not write Y's file";
+        }
+    }
+    EXPECT_EQ(Exit(), 0);
 }
 
 }  // namespace own_file_journeys

@@ -32,7 +32,6 @@ namespace {
 
 using pj::kRow;
 using pj::make_folder;
-using pj::may_replace;
 
 // The characters from `keep` to `end` of the edit's text go to the
 // clipboard, as the edit's own cut does.
@@ -93,7 +92,7 @@ std::string CAdrProjectName::MakeProjectPath(const std::string& typed) {
 
 int CAdrProjectName::OnWizardNext() {
     const std::string path = MakeProjectPath(name_->text().toStdString());
-    if (path.empty() || !may_replace(path)) return -1;
+    if (path.empty() || !may_replace_project(path)) return -1;
     return 0;
 }
 
