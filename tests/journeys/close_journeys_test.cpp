@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -309,18 +311,22 @@ TEST_F(Journey, StopTakesTheAnswerToTheQuestionOfAnEndUnderWay) {
 // - the box of a close that failed (the frame's close button, "Ja", the
 //   project file cannot be written): "-stop" waits for the box and joins
 //   that close: after OK it says the program was kept open, and the program
-//   runs on; a later "-stop" answered "Nein" ends it.
+//   runs on; a later "-stop" answered "Nein" ends it;
+// - the program busy for longer than a silent socket is allowed before it
+//   asks its question (its settings written to a slow disk as the close
+//   begins): "-stop" waits for the question, and "Nein" ends the program.
 TEST_F(Journey, StopIsAnsweredWhateverBoxIsOpen) {
     const std::string project = SavedDemoProject();
     ASSERT_FALSE(project.empty());
     splash_clock().wait_ms = [](int64_t) {};
-    enum class Open { kSettingsSheet, kFailedCloseBox };
+    enum class Open { kSettingsSheet, kFailedCloseBox, kBusyBeforeTheQuestion };
     const struct {
         Open open;
         const char* screen;
     } rows[] = {
         {Open::kSettingsSheet, "journey_stop_over_an_unconfirmed_settings_change"},
         {Open::kFailedCloseBox, "journey_stop_over_the_box_of_a_failed_close"},
+        {Open::kBusyBeforeTheQuestion, "journey_stop_after_a_busy_start_of_the_close"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
@@ -349,6 +355,30 @@ TEST_F(Journey, StopIsAnsweredWhateverBoxIsOpen) {
             modal.Clear();
             EXPECT_TRUE(asked.contains(QStringLiteral("Dialog"))) << "asked: " << asked.toStdString();
             EXPECT_EQ(file_bytes(project).find("MW 50"), std::string::npos) << "the unconfirmed change was saved";
+            ASSERT_TRUE(ended(stopper));
+            EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+            continue;
+        }
+        if (row.open == Open::kBusyBeforeTheQuestion) {
+            // The close's start holds the event loop longer than a socket
+            // may stay silent, as a slow disk does.
+            const auto begins = Frame()->on_close_begins;
+            Frame()->on_close_begins = [begins] {
+                if (begins) begins();
+                std::this_thread::sleep_for(std::chrono::seconds(7));
+            };
+            bool question_stayed = false;
+            modal.Then([&](QWidget* shown) {
+                const QPointer<QWidget> question(shown);
+                stopper_waited = !wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 3000);
+                question_stayed = question && question->isVisible();
+                SaveScreen(row.screen);
+                if (question) answer(question, QMessageBox::No);
+            });
+            EXPECT_EQ(RunUntilEnd([&] { start_stop(stopper); }), 0) << "the program did not end";
+            modal.Clear();
+            EXPECT_TRUE(stopper_waited) << "-stop ended while the question showed: " << said(stopper);
+            EXPECT_TRUE(question_stayed) << "-stop took the question away";
             ASSERT_TRUE(ended(stopper));
             EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
             continue;
