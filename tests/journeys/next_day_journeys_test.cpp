@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/config/program_settings.h"
+#include "core/config/program_state.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "shell/shell_state.h"
 #include "journey.h"
@@ -171,6 +172,57 @@ TEST_F(Journey, WindowMovedByItsTitleBarComesBackThereTheNextDay) {
     SaveScreen("journey_next_day_window_back");
     EXPECT_EQ(geometry_text(window->geometry()), where) << "the window is not where it was put";
     EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A saved project's window, out of its maximised state, dragged by its
+// title bar: the move is a change of the set it shows, the recording's own,
+// so the end asks about that file, and "Ja" keeps it: the next day the
+// window comes back where it was put.
+TEST_F(Journey, WindowMovedByItsTitleBarIsAskedAboutAtTheEnd) {
+    const std::filesystem::path placed = Home() / "window_place.txt";
+    const auto geometry_text = [](const QRect& r) {
+        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+               std::to_string(r.height());
+    };
+    if (Day() == 1) {
+        const std::string recorded = MakeRecording();
+        ASSERT_FALSE(recorded.empty());
+        // Saved with its recording: nothing is changed.
+        ClickMenu(QStringLiteral("Projekt"), 32778);
+        ASSERT_EQ(korvex::core::g_project_modified, 0);
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        QMdiSubWindow* window = SignalWindows().front();
+        ClickMenu(QStringLiteral("Fenster"), next_day::kCascadeWindows);
+        ASSERT_TRUE(wait_for([&] { return !window->isMaximized(); }, 5000)) << "the window stays maximised";
+        const QRect before = window->geometry();
+        const QPoint by(60, 35);
+        next_day::drag_title_bar(window, by);
+        ASSERT_TRUE(wait_for([&] { return window->geometry() == before.translated(by); }, 5000))
+            << "the window did not follow its title bar: " << geometry_text(window->geometry());
+        SaveScreen("journey_window_moved_asked_about");
+        ASSERT_TRUE(write_file(placed, geometry_text(window->geometry())));
+        QString asked;
+        modal.Then([&](QWidget* question) {
+            asked = qobject_cast<QMessageBox*>(question)->text();
+            answer(question, QMessageBox::Yes);
+        });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(modal.Done()) << "the end did not ask about the moved window";
+        modal.Clear();
+        EXPECT_TRUE(asked.contains(QString::fromStdString(std::filesystem::path(recorded).filename().string())))
+            << asked.toStdString();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    std::ifstream in(placed);
+    const std::string where((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(where.empty());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 10000)) << "no window the next day";
+    QMdiSubWindow* window = SignalWindows().front();
+    wait_for([&] { return geometry_text(window->geometry()) == where; }, 3000);
+    EXPECT_EQ(geometry_text(window->geometry()), where) << "the window is not where it was put";
     EXPECT_EQ(Exit(), 0);
 }
 
