@@ -11,8 +11,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -298,6 +300,62 @@ TEST_F(Journey, SaveAsOntoAnotherProjectAsksBeforeReplacingIt) {
             EXPECT_NE(file_bytes(y.string()), y_before.at("AnlageY.PRJ")) << "Ja did not write Y's file";
         }
     }
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The PLC connection's dialog: the S7's settings opened by "Eigenschaften",
+// its station changed from 2 to 3, OK, and the dialog's OK. The list's
+// Verbindung column names the new station at once; the change is the
+// project's, so the end asks about it, "Ja" keeps it, and the next start
+// lists the S7 on station 3.
+TEST_F(Journey, StationChangedInTheDriverDialogIsAskedAboutAndKept) {
+    const fs::path project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    // The S7's connection as the dialog lists it, then the dialog's `then`.
+    const auto s7_connection = [this](const std::function<void(QWidget* dialog)>& then) {
+        QString shown;
+        modal.Then([&](QWidget* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>();
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("S7"))) shown = list->topLevelItem(i)->text(1);
+            then(dialog);
+        });
+        ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kPlcConnection);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+        modal.Clear();
+        return shown.simplified().toStdString();
+    };
+    ASSERT_TRUE(Start({project.string()}));
+    ASSERT_EQ(s7_connection([](QWidget* dialog) { click(button_by_id(dialog, 1)); }), "MPI 2");
+    QString after_change;
+    s7_connection([&](QWidget* dialog) {
+        const QPointer<QWidget> connection(dialog);
+        modal.Then([&, connection](QWidget* setup) {
+            type_into(setup->findChild<QWidget*>(QStringLiteral("1003")), QStringLiteral("3"));
+            click(button(setup, QStringLiteral("OK")));
+            // Back in the PLC connection's own loop, which no step waits for.
+            QTimer::singleShot(0, connection, [&, connection] {
+                auto* list = connection->findChild<QTreeWidget*>();
+                if (list && list->topLevelItemCount() > 0) after_change = list->topLevelItem(0)->text(1);
+                SaveScreen("journey_station_changed_in_the_driver_dialog");
+                click(button_by_id(connection, 1));
+            });
+        });
+        open_driver_settings(dialog, 0);
+    });
+    EXPECT_TRUE(wait_for([&] { return !after_change.isEmpty(); }, 5000));
+    EXPECT_EQ(after_change.simplified().toStdString(), "MPI 3") << "the list keeps the old station";
+    QString asked;
+    modal.Then([&](QWidget* question) {
+        asked = message_text(question);
+        answer(question, QMessageBox::Yes);
+    });
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed station";
+    modal.Clear();
+    ASSERT_TRUE(Start({project.string()}));
+    EXPECT_EQ(s7_connection([](QWidget* dialog) { click(button_by_id(dialog, 1)); }), "MPI 3")
+        << "the station was not kept";
     EXPECT_EQ(Exit(), 0);
 }
 
