@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTreeWidget>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,26 @@ TEST_F(Journey, WizardsAddressPageNamesTheDriversOfTheDriverPage) {
         EXPECT_EQ(address_page[i].rfind(driver_page[i], 0), 0u)
             << "entry " << i << " of the Treiber box is \"" << address_page[i] << "\", the driver page lists \""
             << driver_page[i] << "\"";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The wizard's first page left by Weiter with a new name makes the
+// project's folder; Abbrechen on the next page leaves no folder behind.
+TEST_F(Journey, CancelledWizardLeavesNoEmptyProjectFolder) {
+    StoreUserFolders();
+    ASSERT_TRUE(Start());
+    const std::filesystem::path folder = Projects() / "Verworfen";
+    bool made = false;
+    modal.Then([&](QWidget* sheet) {
+        type_into(control(sheet, 1050), QStringLiteral("Verworfen"));
+        click(button_by_id(sheet, kWizardNext));
+        made = std::filesystem::is_directory(folder);
+        click(button_by_id(sheet, kCancel));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    EXPECT_TRUE(made) << "Weiter made no folder";
+    EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(folder); }, 5000)) << "the folder was left behind";
     EXPECT_EQ(Exit(), 0);
 }
 
