@@ -77,9 +77,13 @@ void CMainFrame::OfferRecordedFilesDeletion() {
 bool CMainFrame::SettleModifiedProject() {
     if (!kc::g_project_open || !kc::g_project_modified) return true;
     int answer = platform::kIdYes;
+    // A close from outside (another shell's "-stop") may come while a
+    // settings dialog still edits: the save takes only what was confirmed.
+    const bool editing = kc::g_project_config && kc::g_project_config->working();
     if (!kc::g_auto_save)
-        answer = message(kc::g_project_new ? kMsgSaveNewProject : kMsgSaveProject,
-                     kc::path_file_name_part(kc::g_last_project));
+        answer = message(kc::g_project_new ? (editing ? kMsgSaveNewProjectDialogOpen : kMsgSaveNewProject)
+                                           : (editing ? kMsgSaveProjectDialogOpen : kMsgSaveProject),
+                         kc::path_file_name_part(kc::g_last_project));
     if (answer == platform::kIdCancel) return false;
     if (answer == platform::kIdYes) {
         OnSaveProject();

@@ -1,10 +1,12 @@
 #include "shell/instance_channel.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -48,9 +50,10 @@ public:
         : path_(path), deadlines_(deadlines), ended_(std::move(on_end)) {
         socket_.setReadBufferSize(kLineLimit);
         silence_.setSingleShot(true);
-        QObject::connect(&silence_, &QTimer::timeout, [this] { Lost(); });
+        QObject::connect(&silence_, &QTimer::timeout, [this] { Silent(); });
         QObject::connect(&socket_, &QLocalSocket::connected, [this] {
             connected_ = true;
+            since_connected_.start();
             Arm();
         });
         QObject::connect(&socket_, &QLocalSocket::readyRead, [this] { Read(); });
@@ -117,6 +120,17 @@ private:
         silence_.start(ms);
     }
 
+    // Silent past the allowance. An instance that is alive at the other end
+    // only has its event loop held a while (a close writing its settings to
+    // a slow disk before it asks its user): it is waited for, up to the
+    // answer's deadline.
+    void Silent() {
+        if (ended()) return;
+        const QElapsedTimer& since = asked_.isValid() ? asked_ : since_connected_;
+        if (connected_ && since.elapsed() < deadlines_.answer_ms && PeerIsTheLiveInstance()) return Arm();
+        Lost();
+    }
+
     // Hung up (`hung_up`: the peer closed, its error may come before the
     // socket's state says so), fell silent, talked too long or out of turn.
     void Lost(bool hung_up = false) {
@@ -127,6 +141,17 @@ private:
         // on a connection it had not yet greeted (queued behind another).
         const bool gone = (hung_up || socket_.state() != QLocalSocket::ConnectedState) && !QFile::exists(path_);
         End(gone ? Result::kStopped : Result::kSilent);
+    }
+
+    // The process at the other end is the one the socket is named after, and
+    // it runs: an instance, not a socket planted or left in the folder.
+    bool PeerIsTheLiveInstance() {
+        const qintptr fd = socket_.socketDescriptor();
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) return false;
+        const QString pid = QString::number(qint64(peer.pid));
+        return QFileInfo(path_).fileName() == pid && QDir(QStringLiteral("/proc/") + pid).exists();
     }
 
     void End(Result result) {
@@ -143,7 +168,7 @@ private:
     std::function<void()> ended_;
     QLocalSocket socket_;
     QTimer silence_;
-    QElapsedTimer asked_;
+    QElapsedTimer asked_, since_connected_;
     QByteArray pending_;
     bool connected_ = false;
     Step step_ = Step::kGreeting;

@@ -91,7 +91,9 @@ struct StopDeadlines {
     int connect_ms = 2000;
     // A running instance greets at once from its event loop, and while one
     // of its answers is on the way it says so every few seconds; a socket
-    // that stays silent longer belongs to no instance that could be told.
+    // that stays silent longer belongs to no instance that could be told,
+    // unless the process it is named after is at its other end and runs:
+    // that one is waited for up to the answer's deadline.
     int silence_ms = 5000;
     // For each answer: a closing instance may ask its user about unsaved
     // work first.

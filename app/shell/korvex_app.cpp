@@ -317,9 +317,10 @@ bool CKorvexApp::OpenDocumentFile(const std::string& path, bool from_signal_list
         korvex::shell::message(std::filesystem::exists(path, error) ? kMsgProjectDamaged : kMsgProjectCannotOpen, path);
         return false;
     }
-    std::snprintf(kc::g_project_file, sizeof kc::g_project_file, "%s", path.c_str());
-    g_open_request = 1;
+    request_project_open(path);
     commands_.Execute(ku::cmd::kOpenProject);
+    // Opened means this project opened: a refused open leaves the open
+    // project open, and the entry stays in the list.
     return kc::g_project_open.load() != 0;
 }
 

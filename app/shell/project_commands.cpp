@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "core/acquisition/acquisition.h"
 #include "core/config/config_commit.h"
@@ -288,27 +289,33 @@ bool CMainFrame::CloseProjectAndFiles() {
     return CloseAllSignalFiles(1, 0) != 0;
 }
 
+// The request is consumed by this open, whatever becomes of it: a refused
+// or cancelled open leaves the open project named by its own file, and
+// the next open asks again.
 void CMainFrame::OnOpenProject() {
+    const bool requested = g_open_request != 0;
+    const std::string requested_path = std::exchange(g_project_to_open, std::string());
+    struct Consumed {
+        ~Consumed() { g_open_request = 0; }
+    } consumed;
     if (recording_runs()) {
         message(kMsgOpenProjectWhileRecording);
         return;
     }
-    std::string selected = kc::g_project_file, comment;
-    if (g_open_request) {
+    std::string selected = requested ? requested_path : std::string(kc::g_project_file), comment;
+    if (requested) {
         kc::project_read_comment(selected, comment);
     } else if (kc::config_dialog_services().RunProjectDialog(1, kc::g_project_file, &selected, &comment) !=
                kc::kIdOk) {
         return;
     }
-    if (!CloseProjectAndFiles()) {
-        g_open_request = 0;  // consumed: the next open asks again
-        return;
-    }
-    // Only now: the project kept open by a cancel keeps its folders.
+    if (selected.empty()) return;
+    if (!CloseProjectAndFiles()) return;
+    // Only now: the project kept open by a cancel keeps its folders and file.
     set_text(kc::g_project_folder, folder_of(selected));
     set_text(kc::g_signal_file_path, folder_of(selected));
     live().online_sets[0].in_use = 1;
-    if (!g_open_request) set_text(kc::g_project_file, selected);
+    set_text(kc::g_project_file, selected);
     const std::string path = kc::g_project_file;
     const int result = kc::project_file_load(path, 0);
     g_open_request = 0;
@@ -478,20 +485,12 @@ void CMainFrame::OnSaveProjectAs() {
 // ---- close ---------------------------------------------------------------------
 
 void CMainFrame::OnCloseProject() {
-    std::string kept;
-    const bool requested = g_open_request != 0;
-    if (kc::g_project_open && kc::g_project_modified && !kc::g_auto_save) {
-        if (requested) {
-            kept = kc::g_project_file;
-            set_text(kc::g_project_file, kc::g_last_project);
-        } else {
-            kc::g_last_project = kc::g_project_file;
-        }
-    }
-    // A cancel keeps the project open under its own file: the project asked
-    // for is dropped, or a later save would go into its file.
+    // The project file names the open project also while another is asked
+    // for (that one waits apart, in g_project_to_open): the question and
+    // the save name the open project.
+    if (kc::g_project_open && kc::g_project_modified && !kc::g_auto_save) kc::g_last_project = kc::g_project_file;
+    // A cancel keeps the project open under its own file.
     if (!SettleModifiedProject()) return;
-    if (requested && !kept.empty()) set_text(kc::g_project_file, kept);
     kc::g_project_modified = 0;
     kc::g_project_open = 0;
     kc::g_project_new = 0;

@@ -24,6 +24,8 @@ inline constexpr unsigned kMsgProjectSaveFailed = 0x20100702;
 inline constexpr unsigned kMsgCopyFilesToFolder = 0x2410132;
 inline constexpr unsigned kMsgSaveProject = 0x441010E;
 inline constexpr unsigned kMsgSaveNewProject = 0x441010F;
+// The two while a settings dialog still holds an edit of its own.
+inline constexpr unsigned kMsgSaveProjectDialogOpen = 0x4410150, kMsgSaveNewProjectDialogOpen = 0x4410151;
 inline constexpr unsigned kMsgDeleteRecordedFiles = 0x2410123;
 inline constexpr unsigned kMsgSaveSignalFile = 0x4410110;
 inline constexpr unsigned kMsgSignalFileWriteFailed = 0x20100602;

@@ -107,8 +107,7 @@ void open_start_file(const CommandLineOptions& o, const std::string& program_fol
                      const std::function<void(uint32_t)>& send) {
     const StartFile file = resolve_start_file(o, program_folder);
     if (file.kind == StartFileKind::project) {
-        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, file.path);
-        g_open_request = 1;
+        request_project_open(file.path);
         send(ku::cmd::kOpenProject);
         if (o.run) send(ku::cmd::kStartRecording);
     } else if (file.kind == StartFileKind::signal) {
@@ -120,8 +119,7 @@ void open_start_file(const CommandLineOptions& o, const std::string& program_fol
         // As the open commands take it: repaired, converted or refused with
         // their messages. Nothing is recorded on a file that did not open.
         if (has_project_extension(file.path)) {
-            kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, file.path);
-            g_open_request = 1;
+            request_project_open(file.path);
             send(ku::cmd::kOpenProject);
         } else {
             g_signal_file_to_open = file.path;
@@ -129,8 +127,7 @@ void open_start_file(const CommandLineOptions& o, const std::string& program_fol
             send(ku::cmd::kOpenSignalFile);
         }
     } else if (!kc::g_last_project.empty()) {
-        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, kc::g_last_project);
-        g_open_request = 1;
+        request_project_open(kc::g_last_project);
         send(ku::cmd::kOpenProject);
     }
 }

@@ -638,6 +638,16 @@ inline constexpr MessageEntry kMessages[] = {
         "Das neue Projekt %s wurde noch nicht gespeichert. Soll es gespeichert werden?",
         "The new project %s has not been saved yet. Save it?",
         "Le nouveau projet %s n'a pas encore été enregistré. L'enregistrer ?"}},
+    // The same two questions while a settings dialog is still open: its
+    // change is not part of what is saved.
+    {0x04410150u, "s", {
+        "Das Projekt %s wurde geändert. Sollen die Änderungen gespeichert werden?\nÄnderungen im noch geöffneten Dialog, die nicht mit OK bestätigt wurden, werden nicht gespeichert.",
+        "The project %s was changed. Save the changes?\nChanges in the dialog that is still open and were not confirmed with OK are not saved.",
+        "Le projet %s a été modifié. Enregistrer les modifications ?\nLes modifications de la boîte de dialogue encore ouverte qui n'ont pas été confirmées par OK ne sont pas enregistrées."}},
+    {0x04410151u, "s", {
+        "Das neue Projekt %s wurde noch nicht gespeichert. Soll es gespeichert werden?\nÄnderungen im noch geöffneten Dialog, die nicht mit OK bestätigt wurden, werden nicht gespeichert.",
+        "The new project %s has not been saved yet. Save it?\nChanges in the dialog that is still open and were not confirmed with OK are not saved.",
+        "Le nouveau projet %s n'a pas encore été enregistré. L'enregistrer ?\nLes modifications de la boîte de dialogue encore ouverte qui n'ont pas été confirmées par OK ne sont pas enregistrées."}},
     // The trigger-event and analogue-value searches found nothing.
     {0x00200306u, "", {
         "Es wurde kein Triggerereignis gefunden.",

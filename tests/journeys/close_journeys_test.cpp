@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -295,6 +297,125 @@ TEST_F(Journey, StopTakesTheAnswerToTheQuestionOfAnEndUnderWay) {
         ASSERT_TRUE(ended(again));
         EXPECT_EQ(again.exitCode(), 0) << said(again);
         EXPECT_EQ(last_project(), project);
+    }
+    splash_clock() = SplashClock{};
+}
+
+// "-stop" from another shell whatever the program shows, the project
+// changed by a recording; each "-stop" is answered with the outcome, and
+// waits while the person still has a box before them:
+// - the settings sheet open with an address added on its first page and not
+//   confirmed: the question about the project says that the open dialog's
+//   change is not saved; "Ja" saves the project without it and the program
+//   ends;
+// - the box of a close that failed (the frame's close button, "Ja", the
+//   project file cannot be written): "-stop" waits for the box and joins
+//   that close: after OK it says the program was kept open, and the program
+//   runs on; a later "-stop" answered "Nein" ends it;
+// - the program busy for longer than a silent socket is allowed before it
+//   asks its question (its settings written to a slow disk as the close
+//   begins): "-stop" waits for the question, and "Nein" ends the program.
+TEST_F(Journey, StopIsAnsweredWhateverBoxIsOpen) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    splash_clock().wait_ms = [](int64_t) {};
+    enum class Open { kSettingsSheet, kFailedCloseBox, kBusyBeforeTheQuestion };
+    const struct {
+        Open open;
+        const char* screen;
+    } rows[] = {
+        {Open::kSettingsSheet, "journey_stop_over_an_unconfirmed_settings_change"},
+        {Open::kFailedCloseBox, "journey_stop_over_the_box_of_a_failed_close"},
+        {Open::kBusyBeforeTheQuestion, "journey_stop_after_a_busy_start_of_the_close"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        ASSERT_TRUE(Start({project}));
+        ASSERT_FALSE(MakeRecording(1).empty());
+        ASSERT_EQ(kc::g_project_modified, 1) << "the recording left the project unchanged";
+        QProcess stopper;
+        bool stopper_waited = false;
+        if (row.open == Open::kSettingsSheet) {
+            QString asked;
+            modal.Then([&](QWidget* sheet) {
+                QWidget* field = control(sheet, 1290);
+                ASSERT_NE(field, nullptr) << "no address field";
+                type_into(field, QStringLiteral("MW 50"));
+                click(control(sheet, 1002));
+                // The sheet stays open, its change not confirmed.
+                start_stop(stopper);
+            });
+            modal.Then([&](QWidget* question) {
+                asked = qobject_cast<QMessageBox*>(question)->text();
+                SaveScreen(row.screen);
+                answer(question, QMessageBox::Yes);
+            });
+            EXPECT_EQ(RunUntilEnd([&] { ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kProjectSettings); }), 0)
+                << "the program did not end";
+            modal.Clear();
+            EXPECT_TRUE(asked.contains(QStringLiteral("Dialog"))) << "asked: " << asked.toStdString();
+            EXPECT_EQ(file_bytes(project).find("MW 50"), std::string::npos) << "the unconfirmed change was saved";
+            ASSERT_TRUE(ended(stopper));
+            EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+            continue;
+        }
+        if (row.open == Open::kBusyBeforeTheQuestion) {
+            // The close's start holds the event loop longer than a socket
+            // may stay silent, as a slow disk does.
+            const auto begins = Frame()->on_close_begins;
+            Frame()->on_close_begins = [begins] {
+                if (begins) begins();
+                std::this_thread::sleep_for(std::chrono::seconds(7));
+            };
+            bool question_stayed = false;
+            modal.Then([&](QWidget* shown) {
+                const QPointer<QWidget> question(shown);
+                stopper_waited = !wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 3000);
+                question_stayed = question && question->isVisible();
+                SaveScreen(row.screen);
+                if (question) answer(question, QMessageBox::No);
+            });
+            EXPECT_EQ(RunUntilEnd([&] { start_stop(stopper); }), 0) << "the program did not end";
+            modal.Clear();
+            EXPECT_TRUE(stopper_waited) << "-stop ended while the question showed: " << said(stopper);
+            EXPECT_TRUE(question_stayed) << "-stop took the question away";
+            ASSERT_TRUE(ended(stopper));
+            EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+            continue;
+        }
+        // The project file cannot be replaced: a folder stands in its place.
+        const std::string saved = file_bytes(project);
+        fs::remove(project);
+        fs::create_directory(project);
+        bool box_stayed = false;
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        modal.Then([&](QWidget* box) {
+            const QPointer<QWidget> failed(box);
+            start_stop(stopper);
+            // While the person reads the box, "-stop" must neither end nor
+            // take the box away.
+            stopper_waited = !wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 8000);
+            box_stayed = failed && failed->isVisible();
+            SaveScreen(row.screen);
+            if (failed) click(button(failed, QStringLiteral("OK")));
+        });
+        press_close_button(Frame());
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); })) << modal.Left() << " boxes did not show";
+        modal.Clear();
+        EXPECT_TRUE(stopper_waited) << "-stop ended while the box showed: " << said(stopper);
+        EXPECT_TRUE(box_stayed) << "-stop took the box away";
+        ASSERT_TRUE(ended(stopper));
+        EXPECT_EQ(stopper.exitCode(), 1) << said(stopper);
+        EXPECT_NE(said(stopper).find("kept open"), std::string::npos) << said(stopper);
+        ASSERT_TRUE(Frame() && Frame()->isVisible()) << "the program ended after a failed close";
+        fs::remove(project);
+        ASSERT_TRUE(write_file(project, saved));
+        QProcess again;
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        EXPECT_EQ(RunUntilEnd([&] { start_stop(again); }), 0) << "a later -stop did not end the program";
+        modal.Clear();
+        ASSERT_TRUE(ended(again));
+        EXPECT_EQ(again.exitCode(), 0) << said(again);
     }
     splash_clock() = SplashClock{};
 }

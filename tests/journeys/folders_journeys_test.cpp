@@ -173,8 +173,7 @@ TEST_F(Journey, AProjectWhoseFolderIsGoneSaysWhichFolderItUses) {
         SaveScreen("journey_folders_project_folder_gone");
         told = confirm_message(box);
     });
-    kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, project);
-    g_open_request = 1;
+    request_project_open(project);
     ClickMenu(QStringLiteral("Projekt"), 32782);
     ASSERT_TRUE(kc::g_project_open.load());
     EXPECT_TRUE(modal.Done()) << "the opening said nothing of the missing folder";

@@ -114,8 +114,7 @@ TEST_F(Journey, StartWithoutSignalsIsRefusedWithAMessage) {
     ASSERT_TRUE(Start());
     const std::string project = (Projects() / "leer.prj").string();
     ASSERT_EQ(korvex::core::project_file_save(project), 1);
-    std::snprintf(korvex::core::g_project_file, sizeof korvex::core::g_project_file, "%s", project.c_str());
-    g_open_request = 1;
+    request_project_open(project);
     ClickMenu("Projekt", 32782);
     ASSERT_TRUE(korvex::core::g_project_open.load());
     QString told;

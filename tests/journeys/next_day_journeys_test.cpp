@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/config/program_settings.h"
+#include "core/config/program_state.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "shell/shell_state.h"
 #include "journey.h"
@@ -45,6 +46,34 @@ void drag_title_bar(QMdiSubWindow* window, QPoint by) {
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, window->mapFromParent(from + by));
 }
 
+std::string geometry_text(const QRect& r) {
+    return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+           std::to_string(r.height());
+}
+
+// The window dragged by its title bar by `by`; where it then is goes into
+// `placed`, for the next day.
+void move_by_title_bar(QMdiSubWindow* window, QPoint by, const std::filesystem::path& placed) {
+    const QRect before = window->geometry();
+    drag_title_bar(window, by);
+    ASSERT_TRUE(wait_for([&] { return window->geometry() == before.translated(by); }, 5000))
+        << "the window did not follow its title bar: " << geometry_text(window->geometry()) << " from "
+        << geometry_text(before);
+    ASSERT_TRUE(write_file(placed, geometry_text(window->geometry())));
+}
+
+// The next day: the one window is where `placed` says it was put.
+void expect_window_back(const std::function<std::vector<QMdiSubWindow*>()>& windows,
+                        const std::filesystem::path& placed) {
+    std::ifstream in(placed);
+    const std::string where((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(where.empty());
+    ASSERT_TRUE(wait_for([&] { return windows().size() == 1u; }, 10000)) << "no window the next day";
+    QMdiSubWindow* window = windows().front();
+    wait_for([&] { return geometry_text(window->geometry()) == where; }, 3000);
+    EXPECT_EQ(geometry_text(window->geometry()), where) << "the window is not where it was put";
+    EXPECT_FALSE(window->isMaximized());
+}
 
 }  // namespace next_day
 
@@ -116,8 +145,7 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
     // Opened again in the same session, as from the recent list: the same.
     const std::filesystem::path project = ProjectFolder() / "Project1.PRJ";
     ASSERT_TRUE(std::filesystem::exists(project));
-    std::snprintf(korvex::core::g_project_file, sizeof korvex::core::g_project_file, "%s", project.c_str());
-    g_open_request = 1;
+    request_project_open(project);
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });  // the recording is not saved
     ClickMenu(QStringLiteral("Projekt"), next_day::kOpenProject);
     EXPECT_TRUE(modal.Done()) << "closing the project asked nothing";
@@ -136,25 +164,17 @@ TEST_F(Journey, ProjectComesBackTheNextDayWithItsSignalsAndItsTrigger) {
 // The next day the window comes back where it was put.
 TEST_F(Journey, WindowMovedByItsTitleBarComesBackThereTheNextDay) {
     const std::filesystem::path placed = Home() / "window_place.txt";
-    const auto geometry_text = [](const QRect& r) {
-        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
-               std::to_string(r.height());
-    };
+    const auto windows = [this] { return SignalWindows(); };
     if (Day() == 1) {
         ASSERT_FALSE(MakeRecording().empty());
         ASSERT_EQ(SignalWindows().size(), 1u);
         QMdiSubWindow* window = SignalWindows().front();
         ClickMenu(QStringLiteral("Fenster"), next_day::kCascadeWindows);
         ASSERT_TRUE(wait_for([&] { return !window->isMaximized(); }, 5000)) << "the window stays maximised";
-        const QRect before = window->geometry();
         SaveScreen("journey_next_day_window_before_move");
-        const QPoint by(70, 45);
-        next_day::drag_title_bar(window, by);
-        ASSERT_TRUE(wait_for([&] { return window->geometry() == before.translated(by); }, 5000))
-            << "the window did not follow its title bar: " << geometry_text(window->geometry()) << " from "
-            << geometry_text(before);
+        next_day::move_by_title_bar(window, QPoint(70, 45), placed);
+        ASSERT_FALSE(HasFatalFailure());
         SaveScreen("journey_next_day_window_moved");
-        ASSERT_TRUE(write_file(placed, geometry_text(window->geometry())));
         // The project lists its recording: saved at the end.
         modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
         ASSERT_EQ(Exit(), 0);
@@ -163,15 +183,46 @@ TEST_F(Journey, WindowMovedByItsTitleBarComesBackThereTheNextDay) {
     }
 
     ASSERT_TRUE(Start());
-    std::ifstream in(placed);
-    const std::string where((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(where.empty());
-    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 10000)) << "no window the next day";
-    QMdiSubWindow* window = SignalWindows().front();
-    wait_for([&] { return geometry_text(window->geometry()) == where; }, 3000);
+    next_day::expect_window_back(windows, placed);
     SaveScreen("journey_next_day_window_back");
-    EXPECT_EQ(geometry_text(window->geometry()), where) << "the window is not where it was put";
-    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A saved project's window, out of its maximised state, dragged by its
+// title bar: the move is a change of the set it shows, the recording's own,
+// so the end asks about that file, and "Ja" keeps it: the next day the
+// window comes back where it was put.
+TEST_F(Journey, WindowMovedByItsTitleBarIsAskedAboutAtTheEnd) {
+    const std::filesystem::path placed = Home() / "window_place.txt";
+    const auto windows = [this] { return SignalWindows(); };
+    if (Day() == 1) {
+        const std::string recorded = MakeRecording();
+        ASSERT_FALSE(recorded.empty());
+        // Saved with its recording: nothing is changed.
+        ClickMenu(QStringLiteral("Projekt"), 32778);
+        ASSERT_EQ(korvex::core::g_project_modified, 0);
+        ASSERT_EQ(SignalWindows().size(), 1u);
+        QMdiSubWindow* window = SignalWindows().front();
+        ClickMenu(QStringLiteral("Fenster"), next_day::kCascadeWindows);
+        ASSERT_TRUE(wait_for([&] { return !window->isMaximized(); }, 5000)) << "the window stays maximised";
+        next_day::move_by_title_bar(window, QPoint(60, 35), placed);
+        ASSERT_FALSE(HasFatalFailure());
+        SaveScreen("journey_window_moved_asked_about");
+        QString asked;
+        modal.Then([&](QWidget* question) {
+            asked = qobject_cast<QMessageBox*>(question)->text();
+            answer(question, QMessageBox::Yes);
+        });
+        ASSERT_EQ(Exit(), 0);
+        EXPECT_TRUE(modal.Done()) << "the end did not ask about the moved window";
+        modal.Clear();
+        EXPECT_TRUE(asked.contains(QString::fromStdString(std::filesystem::path(recorded).filename().string())))
+            << asked.toStdString();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    next_day::expect_window_back(windows, placed);
     EXPECT_EQ(Exit(), 0);
 }
 

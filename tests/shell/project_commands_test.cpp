@@ -254,12 +254,11 @@ TEST_F(ProjectCommandsTest, AVersion4ProjectIsConvertedAfterOkAndNamedInTheTitle
 // keeps its file, folder and signals, the file stays open and changed, and
 // nothing else is asked or shown.
 TEST_F(ProjectCommandsTest, CancelAtAQuestionEndsTheNewAndOpenCommands) {
-    // A project picked from the recent list is named where the open
-    // project's file is, and asked for.
+    // A project picked from the recent list is asked for apart from the
+    // open project's file.
     const std::string recent = Path("RECENT/RECENT.prj");
     auto open_recent = [&] {
-        kc::copy_text_field(kc::g_project_file, sizeof kc::g_project_file, recent);
-        g_open_request = 1;
+        request_project_open(recent);
         frame->OnOpenProject();
     };
     const struct {

@@ -158,6 +158,7 @@ protected:
         kc::g_project_file[0] = '\0';
         g_open_request = 0;
         g_signal_file_to_open.clear();
+        g_project_to_open.clear();
         kc::watchdog_setup({});
         platform::Registry::instance().delete_key(kc::kSettingsKey);
     }
@@ -247,7 +248,9 @@ TEST_F(StartupTest, TheFileArgumentOpensAProjectOrASignalFileElseTheLastProject)
         std::vector<uint32_t> sent;
         open_start_file(scan_command_line(c.args), program, [&](uint32_t id) { sent.push_back(id); });
         EXPECT_EQ(sent, c.sent);
-        const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : kc::g_project_file;
+        const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : g_project_to_open;
+        // The open project keeps its file until another has opened.
+        EXPECT_STREQ(kc::g_project_file, "");
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(g_open_request, sent.empty() ? 0 : 1);
     }
@@ -287,7 +290,9 @@ TEST_F(StartupTest, ARelativeNameIsReadInTheStartFolderAndAForeignFileGoesToTheO
         std::vector<uint32_t> sent;
         open_start_file(options, "/nowhere/", [&](uint32_t id) { sent.push_back(id); });
         EXPECT_EQ(sent, c.sent);
-        const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : kc::g_project_file;
+        const std::string opened = sent.empty() ? "" : sent[0] == 32772 ? g_signal_file_to_open : g_project_to_open;
+        // The open project keeps its file until another has opened.
+        EXPECT_STREQ(kc::g_project_file, "");
         EXPECT_EQ(fs::path(opened).lexically_normal(), fs::path(c.opened)) << opened;
     }
 }

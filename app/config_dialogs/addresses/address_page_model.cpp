@@ -98,8 +98,19 @@ core::ProjectConfigRecord* AddressPageModel::record() const {
 
 SoftDriverSlot* AddressPageModel::SelectedDriver() const { return record() ? record()->selected_driver : nullptr; }
 
+namespace {
+
+std::vector<std::string> names_of(const std::vector<SoftDriverSlot*>& drivers) {
+    std::vector<std::string> out;
+    for (const SoftDriverSlot* d : drivers) out.emplace_back(d->name, strnlen(d->name, sizeof d->name));
+    return out;
+}
+
+}  // namespace
+
 void AddressPageModel::Init() {
     drivers_ = driver_source_ ? driver_source_() : runtime_drivers();
+    driver_names_ = names_of(drivers_);
     if (Empty() || !record()) {
         drivers_.clear();
         return;
@@ -112,7 +123,8 @@ void AddressPageModel::Init() {
 }
 
 bool AddressPageModel::DriversChanged() const {
-    return (driver_source_ ? driver_source_() : runtime_drivers()) != drivers_;
+    const std::vector<SoftDriverSlot*> now = driver_source_ ? driver_source_() : runtime_drivers();
+    return now != drivers_ || names_of(now) != driver_names_;
 }
 
 // ---- symbol list ------------------------------------------------------------

@@ -99,7 +99,9 @@ public:
     void Init();
     bool Empty() const { return drivers_.empty(); }
     // The runtime's drivers are no longer those the page shows (a wizard's
-    // driver page went back and forth).
+    // driver page went back and forth): another slot, or a slot that now
+    // holds another driver or names another connection under the same
+    // address (a driver removed and another loaded into its slot).
     bool DriversChanged() const;
     const std::vector<SoftDriverSlot*>& Drivers() const { return drivers_; }
     SoftDriverSlot* SelectedDriver() const;
@@ -191,6 +193,8 @@ private:
 
     DriverSource driver_source_;
     std::vector<SoftDriverSlot*> drivers_;
+    // Their names when the page took them.
+    std::vector<std::string> driver_names_;
     std::vector<const SymbolRow*> symbols_;
     std::vector<SignalLine> lines_;
     int focus_ = -1;

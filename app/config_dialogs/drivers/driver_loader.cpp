@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/acquisition/driver_config.h"
 #include "core/acquisition/driver_types.h"
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
@@ -195,6 +196,15 @@ bool DriverLoader::Settings(SoftDriverSlot* slot) {
     if (kept == slot->symbol_file_path) return false;
     reread_symbol_table(slot);
     return true;
+}
+
+std::vector<uint8_t> loaded_driver_configuration() {
+    uint32_t length = 0;
+    uint8_t* block = core::collect_driver_configuration(&length);
+    std::vector<uint8_t> out;
+    if (block) out.assign(block, block + length);
+    core::runtime_free(block);
+    return out;
 }
 
 }  // namespace korvex::config_dialogs

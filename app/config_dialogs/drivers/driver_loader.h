@@ -89,4 +89,8 @@ void free_symbol_table(SoftDriverSlot* slot);
 // its path again without asking for a file.
 void reread_symbol_table(SoftDriverSlot* slot);
 
+// What a project stores of the loaded drivers (settings, names, symbol
+// files): a driver's settings dialog changed the project when it differs.
+std::vector<uint8_t> loaded_driver_configuration();
+
 }  // namespace korvex::config_dialogs

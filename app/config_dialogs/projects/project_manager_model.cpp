@@ -17,6 +17,7 @@
 #include "core/config/program_settings.h"
 #include "core/config/project_file.h"
 #include "core/shared_helpers.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_slots.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -68,8 +69,15 @@ intptr_t text_arg(const std::string& text) { return reinterpret_cast<intptr_t>(t
 
 }  // namespace
 
+bool may_replace_project(const std::string& path) {
+    constexpr int kExists = -19;  // file_exists_check: a file of that name
+    return core::file_exists_check(path) != kExists ||
+           ::display_message(pm::kMsgReplaceProject, text_arg(path), 0) == pm::kAnswerYes;
+}
+
 ProjectManagerModel::ProjectManagerModel(int mode, const std::string& project_path)
     : mode_(mode),
+      own_path_(project_path),
       old_index_name_(core::recording_index_name(project_path)),
       name_(name_of(project_path)),
       folder_(core::path_directory_part(project_path)) {
@@ -223,8 +231,11 @@ bool ProjectManagerModel::Accept() {
         }
         if (folder_.empty() || !is_separator(folder_.back())) folder_ += "/";
         std::error_code ec;
-        fs::create_directories(folder_, ec);
         const std::string path = SelectedProjectPath();
+        // Asked before anything is written there: a No leaves that
+        // project's file and index as they were.
+        if (!fs::equivalent(path, own_path_, ec) && !may_replace_project(path)) return false;
+        fs::create_directories(folder_, ec);
         if (Find(path) < 0) Add(path);
         // An index that exists in another case is the project's one: a
         // second file beside it would split the project's recordings.

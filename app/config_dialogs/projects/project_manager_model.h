@@ -14,7 +14,7 @@ inline constexpr const char* kProjectsKey = "Software\\ORLEK\\VEXALOMITRON pro 5
 inline constexpr const char* kSortValue = "ProjectSortHeader";
 inline constexpr int kOpenMode = 1, kSaveMode = 0;
 inline constexpr unsigned kMsgDeleteProject = 0x02410122, kMsgDeleteSignalFiles = 0x02410123,
-                          kMsgBadName = 0x20100704;
+                          kMsgBadName = 0x20100704, kMsgReplaceProject = 0x0421010D;
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kNothingDeleted = -2;  // DeleteSelected: declined, or no project file
 }  // namespace pm
@@ -25,6 +25,10 @@ struct ProjectListItem {
     std::string path;  // the project file, ending in ".prj"
     int data = 0;      // the index it was appended at
 };
+
+// Whether a project file may be written at `path`: none is there, or the
+// user said Yes to replacing it.
+bool may_replace_project(const std::string& path);
 
 class ProjectManagerModel {
 public:
@@ -58,7 +62,8 @@ public:
     // A column heading was clicked: the next sort state, then sorted.
     void ClickColumn(int column);
     // False when a save would need a name that cannot name files (the
-    // message is shown); otherwise folders, index copy and registry list.
+    // message is shown), or would replace another project the user keeps;
+    // otherwise folders, index copy and registry list.
     bool Accept();
     // The browse result: name and folder (save mode: its own folder).
     void TakeChosenFile(const std::string& path);
@@ -78,6 +83,8 @@ private:
     void WriteRegistryList() const;
 
     int mode_;
+    // The project the dialog was opened for: saving onto it replaces nothing.
+    std::string own_path_;
     std::string old_index_name_;
     std::string name_, folder_, comment_;
     int sort_state_ = 0;

@@ -137,6 +137,8 @@ public:
     // The frame's view of the window: its flags, index and file slot; the
     // marked range is filled in by FrameView.
     core::SignalWindowState m_state;
+    // The window's place when a press on its frame began; empty otherwise.
+    QRect m_place_at_press;
     // The frame's view with the marked range as the window has it now.
     core::SignalWindowState* FrameView();
     // A file shown anew or a recording starts without a marked range.
@@ -286,6 +288,10 @@ protected:
     // not paint after a move.
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A place the user gives the window by its title bar or border is a
+    // change of its set, which the end asks about like any other.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // ---- stored-file drawing, relayout, painting, sizing, closing, fitting ----
     // The size handling once the client has its new size (the window's own

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "core/config/language_library.h"
 #include "core/config/program_settings.h"
@@ -81,6 +82,27 @@ void COnlineWnd::StorePlacement() {
 void COnlineWnd::moveEvent(QMoveEvent* event) {
     CGraphic::moveEvent(event);
     StorePlacement();
+}
+
+void COnlineWnd::mousePressEvent(QMouseEvent* event) {
+    // Maximising and restoring by the title bar's buttons are no place of
+    // the user's own: only a move or resize of a window in its normal state.
+    m_place_at_press = isMaximized() || isMinimized() ? QRect() : geometry();
+    CGraphic::mousePressEvent(event);
+}
+
+void COnlineWnd::mouseReleaseEvent(QMouseEvent* event) {
+    CGraphic::mouseReleaseEvent(event);
+    const QRect pressed = std::exchange(m_place_at_press, QRect());
+    core::OnlineSet* s = Set(m_window_index);
+    if (pressed.isNull() || pressed == geometry() || isMaximized() || isMinimized() || !s || m_state.closing) return;
+    // The set's owner: a file opened beside the project, else the project.
+    const int owner = s->owner_key;
+    if (owner >= 0 && owner < core::kProjectSlot) {
+        if (core::signal_slot_active() == owner) core::signal_slot_mark_modified();
+    } else if (core::g_project_open) {
+        core::g_project_modified = 1;
+    }
 }
 
 void COnlineWnd::resizeEvent(QResizeEvent* event) {

@@ -284,7 +284,11 @@ void CDriverDialog::OnProperties() {
     SoftDriverSlot* driver = selected_driver(list_, &row);
     if (!driver) return;
     EnterProjectSlot();
+    const std::vector<uint8_t> stored = loaded_driver_configuration();
     const bool changed = loader_.Settings(driver);
+    // A station or any other setting the dialog confirmed is the project's
+    // change: the end asks about it like any other.
+    if (core::g_project_open && loaded_driver_configuration() != stored) core::g_project_modified = 1;
     auto rewrite = [] {
         rewrite_symbols();
         recount_online_sets();

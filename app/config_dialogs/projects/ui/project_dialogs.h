@@ -17,7 +17,7 @@ inline constexpr int kName = 1050, kComment = 1061, kNameLabel = 1143, kCommentL
                      kTitle = 1224;
 inline constexpr int kList = 1041, kManagerName = 1061, kManagerFolder = 1062, kManagerComment = 1297,
                      kFolderLabel = 1299, kAccept = 1272, kBrowse = 1071;
-inline constexpr unsigned kMsgReplaceProject = 0x0421010D, kMsgBadName = pm::kMsgBadName, kMsgNoProjectFolder = 0x20100705;
+inline constexpr unsigned kMsgReplaceProject = pm::kMsgReplaceProject, kMsgBadName = pm::kMsgBadName, kMsgNoProjectFolder = 0x20100705;
 inline constexpr uint32_t kHelpProjectName = 0x200D5, kHelpOpen = 0x1800E, kHelpSave = 0x18011;
 inline constexpr int kCommentLineMax = 80, kCommentMax = 499;
 inline constexpr uint32_t kStrSaveCaption = 87, kStrOpenCaption = 88, kStrOpenButton = 89, kStrColumnProject = 73,
@@ -33,8 +33,6 @@ inline constexpr unsigned kUsedMessages[] = {kMsgReplaceProject, kMsgBadName, kM
                                              pm::kMsgDeleteProject, pm::kMsgDeleteSignalFiles};
 inline constexpr int kRow = 22;  // a label's or an edit's height
 
-// Yes to the question whether an existing project file may be replaced.
-bool may_replace(const std::string& path);
 // Makes the project's folder; a failure shows when the project is saved.
 void make_folder(const std::string& folder);
 }  // namespace pj

@@ -32,7 +32,6 @@ namespace {
 
 using pj::kRow;
 using pj::make_folder;
-using pj::may_replace;
 
 }  // namespace
 
@@ -95,7 +94,7 @@ void CProjectFileDialog::OnOK() {
     }
     make_folder(folder);
     const std::string path = ProjectNaming::ProjectFile(folder, name_);
-    if (!may_replace(path)) return;
+    if (!may_replace_project(path)) return;
     core::copy_text_field(core::g_project_comment, sizeof core::g_project_comment, comment);
     core::copy_text_field(core::g_project_file, sizeof core::g_project_file, path);
     result_ = {path, folder, folder, comment};

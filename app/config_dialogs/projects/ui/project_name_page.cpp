@@ -32,7 +32,6 @@ namespace {
 
 using pj::kRow;
 using pj::make_folder;
-using pj::may_replace;
 
 // The characters from `keep` to `end` of the edit's text go to the
 // clipboard, as the edit's own cut does.
@@ -62,6 +61,13 @@ CAdrProjectName::CAdrProjectName() : CSettingsPage(pj::kDlgProjectName, pj::kHel
     FinishControls({{pj::kNameLabel, 0x10037}, {pj::kCommentLabel, 0x10038}});
 }
 
+CAdrProjectName::~CAdrProjectName() {
+    std::error_code ec;
+    for (const std::string& folder : made_folders_)
+        if (folder != finished_folder_ && std::filesystem::is_empty(folder, ec) && !ec)
+            std::filesystem::remove(folder, ec);
+}
+
 bool CAdrProjectName::OnSetActive() {
     if (!proposed_) {
         proposed_ = true;
@@ -87,13 +93,17 @@ std::string CAdrProjectName::MakeProjectPath(const std::string& typed) {
         return {};
     }
     const std::string folder = base + name + "/";
-    make_folder(folder);
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) {
+        make_folder(folder);
+        if (std::filesystem::is_directory(folder, ec)) made_folders_.push_back(folder);
+    }
     return ProjectNaming::ProjectFile(folder, name);
 }
 
 int CAdrProjectName::OnWizardNext() {
     const std::string path = MakeProjectPath(name_->text().toStdString());
-    if (path.empty() || !may_replace(path)) return -1;
+    if (path.empty() || !may_replace_project(path)) return -1;
     return 0;
 }
 
@@ -103,6 +113,7 @@ void CAdrProjectName::OnOK() {
     const std::string base = ProjectNaming::BaseFolder(core::g_project_path);
     if (!core::g_project_path[0] || !ProjectNaming::UsableName(name, base)) return;
     const std::string folder = base + name + "/";
+    finished_folder_ = folder;
     core::copy_text_field(core::g_project_file, sizeof core::g_project_file, ProjectNaming::ProjectFile(folder, name));
     core::copy_text_field(core::g_project_folder, sizeof core::g_project_folder, folder);
     core::copy_text_field(core::g_signal_file_path, sizeof core::g_signal_file_path, folder);

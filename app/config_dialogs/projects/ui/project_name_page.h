@@ -1,6 +1,7 @@
 #pragma once
 // The project-name page of the new-project wizard (template 213).
 #include <string>
+#include <vector>
 
 #include "config_dialogs/projects/ui/project_dialogs.h"
 
@@ -19,6 +20,9 @@ namespace korvex::config_dialogs {
 class CAdrProjectName : public CSettingsPage {
 public:
     CAdrProjectName();
+    // The folders its Next made and no finished wizard took go again while
+    // they are empty: a cancelled wizard leaves no folder behind.
+    ~CAdrProjectName() override;
 
     // <base>/<name>/<name>.PRJ with the folder made; empty (after a message)
     // when no project folder is set or the name cannot name files.
@@ -38,6 +42,8 @@ private:
     QLineEdit* name_;
     QPlainTextEdit* comment_;
     bool proposed_ = false;
+    std::vector<std::string> made_folders_;
+    std::string finished_folder_;
 };
 
 }  // namespace korvex::config_dialogs

@@ -1,0 +1,363 @@
+// Journeys of a project that is written only to its own file: an open
+// project refused during a recording, Save As onto another saved project.
+// Both projects' files are compared byte for byte before and after.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
+#include "core/config/project_file.h"
+#include "core/signal_files/signal_slots.h"
+#include "journey.h"
+#include "platform/registry.h"
+#include "shell/main_frame.h"
+#include "ui/commands/command_ids.h"
+
+namespace journey {
+// Apart from the other journeys, which share one unity build.
+namespace own_file_journeys {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kc = korvex::core;
+
+constexpr uint32_t kSaveProjectAs = 32779;
+constexpr uint32_t kFirstRecentProject = 57624;
+constexpr int kProjectList = 1041, kProjectName = 1061, kAccept = 1272, kCancel = 2;
+
+QString message_text(QWidget* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    return label ? label->text() : QString();
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.is_regular_file()) out[e.path().filename().string()] = file_bytes(e.path().string());
+    return out;
+}
+
+std::string names(const std::map<std::string, std::string>& files) {
+    std::string out;
+    for (const auto& [name, bytes] : files) out += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+    return out;
+}
+
+std::string last_project() {
+    return platform::Registry::instance().get_string(kc::kSettingsKey, "LastProject").value_or("");
+}
+
+// A second saved project, "AnlageY", in a folder of its own beside `b`'s.
+fs::path second_project(const fs::path& b) {
+    const fs::path y = b.parent_path().parent_path() / "AnlageY" / "AnlageY.PRJ";
+    fs::create_directories(y.parent_path());
+    fs::copy_file(b, y);
+    return y;
+}
+
+bool recording_runs() {
+    return kc::g_recording_state != kc::kStateIdle && kc::g_recording_state != kc::kStateShowingStoredFile;
+}
+
+// The signal files in `folder`.
+std::set<fs::path> recordings(const fs::path& folder) {
+    std::set<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (named_with_extension(e.path(), "sps")) out.insert(e.path());
+    return out;
+}
+
+// In the project manager: the row of `project` clicked.
+void click_project(QWidget* manager, const fs::path& project) {
+    auto* list = qobject_cast<QTreeWidget*>(control(manager, kProjectList));
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (fs::path(list->topLevelItem(i)->text(2).toStdString()) == project) row = list->topLevelItem(i);
+    ASSERT_NE(row, nullptr) << "the project manager does not list " << project;
+    list->scrollToItem(row);
+    const QRect rect = list->visualItemRect(row);
+    click_at(list->viewport(), QPoint(list->columnWidth(0) / 2, rect.center().y()));
+    ASSERT_EQ(list->currentItem(), row);
+}
+
+}  // namespace
+
+// Two saved projects: B open, Y in the recent list. During a recording
+// (F5) Y is picked in the Projekt menu's recent list: refused with a
+// message; F6 ends the recording. The refused open changes nothing: B's
+// recording goes into B's index, and each way on names and writes B and
+// only B: Ctrl+S, Save As (the dialog proposes B), Ctrl+O (the project
+// manager shows), the frame's close button answered "Ja" (the question
+// names B; the next start opens B). Y's folder stays byte for byte as it was.
+TEST_F(Journey, ARefusedOpenLeavesTheOpenProjectItsOwnFile) {
+    const fs::path b = SavedDemoProject();
+    ASSERT_FALSE(b.empty());
+    const fs::path y = second_project(b);
+    ASSERT_TRUE(Start({y.string()}));
+    ASSERT_EQ(Exit(), 0);
+    const fs::path b_index = b.parent_path() / (b.stem().string() + ".PRI");
+    const QString b_name = QString::fromStdString(b.filename().string());
+
+    enum class Ending { kCtrlS, kSaveAs, kCtrlO, kCloseYes };
+    const struct {
+        Ending ending;
+        const char* name;
+    } rows[] = {{Ending::kCtrlS, "Ctrl+S"}, {Ending::kSaveAs, "Save As"}, {Ending::kCtrlO, "Ctrl+O"},
+                {Ending::kCloseYes, "close, Ja"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(Start({b.string()}));
+        const std::map<std::string, std::string> y_before = folder_bytes(y.parent_path());
+        const std::set<fs::path> b_recordings = recordings(b.parent_path());
+
+        activate(Frame());
+        press_key(Qt::Key_F5);
+        ASSERT_TRUE(wait_for(recording_runs)) << "F5 started no recording";
+        // Y in the recent list of the Projekt menu.
+        QMenu* menu = MenuBarPopup(QStringLiteral("Projekt"));
+        ASSERT_NE(menu, nullptr);
+        QMenuBar* bar = Frame()->menuBar();
+        click_at(bar, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(wait_for([&] { return menu->isVisible(); }));
+        QAction* recent = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->menu() && a->data().toUInt() >= kFirstRecentProject && a->data().toUInt() < kFirstRecentProject + 8 &&
+                a->text().contains(QStringLiteral("AnlageY")))
+                recent = a;
+        if (!recent) QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_NE(recent, nullptr) << "Y is not in the recent list";
+        QString told;
+        modal.Then([&](QWidget* box) {
+            SaveScreen("journey_own_file_recent_refused");
+            told = confirm_message(box);
+        });
+        click_at(menu, menu->actionGeometry(recent).center());
+        ASSERT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << "the pick said nothing";
+        EXPECT_EQ(told.toStdString(), "Während einer Aufzeichnung kann kein Projekt geöffnet werden.");
+        activate(Frame());
+        press_key(Qt::Key_F6);
+        ASSERT_TRUE(wait_for([] { return !recording_runs(); })) << "F6 did not stop the recording";
+        std::set<fs::path> made;
+        for (const fs::path& f : recordings(b.parent_path()))
+            if (!b_recordings.count(f)) made.insert(f);
+        ASSERT_EQ(made.size(), 1u) << "the recording is not in B's folder";
+        const std::string recorded = made.begin()->filename().string();
+        EXPECT_NE(file_bytes(b_index.string()).find(recorded), std::string::npos) << "B's index lacks its recording";
+        EXPECT_EQ(names(folder_bytes(y.parent_path())), names(y_before)) << "at F6";
+        EXPECT_TRUE(folder_bytes(y.parent_path()) == y_before) << "Y's files changed at F6";
+
+        bool ended = false;
+        switch (row.ending) {
+            case Ending::kCtrlS:
+                activate(Frame());
+                press_key(Qt::Key_S, Qt::ControlModifier);
+                EXPECT_NE(file_bytes(b.string()).find(recorded), std::string::npos) << "B was not saved";
+                break;
+            case Ending::kSaveAs: {
+                QString proposed;
+                modal.Then([&](QWidget* dialog) {
+                    SaveScreen("journey_own_file_save_as_proposes");
+                    if (auto* name = qobject_cast<QLineEdit*>(control(dialog, kProjectName))) proposed = name->text();
+                    if (proposed.toStdString() != b.stem().string()) {
+                        click(button_by_id(dialog, kCancel));
+                        return;
+                    }
+                    click(button_by_id(dialog, kAccept));
+                });
+                ClickMenu(QStringLiteral("Projekt"), kSaveProjectAs);
+                EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << "Save As showed no dialog";
+                modal.Clear();
+                EXPECT_EQ(proposed.toStdString(), b.stem().string()) << "Save As proposes another project";
+                EXPECT_NE(file_bytes(b.string()).find(recorded), std::string::npos) << "B was not saved";
+                break;
+            }
+            case Ending::kCtrlO: {
+                bool manager = false;
+                modal.Then([&](QWidget* shown) {
+                    SaveScreen("journey_own_file_ctrl_o");
+                    manager = control(shown, kProjectList) != nullptr;
+                    if (manager)
+                        click(button_by_id(shown, kCancel));
+                    else if (auto* box = qobject_cast<QMessageBox*>(shown))
+                        answer(box, QMessageBox::Cancel);
+                });
+                activate(Frame());
+                press_key(Qt::Key_O, Qt::ControlModifier);
+                EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << "Ctrl+O showed nothing";
+                modal.Clear();
+                EXPECT_TRUE(manager) << "Ctrl+O did not show the project manager";
+                EXPECT_NE(kc::g_project_open.load(), 0) << "B was closed";
+                break;
+            }
+            case Ending::kCloseYes: {
+                QString asked;
+                modal.Then([&](QWidget* question) {
+                    asked = message_text(question);
+                    SaveScreen("journey_own_file_close_question");
+                    answer(question, asked.contains(b_name) ? QMessageBox::Yes : QMessageBox::Cancel);
+                });
+                const int code = RunUntilEnd([this] { press_close_button(Frame()); });
+                modal.Clear();
+                EXPECT_TRUE(asked.contains(b_name)) << "asked: " << asked.toStdString();
+                EXPECT_FALSE(asked.contains(QStringLiteral("AnlageY"))) << "asked: " << asked.toStdString();
+                ended = code == 0;
+                EXPECT_TRUE(ended) << "the program did not end";
+                EXPECT_NE(file_bytes(b.string()).find(recorded), std::string::npos) << "B was not saved";
+                EXPECT_EQ(last_project(), b.string()) << "the next start would not open B";
+                break;
+            }
+        }
+        EXPECT_TRUE(kc::is_project_file(b.string())) << "B's file is no project";
+        EXPECT_EQ(names(folder_bytes(y.parent_path())), names(y_before)) << "at the end";
+        EXPECT_TRUE(folder_bytes(y.parent_path()) == y_before) << "Y's files changed";
+        if (!ended) {
+            // The project listed its recording: "Nein" ends without it.
+            if (kc::g_project_modified) modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+            EXPECT_EQ(Exit(), 0);
+            modal.Clear();
+            EXPECT_EQ(last_project(), b.string()) << "the next start would not open B";
+        }
+    }
+}
+
+// Two saved projects, B open (with a recording listed in its index) and Y.
+// Projekt speichern unter..., Y clicked in the list, Speichern: the
+// dialog asks whether Y's file may be replaced, as New project does.
+// "Nein" keeps the dialog; Abbrechen then leaves both projects' files as
+// they were. "Ja" writes B there.
+TEST_F(Journey, SaveAsOntoAnotherProjectAsksBeforeReplacingIt) {
+    const fs::path b = SavedDemoProject();
+    ASSERT_FALSE(b.empty());
+    const fs::path y = second_project(b);
+    ASSERT_TRUE(Start({y.string()}));
+    // Y's own recording and index.
+    activate(Frame());
+    press_key(Qt::Key_F5);
+    ASSERT_TRUE(wait_for(recording_runs)) << "F5 started no recording";
+    wait_for([] { return false; }, 500);
+    press_key(Qt::Key_F6);
+    ASSERT_TRUE(wait_for([] { return !recording_runs(); })) << "F6 did not stop the recording";
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    ASSERT_EQ(Exit(), 0);
+    ASSERT_TRUE(Start({b.string()}));
+    ASSERT_FALSE(MakeRecording(1).empty());
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    const std::map<std::string, std::string> y_before = folder_bytes(y.parent_path()),
+                                             b_before = folder_bytes(b.parent_path());
+    ASSERT_EQ(y_before.count("AnlageY.PRI"), 1u) << names(y_before);
+
+    for (const int reply : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(reply == QMessageBox::No ? "Nein" : "Ja");
+        QString asked;
+        bool kept = false;
+        modal.Then([&](QWidget* dialog) {
+            click_project(dialog, y);
+            if (::testing::Test::HasFatalFailure()) {
+                click(button_by_id(dialog, kCancel));
+                return;
+            }
+            const QPointer<QWidget> manager(dialog);
+            modal.Then([&](QWidget* question) {
+                asked = message_text(question);
+                SaveScreen(reply == QMessageBox::No ? "journey_save_as_onto_a_project_nein" : "journey_save_as_onto_a_project_ja");
+                answer(question, reply);
+            });
+            // "Ja": the recording B shows may be copied along; it is not.
+            if (reply == QMessageBox::Yes)
+                modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+            click(button_by_id(dialog, kAccept));
+            kept = manager && manager->isVisible();
+            if (kept) click(button_by_id(dialog, kCancel));
+        });
+        ClickMenu(QStringLiteral("Projekt"), kSaveProjectAs);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+        modal.Clear();
+        EXPECT_TRUE(asked.contains(QStringLiteral("AnlageY"))) << "asked: " << asked.toStdString();
+        if (reply == QMessageBox::No) {
+            EXPECT_TRUE(kept) << "Nein closed the dialog";
+            EXPECT_EQ(names(folder_bytes(y.parent_path())), names(y_before));
+            EXPECT_TRUE(folder_bytes(y.parent_path()) == y_before) << "Nein changed Y's files";
+            EXPECT_TRUE(folder_bytes(b.parent_path()) == b_before) << "Nein changed B's files";
+        } else {
+            EXPECT_NE(file_bytes(y.string()), y_before.at("AnlageY.PRJ")) << "Ja did not write Y's file";
+        }
+    }
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The PLC connection's dialog: the S7's settings opened by "Eigenschaften",
+// its station changed from 2 to 3, OK, and the dialog's OK. The list's
+// Verbindung column names the new station at once; the change is the
+// project's, so the end asks about it, "Ja" keeps it, and the next start
+// lists the S7 on station 3.
+TEST_F(Journey, StationChangedInTheDriverDialogIsAskedAboutAndKept) {
+    const fs::path project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    // The S7's connection as the dialog lists it, then the dialog's `then`.
+    const auto s7_connection = [this](const std::function<void(QWidget* dialog)>& then) {
+        QString shown;
+        modal.Then([&](QWidget* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>();
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("S7"))) shown = list->topLevelItem(i)->text(1);
+            then(dialog);
+        });
+        ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kPlcConnection);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+        modal.Clear();
+        return shown.simplified().toStdString();
+    };
+    ASSERT_TRUE(Start({project.string()}));
+    ASSERT_EQ(s7_connection([](QWidget* dialog) { click(button_by_id(dialog, 1)); }), "MPI 2");
+    QString after_change;
+    s7_connection([&](QWidget* dialog) {
+        const QPointer<QWidget> connection(dialog);
+        modal.Then([&, connection](QWidget* setup) {
+            type_into(setup->findChild<QWidget*>(QStringLiteral("1003")), QStringLiteral("3"));
+            click(button(setup, QStringLiteral("OK")));
+            // Back in the PLC connection's own loop, which no step waits for.
+            QTimer::singleShot(0, connection, [&, connection] {
+                auto* list = connection->findChild<QTreeWidget*>();
+                if (list && list->topLevelItemCount() > 0) after_change = list->topLevelItem(0)->text(1);
+                SaveScreen("journey_station_changed_in_the_driver_dialog");
+                click(button_by_id(connection, 1));
+            });
+        });
+        open_driver_settings(dialog, 0);
+    });
+    EXPECT_TRUE(wait_for([&] { return !after_change.isEmpty(); }, 5000));
+    EXPECT_EQ(after_change.simplified().toStdString(), "MPI 3") << "the list keeps the old station";
+    QString asked;
+    modal.Then([&](QWidget* question) {
+        asked = message_text(question);
+        answer(question, QMessageBox::Yes);
+    });
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed station";
+    modal.Clear();
+    ASSERT_TRUE(Start({project.string()}));
+    EXPECT_EQ(s7_connection([](QWidget* dialog) { click(button_by_id(dialog, 1)); }), "MPI 3")
+        << "the station was not kept";
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace own_file_journeys
+}  // namespace journey

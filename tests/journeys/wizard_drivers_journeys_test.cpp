@@ -1,0 +1,122 @@
+// Journeys of the new-project wizard's driver page changed after the
+// address page was seen: the address page names the drivers loaded now.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "journey.h"
+
+namespace journey {
+// Apart from the other journeys, which share one unity build.
+namespace wizard_drivers_journeys {
+namespace {
+
+constexpr uint32_t kProjectWizard = 32846;
+constexpr int kWizardBack = 12323, kWizardNext = 12324, kCancel = 2;
+constexpr int kLoadedDrivers = 1069, kAddDriver = 1073, kRemoveDriver = 1071, kDriverTypes = 1077;
+constexpr int kDriverCombo = 1036;
+
+// The texts of a combo box's entries, or of a list's first column.
+std::vector<std::string> entries(QComboBox* combo) {
+    std::vector<std::string> out;
+    for (int i = 0; combo && i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+    return out;
+}
+std::vector<std::string> entries(QTreeWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i)->text(0).toStdString());
+    return out;
+}
+
+// "Hinzufügen..." on the driver page, the driver type `name` chosen.
+void add_driver(ModalAnswers& modal, QWidget* sheet, const char* name) {
+    modal.Then([name](QWidget* chooser) {
+        auto* list = qobject_cast<QTreeWidget*>(control(chooser, kDriverTypes));
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+        if (found.isEmpty()) {
+            click(button_by_id(chooser, kCancel));
+            FAIL() << "no driver " << name << " to add";
+        }
+        click_at(list->viewport(), list->visualItemRect(found.front()).center());
+        click(button_by_id(chooser, 1));
+    });
+    click(button_by_id(sheet, kAddDriver));
+    ASSERT_EQ(modal.Left(), 0) << "no driver list";
+}
+
+}  // namespace
+
+// The wizard with the simulated S7 and S5, Weiter to the address page,
+// Zurück, the S5 removed and a second S7 added, Weiter again: the address
+// page's Treiber box lists the drivers the driver page lists, each entry
+// under the name the driver page gives it.
+TEST_F(Journey, WizardsAddressPageNamesTheDriversOfTheDriverPage) {
+    StoreUserFolders();
+    ASSERT_TRUE(Start());
+    std::vector<std::string> first_seen, driver_page, address_page;
+    modal.Then([&](QWidget* sheet) {
+        auto step = [&](auto&& act) {
+            if (!::testing::Test::HasFatalFailure()) act();
+        };
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { add_driver(modal, sheet, "SIMATIC S7 (Demo)"); });
+        step([&] { add_driver(modal, sheet, "SIMATIC S5 (Demo)"); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { first_seen = entries(qobject_cast<QComboBox*>(control(sheet, kDriverCombo))); });
+        step([&] { click(button_by_id(sheet, kWizardBack)); });
+        step([&] {
+            auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, kLoadedDrivers));
+            ASSERT_NE(loaded, nullptr);
+            const auto s5 = loaded->findItems(QStringLiteral("SIMATIC S5"), Qt::MatchStartsWith);
+            ASSERT_FALSE(s5.isEmpty()) << "no S5 on the driver page";
+            click_at(loaded->viewport(), loaded->visualItemRect(s5.front()).center());
+            click(button_by_id(sheet, kRemoveDriver));
+        });
+        step([&] { add_driver(modal, sheet, "SIMATIC S7 (Demo)"); });
+        step([&] { driver_page = entries(qobject_cast<QTreeWidget*>(control(sheet, kLoadedDrivers))); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { address_page = entries(qobject_cast<QComboBox*>(control(sheet, kDriverCombo))); });
+        SaveScreen("journey_wizard_address_page_after_the_drivers_changed");
+        click(button_by_id(sheet, kCancel));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    modal.Clear();
+    ASSERT_EQ(first_seen.size(), 2u);
+    ASSERT_EQ(driver_page.size(), 2u);
+    ASSERT_EQ(address_page.size(), driver_page.size()) << "the Treiber box lists other drivers than the driver page";
+    for (size_t i = 0; i < driver_page.size(); ++i)
+        EXPECT_EQ(address_page[i].rfind(driver_page[i], 0), 0u)
+            << "entry " << i << " of the Treiber box is \"" << address_page[i] << "\", the driver page lists \""
+            << driver_page[i] << "\"";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The wizard's first page left by Weiter with a new name makes the
+// project's folder; Abbrechen on the next page leaves no folder behind.
+TEST_F(Journey, CancelledWizardLeavesNoEmptyProjectFolder) {
+    StoreUserFolders();
+    ASSERT_TRUE(Start());
+    const std::filesystem::path folder = Projects() / "Verworfen";
+    bool made = false;
+    modal.Then([&](QWidget* sheet) {
+        type_into(control(sheet, 1050), QStringLiteral("Verworfen"));
+        click(button_by_id(sheet, kWizardNext));
+        made = std::filesystem::is_directory(folder);
+        click(button_by_id(sheet, kCancel));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    EXPECT_TRUE(made) << "Weiter made no folder";
+    EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(folder); }, 5000)) << "the folder was left behind";
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace wizard_drivers_journeys
+}  // namespace journey
