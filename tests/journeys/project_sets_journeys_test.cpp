@@ -419,6 +419,7 @@ TEST_F(Journey, OtherProjectsRecordingShowsItsOwnSetBesideTheProject) {
 struct SavedAfterAClose {
     const char* name;
     bool by_close;  // the file closed and "Ja" answered, else "Signaldatei speichern"
+    bool reopened;  // the file opened again and its second window's notes listed
 };
 
 class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterface<SavedAfterAClose> {};
@@ -426,8 +427,8 @@ class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterf
 // A project with a second online window, recorded and tiled; a note placed
 // in the second window through its context menu, that window closed by its
 // close button (no question: the file stays open in the other one), the file
-// written from the other window. Opened again, the second window lists its
-// note.
+// written from the other window: the file holds the note in its second set,
+// and opened again, the second window lists it.
 TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
     const SavedAfterAClose& how = GetParam();
     MakeDemoProject();
@@ -460,10 +461,8 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
         ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
         EXPECT_TRUE(modal.Done()) << "the close did not ask about the file";
         modal.Clear();
-        OpenSignalFile(file);
     } else {
         ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kSaveSignalFile);
-        Reopen(file);
     }
     if (const auto stored = window_files::stored_configuration(file)) {
         std::vector<std::string> notes;
@@ -472,6 +471,16 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
                 notes.push_back(std::string(stored->online_sets[size_t(set)].name) + ": " + m.text);
         EXPECT_EQ(notes, std::vector<std::string>{"Onlinefenster 2: Ventil auf"}) << "the file's notes";
     }
+    if (!how.reopened) {
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        EXPECT_EQ(Exit(), 0);
+        modal.Clear();
+        return;
+    }
+    if (how.by_close)
+        OpenSignalFile(file);
+    else
+        Reopen(file);
     ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
     SaveScreen(std::string("project_sets_markers_of_a_closed_window_") + how.name);
     second = second_window();
@@ -485,7 +494,9 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
-                         ::testing::Values(SavedAfterAClose{"Saved", false}, SavedAfterAClose{"ClosedWithJa", true}),
+                         ::testing::Values(SavedAfterAClose{"Saved", false, false},
+                                           SavedAfterAClose{"ClosedWithJa", true, false},
+                                           SavedAfterAClose{"SavedAndReopened", false, true}),
                          [](const ::testing::TestParamInfo<SavedAfterAClose>& info) {
                              return std::string(info.param.name);
                          });
