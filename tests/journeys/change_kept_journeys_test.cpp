@@ -4,6 +4,7 @@
 // Each row runs in a process of its own.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
@@ -256,6 +257,15 @@ int member_count(QWidget* sheet) {
     return members ? members->GetMemberCount() : -1;
 }
 
+// The members' labels in the list's order, and their number.
+std::string member_labels(QWidget* sheet) {
+    auto* members = dynamic_cast<korvex::config_dialogs::CAdrOnlineList*>(control(sheet, kMembers));
+    if (!members) return "no member list";
+    std::string out = std::to_string(members->GetMemberCount()) + " members:";
+    for (const auto* m = members->GetFirstMember(); m; m = members->GetNextMember(m)) out += " " + m->label;
+    return out;
+}
+
 const FileChange kFileChanges[] = {
     {"Scaling", kSignalScaling,
      [](QWidget* sheet) {
@@ -275,6 +285,22 @@ const FileChange kFileChanges[] = {
          click(control(sheet, kAddSelected));
      },
      [](QWidget* sheet) { return std::to_string(member_count(sheet)) + " members"; }},
+    // A trigger's state as a row of the file's window.
+    {"TriggerRow", kSignalSelection,
+     [](QWidget* sheet) {
+         auto* available = qobject_cast<QAbstractItemView*>(control(sheet, kAvailable));
+         ASSERT_NE(available, nullptr);
+         const QAbstractItemModel* model = available->model();
+         QModelIndex trigger;
+         for (int r = 0; r < model->rowCount() && !trigger.isValid(); ++r)
+             for (int c = 0; c < model->columnCount() && !trigger.isValid(); ++c)
+                 if (model->index(r, c).data().toString().simplified() == QStringLiteral("Trigger 1"))
+                     trigger = model->index(r, c);
+         ASSERT_TRUE(trigger.isValid()) << "Signalauswahl offers no Trigger 1";
+         click_at(available->viewport(), available->visualRect(trigger).center());
+         click(control(sheet, kAddSelected));
+     },
+     member_labels},
 };
 
 class FileChangeJourney : public ClosingJourney, public ::testing::WithParamInterface<FileChange> {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,6 +179,42 @@ std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at) {
 void click_in_window(QMdiSubWindow* window, QPoint at) {
     const auto [target, point] = content_at(window, at);
     click_at(target, point);
+}
+
+// Clicks the item of command `id` in a submenu of the popup menu that shows
+// next: first the submenu's entry, then the item.
+static void pick_from_submenu(uint32_t id) {
+    QTimer::singleShot(0, [id] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+            << "no context menu";
+        QAction* branch = nullptr;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (b->data().toUInt() == id) branch = a, item = b;
+        if (!item) menu->close();
+        ASSERT_NE(item, nullptr) << "no command " << id << " in a submenu of the context menu";
+        click_at(menu, menu->actionGeometry(branch).center());
+        QMenu* sub = branch->menu();
+        ASSERT_TRUE(wait_for([&] { return sub->isVisible(); })) << "the submenu did not open";
+        click_at(sub, sub->actionGeometry(item).center());
+    });
+}
+
+// A right click at `at` of the window's content: the press and the
+// context-menu event the window system makes of it, in which the item of
+// command `id` is picked from a submenu; then the release.
+void right_click_in_window(QMdiSubWindow* window, QPoint at, uint32_t id) {
+    const auto [target, point] = content_at(window, at);
+    activate(target);
+    QTest::mouseMove(target, point);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, point);
+    pick_from_submenu(id);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
+    QApplication::sendEvent(target, &menu);
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, point);
 }
 
 void type_into(QWidget* edit, const QString& text) {
@@ -1152,9 +1189,13 @@ QMdiSubWindow* Journey::Reopen(const std::string& path) {
     return shown;
 }
 
-void Journey::PlaceMarker(QMdiSubWindow* window, QPoint at, const QString& note) {
-    click(control(window, 1050));
-    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+void Journey::PlaceMarker(QMdiSubWindow* window, QPoint at, const QString& note, MarkerRoad road) {
+    if (road == MarkerRoad::kContextMenu) {
+        right_click_in_window(window, at, 33101);
+    } else {
+        click(control(window, 1050));
+        ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Marker")}, 32861);
+    }
     modal.Then([note](QWidget* box) {
         QWidget* edit = control(box, 1050);
         ASSERT_NE(edit, nullptr) << "no note field";
@@ -1186,24 +1227,30 @@ std::vector<std::string> Journey::ListedMarkers() {
     return listed;
 }
 
-std::vector<std::string> Journey::WindowMenuEntries() {
-    std::vector<std::string> out;
-    QMenu* popup = MenuBarPopup(QStringLiteral("Fenster"));
+void Journey::LookAtMenu(const QString& title, const std::function<void(QMenu* popup)>& look) {
+    QMenu* popup = MenuBarPopup(title);
     if (!popup) {
-        ADD_FAILURE() << "no menu Fenster";
-        return out;
+        ADD_FAILURE() << "no menu " << title.toStdString();
+        return;
     }
     QMenuBar* bar = Frame()->menuBar();
     click_at(bar, bar->actionGeometry(popup->menuAction()).center());
     if (!wait_for([&] { return popup->isVisible(); })) {
-        ADD_FAILURE() << "the menu Fenster did not open";
-        return out;
+        ADD_FAILURE() << "the menu " << title.toStdString() << " did not open";
+        return;
     }
-    for (QAction* a : popup->actions())
-        if (!a->menu() && a->data().toUInt() >= 0xFF00 && a->data().toUInt() < 0xFF00 + 50)
-            out.push_back(a->text().toStdString());
+    look(popup);
     QTest::keyClick(popup, Qt::Key_Escape);
     wait_for([&] { return !popup->isVisible(); });
+}
+
+std::vector<std::string> Journey::WindowMenuEntries() {
+    std::vector<std::string> out;
+    LookAtMenu(QStringLiteral("Fenster"), [&](QMenu* popup) {
+        for (QAction* a : popup->actions())
+            if (!a->menu() && a->data().toUInt() >= 0xFF00 && a->data().toUInt() < 0xFF00 + 50)
+                out.push_back(a->text().toStdString());
+    });
     return out;
 }
 
@@ -1214,6 +1261,19 @@ QMdiSubWindow* Journey::StartDemoRecording() {
     const std::vector<QMdiSubWindow*> windows = SignalWindows();
     EXPECT_EQ(windows.size(), 1u);
     return windows.size() == 1u ? windows.front() : nullptr;
+}
+
+std::pair<std::string, std::string> Journey::MakeTwoRecordingsWithAFormula() {
+    MakeDemoProject();
+    if (HasFatalFailure()) return {};
+    modal.Then([this](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
+    ClickMenu(QStringLiteral("Projekt"), 32787);
+    if (!modal.Done()) {
+        ADD_FAILURE() << "no project settings";
+        modal.Clear();
+        return {};
+    }
+    return MakeTwoRecordings(2);
 }
 
 std::pair<std::string, std::string> Journey::MakeTwoRecordings(int seconds) {

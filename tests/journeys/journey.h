@@ -80,6 +80,10 @@ void click_on_display(QWidget* widget, QPoint at);
 // the point in it: a person's click there lands on that widget.
 std::pair<QWidget*, QPoint> content_at(QMdiSubWindow* window, QPoint at);
 void click_in_window(QMdiSubWindow* window, QPoint at);
+// A right click at `at` of the window's content: the press and the
+// context-menu event the window system makes of it, in which the item of
+// command `id` is picked from a submenu; then the release.
+void right_click_in_window(QMdiSubWindow* window, QPoint at, uint32_t id);
 // Clicks into a text field, clears it with Ctrl+A and Delete and types `text`.
 void type_into(QWidget* edit, const QString& text);
 // Clicks into a text field, selects all it holds with Ctrl+A and types
@@ -275,6 +279,9 @@ protected:
     void ClickMenu(const QStringList& path, uint32_t id);
     // The popup of the frame's menu bar titled `title`, opened or not.
     QMenu* MenuBarPopup(const QString& title);
+    // Opens the menu-bar popup titled `title` with a click, as a person
+    // looks into it; `look` runs while it shows, then Escape closes it.
+    void LookAtMenu(const QString& title, const std::function<void(QMenu* popup)>& look);
     // The texts of the menu bar's titles.
     std::vector<QString> MenuBarTitles();
 
@@ -289,6 +296,9 @@ protected:
     // second after the first: their names and times lie apart, the first's
     // last record before the second's first. Empty names when one failed.
     std::pair<std::string, std::string> MakeTwoRecordings(int seconds);
+    // The demo project with a computed signal "(MW 10) * 2" made in its
+    // settings, then two such recordings of 2 s.
+    std::pair<std::string, std::string> MakeTwoRecordingsWithAFormula();
     // Day 1 of a journey that goes on the next day: two such recordings of
     // `seconds`, the project saved, the program ended and the journey run
     // again as day 2.
@@ -326,9 +336,11 @@ protected:
     // Closes the shown signal file and opens `path` again from the menu, as
     // a person comes back to a recording; the window that shows it, or null.
     QMdiSubWindow* Reopen(const std::string& path);
-    // A marker placed through Signaldatei > Marker at `at` of the window's
-    // content, its note written and committed by a click beside it.
-    void PlaceMarker(QMdiSubWindow* window, QPoint at, const QString& note);
+    // A marker placed through Signaldatei > Marker (or the window's context
+    // menu, Markierung > Neu) at `at` of the window's content, its note
+    // written and committed by a click beside it.
+    enum class MarkerRoad { kMenuBar, kContextMenu };
+    void PlaceMarker(QMdiSubWindow* window, QPoint at, const QString& note, MarkerRoad road = MarkerRoad::kMenuBar);
     // The notes the marker search lists for the active window.
     std::vector<std::string> ListedMarkers();
     // The texts of the window entries the "Fenster" menu lists, opened as a

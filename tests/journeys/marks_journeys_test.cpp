@@ -4,15 +4,12 @@
 // recording after a marked range.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -61,42 +58,6 @@ ModalAnswers::Step section_named(const std::string& section) {
         QTest::keyClicks(name, QString::fromStdString(section));
         press_key(Qt::Key_Return);
     };
-}
-
-// Clicks the item of command `id` in a submenu of the popup menu that shows
-// next: first the submenu's entry, then the item.
-void pick_from_submenu(uint32_t id) {
-    QTimer::singleShot(0, [id] {
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
-            << "no context menu";
-        QAction* branch = nullptr;
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->menu())
-                for (QAction* b : a->menu()->actions())
-                    if (b->data().toUInt() == id) branch = a, item = b;
-        if (!item) menu->close();
-        ASSERT_NE(item, nullptr) << "no command " << id << " in a submenu of the context menu";
-        click_at(menu, menu->actionGeometry(branch).center());
-        QMenu* sub = branch->menu();
-        ASSERT_TRUE(wait_for([&] { return sub->isVisible(); })) << "the submenu did not open";
-        click_at(sub, sub->actionGeometry(item).center());
-    });
-}
-
-// A right click at `at` of the window's content: the press and the
-// context-menu event the window system makes of it, in which the item of
-// command `id` is picked from a submenu; then the release.
-void right_click_in_window(QMdiSubWindow* window, QPoint at, uint32_t id) {
-    const auto [target, point] = content_at(window, at);
-    activate(target);
-    QTest::mouseMove(target, point);
-    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, point);
-    pick_from_submenu(id);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
-    QApplication::sendEvent(target, &menu);
-    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, point);
 }
 
 // The mouse moved without a button over the window's content from `from` to

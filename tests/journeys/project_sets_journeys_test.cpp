@@ -5,12 +5,15 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -258,12 +261,8 @@ TEST_F(Journey, ThreeWindowsComeBackTheNextDayEachValueInItsRow) {
         EXPECT_TRUE(faults.empty()) << when << ", " << w->windowTitle().toStdString() << ":" << listed(faults);
     };
     if (Day() == 1) {
-        MakeDemoProject();
+        const auto [first, second] = MakeTwoRecordingsWithAFormula();
         ASSERT_FALSE(HasFatalFailure());
-        modal.Then([this](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
-        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
-        ASSERT_TRUE(modal.Done());
-        const auto [first, second] = MakeTwoRecordings(2);
         ASSERT_FALSE(first.empty() || second.empty());
         OpenSignalFile(first);
         const std::vector<std::string> tables = window_files::import_tables(
@@ -362,6 +361,144 @@ TEST_P(AuditDay, KeepsTheProjectsWindowAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Journey, AuditDay, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "FileClosedFirst" : "FileShown");
+                         });
+
+// A recording of another project (its own drivers, trigger and set)
+// opened beside the recordings of a project with a computed signal: its window is titled with its own
+// set's name and the file's, and shows its bits as its set says, as the
+// next start shows it too.
+TEST_F(Journey, OtherProjectsRecordingShowsItsOwnSetBesideTheProject) {
+    const fs::path other = Home() / "andere.sps";
+    const auto expect_own_set = [&](const char* when) {
+        QMdiSubWindow* w = window_files::shown_window(SignalWindows(), other.string());
+        ASSERT_NE(w, nullptr) << when << ": " << window_titles(SignalWindows());
+        const std::unique_ptr<korvex::core::ProjectConfigRecord> stored =
+            window_files::stored_configuration(other.string());
+        ASSERT_NE(stored, nullptr);
+        const korvex::core::OnlineSet& set = stored->online_sets[0];
+        EXPECT_EQ(w->windowTitle().toStdString(), std::string(set.name) + " [andere.sps]") << when;
+        activate(w);
+        bool bars = false, found = false;
+        LookAtMenu(QStringLiteral("Ansicht"), [&](QMenu* popup) {
+            for (QAction* a : popup->actions())
+                if (a->data().toUInt() == korvex::ui::cmd::kBarDisplay) found = true, bars = a->isChecked();
+        });
+        EXPECT_TRUE(found) << "no Balkendarstellung";
+        EXPECT_EQ(bars, set.bar_display != 0) << when << ": Balkendarstellung";
+    };
+    if (Day() == 1) {
+        const auto [first, second] = MakeTwoRecordingsWithAFormula();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(first.empty() || second.empty());
+        // The older recording from the recent list, as a person comes back to it.
+        ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kFirstRecentSignalFile + 1);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << window_titles(SignalWindows());
+        ASSERT_TRUE(fs::copy_file(kAuditData / "2026-12-15 23.42.10.sps", other));
+        fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+        OpenSignalFile(other.string());
+        ASSERT_EQ(SignalWindows().size(), 3u) << window_titles(SignalWindows());
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        SaveScreen("project_sets_other_projects_recording");
+        expect_own_set("opened");
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        ASSERT_EQ(Exit(), 0);
+        modal.Clear();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << window_titles(SignalWindows());
+    expect_own_set("the next day");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+// How the file is written after one of its two windows was closed.
+struct SavedAfterAClose {
+    const char* name;
+    bool by_close;  // the file closed and "Ja" answered, else "Signaldatei speichern"
+    bool reopened;  // the file opened again and its second window's notes listed
+};
+
+class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterface<SavedAfterAClose> {};
+
+// A project with a second online window, recorded and tiled; a note placed
+// in the second window through its context menu, that window closed by its
+// close button (no question: the file stays open in the other one), the file
+// written from the other window: the file holds the note in its second set,
+// and opened again, the second window lists it.
+TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
+    const SavedAfterAClose& how = GetParam();
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    add_second_set(modal);
+    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(modal.Done()) << "no project settings";
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    const auto second_window = [this] {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().startsWith(QStringLiteral("Onlinefenster 2"))) return w;
+        return static_cast<QMdiSubWindow*>(nullptr);
+    };
+    ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
+    QMdiSubWindow* second = second_window();
+    ASSERT_NE(second, nullptr) << window_titles(SignalWindows());
+    const WindowPicture p = read_window(second);
+    ASSERT_GT(p.area_right - p.area_left, 100);
+    PlaceMarker(second, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2), QStringLiteral("Ventil auf"),
+                MarkerRoad::kContextMenu);
+    ASSERT_EQ(ListedMarkers(), std::vector<std::string>{"Ventil auf"}) << "no note in the second window";
+
+    window_files::click_title_button(second, QStyle::SC_TitleBarCloseButton);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; })) << window_titles(SignalWindows());
+    activate(SignalWindows().front());
+    if (how.by_close) {
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+        EXPECT_TRUE(modal.Done()) << "the close did not ask about the file";
+        modal.Clear();
+    } else {
+        ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kSaveSignalFile);
+    }
+    if (const auto stored = window_files::stored_configuration(file)) {
+        std::vector<std::string> notes;
+        for (int set = 0; set < stored->online_set_count; ++set)
+            for (const korvex::core::SignalMarker& m : stored->online_sets[size_t(set)].markers)
+                notes.push_back(std::string(stored->online_sets[size_t(set)].name) + ": " + m.text);
+        EXPECT_EQ(notes, std::vector<std::string>{"Onlinefenster 2: Ventil auf"}) << "the file's notes";
+    }
+    if (!how.reopened) {
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        EXPECT_EQ(Exit(), 0);
+        modal.Clear();
+        return;
+    }
+    if (how.by_close)
+        OpenSignalFile(file);
+    else
+        Reopen(file);
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    SaveScreen(std::string("project_sets_markers_of_a_closed_window_") + how.name);
+    second = second_window();
+    ASSERT_NE(second, nullptr) << "opened again: " << window_titles(SignalWindows());
+    EXPECT_TRUE(shows_file(second, file)) << window_titles(SignalWindows());
+    activate(second);
+    EXPECT_EQ(ListedMarkers(), std::vector<std::string>{"Ventil auf"}) << "opened again";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
+                         ::testing::Values(SavedAfterAClose{"Saved", false, false},
+                                           SavedAfterAClose{"ClosedWithJa", true, false},
+                                           SavedAfterAClose{"SavedAndReopened", false, true}),
+                         [](const ::testing::TestParamInfo<SavedAfterAClose>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace project_sets

@@ -31,11 +31,10 @@ QString simplified(const char* field, size_t size) {
 
 // The addresses of the signals in the first online set of a signal file,
 // as its stored configuration holds them, sorted.
-std::vector<QString> file_names(const std::string& path, int set) {
-    std::vector<QString> out;
+std::unique_ptr<kc::ProjectConfigRecord> stored_configuration(const std::string& path) {
     kc::SignalFileReader reader;
     std::vector<uint8_t> chunk;
-    if (reader.open(path) != kc::SfResult::kOk || reader.read_config_chunk(chunk) != kc::SfResult::kOk) return out;
+    if (reader.open(path) != kc::SfResult::kOk || reader.read_config_chunk(chunk) != kc::SfResult::kOk) return nullptr;
     auto record = std::make_unique<kc::ProjectConfigRecord>();
     std::vector<SoftDriverSlot> drivers(16);
     kc::ConfigChunkEnv env;
@@ -44,8 +43,15 @@ std::vector<QString> file_names(const std::string& path, int set) {
     std::string error;
     if (!kc::config_chunk_read(env, chunk.data(), chunk.size(), 3, &error)) {
         ADD_FAILURE() << path << ": " << error;
-        return out;
+        return nullptr;
     }
+    return record;
+}
+
+std::vector<QString> file_names(const std::string& path, int set) {
+    std::vector<QString> out;
+    const std::unique_ptr<kc::ProjectConfigRecord> record = stored_configuration(path);
+    if (!record) return out;
     for (const AddressRecord& r : record->address_records)
         if (r.positions[size_t(set)] != 0 && r.address[0]) out.push_back(simplified(r.address, sizeof r.address));
     std::sort(out.begin(), out.end());

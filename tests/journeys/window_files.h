@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace window_files {
 
 constexpr uint32_t kImportTable = 32873, kTileWindows = 32809, kCompareFiles = 32862, kOptionsSheet = 32847;
 
+// A signal file's stored configuration, read as the program reads it, its
+// first set in the first entry; null when it cannot be read (a failure is
+// added when its configuration is bad).
+std::unique_ptr<korvex::core::ProjectConfigRecord> stored_configuration(const std::string& path);
 // The addresses of the signals in an online set (the first unless told) of
 // a signal file, as its stored configuration holds them, sorted.
 std::vector<QString> file_names(const std::string& path, int set = 0);

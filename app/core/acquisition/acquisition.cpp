@@ -261,6 +261,9 @@ bool start_consumer() {
     // without the key it took every set at its place in the record, and a
     // second file's Signalauswahl edited another file's set.
     g_project_config->hooks().active_slot_key = signal_slot_active;
+    g_project_config->hooks().computed_signals_image = [] {
+        return g_computed_signals ? g_computed_signals->ConfiguredImage() : std::vector<uint8_t>{};
+    };
     g_project_config->hooks().refresh_computed_texts = [] {
         if (g_computed_signals) g_computed_signals->RefreshTexts();
     };

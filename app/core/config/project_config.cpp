@@ -113,19 +113,9 @@ bool same_trigger(const TriggerConfig& a, const TriggerConfig& b) {
            std::memcmp(a.section_switches, b.section_switches, sizeof a.section_switches) == 0;
 }
 
-// The part of a record the configuration owns: the flags, comment and the
-// acquisition fields belong to the consumer and the heap and are left out.
 bool same_configured_fields(const AddressRecord& a, const AddressRecord& b) {
-    AddressRecord x = a;
-    AddressRecord y = b;
-    for (AddressRecord* r : {&x, &y}) {
-        r->flags = 0;
-        r->comment = nullptr;
-        r->bit_display_changed = 0;
-        const size_t from = offsetof(AddressRecord, channel);
-        const size_t to = offsetof(AddressRecord, current_raw) + sizeof r->current_raw;
-        std::memset(reinterpret_cast<char*>(r) + from, 0, to - from);
-    }
+    const AddressRecord x = address_configured_part(a);
+    const AddressRecord y = address_configured_part(b);
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
@@ -326,6 +316,7 @@ int CProjectConfig::BeginEdit() {
     // an edit must not pass as edited in this one.
     for (AddressRecord& r : edit_->address_records) r.flags &= uint8_t(~kAddrFlagEdited);
     build_online_map();
+    computed_before_edit_ = hooks_.computed_signals_image ? hooks_.computed_signals_image() : std::vector<uint8_t>{};
     return 1;
 }
 
@@ -364,6 +355,9 @@ int CProjectConfig::EndEdit(bool commit) {
             if (commit && record_) changed = commit_copy(*record_, *edit_);
             released = std::move(edit_);
         }
+        if (commit && record_ && hooks_.computed_signals_image &&
+            hooks_.computed_signals_image() != computed_before_edit_)
+            changed = true;
         if (commit && record_ && hooks_.refresh_computed_texts) hooks_.refresh_computed_texts();
     }
     released.reset();  // freed outside the locks

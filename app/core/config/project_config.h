@@ -78,6 +78,10 @@ struct ProjectConfigHooks {
     std::function<int(SoftDriverSlot* driver)> address_capacity;
     // Removes every computed signal (done by a reset).
     std::function<void()> clear_computed_signals;
+    // The computed signals' configuration as comparable bytes: a commit that
+    // changed it (a trigger's state added to a set) is a change of the
+    // configuration's owner too.
+    std::function<std::vector<uint8_t>()> computed_signals_image;
     // Names the computed signals' operands after the records a commit just
     // made live (called under the values lock).
     std::function<void()> refresh_computed_texts;
@@ -188,6 +192,8 @@ private:
     int change_count_ = 0;
     int32_t online_map_[kMaxOnlineSets];
     bool last_commit_changed_ = false;
+    // The computed signals as the edit began.
+    std::vector<uint8_t> computed_before_edit_;
     ProjectConfigHooks hooks_;
 };
 

@@ -1,5 +1,6 @@
 #include "core/config/project_config_record.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +50,17 @@ void address_record_assign(AddressRecord& dst, const AddressRecord& src) {
     address_free_comment(dst);
     dst = src;
     dst.comment = copy;
+}
+
+AddressRecord address_configured_part(const AddressRecord& record) {
+    AddressRecord r = record;
+    r.flags = 0;
+    r.comment = nullptr;
+    r.bit_display_changed = 0;
+    const size_t from = offsetof(AddressRecord, channel);
+    const size_t to = offsetof(AddressRecord, current_raw) + sizeof r.current_raw;
+    std::memset(reinterpret_cast<char*>(&r) + from, 0, to - from);
+    return r;
 }
 
 uint32_t address_type_maximum(uint16_t type) {
@@ -176,6 +188,8 @@ void ProjectConfigRecord::set_online_set_defaults(OnlineSet& set, uint8_t bar_di
 
 void ProjectConfigRecord::release_file_set(OnlineSet& set) {
     set.owner_key = -1;
+    // Notes a closed window left for its file's save go with the file.
+    if (!set.window) set.markers.clear();
     if (!set.file_placed) return;
     void* window = set.window;
     SignalRow* rows = set.rows;

@@ -67,6 +67,11 @@ void address_free_comment(AddressRecord& record);
 // dst = src with its own copy of src's comment (dst's old comment freed).
 void address_record_assign(AddressRecord& dst, const AddressRecord& src);
 
+// The part of a record its configuration owns: a copy without the flags,
+// the comment and the acquisition fields (the consumer's and the heap's).
+// Records configured alike give equal bytes.
+AddressRecord address_configured_part(const AddressRecord& record);
+
 // Raw maximum of a new record by its type word: & 0xF0FE gives 4 -> 255,
 // 8 -> 65535, 16 -> 0xFFFFFFFF, anything else 1.
 uint32_t address_type_maximum(uint16_t type);
@@ -295,7 +300,8 @@ public:
     // measurements are dropped.
     static void set_online_set_defaults(OnlineSet& set, uint8_t bar_display);
 
-    // A file no longer shows in `set`. A set of its own becomes free again
+    // A file no longer shows in `set`; the notes of a set without a window
+    // go with it. A set of its own becomes free again
     // (its window and rows stay with whoever holds them), so that nothing
     // of the file is read as a set of the project's later; any other set
     // (the project's window that showed it) only stops naming the file.

@@ -534,6 +534,23 @@ CPseudoSignalTable::CPseudoSignalTable(ProjectConfigRecord* live) : live_(live) 
 
 CPseudoSignalTable::~CPseudoSignalTable() { RemoveAll(); }
 
+std::vector<uint8_t> CPseudoSignalTable::ConfiguredImage() const {
+    std::vector<uint8_t> out;
+    const auto append = [&out](const void* data, size_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    };
+    for (const auto& e : entries_) {
+        append(e->name, sizeof e->name);
+        append(&e->compiled_length, sizeof e->compiled_length);
+        append(e->compiled, std::min<size_t>(e->compiled_length, sizeof e->compiled));
+        append(&e->trigger_index, sizeof e->trigger_index);
+        const AddressRecord configured = address_configured_part(e->record);
+        append(&configured, sizeof configured);
+    }
+    return out;
+}
+
 PseudoSignalRecord* CPseudoSignalTable::at(int n) const {
     return n >= 0 && n < Count() ? entries_[static_cast<size_t>(n)].get() : nullptr;
 }

@@ -151,6 +151,10 @@ public:
     void RemoveAll();
 
     PseudoSignalSnapshot TakeSnapshot() const;
+    // What the configuration holds of every entry (name, expression,
+    // trigger, the record's configured part), as bytes to compare; the
+    // values computed while recording are left out.
+    std::vector<uint8_t> ConfiguredImage() const;
     // Back to the snapshot, in its order: entries that still exist keep
     // their addresses (windows and channel groups point at them) and take
     // the saved contents; removed ones come back, newer ones go. The caller

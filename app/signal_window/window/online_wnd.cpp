@@ -141,7 +141,11 @@ void COnlineWnd::LeaveSet() {
         s->window = nullptr;
         core::signal_rows_free(&s->rows);
         s->row_count = 0;
-        FreeMarkers(m_window_index);
+        // The notes are the file's: a window closed while its file stays
+        // open in another window leaves them for the file's save.
+        const bool file_stays = m_file_slot >= 0 && m_file_slot < core::kProjectSlot &&
+                                core::signal_slot_is_valid(m_file_slot) && s->owner_key == m_file_slot;
+        if (!file_stays) FreeMarkers(m_window_index);
     }
     signal_window_registry().Remove(this);
 }

@@ -304,7 +304,8 @@ private:
     void StorePlacement();
     // Takes the frame's index and slot into the drawing state.
     void Bind();
-    // Gives its set back (rows, markers, the set's window) and leaves the
+    // Gives its set back (rows, the set's window, and the markers unless its
+    // file stays open) and leaves the
     // registry, at the close: a window only deleted later would otherwise
     // still hold the index, and its deletion free what a new window of the
     // same set shows by then.
