@@ -374,7 +374,7 @@ int COnlineWnd::CursorOutOfView() {
 }
 
 void COnlineWnd::FlushAndRelayout(int recentre) {
-    if (WaitsForConfigEdit()) {
+    if (WaitsForLiveRecord()) {
         InvalidateLayout();
         return;
     }
@@ -402,7 +402,9 @@ int COnlineWnd::RenderCompareFile(int slot, int recentre) {
         ActivateFileSlot();
         s = Set(w);
         m_scroll_x = s->scroll_position;
-        BuildRowsOfFile();
+        // Built rows carry their places only: a register row's height and
+        // value range come with the layout, or it is drawn flat at its edge.
+        RebuildRows();
     };
     show(slot);
     s->time_scale = saved_scale;
