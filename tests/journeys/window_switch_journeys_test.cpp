@@ -237,8 +237,14 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     expect_names_in_their_rows(SignalWindows().front(), "compared");
     expect_traced_overlay(SignalWindows().front(), compared_registers, "compared");
 
+    QMdiSubWindow* comparing = SignalWindows().front();
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000)) << "Vergleichen off";
+    // The window that compared, brought to the front by its title as a person does.
+    ASSERT_EQ(shown_window(SignalWindows(), recording), comparing);
+    click_title_button(comparing, QStyle::SC_TitleBarLabel);
+    SaveScreen(std::string("journey_compare_scroll_off_clicked_") + c.name);
+    expect_names_in_their_rows(comparing, "after Vergleichen off, its title clicked");
     shown = shown_window(SignalWindows(), recording);
     choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
     SaveScreen(std::string("journey_compare_scroll_off_") + c.name);
