@@ -402,9 +402,10 @@ int COnlineWnd::RenderCompareFile(int slot, int recentre) {
         ActivateFileSlot();
         s = Set(w);
         m_scroll_x = s->scroll_position;
-        // Built rows carry their places only: a register row's height and
-        // value range come with the layout, or it is drawn flat at its edge.
-        RebuildRows();
+        BuildRowsOfFile();
+        // Built rows carry their lines only: without its height and value
+        // range a register row is drawn flat at its edge.
+        scale_register_rows(*s);
     };
     show(slot);
     s->time_scale = saved_scale;
