@@ -1294,6 +1294,30 @@ void Journey::TwoRecordingsThenNextDay(int seconds) {
     EXPECT_TRUE(NextDay()) << "the next day failed";
 }
 
+QMdiSubWindow* Journey::RecordingTheNextDay(int seconds, size_t windows, std::string* recording,
+                                            const std::function<void()>& beside) {
+    const fs::path note = Home() / "recording.txt";
+    if (Day() == 1) {
+        *recording = MakeRecording(seconds);
+        EXPECT_FALSE(recording->empty());
+        if (recording->empty()) return nullptr;
+        std::ofstream(note) << *recording;
+        if (beside) beside();
+        if (HasFatalFailure()) return nullptr;
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+        EXPECT_EQ(Exit(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return nullptr;
+    }
+    std::getline(std::ifstream(note), *recording);
+    EXPECT_TRUE(Start());
+    EXPECT_TRUE(wait_for([&] { return SignalWindows().size() == windows; }, 10000)) << SignalWindows().size() << " windows";
+    for (QMdiSubWindow* w : SignalWindows())
+        if (shows_file(w, *recording)) return w;
+    ADD_FAILURE() << "the recording was not reopened";
+    return nullptr;
+}
+
 std::string Journey::MakeRecording(int seconds) {
     if (project_folder_.empty()) MakeDemoProject();
     if (HasFatalFailure()) return {};

@@ -303,6 +303,13 @@ protected:
     // `seconds`, the project saved, the program ended and the journey run
     // again as day 2.
     void TwoRecordingsThenNextDay(int seconds);
+    // A recording kept to the next day. Day 1: a recording of `seconds`,
+    // `beside` done after it, the program ended with the project saved and
+    // the journey run again as day 2; null. Day 2: the program started
+    // again with `windows` signal windows; the one that shows the
+    // recording, named in `recording`, null when it does not come back.
+    QMdiSubWindow* RecordingTheNextDay(int seconds, size_t windows, std::string* recording,
+                                       const std::function<void()>& beside = nullptr);
     // A recording of the demo project (made first when there is none)
     // started through the "Erfassung" menu and left running; the one
     // signal window that shows it, or null.

@@ -15,12 +15,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/config/project_config.h"
+#include "core/signal_files/signal_slots.h"
 #include "core/signal_row.h"
 #include "journey.h"
+#include "window_files.h"
 #include "signal_window/window/online_wnd.h"
 
 namespace journey {
@@ -212,6 +215,32 @@ std::vector<std::pair<uint32_t, uint32_t>> register_ranges(const korvex::sigwin:
     return ranges;
 }
 
+// The text of a PDF as pdftotext reads it.
+std::string pdf_text(const fs::path& pdf) {
+    const fs::path text = pdf.parent_path() / (pdf.stem().string() + ".txt");
+    const std::string command = "pdftotext '" + pdf.string() + "' '" + text.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return bytes_of(text);
+}
+
+// The lines of a page's text, trimmed and without inner spaces (the
+// name column pads an address's parts apart).
+std::vector<std::string> packed_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (QString line : QString::fromStdString(text).split(QLatin1Char('\n')))
+        lines.push_back(line.remove(QLatin1Char(' ')).trimmed().toStdString());
+    return lines;
+}
+
+// The seconds of the day of a clock text "hh:mm:ss" or "hh:mm:ss,ttt"
+// that stands alone, as a time label does; -1 for other text.
+int clock_seconds(const std::string& text) {
+    static const std::regex clock("([0-2][0-9]):([0-5][0-9]):([0-5][0-9])(,[0-9]+)?");
+    std::smatch m;
+    if (!std::regex_match(text, m, clock)) return -1;
+    return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+}
+
 }  // namespace printing
 
 // A recording exported twice from the menu as HTML pages of its visible
@@ -294,6 +323,68 @@ TEST_F(Journey, PrintedBitRowsShowTheirLevelsBetweenTheEdges) {
             EXPECT_TRUE(faults.empty()) << row.edges.size() << " edges" << all.substr(0, 600);
         }
     }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace journey
+
+namespace journey {
+
+// A recording and an imported table left open at the end, the project
+// saved. Started again, the recording's window chosen in the "Fenster"
+// menu and printed at once into a PDF: the page's time labels run from
+// the file's start to its end, and the names printed are the recording's,
+// none of the table's.
+TEST_F(Journey, FirstPrintAfterARestartShowsTheChosenWindowsFile) {
+    using namespace window_files;
+    std::string recording;
+    QMdiSubWindow* shown = RecordingTheNextDay(3, 2, &recording, [this] {
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {"tabelle.csv"});
+        ASSERT_EQ(SignalWindows().size(), 2u);
+    });
+    if (Day() == 1 || !shown) return;
+    choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    SaveScreen("journey_print_after_restart_chosen");
+
+    const fs::path pdf = Home() / "restart.pdf";
+    modal.Then([&](QWidget* dialog) { printing::print_to_file(dialog, pdf, 300); });
+    ClickMenu(QStringLiteral("Signaldatei"), printing::kPrint);
+    ASSERT_TRUE(modal.Done()) << "no print dialog";
+    std::string text;
+    ASSERT_TRUE(wait_for([&] { return !(text = printing::pdf_text(pdf)).empty(); }, 20000)) << "nothing printed";
+    const QImage page = printing::first_page(pdf, 100);
+    page.save(QString::fromStdString((fs::path(JOURNEY_SCREENS_DIR) / "journey_print_after_restart.png").string()));
+
+    // The file's start and end as the window writes times.
+    auto* window = online_window(shown);
+    ASSERT_NE(window, nullptr);
+    int64_t start = 0, end = 0;
+    ASSERT_TRUE(korvex::core::signal_slot_time_range(window->m_state.displayed_slot, &start, &end, nullptr));
+    const auto seconds = [&](int64_t t) {
+        return printing::clock_seconds(window->FormatTime(window->m_window_index, 0, &t, false, false, true));
+    };
+    const std::vector<std::string> lines = printing::packed_lines(text);
+    std::vector<int> labels;
+    for (const std::string& line : lines)
+        if (const int c = printing::clock_seconds(line); c >= 0) labels.push_back(c);
+    ASSERT_GE(labels.size(), 2u) << text.substr(0, 2000);
+    const auto [first, last] = std::minmax_element(labels.begin(), labels.end());
+    EXPECT_EQ(*first, seconds(start)) << "the first time label is not the file's start";
+    EXPECT_EQ(*last, seconds(end)) << "the last time label is not the file's end";
+    // pdftotext reads a name's parts apart when the page spaces them: each
+    // part (the operand, its number) stands on a line of its own.
+    const auto printed = [&](const QString& name) {
+        const std::string packed = QString(name).remove(QLatin1Char(' ')).toStdString();
+        const size_t digit = packed.find_first_of("0123456789");
+        for (const std::string& part : {packed.substr(0, digit), digit == std::string::npos ? "" : packed.substr(digit)})
+            if (!part.empty() && std::find(lines.begin(), lines.end(), part) == lines.end()) return false;
+        return true;
+    };
+    for (const QString& name : file_names(recording)) EXPECT_TRUE(printed(name)) << name.toStdString() << " not printed";
+    // The table's columns, as write_table names them.
+    for (const char* column : {"A", "B", "C"})
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), column), lines.end()) << "the table's " << column << " printed";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

@@ -141,6 +141,45 @@ QScrollBar* vertical_bar(QMdiSubWindow* window) {
     return nullptr;
 }
 
+// A register row of a window's file: its address and its band in row
+// coordinates (below the label band, before the vertical offset).
+struct RegisterBand {
+    std::string address;
+    int top, bottom;
+};
+std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
+    std::vector<RegisterBand> bands;
+    korvex::sigwin::COnlineWnd* w = online_window(window);
+    const korvex::core::OnlineSet* set = w ? w->Set(w->m_window_index) : nullptr;
+    for (int r = 0; set && set->rows && r < set->row_count; ++r)
+        if (!(set->rows[r].type & kRowTypeBit))
+            bands.push_back({set->rows[r].address, set->rows[r].high_y, set->rows[r].low_y});
+    return bands;
+}
+
+// The heights at which the grey overlay of a compared file shows inside
+// each of its register rows (the rows' edges left out): a traced value
+// takes more than one, a row drawn as a flat line at its edge none.
+void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand>& bands, const char* when) {
+    korvex::sigwin::COnlineWnd* w = online_window(window);
+    ASSERT_NE(w, nullptr) << when;
+    ASSERT_FALSE(bands.empty()) << when << ": the compared file has no register row";
+    const WindowPicture p = read_window(window);
+    const int shift = w->m_measurements.GetLabelHeight() - w->m_scroll_y;
+    for (const RegisterBand& band : bands) {
+        const int top = std::max(band.top + shift + 2, 0), bottom = std::min(band.bottom + shift - 2, p.area_bottom - 1);
+        if (bottom <= top) continue;  // scrolled out of the view
+        int heights = 0;
+        for (int y = top; y <= bottom; ++y) {
+            int grey = 0;
+            for (int x = p.area_left + 1; x < p.area_right - 1; ++x) grey += p.image.pixel(x, y) == qRgb(0xA0, 0xA0, 0xA0);
+            heights += grey > 0;
+        }
+        EXPECT_GT(heights, 1) << when << ": " << band.address << " of the compared file drawn at " << heights
+                              << " heights between y " << top << " and " << bottom;
+    }
+}
+
 struct CompareScroll {
     const char* name;
     bool partner_table;  // an imported table, else a second recording
@@ -189,15 +228,23 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     }
     SaveScreen(std::string("journey_compare_scroll_before_") + c.name);
     expect_names_in_their_rows(shown, "before Vergleichen");
+    const std::vector<RegisterBand> compared_registers = register_bands(shown);
 
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 5000)) << "Vergleichen kept both windows";
     SaveScreen(std::string("journey_compare_scroll_on_") + c.name);
     EXPECT_TRUE(shows_file(SignalWindows().front(), partner)) << SignalWindows().front()->windowTitle().toStdString();
     expect_names_in_their_rows(SignalWindows().front(), "compared");
+    expect_traced_overlay(SignalWindows().front(), compared_registers, "compared");
 
+    QMdiSubWindow* comparing = SignalWindows().front();
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000)) << "Vergleichen off";
+    // The window that compared, brought to the front by its title as a person does.
+    ASSERT_EQ(shown_window(SignalWindows(), recording), comparing);
+    click_title_button(comparing, QStyle::SC_TitleBarLabel);
+    SaveScreen(std::string("journey_compare_scroll_off_clicked_") + c.name);
+    expect_names_in_their_rows(comparing, "after Vergleichen off, its title clicked");
     shown = shown_window(SignalWindows(), recording);
     choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
     SaveScreen(std::string("journey_compare_scroll_off_") + c.name);
@@ -374,25 +421,14 @@ TEST_F(Journey, CompareShowsTheFrontFilesNamesAndBarsWhicheverWindowStartedIt) {
 // own names and draws its traces to the end of the view or of its data,
 // tiled and maximised.
 TEST_F(Journey, FilesReopenedAfterARestartShowTheirOwnNamesAndData) {
-    const fs::path note = Home() / "recording.txt";
-    if (Day() == 1) {
-        const std::string recording = MakeRecording(2);
-        ASSERT_FALSE(recording.empty());
-        std::ofstream(note) << recording;
+    std::string recording;
+    QMdiSubWindow* shown = RecordingTheNextDay(2, 3, &recording, [this] {
         import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); });
         ASSERT_EQ(SignalWindows().size(), 3u);
         // Left tiled, with a table's window in front.
         ClickMenu(QStringLiteral("Fenster"), kTileWindows);
-        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
-        ASSERT_EQ(Exit(), 0);
-        EXPECT_TRUE(NextDay()) << "the next day failed";
-        return;
-    }
-    std::string recording;
-    std::getline(std::ifstream(note), recording);
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << SignalWindows().size() << " windows";
-    QMdiSubWindow* shown = shown_window(SignalWindows(), recording);
+    });
+    if (Day() == 1 || !shown) return;
     choose_window(shown, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
     SaveScreen("journey_restart_recording");
     expect_own_names(shown, recording, "after a restart");

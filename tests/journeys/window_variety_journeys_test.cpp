@@ -559,21 +559,8 @@ TEST_F(Journey, ALongWalkOverManyWindowsKeepsEveryWindowsNames) {
 // closed and opened again through "Signaldatei öffnen" after the tables
 // does the same.
 TEST_F(Journey, TablesImportedTheNextDayBesideTheReopenedRecording) {
-    const fs::path note = Home() / "recording.txt";
-    if (Day() == 1) {
-        const std::string recording = MakeRecording(3);
-        ASSERT_FALSE(recording.empty());
-        std::ofstream(note) << recording;
-        modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
-        ASSERT_EQ(Exit(), 0);
-        EXPECT_TRUE(NextDay()) << "the next day failed";
-        return;
-    }
     std::string recording;
-    std::getline(std::ifstream(note), recording);
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(wait_for([&] { return shown_window(SignalWindows(), recording) != nullptr; }, 10000))
-        << "the recording was not reopened";
+    if (!RecordingTheNextDay(3, 1, &recording)) return;
     SaveScreen("journey_next_day_reopened");
     const std::vector<std::string> tables =
         import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); },

@@ -71,14 +71,20 @@ void layout_rows(const RowLayoutInput& in) {
             rec.values_b[k] = rec.row_top[k];
             rec.values_a[k] = rec.row_bottom[k];
         }
-        if (!row_is_bit(row)) {
-            row.height = to_i16(int32_t(row.low_y) - row.high_y);
-            set_row_value_range(row);
-        }
     }
+    scale_register_rows(set);
     if (in.computed) {
         for (int n = 0; n < in.computed->Count(); ++n)
             if (in.computed->IsInWindow(n, in.set_index)) in.computed->PrepareRange(n);
+    }
+}
+
+void scale_register_rows(core::OnlineSet& set) {
+    for (int r = 0; set.rows && r < set.row_count; ++r) {
+        SignalRow& row = set.rows[r];
+        if (!row.record || row_is_bit(row)) continue;
+        row.height = to_i16(int32_t(row.low_y) - row.high_y);
+        set_row_value_range(row);
     }
 }
 

@@ -32,6 +32,8 @@ struct RowLayoutInput {
 };
 // Stacks (when the set asks for it), copies and scales the set's rows.
 void layout_rows(const RowLayoutInput& in);
+// Each register row's height from its lines, then its value range and scale.
+void scale_register_rows(core::OnlineSet& set);
 // Lowest row bottom of the set (its rows and its computed signals), >= 0.
 int rows_bottom(const core::OnlineSet& set, int set_index, core::CPseudoSignalTable* computed);
 

@@ -472,14 +472,17 @@ void COnlineWnd::UpdateScrollRange() {
     set_scroll_bar_range(HorizontalBar(), 0, r.maximum, r.page);
 }
 
-bool COnlineWnd::WaitsForConfigEdit() const {
-    return StoredShown() && core::g_project_config && core::g_project_config->working() &&
-           core::signal_slot_active() != m_file_slot;
+bool COnlineWnd::WaitsForLiveRecord() const {
+    if (!StoredShown() || !core::g_project_config || core::signal_slot_active() == m_file_slot) return false;
+    if (core::g_project_config->working()) return true;
+    for (int i = 0; i < core::kWindowCount; ++i)
+        if (const COnlineWnd* w = signal_window_registry().Get(i); w && w != this && w->m_printing) return true;
+    return false;
 }
 
 void COnlineWnd::OnMDIActivate(bool active) {
     Bind();
-    if (m_state.closing || !active || m_file_slot == -1 || !core::g_project_config || WaitsForConfigEdit()) return;
+    if (m_state.closing || !active || m_file_slot == -1 || !core::g_project_config || WaitsForLiveRecord()) return;
     core::g_project_config->live()->window_slot_key = m_file_slot;
     if (StoredShown()) core::signal_slot_activate(m_file_slot, 0);
     if (core::OnlineSet* s = Set(m_window_index)) s->member_count = int16_t(s->row_count & 0xFFFF);
@@ -487,7 +490,7 @@ void COnlineWnd::OnMDIActivate(bool active) {
 
 void COnlineWnd::ActivateFileSlot() {
     Bind();
-    if (!core::g_project_config || m_file_slot == -1 || WaitsForConfigEdit()) return;
+    if (!core::g_project_config || m_file_slot == -1 || WaitsForLiveRecord()) return;
     core::g_project_config->live()->window_slot_key = m_file_slot;
     if (!StoredShown()) return;
     // The store knows which file's configuration is live: the record's key

@@ -115,10 +115,11 @@ public:
     void OnMDIActivate(bool active);
     void ActivateFileSlot();
     // A settings sheet edits the live configuration of another file (the
-    // project's): its pages hold that record's parts, so this window's file
-    // may not be loaded over it. The window keeps its picture, its layout
-    // stays due until the edit is over.
-    bool WaitsForConfigEdit() const;
+    // project's), or another window prints from it: the pages or the job
+    // hold that record's parts, so this window's file may not be loaded
+    // over it. The window keeps its picture, its layout stays due until
+    // the edit or the job is over.
+    bool WaitsForLiveRecord() const;
     int FirstWindowOfFile();
     void OnKeyUp(int key);
     // Scans of the shown file's recorded blocks on the first row's channel.

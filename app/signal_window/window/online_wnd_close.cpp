@@ -159,7 +159,7 @@ void COnlineWnd::ClientResized() {
 void COnlineWnd::EnsureLayout() {
     // A hidden window is laid out when it shows, as its paint comes then.
     if (!LayoutDirty() || !isVisible() || m_state.closing || m_printing || m_rebinding || m_exporting ||
-        Client()->size().isEmpty() || WaitsForConfigEdit())
+        Client()->size().isEmpty() || WaitsForLiveRecord())
         return;
     m_layout_dirty = false;
     CDC screen(&Front());

@@ -374,7 +374,7 @@ int COnlineWnd::CursorOutOfView() {
 }
 
 void COnlineWnd::FlushAndRelayout(int recentre) {
-    if (WaitsForConfigEdit()) {
+    if (WaitsForLiveRecord()) {
         InvalidateLayout();
         return;
     }
@@ -403,6 +403,9 @@ int COnlineWnd::RenderCompareFile(int slot, int recentre) {
         s = Set(w);
         m_scroll_x = s->scroll_position;
         BuildRowsOfFile();
+        // Built rows carry their lines only: without its height and value
+        // range a register row is drawn flat at its edge.
+        scale_register_rows(*s);
     };
     show(slot);
     s->time_scale = saved_scale;

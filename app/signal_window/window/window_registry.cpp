@@ -192,7 +192,9 @@ void CSignalWindowRegistry::ConfigurationReplaced() {
         if (COnlineWnd* w = Get(i)) w->m_name_pane.ForgetSignals();
 }
 
-void CSignalWindowRegistry::ConfigEditEnded() {
+void CSignalWindowRegistry::ConfigEditEnded() { ShowDueLayouts(); }
+
+void CSignalWindowRegistry::ShowDueLayouts() {
     for (int i = 0; i < core::kWindowCount; ++i)
         if (COnlineWnd* w = Get(i); w && w->LayoutDirty()) w->Client()->update();
 }

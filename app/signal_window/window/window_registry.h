@@ -45,6 +45,8 @@ public:
     void RecreateFonts() override;
     void ConfigurationReplaced() override;
     void ConfigEditEnded() override;
+    // Shows the windows whose layout waited for the live record.
+    void ShowDueLayouts();
     void SendCommand(int window, int command) override;
     // ---- window commands ----
     void DeleteMarker(int window, int index, bool redraw) override;

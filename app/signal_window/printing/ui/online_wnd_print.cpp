@@ -19,6 +19,7 @@
 #include "core/triggers/pseudo_signals.h"
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
+#include "signal_window/window/window_registry.h"
 #include "signal_window/printing/print_page.h"
 #include "signal_window/drawing/row_layout.h"
 
@@ -75,6 +76,12 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     // A job keeps the events going, so the print command can come again
     // meanwhile: a second job would save the paper state as the screen's.
     if (!s || m_printing || !device || device->width() <= 0 || device->height() <= 0) return print_error_number(-31);
+    // The page is laid out on the live record: it is this window's file's
+    // from now until the job ends, whatever other windows paint meanwhile.
+    ActivateFileSlot();
+    s = Set(set);
+    if (!s) return print_error_number(-31);
+    m_printing = 1;
 
     m_print_progress = new CPrintProgressDlg(this);
     m_print_progress->show();
@@ -83,7 +90,6 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     QPointer<COnlineWnd> self(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!self) return print_error_number(-37);
-    m_printing = 1;
     PrintSaved saved;
     // The job keeps the events going while the window is laid out on
     // paper: a click, drag, wheel or key meant for the screen would act on
@@ -286,6 +292,7 @@ void COnlineWnd::RestoreAfterPrint(PrintSaved& saved) {
     if (widget()) widget()->setEnabled(true);
     if (saved.focus) saved.focus->setFocus(Qt::OtherFocusReason);
     delete m_print_progress.data();
+    signal_window_registry().ShowDueLayouts();
 }
 
 }  // namespace korvex::sigwin
