@@ -7,12 +7,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "journey.h"
+#include "recorded_values.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +88,93 @@ TEST_F(Journey, NextStartAfterAKillTellsWhichRecordingAwaitsRepair) {
     EXPECT_FALSE(wait_for([] { return QApplication::activeModalWidget() != nullptr; }, 3000))
         << "the next start said something again";
     EXPECT_EQ(Exit(), 0);
+}
+
+// The inode of a file; 0 when it is not there.
+ino_t inode_of(const fs::path& file) {
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether the file ends in a signal file's trailer (either magic).
+bool has_trailer(const fs::path& file) {
+    const std::string bytes = file_bytes(file.string());
+    if (bytes.size() < 12) return false;
+    const std::string magic = bytes.substr(bytes.size() - 4);
+    return magic == "VXqf" || magic == std::string("\x55\x4D\x10\x97", 4);
+}
+
+// A recording child started from its command line: the demo project with
+// "-run" (and "-sa", so its orderly end asks nothing); the recording's
+// signal file once records have reached it, empty when none did.
+fs::path start_recording_child(QProcess& child, const std::string& project, const fs::path& folder) {
+    ends_with_journey(child);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                {QString::fromStdString(project), QStringLiteral("-run"), QStringLiteral("-sa")});
+    fs::path recording;
+    wait_for(
+        [&] {
+            const std::vector<fs::path> files = recordings_with_reserve(folder);
+            if (!files.empty()) recording = files.front();
+            return !recording.empty() || child.state() == QProcess::NotRunning;
+        },
+        60000);
+    if (recording.empty()) return {};
+    const auto size = fs::file_size(recording);
+    if (!wait_for([&] { return fs::file_size(recording) > size; }, 60000)) return {};
+    return recording;
+}
+
+// A second instance of the program (same user, same settings store) opens
+// the recording another instance is still writing, through "Signaldatei
+// öffnen": it says that another running instance records the file and
+// leaves the file and its reserve file as they are; it never joins the
+// reserve onto the live file. The recording instance is then ended in order
+// by "-stop" from another shell, and its file is whole: sound without any
+// repair, with both drivers' values.
+TEST_F(Journey, SecondInstanceLeavesTheRecordingAnotherInstanceWritesAlone) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    QProcess recorder;
+    const fs::path recording = start_recording_child(recorder, project, ProjectFolder());
+    ASSERT_FALSE(recording.empty()) << "no recording runs: " << recorder.readAllStandardError().toStdString();
+    QTest::qWait(1500);
+    const fs::path reserve = recording.string() + ".tmp";
+    const ino_t reserve_inode = inode_of(reserve);
+    ASSERT_NE(reserve_inode, 0u);
+
+    ASSERT_TRUE(Start());
+    QString told;
+    OpenSignalFile(recording.string(), [&](QWidget* box) {
+        SaveScreen("journey_second_instance_refuses_the_live_recording");
+        told = confirm_message(box);
+    });
+    EXPECT_TRUE(told.contains(QString::fromStdString(recording.string()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("anderen laufenden Instanz"))) << told.toStdString();
+    for (QMdiSubWindow* window : SignalWindows())
+        EXPECT_FALSE(journey::shows_file(window, recording)) << "the live recording is shown by the second instance";
+    EXPECT_EQ(inode_of(reserve), reserve_inode) << "the reserve file of the running recording was removed or replaced";
+    EXPECT_FALSE(has_trailer(recording)) << "the second instance closed the running recording";
+    EXPECT_EQ(recorder.state(), QProcess::Running);
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_EQ(inode_of(reserve), reserve_inode) << "the second instance's end touched the reserve file";
+
+    // The recording instance ends in order. (Its QProcess was started
+    // under the application object of the program that ended since, whose
+    // event loop watched it; it is waited for directly.)
+    QProcess stopper;
+    start_stop(stopper);
+    ASSERT_TRUE(ended(stopper)) << "-stop did not end";
+    EXPECT_EQ(stopper.exitCode(), 0) << said(stopper);
+    ASSERT_TRUE(recorder.waitForFinished(60000)) << "the recording instance did not end";
+    const std::string said_there = recorder.readAllStandardError().toStdString();
+    EXPECT_EQ(recorder.exitStatus(), QProcess::NormalExit) << said_there;
+    EXPECT_EQ(recorder.exitCode(), 0) << said_there;
+    EXPECT_FALSE(fs::exists(reserve)) << "the recording was not finished: " << said_there;
+    EXPECT_TRUE(has_trailer(recording));
+    const std::string check = std::string(SPS_CHECK) + " '" + recording.string() + "' >/dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_GE(channels_with_values(recording.string()), 2u) << "not both drivers' values are in the file";
 }
 
 }  // namespace

@@ -532,6 +532,16 @@ int rebuild(const std::string& signal_file, platform::File& reserve, const Repai
 int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why,
                        bool* rebuilt) {
     if (rebuilt) *rebuilt = false;
+    // A recording that still writes the file holds its lock (another korvex,
+    // or this one): its file and reserve are not torn but growing, and are
+    // left exactly as they are. The repair holds the lock itself, so that
+    // no second opener repairs the same file at once.
+    platform::File in_use;
+    if ((in_use.open(signal_file, platform::File::kReadWrite) || in_use.open(signal_file, platform::File::kRead)) &&
+        in_use.try_lock() == platform::File::Lock::kHeldElsewhere) {
+        if (why) *why = "a running recording writes it";
+        return kRepairFileInUse;
+    }
     {
         platform::File f;
         if (!f.open(signal_file, platform::File::kRead)) return fail(why, "the file cannot be opened");
@@ -573,6 +583,8 @@ int signal_file_repair(const std::string& signal_file, const SignalFileWriterHoo
 bool signal_file_awaits_repair(const std::string& signal_file) {
     std::error_code ec;
     if (!fs::is_regular_file(reserve_file_name(signal_file), ec)) return false;
+    // Still being written by a running recording.
+    if (platform::file_locked_elsewhere(signal_file)) return false;
     platform::File f;
     if (!f.open(signal_file, platform::File::kRead)) return false;
     const TrailerKind k = probe_trailer(f);

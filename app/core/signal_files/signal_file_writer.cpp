@@ -82,6 +82,7 @@ SignalFileWriter::~SignalFileWriter() {
 void SignalFileWriter::reset_state() {
     rec_.close();
     reserve_.close();
+    lock_.close();
     file_state_ = 0;
     switched_ = false;
     damaged_ = false;
@@ -128,9 +129,15 @@ bool SignalFileWriter::signal_file_create(bool new_file_only) {
         name_taken_ = new_file_only && rec_.errno_value() == EEXIST;
         return false;
     }
+    // Held for as long as this recording writes the file (after a switch to
+    // the reserve too, and through the merge): another program that opens
+    // it, another korvex above all, sees that it is being written and
+    // leaves it and its reserve file alone instead of repairing them.
+    if (lock_.open(path_, platform::File::kReadWrite)) (void)lock_.try_lock();
     const auto header = build_file_header();
     if (io_write(rec_, header.data(), header.size(), 0) != header.size()) {
         rec_.close();
+        lock_.close();
         remove_if_exists(path_);
         return false;
     }
@@ -144,6 +151,7 @@ bool SignalFileWriter::signal_file_create(bool new_file_only) {
     if (!ok) {
         rec_.close();
         reserve_.close();
+        lock_.close();
         remove_if_exists(path_);
         if (!reserve_taken) remove_if_exists(reserve_path_);
         name_taken_ = reserve_taken;
@@ -169,6 +177,7 @@ int SignalFileWriter::recording_open(int kind, bool new_file_only) {
     if (!write_reserve_head()) {
         rec_.close();
         reserve_.close();
+        lock_.close();
         remove_if_exists(path_);
         remove_if_exists(reserve_path_);
         return 0;
@@ -579,6 +588,8 @@ int SignalFileWriter::finish_file(int closing_result) {
     }
     switched_ = false;
     last_finished_ = path_;
+    // Finished, or left for the repair on opening: either way no longer written.
+    lock_.close();
     if (!ok && hooks_.report_unfinished) hooks_.report_unfinished(path_);
     return ok;
 }

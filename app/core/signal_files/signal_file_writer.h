@@ -210,6 +210,7 @@ private:
     SignalFileWriterHooks hooks_;
     platform::File rec_;
     platform::File reserve_;
+    platform::File lock_;  // the signal file's lock while it is written
     std::string path_;
     std::string reserve_path_;
     std::string last_finished_;

@@ -547,6 +547,51 @@ TEST_F(SignalFileWriterTest, ATornRecordingAwaitsRepairUntilItIsOpened) {
     EXPECT_TRUE(recordings_awaiting_repair(dir).empty());
 }
 
+// A recording still being written (here, or by another program) holds its
+// file's lock: it awaits no repair, a repair leaves the file and its reserve
+// exactly as they are, even while the recording runs on its reserve after a
+// full disk; once finished, the file is whole. A recording left unfinished
+// lets go of its file, and the repair takes it.
+TEST_F(SignalFileWriterTest, ARecordingThatStillRunsIsNeverRepaired) {
+    reserve = 64 * 1024;
+    for (const bool full_disk : {false, true}) {
+        SCOPED_TRACE(full_disk ? "on its reserve after a full disk" : "in its file");
+        path = dir + (full_disk ? "/full.sps" : "/live.sps");
+        written.clear();
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 200, 17);
+        if (full_disk) w.recording_switch_to_reserve();
+        for (int i = 0; i < 20; ++i) {
+            Rec r = make(kRecData, 3, 900000 + i, bytes(16, 9));
+            ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+        }
+        ASSERT_TRUE(w.is_recording());
+        ASSERT_TRUE(w.recording_flush());
+        const auto read_all = [](const std::string& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string before = read_all(path), reserve_before = read_all(path + ".tmp");
+        EXPECT_TRUE(recordings_awaiting_repair(dir).empty());
+        std::string why;
+        EXPECT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), kRepairFileInUse) << why;
+        EXPECT_EQ(read_all(path), before);
+        EXPECT_EQ(read_all(path + ".tmp"), reserve_before);
+        EXPECT_EQ(w.recording_close(900020), 1);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        EXPECT_EQ(signal_file_check(path), SfResult::kOk);
+    }
+    path = dir + "/torn.sps";
+    {
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 50, 17);
+    }
+    EXPECT_EQ(recordings_awaiting_repair(dir), std::vector<std::string>{path});
+    EXPECT_EQ(signal_file_repair(path, SignalFileWriterHooks{}), 1);
+}
+
 // Killed without a watchdog snapshot, and opened by someone who does not
 // know the recording's configuration (a signal-file slot): the reserve's
 // head brings it, with the channels and the start date.
