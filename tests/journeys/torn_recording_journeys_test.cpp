@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 namespace journey {
 namespace {
 
-// The signal files of `folder` that have their reserve file beside them.
-std::vector<fs::path> recordings_with_reserve(const fs::path& folder) {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (named_with_extension(e.path(), "sps") && fs::exists(e.path().string() + ".tmp")) out.push_back(e.path());
-    return out;
-}
-
 // The demo project records from its command line in a program of its own,
 // which is killed (SIGKILL) after a second and a half of records. The next start,
 // with no file named, says which recording awaits its repair and that
@@ -40,20 +32,12 @@ TEST_F(Journey, NextStartAfterAKillTellsWhichRecordingAwaitsRepair) {
     const std::string project = SavedDemoProject();
     ASSERT_FALSE(project.empty());
     QProcess program;
+    ends_with_journey(program);
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
                   {QString::fromStdString(project), QStringLiteral("-run")});
-    fs::path recording;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            const std::vector<fs::path> files = recordings_with_reserve(ProjectFolder());
-            if (!files.empty()) recording = files.front();
-            return !recording.empty() || program.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_FALSE(recording.empty()) << "no recording started: " << program.readAllStandardError().toStdString();
-    // Records arrive once the drivers run; a second and a half of them.
-    const auto size = fs::file_size(recording);
-    ASSERT_TRUE(wait_for([&] { return fs::file_size(recording) > size; }, 60000)) << "nothing was recorded";
+    const fs::path recording = recording_of_child(program, ProjectFolder());
+    ASSERT_FALSE(recording.empty()) << "no recording runs: " << program.readAllStandardError().toStdString();
+    // A second and a half of records.
     QTest::qWait(1500);
     // (sigqueue, as this binary links a driver whose entry point is named kill.)
     ::sigqueue(static_cast<pid_t>(program.processId()), SIGKILL, sigval{});
@@ -104,27 +88,6 @@ bool has_trailer(const fs::path& file) {
     return magic == "VXqf" || magic == std::string("\x55\x4D\x10\x97", 4);
 }
 
-// A recording child started from its command line: the demo project with
-// "-run" (and "-sa", so its orderly end asks nothing); the recording's
-// signal file once records have reached it, empty when none did.
-fs::path start_recording_child(QProcess& child, const std::string& project, const fs::path& folder) {
-    ends_with_journey(child);
-    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
-                {QString::fromStdString(project), QStringLiteral("-run"), QStringLiteral("-sa")});
-    fs::path recording;
-    wait_for(
-        [&] {
-            const std::vector<fs::path> files = recordings_with_reserve(folder);
-            if (!files.empty()) recording = files.front();
-            return !recording.empty() || child.state() == QProcess::NotRunning;
-        },
-        60000);
-    if (recording.empty()) return {};
-    const auto size = fs::file_size(recording);
-    if (!wait_for([&] { return fs::file_size(recording) > size; }, 60000)) return {};
-    return recording;
-}
-
 // A second instance of the program (same user, same settings store) opens
 // the recording another instance is still writing, through "Signaldatei
 // öffnen": it says that another running instance records the file and
@@ -135,8 +98,12 @@ fs::path start_recording_child(QProcess& child, const std::string& project, cons
 TEST_F(Journey, SecondInstanceLeavesTheRecordingAnotherInstanceWritesAlone) {
     const std::string project = SavedDemoProject();
     ASSERT_FALSE(project.empty());
+    // Its "-sa" saves the changed project at its orderly end without asking.
     QProcess recorder;
-    const fs::path recording = start_recording_child(recorder, project, ProjectFolder());
+    ends_with_journey(recorder);
+    recorder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                   {QString::fromStdString(project), QStringLiteral("-run"), QStringLiteral("-sa")});
+    const fs::path recording = recording_of_child(recorder, ProjectFolder());
     ASSERT_FALSE(recording.empty()) << "no recording runs: " << recorder.readAllStandardError().toStdString();
     QTest::qWait(1500);
     const fs::path reserve = recording.string() + ".tmp";
