@@ -144,5 +144,53 @@ TEST_F(Journey, SecondInstanceLeavesTheRecordingAnotherInstanceWritesAlone) {
     EXPECT_GE(channels_with_values(recording.string()), 2u) << "not both drivers' values are in the file";
 }
 
+// Two instances record at once, each its own project in its own folder:
+// the first is killed, the second ends in order afterwards. The next start
+// opens the second's project and still names the first's torn recording,
+// which lies in neither the project's folder nor the signal-file folder:
+// each recording instance keeps its own note of its folder, which the
+// other's start and stop leave alone.
+TEST_F(Journey, NextStartNamesTheTornRecordingOfOneOfTwoInstances) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    const fs::path elsewhere = Projects() / "Elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path other_project = elsewhere / fs::path(project).filename();
+    fs::copy_file(project, other_project);
+
+    QProcess killed, stopped;
+    ends_with_journey(killed);
+    killed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                 {QString::fromStdString(other_project.string()), QStringLiteral("-run")});
+    const fs::path torn = recording_of_child(killed, elsewhere);
+    ASSERT_FALSE(torn.empty()) << "no recording runs: " << killed.readAllStandardError().toStdString();
+    ends_with_journey(stopped);
+    stopped.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                  {QString::fromStdString(project), QStringLiteral("-run"), QStringLiteral("-sa")});
+    const fs::path whole = recording_of_child(stopped, ProjectFolder());
+    ASSERT_FALSE(whole.empty()) << "no second recording runs: " << stopped.readAllStandardError().toStdString();
+
+    ::sigqueue(static_cast<pid_t>(killed.processId()), SIGKILL, sigval{});
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    QProcess stopper;
+    start_stop(stopper);
+    ASSERT_TRUE(ended(stopper)) << "-stop did not end";
+    ASSERT_TRUE(stopped.waitForFinished(60000)) << "the second instance did not end";
+    ASSERT_FALSE(fs::exists(whole.string() + ".tmp")) << "the second recording was not finished";
+    ASSERT_TRUE(fs::exists(torn.string() + ".tmp")) << "the kill left a finished recording";
+
+    QString told;
+    modal.Then([&](QWidget* box) {
+        SaveScreen("journey_start_names_the_torn_recording_of_one_of_two_instances");
+        told = confirm_message(box);
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(wait_for([&] { return modal.Done(); })) << "the start said nothing of the torn recording";
+    EXPECT_TRUE(told.contains(QString::fromStdString(torn.string()))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString::fromStdString(whole.string()))) << told.toStdString();
+    modal.Clear();
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace
 }  // namespace journey
