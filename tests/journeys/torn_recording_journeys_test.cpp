@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "journey.h"
@@ -189,6 +190,54 @@ TEST_F(Journey, NextStartNamesTheTornRecordingOfOneOfTwoInstances) {
     EXPECT_TRUE(told.contains(QString::fromStdString(torn.string()))) << told.toStdString();
     EXPECT_FALSE(told.contains(QString::fromStdString(whole.string()))) << told.toStdString();
     modal.Clear();
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Two recordings are killed one after the other; the first's reserve file
+// is gone and the second's is renamed beside the first, as a person tidying
+// a folder may leave them. Opening the first does not join the other
+// recording's reserve to it (its records would take the other recording's
+// clock): the user is told, and both files stay as they are.
+TEST_F(Journey, TornRecordingBesideAnotherRecordingsReserveIsLeftAsItIs) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    std::set<fs::path> killed;
+    for (int i = 0; i < 2; ++i) {
+        QProcess program;
+        ends_with_journey(program);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                      {QString::fromStdString(project), QStringLiteral("-run")});
+        const fs::path recording = recording_of_child(program, ProjectFolder(), killed);
+        ASSERT_FALSE(recording.empty()) << "no recording runs: " << program.readAllStandardError().toStdString();
+        // (sigqueue, as this binary links a driver whose entry point is named kill.)
+        ::sigqueue(static_cast<pid_t>(program.processId()), SIGKILL, sigval{});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        killed.insert(recording);
+        // The next recording starts in another second.
+        if (i == 0) QTest::qWait(1100);
+    }
+    const fs::path first = *killed.begin(), second = *killed.rbegin();
+    ASSERT_NE(first, second);
+    const fs::path reserve = first.string() + ".tmp";
+    fs::remove(reserve);
+    fs::rename(second.string() + ".tmp", reserve);
+    const std::string file_before = file_bytes(first.string()), reserve_before = file_bytes(reserve.string());
+
+    // The start names the torn recording; opening it tells why it stays so.
+    modal.Then([](QWidget* box) { confirm_message(box); });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "the start said nothing of the torn recording";
+    QString told;
+    OpenSignalFile(first.string(), [&](QWidget* box) {
+        SaveScreen("journey_torn_recording_beside_another_reserve");
+        told = confirm_message(box);
+    });
+    EXPECT_TRUE(told.contains(QString::fromStdString(first.string()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("anderen Aufzeichnung"))) << told.toStdString();
+    for (QMdiSubWindow* window : SignalWindows())
+        EXPECT_FALSE(journey::shows_file(window, first)) << "the file is shown with another recording's records";
+    EXPECT_TRUE(file_bytes(first.string()) == file_before) << "the torn file was changed";
+    EXPECT_TRUE(file_bytes(reserve.string()) == reserve_before) << "the other recording's reserve file was changed";
     EXPECT_EQ(Exit(), 0);
 }
 

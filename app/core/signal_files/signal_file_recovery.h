@@ -121,8 +121,10 @@ SfResult signal_file_check(const std::string& path);
 // set when the closing was rebuilt: its configuration is the one the
 // recording opened with, whose running ranges saw no value yet.
 // kRepairFileInUse: a running recording (of another program) still writes
-// the file; nothing is touched.
+// the file; nothing is touched. kRepairReserveOfAnother: the reserve file
+// beside it belongs to another recording; both files stay as they are.
 inline constexpr int kRepairFileInUse = -1;
+inline constexpr int kRepairReserveOfAnother = -2;
 int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why = nullptr,
                        bool* rebuilt = nullptr);
 

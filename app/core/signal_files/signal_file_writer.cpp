@@ -174,7 +174,7 @@ int SignalFileWriter::recording_open(int kind, bool new_file_only) {
     dir_.start_date = hooks_.local_date ? hooks_.local_date() : local_signal_file_date(std::time(nullptr));
     // Without its configuration on the disk a killed recording could not be
     // opened again: no recording starts without the reserve's head.
-    if (!write_reserve_head()) {
+    if (!write_reserve_head() || !write_recording_stamp(rec_, &dir_.start_date, hooks_.write_fault)) {
         rec_.close();
         reserve_.close();
         lock_.close();
@@ -214,6 +214,7 @@ void SignalFileWriter::keep_reserve_behind(int64_t front) {
 
 void SignalFileWriter::recording_set_start_date(const SignalFileDate& date) {
     dir_.start_date = date;
+    if (!switched_ && rec_.is_open()) write_recording_stamp(rec_, &date, hooks_.write_fault);
     if (!reserve_.is_open() || head_size_ < int64_t(kSignalFileDirectorySize)) return;
     // The head's date follows: a continuation file counts from the recording's start.
     uint8_t d[kSignalFileDirectorySize];
@@ -586,6 +587,10 @@ int SignalFileWriter::finish_file(int closing_result) {
     } else {
         ok = closing_result == 0 && merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault) == 1;
     }
+    // A finished file carries no stamp of its recording.
+    platform::File done;
+    if (ok && noted_ && done.open(path_, platform::File::kReadWrite))
+        write_recording_stamp(done, nullptr, hooks_.write_fault);
     switched_ = false;
     last_finished_ = path_;
     // Finished, or left for the repair on opening: either way no longer written.
