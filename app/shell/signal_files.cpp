@@ -56,6 +56,10 @@ constexpr unsigned kMsgNoConversionRecording = 0x20100802;
 constexpr unsigned kMsgNoFamilyDriver = 0x20100209;
 constexpr unsigned kMsgUnknownFormat = 0x20100606;
 constexpr unsigned kMsgUnreadable = 0x2010FF02;
+// The file is the one another running korvex records into (file name).
+constexpr unsigned kMsgRecordedElsewhere = 0x2010FF64;
+// The reserve file beside a torn file is another recording's (file name).
+constexpr unsigned kMsgForeignReserve = 0x2010FF65;
 constexpr unsigned kMsgSaveModified = 0x4410110;
 constexpr unsigned kMsgWriteFailed = 0x20100602;
 constexpr unsigned kMsgCloseFailed = 0x20100208;
@@ -301,6 +305,9 @@ int CMainFrame::OpenSignalFile(const std::string& path, int bind, int flags) {
                     open_ends_with(kMsgNoDataRemoved, path);
                 break;
             case kc::kSlotOldMagic: open_ends_with(kMsgObsoleteFormat); break;
+            // Sound, only not finished yet: it stays in the recent list.
+            case kc::kSlotBeingRecorded: open_ends_with(kMsgRecordedElsewhere, path); break;
+            case kc::kSlotForeignReserve: open_ends_with(kMsgForeignReserve, path); break;
             case kc::kSlotMissing: open_ends_with(kMsgFileMissing, path); result = 0; break;
             // The activation said why; the file itself is sound.
             case kc::kSlotNotActivated: result = 0; break;

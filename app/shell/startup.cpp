@@ -1,9 +1,15 @@
 #include "shell/startup.h"
 
+#include <unistd.h>
+
 #include <QMdiArea>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/acquisition/acquisition.h"
 #include "core/recording/file_rotation.h"
@@ -133,32 +139,65 @@ void open_start_file(const CommandLineOptions& o, const std::string& program_fol
 }
 
 namespace {
+
+// Each recording instance notes its folder under a value of its own, named
+// with its process id: a second instance neither overwrites the first's
+// note nor removes it at its own stop.
 constexpr char kRecordingFolderValue[] = "RecordingFolder";
+
+std::string own_recording_folder_value() {
+    return std::string(kRecordingFolderValue) + " " + std::to_string(::getpid());
+}
+
+// The instance that noted a value still runs. The value of an older
+// program, without a process id, has none that runs.
+bool noting_instance_runs(const std::string& value) {
+    const size_t prefix = std::size(kRecordingFolderValue) - 1;
+    if (value.size() <= prefix + 1) return false;
+    const std::string pid = value.substr(prefix + 1);
+    if (pid.find_first_not_of("0123456789") != std::string::npos) return false;
+    std::error_code ec;
+    return std::filesystem::exists("/proc/" + pid, ec);
+}
+
+bool is_recording_folder_value(const std::string& value) {
+    const std::string prefix = std::string(kRecordingFolderValue) + " ";
+    return value == kRecordingFolderValue || value.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 void note_recording_folder(platform::Registry& registry, const std::string& signal_file) {
-    registry.set_string(kc::kSettingsKey, kRecordingFolderValue, kc::path_directory_part(signal_file));
+    registry.set_string(kc::kSettingsKey, own_recording_folder_value(), kc::path_directory_part(signal_file));
 }
 
-void forget_recording_folder(platform::Registry& registry) { registry.delete_value(kc::kSettingsKey, kRecordingFolderValue); }
+void forget_recording_folder(platform::Registry& registry) {
+    registry.delete_value(kc::kSettingsKey, own_recording_folder_value());
+}
 
 std::vector<std::string> recordings_left_unfinished(platform::Registry& registry, const std::string& recording) {
-    if (another_instance_runs()) return {};
-    const std::string noted = registry.get_string(kc::kSettingsKey, kRecordingFolderValue).value_or("");
-    const std::string folders[] = {noted, kc::g_project_open ? kc::path_directory_part(kc::g_project_file) : std::string(),
-                                   kc::path_directory_part(kc::g_signal_file_path)};
+    // Folders with the value that noted each (none for the project's and the
+    // signal-file folder).
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (const std::string& value : registry.value_names(kc::kSettingsKey))
+        if (is_recording_folder_value(value))
+            folders.push_back({registry.get_string(kc::kSettingsKey, value).value_or(""), value});
+    folders.push_back({kc::g_project_open ? kc::path_directory_part(kc::g_project_file) : std::string(), {}});
+    folders.push_back({kc::path_directory_part(kc::g_signal_file_path), {}});
     std::vector<std::string> out;
     std::error_code ec;
-    for (size_t i = 0; i < std::size(folders); ++i) {
-        if (folders[i].empty()) continue;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const auto& [folder, value] = folders[i];
+        // A recording another instance still writes holds its file's lock
+        // and awaits no repair.
+        const std::vector<std::string> torn = kc::recordings_awaiting_repair(folder, recording);
+        // A folder stays noted while its instance records or a torn file waits there.
+        if (!value.empty() && torn.empty() && !noting_instance_runs(value))
+            registry.delete_value(kc::kSettingsKey, value);
         bool seen = false;
         for (size_t k = 0; k < i && !seen; ++k)
-            seen = !folders[k].empty() && std::filesystem::equivalent(folders[k], folders[i], ec);
-        if (seen) continue;
-        const std::vector<std::string> torn = kc::recordings_awaiting_repair(folders[i], recording);
-        // The folder a running recording noted stays noted.
-        if (i == 0 && torn.empty() && recording.empty()) forget_recording_folder(registry);
-        out.insert(out.end(), torn.begin(), torn.end());
+            seen = !folders[k].first.empty() && std::filesystem::equivalent(folders[k].first, folder, ec);
+        if (!seen) out.insert(out.end(), torn.begin(), torn.end());
     }
     return out;
 }

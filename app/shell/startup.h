@@ -56,15 +56,16 @@ void open_start_file(const CommandLineOptions& options, const std::string& progr
                      const std::function<void(uint32_t command)>& send);
 
 // A running recording's folder, kept in the settings store until the
-// recording ends in order: after a crash the next start looks there.
+// recording ends in order, one entry per recording instance: after a crash
+// the next start looks there.
 void note_recording_folder(platform::Registry& registry, const std::string& signal_file);
 void forget_recording_folder(platform::Registry& registry);
 // The recordings a crash left unfinished, each awaiting the repair its
-// opening makes: in the folder of a recording that did not end in order,
-// beside the project opened and in the signal-file folder. None while
-// another instance runs, whose recording looks the same; `recording` is
-// the file this program records now. A noted folder that holds none is
-// forgotten.
+// opening makes: in the folder of every recording that did not end in
+// order, beside the project opened and in the signal-file folder. A file
+// another instance still records is none of them; `recording` is the file
+// this program records now. A noted folder that holds none, of an instance
+// that no longer runs, is forgotten.
 std::vector<std::string> recordings_left_unfinished(platform::Registry& registry, const std::string& recording);
 
 // The frame's going: its placement and the driver folder stored, the

@@ -231,6 +231,16 @@ inline constexpr MessageEntry kMessages[] = {
         "Die Signaldatei %s hat ein älteres Format.\nSoll sie umgewandelt werden? Die bisherige Datei wird als %s gesichert.",
         "The signal file %s has an older format.\nConvert it? The original file is kept as %s.",
         "Le fichier de signaux %s a un format antérieur.\nLe convertir ? Le fichier d'origine est conservé sous %s."}},
+    // A signal file another running instance of the program still records.
+    {0x2010FF64u, "s", {
+        "Die Signaldatei %s wird gerade von einer anderen laufenden Instanz dieses Programms aufgezeichnet. Sie kann erst geöffnet werden, wenn diese Aufzeichnung beendet ist; die Datei bleibt unverändert.",
+        "The signal file %s is being recorded by another running instance of this program. It can be opened once that recording has ended; the file is left unchanged.",
+        "Le fichier de signaux %s est en cours d'enregistrement par une autre instance de ce programme. Il pourra être ouvert lorsque cet enregistrement sera terminé ; le fichier reste inchangé."}},
+    // The reserve file beside a torn signal file is another recording's.
+    {0x2010FF65u, "s", {
+        "Die Signaldatei %s wurde nicht abgeschlossen, und die Reservedatei neben ihr (ihr Name mit \".tmp\") gehört zu einer anderen Aufzeichnung. Sie wurde nicht angefügt; beide Dateien bleiben unverändert.",
+        "The signal file %s was not finished, and the reserve file beside it (its name with \".tmp\") belongs to another recording. It was not joined to it; both files are left unchanged.",
+        "Le fichier de signaux %s n'a pas été terminé, et le fichier de réserve à côté de lui (son nom suivi de \".tmp\") appartient à un autre enregistrement. Il n'y a pas été ajouté ; les deux fichiers restent inchangés."}},
     {0x20100604u, "", {
         "Die Signaldatei enthält keine Daten.",
         "The signal file holds no data.",

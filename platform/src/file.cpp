@@ -90,6 +90,32 @@ bool File::sync() {
     return false;
 }
 
+File::Lock File::try_lock() {
+    if (fd_ < 0) return Lock::kUnsupported;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    struct flock l = {};
+    l.l_type = (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) ? F_WRLCK : F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;  // the whole file, however it grows
+    while (::fcntl(fd_, F_OFD_SETLK, &l) != 0) {
+        if (errno == EINTR) continue;
+        errno_ = errno;
+        return errno == EAGAIN || errno == EACCES ? Lock::kHeldElsewhere : Lock::kUnsupported;
+    }
+    return Lock::kTaken;
+}
+
+bool file_locked_elsewhere(const std::string& path) {
+    File f;
+    if (!f.open(path, File::kRead)) return false;
+    struct flock l = {};
+    l.l_type = F_WRLCK;  // any lock another open holds is in its way
+    l.l_whence = SEEK_SET;
+    if (::fcntl(f.fd(), F_OFD_GETLK, &l) != 0) return false;
+    return l.l_type != F_UNLCK;
+}
+
 int64_t File::size() const {
     struct stat st;
     if (::fstat(fd_, &st) != 0) {

@@ -528,6 +528,32 @@ void ends_with_journey(QProcess& process) {
     process.setChildProcessModifier([journey] { die_with_parent(journey); });
 }
 
+void ends_with_journey_as_from_a_terminal(QProcess& process) {
+    const pid_t journey = ::getpid();
+    process.setChildProcessModifier([journey] {
+        die_with_parent(journey);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+    });
+}
+
+fs::path recording_of_child(QProcess& child, const fs::path& folder, const std::set<fs::path>& before) {
+    fs::path recording;
+    wait_for(
+        [&] {
+            for (const auto& e : fs::directory_iterator(folder))
+                if (named_with_extension(e.path(), "sps") && fs::exists(e.path().string() + ".tmp") &&
+                    !before.count(e.path()))
+                    recording = e.path();
+            return !recording.empty() || child.state() == QProcess::NotRunning;
+        },
+        60000);
+    if (recording.empty()) return {};
+    const auto size = fs::file_size(recording);
+    if (!wait_for([&] { return fs::file_size(recording) > size; }, 60000)) return {};
+    return recording;
+}
+
 void start_stop(QProcess& stopper) {
     ends_with_journey(stopper);
     stopper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"));

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +155,16 @@ void from_event_loop(const std::function<void()>& action);
 // A process the journey starts ends with the journey's process, also when
 // that is killed outright: call before its start.
 void ends_with_journey(QProcess& process);
+// The same for a program started in the foreground of a terminal: Ctrl+C
+// and the terminal's hang-up reach it (the journey itself runs as a
+// script's background job, which ignores them).
+void ends_with_journey_as_from_a_terminal(QProcess& process);
+// The recording a program started as `child` writes in `folder`: a signal
+// file with its reserve file beside it that `before` does not name, once
+// records have reached it. Empty when the child ended first or nothing was
+// recorded within a minute.
+std::filesystem::path recording_of_child(QProcess& child, const std::filesystem::path& folder,
+                                         const std::set<std::filesystem::path>& before = {});
 // `korvex -stop` started from another shell, in the journey's environment.
 void start_stop(QProcess& stopper);
 // Whether it ended within a minute; the program goes on handling events

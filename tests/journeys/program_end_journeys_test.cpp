@@ -14,11 +14,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/config/program_settings.h"
+#include "core/config/program_state.h"
 #include "core/recording/signal_store.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "journey.h"
@@ -182,14 +185,7 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
         ends_with_journey(program);
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
                       {QString::fromStdString(project), QStringLiteral("-run")});
-        fs::path recording;
-        ASSERT_TRUE(wait_for(
-            [&] {
-                for (const fs::path& f : signal_files_in(ProjectFolder()))
-                    if (!before.count(f) && fs::exists(f.string() + ".tmp")) recording = f;
-                return !recording.empty() || program.state() == QProcess::NotRunning;
-            },
-            60000));
+        const fs::path recording = recording_of_child(program, ProjectFolder(), before);
         ASSERT_FALSE(recording.empty()) << "no recording started: " << program.readAllStandardError().toStdString();
         const qint64 pid = program.processId();
         // From a few tenths of a second of records to more than a second.
@@ -230,6 +226,47 @@ TEST_F(Journey, DisplayGoneDuringARecordingClosesItsFileAndEndsTheProgram) {
     })) << "the recording does not show the next day";
     SaveScreen("journey_recording_after_its_display_ended");
     EXPECT_EQ(Exit(), 0);
+}
+
+// A signal ends the program while it records: a logout or shutdown
+// (SIGTERM, SIGHUP), `kill` (SIGTERM), the closed terminal (SIGHUP) or
+// Ctrl+C (SIGINT). The recording is closed whole, as when the display goes:
+// its file reads without any repair and holds both drivers' values, the
+// program ends by that signal, and the next start opens the project it
+// showed, without a word about a torn recording.
+TEST_F(Journey, EndingSignalsDuringARecordingCloseItsFileAndTheNextStartOpensTheProject) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    for (const int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signo));
+        const std::set<fs::path> before = signal_files_in(ProjectFolder());
+        QProcess program;
+        ends_with_journey_as_from_a_terminal(program);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvex"),
+                      {QString::fromStdString(project), QStringLiteral("-run")});
+        const fs::path recording = recording_of_child(program, ProjectFolder(), before);
+        ASSERT_FALSE(recording.empty()) << "no recording started: " << program.readAllStandardError().toStdString();
+        QTest::qWait(700);
+        // (sigqueue, as this binary links a driver whose entry point is named kill.)
+        ::sigqueue(static_cast<pid_t>(program.processId()), signo, sigval{});
+        // Waited for directly: the program of an earlier round, whose event
+        // loop would have watched it, has ended.
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the program outlived the signal";
+        const std::string said_there = program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "not ended by its signal:\n" << said_there;
+        EXPECT_NE(said_there.find("a running recording is stopped"), std::string::npos) << said_there;
+        EXPECT_FALSE(fs::exists(recording.string() + ".tmp")) << "the recording was left unfinished";
+        const std::string check = std::string(SPS_CHECK) + " '" + recording.string() + "' >/dev/null";
+        EXPECT_EQ(std::system(check.c_str()), 0) << check;
+        EXPECT_GE(channels_with_values(recording.string()), 2u) << "not both drivers' values are in the file";
+
+        // A box about a torn recording would show here and fail the journey.
+        ASSERT_TRUE(Start());
+        std::error_code ec;
+        EXPECT_TRUE(wait_for([&] { return kc::g_project_open && fs::equivalent(kc::g_project_file, project, ec); }))
+            << "the next start opened no project";
+        EXPECT_EQ(Exit(), 0);
+    }
 }
 
 // "-stop" is run a second time while the program still asks the first one's

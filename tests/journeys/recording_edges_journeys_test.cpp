@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,57 @@ TEST_F(Journey, DriverDialogsSpeakTheProgramsLanguageWithMnemonicsAndHelpOnThePo
         }
     }
     EXPECT_EQ(Exit(QStringLiteral("Projet")), 0);
+}
+
+// "Mit Signaldatei" ticked on the trigger page of a program that runs on,
+// with no new start and after a recording without it, in the
+// trigger-controlled mode: the next F5 starts a new signal file at the end
+// of every window of the trigger (short windows: E 0.0 fires often).
+TEST_F(Journey, WithSignalFileTickedWhileTheProgramRunsGivesAFilePerWindowAtTheNextStart) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(Start({project}));
+    const auto settings = [&](bool with_file) {
+        modal.Then([&, with_file](QWidget* sheet) {
+            show_page_with(sheet, 1055);
+            check(qobject_cast<QAbstractButton*>(control(sheet, 1055)));
+            show_page_with(sheet, 1278);
+            check(qobject_cast<QAbstractButton*>(control(sheet, 1272)));
+            // Short windows: no pre-trigger time, 100 ms after each firing.
+            type_into(control(sheet, 1048), QStringLiteral("0"));
+            type_into(control(sheet, 1053), QStringLiteral("ms"));
+            type_into(control(sheet, 1052), QStringLiteral("100"));
+            auto* box = qobject_cast<QAbstractButton*>(control(sheet, 1278));
+            if (box->isChecked() != with_file) click_at(box, QPoint(std::min(8, box->width() / 2), box->height() / 2));
+            EXPECT_EQ(box->isChecked(), with_file);
+            if (with_file) SaveScreen("journey_with_signal_file_ticked");
+            click(button_by_id(sheet, 1));
+        });
+        ClickMenu(QStringLiteral("Projekt"), 32787);
+        ASSERT_TRUE(modal.Done()) << "the settings did not show";
+    };
+    const auto files = [&] {
+        std::set<fs::path> out;
+        for (const auto& e : fs::directory_iterator(ProjectFolder()))
+            if (named_with_extension(e.path(), "sps")) out.insert(e.path());
+        return out;
+    };
+    // Files of a recording through F5 and F6 that runs until it has made
+    // three files, or ten seconds.
+    const auto record = [&] {
+        const std::set<fs::path> before = files();
+        ClickMenu(QStringLiteral("Erfassung"), 32826);
+        wait_for([&] { return files().size() >= before.size() + 3; }, 10000);
+        ClickMenu(QStringLiteral("Erfassung"), 32805);
+        return files().size() - before.size();
+    };
+    settings(false);
+    EXPECT_EQ(record(), 1u) << "windows without their own file";
+    settings(true);
+    EXPECT_GE(record(), 2u) << "one file for every window of the trigger";
+    SaveScreen("journey_with_signal_file_after_the_stop");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ const unsigned kCodesInUse[] = {
     // Signal files in windows.
     0x00210114, 0x00200603, 0x00810134, 0x04410110, 0x20100602, 0x20100208, 0x20100302, 0x20100303,
     0x00100501, 0x20100607, 0x20100608,
+    // A signal file another running instance still records; a torn one
+    // beside another recording's reserve file.
+    0x2010FF64, 0x2010FF65,
     // Exports and the analysis tools over a signal window; a failed print.
     0x20100A01, 0x20100A04, 0x20100A05, 0x20100901,
     // An export without a data line; export settings the store did not take.

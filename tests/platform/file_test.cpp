@@ -33,6 +33,33 @@ TEST(File, WritesAndReadsAtOffsets) {
     EXPECT_FALSE(again.open(path, File::kCreateNew)) << "must not replace an existing file";
 }
 
+// A recording's lock keeps every other open of its file out, in this process
+// and in another, and ends with the open that took it.
+TEST(File, ALockKeepsOtherOpensOutUntilItsFileCloses) {
+    std::string path = make_test_dir() + "live.sps";
+    File writer;
+    ASSERT_TRUE(writer.open(path, File::kCreate));
+    EXPECT_FALSE(platform::file_locked_elsewhere(path));
+    ASSERT_EQ(writer.try_lock(), File::Lock::kTaken);
+    EXPECT_TRUE(platform::file_locked_elsewhere(path));
+    File reader, repairer;
+    ASSERT_TRUE(reader.open(path, File::kRead));
+    EXPECT_EQ(reader.try_lock(), File::Lock::kHeldElsewhere) << "a shared lock beside the writer's";
+    ASSERT_TRUE(repairer.open(path, File::kReadWrite));
+    EXPECT_EQ(repairer.try_lock(), File::Lock::kHeldElsewhere);
+    const pid_t child = ::fork();
+    if (child == 0) _exit(platform::file_locked_elsewhere(path) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process does not see the lock";
+    // Other opens of the file closing do not end it.
+    reader.close();
+    EXPECT_TRUE(platform::file_locked_elsewhere(path));
+    writer.close();
+    EXPECT_FALSE(platform::file_locked_elsewhere(path));
+    EXPECT_EQ(repairer.try_lock(), File::Lock::kTaken);
+}
+
 TEST(File, AllocateReservesRealBlocks) {
     std::string path = make_test_dir() + "reserve.tmp";
     File f;

@@ -2,6 +2,8 @@
 // the process ends with code 1 and says why, before any destructor runs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QtGlobal>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "shell/display_loss.h"
 
@@ -60,6 +64,34 @@ TEST(DisplayLossTest, AWriteToAConnectionThatWentDoesNotEndTheProgram) {
             const bool child_died = WIFSIGNALED(child) && WTERMSIG(child) == SIGPIPE;
             korvex::shell::program_ends_normally();
             std::_Exit(failed && child_died ? 7 : 5);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+// A signal that ends a program from outside (a logout, `kill`, the closed
+// terminal, Ctrl+C) ends it as the loss of its display does, and then by
+// that signal, as its sender expects. A hang-up the program was started to
+// ignore (nohup) stays ignored.
+TEST(DisplayLossTest, EndingSignalsEndTheProgramAsTheLossOfItsDisplayDoes) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const auto& [signo, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}}) {
+        EXPECT_EXIT(
+            {
+                ::signal(signo, SIG_DFL);
+                korvex::shell::guard_the_end_without_display();
+                ::raise(signo);
+                // The GUI thread takes it up from its event loop.
+                for (;;) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            },
+            ::testing::KilledBySignal(signo), std::string(name) + "; a running recording is stopped");
+    }
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            korvex::shell::guard_the_end_without_display();
+            ::raise(SIGHUP);
+            korvex::shell::program_ends_normally();
+            std::exit(7);
         },
         ::testing::ExitedWithCode(7), "");
 }

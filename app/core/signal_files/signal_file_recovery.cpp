@@ -529,9 +529,61 @@ int rebuild(const std::string& signal_file, platform::File& reserve, const Repai
 
 }  // namespace
 
+namespace {
+constexpr char kStampMark[4] = {'R', 'E', 'C', 'S'};
+}  // namespace
+
+bool write_recording_stamp(platform::File& f, const SignalFileDate* date, const WriteFault& fault) {
+    uint8_t stamp[kRecordingStampSize] = {};
+    if (date) {
+        std::memcpy(stamp, kStampMark, sizeof kStampMark);
+        for (size_t i = 0; i < 7; ++i) sf_put_u16(stamp + sizeof kStampMark + 2 * i, (*date)[i]);
+    }
+    return write_with_fault(f, stamp, sizeof stamp, kRecordingStampAt, fault) == sizeof stamp;
+}
+
+bool read_recording_stamp(const platform::File& f, SignalFileDate& date) {
+    uint8_t stamp[kRecordingStampSize] = {};
+    if (f.pread(stamp, sizeof stamp, kRecordingStampAt) != sizeof stamp ||
+        std::memcmp(stamp, kStampMark, sizeof kStampMark) != 0)
+        return false;
+    for (size_t i = 0; i < 7; ++i) date[i] = sf_get_u16(stamp + sizeof kStampMark + 2 * i);
+    return true;
+}
+
+namespace {
+
+int repair_unlocked(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why,
+                    bool* rebuilt);
+
+}  // namespace
+
 int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why,
                        bool* rebuilt) {
     if (rebuilt) *rebuilt = false;
+    // A recording that still writes the file holds its lock (another korvex,
+    // or this one): its file and reserve are not torn but growing, and are
+    // left exactly as they are. The repair holds the lock itself, so that
+    // no second opener repairs the same file at once.
+    platform::File in_use;
+    if ((in_use.open(signal_file, platform::File::kReadWrite) || in_use.open(signal_file, platform::File::kRead)) &&
+        in_use.try_lock() == platform::File::Lock::kHeldElsewhere) {
+        if (why) *why = "a running recording writes it";
+        return kRepairFileInUse;
+    }
+    const int r = repair_unlocked(signal_file, hooks, why, rebuilt);
+    platform::File f;
+    if (r == 1 && f.open(signal_file, platform::File::kReadWrite)) {
+        SignalFileDate date;
+        if (read_recording_stamp(f, date)) write_recording_stamp(f, nullptr, hooks.write_fault);
+    }
+    return r;
+}
+
+namespace {
+
+int repair_unlocked(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why,
+                    bool* rebuilt) {
     {
         platform::File f;
         if (!f.open(signal_file, platform::File::kRead)) return fail(why, "the file cannot be opened");
@@ -546,6 +598,17 @@ int signal_file_repair(const std::string& signal_file, const SignalFileWriterHoo
     platform::File reserve;
     src.have_reserve = reserve.open(reserve_name, platform::File::kRead);
     if (src.have_reserve) {
+        // Another recording's reserve, renamed beside this file, would give
+        // its records another recording's clock: it is left where it is.
+        ReserveHead head;
+        SignalFileDate stamped{};
+        platform::File f;
+        if (read_reserve_head(reserve, head) && f.open(signal_file, platform::File::kRead) &&
+            read_recording_stamp(f, stamped) && stamped != head.inputs.start_date)
+        {
+            fail(why, "its reserve file belongs to another recording");
+            return kRepairReserveOfAnother;
+        }
         // A closing the recording finished: appended, and checked before
         // the reserve goes. A snapshot's closing fails that check as soon as
         // records followed it, and the rebuild below takes them all.
@@ -570,9 +633,13 @@ int signal_file_repair(const std::string& signal_file, const SignalFileWriterHoo
     return rebuild(signal_file, reserve, src, empty, why);
 }
 
+}  // namespace
+
 bool signal_file_awaits_repair(const std::string& signal_file) {
     std::error_code ec;
     if (!fs::is_regular_file(reserve_file_name(signal_file), ec)) return false;
+    // Still being written by a running recording.
+    if (platform::file_locked_elsewhere(signal_file)) return false;
     platform::File f;
     if (!f.open(signal_file, platform::File::kRead)) return false;
     const TrailerKind k = probe_trailer(f);

@@ -120,12 +120,18 @@ SfResult signal_file_check(const std::string& path);
 // were (but for an incomplete last record) and *why says why. *rebuilt is
 // set when the closing was rebuilt: its configuration is the one the
 // recording opened with, whose running ranges saw no value yet.
+// kRepairFileInUse: a running recording (of another program) still writes
+// the file; nothing is touched. kRepairReserveOfAnother: the reserve file
+// beside it belongs to another recording; both files stay as they are.
+inline constexpr int kRepairFileInUse = -1;
+inline constexpr int kRepairReserveOfAnother = -2;
 int signal_file_repair(const std::string& signal_file, const SignalFileWriterHooks& hooks, std::string* why = nullptr,
                        bool* rebuilt = nullptr);
 
 // A recording cut off before its closing (the program ended while it ran):
 // a signal file without a trailer with its reserve file beside it, which
-// its next opening repairs.
+// its next opening repairs. A file a running recording still writes (it
+// holds its lock) awaits nothing.
 bool signal_file_awaits_repair(const std::string& signal_file);
 // Those among the signal files (".sps", in any case) of `folder`, sorted;
 // `except` (the file a running recording writes) is none of them.

@@ -82,6 +82,7 @@ SignalFileWriter::~SignalFileWriter() {
 void SignalFileWriter::reset_state() {
     rec_.close();
     reserve_.close();
+    lock_.close();
     file_state_ = 0;
     switched_ = false;
     damaged_ = false;
@@ -128,9 +129,15 @@ bool SignalFileWriter::signal_file_create(bool new_file_only) {
         name_taken_ = new_file_only && rec_.errno_value() == EEXIST;
         return false;
     }
+    // Held for as long as this recording writes the file (after a switch to
+    // the reserve too, and through the merge): another program that opens
+    // it, another korvex above all, sees that it is being written and
+    // leaves it and its reserve file alone instead of repairing them.
+    if (lock_.open(path_, platform::File::kReadWrite)) (void)lock_.try_lock();
     const auto header = build_file_header();
     if (io_write(rec_, header.data(), header.size(), 0) != header.size()) {
         rec_.close();
+        lock_.close();
         remove_if_exists(path_);
         return false;
     }
@@ -144,6 +151,7 @@ bool SignalFileWriter::signal_file_create(bool new_file_only) {
     if (!ok) {
         rec_.close();
         reserve_.close();
+        lock_.close();
         remove_if_exists(path_);
         if (!reserve_taken) remove_if_exists(reserve_path_);
         name_taken_ = reserve_taken;
@@ -166,9 +174,10 @@ int SignalFileWriter::recording_open(int kind, bool new_file_only) {
     dir_.start_date = hooks_.local_date ? hooks_.local_date() : local_signal_file_date(std::time(nullptr));
     // Without its configuration on the disk a killed recording could not be
     // opened again: no recording starts without the reserve's head.
-    if (!write_reserve_head()) {
+    if (!write_reserve_head() || !write_recording_stamp(rec_, &dir_.start_date, hooks_.write_fault)) {
         rec_.close();
         reserve_.close();
+        lock_.close();
         remove_if_exists(path_);
         remove_if_exists(reserve_path_);
         return 0;
@@ -205,6 +214,7 @@ void SignalFileWriter::keep_reserve_behind(int64_t front) {
 
 void SignalFileWriter::recording_set_start_date(const SignalFileDate& date) {
     dir_.start_date = date;
+    if (!switched_ && rec_.is_open()) write_recording_stamp(rec_, &date, hooks_.write_fault);
     if (!reserve_.is_open() || head_size_ < int64_t(kSignalFileDirectorySize)) return;
     // The head's date follows: a continuation file counts from the recording's start.
     uint8_t d[kSignalFileDirectorySize];
@@ -577,8 +587,14 @@ int SignalFileWriter::finish_file(int closing_result) {
     } else {
         ok = closing_result == 0 && merge_reserve_into_signal_file(path_, reserve_path_, hooks_.write_fault) == 1;
     }
+    // A finished file carries no stamp of its recording.
+    platform::File done;
+    if (ok && noted_ && done.open(path_, platform::File::kReadWrite))
+        write_recording_stamp(done, nullptr, hooks_.write_fault);
     switched_ = false;
     last_finished_ = path_;
+    // Finished, or left for the repair on opening: either way no longer written.
+    lock_.close();
     if (!ok && hooks_.report_unfinished) hooks_.report_unfinished(path_);
     return ok;
 }

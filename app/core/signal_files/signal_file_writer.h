@@ -210,6 +210,7 @@ private:
     SignalFileWriterHooks hooks_;
     platform::File rec_;
     platform::File reserve_;
+    platform::File lock_;  // the signal file's lock while it is written
     std::string path_;
     std::string reserve_path_;
     std::string last_finished_;
@@ -259,6 +260,16 @@ std::string reserve_file_name(const std::string& signal_file);
 bool signal_file_name_taken(const std::string& signal_file);
 // A write that the full-disk seam may cut short: the bytes that reached the file.
 size_t write_with_fault(platform::File& f, const void* data, size_t size, int64_t offset, const WriteFault& fault);
+
+// While a recording writes its file, the end of the header's free space
+// holds the recording's start date behind a mark, as the head of its
+// reserve file does: a reserve file joins only the file it belongs to. A
+// finished file has zeros there again. Null `date` clears the stamp.
+inline constexpr int64_t kRecordingStampSize = 18;
+inline constexpr int64_t kRecordingStampAt = kSignalFileDataStart - kRecordingStampSize;
+bool write_recording_stamp(platform::File& f, const SignalFileDate* date, const WriteFault& fault = {});
+// Whether the file carries a stamp; its date then goes to `date`.
+bool read_recording_stamp(const platform::File& f, SignalFileDate& date);
 
 // Copies [begin, end) of `from` to `at` in `to`; false when a write fell short.
 bool copy_bytes(const platform::File& from, int64_t begin, int64_t end, platform::File& to, int64_t at,

@@ -194,6 +194,14 @@ int open_file(const std::string& name, int i, int version, std::string* error) {
         if (attempt == 0 && file_exists(reserve) && begins_as_signal_file(name)) {
             const int repaired = signal_file_repair(name, {}, &why, &rebuilt);
             if (repaired == 1) continue;
+            if (repaired == kRepairReserveOfAnother) {
+                set_slot_error(error, name + ": its reserve file belongs to another recording; both are left as they are");
+                return kSlotForeignReserve;
+            }
+            if (repaired == kRepairFileInUse) {
+                set_slot_error(error, name + ": a running recording still writes it; it is left as it is");
+                return kSlotBeingRecorded;
+            }
             if (repaired == 2) {
                 set_slot_error(error, name + ": nothing was recorded; the file is removed");
                 return kSlotNoData;

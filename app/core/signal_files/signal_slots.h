@@ -33,6 +33,12 @@ inline constexpr int kSlotMissing = -14;
 inline constexpr int kSlotNoTrailer = -15;
 inline constexpr int kSlotOldMagic = -20;
 inline constexpr int kSlotMajor4 = -21;
+// A running recording (of another korvex) still writes the file: it has no
+// closing yet, and neither it nor its reserve file is touched.
+inline constexpr int kSlotBeingRecorded = -22;
+// The reserve file beside a file cut off by a crash belongs to another
+// recording: it is not joined, and both files stay as they are.
+inline constexpr int kSlotForeignReserve = -23;
 
 inline constexpr unsigned kMsgSlotActivationFailed = 0x2010020B;
 // A file's driver is neither installed nor taken by the placeholder driver

@@ -32,6 +32,12 @@ public:
     bool sync();
     int64_t size() const;  // -1 on error
     int errno_value() const { return errno_; }
+    // An advisory lock on the whole file that belongs to this open file (an
+    // OFD lock): it conflicts with every other open of the file, in this
+    // process or another, and ends with close(). Exclusive when the file is
+    // open for writing, shared otherwise.
+    enum class Lock { kTaken, kHeldElsewhere, kUnsupported };
+    Lock try_lock();
     const std::string& path() const { return path_; }
     int fd() const { return fd_; }
 
@@ -45,6 +51,10 @@ private:
 // crash leaves either the old or the new content.
 bool write_file_atomic(const std::string& path, const void* data, size_t size);
 bool read_whole_file(const std::string& path, std::string& out);
+
+// Whether another open of `path` holds a lock on it (a running recording
+// holds one on its file); false when there is none or it cannot be told.
+bool file_locked_elsewhere(const std::string& path);
 
 // Free bytes on the file system holding `path`; -1 on error.
 int64_t free_disk_space(const std::string& path);

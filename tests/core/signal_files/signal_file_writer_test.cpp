@@ -547,6 +547,91 @@ TEST_F(SignalFileWriterTest, ATornRecordingAwaitsRepairUntilItIsOpened) {
     EXPECT_TRUE(recordings_awaiting_repair(dir).empty());
 }
 
+std::string file_contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A recording still being written (here, or by another program) holds its
+// file's lock: it awaits no repair, a repair leaves the file and its reserve
+// exactly as they are, even while the recording runs on its reserve after a
+// full disk; once finished, the file is whole. A recording left unfinished
+// lets go of its file, and the repair takes it.
+TEST_F(SignalFileWriterTest, ARecordingThatStillRunsIsNeverRepaired) {
+    reserve = 64 * 1024;
+    for (const bool full_disk : {false, true}) {
+        SCOPED_TRACE(full_disk ? "on its reserve after a full disk" : "in its file");
+        path = dir + (full_disk ? "/full.sps" : "/live.sps");
+        written.clear();
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 200, 17);
+        if (full_disk) w.recording_switch_to_reserve();
+        for (int i = 0; i < 20; ++i) {
+            Rec r = make(kRecData, 3, 900000 + i, bytes(16, 9));
+            ASSERT_EQ(w.write_data_record(r.h, r.payload.data()), 1);
+        }
+        ASSERT_TRUE(w.is_recording());
+        ASSERT_TRUE(w.recording_flush());
+        const std::string before = file_contents(path), reserve_before = file_contents(path + ".tmp");
+        EXPECT_TRUE(recordings_awaiting_repair(dir).empty());
+        std::string why;
+        EXPECT_EQ(signal_file_repair(path, SignalFileWriterHooks{}, &why), kRepairFileInUse) << why;
+        EXPECT_TRUE(file_contents(path) == before);
+        EXPECT_TRUE(file_contents(path + ".tmp") == reserve_before);
+        EXPECT_EQ(w.recording_close(900020), 1);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        EXPECT_EQ(signal_file_check(path), SfResult::kOk);
+    }
+    path = dir + "/torn.sps";
+    {
+        SignalFileWriter w(hooks());
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 50, 17);
+    }
+    EXPECT_EQ(recordings_awaiting_repair(dir), std::vector<std::string>{path});
+    EXPECT_EQ(signal_file_repair(path, SignalFileWriterHooks{}), 1);
+}
+
+// A reserve file joins only the file of its own recording: two recordings
+// cut off, the second's reserve renamed beside the first, leave both files
+// as they are; with its own reserve the first is repaired. Neither a
+// repaired nor a finished file keeps the stamp of its recording.
+TEST_F(SignalFileWriterTest, AReserveJoinsOnlyTheFileOfItsOwnRecording) {
+    const auto unstamped = [&](const std::string& file) {
+        const std::string bytes = file_contents(file).substr(size_t(kRecordingStampAt), size_t(kRecordingStampSize));
+        return bytes == std::string(size_t(kRecordingStampSize), '\0');
+    };
+    const auto recording = [&](const std::string& name, uint16_t minute, bool finish) {
+        path = dir + "/" + name;
+        written.clear();
+        SignalFileWriterHooks h = hooks();
+        h.local_date = [minute] { return SignalFileDate{0, 1, minute, 3, 4, 5, 2025}; };
+        SignalFileWriter w(h);
+        ASSERT_EQ(w.recording_open(kRecordingPermanent), 1);
+        record(w, 60, 17);
+        if (finish) w.recording_close(written.back().h.time);
+        else ASSERT_TRUE(w.recording_flush());
+    };
+    recording("first.sps", 2, false);
+    recording("second.sps", 7, false);
+    recording("finished.sps", 9, true);
+    EXPECT_TRUE(unstamped(dir + "/finished.sps"));
+    const std::string first = dir + "/first.sps";
+    fs::rename(first + ".tmp", dir + "/first.own");
+    fs::rename(dir + "/second.sps.tmp", first + ".tmp");
+    const std::string file_before = file_contents(first), reserve_before = file_contents(first + ".tmp");
+    std::string why;
+    EXPECT_EQ(signal_file_repair(first, SignalFileWriterHooks{}, &why), kRepairReserveOfAnother) << why;
+    EXPECT_TRUE(file_contents(first) == file_before);
+    EXPECT_TRUE(file_contents(first + ".tmp") == reserve_before);
+    fs::rename(first + ".tmp", dir + "/second.sps.tmp");
+    fs::rename(dir + "/first.own", first + ".tmp");
+    EXPECT_EQ(signal_file_repair(first, SignalFileWriterHooks{}, &why), 1) << why;
+    EXPECT_EQ(signal_file_check(first), SfResult::kOk);
+    EXPECT_TRUE(unstamped(first));
+}
+
 // Killed without a watchdog snapshot, and opened by someone who does not
 // know the recording's configuration (a signal-file slot): the reserve's
 // head brings it, with the channels and the start date.
