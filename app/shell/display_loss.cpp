@@ -55,7 +55,7 @@ const char* signal_name(int signo) {
 }
 
 // The project the program shows is the one its next start opens, as after
-// an orderly close (Part 5.114): the start cleared the entry.
+// an orderly close: the start cleared the entry.
 void keep_last_project() {
     std::error_code ec;
     const bool exists = kc::g_project_open && kc::g_project_file[0] && std::filesystem::exists(kc::g_project_file, ec);
