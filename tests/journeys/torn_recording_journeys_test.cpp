@@ -239,6 +239,9 @@ TEST_F(Journey, TornRecordingBesideAnotherRecordingsReserveIsLeftAsItIs) {
     EXPECT_TRUE(file_bytes(first.string()) == file_before) << "the torn file was changed";
     EXPECT_TRUE(file_bytes(reserve.string()) == reserve_before) << "the other recording's reserve file was changed";
     EXPECT_EQ(Exit(), 0);
+    // The second recording, robbed of its reserve here, is no file anyone
+    // keeps; the check of every file the tests leave would call it faulty.
+    fs::remove(second);
 }
 
 }  // namespace
