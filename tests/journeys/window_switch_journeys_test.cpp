@@ -164,17 +164,35 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     korvex::sigwin::COnlineWnd* w = online_window(window);
     ASSERT_NE(w, nullptr) << when;
     ASSERT_FALSE(bands.empty()) << when << ": the compared file has no register row";
-    const WindowPicture p = read_window(window);
-    const int shift = w->m_measurements.GetLabelHeight() - w->m_scroll_y;
-    for (const RegisterBand& band : bands) {
-        const int top = std::max(band.top + shift + 2, 0), bottom = std::min(band.bottom + shift - 2, p.area_bottom - 1);
-        if (bottom <= top) continue;  // scrolled out of the view
+    // Each band's range of y inside the view, and the heights the overlay takes there.
+    const auto heights_of = [&](const WindowPicture& p, const RegisterBand& band, int& top, int& bottom) {
+        const int shift = w->m_measurements.GetLabelHeight() - w->m_scroll_y;
+        top = std::max(band.top + shift + 2, 0);
+        bottom = std::min(band.bottom + shift - 2, p.area_bottom - 1);
         int heights = 0;
         for (int y = top; y <= bottom; ++y) {
             int grey = 0;
             for (int x = p.area_left + 1; x < p.area_right - 1; ++x) grey += p.image.pixel(x, y) == qRgb(0xA0, 0xA0, 0xA0);
             heights += grey > 0;
         }
+        return heights;
+    };
+    const auto all_traced = [&](const WindowPicture& p) {
+        for (const RegisterBand& band : bands) {
+            int top = 0, bottom = 0;
+            const int heights = heights_of(p, band, top, bottom);
+            if (bottom > top && heights <= 1) return false;
+        }
+        return true;
+    };
+    // A busy machine draws the overlay after the window shows: what a person
+    // sees is the picture once drawn.
+    wait_for([&] { return all_traced(read_window(window)); }, 5000);
+    const WindowPicture p = read_window(window);
+    for (const RegisterBand& band : bands) {
+        int top = 0, bottom = 0;
+        const int heights = heights_of(p, band, top, bottom);
+        if (bottom <= top) continue;  // scrolled out of the view
         EXPECT_GT(heights, 1) << when << ": " << band.address << " of the compared file drawn at " << heights
                               << " heights between y " << top << " and " << bottom;
     }
