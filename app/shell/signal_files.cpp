@@ -189,10 +189,9 @@ void CMainFrame::ShowProjectFiles(int all) {
     }
     // Every file slot, 19 included, whether or not the project came first.
     for (int slot = 0; slot < kc::kProjectSlot; ++slot) {
+        // The activation names the slot in the sets it placed: sets past
+        // the open windows may be the project's or another file's.
         if (!kc::signal_slot_is_valid(slot) || kc::signal_slot_activate(slot, 0) != 1) continue;
-        const int first = r.open_window_count;
-        for (int i = first; i < first + r.online_set_count && i < kWindowSlots; ++i)
-            r.online_sets[size_t(i)].owner_key = slot;
         r.window_slot_key = slot;
         UpdateSignalWindows(project_first ? 0 : kUpdateBindProject);
     }

@@ -157,8 +157,11 @@ int CMainFrame::ShowFileInWindows(int slot, int flags) {
         } else {
             w = windows.Window(i);
             if (!w) {
-                if (flags & kShowProjectWindowsTake) {
-                    if (r.online_sets[size_t(i)].owner_key != slot) ++skipped;
+                // A set another file or the project holds is not the file's
+                // to show, even without a window of its own.
+                const int owner = r.online_sets[size_t(i)].owner_key;
+                if ((flags & kShowProjectWindowsTake) || owner != slot) {
+                    if (owner != slot) ++skipped;
                     continue;
                 }
                 CreateSignalWindowFor(i, (flags & kShowMaximised) ? kWsMaximize : 0, r.online_sets[size_t(i)].name);
@@ -188,10 +191,11 @@ int CMainFrame::ShowFileInWindows(int slot, int flags) {
         last = SetWindow(i);
     }
     if (last) mdi_->setActiveSubWindow(last);
+    // The file's own sets stop naming the project's slot; the project's
+    // sets, wherever they lie, keep it.
     if (!(flags & (kShowProjectWindowsTake | kShowKeepSetFlags))) {
-        for (int i = std::max(0, r.open_window_count - r.online_set_count); i < r.open_window_count && i < kWindowSlots;
-             ++i)
-            r.online_sets[size_t(i)].set_flags &= ~1;
+        for (kc::OnlineSet& s : r.online_sets)
+            if (s.owner_key == slot && s.file_placed) s.set_flags &= ~1;
     }
     for (int i = 0; i < kWindowSlots; ++i) {
         const kc::SignalWindowState* w = windows.Window(i);

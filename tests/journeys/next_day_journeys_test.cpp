@@ -21,6 +21,7 @@
 #include "core/signal_files/signal_file_reader.h"
 #include "shell/shell_state.h"
 #include "journey.h"
+#include "window_files.h"
 
 namespace journey {
 namespace next_day {
@@ -32,20 +33,6 @@ constexpr uint32_t kProjectSettings = 32787, kOpenProject = 32782;
 constexpr int kPostTriggerSeconds = 1052;
 constexpr uint32_t kCascadeWindows = 57650;
 
-// Drags a sub-window by the middle of its title bar by `by`, in steps as a
-// hand moves: the hand stays on the grip while the window follows it.
-void drag_title_bar(QMdiSubWindow* window, QPoint by) {
-    QStyleOptionTitleBar option;
-    option.initFrom(window);
-    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
-    const QPoint grip(window->width() / 2, title / 2), from = window->mapToParent(grip);
-    QTest::mouseMove(window, grip);
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
-    const int steps = 8;
-    for (int i = 1; i <= steps; ++i) QTest::mouseMove(window, window->mapFromParent(from + by * i / steps));
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, window->mapFromParent(from + by));
-}
-
 std::string geometry_text(const QRect& r) {
     return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
            std::to_string(r.height());
@@ -55,7 +42,7 @@ std::string geometry_text(const QRect& r) {
 // `placed`, for the next day.
 void move_by_title_bar(QMdiSubWindow* window, QPoint by, const std::filesystem::path& placed) {
     const QRect before = window->geometry();
-    drag_title_bar(window, by);
+    window_files::drag_title_bar(window, by);
     ASSERT_TRUE(wait_for([&] { return window->geometry() == before.translated(by); }, 5000))
         << "the window did not follow its title bar: " << geometry_text(window->geometry()) << " from "
         << geometry_text(before);

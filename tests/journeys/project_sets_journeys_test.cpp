@@ -230,13 +230,26 @@ INSTANTIATE_TEST_SUITE_P(Journey, SetAfterAClosedFile, ::testing::Values(false, 
                              return std::string(info.param ? "Import" : "OlderRecording");
                          });
 
+// What lies beside the project's recordings in the third window, and
+// whether one window is moved by its title bar after the tiling.
+struct ThirdWindow {
+    const char* name;
+    bool other_project;  // another project's recording, else an imported table
+    bool moved;
+};
+
+class ThreeWindowsNextDay : public Journey, public ::testing::WithParamInterface<ThirdWindow> {};
+
 // The project with a computed signal, its last recording in its window, an
-// older recording beside it and an imported table, tiled, the project saved
-// and the program ended. The next day every window comes back under its own
-// title at its place, and after a click each recording's window shows the
-// file's value beside each of its names.
-TEST_F(Journey, ThreeWindowsComeBackTheNextDayEachValueInItsRow) {
+// older recording beside it and a third file (an imported table or another
+// project's recording), tiled (one window then moved by its title bar), the
+// project saved and the program ended. The next day every window comes back
+// under its own title at its place, and after a click each recording's
+// window shows the file's value beside each of its names.
+TEST_P(ThreeWindowsNextDay, ComeBackEachValueInItsRow) {
+    const ThirdWindow& third = GetParam();
     const fs::path kept = Home() / "windows.txt";
+    const fs::path other = Home() / "andere.sps";
     const auto places = [this] {
         std::vector<std::string> out;
         for (QMdiSubWindow* w : SignalWindows()) {
@@ -265,13 +278,28 @@ TEST_F(Journey, ThreeWindowsComeBackTheNextDayEachValueInItsRow) {
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_FALSE(first.empty() || second.empty());
         OpenSignalFile(first);
-        const std::vector<std::string> tables = window_files::import_tables(
-            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
+        if (third.other_project) {
+            ASSERT_TRUE(fs::copy_file(kAuditData / "2026-12-15 23.42.10.sps", other));
+            fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+            OpenSignalFile(other.string());
+        } else {
+            window_files::import_tables(
+                Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); },
+                {"erste.csv"}, 80);
+        }
         ASSERT_EQ(SignalWindows().size(), 3u) << window_titles(SignalWindows());
         for (const std::string& file : {first, second})
             expect_values(window_files::shown_window(SignalWindows(), file), file, "maximised");
         ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
-        SaveScreen("project_sets_three_windows");
+        if (third.moved) {
+            QMdiSubWindow* w = window_files::shown_window(SignalWindows(), third.other_project ? other.string() : first);
+            ASSERT_NE(w, nullptr) << window_titles(SignalWindows());
+            const QRect before = w->geometry();
+            window_files::drag_title_bar(w, QPoint(-40, 30));
+            ASSERT_TRUE(wait_for([&] { return w->geometry() == before.translated(-40, 30); }, 5000))
+                << "the window did not follow its title bar";
+        }
+        SaveScreen(std::string("project_sets_three_windows_") + third.name);
         ClickMenu(QStringLiteral("Projekt"), kSaveProject);
         ASSERT_TRUE(write_file(kept, places() + "\n" + first + "\n" + second + "\n"));
         modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
@@ -286,13 +314,45 @@ TEST_F(Journey, ThreeWindowsComeBackTheNextDayEachValueInItsRow) {
     std::string before;
     for (size_t i = 0; i + 3 < lines.size(); ++i) before += lines[i] + "\n";
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << window_titles(SignalWindows());
-    SaveScreen("project_sets_three_windows_next_day");
+    SaveScreen(std::string("project_sets_three_windows_next_day_") + third.name);
     EXPECT_EQ(places(), before) << "the windows' titles and places";
     for (const std::string& file : {lines[lines.size() - 2], lines.back()}) {
         QMdiSubWindow* w = window_files::shown_window(SignalWindows(), file);
         ASSERT_NE(w, nullptr) << file;
         expect_values(w, file, "the next day");
     }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, ThreeWindowsNextDay,
+                         ::testing::Values(ThirdWindow{"ImportTiled", false, false},
+                                           ThirdWindow{"OtherProjectsRecordingMoved", true, true},
+                                           ThirdWindow{"ImportBesideAMovedRecording", false, true}),
+                         [](const ::testing::TestParamInfo<ThirdWindow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The project's window closed by its close button while the program runs,
+// then a recording: at its stop the recording shows in a window titled with
+// the set and its file, with its names and traces.
+TEST_F(Journey, RecordingAfterTheProjectsWindowWasClosedShowsItsFile) {
+    ASSERT_FALSE(MakeRecording(2).empty());
+    ASSERT_EQ(SignalWindows().size(), 1u) << window_titles(SignalWindows());
+    // Out of its maximised state, its own title bar shows its close button.
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    window_files::click_title_button(SignalWindows().front(), QStyle::SC_TitleBarCloseButton);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); })) << window_titles(SignalWindows());
+    const std::string file = MakeRecording(2);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 10000)) << window_titles(SignalWindows());
+    QMdiSubWindow* w = SignalWindows().front();
+    SaveScreen("project_sets_recording_after_a_closed_window");
+    EXPECT_TRUE(shows_file(w, file)) << window_titles(SignalWindows());
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Default Onlinefenster"))) << window_titles(SignalWindows());
+    window_files::expect_own_names(w, file, "after the stop");
+    EXPECT_FALSE(read_window(w).traces.empty()) << "no traces after the stop";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();

@@ -226,5 +226,17 @@ void expect_click_and_time_base(QMdiSubWindow* shown, const std::string& file, c
     expect_own_names(shown, file, when);
 }
 
+void drag_title_bar(QMdiSubWindow* window, QPoint by) {
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+    const QPoint grip(window->width() / 2, title / 2), from = window->mapToParent(grip);
+    QTest::mouseMove(window, grip);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(window, window->mapFromParent(from + by * i / steps));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, window->mapFromParent(from + by));
+}
+
 }  // namespace window_files
 }  // namespace journey

@@ -22,6 +22,9 @@ namespace window_files {
 
 constexpr uint32_t kImportTable = 32873, kTileWindows = 32809, kCompareFiles = 32862, kOptionsSheet = 32847;
 
+// Drags a sub-window by the middle of its title bar by `by`, in steps as a
+// hand moves: the hand stays on the grip while the window follows it.
+void drag_title_bar(QMdiSubWindow* window, QPoint by);
 // A signal file's stored configuration, read as the program reads it, its
 // first set in the first entry; null when it cannot be read (a failure is
 // added when its configuration is bad).

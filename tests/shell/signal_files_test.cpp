@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,36 @@ TEST_F(SignalFilesTest, OpeningShowsEachSetOfTheFileInAWindowTitledWithTheFileNa
     EXPECT_EQ(frame->StandInWindows().calls, fitted);
 }
 
+// The project's sets whose windows were closed with their file lie before
+// the sets the file's open places: the file shows in windows of its own,
+// each set it holds (also one stored closed) in one, and the project's sets
+// stay the project's, without a window.
+TEST_F(SignalFilesTest, OpeningBesideTheProjectsClosedSetsShowsTheFileInItsOwnSetsOnly) {
+    const std::string file = write_sets_file(Path("beside.sps"), 2, 3);
+    ASSERT_FALSE(file.empty());
+    for (int set = 0; set < 2; ++set) {
+        kc::OnlineSet& s = live().online_sets[size_t(set)];
+        std::snprintf(s.name, sizeof s.name, "Project %d", set);
+        s.set_flags = 3;
+        s.in_use = 1;
+        s.flags_word = 1;
+        s.owner_key = -1;
+    }
+    EXPECT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
+    EXPECT_EQ(Windows(), 2);
+    for (int set = 0; set < 2; ++set) {
+        SCOPED_TRACE(set);
+        const kc::OnlineSet& project = live().online_sets[size_t(set)];
+        EXPECT_EQ(StandIn(set), nullptr);
+        EXPECT_EQ(project.owner_key, -1);
+        EXPECT_EQ(project.set_flags & 1, 1) << "the project's set lost its project flag";
+        EXPECT_STREQ(project.name, ("Project " + std::to_string(set)).c_str());
+        ASSERT_NE(StandIn(set + 2), nullptr);
+        EXPECT_EQ(StandIn(set + 2)->windowTitle().toStdString(), "Set " + std::to_string(set) + " [beside.sps]");
+        EXPECT_EQ(live().online_sets[size_t(set + 2)].owner_key, 0);
+    }
+}
+
 TEST_F(SignalFilesTest, AFileAlreadyOpenUnderAnyOfItsNamesShowsOnlyItsMessage) {
     const std::string file = write_sets_file(Path("a.sps"), 1, 2);
     ASSERT_EQ(frame->OpenSignalFile(file, 0, 0), 1);
@@ -196,6 +227,8 @@ TEST_F(SignalFilesTest, MoreThanFortyNineWindowsAreRefused) {
         for (int w = 0; w < c.windows; ++w) {
             ASSERT_NE(frame->CreateSignalWindow(0, "own"), nullptr);
             StandIn(w)->state.displayed_slot = kc::kProjectSlot;
+            live().online_sets[size_t(w)].owner_key = kc::kProjectSlot;
+            live().online_sets[size_t(w)].set_flags = 1;
         }
         if (c.refused) user->Answer(platform::kIdOk);
         const size_t seen = Codes().size();

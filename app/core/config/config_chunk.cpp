@@ -786,6 +786,17 @@ constexpr int kProjectSlotKey = 20;
 // One of the project's own sets: the project's chunk holds these alone.
 bool project_entry(const OnlineSet& s) { return (s.set_flags & 1) && !s.file_placed; }
 
+// Whether a configuration's set may be read into `s` on the way from its
+// first set: its own, one of the project's for the project (or for the
+// project's recording shown in the project's windows), or a free one; never
+// a set another file or the project holds.
+bool may_take(const OnlineSet& s, int key, bool takes_project) {
+    if (s.owner_key == key) return true;
+    if (key == kProjectSlotKey) return project_entry(s) || (s.owner_key == -1 && !s.file_placed);
+    if (project_entry(s)) return takes_project && s.owner_key == kProjectSlotKey;
+    return s.owner_key == -1;
+}
+
 // Where a configuration's sets go: first the entries that already belong to
 // its slot, so a slot gets its sets back where its windows read them. A
 // file with none there takes the project's window that showed the last
@@ -819,18 +830,11 @@ int first_set_of_slot(ProjectConfigRecord& r, int key, int highest, bool& via_se
             (key == kProjectSlotKey || !project_entry(s)))
             return i;
     }
-    return std::min(highest, kMaxOnlineSets);
-}
-
-// Whether a configuration's set may be read into `s` on the way from its
-// first set: its own, one of the project's for the project (or for the
-// project's recording shown in the project's windows), or a free one; never
-// a set another file or the project holds.
-bool may_take(const OnlineSet& s, int key, bool takes_project) {
-    if (s.owner_key == key) return true;
-    if (key == kProjectSlotKey) return project_entry(s) || (s.owner_key == -1 && !s.file_placed);
-    if (project_entry(s)) return takes_project && s.owner_key == kProjectSlotKey;
-    return s.owner_key == -1;
+    // Past the sets loaded so far, the first one nobody holds: an entry
+    // loaded before may still show another file.
+    for (int i = std::max(highest, 0); i < kMaxOnlineSets; ++i)
+        if (may_take(r.online_sets[size_t(i)], key, false)) return i;
+    return kMaxOnlineSets;
 }
 
 void parse(const ConfigChunkEnv& env, const uint8_t* chunk, size_t length, int key, Staged& st) {

@@ -649,6 +649,18 @@ std::vector<uint8_t> sets_chunk(const std::vector<const char*>& names, float tim
     return config_chunk_write(src.env, -1);
 }
 
+// The project's first set, "Default Onlinefenster", shown during the last
+// recording, held by `owner` with its window as `flags_word` says.
+OnlineSet& projects_window(ProjectConfigRecord& r, int owner, int16_t flags_word) {
+    OnlineSet& project = r.online_sets[0];
+    std::snprintf(project.name, sizeof project.name, "Default Onlinefenster");
+    project.owner_key = owner;
+    project.set_flags = 3;
+    project.in_use = 1;
+    project.flags_word = flags_word;
+    return project;
+}
+
 // The project's set shows its recording; another file and the project come
 // and go. The project's set keeps its name and shown flag, takes each one's
 // view of the data, and is the only set the project's chunk takes; a file
@@ -658,12 +670,7 @@ TEST(ConfigChunk, ShownFilesLeaveTheProjectItsOwnSets) {
     Drivers d;
     Side dst(d.list());
     ProjectConfigRecord& r = dst.r();
-    OnlineSet& project = r.online_sets[0];
-    std::snprintf(project.name, sizeof project.name, "Default Onlinefenster");
-    project.owner_key = 20;
-    project.set_flags = 3;
-    project.in_use = 1;
-    project.flags_word = 2;
+    OnlineSet& project = projects_window(r, 20, 2);
     project.time_scale = 0.05f;
     r.online_set_count = 1;
     const auto project_sets = [&] { return chunk_online_sets_for_slot(r, 20); };
@@ -703,6 +710,34 @@ TEST(ConfigChunk, ShownFilesLeaveTheProjectItsOwnSets) {
     EXPECT_STREQ(r.online_sets[1].name, "Onlinefenster 2");
     EXPECT_FALSE(r.online_sets[1].file_placed);
     EXPECT_EQ(project_sets(), (std::vector<int>{0, 1}));
+}
+
+// The project's recording opened again after its close, while three tables
+// the user imported hold the sets past the project's closed one and the
+// count of loaded sets lags behind them: the recording gets a free set and
+// each table keeps its own.
+TEST(ConfigChunk, AFileOpenedPastTheLoadedSetsTakesNoSetAnotherFileHolds) {
+    Drivers d;
+    Side dst(d.list());
+    ProjectConfigRecord& r = dst.r();
+    OnlineSet& project = projects_window(r, -1, 1);
+    for (int t = 1; t <= 3; ++t) {
+        OnlineSet& table = r.online_sets[size_t(t)];
+        std::snprintf(table.name, sizeof table.name, "Tabelle %d", t);
+        table.owner_key = t;
+        table.flags_word = 2;
+        table.file_placed = 1;
+    }
+    dst.store.highest_loaded_online_set = 3;
+    const std::vector<uint8_t> recording = sets_chunk({"Default Onlinefenster"}, 0.5f);
+    ASSERT_TRUE(config_chunk_read(dst.env, recording.data(), recording.size(), 0));
+    for (int t = 1; t <= 3; ++t) {
+        EXPECT_EQ(r.online_sets[size_t(t)].owner_key, t) << "table " << t;
+        EXPECT_STREQ(r.online_sets[size_t(t)].name, ("Tabelle " + std::to_string(t)).c_str());
+    }
+    EXPECT_EQ(project.owner_key, -1);
+    EXPECT_EQ(r.online_sets[4].owner_key, 0);
+    EXPECT_STREQ(r.online_sets[4].name, "Default Onlinefenster");
 }
 
 // ---- damaged chunks ----------------------------------------------------------------
