@@ -459,7 +459,10 @@ void CMainFrame::OnSaveProjectAs() {
             for (int s = 0; s < kc::kProjectSlot; ++s) {
                 if (!valid_file_slot(s)) continue;
                 const std::string target = new_folder + kc::path_file_name_part(kc::signal_slot_file_name(s));
-                if (kc::signal_slot_save_as(target, s) != 0) message(kMsgSignalFileWriteFailed, target);
+                // The new project works on its own copies; the old
+                // project's files stay as they were.
+                if (kc::signal_slot_save_as(target, s) != 0 || !kc::signal_slot_move_to_copy(s, target))
+                    message(kMsgSignalFileWriteFailed, target);
             }
         } else {
             CloseAllSignalFiles(1, 1);

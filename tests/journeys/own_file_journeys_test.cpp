@@ -359,5 +359,65 @@ TEST_F(Journey, StationChangedInTheDriverDialogIsAskedAboutAndKept) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// B saved with its recording shown in its window; "Projekt speichern
+// unter..." as "Anlage B3", "Ja" to copying the open files: the copy lies
+// in B3's folder. A marker with its note and Ctrl+S go into the copy, and
+// B's recording stays byte for byte as it was; the next start opens B3
+// with the copy and its marker, and B's file is still untouched.
+TEST_F(Journey, SaveAsWithTheFilesCopiedWorksOnTheCopies) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    ASSERT_TRUE(shows_file(SignalWindows().front(), recorded)) << "the recording is not shown";
+    const std::string b_recording = file_bytes(recorded);
+
+    QString copy_question;
+    modal.Then([&](QWidget* dialog) {
+        type_over(control(dialog, kProjectName), QStringLiteral("Anlage B3"));
+        SaveScreen("journey_save_as_with_copies_named");
+        modal.Then([&](QWidget* question) {
+            copy_question = message_text(question);
+            answer(question, QMessageBox::Yes);
+        });
+        click(button_by_id(dialog, kAccept));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kSaveProjectAs);
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+    modal.Clear();
+    EXPECT_FALSE(copy_question.isEmpty()) << "the copy was not offered";
+    const fs::path b3_folder = ProjectFolder().parent_path() / "Anlage B3";
+    const fs::path copy = b3_folder / fs::path(recorded).filename();
+    ASSERT_TRUE(fs::exists(copy)) << "no copy in " << b3_folder;
+    const std::string copied = file_bytes(copy.string());
+
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture p = read_window(window);
+    ASSERT_GT(p.area_right - p.area_left, 100);
+    PlaceMarker(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 3), QStringLiteral("Ventil B3"));
+    ASSERT_FALSE(HasFailure()) << "no marker";
+    activate(Frame());
+    press_key(Qt::Key_S, Qt::ControlModifier);
+    SaveScreen("journey_save_as_with_copies_marked");
+    EXPECT_TRUE(file_bytes(recorded) == b_recording) << "B's recording was written by work in B3";
+    EXPECT_TRUE(file_bytes(copy.string()) != copied) << "the marker was not saved into B3's copy";
+    EXPECT_NE(file_bytes(copy.string()).find("Ventil B3"), std::string::npos) << "B3's copy lacks the note";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(fs::path(kc::g_project_file).parent_path(), b3_folder) << "the next start opened " << kc::g_project_file;
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    EXPECT_TRUE(shows_file(SignalWindows().front(), copy));
+    SaveScreen("journey_save_as_with_copies_next_start");
+    EXPECT_EQ(ListedMarkers(), std::vector<std::string>{"Ventil B3"}) << "the next start shows another file";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+    EXPECT_TRUE(file_bytes(recorded) == b_recording) << "B's recording changed at the next start";
+}
+
 }  // namespace own_file_journeys
 }  // namespace journey

@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/config/program_state.h"
 #include "journey.h"
 
 namespace journey {
@@ -16,7 +20,7 @@ namespace journey {
 namespace wizard_drivers_journeys {
 namespace {
 
-constexpr uint32_t kProjectWizard = 32846;
+constexpr uint32_t kProjectWizard = 32846, kProjectSettings = 32787;
 constexpr int kWizardBack = 12323, kWizardNext = 12324, kCancel = 2;
 constexpr int kLoadedDrivers = 1069, kAddDriver = 1073, kRemoveDriver = 1071, kDriverTypes = 1077;
 constexpr int kDriverCombo = 1036;
@@ -115,6 +119,57 @@ TEST_F(Journey, CancelledWizardLeavesNoEmptyProjectFolder) {
     ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
     EXPECT_TRUE(made) << "Weiter made no folder";
     EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(folder); }, 5000)) << "the folder was left behind";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Escape on each of the first pages of the wizard and of the project's
+// settings sheet, its focus left where the page put it: the sheet closes as
+// by Abbrechen, and no other window opens instead.
+TEST_F(Journey, EscapeClosesTheWizardAndTheSettingsSheetOnEveryPage) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(Start({project}));
+    enum class Sheet { kWizard, kSettings };
+    const struct {
+        Sheet sheet;
+        int page;
+        const char* screen;
+    } rows[] = {
+        {Sheet::kSettings, 0, "journey_escape_settings_addresses"},
+        {Sheet::kSettings, 1, "journey_escape_settings_online_sets"},
+        {Sheet::kSettings, 2, "journey_escape_settings_scaling"},
+        {Sheet::kSettings, 3, "journey_escape_settings_trigger"},
+        // The wizard closes the open project first.
+        {Sheet::kWizard, 0, "journey_escape_wizard_name_page"},
+        {Sheet::kWizard, 1, "journey_escape_wizard_driver_page"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        bool closed = false, other_window = false;
+        modal.Then([&](QWidget* sheet) {
+            const QPointer<QWidget> shown(sheet);
+            if (row.sheet == Sheet::kWizard) {
+                for (int i = 0; i < row.page; ++i) click(button_by_id(sheet, kWizardNext));
+            } else if (auto* tabs = sheet->findChild<QTabWidget*>()) {
+                click_at(tabs->tabBar(), tabs->tabBar()->tabRect(row.page).center());
+            }
+            SaveScreen(row.screen);
+            // What Escape may open instead is noted and closed again.
+            modal.Then([&](QWidget* opened) {
+                other_window = true;
+                click(button_by_id(opened, kCancel));
+            });
+            press_key(Qt::Key_Escape);
+            closed = !shown || !shown->isVisible();
+            if (!closed) click(button_by_id(sheet, kCancel));
+        });
+        ClickMenu(QStringLiteral("Projekt"), row.sheet == Sheet::kWizard ? kProjectWizard : kProjectSettings);
+        EXPECT_TRUE(wait_for([&] { return modal.Left() <= 1; }, 5000)) << "the sheet did not show";
+        modal.Clear();
+        EXPECT_TRUE(closed) << "Escape left the sheet open";
+        EXPECT_FALSE(other_window) << "Escape opened another window";
+        EXPECT_EQ(korvex::core::g_project_modified.load(), 0) << "Escape changed the project";
+    }
     EXPECT_EQ(Exit(), 0);
 }
 

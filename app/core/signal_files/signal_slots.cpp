@@ -547,6 +547,19 @@ int signal_slot_save_as(const std::string& new_name, int slot) {
     return result;
 }
 
+int signal_slot_move_to_copy(int slot, const std::string& new_name) {
+    if (!valid_index(slot) || !g_signal_slots->slots[size_t(slot)].has_file()) return 0;
+    SignalFileSlot& s = g_signal_slots->slots[size_t(slot)];
+    s.reader.close();
+    if (s.reader.open(new_name) != SfResult::kOk) {
+        s.reader.open(s.name);
+        return 0;
+    }
+    s.name = new_name;
+    s.dir = s.reader.directory();
+    return 1;
+}
+
 int signal_slot_count() { return g_signal_slots ? g_signal_slots->count : 0; }
 
 int signal_slot_is_valid(int slot) {

@@ -175,6 +175,10 @@ void signal_slot_capture_configuration(int slot);
 // and driver records, directory). 1 done, 0 failed (the file then stays as it was).
 int signal_slot_write_directory(int slot, bool stamp_version);
 int signal_slot_save_as(const std::string& new_name, int slot);
+// The slot reads and writes `new_name` from now on, a copy of its file
+// (signal_slot_save_as): 1 done, 0 when the copy cannot be read (the slot
+// then keeps its file).
+int signal_slot_move_to_copy(int slot, const std::string& new_name);
 // Appends the configuration and driver records and the directory behind
 // the file's end: 1 done, 0 failed.
 int signal_file_rewrite_closing(platform::File& file, SignalFileDirectory& dir, const std::vector<uint8_t>& chunk,

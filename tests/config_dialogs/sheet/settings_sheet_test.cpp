@@ -169,7 +169,7 @@ TEST_F(SheetTest, EnterInAPageFieldRunsThePageCommandAndEscOnTheLastPageCancels)
     const int result = RunSettingsSheet({1280, 1024}, [&](CAdress& s, std::vector<FieldPage*>& shown) {
         std::vector<FieldPage*>& pages = shown;
         Press(pages[0]->field, Qt::Key_Return);  // adds the address
-        Press(pages[0]->field, Qt::Key_Escape);
+        Press(pages[0]->field, Qt::Key_Return);
         EXPECT_TRUE(s.isVisible());
         s.SetActivePage(1);
         Press(pages[1]->field, Qt::Key_Enter);
@@ -194,19 +194,32 @@ TEST_F(SheetTest, EnterInAPageFieldRunsThePageCommandAndEscOnTheLastPageCancels)
     EXPECT_EQ(commands[3], std::vector<int>{1042});
 }
 
-TEST_F(SheetTest, EscOnTheFocusedCancelButtonAndEnterOnTheLastPageCloseTheSheet) {
+// Escape cancels wherever the focus is, on the pages whose Enter runs a
+// page command too; Enter on the last page is OK.
+TEST_F(SheetTest, EscAnywhereAndEnterOnTheLastPageCloseTheSheet) {
+    enum Target { kCancelButton, kPageField, kLastPageControl };
     struct Case {
         int page, key;
-        bool on_cancel;
+        Target target;
         int result;
     };
-    for (const Case c : {Case{0, Qt::Key_Escape, true, ui::kIdCancel}, Case{4, Qt::Key_Return, false, ui::kIdOk}}) {
+    for (const Case c : {Case{0, Qt::Key_Escape, kCancelButton, ui::kIdCancel},
+                         Case{0, Qt::Key_Escape, kPageField, ui::kIdCancel},
+                         Case{1, Qt::Key_Escape, kPageField, ui::kIdCancel},
+                         Case{2, Qt::Key_Escape, kPageField, ui::kIdCancel},
+                         Case{3, Qt::Key_Escape, kPageField, ui::kIdCancel},
+                         Case{4, Qt::Key_Return, kLastPageControl, ui::kIdOk}}) {
+        SCOPED_TRACE("page " + std::to_string(c.page));
         bool page_command = true;
         EXPECT_EQ(RunSettingsSheet({1024, 768},
                                    [&](CAdress& s, std::vector<FieldPage*>& pages) {
                                        s.SetActivePage(c.page);
-                                       Press(ui::find_control(&s, c.on_cancel ? ui::kIdCancel : 1054), c.key);
-                                       page_command = !pages[0]->commands.empty();
+                                       QWidget* target = c.target == kCancelButton ? ui::find_control(&s, ui::kIdCancel)
+                                                         : c.target == kPageField ? pages[size_t(c.page)]->field
+                                                                                  : ui::find_control(&s, 1054);
+                                       Press(target, c.key);
+                                       page_command = false;
+                                       for (int i = 0; i < 4; ++i) page_command |= !pages[size_t(i)]->commands.empty();
                                        return s.result();
                                    }),
                   c.result);

@@ -148,9 +148,15 @@ bool CAdress::eventFilter(QObject* watched, QEvent* event) {
     if (watched != this || event->type() != QEvent::KeyPress) return CPropertySheet::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+    if (key->key() == Qt::Key_Escape) {
+        // Escape leaves the sheet as Abbrechen does, on every page: the
+        // pages' own commands are for Enter in their fields.
+        const auto* cancel = ui::find_control<QPushButton>(this, ui::kIdCancel);
+        if (cancel && cancel->isVisible() && cancel->isEnabled()) PressButton(ui::kIdCancel);
+        return true;
+    }
     int command = 0;
-    if (key->key() == Qt::Key_Escape) command = ui::kIdCancel;
-    else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) command = DefaultCommand();
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) command = DefaultCommand();
     if (!command) return false;
     const auto* button = ui::find_control<QPushButton>(this, command);
     if (button && button->isVisible() && button->isEnabled()) RunCommand(command);
