@@ -434,6 +434,26 @@ TEST_F(Journey, SectionCopyKeepsTheSampleClocksAndTheChannelOfEachEvent) {
     EXPECT_EQ(records_in(section, start, end, {kc::kRecSampleClock}), source_clocks);
     EXPECT_EQ(records_in(section, start, end, {kc::kRecData}), records_in(recorded, start, end, {kc::kRecData}));
 
+    // A copy of a range of the copy, made in the copy's own window, holds
+    // what the recording holds there too.
+    QMdiSubWindow* shown = Reopen(section);
+    ASSERT_NE(shown, nullptr) << "the copy does not open";
+    const WindowPicture copy_fitted = read_window(shown);
+    click_in_window(shown, QPoint(copy_fitted.area_left + (copy_fitted.area_right - copy_fitted.area_left) / 4,
+                                  copy_fitted.area_bottom / 2));
+    shift_right(80);
+    const auto [start2, end2] = marked_range();
+    ASSERT_LT(start2, end2) << "no range marked in the copy";
+    EXPECT_GE(start2, start);
+    const std::string copy_of_copy = (Home() / "section2.sps").string();
+    modal.Then(section_named(copy_of_copy));
+    ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
+    ASSERT_TRUE(modal.Done()) << "no file dialog";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(copy_of_copy); })) << "no " << copy_of_copy;
+    const std::set<int> kept = {kc::kRecData, kc::kRecTriggerEvent, kc::kRecSampleClock};
+    EXPECT_EQ(records_in(copy_of_copy, start2, end2, kept), records_in(recorded, start2, end2, kept))
+        << "range " << start2 << " to " << end2;
+
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
