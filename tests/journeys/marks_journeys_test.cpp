@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "journey.h"
 #include "core/config/project_config.h"
@@ -388,6 +389,73 @@ TEST_F(Journey, SectionCopyHoldsExactlyTheRangesRecordsAndEvents) {
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
+}
+
+// The records of `path` of the given types inside start < time <= end, as
+// "time/channel/type" in time order (file order within one time).
+std::vector<std::string> records_in(const std::string& path, int64_t start, int64_t end, std::set<int> types) {
+    std::vector<StoredRecord> picked;
+    for (const StoredRecord& r : stored_records(path))
+        if (r.time > start && r.time <= end && types.count(r.type)) picked.push_back(r);
+    std::stable_sort(picked.begin(), picked.end(),
+                     [](const StoredRecord& a, const StoredRecord& b) { return a.time < b.time; });
+    std::vector<std::string> out;
+    for (const StoredRecord& r : picked)
+        out.push_back(std::to_string(r.time) + "/" + std::to_string(r.channel) + "/" + std::to_string(r.type));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// "Ausschnitt speichern" over a range of a recording of both drivers: the
+// copy holds every data record, sample clock and trigger event of the
+// range, each on the channel the recording holds it on (the trigger of the
+// demo project fires on a byte of the S7).
+TEST_F(Journey, SectionCopyKeepsTheSampleClocksAndTheChannelOfEachEvent) {
+    const std::string recorded = MakeRecording(6);
+    ASSERT_FALSE(recorded.empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    click_in_window(window, QPoint(fitted.area_left + width / 5, fitted.area_bottom / 2));
+    shift_right(150);
+    const auto [start, end] = marked_range();
+    ASSERT_LT(start, end) << "no range marked";
+    const std::string section = (Home() / "section.sps").string();
+    modal.Then(section_named(section));
+    ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
+    ASSERT_TRUE(modal.Done()) << "no file dialog";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(section); })) << "no " << section;
+
+    const auto source_events = records_in(recorded, start, end, {kc::kRecTriggerEvent});
+    const auto source_clocks = records_in(recorded, start, end, {kc::kRecSampleClock});
+    ASSERT_FALSE(source_events.empty()) << "no trigger event in the range " << start << " to " << end;
+    ASSERT_FALSE(source_clocks.empty()) << "no sample clock in the range " << start << " to " << end;
+    EXPECT_EQ(records_in(section, start, end, {kc::kRecTriggerEvent}), source_events);
+    EXPECT_EQ(records_in(section, start, end, {kc::kRecSampleClock}), source_clocks);
+    EXPECT_EQ(records_in(section, start, end, {kc::kRecData}), records_in(recorded, start, end, {kc::kRecData}));
+
+    // A copy of a range of the copy, made in the copy's own window, holds
+    // what the recording holds there too.
+    QMdiSubWindow* shown = Reopen(section);
+    ASSERT_NE(shown, nullptr) << "the copy does not open";
+    const WindowPicture copy_fitted = read_window(shown);
+    click_in_window(shown, QPoint(copy_fitted.area_left + (copy_fitted.area_right - copy_fitted.area_left) / 4,
+                                  copy_fitted.area_bottom / 2));
+    shift_right(80);
+    const auto [start2, end2] = marked_range();
+    ASSERT_LT(start2, end2) << "no range marked in the copy";
+    EXPECT_GE(start2, start);
+    const std::string copy_of_copy = (Home() / "section2.sps").string();
+    modal.Then(section_named(copy_of_copy));
+    ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
+    ASSERT_TRUE(modal.Done()) << "no file dialog";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(copy_of_copy); })) << "no " << copy_of_copy;
+    const std::set<int> kept = {kc::kRecData, kc::kRecTriggerEvent, kc::kRecSampleClock};
+    EXPECT_EQ(records_in(copy_of_copy, start2, end2, kept), records_in(recorded, start2, end2, kept))
+        << "range " << start2 << " to " << end2;
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
 }
 
 // Ctrl+Z over a range marked at a time base of 2 ms, half, once and 1.9

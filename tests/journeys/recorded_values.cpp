@@ -23,6 +23,24 @@ size_t channels_with_values(const std::string& path) {
     return with_values;
 }
 
+std::vector<StoredRecord> stored_records(const std::string& path) {
+    std::vector<StoredRecord> out;
+    kc::SignalFileReader reader;
+    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
+    if (!reader.is_open()) return out;
+    for (int64_t pos = kc::kSignalFileDataStart;;) {
+        kc::SignalRecord rec;
+        const kc::SfResult r = reader.read_record(pos, rec, false);
+        EXPECT_EQ(r, kc::SfResult::kOk) << "record at " << pos;
+        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) break;
+        pos = rec.next();
+        const int type = rec.header.type;
+        if (type != kc::kRecTimeIndex && type != kc::kRecTriggerIndex && type != kc::kRecBlockIndex)
+            out.push_back({type, rec.header.channel, rec.header.time});
+    }
+    return out;
+}
+
 std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
                                                       const kc::ProjectConfigRecord& project) {
     std::map<int, std::vector<StoredValue>> out;

@@ -28,6 +28,17 @@ struct StoredValue {
 std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
                                                       const korvex::core::ProjectConfigRecord& project);
 
+// One record of the file's data area: its type, channel and time.
+struct StoredRecord {
+    int type;
+    int channel;
+    int64_t time;
+    auto operator<=>(const StoredRecord&) const = default;
+};
+
+// The records of the data area in file order, index blocks left out.
+std::vector<StoredRecord> stored_records(const std::string& path);
+
 // How many channels of the file hold recorded values, by its own channel
 // list; the file must open and keep its configuration.
 size_t channels_with_values(const std::string& path);

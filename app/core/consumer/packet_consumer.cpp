@@ -815,6 +815,9 @@ void on_trigger_event(const Internal& ip) {
         {
             std::lock_guard lock(g_acq_values_lock);
             if (time > a.current_time.load()) a.current_time.store(time);
+            // The copied event stays on the channel whose sample fired it,
+            // not on whichever channel was replayed last.
+            if (ip.channel < SB_MAIN_PROGRAM_CHANNEL) a.current_channel.store(ip.channel, std::memory_order_relaxed);
         }
         triggers().record_event(index);
     } else {

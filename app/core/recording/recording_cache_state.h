@@ -52,6 +52,10 @@ struct CacheState {
     int window_count = 0;
     int lagging = 0;
     int open_count = 0;
+    // The latest end of the windows that closed while another stayed open:
+    // a window with a longer history passes its end later, so the last to
+    // close need not be the last to end.
+    SdrvTimestamp closed_end = INT64_MIN;
     int main_window = -1;
 };
 

@@ -31,11 +31,21 @@ SdrvTimestamp saturate(__int128 v) {
 SdrvTimestamp window_end(const RecordingWindow& w) { return saturate(__int128(w.start) + w.length); }
 
 void close_window(RecordingWindow& w, RecordingCacheEntry* after, SdrvTimestamp end_time) {
+    auto& c = g_cache;
     w.open = 0;
-    if (--g_cache.open_count <= 0) {
-        g_cache.open_count = 0;
-        cache_add_end_records(after, end_time, kEntryEnd);
+    if (--c.open_count > 0) {
+        c.closed_end = std::max(c.closed_end, end_time);
+        return;
     }
+    c.open_count = 0;
+    // The channels end where the last of the windows ended, behind what that
+    // window still held.
+    if (c.closed_end > end_time) {
+        end_time = c.closed_end;
+        while (after->next && after->next->time <= end_time) after = after->next;
+    }
+    c.closed_end = INT64_MIN;
+    cache_add_end_records(after, end_time, kEntryEnd);
 }
 
 void take_last(RecordingWindow& w, const RecordingCacheEntry* e) {
@@ -164,6 +174,7 @@ void recording_free_windows() {
     c.window_count = 0;
     c.lagging = 0;
     c.open_count = 0;
+    c.closed_end = INT64_MIN;
     c.main_window = -1;
     c.keep = false;
 }
@@ -180,6 +191,7 @@ void recording_renew_windows() {
         w.cursor = c.tail;
     }
     c.open_count = 0;
+    c.closed_end = INT64_MIN;
 }
 
 int recording_window_count() {
@@ -235,6 +247,7 @@ void close_windows_locked(SdrvTimestamp stop_time) {
     }
     for (int i = 0; i < c.window_count; ++i) c.windows[size_t(i)].cursor = c.tail;
     c.open_count = 0;
+    c.closed_end = INT64_MIN;
 }
 
 // What the cache holds when the writer moves to its reserve file was

@@ -40,7 +40,8 @@ std::vector<CollectedItem> g_collected;
 bool g_collecting = false;
 
 int64_t internal_packet_time(int ip_num, const uint8_t* p, size_t n) {
-    if ((ip_num == IP_TRIGGER_EVENT || ip_num == IP_CHANNEL_RESET) && n >= 8) return sf_get_i64(p);
+    if ((ip_num == IP_TRIGGER_EVENT || ip_num == IP_CHANNEL_RESET || ip_num == IP_SAME_DATA) && n >= 8)
+        return sf_get_i64(p);
     if (ip_num == IP_SCAN_STRUC && n >= 12) return sf_get_i64(p + 4);
     return 0;
 }
@@ -337,11 +338,12 @@ void replay_data(SignalFileSlot& s, int channel) {
     st.replayed_table = st.table_in_force;
 }
 
-void send_trigger_event(int64_t time, int32_t trigger) {
+// On the channel of the event's record, so that a copy keeps it there.
+void send_trigger_event(int64_t time, int32_t trigger, int channel) {
     uint8_t p[12];
     sf_put_i64(p, time);
     sf_put_i32(p + 8, trigger);
-    g_sinks.send(IP_TRIGGER_EVENT, SB_MAIN_PROGRAM_CHANNEL, p, sizeof p);
+    g_sinks.send(IP_TRIGGER_EVENT, channel, p, sizeof p);
 }
 
 // ---- time index --------------------------------------------------------------------
@@ -553,7 +555,11 @@ void replay_events_between(SignalFileSlot& s, int64_t from, int64_t to) {
     bool ok = true;
     const auto& ev = all_events(s, ok);
     auto it = std::lower_bound(ev.begin(), ev.end(), from, [](const TriggerEventEntry& e, int64_t v) { return e.time < v; });
-    for (; it != ev.end() && it->time < to; ++it) send_trigger_event(it->time, it->trigger);
+    for (; it != ev.end() && it->time < to; ++it) {
+        PageRecord rec;
+        const bool found = page_record(s, it->position, rec) && rec.header.type == kRecTriggerEvent;
+        send_trigger_event(it->time, it->trigger, found ? rec.header.channel & 0x7F : SB_MAIN_PROGRAM_CHANNEL);
+    }
 }
 
 // Steps 2 to 5 of a positioning: the walk from the read pointer up to t and
@@ -599,11 +605,18 @@ int walk_and_replay(SignalFileSlot& s, int64_t t, int64_t* next_time) {
             st.table_in_force = st.latest_table;
             break;
         case kRecTriggerEvent:
-            if (h.length >= 4) send_trigger_event(h.time, sf_get_i32(rec.payload));
+            if (h.length >= 4) send_trigger_event(h.time, sf_get_i32(rec.payload), h.channel & 0x7F);
             break;
         case kRecSampleClock:
             st.clock_mark = pos;
             st.mark = 1;
+            // A copy takes every sample of its range; a display only needs
+            // to know that the channel was sampled.
+            if (g_collecting) {
+                uint8_t p[8];
+                sf_put_i64(p, h.time);
+                g_sinks.send(IP_SAME_DATA, h.channel & 0x7F, p, sizeof p);
+            }
             break;
         case kRecEndOfChannel: {
             st.clock_seen = st.clock_mark = st.current_record = st.replayed_record = pos;
@@ -886,7 +899,7 @@ int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_cur
     if (scan != b.current_scan) {
         if (!keep_current) b.current_scan = scan;
         for (const auto& [trigger, at] : b.fired)
-            if (at == scan) send_trigger_event(b.time, trigger);
+            if (at == scan) send_trigger_event(b.time, trigger, channel);
     }
     return 0;
 }

@@ -561,4 +561,48 @@ TEST_F(RecordingCacheTest, UnknownEntryTypeEndsTheProgram) {
         ::testing::ExitedWithCode(1), "process_top_of_cache: unknown data type 7");
 }
 
+
+// A timed recording with a trigger window that has a long history and ends
+// inside the timed window: the trigger window passes its end only long
+// after the timed window has, so it is the last to close although it ended
+// first. The file ends its channels once, where the later window ends (or
+// at the stop), never where the trigger window ended.
+struct TriggerInsideTimedCase {
+    const char* name;
+    bool main_window_first;  // table order of the two windows
+    SdrvTimestamp stop;      // past the timed window's end, or inside it
+};
+void PrintTo(const TriggerInsideTimedCase& c, std::ostream* os) { *os << c.name; }
+
+class TriggerInsideTimedWindow : public RecordingCacheTest,
+                                 public ::testing::WithParamInterface<TriggerInsideTimedCase> {};
+
+TEST_P(TriggerInsideTimedWindow, EndsTheChannelsOnceWhereTheRecordingEnds) {
+    const TriggerInsideTimedCase& c = GetParam();
+    const int trigger_first = c.main_window_first ? -1 : recording_add_window(500, 0);
+    ASSERT_EQ(writer->recording_open(kRecordingTimed), 1);
+    const int main = recording_main_window_get();
+    const int trigger = c.main_window_first ? recording_add_window(500, 0) : trigger_first;
+    ASSERT_EQ(main < trigger, c.main_window_first);
+    data_run(0, 0, 100);
+    recording_open_window(main, 100, 1000);  // 100..1100
+    data_run(0, 110, 700);
+    recording_open_window(trigger, 700, 100);  // 200..800
+    data_run(0, 710, c.stop);
+    writer->recording_close(c.stop);
+
+    const SdrvTimestamp end = std::min<SdrvTimestamp>(c.stop, 1100);
+    Shape want{{1, 0, 100}};
+    for (SdrvTimestamp t = 100; t <= end; t += 10) want.emplace_back(0, 0, t);
+    want.insert(want.end(), {{4, 0, end}, {4, 3, end}});
+    EXPECT_EQ(shape(read_back()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TriggerInsideTimedWindow,
+                         ::testing::Values(TriggerInsideTimedCase{"TimedWindowLastStopAfterItsEnd", false, 1200},
+                                           TriggerInsideTimedCase{"TimedWindowFirstStopAfterItsEnd", true, 1200},
+                                           TriggerInsideTimedCase{"TimedWindowLastStopInsideIt", false, 1050},
+                                           TriggerInsideTimedCase{"TimedWindowFirstStopInsideIt", true, 1050}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

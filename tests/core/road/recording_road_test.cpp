@@ -41,6 +41,7 @@
 #include "core/consumer/packet_consumer.h"
 #include "core/config/program_settings.h"
 #include "core/recording/recording_cache.h"
+#include "core/recording/recording_window.h"
 #include "core/config/project_config.h"
 #include "core/acquisition/runtime_api.h"
 #include "core/acquisition/timed_recording.h"
@@ -941,18 +942,22 @@ TEST_F(RecordingRoad, FourHundredCharacterPathRecordsClosesAndReopens) {
 // the file.
 namespace {
 
-// The timed recording's clock in the recording child: the start delay ends
-// once the drivers have delivered scans with the window closed, so the file
-// holds a recording whose window opened late; every other wait is the real
+// The timed recording's clock: the start delay ends on a cue (in the
+// recording child: once the drivers have delivered scans with the window
+// closed, so the file holds a recording whose window opened late), and so
+// does its length when a second cue is given; every other wait is the real
 // one on the cancel event.
 class ScansOpenTheWindow final : public TimedRecordingClock {
 public:
-    explicit ScansOpenTheWindow(std::function<bool()> scans_seen) : scans_seen_(std::move(scans_seen)) {}
+    explicit ScansOpenTheWindow(std::function<bool()> scans_seen, std::function<bool()> window_over = nullptr)
+        : scans_seen_(std::move(scans_seen)), window_over_(std::move(window_over)) {}
     std::time_t now() override { return std::time(nullptr); }
     bool wait(platform::Event& cancel, uint32_t ms) override {
-        if (delay_over_) return cancel.wait(ms);
-        while (!scans_seen_())
+        std::function<bool()>& cue = delay_over_ ? window_over_ : scans_seen_;
+        if (!cue) return cancel.wait(ms);
+        while (!cue())
             if (cancel.wait(5)) return true;
+        if (delay_over_) window_over_ = nullptr;
         delay_over_ = true;
         return false;
     }
@@ -963,7 +968,7 @@ public:
     }
 
 private:
-    std::function<bool()> scans_seen_;
+    std::function<bool()> scans_seen_, window_over_;
     bool delay_over_ = false;
 };
 
@@ -1082,5 +1087,79 @@ INSTANTIATE_TEST_SUITE_P(EveryRecordingMode, KilledRecordingRoad,
                                     : info.param == kRecordingTriggered ? "Triggered"
                                                                         : "Timed";
                          });
+
+// A timed recording with a trigger whose window (a minute of history) ends
+// inside the timed window, a second before the stop: that window passes its
+// end only after the timed window has closed. The channel still ends once,
+// at the end of the recording, and nothing before it.
+TEST_F(RecordingRoad, TimedRecordingWithAnEarlierTriggerWindowEndsItsChannelOnceAtTheStop) {
+    ASSERT_EQ(acq_system_start(), kAcqStartOk);
+    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    ASSERT_NE(s5, nullptr);
+    add_signals({{s5, {"MW 10", "MB 3"}}});
+    const int channel = channel_of(s5);
+    ProjectConfigRecord& live = *g_project_config->live();
+    record(s5, "MB 3")->cells[0][0] = TriggerCell{kTriggerOpAbove, {}, 0, 0, 0, {}};
+    live.trigger_count = 1;
+    TriggerConfig& trigger = live.triggers[0];
+    std::strcpy(trigger.name, "Flag set");
+    trigger.enabled = 1;
+    trigger.actions.action_flags = kTriggerActWindow;
+    trigger.actions.pre_trigger_time = 600000;  // 60 s
+    trigger.actions.post_trigger_time = 10000;  // 1 s
+    trigger.actions.triggers_disarm = {0};      // fires once
+    trigger_build_trees(0);                     // as a committed edit does while idle
+    const int trigger_window = live.runtime_triggers[0].settings.recording_window;
+    ASSERT_GE(trigger_window, 0);
+
+    // The timed window (two seconds) opens once the trigger has fired and
+    // the recording stops once data have passed its end.
+    ScansOpenTheWindow clock([=] { return recording_window_is_open(trigger_window) == 1; }, [] {
+        const int main = recording_main_window_get();
+        return main >= 0 && recording_window_is_open(main) == 0;
+    });
+    struct Restore {
+        TimedRecordingHooks saved = timed_recording_hooks();
+        ~Restore() { timed_recording_hooks() = saved; }
+    } restore;
+    timed_recording_install();
+    TimedRecordingHooks& timed = timed_recording_hooks();
+    timed.clock = &clock;
+    timed.run_dialog = [](TimedRecordingDialogLogic& logic) {
+        const std::time_t now = std::time(nullptr);
+        const TimedDateTime start = timed_from_calendar(now + 3600), stop = timed_from_calendar(now + 3602);
+        logic.ok(timed_format_date(start), timed_format_time(start), timed_format_date(stop),
+                 timed_format_time(stop));
+        return true;
+    };
+    choose_signal_file();
+    const std::string name = g_signal_file_path;
+    ASSERT_EQ(start_acquisition(kRecordingTimed), 1) << ::testing::PrintToString(messages_);
+    ASSERT_TRUE(wait_until([] { return g_recording_state == kStateIdle; }, 60));
+    ASSERT_TRUE(timed_recording_join(10000));
+
+    SignalFileReader reader;
+    ASSERT_EQ(reader.open(name), SfResult::kOk) << name;
+    std::vector<sftest::Rec> recs;
+    ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+    std::vector<sftest::Rec> mine;
+    for (const auto& r : recs)
+        if (r.h.channel == channel) mine.push_back(r);
+    const auto event = std::find_if(mine.begin(), mine.end(),
+                                    [](const sftest::Rec& r) { return r.h.type == kEntryTriggerEvent; });
+    ASSERT_NE(event, mine.end());
+    const SdrvTimestamp trigger_end = event->h.time + trigger.actions.post_trigger_time;
+    SdrvTimestamp last_data = INT64_MIN;
+    std::vector<SdrvTimestamp> ends;
+    for (const auto& r : mine) {
+        if (r.h.type == kEntryData) last_data = r.h.time;
+        if (r.h.type == kEntryEnd) ends.push_back(r.h.time);
+    }
+    EXPECT_GT(last_data, trigger_end) << "the timed window went on after the trigger window";
+    ASSERT_EQ(ends.size(), 1u) << ::testing::PrintToString(ends) << " trigger window end " << trigger_end;
+    EXPECT_EQ(mine.back().h.type, kEntryEnd);
+    EXPECT_GE(ends[0], last_data);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
 
 }  // namespace
