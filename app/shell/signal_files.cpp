@@ -411,6 +411,9 @@ void CMainFrame::OnSaveSection() {
     switch (kc::save_marked_section(path, slot, std::min(a, b), std::max(a, b))) {
         case -17: message(kMsgSectionNotCreated); break;
         case -12: message(kMsgSectionOfOpenFile); break;
-        default: break;
+        default:
+            // The comment the user left in the dialog belongs to the copy.
+            if (!kc::signal_file_write_comment(path, comment)) message(kMsgWriteFailed, path);
+            break;
     }
 }

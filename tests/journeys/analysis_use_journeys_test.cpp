@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kExportCommand = 32786, kStatistics = 32867, kSearchBitPattern = 32796, kSearchAnalogue = 32854;
 constexpr int kCursorField = 1050, kRangeMarked = 1151, kStatisticsMarked = 1227, kFirstPatternField = 1061,
               kForward = 1054, kBackward = 1055, kOtherFiles = 1313, kPatternSearch = 1140, kPatternClose = 1141,
-              kOperator = 1215, kValue = 1050, kAnalogueSearch = 1;
+              kOperator = 1215, kValue = 1050, kAnalogueSearch = 1, kSignal = 1095;
 
 QString file_name(const std::string& path) { return QString::fromStdString(fs::path(path).filename().string()); }
 
@@ -85,6 +85,15 @@ TEST_F(Journey, AnalogueSearchThroughOtherFilesWithoutAHitKeepsTheShownFile) {
         SCOPED_TRACE(backward ? "backward" : "forward");
         std::vector<QString> told;
         modal.Then([&](QWidget* dialog) {
+            // Each signal named as its name pane shows it: a symbol that is
+            // its address is not shown twice.
+            auto* signal = qobject_cast<QComboBox*>(control(dialog, kSignal));
+            ASSERT_NE(signal, nullptr);
+            ASSERT_GT(signal->count(), 0);
+            for (int i = 0; i < signal->count(); ++i) {
+                const QStringList parts = signal->itemText(i).split(QStringLiteral(" - "));
+                EXPECT_FALSE(parts.size() == 2 && parts[0] == parts[1]) << signal->itemText(i).toStdString();
+            }
             choose(qobject_cast<QComboBox*>(control(dialog, kOperator)), 1);
             type_into(control(dialog, kValue), QStringLiteral("99999999"));
             choose_button(button_by_id(dialog, backward ? kBackward : kForward));

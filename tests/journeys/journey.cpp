@@ -421,7 +421,9 @@ void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at) {
     QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, to_at);
 }
 
-QRect scroll_thumb(QScrollBar* bar) {
+QRect scroll_thumb(QScrollBar* bar) { return scroll_bar_part(bar, QStyle::SC_ScrollBarSlider); }
+
+QRect scroll_bar_part(QScrollBar* bar, int part) {
     QStyleOptionSlider option;
     option.initFrom(bar);
     option.orientation = bar->orientation();
@@ -432,7 +434,7 @@ QRect scroll_thumb(QScrollBar* bar) {
     option.singleStep = bar->singleStep();
     option.pageStep = bar->pageStep();
     option.upsideDown = bar->invertedAppearance();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SubControl(part), bar);
 }
 
 void make_bar(QMdiSubWindow* window, QPoint from, QPoint to) {

@@ -138,6 +138,8 @@ void choose_language(QWidget* sheet, const QString& page, const QString& languag
 void drag(QWidget* from, QPoint at, QWidget* to, QPoint to_at);
 // A scroll bar's thumb, in the bar's coordinates.
 QRect scroll_thumb(QScrollBar* bar);
+// Where a part of a scroll bar lies (a QStyle::SubControl: an arrow, the page parts).
+QRect scroll_bar_part(QScrollBar* bar, int part);
 // Ctrl+Y at `from` in a window's traces makes a bar at the cursor; a drag
 // from there to `to` (window coordinates) lays it out.
 void make_bar(QMdiSubWindow* window, QPoint from, QPoint to);

@@ -18,6 +18,7 @@
 #include "journey.h"
 #include "core/config/project_config.h"
 #include "core/services.h"
+#include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "recorded_values.h"
 #include "signal_window/window/graphic.h"
@@ -249,6 +250,44 @@ TEST_F(Journey, SectionSaveWritesTheRangeMarkedByShiftRight) {
     EXPECT_GE((c.end_time - c.start_time) / 10, to - from - 1)
         << "the section spans " << (c.end_time - c.start_time) / 10 << " ms, marked " << to - from << " ms";
     EXPECT_LT(c.end_time - c.start_time, o.end_time - o.start_time) << "the whole recording";
+
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Shift+Right marks a range; "Ausschnitt speichern" with a comment typed
+// into the dialog's comment field: the copy carries that comment, and the
+// recording keeps its own.
+TEST_F(Journey, SectionCopyCarriesTheCommentTypedInItsDialog) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    std::string own_comment;
+    kc::signal_file_read_comment(recorded, own_comment);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    click_in_window(window, QPoint(fitted.area_left + (fitted.area_right - fitted.area_left) / 5, fitted.area_bottom / 2));
+    shift_right(120);
+
+    const std::string section = (Home() / "kommentiert.sps").string();
+    const QString typed = QStringLiteral("Anlauf Presse 2, Nachtschicht");
+    QString offered;
+    modal.Then([&](QWidget* dialog) {
+        auto* comment = qobject_cast<QLineEdit*>(control(dialog, 1050));
+        ASSERT_NE(comment, nullptr) << "no comment field";
+        offered = comment->text();
+        type_over(comment, typed);
+        SaveScreen("journey_section_copy_comment");
+        section_named(section)(dialog);
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
+    ASSERT_TRUE(modal.Done()) << "no file dialog";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(section); })) << "no " << section;
+    EXPECT_EQ(offered.toStdString(), own_comment) << "the dialog did not offer the recording's comment";
+    std::string copied, kept;
+    ASSERT_EQ(kc::signal_file_read_comment(section, copied), 1) << "the copy's comment cannot be read";
+    EXPECT_EQ(copied, typed.toStdString()) << "the copy's comment";
+    kc::signal_file_read_comment(recorded, kept);
+    EXPECT_EQ(kept, own_comment) << "the recording's comment changed";
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);

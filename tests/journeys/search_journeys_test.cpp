@@ -1,5 +1,6 @@
 // Searches that go on into the other signal files of the folder.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QMdiArea>
 #include <QLineEdit>
@@ -28,6 +29,8 @@ constexpr uint32_t kSearchBitPattern = 32796, kSearchTrigger = 32798, kSecondRec
 constexpr int kTriggerSearchButton = 32798;
 constexpr int kCursorField = 1050, kFirstPatternField = 1061, kForward = 1054, kBackward = 1055, kOtherFiles = 1313,
               kPatternSearch = 1140, kPatternClose = 1141;
+constexpr uint32_t kSearchAnalogue = 32854;
+constexpr int kAnalogueSignal = 1095, kAnalogueValue = 1050, kAnalogueSearch = 1;
 
 QString file_name(const std::string& path) { return QString::fromStdString(fs::path(path).filename().string()); }
 
@@ -336,6 +339,110 @@ TEST_F(SearchJourney, TriggerSearchThroughOtherFilesWalksTheRecordingsFolderOnTh
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
 }
+
+// Two tables imported one after the other, the earlier and the later file
+// of one folder, each with one register signal W that holds the sought
+// value 5 only on the other file's first or last sample. From the searched
+// file's start (backward) or end (forward) the analogue search through
+// the other files shows the other file with the cursor on that sample; the
+// dialog names W as the window's name pane does.
+struct AnalogueEdge {
+    const char* name;
+    const char* earlier;  // the rows of the earlier table
+    const char* later;
+    bool backward;        // from the later file's start, else from the earlier's end
+    bool on_first;        // the value stands on the found file's first sample, else its last
+};
+
+class AnalogueSearchThroughOtherFiles : public SearchJourney, public ::testing::WithParamInterface<AnalogueEdge> {};
+
+TEST_P(AnalogueSearchThroughOtherFiles, FindsAValueOnAFilesFirstOrLastSample) {
+    const AnalogueEdge& c = GetParam();
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string earlier_csv = (Home() / "f1.csv").string(), later_csv = (Home() / "f2.csv").string();
+    ASSERT_TRUE(write_file(earlier_csv, std::string("Relativzeit;W\r\n") + c.earlier));
+    ASSERT_TRUE(write_file(later_csv, std::string("Relativzeit;W\r\n") + c.later));
+    const std::vector<std::string> files = window_files::import_written_tables(
+        modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), window_files::kImportTable); },
+        {earlier_csv, later_csv});
+    ASSERT_EQ(files.size(), 2u);
+    const std::string& searched = c.backward ? files[1] : files[0];
+    const std::string& other = c.backward ? files[0] : files[1];
+    // The other file is shown by nothing but the search.
+    QMdiSubWindow* other_window = shown_window(SignalWindows(), other);
+    ASSERT_NE(other_window, nullptr) << "the import did not show " << other;
+    window_files::choose_window(other_window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([&] { return !shown_window(SignalWindows(), other); }, 5000));
+    QMdiSubWindow* window = shown_window(SignalWindows(), searched);
+    ASSERT_NE(window, nullptr);
+    window_files::choose_window(window, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    const WindowPicture picture = read_window(window);
+    click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+    press_key(c.backward ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+
+    // Where the other file holds W: its first stored value, or its last.
+    const std::unique_ptr<kc::ProjectConfigRecord> stored = window_files::stored_configuration(other);
+    ASSERT_NE(stored, nullptr);
+    const auto values = stored_values(other, *stored);
+    ASSERT_EQ(values.size(), 1u) << other << " stores more than W";
+    const std::vector<StoredValue>& w = values.begin()->second;
+    const StoredValue* last = nullptr;
+    for (const StoredValue& v : w)
+        if (!v.ended) last = &v;
+    ASSERT_NE(last, nullptr);
+    const int64_t expected = c.on_first ? w.front().time : last->time;
+    ASSERT_NE(expected, c.on_first ? last->time : w.front().time) << "the table holds one sample";
+
+    QString said, named;
+    modal.Then([&](QWidget* dialog) {
+        auto* signal = qobject_cast<QComboBox*>(control(dialog, kAnalogueSignal));
+        ASSERT_NE(signal, nullptr);
+        named = signal->currentText();
+        type_over(control(dialog, kAnalogueValue), QStringLiteral("5"));
+        choose_button(button_by_id(dialog, c.backward ? kBackward : kForward));
+        choose_button(button_by_id(dialog, kOtherFiles));
+        modal.Then([&](QWidget* box) { said = confirm_message(box); });
+        click(button_by_id(dialog, kAnalogueSearch));
+        SaveScreen(std::string("journey_analogue_edge_") + c.name);
+        click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, kSearchAnalogue);
+    const bool box_shown = modal.Left() == 0;
+    modal.Clear();
+    EXPECT_FALSE(box_shown) << "the search said: " << said.toStdString();
+    // The name pane shows an imported signal by its column's name alone.
+    EXPECT_EQ(named.toStdString(), "W") << "the dialog's name of the signal";
+    QMdiSubWindow* hit = nullptr;
+    wait_for([&] { return (hit = shown_window(SignalWindows(), other)) != nullptr; }, 5000);
+    ASSERT_NE(hit, nullptr) << "the other file is not shown";
+    SaveScreen(std::string("journey_analogue_edge_hit_") + c.name);
+    // A backward hit is the last position where the value holds: the last
+    // sample's run reaches to the file's end.
+    const int64_t found = window_files::online_window(hit)->m_cursor_time;
+    if (c.on_first) {
+        EXPECT_EQ(found, expected) << "the cursor is not on the first sample";
+    } else {
+        kc::SignalFileReader reader;
+        ASSERT_EQ(reader.open(other), kc::SfResult::kOk);
+        EXPECT_GE(found, expected) << "the cursor is not on the last sample";
+        EXPECT_LE(found, reader.directory().end_time) << "the cursor lies past the file's end";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+const AnalogueEdge kAnalogueEdges[] = {
+    {"BackwardToTheLastSample", "0;0\r\n100;0\r\n200;5\r\n", "0;1\r\n100;1\r\n", true, false},
+    {"BackwardToTheFirstSample", "0;5\r\n100;0\r\n200;0\r\n", "0;1\r\n100;1\r\n", true, true},
+    {"ForwardToTheFirstSample", "0;1\r\n100;1\r\n200;1\r\n", "0;5\r\n100;0\r\n", false, true},
+    {"ForwardToTheLastSample", "0;1\r\n100;1\r\n200;1\r\n", "0;0\r\n100;5\r\n", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journey, AnalogueSearchThroughOtherFiles, ::testing::ValuesIn(kAnalogueEdges),
+                         [](const ::testing::TestParamInfo<AnalogueEdge>& info) { return std::string(info.param.name); });
 
 }  // namespace other_files
 }  // namespace journey

@@ -113,10 +113,18 @@ void write_table(const std::string& path, int lines) {
 // the signal files made.
 std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import,
                                        const std::vector<const char*>& names, int lines) {
-    std::vector<std::string> tables;
+    std::vector<std::string> csvs;
     for (const char* name : names) {
-        const std::string csv = (home / name).string();
-        write_table(csv, lines);
+        csvs.push_back((home / name).string());
+        write_table(csvs.back(), lines);
+    }
+    return import_written_tables(modal, import, csvs);
+}
+
+std::vector<std::string> import_written_tables(ModalAnswers& modal, const std::function<void()>& import,
+                                               const std::vector<std::string>& csvs) {
+    std::vector<std::string> tables;
+    for (const std::string& csv : csvs) {
         modal.Then([csv](QWidget* dialog) {
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(field, nullptr);

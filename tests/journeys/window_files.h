@@ -49,6 +49,10 @@ std::vector<std::string> import_tables(const std::filesystem::path& home, ModalA
                                        const std::function<void()>& import,
                                        const std::vector<const char*>& names = {"erste.csv", "zweite.csv"},
                                        int lines = 600);
+// Tables already written, imported through "Signaldatei" in this order;
+// the signal files made.
+std::vector<std::string> import_written_tables(ModalAnswers& modal, const std::function<void()>& import,
+                                               const std::vector<std::string>& csvs);
 // Chooses `window` in the "Fenster" menu, whose items count the MDI
 // area's windows from 0xFF00; `click_item` clicks an item there.
 void choose_window(QMdiSubWindow* window, const std::function<void(uint32_t)>& click_item);

@@ -4,6 +4,7 @@
 // their traces, whatever window was in front before.
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -608,6 +609,62 @@ TEST_F(Journey, ARecordingOpenedAfterThreeImportsShowsItsOwnNames) {
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+}
+
+// Two recordings of one day and an imported table, each in a window of its
+// own; Vergleichen in the table's window asks which window to compare
+// with. Each entry shows the window's whole title, so the two recordings
+// are told apart, and one entry is marked from the start: OK without a
+// click compares with it.
+TEST_F(Journey, CompareWindowChooserShowsWholeTitlesAndTakesTheMarkedEntry) {
+    const auto [first, second] = MakeTwoRecordings(2);
+    ASSERT_FALSE(first.empty() || second.empty());
+    OpenSignalFile(first);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << SignalWindows().size() << " windows";
+    const std::vector<std::string> tables =
+        import_tables(Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), kImportTable); }, {"tabelle.csv"});
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; })) << SignalWindows().size() << " windows";
+    QMdiSubWindow* table = shown_window(SignalWindows(), tables.front());
+    ASSERT_NE(table, nullptr);
+    choose_window(table, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+    std::vector<QString> titles;
+    for (QMdiSubWindow* w : SignalWindows())
+        if (w != table) titles.push_back(w->windowTitle());
+    ASSERT_NE(shown_window(SignalWindows(), first), nullptr);
+    const QString first_title = shown_window(SignalWindows(), first)->windowTitle();
+
+    std::vector<QString> entries;
+    QString marked;
+    modal.Then([&](QWidget* dialog) {
+        auto* list = qobject_cast<QListWidget*>(control(dialog, 1041));
+        ASSERT_NE(list, nullptr) << "no window list";
+        SaveScreen("journey_compare_window_chooser");
+        const QFontMetrics metrics = list->fontMetrics();
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem* item = list->item(i);
+            entries.push_back(item->text());
+            // The whole text lies inside the list's visible width.
+            EXPECT_LE(metrics.horizontalAdvance(item->text()) + 4, list->viewport()->width())
+                << "cut: " << item->text().toStdString();
+        }
+        if (list->currentItem() && list->currentItem()->isSelected()) marked = list->currentItem()->text();
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
+    ASSERT_TRUE(modal.Done()) << "the window chooser did not show";
+    std::sort(entries.begin(), entries.end());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(entries, titles) << "the entries are not the other windows' titles";
+    ASSERT_FALSE(marked.isEmpty()) << "no entry is marked";
+    const std::string chosen = marked == first_title ? first : second;
+    // The chosen file leaves its own window and comes to the front of the table's.
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000)) << "OK compared nothing";
+    SaveScreen("journey_compare_window_chooser_ok");
+    EXPECT_TRUE(shows_file(table, chosen)) << "the comparing window shows " << table->windowTitle().toStdString();
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
 }
 
 }  // namespace window_switch

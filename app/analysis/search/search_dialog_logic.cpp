@@ -85,10 +85,13 @@ std::vector<AnalogSearchItem> analog_search_items(int window, int display) {
     std::vector<AnalogSearchItem> items;
     for (const core::WindowSignalRow& row : core::signal_window_services().Rows(window)) {
         if (row.type & kRowTypeBit) continue;
-        std::string text = row.address;
         const char* comment = row.record ? row.record->comment : nullptr;
-        if (display == 1) text = row.symbol + " - " + row.address;
-        else if (display == 2 && comment && *comment) text = std::string(comment) + " - " + row.address;
+        const std::string name = display == 1 ? row.symbol : display == 2 && comment ? std::string(comment) : "";
+        // As the name pane shows the row: a name that is its address once,
+        // and a name without the address made up for an imported column.
+        std::string text = row.address;
+        if (!name.empty() && name != row.address)
+            text = row.record && row.record->row_extra ? name : name + " - " + row.address;
         items.push_back({text, row.record});
     }
     if (core::CPseudoSignalTable* computed = core::g_computed_signals) {

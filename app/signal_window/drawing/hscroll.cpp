@@ -61,13 +61,14 @@ HScrollStep hscroll_step(int code, int thumb, int64_t position, int line_step, i
         case kLineLeft:
             if (position - line_step >= m.minimum) s.position = position - line_step;
             break;
-        case kLineRight: s.position = std::min(position + line_step, m.largest); break;
+        // A right step never moves the view left, wherever it stood.
+        case kLineRight: s.position = std::max(position, std::min(position + line_step, m.largest)); break;
         case kPageLeft:
             s.position = position - width < m.minimum ? 0 : position - width;
             s.all_rows = false;
             break;
         case kPageRight:
-            s.position = std::min(position + width, m.largest);
+            s.position = std::max(position, std::min(position + width, m.largest));
             s.all_rows = false;
             break;
         case kThumbPosition: s.position = hscroll_thumb_to_position(m, thumb); break;

@@ -193,7 +193,14 @@ int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hi
     const int64_t t = backward ? s.file_start : s.cursor_time + 1;
     int64_t p = 0, n = 0;
     if (!position_at(s.slot, t, &p)) return kWalkImpossible;
+    // The reader stands on the sample at t, which the steps leave out.
     bool failed = !holds();
+    // From before the file's first sample nothing held: a value that sample
+    // holds starts a run there.
+    if (!backward && t <= s.file_start && !failed) {
+        hit->time = s.file_start;
+        return kWalkFound;
+    }
     if (!core::signal_slot_seek_time(s.slot, p, &n)) return kWalkNotFound;
     if (!backward) {
         for (;;) {
@@ -209,17 +216,26 @@ int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hi
         }
     }
     // The last position of the latest run of holding comparisons that
-    // ended before the cursor; the run at the cursor is no candidate.
-    int64_t last = 0, candidate = 0;
+    // ended before the cursor; the run at the cursor is no candidate. The
+    // file's first sample may begin such a run, and it may lie at time 0,
+    // so whether there is a candidate is kept apart.
+    int64_t last = t, candidate = 0;
+    bool held = !failed, found = false;
     while (uint64_t(p) < uint64_t(s.cursor_time)) {
-        if (holds())
+        const bool was_held = held;
+        held = holds();
+        if (held)
             last = p;
-        else
-            candidate = last;
+        else if (was_held)
+            candidate = last, found = true;
+        if (n == INT64_MAX || n <= p) break;
         p = n;
         if (!core::signal_slot_seek_time(s.slot, p, &n)) return kWalkNotFound;
     }
-    if (candidate == 0) return kWalkNotFound;
+    // From a cursor after the file's end, a run its last sample holds ends
+    // there, with no later sample to end it.
+    if (s.cursor_time > s.file_end && held) candidate = last, found = true;
+    if (!found) return kWalkNotFound;
     hit->time = candidate;
     if (!position_at(s.slot, candidate, &hit->next_time)) return kWalkNotFound;
     return kWalkFound;

@@ -311,6 +311,12 @@ void COnlineWnd::RelayoutAndRedraw(CDC* dc, int recentre) {
         position = CentredScrollPosition(m_cursor_time);
         if (GetCycleMode(w, false) == kCycleExact) position = std::min(position, CycleScrollLimit());
     }
+    // A view centred on a cursor near the end, or kept by an area that
+    // shrank, would run past the file's end, where the scroll bar's next
+    // step jumps back from. It ends with the file's last column, which a
+    // cursor at the end stands in.
+    if (!third && StoredShown() && GetCycleMode(w, false) != kCycleExact)
+        position = std::min(position, FileLargestPosition() + 1);
     position = std::max<int64_t>(position, 0);
     m_scroll_x = position;
     s->scroll_position = position;

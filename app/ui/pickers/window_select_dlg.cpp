@@ -1,8 +1,12 @@
 #include "ui/pickers/window_select_dlg.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "core/config/project_config.h"
@@ -42,10 +46,20 @@ CWindowSelectDlg::CWindowSelectDlg(int calling_window, QWidget* parent) : QDialo
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    int widest = 0;
     for (const WindowChoice& c : window_choices(calling_window)) {
         auto* item = new QListWidgetItem(static_cast<QWidget*>(c.window)->windowTitle(), list_);
         item->setData(Qt::UserRole, c.window_index);
+        widest = std::max(widest, list_->fontMetrics().horizontalAdvance(item->text()));
     }
+    // Titles of one day's recordings differ only at their end: each is
+    // shown whole, as far as the screen allows.
+    const int margins = 2 * list_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest + margins;
+    list_->setMinimumWidth(std::min(widest + margins, room));
+    // One entry is marked from the start, so OK always chooses a window.
+    if (list_->count() > 0) list_->setCurrentRow(0);
 }
 
 void CWindowSelectDlg::OnOK() {

@@ -198,6 +198,43 @@ TEST_F(SearchDialogs, AnalogueValueIsReadByTheDriverAndReportedWithAPoint) {
     }
 }
 
+// The signal list names each signal as the window's name pane does: a
+// symbol or comment with its address, the address alone where the name is
+// missing or is the address, and an imported column's name without the
+// address made up for it.
+TEST_F(SearchDialogs, AnalogueSignalsAreNamedAsTheNamePaneShowsThem) {
+    struct Case {
+        const char* what;
+        int display;
+        const char* symbol;
+        const char* comment;
+        bool imported;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"symbol and address", 1, "Druck", "", false, "Druck - MB 30"},
+        {"symbol that is the address", 1, "MB 30", "", false, "MB 30"},
+        {"no symbol", 1, "", "", false, "MB 30"},
+        {"imported column", 1, "W", "", true, "W"},
+        {"comment and address", 2, "Druck", "Kessel", false, "Kessel - MB 30"},
+        {"no comment", 2, "Druck", "", false, "MB 30"},
+        {"address only", 0, "Druck", "Kessel", false, "MB 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddressRecord r{};
+        std::strcpy(r.address, "MB 30");
+        std::strcpy(r.symbol, c.symbol);
+        std::string comment = c.comment;
+        r.comment = comment.data();
+        r.row_extra = c.imported ? 1 : 0;
+        window_.rows = {kc::WindowSignalRow{&r, r.address, "S7", r.symbol, r.type}};
+        const std::vector<AnalogSearchItem> items = analog_search_items(0, c.display);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].text, c.shown);
+    }
+}
+
 TEST_F(SearchDialogs, ServicesOpenEverySearch) {
     struct Next : kc::HeadlessAnalysis {
         int searches = 0;

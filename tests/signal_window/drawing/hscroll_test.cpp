@@ -88,6 +88,8 @@ TEST(HScrollStep, MessagesMoveThePositionAsTheTableSays) {
         {"page left from 3 gives 0", kPageLeft, 0, false, kEndScroll, 3, 0, false},
         {"page left", kPageLeft, 0, false, kEndScroll, 2500, 1500, false},
         {"page right stops at P", kPageRight, 0, false, kEndScroll, 3500, 4000, false},
+        {"line right past P moves no further left", kLineRight, 0, false, kEndScroll, 4100, 4100, true},
+        {"page right past P moves no further left", kPageRight, 0, false, kEndScroll, 4100, 4100, false},
         {"thumb position at the end gives P", kThumbPosition, 4000, false, kEndScroll, 0, 4000, true},
         {"thumb track draws visible rows", kThumbTrack, 1234, false, kThumbTrack, 0, 1234, false},
     };

@@ -283,6 +283,54 @@ TEST_F(SearchWalk, AnalogBackwardSkipsTheRunAtTheCursor) {
     EXPECT_EQ(kWalkNotFound, walk_analog_times(At(kSearchBackward, 1200), Holds(5, "="), &hit));
 }
 
+// The walk through other files starts just outside a file: before its
+// first sample forward, after its end backward. A value held only on the
+// file's first or last sample is found there, also in a file that starts
+// at time 0; from inside the file the run at the cursor stays no hit.
+struct AnalogEdge {
+    const char* what;
+    int64_t start;
+    std::vector<uint8_t> values;
+    int direction;
+    bool from_outside;
+    int64_t found;  // -1 none
+    bool to_end;    // a run that the file's end ends: found anywhere from there to the end
+};
+
+class SearchWalkAtAFilesEdge : public SearchWalk, public ::testing::WithParamInterface<AnalogEdge> {};
+
+TEST_P(SearchWalkAtAFilesEdge, AnalogFindsAValueOnTheFirstOrLastSample) {
+    const AnalogEdge& c = GetParam();
+    Open(write_timed_bytes(scratch_dir(), c.start, 100, c.values), kAddrTypeByte, {0});
+    const bool forward = c.direction == kSearchForward;
+    const int64_t cursor = !c.from_outside ? file_.start : forward ? file_.start - 1 : file_.end + 1;
+    SearchHit hit;
+    const int r = walk_analog_times(At(c.direction, cursor), Holds(5, "="), &hit);
+    if (c.found < 0) {
+        EXPECT_EQ(kWalkNotFound, r);
+        return;
+    }
+    ASSERT_EQ(kWalkFound, r);
+    if (c.to_end) {
+        EXPECT_GE(hit.time, c.found);
+        EXPECT_LE(hit.time, file_.end);
+    } else {
+        EXPECT_EQ(c.found, hit.time);
+    }
+}
+
+const AnalogEdge kAnalogEdges[] = {
+    {"ForwardFirstSample", 1000, {5, 2, 2}, kSearchForward, true, 1000, false},
+    {"ForwardFirstSampleOfAFileAt0", 0, {5, 2, 2}, kSearchForward, true, 0, false},
+    {"BackwardLastSample", 1000, {2, 2, 5}, kSearchBackward, true, 1200, true},
+    {"BackwardFirstSampleOfAFileAt0", 0, {5, 2, 2}, kSearchBackward, true, 0, false},
+    {"BackwardALastRunOfTwo", 1000, {2, 5, 5}, kSearchBackward, true, 1100, true},
+    {"ForwardFromTheStartInside", 1000, {5, 2, 2}, kSearchForward, false, -1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edges, SearchWalkAtAFilesEdge, ::testing::ValuesIn(kAnalogEdges),
+                         [](const ::testing::TestParamInfo<AnalogEdge>& info) { return std::string(info.param.what); });
+
 TEST_F(SearchWalk, CycleExactAnalogSkipsScanZeroOfLaterRecords) {
     OpenCycles(write_cycle_bytes(scratch_dir(), {{5, 5, 1, 1}, {5, 5, 5}}), kAddrTypeByte, {0});
     SearchHit hit;
