@@ -67,8 +67,12 @@ void CMainFrame::OfferRecordedFilesDeletion() {
                 CloseSignalFile(1, 0, s);
             }
     for (const std::string& f : files) fs::remove(f, ec);
+    // The index of the deleted recordings lists nothing that is left.
+    if (kc::g_project_file[0]) fs::remove(kc::recording_index_path(kc::g_project_file), ec);
     const std::string folder = kc::g_project_folder;
     if (!folder.empty() && fs::is_directory(folder, ec) && fs::is_empty(folder, ec)) fs::remove(folder, ec);
+    // The folder settings must not keep naming a folder that is gone.
+    if (!folder.empty() && !fs::exists(folder, ec)) restore_signal_file_folder(folder);
     forget_recorded_signal_files();
 }
 

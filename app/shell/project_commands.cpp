@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -84,10 +85,20 @@ void load_stored_symbol_paths() {
     }
 }
 
+std::optional<std::string> stored_signal_file_folder() {
+    return platform::Registry::instance().get_string(kc::kSettingsKey, "SignalfilePath");
+}
+
 void read_stored_folders() {
-    platform::Registry& reg = platform::Registry::instance();
-    if (const auto path = reg.get_string(kc::kSettingsKey, "ProjectPath")) set_text(kc::g_project_path, *path);
-    if (const auto path = reg.get_string(kc::kSettingsKey, "SignalfilePath")) set_text(kc::g_signal_file_path, *path);
+    if (const auto path = platform::Registry::instance().get_string(kc::kSettingsKey, "ProjectPath"))
+        set_text(kc::g_project_path, *path);
+    if (const auto path = stored_signal_file_folder()) set_text(kc::g_signal_file_path, *path);
+}
+
+bool lies_in(const std::string& path, const fs::path& folder) {
+    const fs::path p = fs::path(path).lexically_normal(), f = (folder / "").lexically_normal();
+    const std::string ps = p.string(), fs_ = f.string();
+    return ps.size() + 1 >= fs_.size() && (ps + "/").compare(0, fs_.size(), fs_) == 0;
 }
 
 // Hands the live record's address lists to the drivers and the use counts
@@ -486,6 +497,18 @@ void CMainFrame::OnSaveProjectAs() {
 }
 
 // ---- close ---------------------------------------------------------------------
+
+void restore_signal_file_folder(const std::string& removed) {
+    if (removed.empty()) return;
+    std::string folder = stored_signal_file_folder().value_or(std::string());
+    if (folder.empty() || lies_in(folder, removed)) {
+        fs::path gone = fs::path(removed).lexically_normal();
+        if (!gone.has_filename()) gone = gone.parent_path();
+        folder = (gone.parent_path() / "").string();
+    }
+    if (lies_in(kc::g_signal_file_path, removed)) set_text(kc::g_signal_file_path, folder);
+    if (lies_in(kc::g_signal_dialog_folder, removed)) set_text(kc::g_signal_dialog_folder, folder);
+}
 
 void CMainFrame::OnCloseProject() {
     // The project file names the open project also while another is asked

@@ -36,6 +36,11 @@ void note_recorded_signal_file(const std::string& name);
 std::vector<std::string> recorded_signal_files();
 void forget_recorded_signal_files();
 
+// The signal-file folder the user stored, taken again after the folder the
+// setting named (a new project's) was removed; the folder above it when
+// the stored one lay in it too.
+void restore_signal_file_folder(const std::string& removed);
+
 // Writes the directory of every open signal file, or of the modified ones.
 void write_all_directories(bool modified_only);
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -417,6 +418,74 @@ TEST_F(Journey, SaveAsWithTheFilesCopiedWorksOnTheCopies) {
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
     EXPECT_TRUE(file_bytes(recorded) == b_recording) << "B's recording changed at the next start";
+}
+
+// B saved with its recording and a marker shown in its window; "Projekt
+// speichern unter..." as "Anlage B3", "Nein" to copying the open files: the
+// files close, and no window keeps drawing the closed file's traces under
+// a title without a file; B3's folder gets no copy, B's recording stays as
+// it was, the next start with B3 shows none of B's recording either, and a
+// recording of B3 goes into its folder and shows in its window.
+TEST_F(Journey, SaveAsWithoutTheFilesShowsNothingOfTheClosedFile) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture p = read_window(window);
+    ASSERT_GT(p.area_right - p.area_left, 100);
+    PlaceMarker(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 3), QStringLiteral("Ventil B"));
+    ASSERT_FALSE(HasFailure()) << "no marker";
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    const std::string b_recording = file_bytes(recorded);
+
+    modal.Then([&](QWidget* dialog) {
+        type_over(control(dialog, kProjectName), QStringLiteral("Anlage B3"));
+        modal.Then([&](QWidget* question) { answer(question, QMessageBox::No); });
+        click(button_by_id(dialog, kAccept));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kSaveProjectAs);
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+    modal.Clear();
+    const fs::path b3_folder = ProjectFolder().parent_path() / "Anlage B3";
+    bool saved = false;
+    for (const auto& e : fs::directory_iterator(b3_folder)) saved = saved || named_with_extension(e.path(), "prj");
+    ASSERT_TRUE(saved) << "B3 was not saved";
+    EXPECT_FALSE(fs::exists(b3_folder / fs::path(recorded).filename())) << "Nein copied the file";
+    // What the person sees once the close has been drawn.
+    wait_for([] { return false; }, 500);
+    SaveScreen("journey_save_as_without_copies");
+    const auto traces_of_the_closed_file = [&](const char* when) {
+        for (QMdiSubWindow* w : SignalWindows()) {
+            SCOPED_TRACE(w->windowTitle().toStdString());
+            EXPECT_FALSE(shows_file(w, recorded)) << when << ": a window names the closed file";
+            EXPECT_TRUE(read_window(w).traces.empty()) << when << ": a window draws traces of no file";
+        }
+    };
+    traces_of_the_closed_file("after Nein");
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+    EXPECT_TRUE(file_bytes(recorded) == b_recording) << "B's recording changed";
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(fs::path(kc::g_project_file).parent_path(), b3_folder) << "the next start opened " << kc::g_project_file;
+    wait_for([] { return false; }, 500);
+    SaveScreen("journey_save_as_without_copies_next_start");
+    traces_of_the_closed_file("the next start");
+
+    // B3 records into its own folder, and a window shows what it recorded.
+    ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kStartRecording);
+    wait_for([] { return false; }, 1500);
+    ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kStopRecording);
+    fs::path b3_recording;
+    for (const auto& e : fs::directory_iterator(b3_folder))
+        if (named_with_extension(e.path(), "sps")) b3_recording = e.path();
+    ASSERT_FALSE(b3_recording.empty()) << "B3 recorded nothing into its folder";
+    EXPECT_TRUE(std::any_of(SignalWindows().begin(), SignalWindows().end(),
+                            [&](QMdiSubWindow* w) { return shows_file(w, b3_recording); }))
+        << "no window shows B3's recording";
+    SaveScreen("journey_save_as_without_copies_recorded");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
 }
 
 }  // namespace own_file_journeys

@@ -1003,5 +1003,43 @@ TEST_F(Journey, WizardFinishedShowsTheNewProjectsWindowAtOnce) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// A new project made in the wizard and recorded, closed without saving and
+// its recordings deleted with their folder: the folder dialog no longer
+// names the folder that is gone, but the signal-file folder the user chose.
+TEST_F(Journey, ClosedNewProjectsRemovedFolderIsNoLongerTheSignalFileFolder) {
+    Desk desk{[this](const QString& menu, uint32_t id) { ClickMenu(menu, id); }, [this] { return Frame(); },
+              [this] { return SignalWindows(); }, [this](const std::string& name) { SaveScreen(name); }, modal};
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    modal.Then(second_project_wizard(desk));
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << "no wizard, or a question before it";
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(record(desk, 2).file.empty());
+    const fs::path removed = Projects() / "Zweites";
+
+    QString deletion;
+    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });
+    modal.Then([&](QWidget* q) {
+        deletion = qobject_cast<QMessageBox*>(q)->text();
+        answer(q, QMessageBox::Yes);
+    });
+    ClickMenu(QStringLiteral("Projekt"), kCloseProject);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " questions did not show";
+    ASSERT_FALSE(fs::exists(removed)) << "the deletion left the folder; asked: " << deletion.toStdString();
+
+    std::string shown;
+    modal.Then([&](QWidget* dialog) {
+        if (auto* f = qobject_cast<QLineEdit*>(control(dialog, 1050))) shown = f->text().toStdString();
+        SaveScreen("journey_folders_after_new_project_removed");
+        click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringLiteral("Optionen"), 32807);
+    ASSERT_TRUE(modal.Done()) << "no folder dialog";
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(shown, Projects(), ec)) << "the folder dialog names " << shown;
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace project_day
 }  // namespace journey

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
@@ -23,7 +24,8 @@ namespace {
 constexpr uint32_t kProjectWizard = 32846, kProjectSettings = 32787;
 constexpr int kWizardBack = 12323, kWizardNext = 12324, kCancel = 2;
 constexpr int kLoadedDrivers = 1069, kAddDriver = 1073, kRemoveDriver = 1071, kDriverTypes = 1077;
-constexpr int kDriverCombo = 1036;
+constexpr int kDriverCombo = 1036, kDriverSettings = 1016, kAddressField = 1290, kAddAddress = 1002,
+              kAddressList = 1001;
 
 // The texts of a combo box's entries, or of a list's first column.
 std::vector<std::string> entries(QComboBox* combo) {
@@ -99,6 +101,74 @@ TEST_F(Journey, WizardsAddressPageNamesTheDriversOfTheDriverPage) {
         EXPECT_EQ(address_page[i].rfind(driver_page[i], 0), 0u)
             << "entry " << i << " of the Treiber box is \"" << address_page[i] << "\", the driver page lists \""
             << driver_page[i] << "\"";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The wizard with the simulated S7 on station 3, Weiter to the address
+// page, Zurück, the S7's station changed to 4 by "Einstellungen...", Weiter
+// again: the Treiber box names the S7 as the driver page names it now, and
+// an address added there is listed under that driver.
+TEST_F(Journey, WizardsAddressPageAfterAStationChangeNamesTheNewStation) {
+    StoreUserFolders();
+    ASSERT_TRUE(Start());
+    std::string connection_before, connection_after, first_seen, after_change, listed_driver;
+    const auto set_station = [this](QWidget* sheet, const QString& station) {
+        auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, kLoadedDrivers));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_GT(loaded->topLevelItemCount(), 0);
+        click_at(loaded->viewport(), loaded->visualItemRect(loaded->topLevelItem(0)).center());
+        modal.Then([station](QWidget* setup) {
+            type_into(setup->findChild<QWidget*>(QStringLiteral("1003")), station);
+            click(button(setup, QStringLiteral("OK")));
+        });
+        click(button_by_id(sheet, kDriverSettings));
+        ASSERT_EQ(modal.Left(), 0) << "no driver settings";
+    };
+    const auto connection = [this](QWidget* sheet) {
+        auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, kLoadedDrivers));
+        return loaded && loaded->topLevelItemCount() > 0 ? loaded->topLevelItem(0)->text(1).simplified().toStdString()
+                                                         : std::string();
+    };
+    const auto shown_driver = [this](QWidget* sheet) {
+        auto* combo = qobject_cast<QComboBox*>(control(sheet, kDriverCombo));
+        return combo ? combo->currentText().simplified().toStdString() : std::string();
+    };
+    modal.Then([&](QWidget* sheet) {
+        auto step = [&](auto&& act) {
+            if (!::testing::Test::HasFatalFailure()) act();
+        };
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { add_driver(modal, sheet, "SIMATIC S7 (Demo)"); });
+        step([&] { set_station(sheet, QStringLiteral("3")); });
+        step([&] { connection_before = connection(sheet); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { first_seen = shown_driver(sheet); });
+        step([&] { click(button_by_id(sheet, kWizardBack)); });
+        step([&] { set_station(sheet, QStringLiteral("4")); });
+        step([&] { connection_after = connection(sheet); });
+        step([&] { click(button_by_id(sheet, kWizardNext)); });
+        step([&] { after_change = shown_driver(sheet); });
+        step([&] {
+            auto* field = qobject_cast<QLineEdit*>(control(sheet, kAddressField));
+            ASSERT_NE(field, nullptr);
+            type_into(field, QStringLiteral("MW 10"));
+            click(control(sheet, kAddAddress));
+            auto* list = qobject_cast<QTableView*>(control(sheet, kAddressList));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->model()->rowCount(), 1) << "MW 10 was not taken";
+            listed_driver = list->model()->index(0, 3).data().toString().simplified().toStdString();
+        });
+        SaveScreen("journey_wizard_address_page_after_a_station_change");
+        click(button_by_id(sheet, kCancel));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " windows did not show";
+    modal.Clear();
+    EXPECT_EQ(connection_before, "MPI 3");
+    EXPECT_EQ(connection_after, "MPI 4") << "the driver page keeps the old station";
+    EXPECT_NE(first_seen, after_change) << "the Treiber box names the S7 as before the change: " << after_change;
+    EXPECT_NE(after_change.find("4"), std::string::npos) << "the Treiber box shows " << after_change;
+    EXPECT_EQ(listed_driver, after_change) << "the address went to another driver";
     EXPECT_EQ(Exit(), 0);
 }
 
