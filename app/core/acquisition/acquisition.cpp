@@ -466,7 +466,10 @@ int start_acquisition(int kind) {
                 }
     }
     if (ok && kind == kRecordingTimed) ok = h.timed_recording_ask && h.timed_recording_ask() ? 1 : 0;
-    if (ok && kind == kRecordingTriggered) trigger_build_trees(0);
+    // Every recording gets its trigger windows afresh: the close of the one
+    // before dropped them, and a trigger would open a window that is gone
+    // or another's.
+    if (ok) trigger_build_trees(0);
     if (ok && recording_open_new_file(kind) != 1) {
         display_message(kMsgRecordingFileCreate, 0, 0);
         ok = 0;

@@ -840,8 +840,17 @@ void on_same_data(const Internal& ip) {
 }
 
 void on_channel_reset(const Internal& ip) {
+    AcqRuntime& a = acq();
+    // A copied range keeps the breaks of its recording: the replay brings
+    // each end of a channel inside the range with its time. An end at the
+    // range's end is the copy's own closing.
+    if (a.section_copy.load() && recording() && ip.size >= 8) {
+        const auto time = load<int64_t>(ip.payload);
+        if (time > a.section_start && time < a.section_end)
+            if (AcqRecorder* rec = recorder()) rec->add_event(ip.channel, time, kCacheReadError);
+    }
     std::lock_guard lock(g_acq_values_lock);
-    channel_reset(acq().rows[ip.channel]);
+    channel_reset(a.rows[ip.channel]);
 }
 
 void on_scan_struc(const Internal& ip) {

@@ -47,6 +47,7 @@
 #include "core/acquisition/timed_recording.h"
 #include "core/shared_helpers.h"
 #include "core/signal_files/signal_file_reader.h"
+#include "core/signal_files/section_copy.h"
 #include "core/signal_files/signal_slots.h"
 #include "core/signal_files/signal_file_writer.h"
 #include "core/signal_files/stored_data.h"
@@ -331,6 +332,41 @@ protected:
             if (!found && r.driver == driver && std::strcmp(r.address, text) == 0) found = &r;
         });
         return found;
+    }
+
+    // One timed recording paced by `clock`: the name of its file, empty when
+    // it did not run to its end.
+    std::string record_timed(TimedRecordingClock& clock) {
+        timed_recording_hooks().clock = &clock;
+        choose_signal_file();
+        const std::string name = g_signal_file_path;
+        EXPECT_EQ(start_acquisition(kRecordingTimed), 1) << ::testing::PrintToString(messages_);
+        if (wait_until([] { return g_recording_state == kStateIdle; }, 60) && timed_recording_join(10000)) return name;
+        ADD_FAILURE() << "the timed recording did not end";
+        return {};
+    }
+
+    // The acquisition system with one S5 copy that records "MW 10" and "MB 3".
+    SoftDriverSlot* start_with_one_s5() {
+        if (acq_system_start() != kAcqStartOk) return nullptr;
+        SoftDriverSlot* s5 = load_copy(kS5TypeId);
+        if (s5) add_signals({{s5, {"MW 10", "MB 3"}}});
+        return s5;
+    }
+
+    // Trigger 0 alone, on the S5 copy's "MB 3", with a recording window.
+    TriggerConfig& window_trigger(SoftDriverSlot* s5, TriggerCell cell, const char* name, int64_t pre_time,
+                                  int64_t post_time) {
+        ProjectConfigRecord& live = *g_project_config->live();
+        record(s5, "MB 3")->cells[0][0] = cell;
+        live.trigger_count = 1;
+        TriggerConfig& trigger = live.triggers[0];
+        std::strcpy(trigger.name, name);
+        trigger.enabled = 1;
+        trigger.actions.action_flags = kTriggerActWindow;
+        trigger.actions.pre_trigger_time = pre_time;
+        trigger.actions.post_trigger_time = post_time;
+        return trigger;
     }
 
     void choose_signal_file() {
@@ -964,12 +1000,32 @@ public:
     SdrvTimestamp stamp() override {
         SdrvTimestamp t = 0;
         g_quellix_api.get_sdrv_timestamp(&t, 0);
+        stamped_ = t;
         return t;
     }
+    // When the timed window opened.
+    SdrvTimestamp stamped() const { return stamped_; }
 
 private:
     std::function<bool()> scans_seen_, window_over_;
+    std::atomic<SdrvTimestamp> stamped_{0};
     bool delay_over_ = false;
+};
+
+// Timed recordings of two seconds, for the life of this.
+struct TwoSecondTimedRecordings {
+    TimedRecordingHooks saved = timed_recording_hooks();
+    TwoSecondTimedRecordings() {
+        timed_recording_install();
+        timed_recording_hooks().run_dialog = [](TimedRecordingDialogLogic& logic) {
+            const std::time_t now = std::time(nullptr);
+            const TimedDateTime start = timed_from_calendar(now + 3600), stop = timed_from_calendar(now + 3602);
+            logic.ok(timed_format_date(start), timed_format_time(start), timed_format_date(stop),
+                     timed_format_time(stop));
+            return true;
+        };
+    }
+    ~TwoSecondTimedRecordings() { timed_recording_hooks() = saved; }
 };
 
 class KilledRecordingRoad : public RecordingRoad, public ::testing::WithParamInterface<int> {
@@ -1093,22 +1149,14 @@ INSTANTIATE_TEST_SUITE_P(EveryRecordingMode, KilledRecordingRoad,
 // end only after the timed window has closed. The channel still ends once,
 // at the end of the recording, and nothing before it.
 TEST_F(RecordingRoad, TimedRecordingWithAnEarlierTriggerWindowEndsItsChannelOnceAtTheStop) {
-    ASSERT_EQ(acq_system_start(), kAcqStartOk);
-    SoftDriverSlot* s5 = load_copy(kS5TypeId);
+    SoftDriverSlot* s5 = start_with_one_s5();
     ASSERT_NE(s5, nullptr);
-    add_signals({{s5, {"MW 10", "MB 3"}}});
     const int channel = channel_of(s5);
     ProjectConfigRecord& live = *g_project_config->live();
-    record(s5, "MB 3")->cells[0][0] = TriggerCell{kTriggerOpAbove, {}, 0, 0, 0, {}};
-    live.trigger_count = 1;
-    TriggerConfig& trigger = live.triggers[0];
-    std::strcpy(trigger.name, "Flag set");
-    trigger.enabled = 1;
-    trigger.actions.action_flags = kTriggerActWindow;
-    trigger.actions.pre_trigger_time = 600000;  // 60 s
-    trigger.actions.post_trigger_time = 10000;  // 1 s
-    trigger.actions.triggers_disarm = {0};      // fires once
-    trigger_build_trees(0);                     // as a committed edit does while idle
+    TriggerConfig& trigger =
+        window_trigger(s5, TriggerCell{kTriggerOpAbove, {}, 0, 0, 0, {}}, "Flag set", 600000, 10000);  // 60 s, 1 s
+    trigger.actions.triggers_disarm = {0};  // fires once
+    trigger_build_trees(0);                 // as a committed edit does while idle
     const int trigger_window = live.runtime_triggers[0].settings.recording_window;
     ASSERT_GE(trigger_window, 0);
 
@@ -1118,25 +1166,9 @@ TEST_F(RecordingRoad, TimedRecordingWithAnEarlierTriggerWindowEndsItsChannelOnce
         const int main = recording_main_window_get();
         return main >= 0 && recording_window_is_open(main) == 0;
     });
-    struct Restore {
-        TimedRecordingHooks saved = timed_recording_hooks();
-        ~Restore() { timed_recording_hooks() = saved; }
-    } restore;
-    timed_recording_install();
-    TimedRecordingHooks& timed = timed_recording_hooks();
-    timed.clock = &clock;
-    timed.run_dialog = [](TimedRecordingDialogLogic& logic) {
-        const std::time_t now = std::time(nullptr);
-        const TimedDateTime start = timed_from_calendar(now + 3600), stop = timed_from_calendar(now + 3602);
-        logic.ok(timed_format_date(start), timed_format_time(start), timed_format_date(stop),
-                 timed_format_time(stop));
-        return true;
-    };
-    choose_signal_file();
-    const std::string name = g_signal_file_path;
-    ASSERT_EQ(start_acquisition(kRecordingTimed), 1) << ::testing::PrintToString(messages_);
-    ASSERT_TRUE(wait_until([] { return g_recording_state == kStateIdle; }, 60));
-    ASSERT_TRUE(timed_recording_join(10000));
+    TwoSecondTimedRecordings timed;
+    const std::string name = record_timed(clock);
+    ASSERT_FALSE(name.empty());
 
     SignalFileReader reader;
     ASSERT_EQ(reader.open(name), SfResult::kOk) << name;
@@ -1159,6 +1191,134 @@ TEST_F(RecordingRoad, TimedRecordingWithAnEarlierTriggerWindowEndsItsChannelOnce
     ASSERT_EQ(ends.size(), 1u) << ::testing::PrintToString(ends) << " trigger window end " << trigger_end;
     EXPECT_EQ(mine.back().h.type, kEntryEnd);
     EXPECT_GE(ends[0], last_data);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// Two timed recordings with a trigger window, one after the other in one
+// run and without a settings change between: the second records its
+// trigger window as the first does, with the history before the trigger.
+TEST_F(RecordingRoad, EveryTimedRecordingOfARunRecordsItsTriggerWindow) {
+    SoftDriverSlot* s5 = start_with_one_s5();
+    ASSERT_NE(s5, nullptr);
+    const int channel = channel_of(s5);
+    // A byte is always below 256: the trigger fires once the condition has
+    // held for its on-delay, well after the recording's first scans.
+    TriggerConfig& trigger =
+        window_trigger(s5, TriggerCell{kTriggerOpBelow, {}, 256, 0, 0, {}}, "Held", 600000, 10000);  // 60 s, 1 s
+    trigger.on_delay = 3000;  // 0.3 s
+    trigger_build_trees(0);   // as a committed edit does while idle
+    TwoSecondTimedRecordings timed;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("recording " + std::to_string(run));
+        trigger_take_fired();
+        // The timed window (two seconds) opens once the trigger has fired,
+        // or after many scans when it does not fire.
+        std::atomic<bool> fired{false};
+        ScansOpenTheWindow clock(
+            [&] {
+                if (!trigger_take_fired().empty()) fired = true;
+                return fired || packets_seen(channel, 200);
+            },
+            [] {
+                const int main = recording_main_window_get();
+                return main >= 0 && recording_window_is_open(main) == 0;
+            });
+        const std::string name = record_timed(clock);
+        ASSERT_FALSE(name.empty());
+        EXPECT_TRUE(fired) << "the trigger did not fire";
+
+        SignalFileReader reader;
+        ASSERT_EQ(reader.open(name), SfResult::kOk) << name;
+        std::vector<sftest::Rec> recs;
+        ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+        const auto event = std::find_if(recs.begin(), recs.end(),
+                                        [](const sftest::Rec& r) { return r.h.type == kEntryTriggerEvent; });
+        ASSERT_NE(event, recs.end()) << "no trigger event";
+        const auto history = std::count_if(recs.begin(), recs.end(), [&](const sftest::Rec& r) {
+            return r.h.channel == channel && r.h.type == kEntryData && r.h.time < event->h.time;
+        });
+        EXPECT_GT(history, 0) << "no scan before the trigger: the trigger window is missing";
+        EXPECT_LT(event->h.time, clock.stamped()) << "the trigger fired after the timed window opened";
+        EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const sftest::Rec& r) {
+                      return r.h.channel == channel && r.h.type == kEntryEnd;
+                  }),
+                  1);
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// The records of `path` of the given types inside start < time <= end, as
+// "time/channel/type", sorted.
+std::vector<std::string> records_between(const std::string& path, int64_t start, int64_t end,
+                                         const std::set<int>& types) {
+    SignalFileReader reader;
+    EXPECT_EQ(reader.open(path), SfResult::kOk) << path;
+    std::vector<sftest::Rec> recs;
+    EXPECT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk) << path;
+    std::vector<std::string> out;
+    for (const auto& r : recs)
+        if (r.h.time > start && r.h.time <= end && types.count(r.h.type))
+            out.push_back(std::to_string(r.h.time) + "/" + std::to_string(r.h.channel) + "/" +
+                          std::to_string(r.h.type));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A trigger-controlled recording whose trigger fires again and again on a
+// random byte, each time with a window of a few milliseconds, so that the
+// channel ends between its windows. "Ausschnitt speichern" over a range
+// from one window into the next keeps that break where the recording has
+// it, with the range's data, window starts, sample clocks and events.
+TEST_F(RecordingRoad, SectionCopyOverTheGapBetweenTwoTriggerWindowsKeepsTheBreak) {
+    SoftDriverSlot* s5 = start_with_one_s5();
+    ASSERT_NE(s5, nullptr);
+    const int channel = channel_of(s5);
+    window_trigger(s5, TriggerCell{kTriggerOpAbove, {}, 127, 0, 0, {}}, "Byte high", 20, 20);  // 2 ms each
+    choose_signal_file();
+    const std::string name = g_signal_file_path;
+    ASSERT_EQ(start_acquisition(kRecordingTriggered), 1) << ::testing::PrintToString(messages_);
+    int fired = 0;
+    ASSERT_TRUE(wait_until([&] {
+        fired += int(trigger_take_fired().size());
+        return fired >= 4;
+    }, 60)) << "the trigger fired " << fired << " times";
+    stop_acquisition(1);
+
+    // A break: the channel's end, and a window start after it.
+    SignalFileReader reader;
+    ASSERT_EQ(reader.open(name), SfResult::kOk) << name;
+    std::vector<sftest::Rec> recs;
+    ASSERT_EQ(sftest::read_data_records(reader, recs), SfResult::kOk);
+    reader.close();
+    std::vector<sftest::Rec> mine;
+    for (const auto& r : recs)
+        if (r.h.channel == channel) mine.push_back(r);
+    size_t end_of_channel = 0;
+    while (end_of_channel < mine.size() &&
+           !(mine[end_of_channel].h.type == kEntryEnd && end_of_channel > 0 &&
+             std::any_of(mine.begin() + long(end_of_channel), mine.end(),
+                         [](const sftest::Rec& r) { return r.h.type == kEntryFullState; })))
+        ++end_of_channel;
+    ASSERT_LT(end_of_channel, mine.size()) << "no break between two windows";
+    // From the last scan before the break to the end of the next window.
+    const int64_t start = mine[end_of_channel - 1].h.time - 1;
+    auto next_end = std::find_if(mine.begin() + long(end_of_channel) + 1, mine.end(),
+                                 [](const sftest::Rec& r) { return r.h.type == kEntryEnd; });
+    ASSERT_NE(next_end, mine.end());
+    const int64_t end = next_end->h.time;
+    ASSERT_LT(mine[end_of_channel].h.time, end);
+
+    int slot = -1;
+    std::string error;
+    ASSERT_EQ(signal_file_open_into_slot(name, &slot, -1, -1, &error), kSlotOpened) << error;
+    const std::string section = (dir_ / "section.sps").string();
+    ASSERT_EQ(save_marked_section(section, slot, start, end), 0);
+    signal_slot_close(&slot);
+
+    const std::set<int> kept = {kEntryData, kEntryFullState, kEntryTriggerEvent, kEntryTimeMark, kEntryEnd};
+    const auto source = records_between(name, start, end, kept);
+    EXPECT_EQ(records_between(section, start, end, kept), source)
+        << "range " << start << " to " << end << ", break at " << mine[end_of_channel].h.time;
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
