@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
                 const std::vector<int>* saved = fig.records++ == 0 ? nullptr : &tested;
                 channel_group_update_entries(0, tested.data(), int(tested.size()));
                 return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state,
-                                              saved) == -1;
+                                              saved, &tested) == -1;
             },
             &hit);
         acq_replay_decode_all();
