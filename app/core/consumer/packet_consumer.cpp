@@ -292,6 +292,13 @@ void write_back_ranges(int channel) {
     a.pending_plan[channel] = 0;
 }
 
+// The program is built at -O2, whose cost model leaves a loop of unknown
+// count scalar: the ranges followed beside every replayed record took three
+// times as long in the program as in an -O3 build. They are vectorised
+// whatever the build.
+#pragma GCC push_options
+#pragma GCC optimize("tree-loop-vectorize", "vect-cost-model=dynamic")
+
 // The same comparisons as a whole decode makes (acq_follow_range), as
 // selects rather than branches: a NaN moves neither end.
 template <int kType>
@@ -346,6 +353,11 @@ template <int kType>
     follow_contiguous<kType>(p, n, minimum, maximum);
 }
 
+#endif
+
+#pragma GCC pop_options
+
+#if defined(__x86_64__) && defined(__GNUC__)
 const bool g_follow_wide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
