@@ -173,7 +173,9 @@ void runtime_release(T*& block) {
     if (b) api().xfree_intern(&b);
 }
 
-bool valid_record(const AddressRecord* r) {
+// Inline: a walk's step asks it of each record it reads, and the program's
+// -O2 build calls it otherwise.
+[[gnu::always_inline]] inline bool valid_record(const AddressRecord* r) {
     const ProjectConfigRecord* cfg = acq().setup.config;
     return r && cfg && cfg->index_of(r) >= 0;
 }
@@ -1511,7 +1513,7 @@ namespace {
 
 // The scaling of one record at sample time `now`. Caller holds the values
 // lock, so that a batch takes it once and not once per record.
-inline void scale_record_locked(AddressRecord* r, int64_t now) {
+[[gnu::always_inline]] inline void scale_record_locked(AddressRecord* r, int64_t now) {
     catch_up_record(r);
     if (r->data_type == kAcqUnbound || !r->counter_ref) {
         r->new_value = 0;

@@ -35,7 +35,7 @@ int32_t row_value(const PatternRows& p, int i) {
 
 // Whether row i, when it is a marked bit row with a new value, has the
 // level its condition asks for.
-bool row_condition_met(const PatternRows& p, int kind, int i) {
+[[gnu::always_inline]] inline bool row_condition_met(const PatternRows& p, int kind, int i) {
     // The row's own condition first: a search step reads the records of
     // the rows it tests and no others.
     const SignalRow& row = p.rows[i];
