@@ -238,18 +238,21 @@ TEST_F(Journey, CommandLineRecordingOfAMissingDriverIsShown) {
 // reaches is told as not found, never as a value no driver can read.
 class MissingDriverSearch : public Journey {
 protected:
-    void SearchIn(QMdiSubWindow* window, const char* road) {
+    // `unreadable`: what the search says of a value text that is no number.
+    void SearchIn(QMdiSubWindow* window, const char* road, const QString& unreadable) {
         constexpr int kCursorField = 1050, kOperator = 1215, kValue = 1050, kForward = 1054, kSearch = 1, kClose = 2;
         auto* cursor = qobject_cast<QLineEdit*>(control(window, kCursorField));
         ASSERT_NE(cursor, nullptr);
         // The fixture's first signal holds v at 10 ms + v * 10 ms from the
         // file's start at 10:00, v = 0 .. 49.
         const int64_t file_start_ms = clock_ms(QStringLiteral("10:00:00,000"));
+        const QString not_found = QStringLiteral("keine Stelle gefunden");
         const struct {
             const char* value;
-            int op;     // index of "=", ">", "<", "<>"
-            int found;  // the first v that holds; -1: none
-        } cases[] = {{"30", 0, 30}, {"44,0", 1, 45}, {"99999", 1, -1}};
+            int op;          // index of "=", ">", "<", "<>"
+            int found;       // the first v that holds; -1: none
+            QString says;    // when none
+        } cases[] = {{"30", 0, 30, {}}, {"44,0", 1, 45, {}}, {"99999", 1, -1, not_found}, {"abc", 0, -1, unreadable}};
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(road) + ": " + c.value);
             const WindowPicture picture = read_window(window);
@@ -272,7 +275,8 @@ protected:
                 EXPECT_TRUE(said.isEmpty()) << said.toStdString();
                 EXPECT_EQ(clock_ms(cursor->text()), file_start_ms + 10 * (c.found + 1)) << cursor->text().toStdString();
             } else {
-                EXPECT_TRUE(said.contains(QStringLiteral("keine Stelle gefunden"))) << said.toStdString();
+                EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("Treiber  "))) << "a driver without a name: " << said.toStdString();
                 EXPECT_EQ(clock_ms(cursor->text()), start_ms);
             }
         }
@@ -294,7 +298,7 @@ TEST_F(MissingDriverSearch, AnalogueSearchInARecordingOfAMissingDriverComparesIt
         return shown != nullptr;
     });
     ASSERT_NE(shown, nullptr) << titles_text(Frame());
-    SearchIn(shown, "beside_a_project");
+    SearchIn(shown, "beside_a_project", QStringLiteral("Treiber *Fremdtreiber nicht gelesen"));
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
@@ -318,14 +322,15 @@ TEST_F(MissingDriverSearch, AnalogueSearchInRecordingsWhoseDriverIsAbsent) {
     ASSERT_TRUE(Start({"data/fremd.sps"}));
     ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), "fremd.sps"); })) << titles_text(Frame());
     ASSERT_EQ(SignalWindows().size(), 1u);
-    SearchIn(SignalWindows().front(), "missing_driver");
+    SearchIn(SignalWindows().front(), "missing_driver", QStringLiteral("Treiber *Fremdtreiber nicht gelesen"));
     ASSERT_FALSE(HasFatalFailure());
     ClickMenu(QStringLiteral("Signaldatei"), 32806);
     ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }, 5000)) << titles_text(Frame());
     OpenSignalFile((Home() / "data" / "ohne.sps").string());
     ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), "ohne.sps"); })) << titles_text(Frame());
     ASSERT_EQ(SignalWindows().size(), 1u);
-    SearchIn(SignalWindows().front(), "no_driver");
+    SearchIn(SignalWindows().front(), "no_driver",
+             QStringLiteral("Der Wert kann im Format dieses Signals nicht gelesen werden"));
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -135,11 +135,13 @@ SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, cons
     if (!record) return {0, {}, window};
     const std::string value_shown = analog_value_text(value_text);
     double value = 0;
-    const int read = record->driver && record->driver->adr_get_value_from_format_str
-                         ? record->driver->adr_get_value_from_format_str(record, value_shown.c_str(), &value)
-                     : read_without_driver(*record, value_shown, &value) ? 0
-                                                                         : int(kMsgValueNotReadable);
-    if (read != 0) return {unsigned(read), driver_name(*record), window};
+    if (!record->driver || !record->driver->adr_get_value_from_format_str) {
+        // Without a driver there is none to name.
+        if (!read_without_driver(*record, value_shown, &value)) return {kMsgValueNotOfFormat, {}, window};
+    } else if (const int read = record->driver->adr_get_value_from_format_str(record, value_shown.c_str(), &value);
+               read != 0) {
+        return {unsigned(read), driver_name(*record), window};
+    }
     auto search = [record, value, op](int shown, int slot) {
         // A walked file is read through the window's analogue group, bound
         // to the signal anew in each file.
