@@ -7,6 +7,8 @@
 // written file's header, or of a value in its middle, just before the
 // benchmark reads it back: bench/flip_check.sh runs each benchmark so and
 // wants it to fail, which shows that its check looks at what it claims to.
+// KORVEX_BENCH_FLIP=index flips one in the middle of a signal file's time
+// index, for the benchmarks that check the index too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +23,14 @@
 
 namespace bench_check {
 
-enum class Flip { kNone, kHeader, kValue };
+enum class Flip { kNone, kHeader, kValue, kIndex };
 
 inline Flip asked_flip() {
     const char* asked = std::getenv("KORVEX_BENCH_FLIP");
     if (!asked) return Flip::kNone;
     if (std::strcmp(asked, "header") == 0) return Flip::kHeader;
     if (std::strcmp(asked, "value") == 0) return Flip::kValue;
+    if (std::strcmp(asked, "index") == 0) return Flip::kIndex;
     return Flip::kNone;
 }
 
@@ -75,6 +78,77 @@ inline bool data_records_right(const std::string& path, int64_t count,
     }
     if (k != count) std::printf("%lld records read back of %lld written\n", (long long)k, (long long)count);
     return k == count;
+}
+
+// Whether the file's time index is the one its records make: an entry for
+// every 128th record of the data area (from the first) and, at the close,
+// for the last one when it has none, each with the record's time and place
+// and the states of the recorded channels after it; 128 entries a block,
+// each block naming the time of the next one's first entry. Prints the
+// first difference.
+inline bool time_index_right(const std::string& path) {
+    using namespace korvex::core;
+    SignalFileReader reader;
+    std::vector<ChannelListEntry> channels;
+    std::vector<int64_t> blocks;
+    if (reader.open(path) != SfResult::kOk || reader.read_channel_list(channels) != SfResult::kOk ||
+        reader.read_time_index_list(blocks) != SfResult::kOk) {
+        std::printf("%s: the time index cannot be read\n", path.c_str());
+        return false;
+    }
+    std::vector<TimeIndexEntry> want;
+    std::vector<ChannelState> states(kMaxChannels);
+    const auto entry = [&](int64_t time, int64_t position) {
+        TimeIndexEntry e{time, position, {}};
+        for (const ChannelListEntry& c : channels) e.channels.push_back(states[c.channel]);
+        want.push_back(std::move(e));
+    };
+    int64_t records = 0, last = 0;
+    for (int64_t pos = kSignalFileDataStart;;) {
+        SignalRecord rec;
+        if (reader.read_record(pos, rec, false) != SfResult::kOk) {
+            std::printf("a record at %lld cannot be read\n", (long long)pos);
+            return false;
+        }
+        if (rec.header.type == kRecChannelList) break;
+        pos = rec.next();
+        if (!is_data_area_type(rec.header.type)) continue;
+        channel_state_account(states[rec.header.channel], rec.header.type, rec.position);
+        last = rec.position;
+        if (records++ % kTimeIndexEntriesPerBlock == 0) entry(rec.header.time, rec.position);
+    }
+    if (records > 0 && (records - 1) % kTimeIndexEntriesPerBlock != 0) entry(reader.directory().end_time, last);
+    size_t k = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        TimeIndexBlock block;
+        if (reader.read_time_index_block(blocks[b], channels.size(), block) != SfResult::kOk) {
+            std::printf("%s: time-index block %zu cannot be read\n", path.c_str(), b);
+            return false;
+        }
+        const int64_t follow_up = b + 1 < blocks.size() && k + block.entries.size() < want.size()
+                                      ? want[k + block.entries.size()].time
+                                      : -1;
+        if (block.follow_up != follow_up) {
+            std::printf("%s: time-index block %zu names %lld as the next one's time, not %lld\n", path.c_str(), b,
+                        (long long)block.follow_up, (long long)follow_up);
+            return false;
+        }
+        for (const TimeIndexEntry& e : block.entries) {
+            if (k >= want.size() || e.time != want[k].time || e.position != want[k].position ||
+                e.channels != want[k].channels) {
+                std::printf("%s: time-index entry %zu (block %zu) says time %lld at byte %lld, not the one the records make\n",
+                            path.c_str(), k, b, (long long)e.time, (long long)e.position);
+                return false;
+            }
+            ++k;
+        }
+        if (b + 1 < blocks.size() && block.entries.size() != size_t(kTimeIndexEntriesPerBlock)) {
+            std::printf("%s: time-index block %zu holds %zu entries\n", path.c_str(), b, block.entries.size());
+            return false;
+        }
+    }
+    if (k != want.size()) std::printf("%s: %zu time-index entries of %zu\n", path.c_str(), k, want.size());
+    return k == want.size();
 }
 
 // The file's first bytes against the header of a new file with `comment`.
@@ -126,6 +200,19 @@ inline void flip_signal_file(const std::string& path) {
     if (flip == Flip::kNone) return;
     if (flip == Flip::kHeader) {
         flip_bit_at(path, 5);
+        return;
+    }
+    if (flip == Flip::kIndex) {
+        // The middle byte of the middle block of the time index.
+        SignalFileReader reader;
+        std::vector<int64_t> blocks;
+        if (reader.open(path) != SfResult::kOk || reader.read_time_index_list(blocks) != SfResult::kOk ||
+            blocks.empty())
+            return;
+        SignalRecord rec;
+        const int64_t block = blocks[blocks.size() / 2];
+        if (reader.read_record(block, rec, false) != SfResult::kOk) return;
+        flip_bit_at(path, block + int64_t(rec.header_size) + rec.header.length / 2);
         return;
     }
     std::vector<int64_t> values;  // where each data record's value starts

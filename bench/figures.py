@@ -50,9 +50,16 @@ def text_import(b, cpus):
     median = lambda what: re.search(re.escape(what) + r"\s+median ratio to fgets \+ strtod ([0-9.]+)", t)
     road, layer = median("whole road"), median("text layer")
     if road and layer:
-        return {"import whole road / fgets+strtod": float(road.group(1)),
-                "import text layer / fgets+strtod": float(layer.group(1)),
-                "import whole road, rows/s": rate(t, "whole road, median:")}
+        figures = {"import whole road / fgets+strtod": float(road.group(1)),
+                   "import text layer / fgets+strtod": float(layer.group(1)),
+                   "import whole road, rows/s": rate(t, "whole road, median:")}
+        rounds = re.findall(r"^round \d+: rows/s over those of fgets \+ strtod: whole road ([0-9.]+)", t, re.M)
+        if rounds:
+            figures["import whole road / fgets+strtod, lowest round"] = min(float(r) for r in rounds)
+        checks = re.findall(r"^value check alone:\s+([0-9.]+) ns per row", t, re.M)
+        if checks:
+            figures["import value check alone, ns per row"] = statistics.median(float(c) for c in checks)
+        return figures
     base = rate(t, "fgets + strtod:")
     return {"import whole road / fgets+strtod": rate(t, "whole road:") / base,
             "import text layer / fgets+strtod": rate(t, "text layer:") / base,
@@ -106,6 +113,23 @@ def signal_statistics(b, cpus):
             "statistics of one bit, records/s": float(m.group(1))} if m else {}
 
 
+def analysis_roads(b, cpus):
+    # The statistics of one bit and a whole-file bit-pattern search without a
+    # hit through the program's own roads (the statistics dialog, the
+    # bit-pattern dialog's search) over a maximised window of the
+    # 10-million-record file at 10 s per pixel: wall and processor seconds.
+    t = run([f"{b}/bench/analysis_road_bench", "1"], cpus)
+    figures = {}
+    for key, label in (("statistics by the dialog", "statistics of one bit by the dialog, whole file"),
+                       ("bit pattern by the dialog", "bit pattern by the dialog's search, whole file, no hit")):
+        m = re.search(re.escape(label) + r": median ([0-9.]+) s .*?processor median ([0-9.]+) s", t)
+        if not m:
+            raise SystemExit(f"no '{label}' figure in:\n{t}")
+        figures[f"{key}, s"] = float(m.group(1))
+        figures[f"{key}, processor s"] = float(m.group(2))
+    return figures
+
+
 def writer(b, cpus):
     t = run([f"{b}/bench/signal_file_bench"], cpus)
     return {"writer speed / pwrite": 1.0 / number_after(t, "writer / pwrite time ratio:")}
@@ -152,7 +176,7 @@ def zoom(b, cpus):
 
 
 BENCHES = {"import": text_import, "export": text_export, "search": search,
-           "signal_statistics": signal_statistics, "writer": writer, "road": road, "queue": queue,
+           "signal_statistics": signal_statistics, "analysis_roads": analysis_roads, "writer": writer, "road": road, "queue": queue,
            "zoom": zoom}
 
 

@@ -2,7 +2,8 @@
 # Shows that each benchmark that makes something (a file, a picture, a
 # document, windows over a file it wrote) checks it: run small, each must
 # pass as it is and fail with one bit of what it made flipped, in its header
-# or in a value (KORVEX_BENCH_FLIP, see bench_check.h), before its check.
+# or in a value (KORVEX_BENCH_FLIP, see bench_check.h), and those that check
+# a signal file's time index with one flipped there, before its check.
 # Usage: flip_check.sh <folder of the benchmark programs>
 set -u
 bench=$1
@@ -38,6 +39,10 @@ judge() {
         echo "$program: a bit of its output's $flip flipped fails it"
     fi
 }
+
+# These check their files' time index too: a bit flipped in its middle
+# must fail them as well.
+index_checked=" signal_file_bench "
 
 # These flip only what they made themselves (a picture in memory, files in
 # a folder of their own), never the shared recording: their two flipped
@@ -77,7 +82,9 @@ for line in \
         judge value "$work/out.value" $?
         ;;
     *)
-        for flip in header value; do
+        flips="header value"
+        case "$index_checked" in *" $program "*) flips="$flips index" ;; esac
+        for flip in $flips; do
             run "$flip" "$work/out.$flip" "$bench/$program" "$@"
             judge "$flip" "$work/out.$flip" $?
         done

@@ -105,17 +105,8 @@ bool values_of_record(const SignalWindowBenchFile& f, int64_t i) {
 int main(int argc, char** argv) {
     const int64_t records = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
     SignalWindowBenchFile f;
-    std::string error;
-    if (!signal_window_bench_file(f, &error, records)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    if (!bench_start_stored_data_road(f.channel)) return 1;
-    int slot = bench_open_file_in_slot(f.path, &error);
-    if (slot < 0) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    int slot = bench_open_shared_file(f, records);
+    if (slot < 0) return 1;
     Rows rows;
     if (!make_rows(f, &rows)) return 1;
     std::printf("file: %s, %lld records\n", f.path.c_str(), (long long)f.records);
@@ -202,7 +193,7 @@ int main(int argc, char** argv) {
                 const std::vector<int>* saved = fig.records++ == 0 ? nullptr : &tested;
                 channel_group_update_entries(0, tested.data(), int(tested.size()));
                 return test_pattern_condition({rows.rows, rows.count, group}, kTestLevel, direction, &last_state,
-                                              saved) == -1;
+                                              saved, &tested) == -1;
             },
             &hit);
         acq_replay_decode_all();

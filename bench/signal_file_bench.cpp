@@ -78,12 +78,13 @@ bool plain_right(const std::string& path, int64_t records, int channels, const u
     return at == bytes.size();
 }
 
-// Reads a written file back, its flip first when one is asked for.
+// Reads a written file back, its time index too, its flip first when one is
+// asked for.
 bool written_right(const std::string& path, int64_t start_time, int64_t end_time, int64_t count,
                    const std::function<bool(const SignalRecord&, int64_t)>& check) {
     bench_check::flip_signal_file(path);
     return bench_check::signal_file_header_right(path, start_time, end_time) &&
-           bench_check::data_records_right(path, count, check);
+           bench_check::data_records_right(path, count, check) && bench_check::time_index_right(path);
 }
 
 // Scans of `channels` channels, each with `payload` bytes of values, through
@@ -207,7 +208,9 @@ int main(int argc, char** argv) {
         t_plain = seconds_since(t0);
         plain_bytes = off;
     }
-    if (bench_check::asked_flip() != bench_check::Flip::kNone) bench_check::flip_bit_at(sps, plain_bytes / 2);
+    // The plain file has no index: an index flip is the writer's alone.
+    if (const auto flip = bench_check::asked_flip(); flip == bench_check::Flip::kHeader || flip == bench_check::Flip::kValue)
+        bench_check::flip_bit_at(sps, plain_bytes / 2);
     if (!plain_right(sps, records, channels, payload)) {
         std::printf("pwrite: WRONG, the file does not hold the records written\n");
         g_wrong = true;

@@ -412,6 +412,28 @@ void bench_stop_stored_data_road() {
     g_quellix_api.sb_deinit();
 }
 
+int bench_open_shared_file(SignalWindowBenchFile& f, int64_t records) {
+    std::string error;
+    int slot = -1;
+    if (!signal_window_bench_file(f, &error, records))
+        std::fprintf(stderr, "%s\n", error.c_str());
+    else if (bench_start_stored_data_road(f.channel) && (slot = bench_open_file_in_slot(f.path, &error)) < 0)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return slot;
+}
+
+std::vector<int16_t> bench_show_in_set0(const SignalWindowBenchFile& f, int slot) {
+    ProjectConfigRecord& live = *g_project_config->live();
+    std::vector<int16_t> positions;
+    for (const BenchSignal& s : f.signals) positions.push_back(live.address_records[size_t(s.record)].positions[0]);
+    g_recording_state = kStateShowingStoredFile;
+    g_window_display_mode[0] = 1;
+    OnlineSet& set = live.online_sets[0];
+    set.window_index = 0;
+    set.owner_key = slot;
+    return positions;
+}
+
 int bench_open_file_in_slot(const std::string& path, std::string* error) {
     int slot = -1;
     std::string why;

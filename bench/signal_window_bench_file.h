@@ -96,6 +96,14 @@ void bench_stop_stored_data_road();
 // Opens the file into a slot over a started road: the slot, or -1 with
 // `error` set. The slot activates the file's configuration.
 int bench_open_file_in_slot(const std::string& path, std::string* error);
+// The recording of `records` scans opened into a slot over a started road,
+// as the signal-window benchmarks begin: the slot, or -1 (said why).
+int bench_open_shared_file(SignalWindowBenchFile& f, int64_t records);
+// Online set 0 as a window shows the open file in `slot`: the state of a
+// shown file, display mode 1, the set owned by the slot's window 0. The
+// file's row positions in set 0, in signal order.
+std::vector<int16_t> bench_show_in_set0(const SignalWindowBenchFile& f, int slot);
+
 // The slot's sequential replay: from `time` on, record after record, each
 // decoded before the next, at most `count`; the records replayed.
 int64_t bench_sequential_replay(int slot, int64_t time, int64_t count);

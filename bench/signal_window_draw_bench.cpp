@@ -391,15 +391,8 @@ int main(int argc, char** argv) {
     if (!start_runtime(f, &slot)) return 1;
     std::printf("file: %s, %lld records, %.2f h\n", f.path.c_str(), (long long)f.records,
                 double(f.end_time - f.start_time) / 36e6);
-    ProjectConfigRecord& live = *g_project_config->live();
-    std::vector<int16_t> positions;
-    for (const BenchSignal& s : f.signals) positions.push_back(live.address_records[size_t(s.record)].positions[0]);
-
-    g_recording_state = kStateShowingStoredFile;
-    g_window_display_mode[0] = 1;
-    OnlineSet& set = live.online_sets[0];
-    set.window_index = 0;
-    set.owner_key = slot;
+    const std::vector<int16_t> positions = bench_show_in_set0(f, slot);
+    OnlineSet& set = g_project_config->live()->online_sets[0];
     const int64_t middle = (f.start_time + f.end_time) / 2;
     const View views[] = {
         {"fit to file", float(double(kWidth - 1) / double(f.end_time - f.start_time)), f.start_time},

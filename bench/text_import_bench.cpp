@@ -4,7 +4,8 @@
 // encoding with a stand-in parser), and of the whole road (the S7 driver's
 // parser, one packet per row through the packet consumer into a signal
 // file, read back and checked record by record) with its processor time
-// per row; peak RSS after each. A small timing program; prints its figures.
+// per row, and the check that each value fits its register alone; peak RSS
+// after each. A small timing program; prints its figures.
 // With several rounds the three runs take turns, so that a change in the
 // machine's load falls on each of them alike, and the ratios of each round
 // to the plain loop and their median are printed.
@@ -118,6 +119,20 @@ double text_layer(const std::string& path, long* rows_out) {
     return s;
 }
 
+// The road's check that each value fits its register, alone: the table's
+// word and REAL values of `rows` rows, as the import checks them; seconds.
+double value_check(long rows) {
+    long held = 0;
+    const double t0 = now_s();
+    for (long i = 0; i < rows; ++i) {
+        held += register_holds(double(i % 65536), 8);
+        held += register_holds(double(i) * 0.25, 32);
+    }
+    const double s = now_s() - t0;
+    if (held != 2 * rows) std::puts("value check: a value of the table does not fit its register");
+    return s;
+}
+
 // User and system time of the whole process.
 double process_cpu_s() {
     rusage u{};
@@ -213,6 +228,10 @@ int main(int argc, char** argv) {
                     "the other threads %.2f)\n",
                     cpu * 1e6 / double(road_rows), cpu / s, own * 1e6 / double(road_rows),
                     (cpu - own) * 1e6 / double(road_rows));
+        // Inside the road's time; shown apart, so that its share is seen.
+        const double check = value_check(road_rows);
+        std::printf("value check alone:   %10.1f ns per row  (%.2f %% of the whole road's time)\n",
+                    check * 1e9 / double(road_rows), 100 * check / s);
         if (result == 0 && !records_read_back(input + ".sps", road_rows)) {
             std::puts("whole road: WRONG, the signal file does not hold the table's rows");
             result = -1;

@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <cstdio>
 #include <functional>
 
@@ -227,6 +230,107 @@ TEST_F(Journey, CommandLineRecordingOfAMissingDriverIsShown) {
     // Its three signals are listed, each with its symbol above its address.
     ASSERT_EQ(SignalWindows().size(), 1u);
     EXPECT_EQ(read_window(SignalWindows().front()).names.size(), 2u * 3u);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// An analogue search in such a recording compares its stored values: a
+// value the first signal reaches is found at its time, one it never
+// reaches is told as not found, never as a value no driver can read.
+class MissingDriverSearch : public Journey {
+protected:
+    // `unreadable`: what the search says of a value text that is no number.
+    void SearchIn(QMdiSubWindow* window, const char* road, const QString& unreadable) {
+        constexpr int kCursorField = 1050, kOperator = 1215, kValue = 1050, kForward = 1054, kSearch = 1, kClose = 2;
+        auto* cursor = qobject_cast<QLineEdit*>(control(window, kCursorField));
+        ASSERT_NE(cursor, nullptr);
+        // The fixture's first signal holds v at 10 ms + v * 10 ms from the
+        // file's start at 10:00, v = 0 .. 49.
+        const int64_t file_start_ms = clock_ms(QStringLiteral("10:00:00,000"));
+        const QString not_found = QStringLiteral("keine Stelle gefunden");
+        const struct {
+            const char* value;
+            int op;          // index of "=", ">", "<", "<>"
+            int found;       // the first v that holds; -1: none
+            QString says;    // when none
+        } cases[] = {{"30", 0, 30, {}}, {"44,0", 1, 45, {}}, {"99999", 1, -1, not_found}, {"abc", 0, -1, unreadable}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road) + ": " + c.value);
+            const WindowPicture picture = read_window(window);
+            click_in_window(window, QPoint((picture.area_left + picture.area_right) / 2, picture.area_bottom / 2));
+            press_key(Qt::Key_Home);
+            const int64_t start_ms = clock_ms(cursor->text());
+            QString said;
+            modal.Then([&](QWidget* dialog) {
+                choose(qobject_cast<QComboBox*>(control(dialog, kOperator)), c.op);
+                type_over(control(dialog, kValue), QString::fromLatin1(c.value));
+                check(button_by_id(dialog, kForward));
+                modal.Then([&](QWidget* box) { said = confirm_message(box); });
+                click(button_by_id(dialog, kSearch));
+                SaveScreen(std::string("journey_missing_driver_analogue_search_") + road + "_" + c.value);
+                click(button_by_id(dialog, kClose));
+            });
+            ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, 32854);
+            modal.Clear();
+            if (c.found >= 0) {
+                EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+                EXPECT_EQ(clock_ms(cursor->text()), file_start_ms + 10 * (c.found + 1)) << cursor->text().toStdString();
+            } else {
+                EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("Treiber  "))) << "a driver without a name: " << said.toStdString();
+                EXPECT_EQ(clock_ms(cursor->text()), start_ms);
+            }
+        }
+    }
+};
+
+TEST_F(MissingDriverSearch, AnalogueSearchInARecordingOfAMissingDriverComparesItsValues) {
+    const std::string path = write_missing_driver_file(Home());
+    ASSERT_FALSE(path.empty());
+    store_signal_folder(Home(), Projects());
+    ASSERT_TRUE(Start());
+    // A project recorded with the installed drivers, then the file beside it.
+    ASSERT_FALSE(MakeRecording(1).empty());
+    OpenSignalFile(path);
+    QMdiSubWindow* shown = nullptr;
+    wait_for([&] {
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().contains(QStringLiteral("fremd.sps"))) shown = w;
+        return shown != nullptr;
+    });
+    ASSERT_NE(shown, nullptr) << titles_text(Frame());
+    SearchIn(shown, "beside_a_project", QStringLiteral("Treiber *Fremdtreiber nicht gelesen"));
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// With nothing else open: a recording of a driver this installation lacks,
+// named on the command line, then one whose signals name no driver at all
+// (its driver block lists none), opened from the open dialog.
+TEST_F(MissingDriverSearch, AnalogueSearchInRecordingsWhoseDriverIsAbsent) {
+    const struct {
+        const char* name;
+        bool with_driver;
+    } files[] = {{"fremd.sps", true}, {"ohne.sps", false}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        if (file.with_driver)
+            ASSERT_FALSE(write_missing_driver_file(Home()).empty());
+        else
+            ASSERT_FALSE(shell_test::write_sets_file((Home() / "data" / file.name).string(), 1, 3, 50).empty());
+    }
+    store_signal_folder(Home(), Projects());
+    ASSERT_TRUE(Start({"data/fremd.sps"}));
+    ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), "fremd.sps"); })) << titles_text(Frame());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    SearchIn(SignalWindows().front(), "missing_driver", QStringLiteral("Treiber *Fremdtreiber nicht gelesen"));
+    ASSERT_FALSE(HasFatalFailure());
+    ClickMenu(QStringLiteral("Signaldatei"), 32806);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().empty(); }, 5000)) << titles_text(Frame());
+    OpenSignalFile((Home() / "data" / "ohne.sps").string());
+    ASSERT_TRUE(wait_for([&] { return shows_file(Frame(), "ohne.sps"); })) << titles_text(Frame());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    SearchIn(SignalWindows().front(), "no_driver",
+             QStringLiteral("Der Wert kann im Format dieses Signals nicht gelesen werden"));
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -91,9 +91,11 @@ inline bool register_holds(double value, uint8_t width) {
     const int bytes = row_encoder_detail::bytes_of_width(uint8_t(width & 0xFE));
     if (bytes == 0) return true;
     if ((width & 0xFE) == 32) return !std::isfinite(value) || std::fabs(value) <= double(FLT_MAX);
-    if (std::isnan(value)) return false;
-    const double v = std::trunc(value), span = std::ldexp(1.0, 8 * bytes);
-    return (width & 1) ? v >= -span / 2 && v < span / 2 : v >= 0 && v < span;
+    // Truncated toward zero, the value lies in [low, high) exactly when it
+    // lies in (low - 1, high): two comparisons on every imported value, and
+    // a NaN fails both.
+    const double span = double(uint64_t(1) << (8 * bytes));
+    return (width & 1) ? value > -span / 2 - 1 && value < span / 2 : value > -1 && value < span;
 }
 
 namespace row_encoder_detail {

@@ -1,5 +1,6 @@
 #include "analysis/search/search_dialog_logic.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/config/config_chunk.h"
@@ -56,6 +57,23 @@ int record_position(const AddressRecord* record) {
 
 std::string driver_name(const AddressRecord& r) {
     return r.driver ? std::string(r.driver->name, strnlen(r.driver->name, sizeof r.driver->name)) : std::string();
+}
+
+// A value text read without the signal's driver (the file names none that
+// could be loaded): a plain number, the whole text, where the signal's
+// format shows its values as one (none given, decimal, signed decimal,
+// REAL); the stored values are compared with it as with the driver's.
+bool read_without_driver(const AddressRecord& r, const std::string& text, double* value) {
+    constexpr int kNoFormat = 0, kUnsignedDecimal = 3, kSignedDecimal = 4, kReal = 7;
+    const int format = r.value_format & 0xFF;
+    if (format != kNoFormat && format != kUnsignedDecimal && format != kSignedDecimal && format != kReal) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
+    *value = v;
+    return true;
 }
 
 }  // namespace
@@ -120,10 +138,13 @@ SearchOutcome run_analog_search(int window, const AnalogSearchItem& signal, cons
     if (!record) return {0, {}, window};
     const std::string value_shown = analog_value_text(value_text);
     double value = 0;
-    const int read = record->driver && record->driver->adr_get_value_from_format_str
-                         ? record->driver->adr_get_value_from_format_str(record, value_shown.c_str(), &value)
-                         : int(kMsgValueNotReadable);
-    if (read != 0) return {unsigned(read), driver_name(*record), window};
+    if (!record->driver || !record->driver->adr_get_value_from_format_str) {
+        // Without a driver there is none to name.
+        if (!read_without_driver(*record, value_shown, &value)) return {kMsgValueNotOfFormat, {}, window};
+    } else if (const int read = record->driver->adr_get_value_from_format_str(record, value_shown.c_str(), &value);
+               read != 0) {
+        return {unsigned(read), driver_name(*record), window};
+    }
     auto search = [record, value, op](int shown, int slot) {
         // A walked file is read through the window's analogue group, bound
         // to the signal anew in each file.

@@ -20,6 +20,9 @@ inline constexpr unsigned kMsgNoAnalogValue = 0x00200307;  // %s: signal, operat
 inline constexpr unsigned kMsgNoTriggerEventInFolder = 0x00200309, kMsgNoAnalogValueInFolder = 0x0020030A,
                           kMsgNoPatternInFolder = 0x0020030B, kMsgNoEdgeInFolder = 0x0020030C;
 inline constexpr unsigned kMsgValueNotReadable = 0x2010010D;  // %s: the signal's driver
+// A value text that no driver of the file can read and that is no plain
+// number of the signal's format.
+inline constexpr unsigned kMsgValueNotOfFormat = 0x20100109;
 inline constexpr int kAnalogChannelGroup = 49;
 
 // The progress bar of a dialog while it walks other files.

@@ -173,7 +173,9 @@ void runtime_release(T*& block) {
     if (b) api().xfree_intern(&b);
 }
 
-bool valid_record(const AddressRecord* r) {
+// Inline: a walk's step asks it of each record it reads, and the program's
+// -O2 build calls it otherwise.
+[[gnu::always_inline]] inline bool valid_record(const AddressRecord* r) {
     const ProjectConfigRecord* cfg = acq().setup.config;
     return r && cfg && cfg->index_of(r) >= 0;
 }
@@ -292,6 +294,13 @@ void write_back_ranges(int channel) {
     a.pending_plan[channel] = 0;
 }
 
+// The program is built at -O2, whose cost model leaves a loop of unknown
+// count scalar: the ranges followed beside every replayed record took three
+// times as long in the program as in an -O3 build. They are vectorised
+// whatever the build.
+#pragma GCC push_options
+#pragma GCC optimize("tree-loop-vectorize", "vect-cost-model=dynamic")
+
 // The same comparisons as a whole decode makes (acq_follow_range), as
 // selects rather than branches: a NaN moves neither end.
 template <int kType>
@@ -346,6 +355,11 @@ template <int kType>
     follow_contiguous<kType>(p, n, minimum, maximum);
 }
 
+#endif
+
+#pragma GCC pop_options
+
+#if defined(__x86_64__) && defined(__GNUC__)
 const bool g_follow_wide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -1511,7 +1525,7 @@ namespace {
 
 // The scaling of one record at sample time `now`. Caller holds the values
 // lock, so that a batch takes it once and not once per record.
-inline void scale_record_locked(AddressRecord* r, int64_t now) {
+[[gnu::always_inline]] inline void scale_record_locked(AddressRecord* r, int64_t now) {
     catch_up_record(r);
     if (r->data_type == kAcqUnbound || !r->counter_ref) {
         r->new_value = 0;

@@ -33,24 +33,34 @@ int32_t row_value(const PatternRows& p, int i) {
     return r ? int32_t(r->current_raw) : 0;
 }
 
+// Whether row i, when it is a marked bit row with a new value, has the
+// level its condition asks for.
+[[gnu::always_inline]] inline bool row_condition_met(const PatternRows& p, int kind, int i) {
+    // The row's own condition first: a search step reads the records of
+    // the rows it tests and no others.
+    const SignalRow& row = p.rows[i];
+    const int wanted = kind == kTestLevel ? level_wanted(row) : kind == kTestEdge ? edge_wanted(row) : 0;
+    const bool tests_high = kind == kTestLevel ? wanted == 0x10 : wanted == 1;
+    const bool tests_low = kind == kTestLevel ? wanted == 0x20 : wanted == 2;
+    if (!is_bit_row(row) || !(tests_high || tests_low)) return true;
+    const AddressRecord* r = p.group->records ? p.group->records[i] : nullptr;
+    if (!r || !r->new_value) return true;
+    const bool high = r->current_raw != 0;
+    return !((tests_high && !high) || (tests_low && high));
+}
+
 // Whether every marked bit row with a new value has the level its
-// condition asks for.
-int condition_met(const PatternRows& p, int kind) {
-    int ok = 1;
+// condition asks for; with `tested`, those are among its entries.
+int condition_met(const PatternRows& p, int kind, const std::vector<int>* tested) {
     const int n = p.group ? std::min(row_limit(p), int(p.group->count)) : 0;
-    for (int i = 0; i < n; ++i) {
-        // The row's own condition first: a search step reads the records of
-        // the rows it tests and no others.
-        const SignalRow& row = p.rows[i];
-        const int wanted = kind == kTestLevel ? level_wanted(row) : kind == kTestEdge ? edge_wanted(row) : 0;
-        const bool tests_high = kind == kTestLevel ? wanted == 0x10 : wanted == 1;
-        const bool tests_low = kind == kTestLevel ? wanted == 0x20 : wanted == 2;
-        if (!is_bit_row(row) || !(tests_high || tests_low)) continue;
-        const AddressRecord* r = p.group->records ? p.group->records[i] : nullptr;
-        if (!r || !r->new_value) continue;
-        const bool high = r->current_raw != 0;
-        if ((tests_high && !high) || (tests_low && high)) ok = 0;
+    int ok = 1;
+    if (tested) {
+        for (const int i : *tested)
+            if (i >= 0 && i < n && !row_condition_met(p, kind, i)) ok = 0;
+        return ok;
     }
+    for (int i = 0; i < n; ++i)
+        if (!row_condition_met(p, kind, i)) ok = 0;
     return ok;
 }
 
@@ -124,8 +134,8 @@ void save_pattern_values(const PatternRows& p, const std::vector<int>* entries) 
 }
 
 int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state,
-                           const std::vector<int>* saved) {
-    const int ok = p.rows ? condition_met(p, kind) : 1;
+                           const std::vector<int>* saved, const std::vector<int>* tested) {
+    const int ok = p.rows ? condition_met(p, kind, tested) : 1;
     const int result = p.rows ? decide(p, kind, direction, ok, last_state ? *last_state : 0) : 0;
     save_pattern_values(p, saved);
     if (last_state) *last_state = ok;

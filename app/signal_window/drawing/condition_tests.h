@@ -39,9 +39,11 @@ std::vector<int> pattern_tested_entries(const PatternRows& p, int kind);
 
 // -1 when the step is a hit in `direction`, else 0. Saves the bit rows'
 // values (with `saved` only those entries) and leaves in *last_state
-// whether the condition held.
+// whether the condition held. With `tested` (pattern_tested_entries of the
+// same rows and kind) only those rows are asked whether their condition
+// holds: a walk's step spares the rows without one.
 int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state,
-                           const std::vector<int>* saved = nullptr);
+                           const std::vector<int>* saved = nullptr, const std::vector<int>* tested = nullptr);
 // 1 when no marked row changed (level), some marked row kept its value
 // (edge) or no bit row changed (change); else 0.
 int compare_pattern_values(const PatternRows& p, int kind);

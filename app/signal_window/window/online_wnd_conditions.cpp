@@ -31,7 +31,7 @@ int COnlineWnd::TestPatternCondition(int kind, const std::vector<int>* scaled, c
     else if (s)
         group = core::channel_group_update_values(s->window_index);
     return test_pattern_condition(pattern_rows(s, group), kind, core::g_search_direction, &m_last_pattern_state,
-                                  saved);
+                                  saved, scaled);
 }
 
 std::vector<int> COnlineWnd::PatternTestedEntries(int kind) {

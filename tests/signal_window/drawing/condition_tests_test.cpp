@@ -127,9 +127,10 @@ TEST_F(PatternSteps, LevelPatternHitsWhereItTurnsInTheSearchDirection) {
     EXPECT_EQ(1, last_);
 }
 
-// A walk saves all rows at its first step and then only the rows it tests:
-// the level and edge tests hit where saving every row hits, and the rows it
-// does not test keep the values of the first step.
+// A walk saves all rows at its first step and then only the rows it tests,
+// and asks only those whether their condition holds: the level and edge
+// tests hit where saving and asking every row hits, and the rows it does not
+// test keep the values of the first step.
 TEST_F(PatternSteps, SavingOnlyTheTestedRowsHitsAsSavingAll) {
     const std::vector<std::vector<uint32_t>> values = {
         {1, 1, 0}, {1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {1, 0, 1}, {0, 1, 0}, {1, 0, 1},
@@ -150,7 +151,7 @@ TEST_F(PatternSteps, SavingOnlyTheTestedRowsHitsAsSavingAll) {
                     records_[i].new_value = 1;
                 }
                 if (test_pattern_condition({rows_.data(), int(rows_.size()), &group_}, kind, direction, &last_,
-                                           k == 0 ? nullptr : &tested) == -1 &&
+                                           k == 0 ? nullptr : &tested, &tested) == -1 &&
                     k > 0)
                     narrowed.push_back(int(k));
             }
