@@ -111,20 +111,24 @@ void write_table(const std::string& path, int lines) {
 
 // Tables imported through "Signaldatei", each into a window of its own;
 // the signal files made.
+ModalAnswers::Step type_file_name(const std::string& path) {
+    return [path](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        click(field);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromStdString(path));
+        press_key(Qt::Key_Return);
+    };
+}
+
 std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import,
                                        const std::vector<const char*>& names, int lines) {
     std::vector<std::string> tables;
     for (const char* name : names) {
         const std::string csv = (home / name).string();
         write_table(csv, lines);
-        modal.Then([csv](QWidget* dialog) {
-            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(field, nullptr);
-            click(field);
-            field->selectAll();
-            QTest::keyClicks(field, QString::fromStdString(csv));
-            press_key(Qt::Key_Return);
-        });
+        modal.Then(type_file_name(csv));
         modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 1)); });
         import();
         EXPECT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
