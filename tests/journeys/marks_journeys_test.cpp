@@ -277,6 +277,38 @@ TEST_F(Journey, HtmlPagesOfAMarkedRangeShowTheTracesWithoutTheHighlight) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// A second range marked after a first: the value column goes on showing
+// the values at the cursor, as after the first.
+TEST_F(Journey, ValuesStayWhileASecondRangeIsMarked) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 200);
+    const size_t rows = fitted.traces.size();
+    // Marked with Shift+Right, again so, then with "Bereich markieren" and a press further on.
+    int n = 0;
+    for (const int at : {width / 5, width / 2, width / 3}) {
+        SCOPED_TRACE(at);
+        const QPoint start(fitted.area_left + at, fitted.area_bottom / 2);
+        click_in_window(window, start);
+        if (++n < 3) {
+            shift_right(60);
+        } else {
+            right_click_in_window(window, start, kMarkRange);
+            const QPoint end(start.x() + width / 4, start.y());
+            move_in_window(window, start, end);
+            click_in_window(window, end);
+        }
+        const WindowPicture marked = read_window(window);
+        SaveScreen("journey_values_while_marking_" + std::to_string(n));
+        ASSERT_GT(highlighted_pixels(marked), 40 * 20) << "no range marked";
+        EXPECT_EQ(marked.values.size(), rows) << "the value column does not show every row's value";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
 // Shift+Right marks a range; "Ausschnitt speichern" writes a file that
 // holds the marked span of the recording.
 TEST_F(Journey, SectionSaveWritesTheRangeMarkedByShiftRight) {
