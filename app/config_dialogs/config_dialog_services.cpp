@@ -1,5 +1,6 @@
 #include "config_dialogs/config_dialog_services.h"
 
+#include <array>
 #include <mutex>
 #include <optional>
 
@@ -19,6 +20,8 @@
 #include "config_dialogs/sheet/ui/settings_sheet.h"
 #include "core/acquisition/acq_locks.h"
 #include "core/config/config_chunk.h"
+#include "core/config/program_state.h"
+#include "core/signal_files/signal_slots.h"
 #include "core/triggers/pseudo_signals.h"
 
 namespace korvex::config_dialogs {
@@ -41,6 +44,11 @@ int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) 
     // In memory: the stored form would lose the entries' driver pointers.
     std::optional<core::PseudoSignalSnapshot> computed;
     if (core::g_computed_signals) computed.emplace(core::g_computed_signals->TakeSnapshot());
+    // Pages mark their owner changed as they edit; a cancelled sheet keeps
+    // none of those edits, so it leaves no mark either.
+    const uint8_t project_modified = core::g_project_modified;
+    std::array<bool, core::kProjectSlot> file_modified{};
+    for (int slot = 0; slot < core::kProjectSlot; ++slot) file_modified[size_t(slot)] = core::signal_slot_is_modified(slot);
     int result;
     {
         CAdress sheet(uint32_t(request.caption_string_id), nullptr, request.first_page);
@@ -52,6 +60,11 @@ int CConfigDialogs::RunSettingsSheet(const core::SettingsSheetRequest& request) 
     if (!committed && computed && core::g_computed_signals) {
         std::lock_guard lock(core::g_acq_values_lock);
         core::g_computed_signals->RestoreSnapshot(*computed);
+    }
+    if (!committed) {
+        core::g_project_modified = project_modified;
+        for (int slot = 0; slot < core::kProjectSlot; ++slot)
+            if (!file_modified[size_t(slot)]) core::signal_slot_clear_modified(slot);
     }
     return result;
 }

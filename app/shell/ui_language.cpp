@@ -24,6 +24,7 @@
 #include "shell/tools_menu.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/dialogs/help_service.h"
 #include "ui/resources/qt_translations.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -196,6 +197,7 @@ int apply_ui_language(int language, CMainFrame& frame, const std::string& folder
         Qt::QueuedConnection);
 
     tell_drivers(kc::g_language);
+    ku::help_service().LanguageChanged();
     repaint_signal_windows(frame);
     return 0;
 }

@@ -21,13 +21,21 @@
 
 #include "common/find_symbol.h"
 
+// The chooser's words in the user's language, from the driver's table.
+struct FindSymbolTexts {
+    std::string title = "Suche Symbole", step7_type = "S7-Symbole", seq_type = "Symboldatei (*.SEQ)",
+                list_label = "Symbols\xC3\xA4tze:", load = "Symbole laden", cancel = "Abbrechen";
+};
+
 class CFindSymbol : public QDialog {
 public:
     enum Control { kFolderList = 1120, kTypeCombo = 1136, kList = 1016, kListLabel = 1017, kLoad = 1018, kCancel = 1019 };
+    using Texts = FindSymbolTexts;
 
-    explicit CFindSymbol(const std::string& initial_file, QWidget* parent = nullptr)
+    explicit CFindSymbol(const std::string& initial_file, QWidget* parent = nullptr, const Texts& texts = Texts())
         : QDialog(parent), logic_(initial_file) {
-        setWindowTitle(QStringLiteral("Suche Symbole"));
+        const auto text = [](const std::string& t) { return QString::fromUtf8(t.c_str()); };
+        setWindowTitle(text(texts.title));
         auto* top = new QVBoxLayout(this);
 
         folders_model_ = new QFileSystemModel(this);
@@ -40,18 +48,18 @@ public:
         top->addWidget(folders_, 1);
 
         type_ = named(new QComboBox(this), kTypeCombo);
-        type_->addItem(QStringLiteral("S7-Symbole"));
-        type_->addItem(QStringLiteral("Symboldatei (*.SEQ)"));
+        type_->addItem(text(texts.step7_type));
+        type_->addItem(text(texts.seq_type));
         type_->setCurrentIndex(logic_.kind());
         top->addWidget(type_);
 
-        top->addWidget(named(new QLabel(QStringLiteral("Symbols\u00e4tze:"), this), kListLabel));
+        top->addWidget(named(new QLabel(text(texts.list_label), this), kListLabel));
         list_ = named(new QListWidget(this), kList);
         top->addWidget(list_, 1);
 
         auto* buttons = new QHBoxLayout;
-        load_ = named(new QPushButton(QStringLiteral("Symbole laden"), this), kLoad);
-        auto* cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), kCancel);
+        load_ = named(new QPushButton(text(texts.load), this), kLoad);
+        auto* cancel = named(new QPushButton(text(texts.cancel), this), kCancel);
         buttons->addStretch(1);
         buttons->addWidget(load_);
         buttons->addWidget(cancel);

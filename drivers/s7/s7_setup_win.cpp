@@ -7,6 +7,7 @@
 #include "s7/cs7_setup_dlg.h"
 #include "s7/s7_driver.h"
 #include "s7/s7_link.h"
+#include "s7/s7_strings.h"
 
 namespace drv::s7 {
 
@@ -18,7 +19,13 @@ bool gui_available() { return qobject_cast<QApplication*>(QCoreApplication::inst
 
 std::string choose_symbol_file(const std::string& path) {
     if (!gui_available()) return {};
-    CFindSymbol chooser(path);
+    const int language = state().language_offset;
+    CFindSymbol::Texts texts;
+    for (auto [field, id] : {std::pair{&texts.title, kTextFindSymbols}, {&texts.list_label, kTextSymbolSets},
+                             {&texts.load, kTextLoadSymbols}, {&texts.cancel, kTextCancel},
+                             {&texts.step7_type, kTextStep7Symbols}, {&texts.seq_type, kTextSeqFile}})
+        if (std::string t = s7_text(language, id); !t.empty()) *field = t;
+    CFindSymbol chooser(path, nullptr, texts);
     return chooser.exec() == QDialog::Accepted ? chooser.chosen_path() : std::string();
 }
 

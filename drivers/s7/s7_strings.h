@@ -10,6 +10,9 @@ namespace drv::s7 {
 inline constexpr int kLanguageOffsetGerman = 0;
 inline constexpr int kLanguageOffsetEnglish = 48;
 inline constexpr int kLanguageOffsetFrench = 92;
+// The symbol-file chooser's words (base ids).
+inline constexpr int kTextCancel = 23, kTextFindSymbols = 31, kTextSymbolSets = 35, kTextLoadSymbols = 36,
+                     kTextStep7Symbols = 42, kTextSeqFile = 43;
 
 // Null when no language has the id.
 const char* s7_string(int id);

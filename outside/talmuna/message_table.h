@@ -444,6 +444,10 @@ inline constexpr MessageEntry kMessages[] = {
         "Sollen die markierten Adressen vom Treiber %s zum Treiber %s wechseln?",
         "Move the selected addresses from the driver %s to the driver %s?",
         "Faut-il transférer les adresses sélectionnées du pilote %s au pilote %s ?"}},
+    {0x0010FF34u, "s", {
+        "Für den Treiber %s ist keine Symboldatei geladen; es gibt keine Symbole neu zu laden.",
+        "No symbol file is loaded for the driver %s; there are no symbols to reload.",
+        "Aucun fichier de symboles n'est chargé pour le pilote %s ; il n'y a pas de symboles à recharger."}},
     {0x02410130u, "", {
         "Sollen Symbole und Kommentare aller Signale aus der neu geladenen Symboldatei übernommen werden?",
         "Take the symbols and comments of all signals from the reloaded symbol file?",

@@ -252,12 +252,16 @@ TEST_F(ImportColumns, BadFiles) {
     wide += "\n0";
     for (int i = 0; i < 3000; ++i) wide += ";1";
     wide += "\n";
+    const std::string two_megabytes = "Relativzeit;Wert\n0;" + std::string(2 << 20, '7') + "\n10;1\n";
     const Case cases[] = {
-        // Only the first 999 characters make the first line.
-        {"huge line", huge, 2, 2, {0, 3}},
-        // The first 999 characters hold 495 fields; the rest of the line
-        // arrives as further lines.
-        {"thousands of columns", wide, 495, 5, {}},
+        // Only the first 999 characters make the first line; its rest is
+        // no row of its own.
+        {"huge line", huge, 2, 1, {0, 3}},
+        // The first 999 characters hold 495 fields; a data line as long is
+        // one row.
+        {"thousands of columns", wide, 495, 1, {}},
+        // A 2 MB line is one row of the list, the next line the next.
+        {"2 MB line", two_megabytes, 2, 2, {0, 3}},
         {"heading only", "Relativzeit;Wert\n", 2, 0, {0, 3}},
         {"empty file", "", 0, 0, {}},
     };
@@ -273,6 +277,18 @@ TEST_F(ImportColumns, BadFiles) {
         // An empty file has no column to choose: the import says it is empty.
         EXPECT_EQ(m.OnOk(), !c.columns || m.Headings()[0] == "Relativzeit" ? 0u : kMsgImportNoTimeColumn);
     }
+}
+
+// A file of nothing but blank lines, the heading box ticked: no column
+// needs a kind; the dialog lets the import say what the file lacks.
+TEST_F(ImportColumns, BlankLinesUnderAHeadingAskForNoTimeColumn) {
+    ImportDialogModel& m = open("\n\n\n\n");
+    ASSERT_EQ(m.ColumnCount(), 1);
+    EXPECT_EQ(m.OnOk(), 0u);
+    EXPECT_FALSE(engine_.FileOpen());
+    // A data line makes the kinds count again.
+    ImportDialogModel& data = open("\n\nWert\n");
+    EXPECT_EQ(data.OnOk(), kMsgImportNoTimeColumn);
 }
 
 TEST_F(ImportColumns, AnUnopenableFileGivesAnEmptyList) {

@@ -170,9 +170,17 @@ TEST(TextProperties, EstimateOfRowsAndBytes) {
         EXPECT_GE(e.bytes, c.rows * (30 + c.extent.columns)) << c.what;
         EXPECT_LE(e.bytes, c.rows * (60 + 12 * c.extent.columns)) << c.what;
     }
-    EXPECT_EQ(grouped_count(360000001), "360.000.001");
-    EXPECT_EQ(grouped_count(999), "999");
-    EXPECT_EQ(byte_size_text(16200000000), "16 GB");
-    EXPECT_EQ(byte_size_text(1500000), "1,5 MB");
-    EXPECT_EQ(byte_size_text(512), "512 Bytes");
+    // In each language's marks: German, English, French.
+    const struct {
+        int language;
+        const char *count, *size;
+    } marks[] = {{0, "360.000.001", "1,5 MB"}, {1, "360,000,001", "1.5 MB"}, {3, "360\u00A0000\u00A0001", "1,5 MB"}};
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.language);
+        EXPECT_EQ(grouped_count(360000001, m.language), m.count);
+        EXPECT_EQ(grouped_count(999, m.language), "999");
+        EXPECT_EQ(byte_size_text(1500000, m.language), m.size);
+        EXPECT_EQ(byte_size_text(16200000000, m.language), "16 GB");
+        EXPECT_EQ(byte_size_text(512, m.language), "512 Bytes");
+    }
 }

@@ -27,6 +27,7 @@
 
 #include "journey.h"
 #include "recorded_values.h"
+#include "window_files.h"
 #include "core/config/project_config.h"
 #include "core/consumer/channel_table.h"
 #include "core/signal_files/signal_file_reader.h"
@@ -619,6 +620,51 @@ TEST_F(Journey, LongExportIsCancelledAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(csv)) << "a cancelled export left " << csv;
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
+}
+
+// The import's column dialog over tables a person may pick: a 2 MB line
+// shows as one row of the list, beside the lines after it; a file of
+// blank lines, its heading box ticked as it comes, is said to hold no data.
+TEST_F(Journey, ImportDialogShowsALongLineAsOneRowAndBlankLinesAsNoData) {
+    ASSERT_TRUE(Start());
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string long_table = (Home() / "lang.csv").string();
+    std::ofstream(long_table, std::ios::binary) << "Relativzeit;Wert\r\n0;" << std::string(2 << 20, '7')
+                                                << "\r\n10;1\r\n20;2\r\n";
+    int rows = -1;
+    modal.Then(window_files::type_file_name(long_table));
+    modal.Then([&](QWidget* dialog) {
+        auto* list = qobject_cast<QAbstractItemView*>(control(dialog, 1041));
+        ASSERT_NE(list, nullptr) << "no list of the file's lines";
+        rows = list->model()->rowCount();
+        SaveScreen("journey_import_long_line");
+        click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    EXPECT_EQ(rows, 3) << "the list splits the long line into rows";
+
+    const std::string blank_table = (Home() / "leer.csv").string();
+    std::ofstream(blank_table, std::ios::binary) << "\r\n\r\n\r\n\r\n";
+    QString said;
+    modal.Then(window_files::type_file_name(blank_table));
+    modal.Then([&](QWidget* dialog) {
+        modal.Then([&](QWidget* box) {
+            said = confirm_message(box);
+            SaveScreen("journey_import_blank_lines");
+        });
+        click(button_by_id(dialog, 1));
+        // Refused, the dialog stays for another choice: leave it.
+        if (dialog->isVisible()) click(button_by_id(dialog, 2));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), 32873);
+    modal.Clear();
+    EXPECT_FALSE(said.contains(QStringLiteral("Zeitspalte"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("keine Daten"))) << said.toStdString();
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
 }
 
 }  // namespace journey

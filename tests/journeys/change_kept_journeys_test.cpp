@@ -182,6 +182,21 @@ const Change kProjectChanges[] = {
 // question answered "Ja"; the question's text, empty when none came.
 class ClosingJourney : public Journey {
 protected:
+    // The window showing the file, opened through "Signaldatei öffnen..."
+    // when none shows it.
+    QMdiSubWindow* Open(const std::string& path) {
+        QMdiSubWindow* shown = nullptr;
+        auto find = [&] {
+            for (QMdiSubWindow* w : SignalWindows())
+                if (shows_file(w, path)) shown = w;
+            return shown != nullptr;
+        };
+        if (find()) return shown;
+        OpenSignalFile(path);
+        wait_for(find);
+        return shown;
+    }
+
     QString CloseAnsweringYes(const QString& menu, uint32_t id, const std::string& screen) {
         QString question;
         modal.Then([&](QWidget* box) {
@@ -305,21 +320,6 @@ const FileChange kFileChanges[] = {
 
 class FileChangeJourney : public ClosingJourney, public ::testing::WithParamInterface<FileChange> {
 protected:
-    // The window showing the file, opened through "Signaldatei öffnen..."
-    // when none shows it.
-    QMdiSubWindow* Open(const std::string& path) {
-        QMdiSubWindow* shown = nullptr;
-        auto find = [&] {
-            for (QMdiSubWindow* w : SignalWindows())
-                if (shows_file(w, path)) shown = w;
-            return shown != nullptr;
-        };
-        if (find()) return shown;
-        OpenSignalFile(path);
-        wait_for(find);
-        return shown;
-    }
-
     std::string FileSettings(const std::function<void(QWidget* sheet)>& act, bool ok) {
         std::string seen;
         modal.Then([&](QWidget* sheet) {
@@ -375,6 +375,166 @@ TEST_P(FileChangeJourney, AskedAtTheFilesCloseAndKept) {
 
 INSTANTIATE_TEST_SUITE_P(Journey, FileChangeJourney, ::testing::ValuesIn(kFileChanges),
                          [](const ::testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+
+// What a person does that changes nothing the project stores. The end
+// through "Projekt > Beenden" then asks nothing.
+enum class Look { kOpenAndCompare, kOpenAndZoom, kFormulaNewSheetCancelled, kNotificationsCancelled };
+
+struct LookRow {
+    const char* name;
+    Look look;
+};
+
+constexpr uint32_t kSaveProject = 32778, kCompare = 32862;
+constexpr int kFormulaButton = 1074, kFormulaNew = 1073, kTimeBase = 1059;
+
+class NoQuestion : public ClosingJourney, public ::testing::WithParamInterface<LookRow> {
+protected:
+    // The demo project with two recordings, saved with both shown, and the
+    // program started again with it: the older one's path.
+    std::string ProjectWithTwoRecordings() {
+        const auto [older, newer] = MakeTwoRecordings(2);
+        if (older.empty() || newer.empty()) return {};
+        if (!Open(older)) return {};
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        EXPECT_EQ(Exit(), 0);
+        std::string project;
+        for (const auto& e : fs::directory_iterator(ProjectFolder()))
+            if (named_with_extension(e.path(), "prj")) project = e.path().string();
+        EXPECT_TRUE(Start({project}));
+        return older;
+    }
+
+    // The settings on the page that holds `control_id`; `act` there, then
+    // OK or Cancel.
+    void Settings(int control_id, const std::function<void(QWidget* sheet)>& act, bool ok) {
+        modal.Then([&, control_id, ok](QWidget* sheet) {
+            show_page_with(sheet, control_id);
+            act(sheet);
+            click(button_by_id(sheet, ok ? 1 : 2));
+        });
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        EXPECT_TRUE(modal.Done()) << "the settings did not show";
+    }
+};
+
+TEST_P(NoQuestion, AtTheEndAfterALookThatChangedNothing) {
+    const Look look = GetParam().look;
+    if (look == Look::kOpenAndCompare || look == Look::kOpenAndZoom) {
+        const std::string older = ProjectWithTwoRecordings();
+        ASSERT_FALSE(older.empty());
+        QMdiSubWindow* window = Open(older);
+        ASSERT_NE(window, nullptr) << "the project did not show its older recording again";
+        ASSERT_EQ(kc::g_project_modified, 0) << "the project counts as changed at its start";
+        activate(window);
+        if (look == Look::kOpenAndCompare) {
+            // Compared, and compare switched off again.
+            ClickMenu(QStringLiteral("Signaldatei"), kCompare);
+            ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 5000)) << "Vergleichen kept both windows";
+            SaveScreen("journey_no_question_comparing");
+            ClickMenu(QStringLiteral("Signaldatei"), kCompare);
+            ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 5000)) << "Vergleichen stayed on";
+        } else {
+            // Each window zoomed through its time-base field.
+            for (QMdiSubWindow* shown : SignalWindows()) {
+                activate(shown);
+                QWidget* base = control(shown, kTimeBase);
+                ASSERT_NE(base, nullptr) << "no time-base field";
+                type_into(base, QStringLiteral("1"));
+                QTest::keyClick(base, Qt::Key_Return);
+            }
+        }
+    } else {
+        const std::string project = SavedDemoProject();
+        ASSERT_FALSE(project.empty());
+        ASSERT_TRUE(Start({project}));
+        ASSERT_EQ(kc::g_project_modified, 0) << "the project counts as changed at its start";
+        if (look == Look::kFormulaNewSheetCancelled) {
+            Settings(kFormulaButton, [&](QWidget* sheet) {
+                modal.Then([](QWidget* dialog) {
+                    click(button_by_id(dialog, kFormulaNew));
+                    click(button_by_id(dialog, 2));
+                });
+                click(button_by_id(sheet, kFormulaButton));
+                EXPECT_EQ(modal.Left(), 0) << "no formula dialog";
+            }, false);
+        } else {
+            Settings(kTriggerList, [&](QWidget* sheet) {
+                modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 2)); });
+                click(control(sheet, kNotifications));
+                EXPECT_EQ(modal.Left(), 0) << "the notifications did not show";
+            }, true);
+        }
+    }
+    SaveScreen(std::string("journey_no_question_") + GetParam().name);
+    // Questions that come anyway are answered "Nein", so the end goes on.
+    QStringList questions;
+    for (int i = 0; i < 2; ++i)
+        modal.Then([&](QWidget* box) {
+            auto* message_box = qobject_cast<QMessageBox*>(box);
+            questions << (message_box ? message_box->text() : box->windowTitle());
+            SaveScreen(std::string("journey_no_question_") + GetParam().name + "_asked");
+            answer(box, QMessageBox::No);
+        });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+    EXPECT_EQ(questions.join(" | ").toStdString(), "") << "the end asked after a look that changed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, NoQuestion,
+                         ::testing::Values(LookRow{"OpenAndCompare", Look::kOpenAndCompare},
+                                           LookRow{"OpenAndZoom", Look::kOpenAndZoom},
+                                           LookRow{"FormulaNewSheetCancelled", Look::kFormulaNewSheetCancelled},
+                                           LookRow{"NotificationsCancelled", Look::kNotificationsCancelled}),
+                         [](const ::testing::TestParamInfo<LookRow>& info) { return std::string(info.param.name); });
+
+// "Symbole neu laden" for a driver without a symbol file: the program says
+// that none is loaded and asks nothing; the signals keep their symbols.
+TEST_F(Journey, ReloadSymbolsWithoutASymbolFileSaysSoAndKeepsTheSymbols) {
+    const std::string project = SavedDemoProject();
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(Start({project}));
+    constexpr int kReloadSymbols = 1289, kAddressList = 1001;
+    const auto symbols = [](QWidget* sheet) {
+        std::vector<std::string> out;
+        auto* list = qobject_cast<QAbstractItemView*>(control(sheet, kAddressList));
+        for (int r = 0; list && r < list->model()->rowCount(); ++r)
+            out.push_back(list->model()->index(r, 0).data().toString().simplified().toStdString() + " = " +
+                          list->model()->index(r, 1).data().toString().toStdString());
+        return out;
+    };
+    std::vector<std::string> before, after;
+    QString told;
+    QStringList buttons;
+    modal.Then([&](QWidget* sheet) {
+        show_page_with(sheet, kReloadSymbols);
+        before = symbols(sheet);
+        modal.Then([&](QWidget* box) {
+            auto* message_box = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message_box, nullptr);
+            told = message_box->text();
+            for (QAbstractButton* b : message_box->buttons()) buttons << b->text().remove('&');
+            SaveScreen("journey_reload_symbols_without_file");
+            // "Ja" where a question comes: what the user answers who wants
+            // the symbols of the file.
+            if (QAbstractButton* yes = button(box, QStringLiteral("Ja")))
+                click(yes);
+            else
+                click(button(box, QStringLiteral("OK")));
+        });
+        click(control(sheet, kReloadSymbols));
+        EXPECT_EQ(modal.Left(), 0) << "Symbole neu laden said nothing";
+        after = symbols(sheet);
+        click(button_by_id(sheet, 2));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(modal.Done());
+    ASSERT_FALSE(before.empty()) << "the address page lists no signal";
+    EXPECT_EQ(after, before) << "the signals' symbols changed";
+    EXPECT_TRUE(told.contains(QStringLiteral("keine Symboldatei"))) << told.toStdString();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")}) << "a question where there is nothing to choose";
+    EXPECT_EQ(Exit(), 0);
+}
 
 }  // namespace
 }  // namespace change_kept

@@ -117,6 +117,21 @@ TEST_P(DialogTexts, ShowEveryTextWholeInTheirLanguage) {
             });
             modal.Then([&, row](QWidget* setup) {
                 Look(setup, row == 0 ? "driver-s7" : "driver-s5");
+                if (row == 0) {
+                    // The S7's symbol-file chooser, opened with "Hinzufügen...".
+                    auto* add = setup->findChild<QAbstractButton*>(QStringLiteral("1028"));
+                    ASSERT_NE(add, nullptr) << "the S7 settings offer no symbol file to add";
+                    modal.Then([&](QWidget* chooser) {
+                        Look(chooser, "symbol-chooser");
+                        const char* titles[] = {"Suche Symbole", "Find symbols", "Rechercher des symboles"};
+                        EXPECT_EQ(chooser->windowTitle().toStdString(), titles[GetParam().column]);
+                        auto* cancel = chooser->findChild<QAbstractButton*>(QStringLiteral("ctl1019"));
+                        ASSERT_NE(cancel, nullptr);
+                        click(cancel);
+                    });
+                    click(add);
+                    EXPECT_EQ(modal.Left(), 0) << "no symbol-file chooser";
+                }
                 // The driver's own dialog: its buttons carry no ids.
                 auto* buttons = setup->findChild<QDialogButtonBox*>();
                 ASSERT_NE(buttons, nullptr);
@@ -131,7 +146,7 @@ TEST_P(DialogTexts, ShowEveryTextWholeInTheirLanguage) {
             ClickMenu(menu, cmd::kPlcConnection);
             ASSERT_TRUE(wait_for([&] { return modal.Done(); })) << "driver " << row;
         }
-        EXPECT_EQ(looked_, 4);
+        EXPECT_EQ(looked_, 5);
     }
     EXPECT_EQ(Exit(MenuBarTitles().front()), 0);
 }

@@ -319,8 +319,26 @@ TEST_F(Journey, HelpWithoutPagesSaysSoAndWithAPageOpensItAtTheTopic) {
     });
     ClickMenu("Optionen", 32847);
     EXPECT_TRUE(modal.Done());
+
+    // The English page beside it; the language switched while the help
+    // shows: the open help shows the same topic in English.
+    {
+        std::ofstream page(help / "korENG.html");
+        page << "<html><head><title>Help</title></head><body><h1>Contents</h1>"
+             << "<a name=\"0x200DB\"></a><h2>Language</h2><p>Choose</p></body></html>";
+    }
+    ASSERT_TRUE(viewer->isVisible()) << "the help closed with the options";
+    modal.Then([&](QWidget* sheet) { choose_language(sheet, "Sprache", "English"); });
+    ClickMenu("Optionen", 32847);
+    ASSERT_TRUE(modal.Done());
+    ASSERT_TRUE(wait_for([&] { return MenuBarTitles().at(2) == QStringLiteral("Signalfile"); }));
+    EXPECT_TRUE(wait_for([&] { return viewer->source().fileName() == "korENG.html"; }, 5000))
+        << "the open help kept " << viewer->source().fileName().toStdString() << " after the switch to English";
+    EXPECT_EQ(viewer->source().fragment(), "0x200DB");
+    EXPECT_EQ(viewer->windowTitle(), "Help");
+    SaveScreen("journey_help_page_after_switch_to_english");
     unsetenv("KORVEX_HELP_DIR");
-    EXPECT_EQ(Exit(), 0);
+    EXPECT_EQ(Exit("Project"), 0);
 }
 
 // ---- texts of another language ----------------------------------------------------

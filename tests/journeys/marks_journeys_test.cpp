@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -42,6 +43,17 @@ int highlighted_pixels(const WindowPicture& p) {
         for (int x = p.area_left + 1; x < p.area_right && x < p.image.width(); ++x)
             n += (p.image.pixel(x, y) | 0xFF000000u) == highlight;
     return n;
+}
+
+// A click a fifth into the window's signal area, then Shift+Right 120
+// times: a range marked as a person marks it from the keyboard.
+void mark_from_a_fifth(QMdiSubWindow* window) {
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 200);
+    click_in_window(window, QPoint(fitted.area_left + width / 5, fitted.area_bottom / 2));
+    shift_right(120);
+    ASSERT_GT(highlighted_pixels(read_window(window)), 100 * 20) << "no range marked";
 }
 
 // The time the window's cursor field shows, in ms of the day.
@@ -212,6 +224,89 @@ TEST_F(Journey, RangeMarkedPastTheEdgeIsExportedFromTheContextMenu) {
     export_marked_rows(modal, (Home() / "scrolled.csv").string(),
                        [&] { right_click_in_window(window, inside, kExportRange); }, from, to);
 
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A marked range exported as HTML pages from the menu: the pages show the
+// traces as the window draws them, without the range's highlight, and the
+// window keeps its marking.
+TEST_F(Journey, HtmlPagesOfAMarkedRangeShowTheTracesWithoutTheHighlight) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    mark_from_a_fifth(window);
+
+    const fs::path folder = Home() / "markiert";
+    const int pages = 2;
+    modal.Then([&](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1154)));
+        check(qobject_cast<QAbstractButton*>(control(dialog, kRangeMarked)));
+        type_into(control(dialog, 1050), QString::fromStdString(folder.string()));
+        modal.Then([&](QWidget* properties) {
+            type_into(control(properties, 1061), QString::number(pages));
+            click(button_by_id(properties, 1));
+        });
+        click(button_by_id(dialog, 1203));
+        EXPECT_EQ(modal.Left(), 0) << "no HTML properties";
+        click(button_by_id(dialog, 1));
+    });
+    activate(window);
+    ClickMenu(QStringLiteral("Signaldatei"), kExportCommand);
+    ASSERT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(folder / "Export.html"); })) << "no index page";
+
+    const QColor highlight = korvex::ui::colorref_to_qcolor(korvex::ui::sys_colorref(korvex::ui::kColorHighlight));
+    for (int n = 0; n < pages; ++n) {
+        const QString name = QStringLiteral("P%1.jpg").arg(n);
+        const QImage page(QString::fromStdString((folder / name.toStdString()).string()));
+        ASSERT_FALSE(page.isNull()) << "no " << name.toStdString();
+        page.save(QString::fromStdString(
+            (fs::path(JOURNEY_SCREENS_DIR) / ("journey_html_marked_range_page" + std::to_string(n) + ".png")).string()));
+        // The pictures are JPEG: the highlight's colour comes back near, not exact.
+        int near = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                near += std::abs(c.red() - highlight.red()) < 40 && std::abs(c.green() - highlight.green()) < 40 &&
+                        std::abs(c.blue() - highlight.blue()) < 40;
+            }
+        EXPECT_LT(near, page.width() * page.height() / 50)
+            << name.toStdString() << " is painted in the marked range's highlight";
+    }
+    SaveScreen("journey_html_marked_range_window_after");
+    EXPECT_GT(highlighted_pixels(read_window(window)), 100 * 20) << "the window lost its marking";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A second range marked after a first: the value column goes on showing
+// the values at the cursor, as after the first.
+TEST_F(Journey, ValuesStayWhileASecondRangeIsMarked) {
+    ASSERT_FALSE(MakeRecording(3).empty());
+    QMdiSubWindow* window = SignalWindows().front();
+    const WindowPicture fitted = read_window(window);
+    const int width = fitted.area_right - fitted.area_left;
+    ASSERT_GT(width, 200);
+    const size_t rows = fitted.traces.size();
+    // Marked with Shift+Right, again so, then with "Bereich markieren" and a press further on.
+    int n = 0;
+    for (const int at : {width / 5, width / 2, width / 3}) {
+        SCOPED_TRACE(at);
+        const QPoint start(fitted.area_left + at, fitted.area_bottom / 2);
+        click_in_window(window, start);
+        if (++n < 3) {
+            shift_right(60);
+        } else {
+            right_click_in_window(window, start, kMarkRange);
+            const QPoint end(start.x() + width / 4, start.y());
+            move_in_window(window, start, end);
+            click_in_window(window, end);
+        }
+        const WindowPicture marked = read_window(window);
+        SaveScreen("journey_values_while_marking_" + std::to_string(n));
+        ASSERT_GT(highlighted_pixels(marked), 40 * 20) << "no range marked";
+        EXPECT_EQ(marked.values.size(), rows) << "the value column does not show every row's value";
+    }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }

@@ -27,6 +27,7 @@ namespace kc = korvex::core;
 
 constexpr uint32_t kSearchBitPattern = 32796, kSearchTrigger = 32798, kSecondRecentFile = 57617;
 constexpr int kTriggerSearchButton = 32798;
+constexpr int kSearchProgress = 1232;
 constexpr int kCursorField = 1050, kFirstPatternField = 1061, kForward = 1054, kBackward = 1055, kOtherFiles = 1313,
               kPatternSearch = 1140, kPatternClose = 1141;
 constexpr uint32_t kSearchAnalogue = 32854;
@@ -110,6 +111,9 @@ TEST_F(SearchJourney, SearchThroughOtherFilesShowsTheHitsFile) {
             choose_button(button_by_id(dialog, kOtherFiles));
             click(button_by_id(dialog, kPatternSearch));
             SaveScreen(std::string("journey_search_other_files_") + c.name);
+            // Done: no progress bar stands full beside the conditions.
+            QWidget* bar = control(dialog, kSearchProgress);
+            EXPECT_TRUE(bar && !bar->isVisible()) << "the progress bar shows after the search";
             click(button_by_id(dialog, kPatternClose));
         });
         if (c.by_key)

@@ -109,6 +109,18 @@ void write_table(const std::string& path, int lines) {
 
 
 
+// A file dialog answered with `path` typed into its name field.
+ModalAnswers::Step type_file_name(const std::string& path) {
+    return [path](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        click(field);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromStdString(path));
+        press_key(Qt::Key_Return);
+    };
+}
+
 // Tables imported through "Signaldatei", each into a window of its own;
 // the signal files made.
 std::vector<std::string> import_tables(const fs::path& home, ModalAnswers& modal, const std::function<void()>& import,
@@ -125,14 +137,7 @@ std::vector<std::string> import_written_tables(ModalAnswers& modal, const std::f
                                                const std::vector<std::string>& csvs) {
     std::vector<std::string> tables;
     for (const std::string& csv : csvs) {
-        modal.Then([csv](QWidget* dialog) {
-            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(field, nullptr);
-            click(field);
-            field->selectAll();
-            QTest::keyClicks(field, QString::fromStdString(csv));
-            press_key(Qt::Key_Return);
-        });
+        modal.Then(type_file_name(csv));
         modal.Then([](QWidget* dialog) { click(button_by_id(dialog, 1)); });
         import();
         EXPECT_TRUE(modal.Done()) << modal.Left() << " dialogs did not show";

@@ -43,6 +43,8 @@ void expect_own_names(QMdiSubWindow* window, const std::string& file, const char
 // A table of `lines` lines 10 ms apart whose three columns swing from 0 to
 // 10 and back at every line, so that each row's trace fills its row.
 void write_table(const std::string& path, int lines = 600);
+// A file dialog answered with `path` typed into its name field and Enter.
+ModalAnswers::Step type_file_name(const std::string& path);
 // Tables imported through "Signaldatei", each into a window of its own;
 // the signal files made.
 std::vector<std::string> import_tables(const std::filesystem::path& home, ModalAnswers& modal,

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <filesystem>
 
 #include "journey.h"
+#include "signal_window/window/graphic.h"
 
 namespace journey {
 namespace {
@@ -836,5 +838,85 @@ TEST_F(Journey, BarLabelsShowTheirWholeText) {
     EXPECT_EQ(Exit(), 0);
     EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed file";
 }
+
+// Numbers written for a person in the user's language: a bar's time
+// difference, and the text export's estimate of lines and size for a row
+// every millisecond (thousands of lines).
+struct NumberLanguage {
+    const char* code;
+    const char* pick;  // on the options' language page; "" for German
+    const char* decimal;
+    const char* group;
+};
+
+class NumbersInTheLanguage : public Journey, public ::testing::WithParamInterface<NumberLanguage> {};
+
+TEST_P(NumbersInTheLanguage, BarReadOutAndExportEstimateUseItsMarks) {
+    const NumberLanguage& l = GetParam();
+    ASSERT_FALSE(MakeRecording(3).empty());
+    if (*l.pick) {
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, "Sprache", QString::fromUtf8(l.pick)); });
+        ClickMenu("Optionen", 32847);
+        ASSERT_TRUE(modal.Done()) << "no options sheet";
+    }
+    QMdiSubWindow* window = SignalWindows().front();
+    make_bar(window, read_window(window));
+    auto* graphic = dynamic_cast<korvex::sigwin::CGraphic*>(window);
+    ASSERT_NE(graphic, nullptr);
+    ASSERT_GT(graphic->m_measurements.GetCount(), 0) << "no bar";
+    const QString bar = QString::fromStdString(graphic->m_measurements.GetAt(0)->GetText());
+    SaveScreen(std::string("journey_numbers_bar_") + l.code);
+    // Every number mark that is not the language's own.
+    const auto foreign_marks = [&](const QString& text) {
+        QStringList found;
+        const QRegularExpression number(QStringLiteral("\\d([.,\\x{00A0}])\\d"));
+        for (auto m = number.globalMatch(text); m.hasNext();) {
+            const QString mark = m.next().captured(1);
+            if (mark != QString::fromUtf8(l.decimal) && mark != QString::fromUtf8(l.group)) found << mark;
+        }
+        return found;
+    };
+    EXPECT_TRUE(bar.contains(QRegularExpression(QStringLiteral("\\d") + QRegularExpression::escape(QString::fromUtf8(l.decimal)) +
+                                                QStringLiteral("\\d"))))
+        << "the bar reads " << bar.toStdString();
+    EXPECT_EQ(foreign_marks(bar).join(' ').toStdString(), "") << "the bar reads " << bar.toStdString();
+
+    QString estimate;
+    modal.Then([&](QWidget* dialog) {
+        check(qobject_cast<QAbstractButton*>(control(dialog, 1152)));
+        modal.Then([&](QWidget* properties) {
+            check(qobject_cast<QAbstractButton*>(control(properties, 1056)));
+            type_into(control(properties, 1218), QStringLiteral("1"));
+            type_into(control(properties, 1220), QStringLiteral("ms"));
+            auto* label = qobject_cast<QLabel*>(control(properties, 2852));
+            ASSERT_NE(label, nullptr) << "no estimate";
+            estimate = label->text();
+            SaveScreen(std::string("journey_numbers_export_estimate_") + l.code);
+            click(button_by_id(properties, 2));
+        });
+        click(button_by_id(dialog, 1203));
+        EXPECT_EQ(modal.Left(), 0) << "no text properties";
+        click(button_by_id(dialog, 2));
+    });
+    activate(window);
+    ClickMenu(MenuBarTitles().at(2), 32786);
+    ASSERT_TRUE(modal.Done()) << "no export dialog";
+    // Some 3000 lines: the count shows the language's group mark.
+    EXPECT_TRUE(estimate.contains(QRegularExpression(QStringLiteral("\\d") +
+                                                     QRegularExpression::escape(QString::fromUtf8(l.group)) +
+                                                     QStringLiteral("\\d\\d\\d"))))
+        << "the estimate reads " << estimate.toStdString();
+    EXPECT_EQ(foreign_marks(estimate).join(' ').toStdString(), "") << "the estimate reads " << estimate.toStdString();
+    // The project lists the recording; the file holds the bar.
+    for (int i = 0; i < 2; ++i) modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(MenuBarTitles().front()), 0);
+    modal.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, NumbersInTheLanguage,
+                         ::testing::Values(NumberLanguage{"de", "", ",", "."}, NumberLanguage{"en", "English", ".", ","},
+                                           NumberLanguage{"fr", "Fran", ",", "\u00A0"}),
+                         [](const ::testing::TestParamInfo<NumberLanguage>& info) { return std::string(info.param.code); });
+
 }  // namespace
 }  // namespace journey

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/export/export_settings.h"
+#include "core/config/language_library.h"
 #include "core/shared_helpers.h"
 
 namespace korvex::analysis {
@@ -208,16 +209,17 @@ TextExportEstimate estimate_text_export(const TextExportExtent& extent, int inte
     return e;
 }
 
-std::string grouped_count(int64_t n) {
+std::string grouped_count(int64_t n, int language) {
+    const core::NumberMarks marks = core::number_marks(language);
     std::string digits = std::to_string(n < 0 ? 0 : n), out;
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += marks.group;
         out += digits[i];
     }
     return out;
 }
 
-std::string byte_size_text(int64_t bytes) {
+std::string byte_size_text(int64_t bytes, int language) {
     static const char* const kUnits[] = {"Bytes", "kB", "MB", "GB", "TB", "PB"};
     double v = double(bytes < 0 ? 0 : bytes);
     size_t u = 0;
@@ -231,9 +233,8 @@ std::string byte_size_text(int64_t bytes) {
     else
         std::snprintf(buf, sizeof buf, v < 10.0 ? "%.1f %s" : "%.0f %s", v, kUnits[u]);
     std::string text = buf;
-    // The decimal mark of the program's texts.
     for (char& c : text)
-        if (c == '.') c = ',';
+        if (c == '.') c = core::number_marks(language).decimal;
     return text;
 }
 

@@ -44,9 +44,10 @@ struct TextExportEstimate {
 // (`interval` is rows per tick) after the start up to the end, and below
 // one tick a line at the start and one per step after it.
 TextExportEstimate estimate_text_export(const TextExportExtent& extent, int interval_mode, float interval);
-// "12.345.678" and "1,5 GB" as the estimate shows them.
-std::string grouped_count(int64_t n);
-std::string byte_size_text(int64_t bytes);
+// "12.345.678" and "1,5 GB" as the estimate shows them, with the marks of
+// language value `language` (German "12.345.678", English "12,345,678").
+std::string grouped_count(int64_t n, int language);
+std::string byte_size_text(int64_t bytes, int language);
 // String resource: "Ganze Datei: etwa %1 Zeilen, etwa %2"
 inline constexpr uint32_t kStrExportEstimate = 296;
 

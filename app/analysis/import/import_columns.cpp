@@ -97,7 +97,7 @@ void ImportDialogModel::FillList(bool rebuild) {
     int got;
     if (heading_) {
         heading_line = first;
-        got = k > 0 ? engine_->ReadLine(line, 1) : 0;
+        got = k > 0 ? NextRowLine(line) : 0;
     } else {
         got = engine_->ReadLine(line, 0);
     }
@@ -110,7 +110,7 @@ void ImportDialogModel::FillList(bool rebuild) {
             row.emplace_back(fields[size_t(i) % fields.size()]);
             width[size_t(i)] = std::max(width[size_t(i)], measure_(row.back()));
         }
-        got = engine_->ReadLine(line, 1);
+        got = NextRowLine(line);
     }
     widths_.assign(size_t(k), 0);
     for (int i = 0; i < k; ++i) widths_[size_t(i)] = width[size_t(i)] + kImportColumnPadding;
@@ -122,6 +122,13 @@ void ImportDialogModel::FillList(bool rebuild) {
         // The guess replaced the chosen column's kind: show the new one.
         ShowColumn(current_);
     }
+}
+
+int ImportDialogModel::NextRowLine(std::string& line) {
+    // A line longer than a piece is one row: the rest of it is no row of its own.
+    while (engine_->Reader().last_cut())
+        if (!engine_->ReadLine(line, 1)) return 0;
+    return engine_->ReadLine(line, 1);
 }
 
 void ImportDialogModel::AnalyseColumns(const std::string& heading_line) {
@@ -250,6 +257,13 @@ unsigned ImportDialogModel::OnOk() {
     // it is empty (or cannot be read).
     if (n == 0) {
         engine_->SetLayout(0, Separator(), heading_);
+        engine_->CloseFile();
+        return 0;
+    }
+    // Nor has a file of nothing but a heading and blank lines: no column
+    // matters, the import says what the file lacks.
+    if (!engine_->HasDataLine(heading_)) {
+        engine_->SetLayout(n, Separator(), heading_);
         engine_->CloseFile();
         return 0;
     }

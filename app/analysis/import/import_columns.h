@@ -110,6 +110,8 @@ public:
     void FillFormatCombo();
 
 private:
+    // The next line shown as a row after the one read last; 0 at the end.
+    int NextRowLine(std::string& line);
     void set_heading(int column, const std::string& text);
     uint8_t selected_format() const;
 

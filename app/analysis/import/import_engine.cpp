@@ -304,6 +304,15 @@ int CTextImport::read_first_data_line(std::string& line, int64_t* read_bytes) {
     return got;
 }
 
+bool CTextImport::HasDataLine(bool heading) {
+    const int32_t kept = heading_;
+    heading_ = heading ? 1 : 0;
+    std::string line;
+    const bool found = read_first_data_line(line, nullptr) != 0;
+    heading_ = kept;
+    return found;
+}
+
 void CTextImport::ReadStartTime(ImportStartTime& out) {
     out.fill(0xFFFF);
     std::string line;

@@ -115,6 +115,9 @@ public:
     // line. With continue_reading 0 the first line of the file.
     int ReadLine(std::string& line, uint8_t continue_reading);
     const ImportLineReader& Reader() const { return reader_; }
+    // Whether the file holds a line to import after its heading line (with
+    // `heading`) and any blank lines; the layout stays as it is.
+    bool HasDataLine(bool heading);
     static int CountFields(std::string_view line, char separator) { return count_fields(line, separator); }
     static std::string GetField(std::string_view line, char separator, int index) {
         return std::string(get_field(line, separator, index));

@@ -508,6 +508,10 @@ void AddressPageModel::OnReloadSymbols(int index) {
         driver->symbol_table = driver->translate_symbol_file(driver->symbol_file_path, &count);
     }
     FillSymbolList();
+    if (!driver->symbol_table) {
+        display_message(ai::kMsgNoSymbolFile, reinterpret_cast<intptr_t>(driver->name), 0);
+        return;
+    }
     if (display_message(ai::kMsgRenewSymbols, 0, 0) != kYes) return;
     record()->for_each_used([](int, AddressRecord& rec) {
         if (!core::CProjectConfig::LookupSymbolOfAddress(rec.symbol, rec.address, rec.driver))

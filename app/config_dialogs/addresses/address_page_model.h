@@ -43,6 +43,9 @@ inline constexpr uint32_t kStrAddress = 1, kStrSymbol = 2, kStrDriver = 3, kStrC
 // line of the symbol table holds is named too. (0x20100101 speaks of the
 // columns of an imported text file.)
 inline constexpr unsigned kMsgAddressRefused = 0x2010FF32, kMsgNotInSymbolTable = 0x2010FF33;
+// A reload with no symbol file to read says so; renewing the signals from
+// no table would only set their symbols to their addresses.
+inline constexpr unsigned kMsgNoSymbolFile = 0x0010FF34;
 inline constexpr unsigned kMsgNoSet = 0x200103, kMsgTooMany = 0x200102,
                           kMsgAddFailed = 0x20100001, kMsgMoveToDriver = 0x2410121, kMsgRenewSymbols = 0x2410130,
                           kMsgSixteenthSet = 0x200104, kMsgOnlySet = 0x200105, kMsgDeleteSet = 0x2410101;
@@ -62,7 +65,7 @@ inline constexpr int kTextControls[] = {kSetsLabel,   kNewSet,        kDeleteSet
 inline constexpr unsigned kUsedMessages[] = {kMsgNoSet,        kMsgAddressRefused, kMsgNotInSymbolTable, kMsgTooMany,
                                              kMsgAddFailed,
                                              kMsgMoveToDriver, kMsgRenewSymbols, kMsgSixteenthSet, kMsgOnlySet,
-                                             kMsgDeleteSet};
+                                             kMsgDeleteSet,    kMsgNoSymbolFile};
 }  // namespace ai
 
 // The index of the driver-combo entry chosen last; outlives the page.

@@ -73,9 +73,18 @@ EmailBlock email_block(const TriggerActions& actions) {
     return block;
 }
 
+void raise_speech_rate(uint8_t* speech_settings) {
+    constexpr uint32_t kFloor = 100, kRaised = 150;
+    uint8_t* p = speech_settings + TriggerActions::kSpeechRateOffset;
+    const uint32_t rate = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    if (rate >= kFloor) return;
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(kRaised >> (8 * i));
+}
+
 SpeechBlock speech_block(const TriggerActions& actions) {
     SpeechBlock block{};
     std::copy(actions.speech_settings.begin(), actions.speech_settings.end(), block.begin());
+    raise_speech_rate(block.data());
     put_u16(block.data() + kSpeechTextLengthOffset, actions.speech_text.size());
     return block;
 }

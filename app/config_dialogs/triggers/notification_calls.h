@@ -29,6 +29,10 @@ inline constexpr size_t kSmsNumberRoom = 50, kSmsMessageRoom = 200, kSpeechWaveP
 // are passed as arguments of their own.
 EmailBlock email_block(const TriggerActions& actions);
 SpeechBlock speech_block(const TriggerActions& actions);
+// The speech library's value at kSpeechRateOffset of a speech block: one
+// below 100 becomes 150. The libraries get it so; a trigger keeps it only
+// when its speech is stored.
+void raise_speech_rate(uint8_t* speech_settings);
 // Takes back what a library's configuration may have changed: everything
 // but the text's length and pointer.
 void take_email_block(TriggerActions& actions, const EmailBlock& block);

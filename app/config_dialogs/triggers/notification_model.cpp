@@ -18,7 +18,6 @@ using core::TriggerActions;
 
 enum Section { kArmSection, kSetsSection, kEmailSection, kSmsSection, kSpeechSection };
 
-constexpr uint32_t kSpeechValueFloor = 100, kSpeechValueDefault = 150;
 constexpr int kTriggerMode = 2;
 constexpr size_t kMinAddressesChars = 7;
 
@@ -113,9 +112,6 @@ void NotificationModel::Open(const std::string& program_title) {
     values_.email_on = sections[kEmailSection];
     values_.sms_on = sections[kSmsSection];
     values_.speech_on = sections[kSpeechSection];
-
-    uint8_t* speech_value = a.speech_settings.data() + TriggerActions::kSpeechRateOffset;
-    if (get_u32(speech_value) < kSpeechValueFloor) put_u32(speech_value, kSpeechValueDefault);
 
     values_.trigger_rows.clear();
     const int triggers = config_ ? std::clamp<int>(config_->trigger_count, 0, core::kMaxTriggers) : 0;
@@ -340,6 +336,9 @@ StoreResult NotificationModel::StoreSpeech() {
         set_flag(a, core::kTriggerActSpeech, false);
         return {};
     }
+    // Raised only with speech stored on: a look at the dialog changes nothing
+    // the project keeps.
+    raise_speech_rate(a.speech_settings.data());
     put_u32(a.speech_settings.data() + TriggerActions::kSpeechWaveFlagOffset, values_.wave ? 1 : 0);
     put_text(a.speech_settings, TriggerActions::kSpeechWavePathOffset, kSpeechWavePathRoom, values_.wave_path);
     a.speech_text = cut_utf8(values_.speech_text, te::kTextMax);

@@ -141,6 +141,14 @@ void default_fatal_exit(const char* message) {
     std::_Exit(1);
 }
 
+NumberMarks number_marks(int language) {
+    switch (language) {
+        case 1: return {'.', ","};
+        case 3: return {',', "\u00A0"};
+        default: return {',', "."};
+    }
+}
+
 }  // namespace korvex::core
 
 int display_message(unsigned code, intptr_t a, intptr_t b) {

@@ -46,6 +46,16 @@ void unbind_language_library();
 inline constexpr uint32_t kErrorCaptionString = 10;
 std::string error_caption();
 
+// The marks a person of language value `language` reads numbers with:
+// 1.094,5 in German, 1,094.5 in English, 1 094,5 in French (a no-break
+// space), German for any other value. Texts for people only; files keep
+// the form their format fixes.
+struct NumberMarks {
+    char decimal;
+    const char* group;  // UTF-8
+};
+NumberMarks number_marks(int language);
+
 // The built-in fallback: code and values, buttons and icon by the code.
 int builtin_display_message(unsigned code, intptr_t a, intptr_t b);
 

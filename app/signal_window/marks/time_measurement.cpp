@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "signal_window/window/graphic.h"
@@ -137,13 +138,15 @@ std::string CTimeMeasurement::GetText() const {
                                                      : uint64_t(e->start_time) - uint64_t(e->end_time);
     char buf[64];
     if (mode == kPlcNoStamps) return cycles_text("%lld %s", (long long)((d + 5) / 100));
+    // A read-out for a person: the decimal mark of the user's language.
+    const char mark = core::number_marks(core::g_language).decimal;
     if (d < 10000)
-        std::snprintf(buf, sizeof buf, "%d,%d ms", int(d / 10), int(d % 10));
+        std::snprintf(buf, sizeof buf, "%d%c%d ms", int(d / 10), mark, int(d % 10));
     else if (d < 1000000)
-        std::snprintf(buf, sizeof buf, "%d,%.3d s", int((d + 5) / 10000), int(((d + 5) / 10) % 1000));
+        std::snprintf(buf, sizeof buf, "%d%c%.3d s", int((d + 5) / 10000), mark, int(((d + 5) / 10) % 1000));
     else
-        std::snprintf(buf, sizeof buf, "%.2" PRIu64 ":%.2d:%.2d,%.3d", (d + 5) / 36000000, int(((d + 5) / 600000) % 60),
-                      int(((d + 5) / 10000) % 60), int(((d + 5) / 10) % 1000));
+        std::snprintf(buf, sizeof buf, "%.2" PRIu64 ":%.2d:%.2d%c%.3d", (d + 5) / 36000000, int(((d + 5) / 600000) % 60),
+                      int(((d + 5) / 10000) % 60), mark, int(((d + 5) / 10) % 1000));
     return buf;
 }
 

@@ -12,6 +12,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
+#include "core/config/program_state.h"
 #include "ui/system_colors.h"
 
 namespace korvex::sigwin {
@@ -180,7 +181,11 @@ void COnlineWnd::CompareOff() {
     release_compared_slot(m_second_slot);
     m_second_slot = -1;
     MirrorCompareState();
+    // The file was open before compare took it into this window: opened in
+    // a window of its own again, the project's open files are as they were.
+    const uint8_t project_modified = core::g_project_modified;
     if (!name.empty()) core::frame_services().OpenSignalFile(name);
+    core::g_project_modified = project_modified;
     LayoutHeaderBar(w);
     m_overlay_y_offset = 0;
 }

@@ -86,6 +86,9 @@ struct HtmlHelp::Viewer {
     HelpWindowOwner* owner = nullptr;
     // The window the help was last placed beside.
     QPointer<QWidget> beside;
+    // Whether the page shown is one of the program's own help, which
+    // follows the user's language; a file asked for by name does not.
+    bool program_help = false;
 
     // A help window newly shown, or asked for from another window, moves
     // beside that one; asked again from the same window, it stays where
@@ -114,12 +117,26 @@ HtmlHelp::~HtmlHelp() {
 QTextBrowser* HtmlHelp::Window() const { return viewer_->window; }
 
 bool HtmlHelp::Launch(uint32_t data, int command) {
-    return LaunchFile(application_help_file_ ? application_help_file_() : std::string(), data, command);
+    const bool shown = LaunchFile(application_help_file_ ? application_help_file_() : std::string(), data, command);
+    viewer_->program_help = shown;
+    return shown;
+}
+
+void HtmlHelp::LanguageChanged() {
+    QTextBrowser* window = viewer_->window;
+    if (!window || !viewer_->program_help || !application_help_file_) return;
+    const QString page = help_page_for(application_help_file_());
+    if (page.isEmpty()) return;
+    // The same topic the reader looks at, in the new language's file.
+    QUrl url = QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath());
+    url.setFragment(window->source().fragment());
+    window->setSource(url);
 }
 
 bool HtmlHelp::LaunchFile(const std::string& file, uint32_t data, int command) {
     const QString page = help_page_for(file);
     if (page.isEmpty()) return false;
+    viewer_->program_help = false;
     QUrl url = QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath());
     // The finder opens the page at its start; contexts at their anchor.
     if (command != platform::kWinHelpFinder) url.setFragment(help_anchor(data));

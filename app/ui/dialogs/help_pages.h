@@ -39,6 +39,7 @@ public:
     void WinHelp(uint32_t data, int command) override { Launch(data, command); }
     bool Launch(uint32_t data, int command) override;
     bool LaunchFile(const std::string& file, uint32_t data, int command) override;
+    void LanguageChanged() override;
 
     // The help window, null until a page was shown; a closed one is hidden.
     QTextBrowser* Window() const;

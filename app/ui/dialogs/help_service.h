@@ -23,6 +23,9 @@ public:
         (void)file;
         return Launch(data, command);
     }
+    // The user's language changed: a shown help page of the program's help
+    // is shown in the new language. Services without a window keep this.
+    virtual void LanguageChanged() {}
 };
 
 // Null restores the default, which has no help files: every call notes

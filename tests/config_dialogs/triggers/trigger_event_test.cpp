@@ -149,9 +149,11 @@ protected:
 
 // ---- Opening -------------------------------------------------------------------
 
-TEST_F(TriggerEventTest, SpeechValueBelowHundredBecomesOneFiftyEvenOnCancel) {
+// A speech value below 100 becomes 150 when speech is stored on; opening
+// and cancelling, or storing speech off, leave the trigger as it was.
+TEST_F(TriggerEventTest, SpeechValueBelowHundredBecomesOneFiftyOnlyWhenSpeechIsStored) {
     const struct {
-        uint32_t stored, expected;
+        uint32_t stored, stored_on;
     } cases[] = {{99, 150}, {0, 150}, {100, 100}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -161,9 +163,19 @@ TEST_F(TriggerEventTest, SpeechValueBelowHundredBecomesOneFiftyEvenOnCancel) {
             d.reject();
             return int(QDialog::Rejected);
         });
-        CTriggerEvent50 dialog(trigger_, nullptr, config_.get());
-        EXPECT_EQ(dialog.DoModal(), ui::kIdCancel);
-        EXPECT_EQ(u32_at(value), c.expected);
+        {
+            CTriggerEvent50 dialog(trigger_, nullptr, config_.get());
+            EXPECT_EQ(dialog.DoModal(), ui::kIdCancel);
+        }
+        EXPECT_EQ(u32_at(value), c.stored) << "a cancelled look changed the trigger";
+        NotificationModel model(trigger_, config_.get());
+        model.Open("korvex");
+        model.Values().speech_on = 0;
+        model.StoreSpeech();
+        EXPECT_EQ(u32_at(value), c.stored) << "speech stored off changed the value";
+        model.Values().speech_on = 1;
+        model.StoreSpeech();
+        EXPECT_EQ(u32_at(value), c.stored_on);
     }
 }
 
@@ -665,7 +677,7 @@ TEST_F(TriggerEventTest, TestButtonsThroughTheStandIns) {
     ASSERT_EQ(speech.size(), 2u);
     EXPECT_EQ(speech[0].at("call"), "Speak");
     EXPECT_EQ(speech[0].at("text"), "Achtung");
-    EXPECT_EQ(speech[0].at("rate"), "150");  // raised when the dialog opened
+    EXPECT_EQ(speech[0].at("rate"), "150");  // raised for the library, not in the trigger
     EXPECT_EQ(speech[1].at("call"), "PlayWav");
     EXPECT_EQ(speech[1].at("file"), "/tmp/bell.wav");
     // The tests wrote nothing into the trigger.

@@ -41,6 +41,7 @@ TEST_F(Measurements, TextsOfTimesAndCycles) {
         int status;  // driver cycle status: 255 time-stamped, 240 PLC cycles
         int64_t start, end;
         const char* text;
+        int language = 0;
     } cases[] = {
         {255, 1000, 1234, "23,4 ms"},
         {255, 1234, 1000, "23,4 ms"},  // start after end
@@ -49,17 +50,25 @@ TEST_F(Measurements, TextsOfTimesAndCycles) {
         {255, 0, 0, "0,0 ms"},
         {240, 0, 95, "1 Zyklus"},
         {240, 0, 295, "3 Zyklen"},
+        // The user's language's decimal mark.
+        {255, 1000, 1234, "23.4 ms", 1},
+        {255, 0, 33110, "3.311 s", 1},
+        {255, 0, 40000000, "01:06:40.000", 1},
+        {255, 0, 33110, "3,311 s", 3},
     };
     MakeRows(1);
     const int n = AddFree(0, 0);
+    const int32_t language = korvex::core::g_language;
     for (const Case& c : cases) {
+        korvex::core::g_language = c.language;
         TestDriver::status = c.status;
         g->GetCycleMode(0, true);
         Bar(n).SetStartTime(c.start);
         Bar(n).SetEndTime(c.end);
-        EXPECT_EQ(c.text, Bar(n).GetText()) << c.start << ".." << c.end;
+        EXPECT_EQ(c.text, Bar(n).GetText()) << c.start << ".." << c.end << " in language " << c.language;
         EXPECT_EQ(c.start, Set().measurements[size_t(n)].start_time);
     }
+    korvex::core::g_language = language;
 }
 
 TEST_F(Measurements, CycleExactTextsReadTheColumnTables) {

@@ -159,8 +159,8 @@ void CExportTextProperties::ShowEstimate() {
         return;
     }
     estimate_->setText(QString::fromStdString(ui::ResourceSource::instance().String(kStrExportEstimate))
-                           .arg(QString::fromStdString(grouped_count(e.rows)),
-                                QString::fromStdString(byte_size_text(e.bytes))));
+                           .arg(QString::fromStdString(grouped_count(e.rows, core::g_language)),
+                                QString::fromStdString(byte_size_text(e.bytes, core::g_language))));
 }
 
 // save: controls -> logic; else logic -> controls.

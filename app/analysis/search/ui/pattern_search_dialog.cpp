@@ -154,9 +154,8 @@ void CPatternSearchDlg::OnSearch() {
     // After a hit in another file the rows are that file's window's: show its conditions.
     if (outcome.window >= 0) window_ = outcome.window;
     if (isVisible()) ShowRows();
-    if (!outcome.message) return;
     controls_.progress->hide();
-    show_outcome(outcome);
+    if (outcome.message) show_outcome(outcome);
 }
 
 }  // namespace korvex::analysis

@@ -129,9 +129,8 @@ void CTriggerSearchDlg::OnSearch() {
                                                      controls_.other_files->isChecked(), controls_.Progress());
     // A hit in another file is shown in that file's window: the next search goes on there.
     if (outcome.window >= 0) window_ = outcome.window;
-    if (!outcome.message) return;
-    show_outcome(outcome);
     controls_.progress->hide();
+    if (outcome.message) show_outcome(outcome);
 }
 
 // ---- analogue values ----------------------------------------------------------
@@ -227,9 +226,9 @@ void CAnalogSearchDlg::OnOK() {
         run_analog_search(window_, items_[size_t(selected)], operators_->currentText().toStdString(),
                           value_->text().toStdString(), controls_.other_files->isChecked(), controls_.Progress());
     if (outcome.window >= 0) window_ = outcome.window;
-    if (!outcome.message) return;
+    // A search that ended, with or without a hit, leaves no full bar behind.
     controls_.progress->hide();
-    show_outcome(outcome);
+    if (outcome.message) show_outcome(outcome);
 }
 
 }  // namespace korvex::analysis

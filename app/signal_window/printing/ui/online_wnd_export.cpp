@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/config/language_library.h"
 #include "core/config/config_chunk.h"
@@ -162,6 +163,9 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     s->time_scale = float(double(width) * pages / double(end - start));
     m_scroll_x += TimeToX(start, set) - m_signal_area.left;
 
+    // The marked range chose what is exported; its highlight is the
+    // window's, not part of the traces the pages show.
+    const int64_t marked_start = std::exchange(m_marked_start, 0), marked_end = std::exchange(m_marked_end, 0);
     CDC dc(&page);
     std::string failed;  // the first file that could not be written
     for (int n = 0; n < pages; ++n) {
@@ -202,6 +206,8 @@ int COnlineWnd::ExportHtml(const std::string& folder) {
     m_scroll_y = scroll_y;
     m_scroll_x = scroll_x;
     s->time_scale = time_scale;
+    m_marked_start = marked_start;
+    m_marked_end = marked_end;
     CDC front(&Front());
     m_next_column = m_signal_area.left;
     DrawRange(&front, 0, m_signal_area.right - m_signal_area.left, 0, -1, -1);

@@ -632,6 +632,29 @@ TEST_F(AddressPageTest, NextAddressDroppedSymbolsReloadAndTips) {
     EXPECT_EQ(model.Symbols().size(), 2u);
 }
 
+// A driver without a symbol file: the reload says so and asks nothing; a
+// "Ja" to a question would have set every symbol to its address.
+TEST_F(AddressPageTest, ReloadWithoutASymbolFileSaysSoAndKeepsTheSymbols) {
+    config_dialogs::CAdrInput50 page;
+    page.resize(1000, 600);
+    page.OnSetActive();
+    AddressPageModel& model = page.Model();
+    ASSERT_EQ(page.AddAddress("MW 10", "", "", -1, false), 0);
+    ASSERT_EQ(model.Lines().size(), 1u);
+    // The user's own name of the signal.
+    std::snprintf(model.Lines()[0].record->symbol, sizeof model.Lines()[0].record->symbol, "%s", "Ventil");
+    model.FillAddressList();
+    const auto before = Lines(model);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].symbol, "Ventil");
+    s7_->symbol_file_path[0] = 0;
+    answers_ = {6};
+    codes_.clear();
+    page.OnReloadSymbols();
+    EXPECT_EQ(codes_, std::vector<unsigned>{ai::kMsgNoSymbolFile});
+    EXPECT_EQ(Lines(model), before);
+}
+
 TEST_F(AddressPageTest, TheWidgetsForwardTypingDelRenameAndHelp) {
     GiveSymbols(s7_, {{"MW 10", "Ventil", "Ventil auf"}, {"MW 12", "Pumpe", "Pumpe an"}});
     RecordingHelp help;
