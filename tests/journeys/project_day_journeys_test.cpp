@@ -376,10 +376,13 @@ TEST_F(Journey, AnOlderProjectConvertedShowsAndRecordsWhatItWasSavedWith) {
         const std::string current = file_text(project);
         for (const uint32_t major : {4u, 1u}) {
             SCOPED_TRACE("major " + std::to_string(major));
-            // Changed by the settings' formula dialog or by a recording: not saved.
-            modal.Then(no);
+            // Changed by the recording of the round before: not saved. The
+            // settings only looked at change nothing, so the first close
+            // asks nothing.
+            const bool recorded = major == 1;
+            if (recorded) modal.Then(no);
             ClickMenu(QStringLiteral("Projekt"), kCloseProject);
-            ASSERT_TRUE(modal.Done());
+            ASSERT_TRUE(modal.Done()) << (recorded ? "no question after a recording" : "");
             ASSERT_FALSE(kc::g_project_open.load());
             // The version word lies 8 bytes before the end.
             std::string older = current;
@@ -546,7 +549,7 @@ TEST_F(Journey, ProjectSettingsInFrontOfAnotherProjectsRecording) {
     ASSERT_FALSE(HasFatalFailure());
     const QString first = QString::fromStdString(ProjectFolder().filename().string());
     const std::string first_seen = look(desk, "journey_front_first_settings");
-    modal.Then([](QWidget* q) { answer(q, QMessageBox::No); });  // the formula dialog was opened
+    // The settings only looked at: the wizard asks nothing about the project.
     modal.Then(second_project_wizard(desk));
     ClickMenu(QStringLiteral("Projekt"), kProjectWizard);
     ASSERT_TRUE(modal.Done());

@@ -300,18 +300,20 @@ TEST_F(ShownFile, RelayoutCentresTheCursorOrStartsAtTheFile) {
     // 10 s at 0.05 px a unit: 5,000 columns.
     Open(write_timed_file(scratch_dir(), 0, 100000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
     struct Case {
-        int64_t cursor, position;
+        int64_t cursor, position;  // -1: the view ends with the file's last column
     };
-    for (const Case& c :
-         {Case{50000, 2500 - kDrawingWidth / 2}, Case{5000, 0}, Case{99000, 4950 - kDrawingWidth / 2}}) {
+    for (const Case& c : {Case{50000, 2500 - kDrawingWidth / 2}, Case{5000, 0}, Case{99000, -1}}) {
         SCOPED_TRACE(c.cursor);
         w->m_cursor_time = c.cursor;
         w->m_scroll_x = 77;
         w->RelayoutAndRedraw(nullptr, 1);
-        EXPECT_EQ(c.position, w->m_scroll_x);
-        EXPECT_EQ(c.position, Set().scroll_position);
+        // Centred on a cursor near the end, the view would run past the file.
+        const int64_t position = c.position >= 0 ? c.position : w->FileLargestPosition() + 1;
+        EXPECT_EQ(position, w->m_scroll_x);
+        EXPECT_EQ(position, Set().scroll_position);
         const int x = w->TimeToX(c.cursor, 0);
-        EXPECT_NEAR(c.position ? kLeft + kDrawingWidth / 2 : kLeft + c.cursor / 20, x, 1);
+        EXPECT_NEAR(kLeft + c.cursor / 20 - position, x, 1);
+        EXPECT_LT(x, w->m_signal_area.right) << "the cursor outside the view";
         // The trace under the cursor shows the cursor's value.
         const int value = int(c.cursor / 100) & 0xFF;
         if (value <= 100) {
