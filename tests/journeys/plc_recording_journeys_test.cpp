@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -158,7 +159,50 @@ protected:
     // Exportieren, the whole file as CSV into `csv`: the blocks' scans byte
     // for byte.
     void ExpectExport(QMdiSubWindow* shown, const std::string& file, const std::string& csv);
+    // Signaldatei > Statistik over the whole file: the byte's largest and
+    // smallest value are those its blocks hold.
+    void ExpectStatistics(QMdiSubWindow* shown, const std::string& file);
 };
+
+void PlcJourney::ExpectStatistics(QMdiSubWindow* shown, const std::string& file) {
+    constexpr uint32_t kStatistics = 32867;
+    constexpr int kSignalChoice = 1095, kMaximum = 1063, kMinimum = 1229;
+    constexpr int kByteRow = 1;  // EB 0
+    auto* w = dynamic_cast<sw::COnlineWnd*>(shown);
+    ASSERT_NE(w, nullptr);
+    const kc::OnlineSet* s = w->Set(w->m_window_index);
+    ASSERT_TRUE(s && s->rows && s->row_count > kByteRow);
+    const int index = kc::g_project_config->live()->index_of(s->rows[kByteRow].record);
+    const std::unique_ptr<kc::ProjectConfigRecord> stored = window_files::stored_configuration(file);
+    ASSERT_NE(stored, nullptr);
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (const StoredBlock& b : stored_blocks(file, *stored))
+        for (const auto& scan : b.scans)
+            if (const auto v = scan.find(index); v != scan.end()) lo = std::min(lo, v->second), hi = std::max(hi, v->second);
+    QString maximum, minimum;
+    const auto filled = [](QWidget* dialog, int id) {
+        auto* field = qobject_cast<QLineEdit*>(control(dialog, id));
+        if (!field) return QString();
+        wait_for([field] { return !field->text().isEmpty(); }, 15000);
+        return field->text().simplified();
+    };
+    modal.Then([&](QWidget* dialog) {
+        auto* choice = qobject_cast<QComboBox*>(control(dialog, kSignalChoice));
+        if (choice && choice->count() > kByteRow) {
+            choose(choice, kByteRow);
+            maximum = filled(dialog, kMaximum);
+            minimum = filled(dialog, kMinimum);
+        }
+        SaveScreen("journey_plc_recording_statistics");
+        click(button_by_id(dialog, 1));
+    });
+    activate(shown);
+    ClickMenu(QStringLiteral("Signaldatei"), kStatistics);
+    EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 20000)) << "the statistics did not show";
+    modal.Clear();
+    EXPECT_EQ(maximum.toStdString(), std::to_string(hi)) << "the largest EB 0 of the blocks";
+    EXPECT_EQ(minimum.toStdString(), std::to_string(lo)) << "the smallest EB 0 of the blocks";
+}
 
 void PlcJourney::SetCycleExact(bool on, const char* screen) {
     bool set = false;
@@ -422,6 +466,7 @@ TEST_F(PlcJourney, RecordingInsideThePlcIsDrawnReadExportedAndItsFiringsCounted)
     ExpectCycles(shown, file, true, "opened after the stop");
     SaveScreen("journey_plc_recording_cursor");
     ExpectExport(shown, file, (Home() / "plc.csv").string());
+    ExpectStatistics(shown, file);
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
