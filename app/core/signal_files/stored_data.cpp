@@ -903,6 +903,10 @@ int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_cur
         for (const auto& [trigger, at] : b.fired)
             if (at == scan) send_trigger_event(b.time, trigger);
     }
+    // A scan queued behind what waits (a firing's event sent with the scan
+    // before) is decoded before its reader looks: a walk reads without
+    // draining the queue itself.
+    g_sinks.flush();
     return 0;
 }
 
