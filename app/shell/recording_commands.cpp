@@ -357,8 +357,10 @@ void CMainFrame::OnTimer(int id) {
     if (!live_display) return;
     std::vector<kc::TriggerFired> taken = kc::trigger_take_fired();
     int count = int(taken.size());
+    bool inside_plc = false;
     if (const AddressRecord* first = first_used_record(); first && first->driver && first->driver->get_cycle_status) {
         const int status = first->driver->get_cycle_status();
+        inside_plc = status >= 0 && status < kc::kCycleStatusNormal;
         // The PLC reports a trigger by setting bit 0 of its status; a value
         // no PLC reports (a driver's error code) is passed over.
         if (status >= 0 && status <= 255) {
@@ -387,8 +389,9 @@ void CMainFrame::OnTimer(int id) {
         status_bar_->SetIndicators(kStatusPaneCount);
     }
     // Every tick, as the trigger count: a language chosen while the
-    // recording runs reaches the mode too.
-    const uint32_t mode_text = recording_mode_text_id(kc::g_recording_mode);
+    // recording runs reaches the mode too. A permanent recording that the
+    // driver makes inside the PLC ("Zyklusgenaue Erfassung") says so.
+    const uint32_t mode_text = recording_mode_text_id(kc::g_recording_mode == 1 && inside_plc ? 4 : kc::g_recording_mode);
     status_bar_->SetPaneText(2, mode_text ? QString::fromStdString(resource_string(mode_text)) : QString());
     status_bar_->SetTriggerCount(trigger_counter);
     status_bar_->SetPaneText(3, QString::fromStdString(format_elapsed(now - start_time)));

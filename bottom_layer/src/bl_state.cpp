@@ -71,7 +71,12 @@ int32_t loose_recording_connection_locked() {
     char head[512];
     std::snprintf(head, sizeof head, "%s FC %d, DB %d, DB %d", driver_text(stop_plc ? 14 : 15).c_str(), l.fc,
                   l.db1, l.db2);
-    const std::string text = std::string(head) + driver_text(stop_plc ? 10 : 12);
+    // The list of blocks and the change of the OB are two paragraphs: the
+    // texts start the OB's without a break of their own, so they ran into
+    // the last block's number ("DB 102Modification: OB 1").
+    std::string body = driver_text(stop_plc ? 10 : 12);
+    body.erase(0, body.find_first_not_of(" \t\n"));
+    const std::string text = std::string(head) + "\n\n" + body;
     if (g_state.message_box_switch.load() != 0)
         platform::message_box(text, driver_text(13), platform::kMbOk, platform::kIconInfo);
     if (recorder_installed()) remove_recorder(stop_plc);

@@ -16,7 +16,7 @@ constexpr Text kTexts[] = {
     {8, "Fehler"},
     {10, "Modifikation: OB 1\n\nHalten Sie Ihre Anlage (Prozeß) nun an!\nDer VEXALOMITRON pro wird das AG "
          "kurzzeitig in den\nSTOP-Zustand setzen!\n\n             IST DIE ANLAGE ANGEHALTEN?\n"},
-    {12, "\tModifikation: OB 1\n\nDas Prozeßverhalten kann dadurch beeinträchtigt werden!\nBringen Sie die Anlage in "
+    {12, "Modifikation: OB 1\n\nDas Prozeßverhalten kann dadurch beeinträchtigt werden!\nBringen Sie die Anlage in "
          "einen sicheren Zustand!\n\nSOLLEN DIE MODIFIKATIONEN IM AG JETZT VORGENOMMEN WERDEN?"},
     {13, "Hinweis"},
     {14, "Folgende Modifikationen werden im AG durchgeführt:\n\nLöschen:"},
@@ -52,13 +52,13 @@ constexpr Text kTexts[] = {
     {44, "Projektpfad:"},
     {45, "Symbolsatz:"},
     {53, "Demo - Driver\nSimulates a acquisition."},
-    {58, "Modification: OB 1\n\nFor safety resons: stop the connected process(machine)!\nThe VEXALOMITRON sets PLC "
+    {58, "Modification: OB 1\n\nFor safety reasons: stop the connected process(machine)!\nThe VEXALOMITRON sets PLC "
          "into stop state for a few seconds!\n\n\tPROCESS STOPPED NOW?"},
     {60, "Modification: OB 1\n\nProcess behaviour may be affected!\nPut the system into a safe state!\n\nMAKE "
-         "MODIFICATIONS IN THE AD NOW?"},
+         "MODIFICATIONS IN THE PLC NOW?"},
     {61, "Information"},
-    {62, "The following modifications will now be made in AD:\n\nDelete:"},
-    {63, "The following modifications will now be made during\noperation of AD:\n\nDelete:"},
+    {62, "The following modifications will now be made in the PLC:\n\nDelete:"},
+    {63, "The following modifications will now be made during\noperation of the PLC:\n\nDelete:"},
     // The settings dialog's texts in English (id + 48) and French (id + 92).
     {50, "What's This?"},
     {56, "Error"},
@@ -125,14 +125,14 @@ constexpr Text kTexts[] = {
     {136, "Chemin du projet :"},
     {137, "Jeu de symboles :"},
     {97, "\nPilote - DÉMO\nL'acquisition avec ce pilote est simulée !"},
-    {102, "Modification: OB 1\n\nArrêtez votre machine (Process)!\nVEXALOMITRON pro va brièvement placer l´AG "
-          "dans\nl´état STOP !\n\n             EST CE QUE LE PROCESSUS EST ARRETE?\n"},
-    {104, "\tModification: OB 1\n\nLe déroulement du processus peut être endommagé par cela!\nPlacez votre système "
-          "dans un état sûr!\n\nEST CE QUE LES MODIFICATIONS PEUVENT ETRE APPLIQUEES DANS L´AG?"},
+    {102, "Modification: OB 1\n\nArrêtez votre machine (Process)!\nVEXALOMITRON pro va brièvement placer l'API "
+          "dans\nl'état STOP !\n\n             EST CE QUE LE PROCESSUS EST ARRETE?\n"},
+    {104, "Modification: OB 1\n\nLe déroulement du processus peut être endommagé par cela!\nPlacez votre système "
+          "dans un état sûr!\n\nEST CE QUE LES MODIFICATIONS PEUVENT ETRE APPLIQUEES DANS L'API?"},
     {105, "Note"},
-    {106, "Les modifications suivantes vont être appliquées dans l´AG:\n\nSupprimer:"},
+    {106, "Les modifications suivantes vont être appliquées dans l'API:\n\nSupprimer:"},
     {107, "Les modifications suivantes seront appliquées seulement pendant le fonctionement\ndu processus dans "
-          "l´AG:\n\nSupprimer:"},
+          "l'API:\n\nSupprimer:"},
 };
 
 const char* find(int id) {

@@ -233,7 +233,8 @@ TEST_F(Registry, RecordingDisconnectTakesItsTextsFromTheDriverModule) {
     EXPECT_EQ(loose_connection(), 0);
     platform::set_message_box_hook(nullptr);
     dlclose(texts);
-    EXPECT_EQ(shown, "text 62 FC 7, DB 8, DB 9text 58");
+    // The blocks and the change of the OB, a paragraph each.
+    EXPECT_EQ(shown, "text 62 FC 7, DB 8, DB 9\n\ntext 58");
     EXPECT_EQ(caption, "text 61");
     EXPECT_EQ(registry_count(), 0);
 }

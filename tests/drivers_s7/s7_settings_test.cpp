@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "s7/s7_settings.h"
 #include "s7/s7_setup_model.h"
@@ -212,4 +213,30 @@ TEST(S7Strings, LanguagesFallBackToGerman) {
     EXPECT_EQ(s7_text(kLanguageOffsetFrench, 13), "Note");
     EXPECT_EQ(s7_text(kLanguageOffsetEnglish, 32), "Invalid station address");
     EXPECT_EQ(s7_string(47), nullptr);
+}
+
+// The notice of what recording inside the PLC changes there names the PLC
+// with each language's own word (AG, PLC, API), never the German one
+// translated letter by letter ("AD") or left in French; each text starts at
+// its first word, the notice setting it apart from the list of blocks.
+TEST(S7Strings, PlcChangeNoticeNamesThePlcInEachLanguage) {
+    struct Language {
+        int offset;
+        const char* plc;
+        std::vector<const char*> foreign;
+    };
+    const Language languages[] = {{kLanguageOffsetGerman, "AG", {" AD", "PLC", "API"}},
+                                  {kLanguageOffsetEnglish, "PLC", {" AD", " AD:", " AG", "resons"}},
+                                  {kLanguageOffsetFrench, "API", {" AD", "AG", "PLC", "\xC2\xB4"}}};
+    for (const Language& l : languages) {
+        bool named = false;
+        for (int k : {10, 12, 14, 15}) {
+            const std::string text = s7_text(l.offset, k);
+            ASSERT_FALSE(text.empty()) << l.offset << "+" << k;
+            EXPECT_NE(text.front(), '\t') << l.offset << "+" << k;
+            for (const char* word : l.foreign) EXPECT_EQ(text.find(word), std::string::npos) << l.offset << "+" << k << ": " << text;
+            named = named || text.find(l.plc) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << l.offset;
+    }
 }

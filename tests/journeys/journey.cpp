@@ -955,10 +955,7 @@ namespace {
 
 constexpr int kWizardNext = 12324, kWizardFinish = 12325;
 
-struct DemoSignal {
-    const char* driver;  // the start of the driver's name in the lists
-    const char* address;
-};
+using DemoSignal = PlannedSignal;
 constexpr DemoSignal kDemoSignals[] = {
     {"SIMATIC S7", "E 0.0"}, {"SIMATIC S7", "E 0.1"}, {"SIMATIC S7", "E 0.2"}, {"SIMATIC S7", "MW 10"},
     {"SIMATIC S7", "MD 20"}, {"SIMATIC S7", "MB 30"}, {"SIMATIC S5", "E 0.0"}, {"SIMATIC S5", "MW 10"},
@@ -968,8 +965,8 @@ constexpr const char* kDrivers[] = {"SIMATIC S7 (Demo)", "SIMATIC S5 (Demo)"};
 // The drivers pad addresses into columns ("E      0.0").
 QString compact(QString address) { return address.remove(QLatin1Char(' ')); }
 
-bool is_demo_signal(const QString& address, const QString& driver) {
-    for (const DemoSignal& s : kDemoSignals)
+bool is_planned_signal(const ProjectPlan& plan, const QString& address, const QString& driver) {
+    for (const PlannedSignal& s : plan.signals)
         if (compact(address) == compact(s.address) && driver.startsWith(QLatin1String(s.driver))) return true;
     return false;
 }
@@ -983,9 +980,9 @@ void press_next(QWidget* sheet) { click(button_by_id(sheet, kWizardNext)); }
 
 constexpr int kDriverAdd = 1073;
 
-// The driver page: both simulated drivers added through "Hinzufügen...".
-void add_drivers(ModalAnswers& modal, QWidget* sheet) {
-    for (const char* name : kDrivers) {
+// The driver page: the plan's simulated drivers added through "Hinzufügen...".
+void add_drivers(ModalAnswers& modal, QWidget* sheet, const ProjectPlan& plan) {
+    for (const char* name : plan.drivers) {
         modal.Then([name](QWidget* chooser) {
             auto* list = qobject_cast<QTreeWidget*>(control(chooser, 1077));
             ASSERT_NE(list, nullptr);
@@ -1002,16 +999,16 @@ void add_drivers(ModalAnswers& modal, QWidget* sheet) {
     }
     auto* loaded = qobject_cast<QTreeWidget*>(control(sheet, 1069));
     ASSERT_NE(loaded, nullptr);
-    ASSERT_EQ(loaded->topLevelItemCount(), 2);
+    ASSERT_EQ(loaded->topLevelItemCount(), int(plan.drivers.size()));
 }
 
 // The address page: each driver chosen in its combo, its addresses typed
 // and added, and the set shown in the online window.
-void add_addresses(ModalAnswers& modal, QWidget* sheet) {
+void add_addresses(ModalAnswers& modal, QWidget* sheet, const ProjectPlan& plan) {
     auto* drivers = qobject_cast<QComboBox*>(control(sheet, 1036));
     auto* address = qobject_cast<QLineEdit*>(control(sheet, 1290));
     ASSERT_TRUE(drivers && address);
-    for (const char* driver : kDrivers) {
+    for (const char* driver : plan.drivers) {
         const int entry = drivers->findText(QString::fromUtf8(driver), Qt::MatchStartsWith);
         ASSERT_GE(entry, 0) << driver;
         if (entry != drivers->currentIndex()) {
@@ -1021,7 +1018,7 @@ void add_addresses(ModalAnswers& modal, QWidget* sheet) {
             ASSERT_EQ(modal.Left(), 0) << "no question about the selected lines";
         }
         ASSERT_EQ(drivers->currentIndex(), entry);
-        for (const DemoSignal& s : kDemoSignals) {
+        for (const PlannedSignal& s : plan.signals) {
             if (!QString::fromUtf8(driver).startsWith(QLatin1String(s.driver))) continue;
             click(address);
             address->selectAll();
@@ -1041,20 +1038,20 @@ void add_addresses(ModalAnswers& modal, QWidget* sheet) {
 
 // The online-set page: the demo signals picked with Ctrl+clicks and moved
 // into the set with ">".
-void fill_online_set(QWidget* sheet) {
+void fill_online_set(QWidget* sheet, const ProjectPlan& plan) {
     auto* offered = qobject_cast<QTableView*>(control(sheet, 1266));
     ASSERT_NE(offered, nullptr);
     QAbstractItemModel* m = offered->model();
     int picked = 0;
     for (int row = 0; row < m->rowCount(); ++row) {
-        if (!is_demo_signal(m->index(row, 0).data().toString(), m->index(row, 3).data().toString())) continue;
+        if (!is_planned_signal(plan, m->index(row, 0).data().toString(), m->index(row, 3).data().toString())) continue;
         const QModelIndex cell = m->index(row, 0);
         offered->scrollTo(cell);
         QTest::mouseClick(offered->viewport(), Qt::LeftButton, picked ? Qt::ControlModifier : Qt::NoModifier,
                           offered->visualRect(cell).center());
         ++picked;
     }
-    ASSERT_EQ(picked, int(std::size(kDemoSignals)));
+    ASSERT_EQ(picked, int(plan.signals.size()));
     const int offered_before = m->rowCount();
     click(button_by_id(sheet, 1073));
     ASSERT_EQ(m->rowCount(), offered_before - picked) << "the picked signals did not go into the set";
@@ -1062,7 +1059,12 @@ void fill_online_set(QWidget* sheet) {
 
 }  // namespace
 
-void make_trigger(ModalAnswers& modal, QWidget* sheet) {
+namespace {
+
+// The first trigger made active, with `address` of the simulated S7 dragged
+// from the signal list into its first condition; `value` answers the dialog
+// the drop shows.
+void make_s7_trigger(ModalAnswers& modal, QWidget* sheet, const QString& address, ModalAnswers::Step value) {
     auto* triggers = qobject_cast<QListWidget*>(control(sheet, 1096));
     ASSERT_NE(triggers, nullptr);
     ASSERT_EQ(triggers->count(), 1);
@@ -1074,32 +1076,53 @@ void make_trigger(ModalAnswers& modal, QWidget* sheet) {
     auto* list = qobject_cast<QTreeWidget*>(control(sheet, 1269));
     QWidget* grid = control(sheet, 1017);
     ASSERT_TRUE(list && grid);
-    QTreeWidgetItem* e00 = nullptr;
+    QTreeWidgetItem* signal = nullptr;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
-        if (compact(item->text(0)) == QStringLiteral("E0.0") && item->text(3).startsWith(QStringLiteral("SIMATIC S7")))
-            e00 = item;
+        if (compact(item->text(0)) == compact(address) && item->text(3).startsWith(QStringLiteral("SIMATIC S7")))
+            signal = item;
     }
-    if (!e00) {
+    if (!signal) {
         QStringList offered;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             offered << list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(3);
-        FAIL() << "E 0.0 of the S7 is not offered, only: " << offered.join(QStringLiteral("; ")).toStdString();
+        FAIL() << address.toStdString()
+               << " of the S7 is not offered, only: " << offered.join(QStringLiteral("; ")).toStdString();
     }
-    list->scrollToItem(e00);
-    const QPoint from = list->visualItemRect(e00).center();
+    list->scrollToItem(signal);
+    const QPoint from = list->visualItemRect(signal).center();
     click_at(list->viewport(), from);
     // The first condition slot lies at the grid's top left.
     auto* area = qobject_cast<QAbstractScrollArea*>(grid);
+    modal.Then(std::move(value));
+    drag(list->viewport(), from, area->viewport(), QPoint(40, 20));
+    ASSERT_EQ(modal.Left(), 0) << "the drop did not ask for the condition's value";
+}
+
+}  // namespace
+
+void make_trigger(ModalAnswers& modal, QWidget* sheet) {
     // The drop asks for the bit's value: "1 - TRUE".
-    modal.Then([](QWidget* value) {
+    make_s7_trigger(modal, sheet, QStringLiteral("E 0.0"), [](QWidget* value) {
         auto* choice = value->findChild<QComboBox*>();
         ASSERT_NE(choice, nullptr);
         choose(choice, choice->findText(QStringLiteral("1 - TRUE")));
         click(button_by_id(value, 1));
     });
-    drag(list->viewport(), from, area->viewport(), QPoint(40, 20));
-    ASSERT_EQ(modal.Left(), 0) << "the drop did not ask for the condition's value";
+}
+
+void make_value_trigger(ModalAnswers& modal, QWidget* sheet, const QString& address, const QString& op,
+                        const QString& value) {
+    // The drop asks for the register's comparison: its operator and value.
+    make_s7_trigger(modal, sheet, address, [op, value](QWidget* dialog) {
+        auto* choice = qobject_cast<QComboBox*>(control(dialog, 1095));
+        ASSERT_NE(choice, nullptr);
+        const int entry = choice->findText(op);
+        ASSERT_GE(entry, 0) << "no operator " << op.toStdString();
+        choose(choice, entry);
+        type_into(control(dialog, 1051), value);
+        click(button_by_id(dialog, 1));
+    });
 }
 
 void Journey::StoreUserFolders() {
@@ -1123,6 +1146,13 @@ std::string Journey::SavedDemoProject() {
 }
 
 void Journey::MakeDemoProject(WizardEnd end) {
+    ProjectPlan plan;
+    plan.drivers.assign(std::begin(kDrivers), std::end(kDrivers));
+    plan.signals.assign(std::begin(kDemoSignals), std::end(kDemoSignals));
+    MakeProject(plan, end);
+}
+
+void Journey::MakeProject(const ProjectPlan& plan, WizardEnd end) {
     StoreUserFolders();
     if (!program_) {
         ASSERT_TRUE(Start());
@@ -1146,14 +1176,14 @@ void Journey::MakeDemoProject(WizardEnd end) {
         };
         page(shows);
         page(next);
-        page([&] { add_drivers(modal, sheet); });
+        page([&] { add_drivers(modal, sheet, plan); });
         page(next);
-        page([&] { add_addresses(modal, sheet); });
+        page([&] { add_addresses(modal, sheet, plan); });
         page(next);
-        page([&] { fill_online_set(sheet); });
+        page([&] { fill_online_set(sheet, plan); });
         page(next);  // the scaling page keeps its defaults
         page(next);
-        page([&] { make_trigger(modal, sheet); });
+        page([&] { plan.trigger ? plan.trigger(modal, sheet) : make_trigger(modal, sheet); });
         page(next);  // a permanent recording, one file
         if (::testing::Test::HasFatalFailure()) {
             SaveScreen(std::string("journey_wizard_failed_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());

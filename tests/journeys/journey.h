@@ -108,6 +108,24 @@ void open_driver_settings(QWidget* plc_connection, int row);
 // made active, with E 0.0 of the simulated S7 dragged from the signal list
 // into its first condition as "1 - TRUE".
 void make_trigger(ModalAnswers& modal, QWidget* sheet);
+// The same with the S7's register `address` compared by `op` ("<", "=",
+// ">", "<>") with `value`, as the drop's value dialog takes them.
+void make_value_trigger(ModalAnswers& modal, QWidget* sheet, const QString& address, const QString& op,
+                        const QString& value);
+
+// A project as the wizard makes it: the simulated drivers added (by the
+// start of their names in the lists), each signal typed on the address page
+// and all of them put into the online set; `trigger`, when set, makes the
+// first trigger on the trigger page instead of make_trigger.
+struct PlannedSignal {
+    const char* driver;  // the start of the driver's name in the lists
+    const char* address;
+};
+struct ProjectPlan {
+    std::vector<const char*> drivers;
+    std::vector<PlannedSignal> signals;
+    std::function<void(ModalAnswers& modal, QWidget* sheet)> trigger;
+};
 // In the formula dialog: New, the proposed name taken, then `operand` (as
 // the dialog's signal list names it) inserted, "*" and "2" pressed; the
 // formula as the dialog then shows it, empty when the operand is not
@@ -343,6 +361,8 @@ protected:
     // (the first one included), before it is filled.
     std::function<void(QWidget* wizard)> wizard_page_shown;
     void MakeDemoProject(WizardEnd end = WizardEnd::kFinishButton);
+    // Any project made so in the wizard, saved; its folder lies in Projects().
+    void MakeProject(const ProjectPlan& plan, WizardEnd end = WizardEnd::kFinishButton);
     // The demo project made and saved, and the program ended again: the
     // project file, for a program started with it; empty after a failure.
     std::string SavedDemoProject();

@@ -86,6 +86,77 @@ std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
     return out;
 }
 
+namespace {
+
+// The raw value of address-table entry (index, bit offset) in a scan.
+bool raw_of(const kc::ProjectConfigRecord& project, int index, int bit_offset, const uint8_t* scan, size_t size,
+            uint32_t* raw) {
+    if (index < 0 || index >= kc::kMaxSignals) return false;
+    const int type = project.address_records[size_t(index)].type & 0xFF;
+    const int width = kc::acq_value_width(type);
+    const size_t at = size_t(bit_offset / 8);
+    if (width == 0 || at + size_t(width) > size) return false;
+    if (type == kc::kAcqBit || type == kc::kAcqSignedBit) {
+        *raw = (scan[at] >> (bit_offset % 8)) & 1u;
+        return true;
+    }
+    *raw = 0;
+    for (int b = width - 1; b >= 0; --b) *raw = *raw << 8 | scan[at + size_t(b)];
+    return true;
+}
+
+}  // namespace
+
+std::vector<StoredBlock> stored_blocks(const std::string& path, const kc::ProjectConfigRecord& project) {
+    std::vector<StoredBlock> out;
+    kc::SignalFileReader reader;
+    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
+    if (!reader.is_open()) return out;
+    std::map<int, std::vector<std::pair<int, int>>> tables;  // by channel: (index, bit offset)
+    std::map<int, int> scan_sizes;                           // by channel
+    int64_t pos = kc::kSignalFileDataStart;
+    for (;;) {
+        kc::SignalRecord rec;
+        const kc::SfResult r = reader.read_record(pos, rec);
+        EXPECT_EQ(r, kc::SfResult::kOk) << "record at " << pos;
+        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) break;
+        pos = rec.next();
+        const std::vector<uint8_t>& p = rec.payload;
+        const int channel = rec.header.channel;
+        if (rec.header.type == kc::kRecAddressTable && p.size() >= 12) {
+            auto& table = tables[channel];
+            table.clear();
+            scan_sizes[channel] = int(kc::sf_get_u32(&p[0]));
+            for (size_t at = 12; at + 4 <= p.size(); at += 4)
+                table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
+        } else if (rec.header.type == kc::kRecScanBlock && p.size() >= 4) {
+            StoredBlock b;
+            b.time = rec.header.time;
+            b.channel = channel;
+            const int n = kc::sf_get_u16(&p[0]), f = kc::sf_get_u16(&p[2]);
+            const size_t data = p.size() - 4 - size_t(f) * 3;
+            EXPECT_GE(p.size(), 4 + size_t(f) * 3) << "block at " << rec.header.time;
+            if (n <= 0 || p.size() < 4 + size_t(f) * 3) continue;
+            const size_t size = data / size_t(n);
+            EXPECT_EQ(size * size_t(n), data) << "a block's scans of unequal size";
+            for (int i = 0; i < n; ++i) {
+                std::map<int, uint32_t> scan;
+                for (const auto& [index, bit] : tables[channel]) {
+                    uint32_t raw = 0;
+                    if (raw_of(project, index, bit, &p[4 + size_t(i) * size], size, &raw)) scan[index] = raw;
+                }
+                b.scans.push_back(std::move(scan));
+            }
+            for (int k = 0; k < f; ++k) {
+                const uint8_t* e = &p[4 + data + size_t(k) * 3];
+                b.firings.push_back({e[0], kc::sf_get_u16(e + 1)});
+            }
+            out.push_back(std::move(b));
+        }
+    }
+    return out;
+}
+
 const StoredValue* value_in_force(const std::vector<StoredValue>& values, int64_t time) {
     const StoredValue* last = nullptr;
     for (const StoredValue& v : values)
@@ -96,11 +167,15 @@ const StoredValue* value_in_force(const std::vector<StoredValue>& values, int64_
 QString value_at(const std::vector<StoredValue>& values, int64_t time, int type) {
     const StoredValue* last = value_in_force(values, time);
     if (!last) return {};
+    return integer_text(last->raw, type);
+}
+
+QString integer_text(uint32_t raw, int type) {
     switch (type) {
-        case kc::kAcqSignedByte: return QString::number(int8_t(last->raw));
-        case kc::kAcqSignedWord: return QString::number(int16_t(last->raw));
-        case kc::kAcqSignedDword: return QString::number(int32_t(last->raw));
-        default: return QString::number(last->raw);
+        case kc::kAcqSignedByte: return QString::number(int8_t(raw));
+        case kc::kAcqSignedWord: return QString::number(int16_t(raw));
+        case kc::kAcqSignedDword: return QString::number(int32_t(raw));
+        default: return QString::number(raw);
     }
 }
 

@@ -394,6 +394,38 @@ TEST_F(RecordingCommandsTest, ARisingPlcStatusCountsOneTrigger) {
     live().signal_count = 0;
 }
 
+// A permanent recording whose first signal's driver records inside the
+// PLC (its status 240, 224 or a cycle-exact status) says it is cycle-exact;
+// back with a time-stamped driver, it is permanent again.
+TEST_F(RecordingCommandsTest, APermanentRecordingInsideThePlcSaysItIsCycleExact) {
+    static SoftDriverSlot status_driver = [] {
+        SoftDriverSlot s{};
+        s.get_cycle_status = plc_status;
+        return s;
+    }();
+    AddressRecord& r = live().address_records[4];
+    r.reference_count = 1;
+    r.driver = &status_driver;
+    live().signal_count = 1;
+    frame->live_display = 1;
+    frame->now_ms = [] { return int64_t(777); };
+    const std::pair<uint8_t, int> modes[] = {{1, 240}, {1, 224}, {1, 0x10}, {1, 255}, {2, 240}, {3, 224}};
+    const char* shown[] = {"Zyklusgenaue Aufzeichnung aktiv", "Zyklusgenaue Aufzeichnung aktiv",
+                           "Zyklusgenaue Aufzeichnung aktiv", "Permanente Aufzeichnung aktiv",
+                           "Triggergesteuerte Aufzeichnung aktiv", "Zeitgesteuerte Aufzeichnung aktiv"};
+    for (size_t i = 0; i < std::size(modes); ++i) {
+        SCOPED_TRACE(i);
+        kc::g_recording_mode = modes[i].first;
+        g_plc_status = modes[i].second;
+        frame->OnTimer(kRecordingTimerId);
+        EXPECT_EQ(frame->StatusBar()->PaneText(2), shown[i]);
+    }
+    kc::g_recording_mode = 1;
+    r.reference_count = 0;
+    r.driver = nullptr;
+    live().signal_count = 0;
+}
+
 // A PLC whose status bit is already set when the recording starts has
 // reported no trigger: "Trigger: 0" at the first tick, 1 after a new rise.
 TEST_F(RecordingCommandsTest, ThePlcStatusAtTheStartIsNoTrigger) {

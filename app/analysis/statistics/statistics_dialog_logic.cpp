@@ -45,6 +45,14 @@ StatDriverFacts statistics_driver_facts(const AddressRecord* record) {
     return facts;
 }
 
+int statistics_kind_of_view(int cycle_mode) {
+    switch (cycle_mode) {
+        case 0: return kStatTimeStamped;
+        case 1: return kStatCycleExact;
+        default: return kStatPlcRecorded;
+    }
+}
+
 std::string statistics_format_value(AddressRecord* record, double value) {
     if (!record || !record->driver || !record->driver->adr_get_format_str) return {};
     char buffer[256] = {};

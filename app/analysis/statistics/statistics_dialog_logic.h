@@ -27,6 +27,11 @@ struct StatDriverFacts {
     int channel = -1;
 };
 StatDriverFacts statistics_driver_facts(const AddressRecord* record);
+// The recording kind of a file as its window shows it (the window's cycle
+// mode: 0 time-stamped, 1 cycle-exact, 2 and 3 recorded inside the PLC):
+// a file recorded in blocks of scans is walked by its cycles whatever its
+// driver reports now.
+int statistics_kind_of_view(int cycle_mode);
 
 // The driver's text of a value in the record's display format.
 std::string statistics_format_value(AddressRecord* record, double value);

@@ -923,6 +923,9 @@ void on_scan_block(const Internal& ip) {
         trg.set_availability_mask(1);
         trg.set_block_mode(0);
         n_fired = std::clamp(trg.take_block_fired(fired, kMaxRuntimeTriggers), 0, kMaxRuntimeTriggers);
+        // The block's last scan is the channel's newest sample: the windows
+        // that draw the recording take it as they take a data packet's.
+        if (scans > 0) note_values_packet(ip.channel, time);
     }
     const auto fired_count = uint16_t(n_fired);
     std::memcpy(const_cast<uint8_t*>(ip.payload) + 10, &fired_count, 2);
@@ -935,6 +938,9 @@ void on_scan_block(const Internal& ip) {
         rec->add_entry(kCacheScanBlock, ip.channel, time, ip.payload + 8, int(scan_bytes + 4), list,
                        n_fired * kFiringBytes, a.window_open.load() ? kWindowOpenWhenAllowed : 0);
     }
+    // A firing inside the block runs no action, but the frame counts it and
+    // the live windows mark it, as they do every firing of the recording.
+    for (int i = 0; i < n_fired; ++i) trg.mark_fired(fired[i].trigger, time);
     advance_and_evaluate(a.current_time.load());
 }
 

@@ -825,11 +825,28 @@ int signal_slot_event_time(int slot, int64_t* time) {
     return ev[size_t(cur)].trigger;
 }
 
+namespace {
+
+// The positions of the channel's blocks of recorded scans, read once.
+const std::vector<int64_t>* block_positions(SignalFileSlot& s, int channel) {
+    if (!s.block_index_loaded[size_t(channel)]) {
+        if (s.reader.read_block_index(channel, s.block_index[size_t(channel)]) != SfResult::kOk) return nullptr;
+        s.block_index_loaded[size_t(channel)] = true;
+    }
+    return &s.block_index[size_t(channel)];
+}
+
+}  // namespace
+
+// The records a reader of cycles walks are the channel's blocks of scans:
+// its address tables, time marks and end are no cycles of it.
 int signal_slot_channel_value_size(int slot, int channel) {
+    SlotLock lock;
     SignalFileSlot* s = file_slot(slot);
     if (!s || channel < 0 || channel >= kMaxChannels) return 0;
     if (runtime_bound() && !g_quellix_api.find_channel_owner(channel)) return 0;
-    return s->states[size_t(channel)].record_count;
+    const std::vector<int64_t>* blocks = block_positions(*s, channel);
+    return blocks ? int(blocks->size()) : 0;
 }
 
 namespace {
@@ -839,11 +856,9 @@ bool load_scan_block(SignalFileSlot& s, int channel, int n) {
     if (channel < 0 || channel >= kMaxChannels || n < 0) return false;
     LoadedScanBlock& b = s.loaded[size_t(channel)];
     if (b.number == n) return true;
-    if (!s.block_index_loaded[size_t(channel)]) {
-        if (s.reader.read_block_index(channel, s.block_index[size_t(channel)]) != SfResult::kOk) return false;
-        s.block_index_loaded[size_t(channel)] = true;
-    }
-    const auto& list = s.block_index[size_t(channel)];
+    const std::vector<int64_t>* blocks = block_positions(s, channel);
+    if (!blocks) return false;
+    const auto& list = *blocks;
     if (size_t(n) >= list.size()) return false;
     SignalRecord rec;
     if (s.reader.read_record(list[size_t(n)], rec) != SfResult::kOk || rec.header.type != kRecScanBlock ||
@@ -901,6 +916,10 @@ int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_cur
         for (const auto& [trigger, at] : b.fired)
             if (at == scan) send_trigger_event(b.time, trigger, channel);
     }
+    // A scan queued behind what waits (a firing's event sent with the scan
+    // before) is decoded before its reader looks: a walk reads without
+    // draining the queue itself.
+    g_sinks.flush();
     return 0;
 }
 

@@ -270,17 +270,20 @@ std::string event_tip_text(const std::string& name, const std::string& time_text
 
 // ---- time-axis bar ------------------------------------------------------------------------
 
-double time_unit_factor(const std::string& unit) {
+double time_unit_factor(const std::string& unit, uint8_t cycle_mode) {
     if (unit == "ms") return 10;
     if (unit == "s") return 10000;
     if (unit == "min") return 600000;
     if (unit == "h") return 36000000;
-    if (unit == "ZP") return 100;
-    if (unit == "mZP") return 0.1;
+    // A cycle-exact view shows cycles per pixel as its columns count them
+    // (a thousand units of the scale to a column); elsewhere a cycle counts
+    // 100 units of time.
+    if (unit == "ZP") return cycle_mode == kCycleExact ? 1000 : 100;
+    if (unit == "mZP") return cycle_mode == kCycleExact ? 1 : 0.1;
     return 0.01;
 }
 
-std::optional<float> typed_time_scale(const std::string& value, const std::string& unit) {
+std::optional<float> typed_time_scale(const std::string& value, const std::string& unit, uint8_t cycle_mode) {
     std::string text = value;
     std::replace(text.begin(), text.end(), ',', '.');
     const size_t first = text.find_first_not_of(' ');
@@ -292,7 +295,7 @@ std::optional<float> typed_time_scale(const std::string& value, const std::strin
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0) return std::nullopt;
     if (v == 0) v = 1;
-    const float scale = float(1.0 / (time_unit_factor(unit) * v));
+    const float scale = float(1.0 / (time_unit_factor(unit, cycle_mode) * v));
     if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
     return scale;
 }

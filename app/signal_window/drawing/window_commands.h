@@ -154,10 +154,10 @@ std::string event_tip_text(const std::string& name, const std::string& time_text
                            const std::string& condition);
 
 // The typed time scale: the value (commas as points) as time per pixel in
-// the unit; 0 counts as 1. Nullopt for a text that is not a number, or a
-// negative one.
-double time_unit_factor(const std::string& unit);
-std::optional<float> typed_time_scale(const std::string& value, const std::string& unit);
+// the unit (in a view of `cycle_mode`: cycles per pixel in "ZP" and "mZP");
+// 0 counts as 1. Nullopt for a text that is not a number, or a negative one.
+double time_unit_factor(const std::string& unit, uint8_t cycle_mode);
+std::optional<float> typed_time_scale(const std::string& value, const std::string& unit, uint8_t cycle_mode);
 
 // Printed pages for a file from start to end when a page shows left..right.
 uint64_t print_page_count(int64_t left, int64_t right, int64_t start, int64_t end);

@@ -240,11 +240,22 @@ uint8_t CGraphic::GetCycleMode(int set, bool force) {
     const core::OnlineSet* s = Set(set);
     if (!s || !s->rows || s->row_count < 1) return kTimeStamped;
     SoftDriverSlot* driver = s->rows[0].record ? s->rows[0].record->driver : nullptr;
-    if (driver == m_cached_driver && !force) return m_cycle_mode;
-    m_cached_driver = driver;
-    // The status is asked once, so the three comparisons see one answer.
-    m_cycle_mode = driver && driver->get_cycle_status ? cycle_mode_of_status(driver->get_cycle_status())
-                                                      : kTimeStamped;
+    if (driver != m_cached_driver || force) {
+        m_cached_driver = driver;
+        // The status is asked once, so the three comparisons see one answer.
+        m_cycle_mode = driver && driver->get_cycle_status ? cycle_mode_of_status(driver->get_cycle_status())
+                                                          : kTimeStamped;
+    }
+    // A shown file is drawn as it was recorded: when the first row's
+    // channel holds blocks of scans recorded inside the PLC, its columns
+    // are the cycles of these blocks, whatever the driver does now (once
+    // the recording has stopped its connection is gone and it reports a
+    // time-stamped acquisition).
+    if (StoredShown() && m_file_slot >= 0 && driver && driver->get_channel_numbers) {
+        int channel = -1;
+        driver->get_channel_numbers(&channel);
+        if (core::signal_slot_channel_value_size(m_file_slot, channel) > 0) return kCycleExact;
+    }
     return m_cycle_mode;
 }
 

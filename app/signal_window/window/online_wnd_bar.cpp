@@ -138,7 +138,8 @@ void COnlineWnd::OnApplyTimeScale() {
             ShiftBy(*offset - (m_scroll_x - m_compare_reference));
     }
     const std::optional<float> scale =
-        typed_time_scale(Bar()->Text(CTimeAxisBar::kScaleValue), Bar()->Text(CTimeAxisBar::kScaleUnit));
+        typed_time_scale(Bar()->Text(CTimeAxisBar::kScaleValue), Bar()->Text(CTimeAxisBar::kScaleUnit),
+                         GetCycleMode(m_window_index, false));
     // A text that is no scale keeps the old one, shown again in the fields.
     ZoomAndRedraw(kZoomSet, scale ? *scale : s->time_scale);
     // The keys go back to the traces. Not to the sub-window, which would

@@ -711,13 +711,26 @@ TEST_F(ConsumerTest, ScanBlockIsDecodedScanByScanWithTheTriggers) {
     g_quellix_api.send_ip_packet(IP_SCAN_BLOCK, 37, unsigned(block.size()), block.data());
     drain();
     EXPECT_EQ(trg.values_seen, (std::vector<uint32_t>{11, 22, 33, 33}));
+    // The firing runs no action inside the block; afterwards it is marked
+    // at the block's time, so the frame counts it.
     EXPECT_EQ(trg.calls, (std::vector<std::string>{"block1", "mask0", "scan0", "evaluate", "scan1", "evaluate",
-                                                   "scan2", "evaluate", "mask1", "block0", "evaluate"}));
+                                                   "scan2", "evaluate", "mask1", "block0", "fired2@500",
+                                                   "evaluate"}));
     const auto entries = recorder.of_type(kCacheScanBlock);
     ASSERT_EQ(entries.size(), 1u);
     // From the scan count on, with the fired count filled in, then the firings.
     EXPECT_EQ(entries[0].payload, (std::vector<uint8_t>{3, 0, 1, 0, 11, 0, 22, 0, 33, 0, 2, 1, 0}));
     EXPECT_EQ(entries[0].window_count, 0);
+    // A window drawing the recording takes the block's last scan as the
+    // newest value, as it takes a data packet's.
+    auto* list = static_cast<AddressRecord**>(g_quellix_api.xmalloc_intern(sizeof(AddressRecord*)));
+    list[0] = a;
+    ASSERT_EQ(set_channel_group(kSearchScratchGroup, 1, list), 0);
+    void* mine = list;
+    g_quellix_api.xfree_intern(&mine);
+    channel_group_update_values(kSearchScratchGroup);
+    EXPECT_EQ(a->new_value, 1);
+    EXPECT_DOUBLE_EQ(a->scaled_value, 33.0);
 }
 
 TEST_F(ConsumerTest, BadPacketsAreCountedAndDroppedWithoutTouchingMemory) {

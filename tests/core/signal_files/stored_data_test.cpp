@@ -828,7 +828,9 @@ TEST_F(StoredData, EventsAndBlocksOfScansAreReachedOneByOne) {
     EXPECT_EQ(0, signal_slot_prev_event(slot, t));
 
     // Scans of the second block, each replayed and decoded on its own.
-    EXPECT_EQ(2 * kEvents + kBlocks + 1, signal_slot_channel_value_size(slot, kChannel));  // every record of the channel
+    // The channel's blocks, not its other records: the walks of its cycles
+    // step through blocks alone.
+    EXPECT_EQ(kBlocks, signal_slot_channel_value_size(slot, kChannel));
     EXPECT_EQ(kBlockScans, signal_slot_channel_record(slot, kChannel, 1));
     EXPECT_EQ(0, signal_slot_channel_record(slot, kChannel, kBlocks));
     ASSERT_EQ(1, signal_slot_seek_time(slot, event_time(kEvents) + 150, nullptr));

@@ -17,6 +17,7 @@
 #include "language_resources.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
+#include "signal_window/drawing/time_scale.h"
 #include "signal_window/drawing/window_commands.h"
 
 using namespace korvex;
@@ -385,11 +386,38 @@ TEST(TypedTimeScale, ValueIsTimePerPixel) {
                           Case{"-1", "ms", std::nullopt}, Case{"1e400", "ms", std::nullopt},
                           Case{"nan", "ms", std::nullopt}, Case{"1e-300", "s", std::nullopt},
                           Case{"1e30", "h", float(1 / 3.6e37)}}) {
-        const std::optional<float> got = typed_time_scale(c.value, c.unit);
+        const std::optional<float> got = typed_time_scale(c.value, c.unit, kTimeStamped);
         ASSERT_EQ(got.has_value(), c.scale.has_value()) << c.value << " " << c.unit;
         if (got) {
             EXPECT_FLOAT_EQ(*got, *c.scale) << c.value << " " << c.unit;
         }
+    }
+}
+
+// A time base typed in cycles comes back in the fields as it was typed:
+// in the cycle-exact view a cycle is a thousand units of the scale to a
+// column, in a recording inside the PLC without time stamps 100 units of
+// time.
+TEST(TypedTimeScale, CyclesTypedShowAsTyped) {
+    struct Case {
+        uint8_t mode;
+        const char* value;
+        const char* unit;
+    };
+    for (const Case& c : {Case{kCycleExact, "250", "mZP"}, Case{kCycleExact, "911", "mZP"}, Case{kCycleExact, "3", "ZP"},
+                          Case{kCycleExact, "40", "ZP"}, Case{kPlcNoStamps, "500", "mZP"}, Case{kPlcNoStamps, "4", "ZP"}}) {
+        SCOPED_TRACE(std::string(c.value) + " " + c.unit + " in mode " + std::to_string(c.mode));
+        const std::optional<float> scale = typed_time_scale(c.value, c.unit, c.mode);
+        ASSERT_TRUE(scale.has_value());
+        ZoomRequest q;
+        q.op = kZoomSet;
+        q.value = *scale;
+        q.unit = c.unit;
+        q.mode = c.mode;
+        q.stored_state = q.stored_shown = true;
+        const ZoomResult r = apply_zoom(q);
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.unit, c.unit);
     }
 }
 

@@ -175,6 +175,12 @@ int SignalStatistics50::Slot() const {
     return w ? w->displayed_slot : -1;
 }
 
+StatDriverFacts SignalStatistics50::Facts(const AddressRecord* record) const {
+    StatDriverFacts facts = statistics_driver_facts(record);
+    if (record) facts.kind = statistics_kind_of_view(core::signal_window_services().GetCycleMode(window_, false));
+    return facts;
+}
+
 AddressRecord* SignalStatistics50::Record() const {
     return row_ >= 0 && row_ < int(rows_.size()) ? rows_[size_t(row_)].record : nullptr;
 }
@@ -239,7 +245,7 @@ void SignalStatistics50::StartWorker() {
     if (!compute_) return;
     AddressRecord* record = Record();
     const bool bit = record && (rows_[size_t(row_)].type & kAddrTypeBit);
-    const StatDriverFacts facts = statistics_driver_facts(record);
+    const StatDriverFacts facts = Facts(record);
     kind = facts.kind;
     EnableFields(bit);
     shown_result_ = kStatEmptyRange;
@@ -310,7 +316,7 @@ void SignalStatistics50::OnCompare() {
         return;
     }
     comparison_value_ = v;
-    const StatDriverFacts facts = statistics_driver_facts(record);
+    const StatDriverFacts facts = Facts(record);
     SlotStatisticsSource source(Slot(), facts.channel, core::signal_window_services().ChannelGroup(window_), row_);
     StatWalk walk;
     walk.kind = facts.kind;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/statistics/signal_statistics.h"
+#include "analysis/statistics/statistics_dialog_logic.h"
 #include "analysis/statistics/statistics_worker.h"
 #include "analysis/forwarding_services.h"
 #include "core/services.h"
@@ -51,6 +52,8 @@ private:
     void ShowMembers();
     int Slot() const;
     AddressRecord* Record() const;
+    // The record's driver facts, with the kind the window shows its file in.
+    StatDriverFacts Facts(const AddressRecord* record) const;
     void SetProgress(int percent);
     void Finish(uint64_t generation, int result, bool bit, const BitStatistics& b, const RegisterStatistics& r);
 
