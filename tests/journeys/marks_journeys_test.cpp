@@ -23,6 +23,7 @@
 #include "core/signal_files/signal_file_reader.h"
 #include "recorded_values.h"
 #include "window_files.h"
+#include "ui/commands/command_ids.h"
 #include "signal_window/window/graphic.h"
 #include "ui/system_colors.h"
 

@@ -29,6 +29,7 @@
 #include "core/signal_files/signal_slots.h"
 #include "platform/message_box.h"
 #include "signal_window/panes/pane_text.h"
+#include "signal_window/drawing/hscroll.h"
 #include "signal_window/window/online_wnd.h"
 #include "signal_window/window/window_registry.h"
 #include "signal_window/drawing/sample_drawing.h"
@@ -308,7 +309,9 @@ TEST_F(ShownFile, RelayoutCentresTheCursorOrStartsAtTheFile) {
         w->m_scroll_x = 77;
         w->RelayoutAndRedraw(nullptr, 1);
         // Centred on a cursor near the end, the view would run past the file.
-        const int64_t position = c.position >= 0 ? c.position : w->FileLargestPosition() + 1;
+        const int64_t largest =
+            timed_largest_position(0, 100000, 0.05f, w->m_signal_area.right - w->m_signal_area.left);
+        const int64_t position = c.position >= 0 ? c.position : largest + 1;
         EXPECT_EQ(position, w->m_scroll_x);
         EXPECT_EQ(position, Set().scroll_position);
         const int x = w->TimeToX(c.cursor, 0);
