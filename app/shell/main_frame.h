@@ -266,7 +266,9 @@ private:
     bool AnyToolbarVisible() const;
     void StartRecordingSteps();
     void StopRecordingSteps();
-    void BindWindowsWithoutProject(int keep_slot);
+    // False when a file the user kept open stays; the windows are then left bound.
+    bool BindWindowsWithoutProject(int keep_slot);
+    bool WindowShowsAFile();
     void UnbindWindows();
     int64_t NowMs() const;
 

@@ -158,10 +158,12 @@ void CMainFrame::UnbindWindows() {
     }
 }
 
-void CMainFrame::BindWindowsWithoutProject(int keep_slot) {
+bool CMainFrame::BindWindowsWithoutProject(int keep_slot) {
     const bool keep = keep_slot >= 0 && keep_slot < kc::kProjectSlot && kc::signal_slot_is_valid(keep_slot);
+    bool closed = true;
     for (int s = 0; s < kc::kProjectSlot; ++s)
-        if (s != keep_slot && kc::signal_slot_is_valid(s)) CloseSignalFile(1, 0, s);
+        if (s != keep_slot && kc::signal_slot_is_valid(s) && !CloseSignalFile(1, 0, s)) closed = false;
+    if (!closed) return false;
     for (int i = 0; i < kWindowSlots; ++i) {
         kc::SignalWindowState* w = kc::next_signal_window(&i, true);
         if (!w) continue;
@@ -176,6 +178,14 @@ void CMainFrame::BindWindowsWithoutProject(int keep_slot) {
         kc::signal_slot_activate(keep_slot, 0);
         kc::signal_slot_close(&keep_slot);
     }
+    return true;
+}
+
+bool CMainFrame::WindowShowsAFile() {
+    for (int i = 0; i < kWindowSlots; ++i)
+        if (const kc::SignalWindowState* w = kc::next_signal_window(&i, true))
+            if (w->displayed_slot >= 0 && w->displayed_slot < kc::kProjectSlot) return true;
+    return false;
 }
 
 // ---- start ---------------------------------------------------------------------
@@ -215,17 +225,26 @@ void CMainFrame::StartRecordingSteps() {
     if (kc::g_project_config->CountMaskedEqualConditions(nullptr) > 0 &&
         message(kMsgMaskedEqualConditions) != platform::kIdYes)
         return;
+    const int shown_slot = kc::signal_slot_active();
     kc::g_recording_state = kc::kStateIdle;
     const std::string signal_file_folder = kc::g_signal_file_path;
+    // A file the user keeps open (Abbrechen to saving it) ends the start:
+    // a window drawing it would replay it into the running recording, its
+    // configuration and scans in the place of the live ones.
+    const auto keep_files_shown = [shown_slot] {
+        if (kc::signal_slot_is_valid(shown_slot)) kc::signal_slot_activate(shown_slot, 0);
+        kc::acq_set_shown_state(kc::kStateShowingStoredFile);
+    };
     if (kc::g_project_open) {
         kc::signal_slot_activate(kc::kProjectSlot, 0);
         CloseAllSignalFiles(1, 1);
+        if (WindowShowsAFile()) return keep_files_shown();
         ShowProjectFiles(1);
         for (kc::OnlineSet& s : live().online_sets)
             if (s.in_use) s.set_flags |= 2;
     } else {
         const kc::SignalWindowState* w = start_window >= 0 ? windows.Window(start_window) : nullptr;
-        BindWindowsWithoutProject(w ? w->displayed_slot : -1);
+        if (!BindWindowsWithoutProject(w ? w->displayed_slot : -1)) return keep_files_shown();
     }
     if (kc::g_project_config->ValidateTriggers() == kTriggerWithoutCondition) return;
     // With no signal in use the drivers would record nothing, yet the

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -352,6 +353,72 @@ TEST_F(Journey, WithSignalFileTickedWhileTheProgramRunsGivesAFilePerWindowAtTheN
     settings(true);
     EXPECT_GE(record(), 2u) << "one file for every window of the trigger";
     SaveScreen("journey_with_signal_file_after_the_stop");
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+// "Erfassung starten" while the recorded file shown in the project's window
+// carries a new marker: the start asks whether to save the file, and
+// "Abbrechen" keeps it open. A recording then must not run beside it: the
+// window would draw the file into the running recording, with the file's
+// configuration and its replayed scans taking the live ones' place. The
+// start ends there, the file shown with its marker; "Nein" then records.
+TEST_F(Journey, StartWithAModifiedFileKeptOpenRecordsNothingBesideIt) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    const QString file_name = QString::fromStdString(fs::path(recorded).filename().string());
+    std::vector<QMdiSubWindow*> windows = SignalWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    QMdiSubWindow* window = windows.front();
+    ASSERT_TRUE(window->windowTitle().contains(file_name)) << window->windowTitle().toStdString();
+    const WindowPicture shown = read_window(window);
+    PlaceMarker(window, QPoint((shown.area_left + shown.area_right) / 2, shown.area_bottom / 3),
+                QStringLiteral("Ventil auf"));
+    ASSERT_FALSE(HasFailure()) << "no marker";
+    const auto signal_files = [this] {
+        std::set<fs::path> files;
+        for (const auto& e : fs::directory_iterator(ProjectFolder()))
+            if (e.path().extension() == ".sps") files.insert(e.path());
+        return files;
+    };
+    const std::set<fs::path> before = signal_files();
+
+    QString asked;
+    modal.Then([&](QWidget* question) {
+        asked = qobject_cast<QMessageBox*>(question)->text();
+        answer(question, QMessageBox::Cancel);
+    });
+    ClickMenu(QStringLiteral("Erfassung"), 32826);
+    EXPECT_TRUE(modal.Done()) << "the start did not ask about the modified file";
+    modal.Clear();
+    EXPECT_TRUE(asked.contains(file_name)) << asked.toStdString();
+    // What the window does while it stays: it is drawn anew at another size.
+    window->resize(window->width() - 40, window->height() - 20);
+    QElapsedTimer running;
+    running.start();
+    wait_for([&] { return running.elapsed() >= 1500; }, 3000);
+    const bool runs = kc::g_recording_state >= 1 && kc::g_recording_state <= 3;
+    const int active = kc::signal_slot_active();
+    if (runs) ClickMenu(QStringLiteral("Erfassung"), 32805);
+    EXPECT_FALSE(runs) << "a recording ran beside the file kept open; the live configuration was slot's " << active;
+    EXPECT_EQ(signal_files(), before) << "a recording was made";
+    windows = SignalWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows.front()->windowTitle().contains(file_name)) << windows.front()->windowTitle().toStdString();
+    EXPECT_EQ(ListedMarkers(), std::vector<std::string>{"Ventil auf"});
+    SaveScreen("journey_start_cancelled_for_the_modified_file");
+
+    // "Nein" lets the file go without its marker, and the recording runs.
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    ClickMenu(QStringLiteral("Erfassung"), 32826);
+    EXPECT_TRUE(modal.Done()) << "the second start did not ask about the modified file";
+    modal.Clear();
+    EXPECT_TRUE(kc::g_recording_state >= 1 && kc::g_recording_state <= 3) << "state " << int(kc::g_recording_state);
+    EXPECT_EQ(kc::signal_slot_count(), 0);
+    running.restart();
+    wait_for([&] { return running.elapsed() >= 1000; }, 3000);
+    ClickMenu(QStringLiteral("Erfassung"), 32805);
+    EXPECT_EQ(signal_files().size(), before.size() + 1) << "the second start recorded nothing";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
