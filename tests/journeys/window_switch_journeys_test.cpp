@@ -53,7 +53,13 @@ void expect_front_file(QMdiSubWindow* window, const std::string& front, bool bar
     // A click into the traces: each value at the height of its name.
     const WindowPicture shown = read_window(window);
     click_in_window(window, QPoint((shown.area_left + shown.area_right) / 2, shown.area_bottom - 4));
-    const WindowPicture p = read_window(window);
+    // Judged once drawn, as a person sees it: a busy machine draws the
+    // values and the other file's overlay after the click returns.
+    WindowPicture p;
+    wait_for([&] {
+        p = read_window(window);
+        return !p.names.empty() && row_values(p).size() == p.names.size() && p.overlay_pixels > 500;
+    }, 5000);
     ASSERT_FALSE(p.names.empty()) << when;
     const std::vector<std::pair<int, int>> values = row_values(p);
     EXPECT_EQ(values.size(), p.names.size()) << when << ": values at y " << ::testing::PrintToString(values);
