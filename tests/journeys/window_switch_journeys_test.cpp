@@ -18,8 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "journey.h"
+#include "core/config/project_config.h"
+#include "recorded_values.h"
 #include "signal_window/window/online_wnd.h"
 #include "window_files.h"
 
@@ -153,6 +156,7 @@ QScrollBar* vertical_bar(QMdiSubWindow* window) {
 struct RegisterBand {
     std::string address;
     int top, bottom;
+    int record;  // its index in the address table, -1 when not found
 };
 std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
     std::vector<RegisterBand> bands;
@@ -160,14 +164,30 @@ std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
     const korvex::core::OnlineSet* set = w ? w->Set(w->m_window_index) : nullptr;
     for (int r = 0; set && set->rows && r < set->row_count; ++r)
         if (!(set->rows[r].type & kRowTypeBit))
-            bands.push_back({set->rows[r].address, set->rows[r].high_y, set->rows[r].low_y});
+            bands.push_back({set->rows[r].address, set->rows[r].high_y, set->rows[r].low_y,
+                             korvex::core::g_project_config->live()->index_of(set->rows[r].record)});
     return bands;
 }
 
 // The heights at which the grey overlay of a compared file shows inside
 // each of its register rows (the rows' edges left out): a traced value
 // takes more than one, a row drawn as a flat line at its edge none.
-void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand>& bands, const char* when) {
+// The records (by their index in the address table) whose values `file`
+// stores unchanged from its start to its end (a short recording on a busy
+// machine may hold one value of a slow register): such a row is rightly
+// drawn as one flat line.
+std::set<int> constant_records(const std::string& file) {
+    std::set<int> constant;
+    for (const auto& [record, values] : stored_values(file, *korvex::core::g_project_config->live())) {
+        bool same = true;
+        for (const StoredValue& v : values) same = same && (v.ended || v.raw == values.front().raw);
+        if (same) constant.insert(record);
+    }
+    return constant;
+}
+
+void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand>& bands, const char* when,
+                           const std::set<int>& flat = {}) {
     korvex::sigwin::COnlineWnd* w = online_window(window);
     ASSERT_NE(w, nullptr) << when;
     ASSERT_FALSE(bands.empty()) << when << ": the compared file has no register row";
@@ -186,6 +206,7 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     };
     const auto all_traced = [&](const WindowPicture& p) {
         for (const RegisterBand& band : bands) {
+            if (flat.count(band.record)) continue;
             int top = 0, bottom = 0;
             const int heights = heights_of(p, band, top, bottom);
             if (bottom > top && heights <= 1) return false;
@@ -199,7 +220,7 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     for (const RegisterBand& band : bands) {
         int top = 0, bottom = 0;
         const int heights = heights_of(p, band, top, bottom);
-        if (bottom <= top) continue;  // scrolled out of the view
+        if (bottom <= top || flat.count(band.record)) continue;  // scrolled out of the view, or one value
         EXPECT_GT(heights, 1) << when << ": " << band.address << " of the compared file drawn at " << heights
                               << " heights between y " << top << " and " << bottom;
     }
@@ -254,13 +275,14 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     SaveScreen(std::string("journey_compare_scroll_before_") + c.name);
     expect_names_in_their_rows(shown, "before Vergleichen");
     const std::vector<RegisterBand> compared_registers = register_bands(shown);
+    const std::set<int> flat = constant_records(recording);
 
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 5000)) << "Vergleichen kept both windows";
     SaveScreen(std::string("journey_compare_scroll_on_") + c.name);
     EXPECT_TRUE(shows_file(SignalWindows().front(), partner)) << SignalWindows().front()->windowTitle().toStdString();
     expect_names_in_their_rows(SignalWindows().front(), "compared");
-    expect_traced_overlay(SignalWindows().front(), compared_registers, "compared");
+    expect_traced_overlay(SignalWindows().front(), compared_registers, "compared", flat);
 
     QMdiSubWindow* comparing = SignalWindows().front();
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
