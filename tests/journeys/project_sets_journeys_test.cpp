@@ -92,6 +92,14 @@ bool copy_audit_project() {
     return !ec;
 }
 
+// A table row's test name: the row's own `name`.
+struct RowName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        return info.param.name;
+    }
+};
+
 // Projekteinstellungen > Onlinefenster > Neu, the proposed name taken,
 // ">>", OK: a second online window of every signal.
 void add_second_set(ModalAnswers& modal) {
@@ -330,9 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Journey, ThreeWindowsNextDay,
                          ::testing::Values(ThirdWindow{"ImportTiled", false, false},
                                            ThirdWindow{"OtherProjectsRecordingMoved", true, true},
                                            ThirdWindow{"ImportBesideAMovedRecording", false, true}),
-                         [](const ::testing::TestParamInfo<ThirdWindow>& info) {
-                             return std::string(info.param.name);
-                         });
+                         RowName());
 
 // The project's window closed by its close button while the program runs,
 // then a recording: at its stop the recording shows in a window titled with
@@ -557,9 +563,7 @@ INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
                          ::testing::Values(SavedAfterAClose{"Saved", false, false},
                                            SavedAfterAClose{"ClosedWithJa", true, false},
                                            SavedAfterAClose{"SavedAndReopened", false, true}),
-                         [](const ::testing::TestParamInfo<SavedAfterAClose>& info) {
-                             return std::string(info.param.name);
-                         });
+                         RowName());
 
 }  // namespace project_sets
 }  // namespace journey
