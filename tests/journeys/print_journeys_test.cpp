@@ -1,6 +1,7 @@
 // Journeys of printing a signal window through the print dialog into a PDF
 // file, the page read back as the pixels a printer of that resolution
 // puts on paper.
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QImageReader>
@@ -31,7 +32,8 @@ namespace printing {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kPrint = 57607;
+constexpr uint32_t kPrint = 57607, kOptions = 32847;
+constexpr int kFontSize = 1099;
 
 // The print dialog answered as a person prints to a file: the file name
 // typed into the dialog's file field, the printer set to `dpi`, Print.
@@ -186,6 +188,47 @@ std::vector<std::string> missing_levels(const QImage& im, const BitRow& row, int
     return faults;
 }
 
+std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// A word of a PDF's first page as pdftotext places it, in the pixels of a
+// page rendered at `dpi`.
+struct Word {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    std::string text;
+};
+std::vector<Word> first_page_words(const fs::path& pdf, int dpi) {
+    const fs::path boxes = pdf.parent_path() / (pdf.stem().string() + "_words.html");
+    const std::string command = "pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' '" + boxes.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    static const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    const std::string html = bytes_of(boxes);
+    std::vector<Word> words;
+    const double k = dpi / 72.0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
+                         std::stod((*it)[4]) * k, (*it)[5]});
+    return words;
+}
+
+// The right end of a page's signal area: where the time axis, the longest
+// line across just below the area, ends.
+int area_right(const QImage& im, const Area& area) {
+    int right = -1, longest = 0;
+    for (int y = area.bottom; y < std::min(im.height(), area.bottom + im.width() / 50); ++y) {
+        int x = area.left + 1;
+        while (ink(im, x, y)) ++x;
+        if (x - area.left > longest) {
+            longest = x - area.left;
+            right = x - 1;
+        }
+    }
+    return right;
+}
+
 // The export dialog answered for an HTML export of the visible range into
 // `folder`, `pages` pages, through its properties.
 void answer_html_export(ModalAnswers& modal, QWidget* dialog, const fs::path& folder, int pages) {
@@ -199,11 +242,6 @@ void answer_html_export(ModalAnswers& modal, QWidget* dialog, const fs::path& fo
     click(button_by_id(dialog, 1203));
     EXPECT_EQ(modal.Left(), 0) << "no HTML properties";
     click(button_by_id(dialog, 1));
-}
-
-std::string bytes_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
 // The ranges the window's register rows are scaled to.
@@ -278,9 +316,11 @@ TEST_F(Journey, HtmlExportDrawsTheSamePagesEachTime) {
     EXPECT_EQ(Exit(), 0);
 }
 
-// A recording printed from the menu into a PDF at 250 and at 600 dpi: each
-// bit row of the first page shows its 1 and 0 levels as lines between its
-// edges, as the screen and the picture export draw them.
+// A recording printed from the menu into a PDF at 250 and at 600 dpi, the
+// second time with a font larger than the paper's bit rows: each bit row
+// of the first page shows its 1 and 0 levels as lines between its edges,
+// as the screen and the picture export draw them, and the rows' values
+// stand right of the traces, none over another.
 TEST_F(Journey, PrintedBitRowsShowTheirLevelsBetweenTheEdges) {
     ASSERT_FALSE(MakeRecording(3).empty());
     ASSERT_EQ(SignalWindows().size(), 1u);
@@ -292,8 +332,25 @@ TEST_F(Journey, PrintedBitRowsShowTheirLevelsBetweenTheEdges) {
     size_t bits = 0;
     while (int(bits) < set->row_count && (set->rows[bits].type & kRowTypeBit)) ++bits;
     ASSERT_GE(bits, 3u);
-    for (const int dpi : {250, 600}) {
-        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    // The second page with the name and value font chosen larger on the
+    // options sheet than the paper's bit rows are high.
+    const struct {
+        int dpi;
+        const char* font_size;
+    } pages[] = {{250, nullptr}, {600, "28"}};
+    for (const auto& [dpi, font_size] : pages) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi, font size " + (font_size ? font_size : "as set"));
+        if (font_size) {
+            modal.Then([&](QWidget* sheet) {
+                QWidget* page = show_page_with(sheet, printing::kFontSize);
+                auto* combo = qobject_cast<QComboBox*>(control(page, printing::kFontSize));
+                ASSERT_TRUE(combo && combo->lineEdit());
+                type_into(combo->lineEdit(), QString::fromLatin1(font_size));
+                click(button_by_id(sheet, 1));
+            });
+            ClickMenu(QStringLiteral("Optionen"), printing::kOptions);
+            ASSERT_TRUE(modal.Done()) << "no options";
+        }
         const fs::path pdf = Home() / ("bits_" + std::to_string(dpi) + ".pdf");
         modal.Then([&](QWidget* dialog) { printing::print_to_file(dialog, pdf, dpi); });
         activate(SignalWindows().front());
@@ -321,6 +378,27 @@ TEST_F(Journey, PrintedBitRowsShowTheirLevelsBetweenTheEdges) {
             std::string all;
             for (const std::string& f : faults) all += "\n  " + f;
             EXPECT_TRUE(faults.empty()) << row.edges.size() << " edges" << all.substr(0, 600);
+        }
+        // The value column stands beside the traces, as the picture export
+        // places it, one row's value clear of the next one's.
+        const int right = printing::area_right(page, area);
+        ASSERT_GT(right, area.left) << "no time axis under the signal area";
+        std::vector<printing::Word> values;
+        for (const printing::Word& w : printing::first_page_words(pdf, dpi))
+            if (w.left > (area.left + right) / 2 && (w.top + w.bottom) / 2 > area.top &&
+                (w.top + w.bottom) / 2 < area.bottom)
+                values.push_back(w);
+        ASSERT_GE(values.size(), bits) << "values printed";
+        std::sort(values.begin(), values.end(),
+                  [](const printing::Word& a, const printing::Word& b) { return a.top < b.top; });
+        for (size_t i = 0; i < values.size(); ++i) {
+            const printing::Word& w = values[i];
+            EXPECT_GT(w.left, right) << "\"" << w.text << "\" at y " << w.top << " stands over the traces";
+            if (i > 0) {
+                EXPECT_GE(w.top, values[i - 1].bottom) << "\"" << w.text << "\" at y " << w.top << " overlaps \""
+                                                       << values[i - 1].text << "\" above, down to "
+                                                       << values[i - 1].bottom;
+            }
         }
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });

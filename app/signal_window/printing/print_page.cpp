@@ -18,6 +18,14 @@ PrintGeometry print_geometry(int horzres, int vertres, int screen_left, int scre
     return g;
 }
 
+PrintGeometry print_geometry_with_values(PrintGeometry g, int horzres, int value_width) {
+    if (value_width <= 0) return g;
+    const int margin = g.right / 200;
+    g.right = std::clamp(horzres - 2 * margin - value_width, g.left + (g.right - g.left) / 2, g.right);
+    g.page_width = g.right - g.left;
+    return g;
+}
+
 double pixels_per_mm(int horzres, int horzsize_mm) {
     return horzsize_mm > 0 ? horzres / (horzsize_mm * 1.0059) : 0.0;
 }

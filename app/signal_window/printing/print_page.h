@@ -20,6 +20,10 @@ struct PrintGeometry {
     int pen_width = 0;   // right / 1,800
 };
 PrintGeometry print_geometry(int horzres, int vertres, int screen_left, int screen_right);
+// The page with its value column, `value_width` pixels wide, right of the
+// signal area between margins of right / 200: the area ends short of it,
+// keeping at least half of its width.
+PrintGeometry print_geometry_with_values(PrintGeometry g, int horzres, int value_width);
 
 // Device pixels per millimetre of paper (the sizes as the device gives them).
 double pixels_per_mm(int horzres, int horzsize_mm);

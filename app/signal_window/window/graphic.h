@@ -312,6 +312,8 @@ public:
     void PrintHeader(int set, CDC& dc);
     void PrintSignalNames(int set, CDC& dc);
     void PrintSignalValues(int set, CDC& dc);
+    // Page width of the widest value the value column prints.
+    int PrintValueWidth(int set);
     void PrintAxes(int set, CDC& dc);
     // The page's line unit.
     int PageUnit() const;

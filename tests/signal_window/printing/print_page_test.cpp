@@ -51,6 +51,25 @@ TEST(PrintPage, GeometryOfAPage) {
     EXPECT_EQ(0, ms_per_mm(10.0, 0));
 }
 
+TEST(PrintPage, TheValueColumnStandsRightOfTheArea) {
+    const PrintGeometry g = print_geometry(6814, 4760, 120, 1130);
+    const struct {
+        int value_width, right;
+    } cases[] = {
+        {0, 6745},     // no values: the area keeps its width
+        {300, 6448},   // 6814 - 2 x 33 margins - 300
+        {1, 6745},     // a value narrower than the page's edge leaves
+        {6000, 3730},  // the traces keep half of their width
+    };
+    for (const auto& c : cases) {
+        const PrintGeometry n = print_geometry_with_values(g, 6814, c.value_width);
+        EXPECT_EQ(c.right, n.right) << c.value_width;
+        EXPECT_EQ(c.right - g.left, n.page_width) << c.value_width;
+        EXPECT_EQ(g.left, n.left);
+        EXPECT_EQ(g.bottom, n.bottom);
+    }
+}
+
 TEST(PrintPage, RowBlocksFitTheSheetAndTakeAtLeastOneRow) {
     const struct {
         std::vector<RowExtent> rows;

@@ -116,7 +116,7 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     ReadoutSlot(&file_start, &file_end);
     const int64_t t_left = XToTime(set, m_signal_area.left);
 
-    const PrintGeometry g = print_geometry(device->width(), device->height(), saved.area.left, saved.area.right);
+    PrintGeometry g = print_geometry(device->width(), device->height(), saved.area.left, saved.area.right);
     m_scroll_y = 0;
     const int rows_height = core::g_print_adjust_height ? GetRowsBottom(set) - saved.area.top
                                                         : saved.area.bottom - saved.area.top;
@@ -136,6 +136,9 @@ int COnlineWnd::Print(CPrintTarget& target, const std::string& document, int fir
     m_print_scale[1] = saved.area.left > 0 ? float(double(g.left) / saved.area.left) : 1.0f;
     const int screen_dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     m_print_scale[2] = float(double(device->logicalDpiY()) / screen_dpi);
+    // The traces end short of the value column; the time scale below
+    // follows the narrower area, so a page still covers its time range.
+    g = print_geometry_with_values(g, device->width(), PrintValueWidth(set));
     for (int n = 0; n < m_measurements.GetCount(); ++n)
         if (CTimeMeasurement* bar = m_measurements.GetAt(n)) bar->m_selected = 0;
     m_signal_area = {g.left, saved.area.top, g.right, g.bottom};

@@ -208,11 +208,27 @@ void CGraphic::PrintSignalNames(int set, CDC& dc) {
     }
 }
 
+int CGraphic::PrintValueWidth(int set) {
+    const core::OnlineSet* s = Set(set);
+    if (!s || GetCycleMode(set, false) == kCycleExact) return 0;
+    const QFont font = courier(address_font_size() * m_print_scale[2]);
+    const bool found = m_file_slot >= 0 && ReplayTo(set, m_cursor_time);
+    int widest = 0;
+    for (int i = 0; i < m_name_pane.LabelCount(); ++i) {
+        SignalNameLabel* label = m_name_pane.GetLabel(i);
+        AddressRecord* signal = label->m_signal;
+        if (!signal || !signal->driver || !signal->driver->hmodule || (!found && !label->IsComputed())) continue;
+        widest = std::max(widest, text_width(font, signal_value_text(signal).section(QLatin1Char('\n'), 0, 0)));
+    }
+    return widest;
+}
+
 void CGraphic::PrintSignalValues(int set, CDC& dc) {
     const core::OnlineSet* s = Set(set);
     if (!s || !dc.Painter() || !dc.Painter()->device() || GetCycleMode(set, false) == kCycleExact) return;
     const int R = m_signal_area.right;
-    const QFont font = courier(address_font_size() * m_print_scale[2]);
+    const int size = int(address_font_size() * m_print_scale[2]);
+    const QFont font = courier(size);
     const int xr = m_exporting ? R + 45 : dc.Painter()->device()->width() - R / 200;
     const bool found = m_file_slot >= 0 && ReplayTo(set, m_cursor_time);
     for (SignalNameLabel* label : PageLabels(set)) {
@@ -224,8 +240,16 @@ void CGraphic::PrintSignalValues(int set, CDC& dc) {
         if (value.isEmpty()) continue;
         const QString first = value.section(QLatin1Char('\n'), 0, 0);
         const int top = PageY(label->m_rect.top), bottom = PageY(label->m_rect.bottom);
-        const TextExtent e = text_extent(font, first);
-        dc.TextOut(font, xr - e.width, (top + bottom - e.height) / 2, first, kAnywhere, row_colour(*s, set, signal), -1);
+        // Paper rows can be lower than the value font: a text taller than
+        // its row would stand over its neighbours' values.
+        QFont fitted = font;
+        TextExtent e = text_extent(fitted, first);
+        for (int h = size; e.height > bottom - top && h > 1;) {
+            h = std::max(1, std::min(h - 1, h * (bottom - top) / std::max(e.height, 1)));
+            fitted = courier(h);
+            e = text_extent(fitted, first);
+        }
+        dc.TextOut(fitted, xr - e.width, (top + bottom - e.height) / 2, first, kAnywhere, row_colour(*s, set, signal), -1);
     }
 }
 
