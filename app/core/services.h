@@ -98,6 +98,9 @@ public:
     virtual void DrawCursor(int window, int x, int y) = 0;
     virtual void Paint(int window) = 0;
     virtual void SwitchFile(int window, int slot) = 0;  // -1: back to the first
+    // The window's file closed and the window stays bound to the project:
+    // nothing drawn from the file (traces, notes, bars, view) stays in it.
+    virtual void ForgetClosedFile(int window) = 0;
     virtual void DeleteMarker(int window, int index, bool redraw) = 0;
     virtual int GetPrintPageCount(int window) = 0;
     // Pages from..to (from -1: the marked range); empty or an error text.
@@ -180,6 +183,7 @@ public:
     void DrawCursor(int, int, int) override {}
     void Paint(int) override {}
     void SwitchFile(int, int) override {}
+    void ForgetClosedFile(int) override {}
     void DeleteMarker(int, int, bool) override {}
     int GetPrintPageCount(int) override { return 0; }
     std::string Print(int, void*, const std::string&, int, int, int) override { return "no signal window"; }

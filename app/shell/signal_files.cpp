@@ -137,6 +137,7 @@ int CMainFrame::CloseSignalFile(int ignored, int rebind, int slot) {
         } else if (s.in_use && rebind) {
             w->displayed_slot = kc::kProjectSlot;
             s.owner_key = kc::kProjectSlot;
+            windows.ForgetClosedFile(i);
             if (QMdiSubWindow* window = SetWindow(i)) window->update();
             set_window_title(SetWindow(i), s, kc::kProjectSlot);
         } else {

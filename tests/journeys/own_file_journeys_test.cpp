@@ -477,12 +477,18 @@ TEST_F(Journey, SaveAsWithoutTheFilesShowsNothingOfTheClosedFile) {
     wait_for([] { return false; }, 1500);
     ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kStopRecording);
     fs::path b3_recording;
-    for (const auto& e : fs::directory_iterator(b3_folder))
-        if (named_with_extension(e.path(), "sps")) b3_recording = e.path();
+    const auto b3_recording_shown = [&] {
+        for (const auto& e : fs::directory_iterator(b3_folder))
+            if (named_with_extension(e.path(), "sps")) b3_recording = e.path();
+        // One list: begin and end of two separate copies would walk past both.
+        const auto windows = SignalWindows();
+        const auto shows = [&](QMdiSubWindow* w) { return shows_file(w, b3_recording); };
+        return !b3_recording.empty() && std::any_of(windows.begin(), windows.end(), shows);
+    };
+    // A start still under way on a busy machine holds the stop until it is done.
+    wait_for(b3_recording_shown, 5000);
     ASSERT_FALSE(b3_recording.empty()) << "B3 recorded nothing into its folder";
-    EXPECT_TRUE(std::any_of(SignalWindows().begin(), SignalWindows().end(),
-                            [&](QMdiSubWindow* w) { return shows_file(w, b3_recording); }))
-        << "no window shows B3's recording";
+    EXPECT_TRUE(b3_recording_shown()) << "no window shows B3's recording";
     SaveScreen("journey_save_as_without_copies_recorded");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);

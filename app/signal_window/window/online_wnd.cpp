@@ -260,6 +260,32 @@ void COnlineWnd::FinishLiveDisplay() {
     DrawBlinkCursor(screen, m_window_index, 0);
 }
 
+void COnlineWnd::ForgetClosedFile() {
+    Bind();
+    const int w = m_window_index;
+    // A paint of the project's slot copies the canvas and draws the set's
+    // notes without asking a file: what the file left there must go, as
+    // must the view and bars that only meant something in its time.
+    m_measurements.Free();
+    m_bars_slot = -1;
+    ForgetMarkedRange();
+    FreeMarkers(w);
+    ForgetLastPoints();
+    m_scroll_x = 0;
+    m_cursor_time = 0;
+    m_time_origin = 0;
+    m_start_date = {};
+    m_trigger_columns.fill(0);
+    m_record_columns.fill(0);
+    m_scan_columns.fill(0);
+    m_next_column = m_signal_area.left;
+    if (core::OnlineSet* s = Set(w)) s->scroll_position = 0;
+    if (!m_trace_canvas.isNull()) m_trace_canvas.fill(Qt::white);
+    if (!Front().isNull()) CDC(&Front()).FillWhite(SignalArea().ToQRect());
+    GetCycleMode(w, true);
+    InvalidateLayout();
+}
+
 // ---- stored display --------------------------------------------------------------------
 
 void COnlineWnd::Redraw(int window, const QRect& rect) {

@@ -104,6 +104,8 @@ public:
     // 1 drawn, 0 nothing (no signals, or another display mode).
     int LiveStep(int window, CDC& dc, int64_t now_ms);
     void FinishLiveDisplay();
+    // The shown file closed and the window now stands for the project.
+    void ForgetClosedFile();
 
     // ---- stored display ----
     // A full redraw (an empty rectangle) is one coalesced request run on the

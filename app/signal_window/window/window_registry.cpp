@@ -228,6 +228,10 @@ void CSignalWindowRegistry::SwitchFile(int window, int slot) {
     if (COnlineWnd* w = Get(window)) w->SwitchFile(slot);
 }
 
+void CSignalWindowRegistry::ForgetClosedFile(int window) {
+    if (COnlineWnd* w = Get(window)) w->ForgetClosedFile();
+}
+
 int CSignalWindowRegistry::SearchTrigger(int window, int trigger, int slot) {
     COnlineWnd* w = Get(window);
     return w ? w->SearchTrigger(trigger, slot) : -2;

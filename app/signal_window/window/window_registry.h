@@ -53,6 +53,7 @@ public:
     int GetPrintPageCount(int window) override;
     // ---- compare mode ----
     void SwitchFile(int window, int slot) override;
+    void ForgetClosedFile(int window) override;
     // ---- searches ----
     int SearchTrigger(int window, int trigger, int slot) override;
     int SearchAnalogValue(int window, AddressRecord* record, double value, const std::string& op, int slot) override;
