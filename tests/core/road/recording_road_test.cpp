@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -338,10 +339,20 @@ protected:
     // it did not run to its end.
     std::string record_timed(TimedRecordingClock& clock) {
         timed_recording_hooks().clock = &clock;
+        // The stop runs on a thread of its own here, as the program's GUI
+        // thread would run it: its end is awaited through a flag it sets,
+        // not by reading the recording state it writes.
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        timed_recording_hooks().stop_request = [stopped] {
+            stop_acquisition(1);
+            stopped->store(true);
+        };
         choose_signal_file();
         const std::string name = g_signal_file_path;
         EXPECT_EQ(start_acquisition(kRecordingTimed), 1) << ::testing::PrintToString(messages_);
-        if (wait_until([] { return g_recording_state == kStateIdle; }, 60) && timed_recording_join(10000)) return name;
+        const bool ended = wait_until([stopped] { return stopped->load(); }, 60) && timed_recording_join(10000);
+        timed_recording_hooks().stop_request = nullptr;
+        if (ended && g_recording_state == kStateIdle) return name;
         ADD_FAILURE() << "the timed recording did not end";
         return {};
     }
