@@ -52,6 +52,12 @@ void make_bar(QMdiSubWindow* window) {
 void expect_front_file(QMdiSubWindow* window, const std::string& front, bool bars, const char* when) {
     ASSERT_NE(window, nullptr) << when;
     EXPECT_TRUE(shows_file(window, front)) << when << ": titled " << window->windowTitle().toStdString();
+    // A slow machine draws the front file's rows one after another after
+    // the switch: judged once each name has its trace.
+    wait_for([&] {
+        const WindowPicture drawn = read_window(window);
+        return !drawn.names.empty() && drawn.traces.size() >= drawn.names.size();
+    }, 5000);
     expect_own_names(window, front, when);
     // A click into the traces: each value at the height of its name.
     const WindowPicture shown = read_window(window);
