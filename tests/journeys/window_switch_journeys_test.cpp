@@ -221,7 +221,7 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     };
     // A busy machine draws the overlay after the window shows: what a person
     // sees is the picture once drawn.
-    wait_for([&] { return all_traced(read_window(window)); }, 5000);
+    wait_for([&] { return all_traced(read_window(window)); }, 15000);
     const WindowPicture p = read_window(window);
     for (const RegisterBand& band : bands) {
         int top = 0, bottom = 0;
