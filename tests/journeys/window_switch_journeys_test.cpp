@@ -178,16 +178,17 @@ std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
 // The heights at which the grey overlay of a compared file shows inside
 // each of its register rows (the rows' edges left out): a traced value
 // takes more than one, a row drawn as a flat line at its edge none.
-// The records (by their index in the address table) whose values `file`
-// stores unchanged from its start to its end (a short recording on a busy
-// machine may hold one value of a slow register): such a row is rightly
-// drawn as one flat line.
+// The records (by their index in the address table) for which `file`
+// stores no more than two values from its start to its end (a short
+// recording on a busy machine may hold a step or two of a slow register):
+// such a row is rightly drawn as flat lines, which may lie on its edges.
 std::set<int> constant_records(const std::string& file) {
     std::set<int> constant;
     for (const auto& [record, values] : stored_values(file, *korvex::core::g_project_config->live())) {
-        bool same = true;
-        for (const StoredValue& v : values) same = same && (v.ended || v.raw == values.front().raw);
-        if (same) constant.insert(record);
+        std::set<uint32_t> seen;
+        for (const StoredValue& v : values)
+            if (!v.ended) seen.insert(v.raw);
+        if (seen.size() <= 2) constant.insert(record);
     }
     return constant;
 }
