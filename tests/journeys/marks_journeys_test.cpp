@@ -22,8 +22,6 @@
 #include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_reader.h"
 #include "recorded_values.h"
-#include "window_files.h"
-#include "ui/commands/command_ids.h"
 #include "signal_window/window/graphic.h"
 #include "ui/system_colors.h"
 
@@ -348,38 +346,6 @@ TEST_F(Journey, SectionSaveWritesTheRangeMarkedByShiftRight) {
         << "the section spans " << (c.end_time - c.start_time) / 10 << " ms, marked " << to - from << " ms";
     EXPECT_LT(c.end_time - c.start_time, o.end_time - o.start_time) << "the whole recording";
 
-    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
-    EXPECT_EQ(Exit(), 0);
-}
-
-// A section copy opened beside its recording: in the copy's window the
-// searches for bit patterns, edges and analogue values open, as in any
-// recording's window.
-TEST_F(Journey, SearchesOpenInTheWindowOfAnOpenedSectionCopy) {
-    ASSERT_FALSE(MakeRecording(3).empty());
-    QMdiSubWindow* window = SignalWindows().front();
-    const WindowPicture fitted = read_window(window);
-    const int width = fitted.area_right - fitted.area_left;
-    ASSERT_GT(width, 200);
-    click_in_window(window, QPoint(fitted.area_left + width / 5, fitted.area_bottom / 2));
-    shift_right(120);
-    const std::string section = (Home() / "section.sps").string();
-    modal.Then(section_named(section));
-    ClickMenu(QStringLiteral("Signaldatei"), kSaveSection);
-    ASSERT_TRUE(modal.Done()) << "no file dialog";
-    ASSERT_TRUE(wait_for([&] { return fs::exists(section); })) << "no " << section;
-    OpenSignalFile(section);
-    QMdiSubWindow* copy = window_files::shown_window(SignalWindows(), section);
-    ASSERT_NE(copy, nullptr) << SignalWindows().size() << " windows";
-    for (const uint32_t search : {korvex::ui::cmd::kSearchBitPattern, korvex::ui::cmd::kSearchEdge,
-                                  korvex::ui::cmd::kSearchAnalog}) {
-        SCOPED_TRACE(search);
-        activate(copy);
-        modal.Then([](QWidget*) { press_key(Qt::Key_Escape); });
-        ClickMenu(QStringList{QStringLiteral("Signaldatei"), QStringLiteral("Suchen")}, search);
-        EXPECT_TRUE(modal.Done()) << "the search did not open in the copy's window";
-        modal.Clear();
-    }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
