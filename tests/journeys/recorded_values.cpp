@@ -23,70 +23,32 @@ size_t channels_with_values(const std::string& path) {
     return with_values;
 }
 
-std::vector<StoredRecord> stored_records(const std::string& path) {
-    std::vector<StoredRecord> out;
+namespace {
+
+// Calls `visit` with each record of the file's data area in file order, up
+// to the channel list; without `payloads` only the headers are read.
+template <class Visit>
+void walk_records(const std::string& path, bool payloads, Visit visit) {
     kc::SignalFileReader reader;
     EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
-    if (!reader.is_open()) return out;
+    if (!reader.is_open()) return;
     for (int64_t pos = kc::kSignalFileDataStart;;) {
         kc::SignalRecord rec;
-        const kc::SfResult r = reader.read_record(pos, rec, false);
+        const kc::SfResult r = reader.read_record(pos, rec, payloads);
         EXPECT_EQ(r, kc::SfResult::kOk) << "record at " << pos;
-        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) break;
+        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) return;
         pos = rec.next();
-        const int type = rec.header.type;
-        if (type != kc::kRecTimeIndex && type != kc::kRecTriggerIndex && type != kc::kRecBlockIndex)
-            out.push_back({type, rec.header.channel, rec.header.time});
+        visit(rec);
     }
-    return out;
 }
 
-std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
-                                                      const kc::ProjectConfigRecord& project) {
-    std::map<int, std::vector<StoredValue>> out;
-    kc::SignalFileReader reader;
-    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
-    if (!reader.is_open()) return out;
-    struct Entry {
-        int index;
-        int bit_offset;
-    };
-    std::map<int, std::vector<Entry>> tables;  // by channel
-    int64_t pos = kc::kSignalFileDataStart;
-    for (;;) {
-        kc::SignalRecord rec;
-        const kc::SfResult r = reader.read_record(pos, rec);
-        EXPECT_EQ(r, kc::SfResult::kOk) << "record at " << pos;
-        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) break;
-        pos = rec.next();
-        const std::vector<uint8_t>& p = rec.payload;
-        if (rec.header.type == kc::kRecAddressTable && p.size() >= 12) {
-            std::vector<Entry>& table = tables[rec.header.channel];
-            table.clear();
-            for (size_t at = 12; at + 4 <= p.size(); at += 4)
-                table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
-        } else if (rec.header.type == kc::kRecEndOfChannel) {
-            for (const Entry& e : tables[rec.header.channel]) out[e.index].push_back({rec.header.time, 0, true});
-        } else if (rec.header.type == kc::kRecData || rec.header.type == kc::kRecFullState) {
-            for (const Entry& e : tables[rec.header.channel]) {
-                if (e.index < 0 || e.index >= kc::kMaxSignals) continue;
-                const int type = project.address_records[size_t(e.index)].type & 0xFF;
-                const int width = kc::acq_value_width(type);
-                const size_t at = size_t(e.bit_offset / 8);
-                if (width == 0 || at + size_t(width) > p.size()) continue;
-                uint32_t raw = 0;
-                if (type == kc::kAcqBit || type == kc::kAcqSignedBit)
-                    raw = (p[at] >> (e.bit_offset % 8)) & 1u;
-                else
-                    for (int b = width - 1; b >= 0; --b) raw = raw << 8 | p[at + size_t(b)];
-                out[e.index].push_back({rec.header.time, raw});
-            }
-        }
-    }
-    return out;
+// An address table's entries: (index in the address table, bit offset in a scan).
+std::vector<std::pair<int, int>> table_entries(const std::vector<uint8_t>& p) {
+    std::vector<std::pair<int, int>> table;
+    for (size_t at = 12; at + 4 <= p.size(); at += 4)
+        table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
+    return table;
 }
-
-namespace {
 
 // The raw value of address-table entry (index, bit offset) in a scan.
 bool raw_of(const kc::ProjectConfigRecord& project, int index, int bit_offset, const uint8_t* scan, size_t size,
@@ -107,36 +69,52 @@ bool raw_of(const kc::ProjectConfigRecord& project, int index, int bit_offset, c
 
 }  // namespace
 
+std::vector<StoredRecord> stored_records(const std::string& path) {
+    std::vector<StoredRecord> out;
+    walk_records(path, false, [&](const kc::SignalRecord& rec) {
+        const int type = rec.header.type;
+        if (type != kc::kRecTimeIndex && type != kc::kRecTriggerIndex && type != kc::kRecBlockIndex)
+            out.push_back({type, rec.header.channel, rec.header.time});
+    });
+    return out;
+}
+
+std::map<int, std::vector<StoredValue>> stored_values(const std::string& path,
+                                                      const kc::ProjectConfigRecord& project) {
+    std::map<int, std::vector<StoredValue>> out;
+    std::map<int, std::vector<std::pair<int, int>>> tables;  // by channel
+    walk_records(path, true, [&](const kc::SignalRecord& rec) {
+        const std::vector<uint8_t>& p = rec.payload;
+        if (rec.header.type == kc::kRecAddressTable && p.size() >= 12) {
+            tables[rec.header.channel] = table_entries(p);
+        } else if (rec.header.type == kc::kRecEndOfChannel) {
+            for (const auto& [index, bit] : tables[rec.header.channel]) out[index].push_back({rec.header.time, 0, true});
+        } else if (rec.header.type == kc::kRecData || rec.header.type == kc::kRecFullState) {
+            for (const auto& [index, bit] : tables[rec.header.channel]) {
+                uint32_t raw = 0;
+                if (raw_of(project, index, bit, p.data(), p.size(), &raw)) out[index].push_back({rec.header.time, raw});
+            }
+        }
+    });
+    return out;
+}
+
 std::vector<StoredBlock> stored_blocks(const std::string& path, const kc::ProjectConfigRecord& project) {
     std::vector<StoredBlock> out;
-    kc::SignalFileReader reader;
-    EXPECT_EQ(reader.open(path), kc::SfResult::kOk) << path;
-    if (!reader.is_open()) return out;
-    std::map<int, std::vector<std::pair<int, int>>> tables;  // by channel: (index, bit offset)
-    std::map<int, int> scan_sizes;                           // by channel
-    int64_t pos = kc::kSignalFileDataStart;
-    for (;;) {
-        kc::SignalRecord rec;
-        const kc::SfResult r = reader.read_record(pos, rec);
-        EXPECT_EQ(r, kc::SfResult::kOk) << "record at " << pos;
-        if (r != kc::SfResult::kOk || rec.header.type == kc::kRecChannelList) break;
-        pos = rec.next();
+    std::map<int, std::vector<std::pair<int, int>>> tables;  // by channel
+    walk_records(path, true, [&](const kc::SignalRecord& rec) {
         const std::vector<uint8_t>& p = rec.payload;
         const int channel = rec.header.channel;
         if (rec.header.type == kc::kRecAddressTable && p.size() >= 12) {
-            auto& table = tables[channel];
-            table.clear();
-            scan_sizes[channel] = int(kc::sf_get_u32(&p[0]));
-            for (size_t at = 12; at + 4 <= p.size(); at += 4)
-                table.push_back({kc::sf_get_u16(&p[at]), kc::sf_get_u16(&p[at + 2])});
+            tables[channel] = table_entries(p);
         } else if (rec.header.type == kc::kRecScanBlock && p.size() >= 4) {
             StoredBlock b;
             b.time = rec.header.time;
             b.channel = channel;
             const int n = kc::sf_get_u16(&p[0]), f = kc::sf_get_u16(&p[2]);
-            const size_t data = p.size() - 4 - size_t(f) * 3;
             EXPECT_GE(p.size(), 4 + size_t(f) * 3) << "block at " << rec.header.time;
-            if (n <= 0 || p.size() < 4 + size_t(f) * 3) continue;
+            if (n <= 0 || p.size() < 4 + size_t(f) * 3) return;
+            const size_t data = p.size() - 4 - size_t(f) * 3;
             const size_t size = data / size_t(n);
             EXPECT_EQ(size * size_t(n), data) << "a block's scans of unequal size";
             for (int i = 0; i < n; ++i) {
@@ -153,7 +131,7 @@ std::vector<StoredBlock> stored_blocks(const std::string& path, const kc::Projec
             }
             out.push_back(std::move(b));
         }
-    }
+    });
     return out;
 }
 

@@ -179,18 +179,20 @@ std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
 // each of its register rows (the rows' edges left out): a traced value
 // takes more than one, a row drawn as a flat line at its edge none.
 // The records (by their index in the address table) for which `file`
-// stores no more than two values from its start to its end (a short
-// recording on a busy machine may hold a step or two of a slow register):
-// such a row is rightly drawn as flat lines, which may lie on its edges.
-std::set<int> constant_records(const std::string& file) {
-    std::set<int> constant;
+// holds no more than two values between the times `first` and `last` of
+// a view (the value in force at `first` counted): such a row is rightly
+// drawn as flat lines there, which may lie on its edges. A short recording
+// on a busy machine may hold no step of a slow register in a view.
+std::set<int> flat_in_view(const std::string& file, int64_t first, int64_t last) {
+    std::set<int> flat;
     for (const auto& [record, values] : stored_values(file, *korvex::core::g_project_config->live())) {
         std::set<uint32_t> seen;
+        if (const StoredValue* at_first = value_in_force(values, first)) seen.insert(at_first->raw);
         for (const StoredValue& v : values)
-            if (!v.ended) seen.insert(v.raw);
-        if (seen.size() <= 2) constant.insert(record);
+            if (v.time > first && v.time <= last && !v.ended) seen.insert(v.raw);
+        if (seen.size() <= 2) flat.insert(record);
     }
-    return constant;
+    return flat;
 }
 
 void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand>& bands, const char* when,
@@ -229,7 +231,9 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
         const int heights = heights_of(p, band, top, bottom);
         if (bottom <= top || flat.count(band.record)) continue;  // scrolled out of the view, or one value
         EXPECT_GT(heights, 1) << when << ": " << band.address << " of the compared file drawn at " << heights
-                              << " heights between y " << top << " and " << bottom;
+                              << " heights between y " << top << " and " << bottom << " (record " << band.record
+                              << ", scroll " << w->m_scroll_y << ", label " << w->m_measurements.GetLabelHeight()
+                              << ")";
     }
 }
 
@@ -282,7 +286,12 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     SaveScreen(std::string("journey_compare_scroll_before_") + c.name);
     expect_names_in_their_rows(shown, "before Vergleichen");
     const std::vector<RegisterBand> compared_registers = register_bands(shown);
-    const std::set<int> flat = constant_records(recording);
+    korvex::sigwin::COnlineWnd* recording_window = online_window(shown);
+    ASSERT_NE(recording_window, nullptr);
+    const korvex::sigwin::GdiRect area = recording_window->SignalArea();
+    const std::set<int> flat =
+        flat_in_view(recording, recording_window->XToTime(recording_window->m_window_index, area.left),
+                     recording_window->XToTime(recording_window->m_window_index, area.right));
 
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 1u; }, 5000)) << "Vergleichen kept both windows";
@@ -290,6 +299,7 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     EXPECT_TRUE(shows_file(SignalWindows().front(), partner)) << SignalWindows().front()->windowTitle().toStdString();
     expect_names_in_their_rows(SignalWindows().front(), "compared");
     expect_traced_overlay(SignalWindows().front(), compared_registers, "compared", flat);
+    if (HasFailure()) SaveScreen(std::string("journey_compare_scroll_failed_") + c.name);
 
     QMdiSubWindow* comparing = SignalWindows().front();
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);

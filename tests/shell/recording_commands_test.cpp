@@ -149,6 +149,11 @@ protected:
         user = std::make_unique<ku::test::ScriptedUser>();
     }
     void TearDown() override {
+        if (status_signal_) {
+            status_signal_->reference_count = 0;
+            status_signal_->driver = nullptr;
+            live().signal_count = 0;
+        }
         if (kc::g_recording_state >= 1 && kc::g_recording_state <= 3) kc::stop_acquisition(1);
         for (const auto& box : user->Seen()) EXPECT_FALSE(box.unexpected) << box.text.toStdString();
         user.reset();
@@ -170,6 +175,21 @@ protected:
     }
     static std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
     static kc::ProjectConfigRecord& live() { return *kc::g_project_config->live(); }
+
+    // Record 4 as the only signal, read by a driver that reports
+    // g_plc_status as the PLC's status; given back at the end.
+    void StatusDrivenSignal() {
+        static SoftDriverSlot status_driver = [] {
+            SoftDriverSlot s{};
+            s.get_cycle_status = plc_status;
+            return s;
+        }();
+        status_signal_ = &live().address_records[4];
+        status_signal_->reference_count = 1;
+        status_signal_->driver = &status_driver;
+        live().signal_count = 1;
+    }
+    AddressRecord* status_signal_ = nullptr;
 
     // The acquisition system over one fixture driver with one signal; its
     // connect, kill and start are counted.
@@ -367,15 +387,7 @@ TEST_F(RecordingCommandsTest, TheFirstTickShowsTheModeTextOfEveryMode) {
 }
 
 TEST_F(RecordingCommandsTest, ARisingPlcStatusCountsOneTrigger) {
-    static SoftDriverSlot status_driver = [] {
-        SoftDriverSlot s{};
-        s.get_cycle_status = plc_status;
-        return s;
-    }();
-    AddressRecord& r = live().address_records[4];
-    r.reference_count = 1;
-    r.driver = &status_driver;
-    live().signal_count = 1;
+    StatusDrivenSignal();
     frame->live_display = 1;
     frame->last_cycle_status = 0;
     // Status after status, and the trigger counter after each tick; a value
@@ -389,24 +401,13 @@ TEST_F(RecordingCommandsTest, ARisingPlcStatusCountsOneTrigger) {
         frame->OnTimer(kRecordingTimerId);
         EXPECT_EQ(frame->trigger_counter, t.counter);
     }
-    r.reference_count = 0;
-    r.driver = nullptr;
-    live().signal_count = 0;
 }
 
 // A permanent recording whose first signal's driver records inside the
 // PLC (its status 240, 224 or a cycle-exact status) says it is cycle-exact;
 // back with a time-stamped driver, it is permanent again.
 TEST_F(RecordingCommandsTest, APermanentRecordingInsideThePlcSaysItIsCycleExact) {
-    static SoftDriverSlot status_driver = [] {
-        SoftDriverSlot s{};
-        s.get_cycle_status = plc_status;
-        return s;
-    }();
-    AddressRecord& r = live().address_records[4];
-    r.reference_count = 1;
-    r.driver = &status_driver;
-    live().signal_count = 1;
+    StatusDrivenSignal();
     frame->live_display = 1;
     frame->now_ms = [] { return int64_t(777); };
     const std::pair<uint8_t, int> modes[] = {{1, 240}, {1, 224}, {1, 0x10}, {1, 255}, {2, 240}, {3, 224}};
@@ -421,9 +422,6 @@ TEST_F(RecordingCommandsTest, APermanentRecordingInsideThePlcSaysItIsCycleExact)
         EXPECT_EQ(frame->StatusBar()->PaneText(2), shown[i]);
     }
     kc::g_recording_mode = 1;
-    r.reference_count = 0;
-    r.driver = nullptr;
-    live().signal_count = 0;
 }
 
 // A PLC whose status bit is already set when the recording starts has

@@ -173,9 +173,7 @@ void COnlineWnd::StartLiveDisplay() {
     // Bars are drawn over a stored file only: the live display mirrors
     // none, so no label band of the file shown before stays above its rows.
     // The file's entries stay; showing a file mirrors them again.
-    m_measurements.Free();
-    m_bars_slot = -1;
-    ForgetMarkedRange();
+    ForgetFileMarks();
     // The rows and settings of the recording are laid out before its first column.
     InvalidateLayout();
     EnsureLayout();
@@ -260,15 +258,19 @@ void COnlineWnd::FinishLiveDisplay() {
     DrawBlinkCursor(screen, m_window_index, 0);
 }
 
+void COnlineWnd::ForgetFileMarks() {
+    m_measurements.Free();
+    m_bars_slot = -1;
+    ForgetMarkedRange();
+}
+
 void COnlineWnd::ForgetClosedFile() {
     Bind();
     const int w = m_window_index;
     // A paint of the project's slot copies the canvas and draws the set's
     // notes without asking a file: what the file left there must go, as
     // must the view and bars that only meant something in its time.
-    m_measurements.Free();
-    m_bars_slot = -1;
-    ForgetMarkedRange();
+    ForgetFileMarks();
     FreeMarkers(w);
     ForgetLastPoints();
     m_scroll_x = 0;

@@ -146,6 +146,8 @@ public:
     core::SignalWindowState* FrameView();
     // A file shown anew or a recording starts without a marked range.
     void ForgetMarkedRange();
+    // The bars, label band and marked range of the file shown before go.
+    void ForgetFileMarks();
     int32_t m_mode_switching = 0;
     // Key-state bits: 1 Ctrl, 4 Shift.
     int32_t m_key_state = 0;
