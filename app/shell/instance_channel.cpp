@@ -250,7 +250,8 @@ CInstanceServer::CInstanceServer(std::function<void(uint32_t)> command, std::fun
 
 void CInstanceServer::SayStillWorking() {
     for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>())
-        if (socket == running_ || socket->canReadLine()) {
+        if (socket == running_ || socket->canReadLine() ||
+            std::find(joined_.begin(), joined_.end(), socket) != joined_.end()) {
             socket->write(QByteArray(kStillWorking) + '\n');
             socket->flush();
         }
@@ -301,22 +302,29 @@ void CInstanceServer::AnswerLater(const QPointer<QLocalSocket>& socket) {
 void CInstanceServer::Answer(const QPointer<QLocalSocket>& socket) {
     // A request longer than a line of ours is no instance's.
     if (socket && !socket->canReadLine() && socket->bytesAvailable() >= kLineLimit) return socket->abort();
-    if (busy_ || held_) {
+    // While a close is under way, a request runs beside the one that asked
+    // for it: a close then joins it, so every asker takes that close's
+    // outcome and nobody is asked a second time after it.
+    if ((busy_ && !close_under_way_) || held_) {
         waiting_.push_back(socket);
         return;
     }
-    busy_ = true;
+    const bool was_busy = std::exchange(busy_, true);
+    const QPointer<QLocalSocket> was_running = running_;
     while (socket && socket->canReadLine()) {
         running_ = socket;
         const QByteArray answer = Run(socket->readLine().trimmed());
-        if (joined_) return;  // answered when the close under way ends
-        running_ = nullptr;
+        if (answer.isEmpty()) {  // answered when the close under way ends
+            joined_.push_back(socket);
+            break;
+        }
         if (!socket) break;  // the asker went while its request ran
         socket->write(answer);
         socket->flush();
     }
-    busy_ = false;
-    AnswerWaiting();
+    running_ = was_running;
+    busy_ = was_busy;
+    if (!busy_) AnswerWaiting();
 }
 
 void CInstanceServer::CloseEnded(bool closed) {
@@ -325,15 +333,15 @@ void CInstanceServer::CloseEnded(bool closed) {
         closed_ = true;
         server_->close();  // a later pass finds this instance gone
     }
-    if (!std::exchange(joined_, false)) return;
-    const QPointer<QLocalSocket> socket = std::exchange(running_, nullptr);
-    busy_ = false;
-    if (socket) {
+    std::vector<QPointer<QLocalSocket>> joined;
+    joined.swap(joined_);
+    for (const QPointer<QLocalSocket>& socket : joined) {
+        if (!socket) continue;
         socket->write(closed ? "done\n" : "kept\n");
         socket->flush();
         AnswerLater(socket);  // what it asked after the close
     }
-    AnswerWaiting();
+    if (!busy_) AnswerWaiting();
 }
 
 void CInstanceServer::Release() {
@@ -356,10 +364,7 @@ QByteArray CInstanceServer::Run(const QByteArray& request) {
         return "done\n";
     }
     if (request != "close") return "refused\n";
-    if (!closed_ && close_under_way_) {
-        joined_ = true;
-        return {};
-    }
+    if (!closed_ && close_under_way_) return {};
     // A close the user cancelled leaves the program running, and a later
     // "-stop" must still reach it; a program that closes is not closed twice.
     if (!closed_) closed_ = !close_ || close_();

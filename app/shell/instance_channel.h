@@ -70,8 +70,8 @@ private:
     std::vector<QPointer<QLocalSocket>> waiting_;
     bool closed_ = false;
     bool close_under_way_ = false;
-    // The running request is a close waiting for the one under way.
-    bool joined_ = false;
+    // Askers whose close waits for the one under way.
+    std::vector<QPointer<QLocalSocket>> joined_;
 };
 
 // Takes this process's socket away without Qt, for an end that runs no

@@ -387,14 +387,18 @@ TEST_F(Journey, StopIsAnsweredWhateverBoxIsOpen) {
         const std::string saved = file_bytes(project);
         fs::remove(project);
         fs::create_directory(project);
-        bool box_stayed = false;
+        bool box_stayed = false, second_waited = false;
+        QProcess second;
         modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
         modal.Then([&](QWidget* box) {
             const QPointer<QWidget> failed(box);
             start_stop(stopper);
             // While the person reads the box, "-stop" must neither end nor
-            // take the box away.
+            // take the box away; nor must a second one, given while the
+            // first still waits.
             stopper_waited = !wait_for([&] { return stopper.state() == QProcess::NotRunning; }, 8000);
+            start_stop(second);
+            second_waited = !wait_for([&] { return second.state() == QProcess::NotRunning; }, 6000);
             box_stayed = failed && failed->isVisible();
             SaveScreen(row.screen);
             if (failed) click(button(failed, QStringLiteral("OK")));
@@ -407,6 +411,10 @@ TEST_F(Journey, StopIsAnsweredWhateverBoxIsOpen) {
         ASSERT_TRUE(ended(stopper));
         EXPECT_EQ(stopper.exitCode(), 1) << said(stopper);
         EXPECT_NE(said(stopper).find("kept open"), std::string::npos) << said(stopper);
+        EXPECT_TRUE(second_waited) << "a second -stop ended while the box showed: " << said(second);
+        ASSERT_TRUE(ended(second));
+        EXPECT_EQ(second.exitCode(), 1) << said(second);
+        EXPECT_NE(said(second).find("kept open"), std::string::npos) << said(second);
         ASSERT_TRUE(Frame() && Frame()->isVisible()) << "the program ended after a failed close";
         fs::remove(project);
         ASSERT_TRUE(write_file(project, saved));

@@ -424,6 +424,14 @@ public:
         }
         answers_.push_back(socket_.readLine().trimmed());
     }
+    // The next line that is not "wait".
+    void Outcome() {
+        NextLine();
+        while (answers_.back() == "wait") {
+            answers_.pop_back();
+            NextLine();
+        }
+    }
     // Sends a request and reads the next line.
     void Ask(const QByteArray& request) {
         socket_.write(request + '\n');
@@ -579,9 +587,10 @@ TEST_F(StartupTest, TwoClosesAtOnceRunOneAfterTheOther) {
 }
 
 // A close asked for while the program's own close asks its user (the
-// frame's close button, "Beenden") joins that close: nothing closes a second
-// time, the asker is told the instance still works and then gets the
-// close's outcome; a kept instance still serves the next close.
+// frame's close button, "Beenden") joins that close, and so does a second
+// one asked while the first waits: nothing closes a second time, each asker
+// is told the instance still works and then gets the close's outcome; a
+// kept instance still serves the next close.
 TEST_F(StartupTest, ACloseAskedDuringTheProgramsOwnCloseTakesItsOutcome) {
     for (const bool closes : {false, true}) {
         SCOPED_TRACE(closes);
@@ -593,19 +602,23 @@ TEST_F(StartupTest, ACloseAskedDuringTheProgramsOwnCloseTakesItsOutcome) {
         ASSERT_TRUE(server.Listen());
         const QString path = QString::fromStdString(instance_folder()) + QString::number(qint64(::getpid()));
         server.CloseBegins();
-        std::vector<QByteArray> answers;
+        std::vector<QByteArray> first_answers, second_answers;
         ku::test::run_in_worker([&] {
-            Asker asker(answers);
-            if (!asker.Connect(path)) return;
-            asker.Ask("close");  // not answered while the question shows
+            Asker first(first_answers), second(second_answers);
+            if (!first.Connect(path) || !second.Connect(path)) return;
+            first.Ask("close");  // not answered while the question shows
+            second.Ask("close");
             // The user answers the question.
             QMetaObject::invokeMethod(&server, [&] { server.CloseEnded(closes); }, Qt::QueuedConnection);
-            asker.NextLine();
-            if (!closes) asker.Ask("close");
+            first.Outcome();  // it may hear "wait" again while the second asks
+            second.Outcome();
+            if (!closes) first.Ask("close");
         });
-        const std::vector<QByteArray> expected =
-            closes ? std::vector<QByteArray>{"korvex", "wait", "done"} : std::vector<QByteArray>{"korvex", "wait", "kept", "kept"};
-        EXPECT_EQ(answers, expected);
+        const QByteArray outcome = closes ? "done" : "kept";
+        std::vector<QByteArray> expected{"korvex", "wait", outcome};
+        EXPECT_EQ(second_answers, expected);
+        if (!closes) expected.push_back("kept");
+        EXPECT_EQ(first_answers, expected);
         EXPECT_EQ(closes_run, closes ? 0 : 1);
         EXPECT_EQ(QFile::exists(path), !closes);
     }
