@@ -163,6 +163,7 @@ struct RegisterBand {
     std::string address;
     int top, bottom;
     int record;  // its index in the address table, -1 when not found
+    uint32_t minimum, maximum;  // the value range its record had then
 };
 std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
     std::vector<RegisterBand> bands;
@@ -171,32 +172,44 @@ std::vector<RegisterBand> register_bands(QMdiSubWindow* window) {
     for (int r = 0; set && set->rows && r < set->row_count; ++r)
         if (!(set->rows[r].type & kRowTypeBit))
             bands.push_back({set->rows[r].address, set->rows[r].high_y, set->rows[r].low_y,
-                             korvex::core::g_project_config->live()->index_of(set->rows[r].record)});
+                             korvex::core::g_project_config->live()->index_of(set->rows[r].record),
+                             set->rows[r].record ? set->rows[r].record->running_minimum : 0,
+                             set->rows[r].record ? set->rows[r].record->running_maximum : 0});
     return bands;
+}
+
+// The lowest and highest value that `file` holds for each record (by its
+// index in the address table) between the times `first` and `last` of a
+// view, the value in force at `first` counted.
+std::map<int, std::pair<uint32_t, uint32_t>> values_in_view(const std::string& file, int64_t first, int64_t last) {
+    std::map<int, std::pair<uint32_t, uint32_t>> spans;
+    for (const auto& [record, values] : stored_values(file, *korvex::core::g_project_config->live())) {
+        std::vector<uint32_t> seen;
+        if (const StoredValue* at_first = value_in_force(values, first)) seen.push_back(at_first->raw);
+        for (const StoredValue& v : values)
+            if (v.time > first && v.time <= last && !v.ended) seen.push_back(v.raw);
+        if (!seen.empty()) spans[record] = {*std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end())};
+    }
+    return spans;
+}
+
+// A row whose values in the view lie within a few pixels of each other on
+// its scale (the whole file's range): it is rightly drawn as flat lines,
+// which may lie on its edges. A short recording on a busy machine may hold
+// a slow register near one value in the view and reach its highest later.
+bool flat_in_view(const RegisterBand& band, const std::map<int, std::pair<uint32_t, uint32_t>>& spans) {
+    const auto span = spans.find(band.record);
+    if (span == spans.end() || band.maximum <= band.minimum) return true;
+    const double pixels = double(span->second.second - span->second.first) * (band.bottom - band.top) /
+                          double(band.maximum - band.minimum);
+    return pixels < 6;
 }
 
 // The heights at which the grey overlay of a compared file shows inside
 // each of its register rows (the rows' edges left out): a traced value
 // takes more than one, a row drawn as a flat line at its edge none.
-// The records (by their index in the address table) for which `file`
-// holds no more than two values between the times `first` and `last` of
-// a view (the value in force at `first` counted): such a row is rightly
-// drawn as flat lines there, which may lie on its edges. A short recording
-// on a busy machine may hold no step of a slow register in a view.
-std::set<int> flat_in_view(const std::string& file, int64_t first, int64_t last) {
-    std::set<int> flat;
-    for (const auto& [record, values] : stored_values(file, *korvex::core::g_project_config->live())) {
-        std::set<uint32_t> seen;
-        if (const StoredValue* at_first = value_in_force(values, first)) seen.insert(at_first->raw);
-        for (const StoredValue& v : values)
-            if (v.time > first && v.time <= last && !v.ended) seen.insert(v.raw);
-        if (seen.size() <= 2) flat.insert(record);
-    }
-    return flat;
-}
-
 void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand>& bands, const char* when,
-                           const std::set<int>& flat = {}) {
+                           const std::map<int, std::pair<uint32_t, uint32_t>>& spans) {
     korvex::sigwin::COnlineWnd* w = online_window(window);
     ASSERT_NE(w, nullptr) << when;
     ASSERT_FALSE(bands.empty()) << when << ": the compared file has no register row";
@@ -215,7 +228,7 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     };
     const auto all_traced = [&](const WindowPicture& p) {
         for (const RegisterBand& band : bands) {
-            if (flat.count(band.record)) continue;
+            if (flat_in_view(band, spans)) continue;
             int top = 0, bottom = 0;
             const int heights = heights_of(p, band, top, bottom);
             if (bottom > top && heights <= 1) return false;
@@ -229,11 +242,10 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     for (const RegisterBand& band : bands) {
         int top = 0, bottom = 0;
         const int heights = heights_of(p, band, top, bottom);
-        if (bottom <= top || flat.count(band.record)) continue;  // scrolled out of the view, or one value
+        if (bottom <= top || flat_in_view(band, spans)) continue;  // scrolled out of the view, or flat there
         EXPECT_GT(heights, 1) << when << ": " << band.address << " of the compared file drawn at " << heights
                               << " heights between y " << top << " and " << bottom << " (record " << band.record
-                              << ", scroll " << w->m_scroll_y << ", label " << w->m_measurements.GetLabelHeight()
-                              << ")";
+                              << ", range " << band.minimum << ".." << band.maximum << ")";
     }
 }
 
@@ -289,8 +301,8 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     korvex::sigwin::COnlineWnd* recording_window = online_window(shown);
     ASSERT_NE(recording_window, nullptr);
     const korvex::sigwin::GdiRect area = recording_window->SignalArea();
-    const std::set<int> flat =
-        flat_in_view(recording, recording_window->XToTime(recording_window->m_window_index, area.left),
+    const std::map<int, std::pair<uint32_t, uint32_t>> spans =
+        values_in_view(recording, recording_window->XToTime(recording_window->m_window_index, area.left),
                      recording_window->XToTime(recording_window->m_window_index, area.right));
 
     ClickMenu(QStringLiteral("Signaldatei"), kCompareFiles);
@@ -298,7 +310,7 @@ TEST_P(CompareFromScrolledWindow, NamesStayInTheirRows) {
     SaveScreen(std::string("journey_compare_scroll_on_") + c.name);
     EXPECT_TRUE(shows_file(SignalWindows().front(), partner)) << SignalWindows().front()->windowTitle().toStdString();
     expect_names_in_their_rows(SignalWindows().front(), "compared");
-    expect_traced_overlay(SignalWindows().front(), compared_registers, "compared", flat);
+    expect_traced_overlay(SignalWindows().front(), compared_registers, "compared", spans);
     if (HasFailure()) SaveScreen(std::string("journey_compare_scroll_failed_") + c.name);
 
     QMdiSubWindow* comparing = SignalWindows().front();
