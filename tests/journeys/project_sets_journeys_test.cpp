@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QAction>
+#include <QAbstractItemView>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "core/config/project_config.h"
+#include "core/config/config_chunk.h"
+#include "core/triggers/pseudo_signals.h"
+#include "signal_window/window/online_wnd.h"
 #include "journey.h"
 #include "recorded_values.h"
 #include "ui/commands/command_ids.h"
@@ -39,6 +43,8 @@ constexpr uint32_t kCloseSignalFile = 32806, kProjectSettings = 32787;
 constexpr int kSetList = 1000, kTimeValue = 1106, kTimeUnit = 1108, kShowInWindow = 1103;
 // Its "Neu" and ">>" (every signal into the set).
 constexpr int kNewSet = 1071, kAddAll = 1260;
+// Its list of the signals not in the set, and ">".
+constexpr int kSignalList = 1266, kAddSelected = 1073;
 
 // The project of a user's three days (two drivers, a trigger, its last
 // recording shown in its window), which names its own folder by this path.
@@ -339,6 +345,90 @@ INSTANTIATE_TEST_SUITE_P(Journey, ThreeWindowsNextDay,
                                            ThirdWindow{"OtherProjectsRecordingMoved", true, true},
                                            ThirdWindow{"ImportBesideAMovedRecording", false, true}),
                          RowName());
+
+// The project's online window shows a computed signal (twice MW 10) with
+// its recording; an imported table is opened and tiled beside it. A click
+// in the project's window shows each register's value from the file and
+// the computed signal's value beside its own name.
+TEST_F(Journey, ComputedValueStandsInItsRowBesideAnImport) {
+    ProjectPlan plan;
+    plan.drivers = {"SIMATIC S5 (Demo)"};
+    plan.signals = {{"SIMATIC S5", "E 0.0"}, {"SIMATIC S5", "MW 10"}};
+    plan.trigger = [](ModalAnswers&, QWidget*) {};  // none
+    MakeProject(plan);
+    ASSERT_FALSE(HasFatalFailure());
+    modal.Then([this](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
+    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(modal.Done()) << "no project settings";
+    // Onlinefenster: the computed signal chosen in the signal list, ">".
+    bool chosen = false;
+    std::string offered;
+    modal.Then([&](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Onlinefenster"))
+                click_at(tabs, tabs->tabRect(i).center());
+        auto* list = qobject_cast<QAbstractItemView*>(control(sheet, kSignalList));
+        ASSERT_TRUE(list && list->model());
+        korvex::core::CPseudoSignalTable* table = korvex::core::g_computed_signals;
+        ASSERT_TRUE(table && table->Count() > 0) << "no computed signal was made";
+        const QString name = QString::fromLatin1(table->Entry(table->Count() - 1)->name).simplified();
+        for (int r = 0; r < list->model()->rowCount() && !chosen; ++r)
+            for (int c = 0; c < list->model()->columnCount() && !chosen; ++c) {
+                const QModelIndex cell = list->model()->index(r, c);
+                if (cell.data().toString().simplified() != name) continue;
+                click_at(list->viewport(), list->visualRect(cell).center());
+                chosen = true;
+            }
+        for (int r = 0; r < list->model()->rowCount() && !chosen; ++r)
+            offered += list->model()->index(r, 0).data().toString().toStdString() + "; ";
+        click(button_by_id(sheet, kAddSelected));
+        click(button_by_id(sheet, 1));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(modal.Done()) << "no project settings";
+    ASSERT_TRUE(chosen) << "the signal list offers no computed signal: " << offered;
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    window_files::import_tables(
+        Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
+    ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    QMdiSubWindow* window = window_files::shown_window(SignalWindows(), recording);
+    ASSERT_NE(window, nullptr) << window_titles(SignalWindows());
+    auto* w = dynamic_cast<korvex::sigwin::COnlineWnd*>(window);
+    ASSERT_NE(w, nullptr);
+    for (const int tenth : {3, 7}) {
+        SCOPED_TRACE(tenth);
+        const WindowPicture before = read_window(window);
+        click_in_window(window, QPoint(before.area_left + (before.area_right - before.area_left) * tenth / 10,
+                                       before.area_bottom / 2));
+        // Read with the configuration of the window's file, in force once it was clicked.
+        const auto stored = stored_values(recording, *korvex::core::g_project_config->live());
+        const std::vector<std::string> faults = settled_faults(window, stored);
+        EXPECT_TRUE(faults.empty()) << listed(faults);
+        // The computed signal's name comes after the rows' names; beside it
+        // the value the program has computed for the cursor.
+        korvex::core::CPseudoSignalTable* computed = korvex::core::g_computed_signals;
+        int n = computed ? computed->Count() - 1 : -1;
+        while (n >= 0 && !computed->IsInWindow(n, w->m_window_index)) --n;
+        ASSERT_GE(n, 0) << "no computed signal in the window";
+        AddressRecord* record = computed->GetTypeFlags(n);
+        const QString text = QString::fromStdString(korvex::sigwin::CGraphic::FormatValue(computed->GetValue(n), record));
+        const WindowPicture p = read_window(window);
+        ASSERT_FALSE(p.names.empty());
+        bool inked = false;
+        const korvex::core::OnlineSet* set = w->Set(w->m_window_index);
+        ASSERT_TRUE(set && int(p.names.size()) > set->row_count);
+        EXPECT_TRUE(value_column_shows(p, w, set->row_count, {text}, &inked))
+            << "beside the computed signal's name: " << (inked ? "another text" : "nothing") << ", not " << text.toStdString();
+        SaveScreen(std::string("project_sets_computed_value_beside_an_import_") + std::to_string(tenth));
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
 
 // The project's window closed by its close button while the program runs,
 // then a recording: at its stop the recording shows in a window titled with

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/config/config_chunk.h"
 #include "core/config/project_config.h"
+#include "core/triggers/pseudo_signals.h"
 #include "core/consumer/channel_table.h"
 #include "core/signal_row.h"
 #include "journey.h"
@@ -105,9 +107,15 @@ std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<in
     const kc::OnlineSet* s = w->Set(set);
     if (!s || !s->rows || s->row_count < 1) return {"no rows"};
     const WindowPicture picture = read_window(window);
-    if (int(picture.names.size()) != s->row_count)
+    // The computed signals' names come after the rows, each with its
+    // symbol on a second line where it has one.
+    int computed = 0;
+    if (kc::CPseudoSignalTable* table = kc::g_computed_signals)
+        for (int n = 0; n < table->Count(); ++n) computed += table->IsInWindow(n, set) ? 1 : 0;
+    const int names = int(picture.names.size());
+    if (names < s->row_count + computed || names > s->row_count + 2 * computed)
         return {"names at y " + ::testing::PrintToString(picture.names) + " for " + std::to_string(s->row_count) +
-                " rows"};
+                " rows and " + std::to_string(computed) + " computed signals"};
     const int x = w->m_next_column;
     const float zoom = s->time_scale;
     const int64_t column = zoom > 0 ? int64_t(1.0 / double(zoom)) + 1 : 1;

@@ -656,8 +656,9 @@ void CPseudoSignalTable::Remove(int n) {
 
 void CPseudoSignalTable::RemoveAll() {
     for (auto& e : entries_) address_free_comment(e->record);
+    // Kept for the next load in their places (see ReplaceAll).
+    spare_.insert(spare_.begin(), std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()));
     entries_.clear();
-    entries_.shrink_to_fit();
 }
 
 namespace {
@@ -709,8 +710,21 @@ int CPseudoSignalTable::ReplaceAll(const uint8_t* buffer, size_t length) {
         e->record.driver = live_ ? live_->selected_driver : nullptr;
         loaded.push_back(std::move(e));
     }
+    // Entry n keeps its address across loads: the windows' name labels and
+    // the channel groups point at the records, and another file's
+    // configuration may be loaded and then this one's again in between.
     RemoveAll();
-    entries_ = std::move(loaded);
+    std::vector<std::unique_ptr<PseudoSignalRecord>> kept = std::move(spare_);
+    spare_.clear();
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (i < kept.size()) {
+            *kept[i] = *loaded[i];  // takes over the loaded entry's comment
+            entries_.push_back(std::move(kept[i]));
+        } else {
+            entries_.push_back(std::move(loaded[i]));
+        }
+    }
+    for (size_t i = loaded.size(); i < kept.size(); ++i) spare_.push_back(std::move(kept[i]));
     // The stored text is only a copy; the expression names the operands.
     RefreshTexts();
     return 0;

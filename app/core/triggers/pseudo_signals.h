@@ -197,6 +197,9 @@ private:
 
     ProjectConfigRecord* live_;
     std::vector<std::unique_ptr<PseudoSignalRecord>> entries_;
+    // Records past the entries of the last load, kept for the next one
+    // (see ReplaceAll).
+    std::vector<std::unique_ptr<PseudoSignalRecord>> spare_;
 };
 
 // Stored form of one entry (explicit little-endian layout).

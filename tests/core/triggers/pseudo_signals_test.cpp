@@ -506,6 +506,36 @@ TEST_F(PseudoSignalTest, CorruptStoredEntriesLeaveTheTableAsItWas) {
     EXPECT_EQ(table->Count(), 0);
 }
 
+// Another file's configuration (no computed signal, or one) loaded and this
+// one's again: each entry is the record it was, as windows and channel
+// groups point at it, with the contents of the last load.
+TEST_F(PseudoSignalTest, EntriesKeepTheirRecordsAcrossLoadsOfOtherTables) {
+    table->AddFormula("Sum", "(Temp)+(Level)", nullptr);
+    table->AddFormula("Twice", "(Temp)*2", nullptr);
+    std::vector<uint8_t> own(table->Serialize(nullptr));
+    table->Serialize(own.data());
+    const AddressRecord* first = table->GetTypeFlags(0);
+    const AddressRecord* second = table->GetTypeFlags(1);
+    CPseudoSignalTable other_file(rec.get());
+    other_file.AddFormula("Other", "(Level)", nullptr);
+    std::vector<uint8_t> other(other_file.Serialize(nullptr));
+    other_file.Serialize(other.data());
+    for (const auto& [between, length] : {std::pair{other.data(), other.size()}, std::pair{other.data(), size_t(0)}}) {
+        ASSERT_EQ(table->ReplaceAll(between, length), 0);
+        ASSERT_EQ(table->Count(), length ? 1 : 0);
+        if (length) {
+            EXPECT_EQ(table->GetTypeFlags(0), first);
+            EXPECT_STREQ(table->Entry(0)->name, "Other");
+        }
+        ASSERT_EQ(table->ReplaceAll(own.data(), own.size()), 0);
+        ASSERT_EQ(table->Count(), 2);
+        EXPECT_EQ(table->GetTypeFlags(0), first);
+        EXPECT_EQ(table->GetTypeFlags(1), second);
+        EXPECT_STREQ(table->Entry(0)->name, "Sum");
+        EXPECT_STREQ(table->Entry(1)->name, "Twice");
+    }
+}
+
 // ---- the record being edited -------------------------------------------------
 
 // A formula made during an edit indexes the working copy's records: its text
