@@ -349,82 +349,102 @@ INSTANTIATE_TEST_SUITE_P(Journey, ThreeWindowsNextDay,
 // The project's online window shows a computed signal (twice MW 10) with
 // its recording; an imported table is opened and tiled beside it. A click
 // in the project's window shows each register's value from the file and
-// the computed signal's value beside its own name.
+// the computed signal's value beside its own name; so too the next day,
+// the project saved with both files open.
 TEST_F(Journey, ComputedValueStandsInItsRowBesideAnImport) {
-    ProjectPlan plan;
-    plan.drivers = {"SIMATIC S5 (Demo)"};
-    plan.signals = {{"SIMATIC S5", "E 0.0"}, {"SIMATIC S5", "MW 10"}};
-    plan.trigger = [](ModalAnswers&, QWidget*) {};  // none
-    MakeProject(plan);
-    ASSERT_FALSE(HasFatalFailure());
-    modal.Then([this](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
-    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
-    ASSERT_TRUE(modal.Done()) << "no project settings";
-    // Onlinefenster: the computed signal chosen in the signal list, ">".
-    bool chosen = false;
-    std::string offered;
-    modal.Then([&](QWidget* sheet) {
-        auto* tabs = sheet->findChild<QTabBar*>();
-        ASSERT_NE(tabs, nullptr);
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Onlinefenster"))
-                click_at(tabs, tabs->tabRect(i).center());
-        auto* list = qobject_cast<QAbstractItemView*>(control(sheet, kSignalList));
-        ASSERT_TRUE(list && list->model());
-        korvex::core::CPseudoSignalTable* table = korvex::core::g_computed_signals;
-        ASSERT_TRUE(table && table->Count() > 0) << "no computed signal was made";
-        const QString name = QString::fromLatin1(table->Entry(table->Count() - 1)->name).simplified();
-        for (int r = 0; r < list->model()->rowCount() && !chosen; ++r)
-            for (int c = 0; c < list->model()->columnCount() && !chosen; ++c) {
-                const QModelIndex cell = list->model()->index(r, c);
-                if (cell.data().toString().simplified() != name) continue;
-                click_at(list->viewport(), list->visualRect(cell).center());
-                chosen = true;
-            }
-        for (int r = 0; r < list->model()->rowCount() && !chosen; ++r)
-            offered += list->model()->index(r, 0).data().toString().toStdString() + "; ";
-        click(button_by_id(sheet, kAddSelected));
-        click(button_by_id(sheet, 1));
-    });
-    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
-    ASSERT_TRUE(modal.Done()) << "no project settings";
-    ASSERT_TRUE(chosen) << "the signal list offers no computed signal: " << offered;
-    const std::string recording = MakeRecording(2);
-    ASSERT_FALSE(recording.empty());
-    window_files::import_tables(
-        Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
-    ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
-    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
-    QMdiSubWindow* window = window_files::shown_window(SignalWindows(), recording);
-    ASSERT_NE(window, nullptr) << window_titles(SignalWindows());
-    auto* w = dynamic_cast<korvex::sigwin::COnlineWnd*>(window);
-    ASSERT_NE(w, nullptr);
-    for (const int tenth : {3, 7}) {
-        SCOPED_TRACE(tenth);
-        const WindowPicture before = read_window(window);
-        click_in_window(window, QPoint(before.area_left + (before.area_right - before.area_left) * tenth / 10,
-                                       before.area_bottom / 2));
-        // Read with the configuration of the window's file, in force once it was clicked.
-        const auto stored = stored_values(recording, *korvex::core::g_project_config->live());
-        const std::vector<std::string> faults = settled_faults(window, stored);
-        EXPECT_TRUE(faults.empty()) << listed(faults);
-        // The computed signal's name comes after the rows' names; beside it
-        // the value the program has computed for the cursor.
-        korvex::core::CPseudoSignalTable* computed = korvex::core::g_computed_signals;
-        int n = computed ? computed->Count() - 1 : -1;
-        while (n >= 0 && !computed->IsInWindow(n, w->m_window_index)) --n;
-        ASSERT_GE(n, 0) << "no computed signal in the window";
-        AddressRecord* record = computed->GetTypeFlags(n);
-        const QString text = QString::fromStdString(korvex::sigwin::CGraphic::FormatValue(computed->GetValue(n), record));
-        const WindowPicture p = read_window(window);
-        ASSERT_FALSE(p.names.empty());
-        bool inked = false;
-        const korvex::core::OnlineSet* set = w->Set(w->m_window_index);
-        ASSERT_TRUE(set && int(p.names.size()) > set->row_count);
-        EXPECT_TRUE(value_column_shows(p, w, set->row_count, {text}, &inked))
-            << "beside the computed signal's name: " << (inked ? "another text" : "nothing") << ", not " << text.toStdString();
-        SaveScreen(std::string("project_sets_computed_value_beside_an_import_") + std::to_string(tenth));
+    const fs::path kept = Home() / "recording.txt";
+    const auto expect_values_at_clicks = [&](const std::string& recording, const char* when) {
+        QMdiSubWindow* window = window_files::shown_window(SignalWindows(), recording);
+        ASSERT_NE(window, nullptr) << window_titles(SignalWindows());
+        auto* w = dynamic_cast<korvex::sigwin::COnlineWnd*>(window);
+        ASSERT_NE(w, nullptr);
+        for (const int tenth : {3, 7}) {
+            SCOPED_TRACE(std::string(when) + ", at " + std::to_string(tenth) + " tenths");
+            const WindowPicture before = read_window(window);
+            click_in_window(window, QPoint(before.area_left + (before.area_right - before.area_left) * tenth / 10,
+                                           before.area_bottom / 2));
+            // Read with the configuration of the window's file, in force once it was clicked.
+            const auto stored = stored_values(recording, *korvex::core::g_project_config->live());
+            const std::vector<std::string> faults = settled_faults(window, stored);
+            EXPECT_TRUE(faults.empty()) << listed(faults);
+            // The computed signal's name comes after the rows' names; beside it
+            // the value the program has computed for the cursor.
+            korvex::core::CPseudoSignalTable* computed = korvex::core::g_computed_signals;
+            int n = computed ? computed->Count() - 1 : -1;
+            while (n >= 0 && !computed->IsInWindow(n, w->m_window_index)) --n;
+            ASSERT_GE(n, 0) << "no computed signal in the window";
+            AddressRecord* record = computed->GetTypeFlags(n);
+            const QString text = QString::fromStdString(korvex::sigwin::CGraphic::FormatValue(computed->GetValue(n), record));
+            const WindowPicture p = read_window(window);
+            ASSERT_FALSE(p.names.empty());
+            bool inked = false;
+            const korvex::core::OnlineSet* set = w->Set(w->m_window_index);
+            ASSERT_TRUE(set && int(p.names.size()) > set->row_count);
+            EXPECT_TRUE(value_column_shows(p, w, set->row_count, {text}, &inked))
+                << "beside the computed signal's name: " << (inked ? "another text" : "nothing") << ", not " << text.toStdString();
+            SaveScreen(std::string("project_sets_computed_value_beside_an_import_") + when + "_" + std::to_string(tenth));
+        }
+    };
+    if (Day() == 1) {
+        ProjectPlan plan;
+        plan.drivers = {"SIMATIC S5 (Demo)"};
+        plan.signals = {{"SIMATIC S5", "E 0.0"}, {"SIMATIC S5", "MW 10"}};
+        plan.trigger = [](ModalAnswers&, QWidget*) {};  // none
+        MakeProject(plan);
+        ASSERT_FALSE(HasFatalFailure());
+        modal.Then([this](QWidget* sheet) { make_formula(modal, sheet, QStringLiteral("MW 10")); });
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        ASSERT_TRUE(modal.Done()) << "no project settings";
+        // Onlinefenster: the computed signal chosen in the signal list, ">".
+        bool chosen = false;
+        std::string offered;
+        modal.Then([&](QWidget* sheet) {
+            auto* tabs = sheet->findChild<QTabBar*>();
+            ASSERT_NE(tabs, nullptr);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i).remove(QLatin1Char('&')) == QStringLiteral("Onlinefenster"))
+                    click_at(tabs, tabs->tabRect(i).center());
+            auto* list = qobject_cast<QAbstractItemView*>(control(sheet, kSignalList));
+            ASSERT_TRUE(list && list->model());
+            korvex::core::CPseudoSignalTable* table = korvex::core::g_computed_signals;
+            ASSERT_TRUE(table && table->Count() > 0) << "no computed signal was made";
+            const QString name = QString::fromLatin1(table->Entry(table->Count() - 1)->name).simplified();
+            for (int r = 0; r < list->model()->rowCount() && !chosen; ++r)
+                for (int c = 0; c < list->model()->columnCount() && !chosen; ++c) {
+                    const QModelIndex cell = list->model()->index(r, c);
+                    if (cell.data().toString().simplified() != name) continue;
+                    click_at(list->viewport(), list->visualRect(cell).center());
+                    chosen = true;
+                }
+            for (int r = 0; r < list->model()->rowCount() && !chosen; ++r)
+                offered += list->model()->index(r, 0).data().toString().toStdString() + "; ";
+            click(button_by_id(sheet, kAddSelected));
+            click(button_by_id(sheet, 1));
+        });
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        ASSERT_TRUE(modal.Done()) << "no project settings";
+        ASSERT_TRUE(chosen) << "the signal list offers no computed signal: " << offered;
+        const std::string recording = MakeRecording(2);
+        ASSERT_FALSE(recording.empty());
+        window_files::import_tables(
+            Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
+        ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        expect_values_at_clicks(recording, "day_1");
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_TRUE(write_file(kept, recording));
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        ASSERT_EQ(Exit(), 0);
+        modal.Clear();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
     }
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> lines = read_lines(kept.string());
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 10000)) << window_titles(SignalWindows());
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    expect_values_at_clicks(lines.front(), "next_day");
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
