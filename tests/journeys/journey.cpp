@@ -52,6 +52,7 @@
 #include <sstream>
 
 #include "config_dialogs/triggers/ui/adr_trigger_list.h"
+#include "ui/commands/command_ids.h"
 #include "ui/controls/multi_column_combo_box.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/resources/resource_source.h"
@@ -313,6 +314,14 @@ void open_driver_settings(QWidget* plc_connection, int row) {
     ASSERT_GT(list->topLevelItemCount(), row);
     click_at(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
     click(button_by_id(plc_connection, 1016));
+}
+
+std::string s7_connection_listed(QWidget* plc_connection) {
+    auto* list = plc_connection->findChild<QTreeWidget*>();
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).contains(QStringLiteral("S7")))
+            return list->topLevelItem(i)->text(1).simplified().toStdString();
+    return {};
 }
 
 std::string older_signal_file() {
@@ -1232,6 +1241,41 @@ std::vector<QMdiSubWindow*> Journey::SignalWindows() {
     if (Frame())
         for (QMdiSubWindow* w : Frame()->findChild<QMdiArea*>()->subWindowList()) out.push_back(w);
     return out;
+}
+
+std::string Journey::S7Connection(const ModalAnswers::Step& then) {
+    std::string shown;
+    modal.Then([&](QWidget* dialog) {
+        shown = s7_connection_listed(dialog);
+        if (then)
+            then(dialog);
+        else
+            click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kPlcConnection);
+    EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+    modal.Clear();
+    return shown;
+}
+
+void Journey::ChangeS7Station(QWidget* plc_connection, const QString& station, const std::string& screen,
+                              std::string* listed) {
+    modal.Then([station](QWidget* setup) {
+        type_into(setup->findChild<QWidget*>(QStringLiteral("1003")), station);
+        click(button(setup, QStringLiteral("OK")));
+    });
+    auto* list = plc_connection->findChild<QTreeWidget*>();
+    int row = -1;
+    for (int i = 0; list && i < list->topLevelItemCount() && row < 0; ++i)
+        if (list->topLevelItem(i)->text(0).contains(QStringLiteral("S7"))) row = i;
+    ASSERT_GE(row, 0) << "the PLC connection's dialog lists no S7";
+    // The click returns once "Eigenschaften" has done all it does after
+    // the settings' OK, windows shown again included.
+    open_driver_settings(plc_connection, row);
+    ASSERT_EQ(modal.Left(), 0) << "no driver settings";
+    *listed = s7_connection_listed(plc_connection);
+    SaveScreen(screen);
+    click(button_by_id(plc_connection, 1));
 }
 
 QMdiSubWindow* Journey::Reopen(const std::string& path) {

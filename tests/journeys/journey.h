@@ -104,6 +104,8 @@ void for_each_page(QWidget* sheet, const std::function<void(int index)>& look);
 // In the PLC connection's dialog: the driver in `row` of its list clicked,
 // then "Eigenschaften", which opens that driver's settings dialog.
 void open_driver_settings(QWidget* plc_connection, int row);
+// The S7's connection as the PLC connection's dialog lists it.
+std::string s7_connection_listed(QWidget* plc_connection);
 // On the trigger page of the project's sheet: the first trigger, "Trigger 1",
 // made active, with E 0.0 of the simulated S7 dragged from the signal list
 // into its first condition as "1 - TRUE".
@@ -371,6 +373,16 @@ protected:
     // into the file dialog; `then` answers the modal window the opening
     // shows next, if any.
     void OpenSignalFile(const std::string& path, ModalAnswers::Step then = nullptr);
+    // The PLC connection's dialog opened through the "Erfassung" menu and
+    // `then` done in it (by default its OK); the S7's connection its list
+    // showed as it opened.
+    std::string S7Connection(const ModalAnswers::Step& then = nullptr);
+    // In the PLC connection's dialog: the S7's settings opened by
+    // "Eigenschaften", its station typed as `station`, OK. Back in the
+    // dialog, the S7's connection its list shows then goes to *listed, the
+    // screen is saved as `screen` and the dialog's OK ends it.
+    void ChangeS7Station(QWidget* plc_connection, const QString& station, const std::string& screen,
+                         std::string* listed);
     // The frame's signal windows, in the MDI area's order.
     std::vector<QMdiSubWindow*> SignalWindows();
     // Closes the shown signal file and opens `path` again from the menu, as

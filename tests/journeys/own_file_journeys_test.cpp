@@ -11,11 +11,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -312,40 +310,13 @@ TEST_F(Journey, SaveAsOntoAnotherProjectAsksBeforeReplacingIt) {
 TEST_F(Journey, StationChangedInTheDriverDialogIsAskedAboutAndKept) {
     const fs::path project = SavedDemoProject();
     ASSERT_FALSE(project.empty());
-    // The S7's connection as the dialog lists it, then the dialog's `then`.
-    const auto s7_connection = [this](const std::function<void(QWidget* dialog)>& then) {
-        QString shown;
-        modal.Then([&](QWidget* dialog) {
-            auto* list = dialog->findChild<QTreeWidget*>();
-            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("S7"))) shown = list->topLevelItem(i)->text(1);
-            then(dialog);
-        });
-        ClickMenu(QStringLiteral("Erfassung"), korvex::ui::cmd::kPlcConnection);
-        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
-        modal.Clear();
-        return shown.simplified().toStdString();
-    };
     ASSERT_TRUE(Start({project.string()}));
-    ASSERT_EQ(s7_connection([](QWidget* dialog) { click(button_by_id(dialog, 1)); }), "MPI 2");
-    QString after_change;
-    s7_connection([&](QWidget* dialog) {
-        const QPointer<QWidget> connection(dialog);
-        modal.Then([&, connection](QWidget* setup) {
-            type_into(setup->findChild<QWidget*>(QStringLiteral("1003")), QStringLiteral("3"));
-            click(button(setup, QStringLiteral("OK")));
-            // Back in the PLC connection's own loop, which no step waits for.
-            QTimer::singleShot(0, connection, [&, connection] {
-                auto* list = connection->findChild<QTreeWidget*>();
-                if (list && list->topLevelItemCount() > 0) after_change = list->topLevelItem(0)->text(1);
-                SaveScreen("journey_station_changed_in_the_driver_dialog");
-                click(button_by_id(connection, 1));
-            });
-        });
-        open_driver_settings(dialog, 0);
+    ASSERT_EQ(S7Connection(), "MPI 2");
+    std::string after_change;
+    S7Connection([&](QWidget* dialog) {
+        ChangeS7Station(dialog, QStringLiteral("3"), "journey_station_changed_in_the_driver_dialog", &after_change);
     });
-    EXPECT_TRUE(wait_for([&] { return !after_change.isEmpty(); }, 5000));
-    EXPECT_EQ(after_change.simplified().toStdString(), "MPI 3") << "the list keeps the old station";
+    EXPECT_EQ(after_change, "MPI 3") << "the list keeps the old station";
     QString asked;
     modal.Then([&](QWidget* question) {
         asked = message_text(question);
@@ -355,9 +326,42 @@ TEST_F(Journey, StationChangedInTheDriverDialogIsAskedAboutAndKept) {
     EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed station";
     modal.Clear();
     ASSERT_TRUE(Start({project.string()}));
-    EXPECT_EQ(s7_connection([](QWidget* dialog) { click(button_by_id(dialog, 1)); }), "MPI 3")
-        << "the station was not kept";
+    EXPECT_EQ(S7Connection(), "MPI 3") << "the station was not kept";
     EXPECT_EQ(Exit(), 0);
+}
+
+// A recording of the S7 on station 2 shown in the project's window: the
+// PLC connection's dialog lists the project's drivers, not the shown file's.
+// The station changed to 3 shows as "MPI 3" at once, when the dialog opens
+// again, and after a restart that shows the recording of station 2 again.
+TEST_F(Journey, DriverDialogListsTheProjectsStationWhileARecordingIsShown) {
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    ASSERT_TRUE(shows_file(SignalWindows().front(), recorded)) << "the recording is not shown";
+    ASSERT_EQ(S7Connection(), "MPI 2");
+    std::string after_change;
+    S7Connection([&](QWidget* dialog) {
+        ChangeS7Station(dialog, QStringLiteral("3"), "journey_station_changed_beside_a_recording", &after_change);
+    });
+    EXPECT_EQ(after_change, "MPI 3") << "the list shows the recording's station";
+    EXPECT_EQ(S7Connection(), "MPI 3") << "the dialog opened again shows the recording's station";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::Yes); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    ASSERT_TRUE(shows_file(SignalWindows().front(), recorded)) << "the next start shows another file";
+    EXPECT_EQ(S7Connection([this](QWidget* dialog) {
+                  SaveScreen("journey_station_listed_after_restart_beside_a_recording");
+                  click(button_by_id(dialog, 1));
+              }),
+              "MPI 3")
+        << "after a restart the list shows the recording's station";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
 }
 
 // B saved with its recording shown in its window; "Projekt speichern

@@ -181,7 +181,15 @@ void CDriverDialog::RestoreSlot() {
     if (core::g_project_open && remembered_slot_ >= 0) core::signal_slot_activate(remembered_slot_, 0);
 }
 
-void CDriverDialog::FillDriverList() { fill_loaded_driver_list(list_); }
+// The dialog edits the project's drivers, so it lists them, their
+// connections included, even while a window shows a file whose slot (and
+// drivers, as that file recorded them) is the active one.
+void CDriverDialog::FillDriverList() {
+    const int shown = core::signal_slot_active();
+    EnterProjectSlot();
+    fill_loaded_driver_list(list_);
+    if (core::g_project_open && shown >= 0) core::signal_slot_activate(shown, 0);
+}
 
 void CDriverDialog::UpdateButtons() {
     const bool on = row_selected_and_focused(list_);
@@ -190,8 +198,10 @@ void CDriverDialog::UpdateButtons() {
 }
 
 void CDriverDialog::ShowDriverComment() {
-    if (SoftDriverSlot* driver = selected_driver(list_))
-        description_->setText(QString::fromUtf8(driver_comment_text(*driver)));
+    // The comment the row was listed with: the drivers loaded now may be the
+    // shown file's.
+    if (row_selected_and_focused(list_))
+        description_->setText(list_->currentItem()->data(0, kDriverCommentRole).toString());
 }
 
 void CDriverDialog::SelectRow(int row) {
@@ -281,14 +291,16 @@ void CDriverDialog::RemoveSelected() {
 
 void CDriverDialog::OnProperties() {
     int row = -1;
-    SoftDriverSlot* driver = selected_driver(list_, &row);
-    if (!driver) return;
     EnterProjectSlot();
+    SoftDriverSlot* driver = selected_driver(list_, &row);
+    if (!driver) return RestoreSlot();
     const std::vector<uint8_t> stored = loaded_driver_configuration();
     const bool changed = loader_.Settings(driver);
     // A station or any other setting the dialog confirmed is the project's
     // change: the end asks about it like any other.
     if (core::g_project_open && loaded_driver_configuration() != stored) core::g_project_modified = 1;
+    // Named while it is still the project's driver that is loaded.
+    core::driver_description_text(driver);
     auto rewrite = [] {
         rewrite_symbols();
         recount_online_sets();
@@ -309,7 +321,6 @@ void CDriverDialog::OnProperties() {
             rewrite();
         }
     }
-    core::driver_description_text(driver);
     FillDriverList();
     SelectRow(row);
     UpdateButtons();

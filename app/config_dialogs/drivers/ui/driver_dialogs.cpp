@@ -81,6 +81,7 @@ void fill_loaded_driver_list(QTreeWidget* list) {
         item->setText(0, QString::fromUtf8(driver_display_name(*drivers[i])));
         item->setText(1, QString::fromUtf8(driver_connection_text(*drivers[i])));
         item->setText(2, QString::fromUtf8(driver_version_text(*drivers[i])));
+        item->setData(0, kDriverCommentRole, QString::fromUtf8(driver_comment_text(*drivers[i])));
         item->setTextAlignment(2, Qt::AlignCenter);
     }
 }

@@ -42,7 +42,9 @@ inline constexpr ui::res::DialogTextId kDriverDialogTexts[] = {
 std::string symbol_path_display(const std::string& path);
 
 // Fills a list with the loaded drivers: display name, connection, version;
-// each row's data its index among the loaded drivers.
+// each row's data its index among the loaded drivers, and under
+// kDriverCommentRole the driver's comment.
+inline constexpr int kDriverCommentRole = Qt::UserRole + 1;
 void fill_loaded_driver_list(QTreeWidget* list);
 // The driver of a list row, or null.
 SoftDriverSlot* driver_of_row(QTreeWidget* list, int row);
