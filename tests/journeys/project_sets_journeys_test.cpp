@@ -86,6 +86,20 @@ std::string window_titles(const std::vector<QMdiSubWindow*>& windows) {
     return out;
 }
 
+// Each window's title and place, a line each, sorted.
+std::string window_places(const std::vector<QMdiSubWindow*>& windows) {
+    std::vector<std::string> out;
+    for (QMdiSubWindow* w : windows) {
+        const QRect g = w->geometry();
+        out.push_back(w->windowTitle().toStdString() + " at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
+                      " " + std::to_string(g.width()) + "x" + std::to_string(g.height()));
+    }
+    std::sort(out.begin(), out.end());
+    std::string text;
+    for (const std::string& line : out) text += line + "\n";
+    return text;
+}
+
 bool copy_audit_project() {
     std::error_code ec;
     fs::remove_all(kAuditFolder, ec);
@@ -244,6 +258,41 @@ INSTANTIATE_TEST_SUITE_P(Journey, SetAfterAClosedFile, ::testing::Values(false, 
                              return std::string(info.param ? "Import" : "OlderRecording");
                          });
 
+// Journeys of what a day leaves to the next one: windows, places, values.
+class DaysJourney : public Journey {
+protected:
+    // Drags the window by its title bar, which it follows.
+    static void DragTitleBar(QMdiSubWindow* w, QPoint by) {
+        const QRect before = w->geometry();
+        window_files::drag_title_bar(w, by);
+        ASSERT_TRUE(wait_for([&] { return w->geometry() == before.translated(by); }, 5000))
+            << "the window did not follow its title bar";
+    }
+    // Day 1's end: the project saved, `text` kept for day 2, the program
+    // ended (a question answered "Nein": only the save counts) and the
+    // journey run again as day 2.
+    void SaveAndEndTheDay(const fs::path& kept, const std::string& text) {
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        ASSERT_TRUE(write_file(kept, text));
+        ASSERT_EQ(EndAnsweringNo(), 0);
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+    }
+    // Day 2: `count` windows come back, under the titles and at the places
+    // `places` lists.
+    void ExpectPlaces(size_t count, const std::string& places, const std::string& screen) {
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == count; }, 10000)) << window_titles(SignalWindows());
+        SaveScreen(screen);
+        EXPECT_EQ(window_places(SignalWindows()), places) << "the windows' titles and places";
+    }
+    // The program ended, a question answered "Nein"; the exit code.
+    int EndAnsweringNo() {
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        const int code = Exit();
+        modal.Clear();
+        return code;
+    }
+};
+
 // What lies beside the project's recordings in the third window, and
 // whether one window is moved by its title bar after the tiling.
 struct ThirdWindow {
@@ -252,7 +301,7 @@ struct ThirdWindow {
     bool moved;
 };
 
-class ThreeWindowsNextDay : public Journey, public ::testing::WithParamInterface<ThirdWindow> {};
+class ThreeWindowsNextDay : public DaysJourney, public ::testing::WithParamInterface<ThirdWindow> {};
 
 // The project with a computed signal, its last recording in its window, an
 // older recording beside it and a third file (an imported table or another
@@ -264,18 +313,6 @@ TEST_P(ThreeWindowsNextDay, ComeBackEachValueInItsRow) {
     const ThirdWindow& third = GetParam();
     const fs::path kept = Home() / "windows.txt";
     const fs::path other = Home() / "andere.sps";
-    const auto places = [this] {
-        std::vector<std::string> out;
-        for (QMdiSubWindow* w : SignalWindows()) {
-            const QRect g = w->geometry();
-            out.push_back(w->windowTitle().toStdString() + " at " + std::to_string(g.x()) + "," +
-                          std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" + std::to_string(g.height()));
-        }
-        std::sort(out.begin(), out.end());
-        std::string text;
-        for (const std::string& line : out) text += line + "\n";
-        return text;
-    };
     // Maximised, every row of the window shows.
     const auto expect_values = [this](QMdiSubWindow* w, const std::string& file, const char* when) {
         activate(w);
@@ -308,18 +345,11 @@ TEST_P(ThreeWindowsNextDay, ComeBackEachValueInItsRow) {
         if (third.moved) {
             QMdiSubWindow* w = window_files::shown_window(SignalWindows(), third.other_project ? other.string() : first);
             ASSERT_NE(w, nullptr) << window_titles(SignalWindows());
-            const QRect before = w->geometry();
-            window_files::drag_title_bar(w, QPoint(-40, 30));
-            ASSERT_TRUE(wait_for([&] { return w->geometry() == before.translated(-40, 30); }, 5000))
-                << "the window did not follow its title bar";
+            DragTitleBar(w, QPoint(-40, 30));
+            ASSERT_FALSE(HasFatalFailure());
         }
         SaveScreen(std::string("project_sets_three_windows_") + third.name);
-        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
-        ASSERT_TRUE(write_file(kept, places() + "\n" + first + "\n" + second + "\n"));
-        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
-        ASSERT_EQ(Exit(), 0);
-        modal.Clear();
-        EXPECT_TRUE(NextDay()) << "the next day failed";
+        SaveAndEndTheDay(kept, window_places(SignalWindows()) + "\n" + first + "\n" + second + "\n");
         return;
     }
     ASSERT_TRUE(Start());
@@ -327,17 +357,14 @@ TEST_P(ThreeWindowsNextDay, ComeBackEachValueInItsRow) {
     ASSERT_GE(lines.size(), 3u);
     std::string before;
     for (size_t i = 0; i + 3 < lines.size(); ++i) before += lines[i] + "\n";
-    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 3u; }, 10000)) << window_titles(SignalWindows());
-    SaveScreen(std::string("project_sets_three_windows_next_day_") + third.name);
-    EXPECT_EQ(places(), before) << "the windows' titles and places";
+    ExpectPlaces(3u, before, std::string("project_sets_three_windows_next_day_") + third.name);
+    ASSERT_FALSE(HasFatalFailure());
     for (const std::string& file : {lines[lines.size() - 2], lines.back()}) {
         QMdiSubWindow* w = window_files::shown_window(SignalWindows(), file);
         ASSERT_NE(w, nullptr) << file;
         expect_values(w, file, "the next day");
     }
-    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
-    EXPECT_EQ(Exit(), 0);
-    modal.Clear();
+    EXPECT_EQ(EndAnsweringNo(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Journey, ThreeWindowsNextDay,
@@ -351,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Journey, ThreeWindowsNextDay,
 // in the project's window shows each register's value from the file and
 // the computed signal's value beside its own name; so too the next day,
 // the project saved with both files open.
-TEST_F(Journey, ComputedValueStandsInItsRowBesideAnImport) {
+TEST_F(DaysJourney, ComputedValueStandsInItsRowBesideAnImport) {
     const fs::path kept = Home() / "recording.txt";
     const auto expect_values_at_clicks = [&](const std::string& recording, const char* when) {
         QMdiSubWindow* window = window_files::shown_window(SignalWindows(), recording);
@@ -431,12 +458,7 @@ TEST_F(Journey, ComputedValueStandsInItsRowBesideAnImport) {
         ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
         ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
         expect_values_at_clicks(recording, "day_1");
-        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
-        ASSERT_TRUE(write_file(kept, recording));
-        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
-        ASSERT_EQ(Exit(), 0);
-        modal.Clear();
-        EXPECT_TRUE(NextDay()) << "the next day failed";
+        SaveAndEndTheDay(kept, recording);
         return;
     }
     ASSERT_TRUE(Start());
@@ -445,10 +467,70 @@ TEST_F(Journey, ComputedValueStandsInItsRowBesideAnImport) {
     ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 10000)) << window_titles(SignalWindows());
     ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
     expect_values_at_clicks(lines.front(), "next_day");
-    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
-    EXPECT_EQ(Exit(), 0);
-    modal.Clear();
+    EXPECT_EQ(EndAnsweringNo(), 0);
 }
+
+// What lies beside the project's recording, and which of the two windows
+// is dragged away before the tiling puts it back.
+struct TiledBack {
+    const char* name;
+    bool import;          // an imported table, else the project's older recording from the recent list
+    bool project_window;  // the project's window is dragged, else the other file's
+};
+
+class TiledPlaceNextDay : public DaysJourney, public ::testing::WithParamInterface<TiledBack> {};
+
+// Two files' windows tiled, one dragged by its title bar, the other chosen
+// in the "Fenster" menu and the windows tiled again: the dragged window is
+// put back, only moved, while the other's file is the one in front. The
+// project saved and the program ended: the next day each window comes back
+// at its tiled place, not where it was dragged.
+TEST_P(TiledPlaceNextDay, IsWhereTheWindowComesBack) {
+    const TiledBack& row = GetParam();
+    const fs::path kept = Home() / "tiled_places.txt";
+    if (Day() == 1) {
+        std::string other;
+        if (row.import) {
+            ASSERT_FALSE(MakeRecording(2).empty());
+            other = window_files::import_tables(
+                Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); },
+                {"erste.csv"}, 80)[0];
+        } else {
+            const auto [older, newer] = MakeTwoRecordings(2);
+            ASSERT_FALSE(older.empty() || newer.empty());
+            ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kFirstRecentSignalFile + 1);
+            other = older;
+        }
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << window_titles(SignalWindows());
+        QMdiSubWindow* others = window_files::shown_window(SignalWindows(), other);
+        ASSERT_NE(others, nullptr) << window_titles(SignalWindows());
+        QMdiSubWindow* projects = SignalWindows()[SignalWindows()[0] == others ? 1 : 0];
+        QMdiSubWindow* dragged = row.project_window ? projects : others;
+        QMdiSubWindow* in_front = row.project_window ? others : projects;
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        const QRect tiled = dragged->geometry();
+        DragTitleBar(dragged, QPoint(-60, 40));
+        ASSERT_FALSE(HasFatalFailure());
+        window_files::choose_window(in_front, [this](uint32_t item) { ClickMenu(QStringLiteral("Fenster"), item); });
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        ASSERT_NE(dragged->geometry(), tiled.translated(-60, 40)) << "the tiling left the dragged window";
+        ASSERT_EQ(dragged->size(), tiled.size()) << "the tiling sized the dragged window, not only moved it";
+        SaveScreen(std::string("project_sets_tiled_back_") + row.name);
+        SaveAndEndTheDay(kept, window_places(SignalWindows()));
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::string before = file_bytes(kept.string());
+    ASSERT_FALSE(before.empty());
+    ExpectPlaces(2u, before, std::string("project_sets_tiled_back_next_day_") + row.name);
+    EXPECT_EQ(EndAnsweringNo(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, TiledPlaceNextDay,
+                         ::testing::Values(TiledBack{"ProjectsWindowBesideAnImport", true, true},
+                                           TiledBack{"ImportsWindow", true, false},
+                                           TiledBack{"OlderRecordingsWindow", false, false}),
+                         RowName());
 
 // The project's window closed by its close button while the program runs,
 // then a recording: at its stop the recording shows in a window titled with

@@ -305,7 +305,7 @@ protected:
 
 private:
     void OnCreate();
-    // The window's place and state into its set, which the project keeps.
+    // The window's place and state into its set, in its own file's configuration.
     void StorePlacement();
     // Takes the frame's index and slot into the drawing state.
     void Bind();

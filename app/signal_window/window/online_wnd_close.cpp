@@ -76,7 +76,14 @@ void COnlineWnd::Paint(CDC* dc, int window, const QRect& rect) {
 void COnlineWnd::StorePlacement() {
     // While the frame places a new window, the set's placement is what it reads.
     if (core::g_creating_windows || m_state.closing || !isVisible()) return;
+    // The live sets are the front file's. A window of another file that the
+    // frame moves without painting it (tiled back to the size it had) keeps
+    // its place in its own file's set, and the front file stays in front.
+    const int front = core::signal_slot_active();
+    const bool behind = StoredShown() && stored_slot(m_file_slot) && front != m_file_slot;
+    if (behind && (WaitsForLiveRecord() || !core::signal_slot_activate(m_file_slot, 0))) return;
     if (core::OnlineSet* s = Set(m_window_index)) s->placement = placement_of(*this);
+    if (behind && front >= 0) core::signal_slot_activate(front, 0);
 }
 
 void COnlineWnd::moveEvent(QMoveEvent* event) {
