@@ -532,6 +532,36 @@ INSTANTIATE_TEST_SUITE_P(Journey, TiledPlaceNextDay,
                                            TiledBack{"OlderRecordingsWindow", false, false}),
                          RowName());
 
+// The project's window shown as a window of its own and moved by its title
+// bar; then a table imported: its window opens at a place of its own, not
+// over the project's window.
+TEST_F(Journey, ImportOpensBesideTheProjectsWindow) {
+    const std::string recording = MakeRecording(2);
+    ASSERT_FALSE(recording.empty());
+    QMdiSubWindow* projects = window_files::shown_window(SignalWindows(), recording);
+    ASSERT_NE(projects, nullptr) << window_titles(SignalWindows());
+    projects->showNormal();
+    ASSERT_TRUE(wait_for([&] { return !projects->isMaximized(); }, 5000));
+    const QRect before = projects->geometry();
+    window_files::drag_title_bar(projects, QPoint(80, 60));
+    ASSERT_TRUE(wait_for([&] { return projects->geometry() == before.translated(80, 60); }, 5000))
+        << "the window did not follow its title bar";
+    const std::vector<std::string> tables = window_files::import_tables(
+        Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); }, {"erste.csv"}, 80);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << window_titles(SignalWindows());
+    QMdiSubWindow* imported = window_files::shown_window(SignalWindows(), tables.front());
+    ASSERT_NE(imported, nullptr) << window_titles(SignalWindows());
+    SaveScreen("project_sets_import_beside_the_projects_window");
+    EXPECT_NE(imported->geometry(), projects->geometry()) << "the import lies exactly over the project's window";
+    EXPECT_EQ(projects->geometry(), before.translated(80, 60)) << "the project's window moved";
+    // The moved window changed its file; neither is kept.
+    for (int question = 0; question < 2; ++question)
+        modal.Then([](QWidget* asked) { answer(asked, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
 // The project's window closed by its close button while the program runs,
 // then a recording: at its stop the recording shows in a window titled with
 // the set and its file, with its names and traces.

@@ -87,6 +87,9 @@ void expect_own_names(QMdiSubWindow* window, const std::string& file, const char
     const std::vector<QString> stored = file_names(file);
     ASSERT_FALSE(stored.empty()) << when << ": " << file << " names no signal";
     EXPECT_EQ(shown_names(window), stored) << when << ": the names of " << file;
+    // A window just brought to the front or resized is drawn after it
+    // shows: what a person reads is the picture once drawn.
+    wait_for([&] { return !read_window(window).names.empty(); }, 5000);
     const WindowPicture p = read_window(window);
     ASSERT_FALSE(p.names.empty()) << when << ": no name on the screen";
     if (p.area_bottom > 500) {

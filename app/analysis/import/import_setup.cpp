@@ -115,6 +115,9 @@ int CTextImport::CreateSignals() {
     ProjectConfigRecord& r = *g_project_config->live();
     OnlineSet& view = r.online_sets[0];
     view.member_count = int16_t(placed_signals_);
+    // The set held the place of the window shown before: the import's own
+    // window opens where a new window does, not over that one.
+    view.placement = WindowPlacement{};
     r.current_online_set = 0;
     r.window_slot_key = -1;
     g_window_display_mode[0] = 1;
