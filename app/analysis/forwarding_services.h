@@ -2,6 +2,7 @@
 // The analysis services of one tool installed over those installed before:
 // every request the tool does not answer goes on to them.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/services.h"
@@ -18,6 +19,10 @@ public:
     void AppendRecordingIndex(const std::string& project_file, const std::string& signal_file,
                               const core::SystemTime& start_date, int64_t start_time, int64_t end_time) override {
         next_.AppendRecordingIndex(project_file, signal_file, start_date, start_time, end_time);
+    }
+    void CarryRecordingIndex(const std::string& old_project, const std::string& new_project,
+                             const std::vector<std::pair<std::string, std::string>>& copies) override {
+        next_.CarryRecordingIndex(old_project, new_project, copies);
     }
     int RunFileCommentDialog(bool open, const std::string& initial_name, const std::string& filter,
                              std::string* path, std::string* comment) override {

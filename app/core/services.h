@@ -292,6 +292,10 @@ public:
     // the writer goes on whatever happens.
     virtual void AppendRecordingIndex(const std::string& project_file, const std::string& signal_file,
                                       const SystemTime& start_date, int64_t start_time, int64_t end_time) = 0;
+    // After a Save As: the new project's recording index from the old
+    // one's, with each (file, copy) in `copies` copied along.
+    virtual void CarryRecordingIndex(const std::string& old_project, const std::string& new_project,
+                                     const std::vector<std::pair<std::string, std::string>>& copies) = 0;
     // The signal-file dialog with its comment field: `*comment` comes in as
     // the comment to show (null: none) and goes out as the edited one,
     // `*path` as the chosen file. IDOK or IDCANCEL.
@@ -328,6 +332,8 @@ class HeadlessAnalysis : public AnalysisServices {
 public:
     int RunProjectStatusReport(const std::string&) override { return kIdCancel; }
     void AppendRecordingIndex(const std::string&, const std::string&, const SystemTime&, int64_t, int64_t) override {}
+    void CarryRecordingIndex(const std::string&, const std::string&,
+                             const std::vector<std::pair<std::string, std::string>>&) override {}
     int RunFileCommentDialog(bool, const std::string&, const std::string&, std::string*, std::string*) override {
         return kIdCancel;
     }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/acquisition/acquisition.h"
 #include "core/config/config_commit.h"
@@ -465,15 +466,19 @@ void CMainFrame::OnSaveProjectAs() {
     set_text(kc::g_project_folder, new_folder);
     set_text(kc::g_signal_file_path, new_folder);
     std::error_code ec;
+    std::vector<std::pair<std::string, std::string>> copies;
     if (!fs::equivalent(old_folder.empty() ? "." : old_folder, new_folder.empty() ? "." : new_folder, ec)) {
         if (any_file_slot_open() && message(kMsgCopyFilesToFolder) == platform::kIdYes) {
             for (int s = 0; s < kc::kProjectSlot; ++s) {
                 if (!valid_file_slot(s)) continue;
-                const std::string target = new_folder + kc::path_file_name_part(kc::signal_slot_file_name(s));
+                const std::string source = kc::signal_slot_file_name(s);
+                const std::string target = new_folder + kc::path_file_name_part(source);
                 // The new project works on its own copies; the old
                 // project's files stay as they were.
                 if (kc::signal_slot_save_as(target, s) != 0 || !kc::signal_slot_move_to_copy(s, target))
                     message(kMsgSignalFileWriteFailed, target);
+                else
+                    copies.emplace_back(source, target);
             }
         } else {
             CloseAllSignalFiles(1, 1);
@@ -488,6 +493,9 @@ void CMainFrame::OnSaveProjectAs() {
         save_result = 0;
         return;
     }
+    // Its list of recordings leads to the copies only, never back into the
+    // old project's files.
+    kc::analysis_services().CarryRecordingIndex(kc::g_project_file, selected, copies);
     set_text(kc::g_project_file, selected);
     kc::g_project_modified = 0;
     kc::g_project_new = 0;

@@ -118,6 +118,51 @@ TEST(RecordingIndex, DamagedFilesGiveTheirWholeEntries) {
     ::chmod(index.c_str(), 0644);
 }
 
+// A project saved under another name: its index names the copies of the
+// files copied along and keeps what lies in its own folder; nothing leads
+// back into the old project's folder, whose index stays as it was.
+TEST(RecordingIndex, SaveAsCarriesOnlyTheNewProjectsOwnRecordings) {
+    const std::string dir = scratch("carry");
+    const std::string a = dir + "/A/A.PRJ", n = dir + "/N/N.prj";
+    fs::create_directories(dir + "/A");
+    fs::create_directories(dir + "/N");
+    ka::AppendRecordingIndex(a, dir + "/A/r1.sps", kReportDate, 10, 20);
+    ka::AppendRecordingIndex(a, dir + "/A/r2.sps", kReportDate, 30, 40);
+    ka::AppendRecordingIndex(a, dir + "/N/own.sps", kReportDate, 50, 60);
+    const std::string a_index = read_bytes(dir + "/A/A.PRI");
+    const auto a_rows = ka::ListRecordingIndex(a);
+    ASSERT_EQ(a_rows.size(), 3u);
+    // The slot's name of a copied file need not be spelt as its entry.
+    const std::vector<ka::CopiedSignalFile> copies{{dir + "/A/./r1.sps", dir + "/N/r1.sps"}};
+
+    ka::CarryRecordingIndex(a, n, copies);
+    const auto rows = ka::ListRecordingIndex(n);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].path, dir + "/N/r1.sps");
+    EXPECT_EQ(rows[0].start, a_rows[0].start);
+    EXPECT_EQ(rows[0].end, a_rows[0].end);
+    EXPECT_EQ(rows[1].path, dir + "/N/own.sps");
+    EXPECT_EQ(rows[1].start, a_rows[2].start);
+    EXPECT_EQ(read_bytes(dir + "/A/A.PRI"), a_index);
+
+    // Onto a project whose index is stored in another case, nothing copied
+    // this time: that index is replaced under its own name.
+    fs::rename(dir + "/N/N.prI", dir + "/N/N.PRI");
+    ka::CarryRecordingIndex(a, n, {});
+    ASSERT_EQ(ka::ListRecordingIndex(n).size(), 1u);
+    EXPECT_EQ(ka::ListRecordingIndex(n)[0].path, dir + "/N/own.sps");
+    EXPECT_FALSE(fs::exists(dir + "/N/N.prI"));
+
+    // Under its own name in another case, or from a project without an
+    // index, every index stays as it was.
+    const std::string n_index = read_bytes(dir + "/N/N.PRI");
+    ka::CarryRecordingIndex(dir + "/N/N.PRJ", n, copies);
+    ka::CarryRecordingIndex(dir + "/Z/Z.prj", n, {});
+    EXPECT_EQ(read_bytes(dir + "/N/N.PRI"), n_index);
+    EXPECT_FALSE(fs::exists(dir + "/N/N.prI"));
+    EXPECT_EQ(read_bytes(dir + "/A/A.PRI"), a_index);
+}
+
 // A path longer than the field is cut before a character that does not fit.
 TEST(RecordingIndex, LongPathsAreCutAtACharacterBoundary) {
     ka::RecordingIndexRow row{1, 2, std::string(262, 'a') + "\xC3\xA4" + "b"};

@@ -10,14 +10,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "analysis/status_report/ui/info_edit.h"
 #include "core/config/program_settings.h"
 #include "core/config/program_state.h"
 #include "core/config/project_file.h"
@@ -95,6 +99,14 @@ void click_project(QWidget* manager, const fs::path& project) {
     const QRect rect = list->visualItemRect(row);
     click_at(list->viewport(), QPoint(list->columnWidth(0) / 2, rect.center().y()));
     ASSERT_EQ(list->currentItem(), row);
+}
+
+// Where a marker goes: the middle of the window's drawing area, a third
+// down; none while the area is too narrow to hit.
+std::optional<QPoint> marker_spot(QMdiSubWindow* window) {
+    const WindowPicture p = read_window(window);
+    if (p.area_right - p.area_left <= 100) return std::nullopt;
+    return QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 3);
 }
 
 }  // namespace
@@ -398,9 +410,9 @@ TEST_F(Journey, SaveAsWithTheFilesCopiedWorksOnTheCopies) {
 
     ASSERT_EQ(SignalWindows().size(), 1u);
     QMdiSubWindow* window = SignalWindows().front();
-    const WindowPicture p = read_window(window);
-    ASSERT_GT(p.area_right - p.area_left, 100);
-    PlaceMarker(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 3), QStringLiteral("Ventil B3"));
+    const std::optional<QPoint> spot = marker_spot(window);
+    ASSERT_TRUE(spot) << "the window draws no area";
+    PlaceMarker(window, *spot, QStringLiteral("Ventil B3"));
     ASSERT_FALSE(HasFailure()) << "no marker";
     activate(Frame());
     press_key(Qt::Key_S, Qt::ControlModifier);
@@ -435,9 +447,9 @@ TEST_F(Journey, SaveAsWithoutTheFilesShowsNothingOfTheClosedFile) {
     ASSERT_FALSE(recorded.empty());
     ASSERT_EQ(SignalWindows().size(), 1u);
     QMdiSubWindow* window = SignalWindows().front();
-    const WindowPicture p = read_window(window);
-    ASSERT_GT(p.area_right - p.area_left, 100);
-    PlaceMarker(window, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 3), QStringLiteral("Ventil B"));
+    const std::optional<QPoint> spot = marker_spot(window);
+    ASSERT_TRUE(spot) << "the window draws no area";
+    PlaceMarker(window, *spot, QStringLiteral("Ventil B"));
     ASSERT_FALSE(HasFailure()) << "no marker";
     ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
     const std::string b_recording = file_bytes(recorded);
@@ -497,6 +509,147 @@ TEST_F(Journey, SaveAsWithoutTheFilesShowsNothingOfTheClosedFile) {
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
 }
+
+// How a Save As of B (its recording shown and listed in its index) goes on.
+struct SaveAsRoad {
+    const char* name;
+    bool onto_a_project;  // onto the saved project AnlageY, else as "Anlage B3"
+    bool copy;            // the answer to copying the open files
+};
+
+class SaveAsRecordingList : public Journey, public ::testing::WithParamInterface<SaveAsRoad> {
+protected:
+    // Projekt > Statusreport: the view scrolled down to the recordings as a
+    // person does, each row clicked, then OK. The number of rows, and what
+    // the boxes the clicks brought said.
+    int ClickEveryRecording(std::vector<QString>& told) {
+        int rows = -1;
+        modal.Then([&](QWidget* report) {
+            auto* view = dynamic_cast<korvex::analysis::CInfoEdit*>(control(report, 1063));
+            if (!view) {
+                ADD_FAILURE() << "the report has no view";
+                click(button_by_id(report, kCancel));
+                return;
+            }
+            const korvex::analysis::ReportClickBand band = view->Band();
+            rows = band.row_height > 0 ? (band.bottom - band.top) / band.row_height : 0;
+            QScrollBar* bar = view->verticalScrollBar();
+            const auto row_y = [&](int row) {
+                return band.top + row * band.row_height + band.row_height / 2 - view->ScrollPosition();
+            };
+            // The recordings end the report.
+            while (bar->value() < bar->maximum())
+                click_at(bar, scroll_bar_part(bar, QStyle::SC_ScrollBarAddPage).center());
+            SaveScreen(std::string("journey_save_as_list_") + GetParam().name + "_report");
+            for (int row = 0; row < rows; ++row) {
+                modal.Then([&](QWidget* box) { told.push_back(confirm_message(box)); });
+                click_at(view->viewport(), QPoint(view->viewport()->width() / 2, row_y(row)));
+                // A row whose file opens quietly brings no box.
+                if (modal.Left() > 0) modal.Clear();
+            }
+            click(button_by_id(report, 1));
+        });
+        ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kStatusReport);
+        EXPECT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << "the status report did not show";
+        modal.Clear();
+        return rows;
+    }
+};
+
+// B saved with its recording shown and listed in its index; "Projekt
+// speichern unter..." under a new name or onto another saved project, the
+// open files copied or not. The new project's Statusreport lists its own
+// copy (copied) or nothing (not copied); a click on each row opens nothing
+// of B's (the copy's row says the copy is open already). A marker and
+// Ctrl+S in the new project, and its end, leave B's folder byte for byte
+// as it was; neither the new project's file nor its index names anything
+// in B's folder.
+TEST_P(SaveAsRecordingList, NamesOnlyTheNewProjectsOwnFiles) {
+    const SaveAsRoad& road = GetParam();
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path b_folder = ProjectFolder();
+    std::optional<fs::path> y;
+    if (road.onto_a_project) y = second_project(fs::path(kc::g_project_file));
+    const std::string recorded = MakeRecording(2);
+    ASSERT_FALSE(recorded.empty());
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kSaveProject);
+    const std::map<std::string, std::string> b_before = folder_bytes(b_folder);
+    bool b_index = false;
+    for (const auto& [name, bytes] : b_before)
+        b_index = b_index || (named_with_extension(name, "pri") && bytes.find(recorded) != std::string::npos);
+    ASSERT_TRUE(b_index) << "B's index does not list its recording: " << names(b_before);
+
+    modal.Then([&](QWidget* dialog) {
+        if (y) {
+            click_project(dialog, *y);
+            modal.Then([](QWidget* replace) { answer(replace, QMessageBox::Yes); });
+        } else {
+            type_over(control(dialog, kProjectName), QStringLiteral("Anlage B3"));
+        }
+        modal.Then([&](QWidget* question) { answer(question, road.copy ? QMessageBox::Yes : QMessageBox::No); });
+        click(button_by_id(dialog, kAccept));
+    });
+    ClickMenu(QStringLiteral("Projekt"), kSaveProjectAs);
+    ASSERT_TRUE(wait_for([&] { return modal.Done(); }, 5000)) << modal.Left() << " windows did not show";
+    modal.Clear();
+    const fs::path new_folder = y ? y->parent_path() : b_folder.parent_path() / "Anlage B3";
+    ASSERT_EQ(fs::path(kc::g_project_file).parent_path(), new_folder) << "the project was not saved there";
+    const fs::path copy = new_folder / fs::path(recorded).filename();
+    ASSERT_EQ(fs::exists(copy), road.copy);
+
+    std::vector<QString> told;
+    const int rows = ClickEveryRecording(told);
+    EXPECT_EQ(rows, road.copy ? 1 : 0) << "the list does not hold the new project's own recordings";
+    for (const QString& text : told)
+        EXPECT_FALSE(text.contains(QString::fromStdString(b_folder.string()))) << "a row named B's file: "
+                                                                               << text.toStdString();
+    // The copy's row leads to the copy, which the window already shows.
+    if (road.copy) {
+        ASSERT_EQ(told.size(), 1u) << "the copy's row said nothing";
+        EXPECT_TRUE(told[0].contains(QString::fromStdString(copy.string()))) << told[0].toStdString();
+    }
+    for (int s = 0; s < kc::kProjectSlot; ++s) {
+        if (kc::signal_slot_is_valid(s)) {
+            EXPECT_NE(fs::path(kc::signal_slot_file_name(s)).parent_path(), b_folder)
+                << "a row opened B's file " << kc::signal_slot_file_name(s);
+        }
+    }
+    if (road.copy) {
+        ASSERT_FALSE(SignalWindows().empty());
+        QMdiSubWindow* window = SignalWindows().front();
+        EXPECT_TRUE(shows_file(window, copy)) << "the window left the copy";
+        const std::optional<QPoint> spot = marker_spot(window);
+        ASSERT_TRUE(spot) << "the window draws no area";
+        PlaceMarker(window, *spot, QStringLiteral("Ventil B3"));
+    }
+    activate(Frame());
+    press_key(Qt::Key_S, Qt::ControlModifier);
+    SaveScreen(std::string("journey_save_as_list_") + road.name + "_saved");
+    if (road.copy) {
+        EXPECT_NE(file_bytes(copy.string()).find("Ventil B3"), std::string::npos) << "the copy lacks the note";
+    }
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+
+    EXPECT_EQ(names(folder_bytes(b_folder)), names(b_before));
+    EXPECT_TRUE(folder_bytes(b_folder) == b_before) << "work in the new project changed B's files";
+    for (const auto& [name, bytes] : folder_bytes(new_folder)) {
+        if (named_with_extension(name, "prj") || named_with_extension(name, "pri")) {
+            EXPECT_EQ(bytes.find(b_folder.string() + "/"), std::string::npos) << name << " names a file in B's folder";
+        }
+    }
+}
+
+const SaveAsRoad kSaveAsRoads[] = {
+    {"copies", false, true},
+    {"no_copies", false, false},
+    {"onto_a_project_no_copies", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journey, SaveAsRecordingList, ::testing::ValuesIn(kSaveAsRoads),
+                         [](const ::testing::TestParamInfo<SaveAsRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace own_file_journeys
 }  // namespace journey

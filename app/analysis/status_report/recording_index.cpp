@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "analysis/calendar/calendar.h"
 #include "core/config/program_settings.h"  // copy_text_field
@@ -9,6 +11,7 @@
 #include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_file_format.h"  // little-endian primitives
 #include "core/signal_files/signal_file_writer.h"  // file_exists_check
+#include "core/signal_files/signal_slots.h"        // same_signal_file
 #include "platform/file.h"
 #include "platform/paths.h"
 
@@ -100,6 +103,32 @@ std::vector<RecordingIndexRow> ListRecordingIndex(const std::string& project_pat
     std::string bytes;
     if (!platform::read_whole_file(recording_index_file(project_path), bytes)) return {};
     return parse_recording_index(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void CarryRecordingIndex(const std::string& from_project, const std::string& to_project,
+                         const std::vector<CopiedSignalFile>& copies) {
+    namespace fs = std::filesystem;
+    const std::string from = recording_index_file(from_project), to = recording_index_file(to_project);
+    std::error_code ec;
+    if (from.empty() || to.empty() || fs::equivalent(from, to, ec) || !fs::exists(from, ec)) return;
+    const fs::path folder = fs::path(to_project).parent_path();
+    std::string out(kRecordingIndexHeaderSize, '\0');
+    uint32_t count = 0;
+    for (RecordingIndexRow row : ListRecordingIndex(from_project)) {
+        const auto copied = std::find_if(copies.begin(), copies.end(), [&](const CopiedSignalFile& c) {
+            return core::same_signal_file(c.first, row.path);
+        });
+        if (copied != copies.end())
+            row.path = copied->second;
+        else if (!fs::equivalent(fs::path(row.path).parent_path(), folder.empty() ? "." : folder, ec))
+            continue;
+        uint8_t e[kRecordingIndexEntrySize];
+        encode_recording_index_entry(row, e);
+        out.append(reinterpret_cast<const char*>(e), sizeof e);
+        ++count;
+    }
+    core::sf_put_u32(reinterpret_cast<uint8_t*>(out.data()), count);
+    platform::write_file_atomic(to, out.data(), out.size());
 }
 
 }  // namespace korvex::analysis

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/services.h"  // SystemTime
@@ -44,5 +45,17 @@ std::string ReadRecordingIndex(const std::string& project_path, int n);
 
 // Every whole entry, in the order of the appends; none for a missing file.
 std::vector<RecordingIndexRow> ListRecordingIndex(const std::string& project_path);
+
+// A signal file copied along with a project saved under another name, and
+// its copy.
+using CopiedSignalFile = std::pair<std::string, std::string>;
+
+// The index of a project saved as `to_project` from `from_project`'s: an
+// entry whose file was copied names the copy, one whose file lies in the
+// new project's folder stays, every other is left out, so the new project
+// leads to no file of another project. Nothing happens without an index of
+// `from_project` or when both projects name the same index.
+void CarryRecordingIndex(const std::string& from_project, const std::string& to_project,
+                         const std::vector<CopiedSignalFile>& copies);
 
 }  // namespace korvex::analysis

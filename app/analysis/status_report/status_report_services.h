@@ -15,6 +15,10 @@ public:
                               const core::SystemTime& start_date, int64_t start_time, int64_t end_time) override {
         analysis::AppendRecordingIndex(project_file, signal_file, start_date, start_time, end_time);
     }
+    void CarryRecordingIndex(const std::string& old_project, const std::string& new_project,
+                             const std::vector<CopiedSignalFile>& copies) override {
+        analysis::CarryRecordingIndex(old_project, new_project, copies);
+    }
 };
 
 }  // namespace korvex::analysis

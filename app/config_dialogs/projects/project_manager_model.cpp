@@ -19,7 +19,6 @@
 #include "core/shared_helpers.h"
 #include "core/signal_files/file_services.h"
 #include "core/signal_files/signal_slots.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace korvex::config_dialogs {
@@ -78,7 +77,6 @@ bool may_replace_project(const std::string& path) {
 ProjectManagerModel::ProjectManagerModel(int mode, const std::string& project_path)
     : mode_(mode),
       own_path_(project_path),
-      old_index_name_(core::recording_index_name(project_path)),
       name_(name_of(project_path)),
       folder_(core::path_directory_part(project_path)) {
     const std::optional<uint32_t> state = registry().get_dword(core::kSettingsKey, pm::kSortValue);
@@ -236,13 +234,9 @@ bool ProjectManagerModel::Accept() {
         // project's file and index as they were.
         if (!fs::equivalent(path, own_path_, ec) && !may_replace_project(path)) return false;
         fs::create_directories(folder_, ec);
+        // The recording index follows with the save, which knows the files
+        // copied along.
         if (Find(path) < 0) Add(path);
-        // An index that exists in another case is the project's one: a
-        // second file beside it would split the project's recordings.
-        const std::string new_index = core::recording_index_path(path);
-        const std::optional<std::string> old_index = platform::find_file_nocase(old_index_name_);
-        if (old_index && !fs::equivalent(*old_index, new_index, ec))
-            fs::copy_file(*old_index, new_index, fs::copy_options::overwrite_existing, ec);
     }
     WriteRegistryList();
     return true;

@@ -45,7 +45,6 @@ public:
     const std::string& Folder() const { return folder_; }
     const std::string& Comment() const { return comment_; }
     int SortState() const { return sort_state_; }
-    const std::string& OldIndexName() const { return old_index_name_; }
 
     // The registry list to its first gap, then the project folder; sorted.
     void Fill();
@@ -85,7 +84,6 @@ private:
     int mode_;
     // The project the dialog was opened for: saving onto it replaces nothing.
     std::string own_path_;
-    std::string old_index_name_;
     std::string name_, folder_, comment_;
     int sort_state_ = 0;
     std::vector<ProjectListItem> items_;

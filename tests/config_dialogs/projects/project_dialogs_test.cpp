@@ -397,7 +397,9 @@ TEST_F(ProjectDialogsTest, SortStatesAndTheirKeeping) {
     fs::permissions(B("b/b.prj"), fs::perms::owner_all);
 }
 
-TEST_F(ProjectDialogsTest, SavingMakesTheFolderAndCopiesTheIndex) {
+// The index is the save's to carry: only it knows which files were copied
+// along, and an index written here would lead back to the old project's.
+TEST_F(ProjectDialogsTest, SavingMakesTheFolderAndLeavesTheIndexToTheSave) {
     struct Step {
         const char* name;
         const char* folder;
@@ -430,7 +432,9 @@ TEST_F(ProjectDialogsTest, SavingMakesTheFolderAndCopiesTheIndex) {
     model.SetFolder(B("neu/tief"));
     ASSERT_TRUE(model.Accept());
     EXPECT_EQ(model.SelectedProjectPath(), B("neu/tief/anlage.prj"));
-    EXPECT_EQ(text(B("neu/tief/anlage.prI")), "index");
+    EXPECT_TRUE(fs::is_directory(B("neu/tief")));
+    EXPECT_FALSE(fs::exists(B("neu/tief/anlage.prI")));
+    EXPECT_EQ(text(B("alt/ALT.PRI")), "index");
     EXPECT_EQ(registry().get_string(pm::kProjectsKey, "Project2"), B("neu/tief/anlage.prj"));
 }
 
