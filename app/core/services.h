@@ -45,6 +45,10 @@ struct SignalWindowState {
     int updating = 0;
     int closing = 0;
     int switching_file = 0;
+    // Set while the frame has given the window a file and not yet fitted
+    // the window's time axis to it: the window's cursor still holds a time
+    // of what it showed before.
+    int fit_due = 0;
     // The ends of the range marked in the window (0.1 ms); both 0 when
     // nothing is marked. The window owns its marks: they are filled in from
     // them whenever the window is asked for this view.

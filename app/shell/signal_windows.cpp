@@ -184,6 +184,7 @@ int CMainFrame::ShowFileInWindows(int slot, int flags) {
             s.owner_key = slot;
             set_window_title(SetWindow(i), s, slot);
             w->displayed_slot = slot;
+            w->fit_due = 1;
         } else {
             ++skipped;
         }
@@ -197,9 +198,13 @@ int CMainFrame::ShowFileInWindows(int slot, int flags) {
         for (kc::OnlineSet& s : r.online_sets)
             if (s.owner_key == slot && s.file_placed) s.set_flags &= ~1;
     }
+    // A fit pumps events: the windows bound here and not yet fitted are
+    // painted meanwhile, and stay due until their own fit.
     for (int i = 0; i < kWindowSlots; ++i) {
-        const kc::SignalWindowState* w = windows.Window(i);
-        if (w && w->displayed_slot == slot) windows.FitTimeAxis(i, (flags & kShowFitWhole) != 0);
+        kc::SignalWindowState* w = windows.Window(i);
+        if (!w) continue;
+        w->fit_due = 0;
+        if (w->displayed_slot == slot) windows.FitTimeAxis(i, (flags & kShowFitWhole) != 0);
     }
     kc::g_creating_windows = 0;
     if (flags & kShowTile) mdi_->tileSubWindows();

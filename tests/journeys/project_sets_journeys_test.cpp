@@ -787,5 +787,120 @@ INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
                                            SavedAfterAClose{"SavedAndReopened", false, true}),
                          RowName());
 
+// What is shown beside the project's recording when the cursors are set.
+struct CursorsBeside {
+    const char* name;
+    enum What { kSecondSet, kOlderRecording, kImport } what;
+};
+
+class CursorsNextDay : public Journey, public ::testing::WithParamInterface<CursorsBeside> {};
+
+// The project's recording and what is shown beside it (the project's second
+// online window, an older recording, an imported table), tiled, a click in
+// each window setting its cursor, "Ja" to saving at the end. The next day
+// (ended with "Ja" again, nothing clicked), the day after and once more
+// after the project is opened from the recent list, every window shows the
+// cursor it had.
+TEST_P(CursorsNextDay, EachWindowShowsItsOwn) {
+    constexpr int kCursorField = 1050;
+    const CursorsBeside& beside = GetParam();
+    const fs::path kept = Home() / "cursors.txt";
+    // Each window's title, what its cursor field reads and the time its
+    // cursor line stands at, sorted by title.
+    const auto cursors = [this] {
+        std::vector<std::string> lines;
+        for (QMdiSubWindow* w : SignalWindows()) {
+            auto* field = qobject_cast<QLineEdit*>(control(w, kCursorField));
+            lines.push_back(w->windowTitle().toStdString() + ": " +
+                            (field ? field->text().toStdString() : std::string("<no cursor field>")) + " at " +
+                            std::to_string(window_files::online_window(w)->m_cursor_time));
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        return text;
+    };
+    const auto answer_all = [this](int button) {
+        for (int i = 0; i < 4; ++i) modal.Then([button](QWidget* question) { answer(question, button); });
+    };
+    if (Day() == 1) {
+        switch (beside.what) {
+            case CursorsBeside::kSecondSet:
+                MakeDemoProject();
+                ASSERT_FALSE(HasFatalFailure());
+                add_second_set(modal);
+                ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+                ASSERT_TRUE(modal.Done()) << "no project settings";
+                ASSERT_FALSE(MakeRecording(4).empty());
+                break;
+            case CursorsBeside::kOlderRecording: {
+                const auto [first, second] = MakeTwoRecordings(3);
+                ASSERT_FALSE(first.empty() || second.empty());
+                OpenSignalFile(first);
+                break;
+            }
+            case CursorsBeside::kImport:
+                ASSERT_FALSE(MakeRecording(3).empty());
+                window_files::import_tables(
+                    Home(), modal, [this] { ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kImport); },
+                    {"erste.csv"}, 300);
+                break;
+        }
+        ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
+        ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+        // The last window first, each at its own column, away from where a
+        // cursor stands unclicked.
+        const std::vector<QMdiSubWindow*> windows = SignalWindows();
+        for (size_t i = windows.size(); i-- > 0;) {
+            QMdiSubWindow* w = windows[i];
+            const WindowPicture p = read_window(w);
+            ASSERT_GT(p.area_right - p.area_left, 100) << w->windowTitle().toStdString();
+            auto* field = qobject_cast<QLineEdit*>(control(w, kCursorField));
+            ASSERT_NE(field, nullptr);
+            const QString before = field->text();
+            const int x = p.area_left + (p.area_right - p.area_left) * int(i + 1) / int(windows.size() + 2);
+            click_in_window(w, QPoint(x, p.area_bottom / 2));
+            EXPECT_TRUE(wait_for([&] { return field->text() != before; }, 5000))
+                << "the click set no cursor in " << w->windowTitle().toStdString();
+        }
+        SaveScreen(std::string("project_sets_cursors_set_") + beside.name);
+        ASSERT_TRUE(write_file(kept, cursors()));
+        answer_all(QMessageBox::Yes);
+        ASSERT_EQ(Exit(), 0);
+        modal.Clear();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
+    ASSERT_TRUE(Start());
+    const std::string before = file_bytes(kept.string());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 10000)) << window_titles(SignalWindows());
+    SaveScreen(std::string(Day() == 2 ? "project_sets_cursors_next_day_" : "project_sets_cursors_day_after_") +
+               beside.name);
+    EXPECT_EQ(cursors(), before) << (Day() == 2 ? "the next day" : "the day after, nothing clicked");
+    if (Day() == 2) {
+        answer_all(QMessageBox::Yes);
+        ASSERT_EQ(Exit(), 0);
+        modal.Clear();
+        EXPECT_TRUE(NextDay()) << "the day after failed";
+        return;
+    }
+    answer_all(QMessageBox::No);
+    ClickMenu(QStringLiteral("Projekt"), korvex::ui::cmd::kFirstRecentProject);
+    modal.Clear();
+    ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; }, 10000)) << window_titles(SignalWindows());
+    SaveScreen(std::string("project_sets_cursors_opened_again_") + beside.name);
+    EXPECT_EQ(cursors(), before) << "opened again from the recent list";
+    answer_all(QMessageBox::No);
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, CursorsNextDay,
+                         ::testing::Values(CursorsBeside{"SecondSet", CursorsBeside::kSecondSet},
+                                           CursorsBeside{"OlderRecording", CursorsBeside::kOlderRecording},
+                                           CursorsBeside{"Import", CursorsBeside::kImport}),
+                         RowName());
+
 }  // namespace project_sets
 }  // namespace journey

@@ -320,7 +320,9 @@ void COnlineWnd::DrawCursor(int x, int y, CDC* dc) {
     if (y != 0 && y < m_measurements.GetLabelHeight()) return;
     const SemaphoreHold hold(m_drawing, 1000);
     if (!hold.held()) return;
-    if (m_repainting || m_laying_out || m_fitting ||
+    // Before its fit to a file just given, the window's cursor time is not
+    // the file's: drawn, it would be stored in the file's set.
+    if (m_repainting || m_laying_out || m_fitting || m_state.fit_due ||
         core::g_recording_state != core::kStateShowingStoredFile || m_file_slot == core::kProjectSlot)
         return;
     const core::OnlineSet* s = Set(w);

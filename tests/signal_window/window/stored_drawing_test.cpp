@@ -643,6 +643,29 @@ TEST_F(ShownFile, FitPutsTheWholeFileIntoTheArea) {
     }
 }
 
+// A window given a file is painted before its own fit (another window's fit
+// pumps the events): its cursor, still of what it showed before, stays off
+// the file's set, and the fit that keeps the view then shows the file's own.
+TEST_F(ShownFile, PaintBeforeTheFitLeavesTheFilesCursor) {
+    Open(write_timed_file(scratch_dir(), 0, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}), 0.05f);
+    core::g_recording_state = core::kStateShowingStoredFile;
+    Set().placement_defaults[0] = kLeft;
+    Set().placement_defaults[1] = 1200 - kLeft - 600;
+    const int64_t stored = 6000;
+    Set().cursor_time = stored;
+    w->m_cursor_time = 0;
+    w->m_state.fit_due = 1;
+    w->DrawCursor(w->m_next_column, 0, nullptr);
+    EXPECT_EQ(stored, Set().cursor_time) << "the paint stored the window's former cursor";
+    w->m_state.fit_due = 0;
+    core::g_use_stored_view = 1;
+    w->FitTimeAxis(0, 1);
+    EXPECT_NEAR(double(stored), double(w->m_cursor_time), 1.0 / Set().time_scale + 1);
+    w.reset();
+    core::signal_rows_free(&Set().rows);
+    core::signal_slot_close(&slot);
+}
+
 TEST_F(ShownFile, CycleExactFitOfAChannelWithoutScansKeepsItsScale) {
     TestDriver::status = 0x10;
     ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
