@@ -151,8 +151,10 @@ TEST_F(SearchJourney, SearchThroughOtherFilesShowsTheHitsFile) {
 // through the other files. Forwards from A's end, for the value B's first
 // sample holds: found on that sample, where the pattern begins. Backwards
 // from B's first record, for the value A's last sample holds: found at the
-// end of that last run, not at an earlier run's end. A file's edge is
-// searched like the rest of it.
+// end of that last run, not at an earlier run's end; for the other value:
+// found at the end of its last run before A's final one, not on A's end,
+// where the channel's end brings no value. A file's edge is searched like
+// the rest of it.
 TEST_F(SearchJourney, SearchThroughOtherFilesFindsAPatternOnAFilesFirstOrLastSample) {
     const auto [a, b] = MakeTwoRecordings(2);
     ASSERT_FALSE(a.empty() || b.empty());
@@ -168,25 +170,45 @@ TEST_F(SearchJourney, SearchThroughOtherFilesFindsAPatternOnAFilesFirstOrLastSam
     ASSERT_EQ(reader_b.open(b), kc::SfResult::kOk);
     const int64_t b_start = reader_b.directory().start_time;
     ASSERT_EQ(values_b.at(first_row).front().time, b_start) << "B's first row holds no value at its first record";
+    kc::SignalFileReader reader_a;
+    ASSERT_EQ(reader_a.open(a), kc::SfResult::kOk);
+    const int64_t a_end = reader_a.directory().end_time;
     // A's last value of the row, the one before its channel's end.
     const StoredValue* last_of_a = nullptr;
     for (const StoredValue& v : values_a.at(first_row))
         if (!v.ended) last_of_a = &v;
     ASSERT_NE(last_of_a, nullptr);
+    // The last run of the other value in A, and the start of A's final run.
+    const uint32_t not_last = last_of_a->raw ? 0 : 1;
+    const StoredValue *last_other = nullptr, *final_run = nullptr;
+    for (const StoredValue& v : values_a.at(first_row)) {
+        if (v.ended) continue;
+        if (v.raw == not_last)
+            last_other = &v, final_run = nullptr;
+        else if (last_other && !final_run)
+            final_run = &v;
+    }
+    ASSERT_TRUE(last_other && final_run) << "A's first row never changes";
 
     auto close_all = [this] { CloseEveryFile(); };
     close_all();
     struct Case {
         const char* name;
+        const char* shot;
         const std::string& searched;
         Qt::Key start_key;
         bool backward;
         uint32_t value;
         const std::string& found_in;
+        int64_t from, before;  // where the cursor must stand: from <= it < before
     };
     const Case cases[] = {
-        {"forward from A's end", a, Qt::Key_End, false, values_b.at(first_row).front().raw, b},
-        {"backward from B's start", b, Qt::Key_Home, true, last_of_a->raw, a},
+        {"forward from A's end", "forward", a, Qt::Key_End, false, values_b.at(first_row).front().raw, b, b_start,
+         b_start + 1},
+        {"backward from B's start", "backward", b, Qt::Key_Home, true, last_of_a->raw, a, last_of_a->time,
+         a_end + 1},
+        {"backward from B's start, for a value A's end does not hold", "backward_not_on_the_end", b, Qt::Key_Home,
+         true, not_last, a, last_other->time, final_run->time},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,12 +236,10 @@ TEST_F(SearchJourney, SearchThroughOtherFilesFindsAPatternOnAFilesFirstOrLastSam
         wait_for([&] { return SignalWindows().size() == 1u; }, 5000);
         QMdiSubWindow* hit = shown_window(SignalWindows(), c.found_in);
         ASSERT_NE(hit, nullptr) << "the hit's file is not shown";
-        SaveScreen(std::string("journey_edge_search_") + (c.backward ? "backward" : "forward"));
+        SaveScreen(std::string("journey_edge_search_") + c.shot);
         const int64_t found = window_files::online_window(hit)->m_cursor_time;
-        if (c.backward)
-            EXPECT_GE(found, last_of_a->time) << "an earlier run's end, not the last run's";
-        else
-            EXPECT_EQ(found, b_start) << "not on B's first sample";
+        EXPECT_GE(found, c.from) << "before the place sought";
+        EXPECT_LT(found, c.before) << "past the place sought";
         close_all();
     }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });

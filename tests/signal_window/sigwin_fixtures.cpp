@@ -157,9 +157,12 @@ FixtureFile write_plc_file(const std::string& dir, int cycles) {
     return f;
 }
 
-FixtureFile write_timed_bytes(const std::string& dir, int64_t start, int64_t step, const std::vector<uint8_t>& values,
-                              const std::vector<std::pair<int64_t, int32_t>>& events) {
-    const int64_t end = start + step * int64_t(values.empty() ? 0 : values.size() - 1);
+namespace {
+
+FixtureFile write_bytes_at_times(const std::string& dir, int64_t start, int64_t step, const std::vector<uint8_t>& values,
+                                 const std::vector<std::pair<int64_t, int32_t>>& events, bool channel_ends) {
+    const int64_t last = start + step * int64_t(values.empty() ? 0 : values.size() - 1);
+    const int64_t end = channel_ends ? last + step : last;
     FixtureFile f{dir + "/bytes.sps", start, end, {}};
     SignalFileWriter w(hooks(f.path, 255, SignalFileDate{0, 0, 0, 9, 4, 5, 2025}));
     EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
@@ -174,8 +177,23 @@ FixtureFile write_timed_bytes(const std::string& dir, int64_t start, int64_t ste
             f.events.push_back(events[next_event].first);
         }
     }
+    if (channel_ends) {
+        EXPECT_EQ(1, w.write_data_record(RecordHeader{end, 0, kFixtureChannel, kRecEndOfChannel, 0}, nullptr));
+    }
     w.recording_close(end);
     return f;
+}
+
+}  // namespace
+
+FixtureFile write_timed_bytes(const std::string& dir, int64_t start, int64_t step, const std::vector<uint8_t>& values,
+                              const std::vector<std::pair<int64_t, int32_t>>& events) {
+    return write_bytes_at_times(dir, start, step, values, events, false);
+}
+
+FixtureFile write_timed_bytes_ended(const std::string& dir, int64_t start, int64_t step,
+                                    const std::vector<uint8_t>& values) {
+    return write_bytes_at_times(dir, start, step, values, {}, true);
 }
 
 FixtureFile write_cycle_bytes(const std::string& dir, const std::vector<std::vector<uint8_t>>& blocks,

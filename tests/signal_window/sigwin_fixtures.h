@@ -67,6 +67,10 @@ FixtureFile write_plc_file(const std::string& dir, int cycles);
 // start + i * step, and trigger events (time, trigger).
 FixtureFile write_timed_bytes(const std::string& dir, int64_t start, int64_t step, const std::vector<uint8_t>& values,
                               const std::vector<std::pair<int64_t, int32_t>>& events = {});
+// As a stopped recording ends: the channel's end one step after the last
+// value, where the file ends.
+FixtureFile write_timed_bytes_ended(const std::string& dir, int64_t start, int64_t step,
+                                    const std::vector<uint8_t>& values);
 // Cycle-exact: scan j of block b holds blocks[b][j]; `fired` (block, scan,
 // trigger) are the triggers fired in the blocks.
 struct FiredScan {

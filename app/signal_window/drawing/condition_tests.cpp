@@ -33,34 +33,45 @@ int32_t row_value(const PatternRows& p, int i) {
     return r ? int32_t(r->current_raw) : 0;
 }
 
-// Whether row i, when it is a marked bit row with a new value, has the
-// level its condition asks for.
-[[gnu::always_inline]] inline bool row_condition_met(const PatternRows& p, int kind, int i) {
+// What row i says of the condition: nothing when it is no marked bit row,
+// and without a new value (before its channel's first value, after its end
+// or a break) it cannot say.
+enum class RowSays { kNothing, kNoValue, kMet, kNotMet };
+
+[[gnu::always_inline]] inline RowSays row_condition(const PatternRows& p, int kind, int i) {
     // The row's own condition first: a search step reads the records of
     // the rows it tests and no others.
     const SignalRow& row = p.rows[i];
     const int wanted = kind == kTestLevel ? level_wanted(row) : kind == kTestEdge ? edge_wanted(row) : 0;
     const bool tests_high = kind == kTestLevel ? wanted == 0x10 : wanted == 1;
     const bool tests_low = kind == kTestLevel ? wanted == 0x20 : wanted == 2;
-    if (!is_bit_row(row) || !(tests_high || tests_low)) return true;
+    if (!is_bit_row(row) || !(tests_high || tests_low)) return RowSays::kNothing;
     const AddressRecord* r = p.group->records ? p.group->records[i] : nullptr;
-    if (!r || !r->new_value) return true;
+    if (!r || !r->new_value) return RowSays::kNoValue;
     const bool high = r->current_raw != 0;
-    return !((tests_high && !high) || (tests_low && high));
+    return (tests_high && !high) || (tests_low && high) ? RowSays::kNotMet : RowSays::kMet;
 }
 
 // Whether every marked bit row with a new value has the level its
 // condition asks for; with `tested`, those are among its entries.
-int condition_met(const PatternRows& p, int kind, const std::vector<int>* tested) {
+// *unknown: some row is marked, and none has a value.
+int condition_met(const PatternRows& p, int kind, const std::vector<int>* tested, bool* unknown) {
     const int n = p.group ? std::min(row_limit(p), int(p.group->count)) : 0;
     int ok = 1;
+    bool marked = false, valued = false;
+    const auto take = [&](int i) {
+        const RowSays says = row_condition(p, kind, i);
+        if (says == RowSays::kNotMet) ok = 0;
+        marked = marked || says != RowSays::kNothing;
+        valued = valued || says == RowSays::kMet || says == RowSays::kNotMet;
+    };
     if (tested) {
         for (const int i : *tested)
-            if (i >= 0 && i < n && !row_condition_met(p, kind, i)) ok = 0;
-        return ok;
+            if (i >= 0 && i < n) take(i);
+    } else {
+        for (int i = 0; i < n; ++i) take(i);
     }
-    for (int i = 0; i < n; ++i)
-        if (!row_condition_met(p, kind, i)) ok = 0;
+    *unknown = marked && !valued;
     return ok;
 }
 
@@ -135,10 +146,14 @@ void save_pattern_values(const PatternRows& p, const std::vector<int>* entries) 
 
 int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state,
                            const std::vector<int>* saved, const std::vector<int>* tested) {
-    const int ok = p.rows ? condition_met(p, kind, tested) : 1;
+    bool unknown = false;
+    const int ok = p.rows ? condition_met(p, kind, tested, &unknown) : 1;
     const int result = p.rows ? decide(p, kind, direction, ok, last_state ? *last_state : 0) : 0;
     save_pattern_values(p, saved);
-    if (last_state) *last_state = ok;
+    // A step that brings none of the marked rows' values (a channel's end)
+    // leaves the state of the last one that did: a walk that ends on it
+    // must not take the pattern for holding there.
+    if (last_state && !unknown) *last_state = ok;
     return result;
 }
 

@@ -39,7 +39,8 @@ std::vector<int> pattern_tested_entries(const PatternRows& p, int kind);
 
 // -1 when the step is a hit in `direction`, else 0. Saves the bit rows'
 // values (with `saved` only those entries) and leaves in *last_state
-// whether the condition held. With `tested` (pattern_tested_entries of the
+// whether the condition held; a step at which no marked row has a value
+// leaves *last_state as it was. With `tested` (pattern_tested_entries of the
 // same rows and kind) only those rows are asked whether their condition
 // holds: a walk's step spares the rows without one.
 int test_pattern_condition(const PatternRows& p, int kind, int direction, int32_t* last_state,

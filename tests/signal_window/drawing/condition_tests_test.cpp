@@ -209,6 +209,23 @@ TEST_F(PatternSteps, RowsWithoutANewValueDoNotDecideTheLevel) {
     EXPECT_EQ(1, last_);
 }
 
+// A step at which no marked row has a value (its channel ended) leaves the
+// state of the step before, whether the pattern held there or not; a value
+// of a row without a condition changes nothing of that.
+TEST_F(PatternSteps, AStepWithoutAValueOfAMarkedRowKeepsTheState) {
+    for (const uint32_t held : {0u, 1u}) {
+        for (const int direction : {kSearchForward, kSearchBackward}) {
+            Make({0x10, 0x20, 0x00});
+            Step({held, 1 - held, 0}, kTestLevel, direction);
+            ASSERT_EQ(int32_t(held), last_);
+            records_[0].new_value = records_[1].new_value = 0;
+            records_[2].current_raw = 1;
+            EXPECT_EQ(0, test_pattern_condition({rows_.data(), 3, &group_}, kTestLevel, direction, &last_));
+            EXPECT_EQ(int32_t(held), last_) << "held " << held << ", direction " << direction;
+        }
+    }
+}
+
 // ---- snapping over a shown file --------------------------------------------------------
 
 class SnapFile : public RuntimeWindowTest {

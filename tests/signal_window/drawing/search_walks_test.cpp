@@ -89,6 +89,22 @@ protected:
         };
     }
 
+    // A walk's result and hit against the place expected: none for a
+    // negative `found`; with `to_end`, anywhere from there to the file's end.
+    void ExpectFound(int result, const SearchHit& hit, int64_t found, bool to_end) const {
+        if (found < 0) {
+            EXPECT_EQ(kWalkNotFound, result);
+            return;
+        }
+        ASSERT_EQ(kWalkFound, result);
+        if (to_end) {
+            EXPECT_GE(hit.time, found);
+            EXPECT_LE(hit.time, file_.end);
+        } else {
+            EXPECT_EQ(found, hit.time);
+        }
+    }
+
     core::TriggerEngineConsumerLink trigger_engine_;
     FixtureFile file_;
     std::unique_ptr<COnlineWnd> window_;
@@ -305,18 +321,7 @@ TEST_P(SearchWalkAtAFilesEdge, AnalogFindsAValueOnTheFirstOrLastSample) {
     const bool forward = c.direction == kSearchForward;
     const int64_t cursor = !c.from_outside ? file_.start : forward ? file_.start - 1 : file_.end + 1;
     SearchHit hit;
-    const int r = walk_analog_times(At(c.direction, cursor), Holds(5, "="), &hit);
-    if (c.found < 0) {
-        EXPECT_EQ(kWalkNotFound, r);
-        return;
-    }
-    ASSERT_EQ(kWalkFound, r);
-    if (c.to_end) {
-        EXPECT_GE(hit.time, c.found);
-        EXPECT_LE(hit.time, file_.end);
-    } else {
-        EXPECT_EQ(c.found, hit.time);
-    }
+    ExpectFound(walk_analog_times(At(c.direction, cursor), Holds(5, "="), &hit), hit, c.found, c.to_end);
 }
 
 const AnalogEdge kAnalogEdges[] = {
@@ -330,6 +335,46 @@ const AnalogEdge kAnalogEdges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edges, SearchWalkAtAFilesEdge, ::testing::ValuesIn(kAnalogEdges),
                          [](const ::testing::TestParamInfo<AnalogEdge>& info) { return std::string(info.param.what); });
+
+// Backward from past a file's end, as the walk through other files starts,
+// a pattern that holds on the last sample ends there. Where the channel's
+// end follows that sample, the end brings no value and says nothing of the
+// pattern: the last run found is the one the values show.
+struct PatternEnd {
+    const char* what;
+    std::vector<uint8_t> values;  // bit 0 sought at 1, every 100 from 1000
+    bool channel_ends;
+    int64_t found;  // -1 none
+    int64_t held;   // the last step at 1
+    bool to_end;    // a run that the file's end ends: found anywhere from there to the end
+};
+
+class SearchWalkAtAFilesEnd : public SearchWalk, public ::testing::WithParamInterface<PatternEnd> {};
+
+TEST_P(SearchWalkAtAFilesEnd, BackwardPatternFindsTheLastRunTheValuesShow) {
+    const PatternEnd& c = GetParam();
+    Open(c.channel_ends ? write_timed_bytes_ended(scratch_dir(), 1000, 100, c.values)
+                        : write_timed_bytes(scratch_dir(), 1000, 100, c.values),
+         kAddrTypeBit, {0x10});
+    SearchHit hit;
+    const int r = walk_pattern_times(At(kSearchBackward, file_.end + 1), Pattern(kTestLevel, kSearchBackward), &hit,
+                                     [this] { return window_->m_last_pattern_state == 1; });
+    ExpectFound(r, hit, c.found, c.to_end);
+    if (r == kWalkFound && !c.to_end) {
+        EXPECT_EQ(c.held, hit.held_time);
+    }
+}
+
+const PatternEnd kPatternEnds[] = {
+    {"HeldOnTheLastSample", {0, 0, 1}, false, 1200, 1200, true},
+    {"HeldOnTheLastSampleBeforeTheChannelsEnd", {0, 0, 1}, true, 1200, 1200, true},
+    {"AnEarlierRun", {1, 1, 0, 0}, false, 1200, 1100, false},
+    {"AnEarlierRunBeforeTheChannelsEnd", {1, 1, 0, 0}, true, 1200, 1100, false},
+    {"NeverHeldBeforeTheChannelsEnd", {0, 0, 0}, true, -1, -1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edges, SearchWalkAtAFilesEnd, ::testing::ValuesIn(kPatternEnds),
+                         [](const ::testing::TestParamInfo<PatternEnd>& info) { return std::string(info.param.what); });
 
 TEST_F(SearchWalk, CycleExactAnalogSkipsScanZeroOfLaterRecords) {
     OpenCycles(write_cycle_bytes(scratch_dir(), {{5, 5, 1, 1}, {5, 5, 5}}), kAddrTypeByte, {0});
