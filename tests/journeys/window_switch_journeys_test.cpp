@@ -193,16 +193,24 @@ std::map<int, std::pair<uint32_t, uint32_t>> values_in_view(const std::string& f
     return spans;
 }
 
-// A row whose values in the view lie within a few pixels of each other on
-// its scale (the whole file's range): it is rightly drawn as flat lines,
-// which may lie on its edges. A short recording on a busy machine may hold
-// a slow register near one value in the view and reach its highest later.
-bool flat_in_view(const RegisterBand& band, const std::map<int, std::pair<uint32_t, uint32_t>>& spans) {
+// A row whose values in the view take fewer than a few pixels of the part
+// of it that can be seen (`top`..`bottom`, in the window; `shift` moves the
+// row's band there) on its scale, the whole file's range: it is rightly
+// drawn as flat lines there, which may lie on its edges, or its values lie
+// where the area cuts the row off. A short recording on a busy machine may
+// hold a slow register near one value in the view and reach its highest
+// later.
+bool flat_in_view(const RegisterBand& band, const std::map<int, std::pair<uint32_t, uint32_t>>& spans, int shift,
+                  int top, int bottom) {
     const auto span = spans.find(band.record);
     if (span == spans.end() || band.maximum <= band.minimum) return true;
-    const double pixels = double(span->second.second - span->second.first) * (band.bottom - band.top) /
-                          double(band.maximum - band.minimum);
-    return pixels < 6;
+    const auto y_of = [&](uint32_t value) {
+        return band.bottom + shift -
+               double(value - band.minimum) * (band.bottom - band.top) / double(band.maximum - band.minimum);
+    };
+    const double highest = std::max<double>(y_of(span->second.second), top);
+    const double lowest = std::min<double>(y_of(span->second.first), bottom);
+    return lowest - highest < 6;
 }
 
 // The heights at which the grey overlay of a compared file shows inside
@@ -214,8 +222,8 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     ASSERT_NE(w, nullptr) << when;
     ASSERT_FALSE(bands.empty()) << when << ": the compared file has no register row";
     // Each band's range of y inside the view, and the heights the overlay takes there.
+    const int shift = w->m_measurements.GetLabelHeight() - w->m_scroll_y;
     const auto heights_of = [&](const WindowPicture& p, const RegisterBand& band, int& top, int& bottom) {
-        const int shift = w->m_measurements.GetLabelHeight() - w->m_scroll_y;
         top = std::max(band.top + shift + 2, 0);
         bottom = std::min(band.bottom + shift - 2, p.area_bottom - 1);
         int heights = 0;
@@ -228,10 +236,9 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     };
     const auto all_traced = [&](const WindowPicture& p) {
         for (const RegisterBand& band : bands) {
-            if (flat_in_view(band, spans)) continue;
             int top = 0, bottom = 0;
             const int heights = heights_of(p, band, top, bottom);
-            if (bottom > top && heights <= 1) return false;
+            if (bottom > top && !flat_in_view(band, spans, shift, top, bottom) && heights <= 1) return false;
         }
         return true;
     };
@@ -242,7 +249,8 @@ void expect_traced_overlay(QMdiSubWindow* window, const std::vector<RegisterBand
     for (const RegisterBand& band : bands) {
         int top = 0, bottom = 0;
         const int heights = heights_of(p, band, top, bottom);
-        if (bottom <= top || flat_in_view(band, spans)) continue;  // scrolled out of the view, or flat there
+        // Scrolled out of the view, or flat where it can be seen.
+        if (bottom <= top || flat_in_view(band, spans, shift, top, bottom)) continue;
         EXPECT_GT(heights, 1) << when << ": " << band.address << " of the compared file drawn at " << heights
                               << " heights between y " << top << " and " << bottom << " (record " << band.record
                               << ", range " << band.minimum << ".." << band.maximum << ")";
