@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "core/config/config_chunk.h"
 #include "core/config/project_config.h"
@@ -98,8 +99,15 @@ bool value_column_shows(const WindowPicture& picture, sw::COnlineWnd* w, int i, 
     return false;
 }
 
-std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
-    std::vector<std::string> faults;
+namespace {
+
+// The value column beside each row against the texts `wanted` gives for
+// the row's stored values: the faults, after those `checks` finds.
+using WantedTexts = std::function<std::vector<QString>(const std::vector<StoredValue>&,
+                                                       const std::function<QString(const StoredValue*)>&)>;
+std::vector<std::string> column_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored,
+                                       const WantedTexts& wanted,
+                                       std::vector<std::string> (*checks)(QMdiSubWindow*, sw::COnlineWnd*)) {
     auto* w = dynamic_cast<sw::COnlineWnd*>(window);
     const kc::ProjectConfigRecord* live = kc::g_project_config ? kc::g_project_config->live() : nullptr;
     if (!w || !live) return {"no window"};
@@ -116,43 +124,73 @@ std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<in
     if (names < s->row_count + computed || names > s->row_count + 2 * computed)
         return {"names at y " + ::testing::PrintToString(picture.names) + " for " + std::to_string(s->row_count) +
                 " rows and " + std::to_string(computed) + " computed signals"};
-    const int x = w->m_next_column;
-    const float zoom = s->time_scale;
-    const int64_t column = zoom > 0 ? int64_t(1.0 / double(zoom)) + 1 : 1;
-    const int64_t t = w->XToTime(set, x);
-    // The cursor field names the cursor column's time.
-    auto* field = qobject_cast<QLineEdit*>(control(window, kReadoutCursorField));
-    const QString time_text = QString::fromStdString(w->FormatTime(set, x, nullptr, false, true, false)).left(14);
-    if (!field || field->text() != time_text)
-        faults.push_back("the cursor field shows " + (field ? field->text().toStdString() : std::string("nothing")) +
-                         " at a cursor of " + time_text.toStdString());
+    std::vector<std::string> faults = checks ? checks(window, w) : std::vector<std::string>{};
     for (int i = 0; i < s->row_count; ++i) {
         AddressRecord* rec = s->rows[i].record;
         if (!rec) continue;
         const std::string name = QString::fromLatin1(s->rows[i].address).simplified().toStdString();
-        // The values the file holds over the cursor's column.
-        const auto it = stored.find(live->index_of(rec));
-        std::vector<QString> want;
         const auto text_of = [&](const StoredValue* v) {
             if (!v) return QString();
             const double value = double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, v->raw);
             return QString::fromStdString(sw::CGraphic::FormatValue(value, rec));
         };
-        if (it != stored.end()) {
-            want.push_back(text_of(value_in_force(it->second, t - column)));
-            for (const StoredValue& v : it->second)
-                if (v.time > t - column && v.time <= t + column) want.push_back(text_of(value_in_force(it->second, v.time)));
-        }
+        const auto it = stored.find(live->index_of(rec));
+        const std::vector<QString> want = it == stored.end() ? std::vector<QString>{} : wanted(it->second, text_of);
         bool inked = false;
         if (!value_column_shows(picture, w, i, want, &inked)) {
             QStringList texts;
             for (const QString& text : want) texts << (text.isEmpty() ? QStringLiteral("(none)") : text);
             faults.push_back(name + ": the value column shows " +
                              (inked ? std::string("another text") : std::string("nothing")) +
-                             "; the file holds " + texts.join(QStringLiteral(" or ")).toStdString() + " at " +
-                             std::to_string(t));
+                             "; the file holds " + texts.join(QStringLiteral(" or ")).toStdString());
         }
     }
+    return faults;
+}
+
+// The cursor field names the cursor column's time.
+std::vector<std::string> cursor_field_faults(QMdiSubWindow* window, sw::COnlineWnd* w) {
+    auto* field = qobject_cast<QLineEdit*>(control(window, kReadoutCursorField));
+    const QString time_text =
+        QString::fromStdString(w->FormatTime(w->m_window_index, w->m_next_column, nullptr, false, true, false)).left(14);
+    if (field && field->text() == time_text) return {};
+    return {"the cursor field shows " + (field ? field->text().toStdString() : std::string("nothing")) +
+            " at a cursor of " + time_text.toStdString()};
+}
+
+}  // namespace
+
+std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored) {
+    auto* w = dynamic_cast<sw::COnlineWnd*>(window);
+    const kc::OnlineSet* s = w ? w->Set(w->m_window_index) : nullptr;
+    const float zoom = s ? s->time_scale : 0.0f;
+    const int64_t column = zoom > 0 ? int64_t(1.0 / double(zoom)) + 1 : 1;
+    const int64_t t = w ? w->XToTime(w->m_window_index, w->m_next_column) : 0;
+    // The values the file holds over the cursor's column.
+    const WantedTexts over_the_column = [&](const std::vector<StoredValue>& values, const auto& text_of) {
+        std::vector<QString> want{text_of(value_in_force(values, t - column))};
+        for (const StoredValue& v : values)
+            if (v.time > t - column && v.time <= t + column) want.push_back(text_of(value_in_force(values, v.time)));
+        return want;
+    };
+    std::vector<std::string> faults = column_faults(window, stored, over_the_column, cursor_field_faults);
+    for (std::string& f : faults)
+        if (f.find(": the value column") != std::string::npos) f += " at " + std::to_string(t);
+    return faults;
+}
+
+std::vector<std::string> value_faults_at(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored,
+                                         int64_t time) {
+    const WantedTexts at_time = [&](const std::vector<StoredValue>& values, const auto& text_of) {
+        // A read-out takes a channel's end only after its time: at a
+        // recording's stop it shows the values the stop ended.
+        std::vector<StoredValue> before_ends;
+        for (const StoredValue& v : values)
+            if (!v.ended || v.time != time) before_ends.push_back(v);
+        return std::vector<QString>{text_of(value_in_force(before_ends, time))};
+    };
+    std::vector<std::string> faults = column_faults(window, stored, at_time, nullptr);
+    for (std::string& f : faults) f += " at " + std::to_string(time);
     return faults;
 }
 

@@ -26,6 +26,11 @@ bool value_column_shows(const WindowPicture& picture, korvex::sigwin::COnlineWnd
 // row shows the file's value there (any value the file holds within a
 // column either side, as the column spans time).
 std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored);
+// What the value column shows beside each row against the value the file
+// holds at `time` exactly, a channel's end at that time taking effect only
+// after it: the faults.
+std::vector<std::string> value_faults_at(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored,
+                                         int64_t time);
 // The faults once the window has had its chance to show the values.
 std::vector<std::string> settled_faults(QMdiSubWindow* window, const std::map<int, std::vector<StoredValue>>& stored);
 // The lines, each on a line of its own after a line feed.

@@ -98,7 +98,7 @@ std::string scratch_dir() {
 }
 
 FixtureFile write_timed_file(const std::string& dir, int64_t start, int64_t span, const std::vector<int64_t>& events,
-                             SignalFileDate date) {
+                             SignalFileDate date, int64_t stopped_after) {
     FixtureFile f{dir + "/timed.sps", start, start + span, events};
     SignalFileWriter w(hooks(f.path, 255, date));
     EXPECT_EQ(1, w.recording_open(kRecordingPermanent));
@@ -110,7 +110,11 @@ FixtureFile write_timed_file(const std::string& dir, int64_t start, int64_t span
         for (; next_event < events.size() && events[next_event] < t + 100; ++next_event)
             write_event(w, events[next_event], int32_t(next_event % 15));
     }
-    w.recording_close(start + span);
+    if (stopped_after >= 0) {
+        f.end += stopped_after;
+        EXPECT_EQ(1, w.write_data_record(RecordHeader{f.end, 0, kFixtureChannel, kRecEndOfChannel, 0}, nullptr));
+    }
+    w.recording_close(f.end);
     return f;
 }
 

@@ -51,9 +51,10 @@ inline QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF0
 std::string scratch_dir();
 
 // Time-stamped: values every 100 units from `start` to `start` + `span`, trigger
-// events at the given times, started on `date`.
+// events at the given times, started on `date`. `stopped_after` >= 0: the
+// recording stopped that long after the last value, its channel ended there.
 FixtureFile write_timed_file(const std::string& dir, int64_t start, int64_t span, const std::vector<int64_t>& events,
-                             korvex::core::SignalFileDate date);
+                             korvex::core::SignalFileDate date, int64_t stopped_after = -1);
 // Cycle-exact: `blocks` blocks of `scans` recorded scans, each with a
 // trigger fired at scan 10, and a trigger event per block.
 FixtureFile write_cycle_exact_file(const std::string& dir, int blocks, int scans);

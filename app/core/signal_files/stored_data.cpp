@@ -563,8 +563,10 @@ void replay_events_between(SignalFileSlot& s, int64_t from, int64_t to) {
 }
 
 // Steps 2 to 5 of a positioning: the walk from the read pointer up to t and
-// the replay of every channel whose state changed.
-int walk_and_replay(SignalFileSlot& s, int64_t t, int64_t* next_time) {
+// the replay of every channel whose state changed. `ends_after`: a
+// channel's end at t is left for the next walk, so that the values in
+// force up to the end are read at its time.
+int walk_and_replay(SignalFileSlot& s, int64_t t, int64_t* next_time, bool ends_after = false) {
     for (const ChannelListEntry& c : s.channels) s.states[c.channel].mark = 0;
     PageRecord rec;
     bool first = true;
@@ -588,7 +590,7 @@ int walk_and_replay(SignalFileSlot& s, int64_t t, int64_t* next_time) {
             s.read_pos = rec.next;
             continue;
         }
-        if (h.time > t) {
+        if (h.time > t || (ends_after && type == kRecEndOfChannel && h.time == t)) {
             s.read_pos = pos;
             next = h.time;
             break;
@@ -731,17 +733,28 @@ int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time) {
     return r;
 }
 
-int signal_slot_seek_time_active(int slot, int64_t time) {
+namespace {
+
+int seek_time_active(int slot, int64_t time, bool ends_after) {
     SlotLock lock;
     if (!file_slot(slot) || !signal_slot_activate(slot, 0)) return 0;
     SignalFileSlot& s = *file_slot(slot);
-    const int e = find_ti_entry(s, time);
+    // The index notes a recording's stop at its time with its channels
+    // ended: the walk to the ends goes from an entry before them.
+    const int e = find_ti_entry(s, ends_after ? time - 1 : time);
     if (e < 0) return 0;
     position_at_entry(s, e, time);
     s.last_seek_time = time;
-    if (s.ti.entries[size_t(e)].time >= time) return 1;
-    return walk_and_replay(s, time, nullptr);
+    // A read-out replays the records at its time, wherever the entry lies.
+    if (!ends_after && s.ti.entries[size_t(e)].time >= time) return 1;
+    return walk_and_replay(s, time, nullptr, ends_after);
 }
+
+}  // namespace
+
+int signal_slot_seek_time_active(int slot, int64_t time) { return seek_time_active(slot, time, false); }
+
+int signal_slot_seek_values_at(int slot, int64_t time) { return seek_time_active(slot, time, true); }
 
 int signal_slot_channel_changed(int slot, const AddressRecord* record) {
     SignalFileSlot* s = file_slot(slot);

@@ -62,6 +62,10 @@ void replay_deinit();
 int signal_slot_seek_time(int slot, int64_t time, int64_t* next_time);
 // Activates the slot, then positions it by the time index alone.
 int signal_slot_seek_time_active(int slot, int64_t time);
+// Activates the slot and replays the values in force at `time`, for a
+// read-out: a channel ends after its last values, so an end of a channel
+// at `time` (a recording's stop) is not taken yet.
+int signal_slot_seek_values_at(int slot, int64_t time);
 int signal_slot_channel_changed(int slot, const AddressRecord* record);
 int signal_slot_take_time_mark(int slot, int64_t* time);
 // The event after `time` (stepping on from the current event when it lies

@@ -408,11 +408,18 @@ private:
     // ---- horizontal scrolling, zoom to a range, compare mode ----
     void ConnectHScroll();
     int64_t FileLargestPosition();
+    // The position of a view that ends with the file's last column, where a
+    // cursor at the file's end stands; -1 where views are not timed.
+    int64_t EndViewPosition();
+    // Moves the view by delta pixels (towards the file's start for delta >
+    // 0) and draws it.
+    void MoveViewBy(int64_t delta);
     void ShiftColumnTables(int64_t delta);
     // The columns a shift by delta uncovered, drawn into `canvas` through dc.
     void DrawUncovered(CDC* dc, QImage& canvas, int delta, int flags);
     // Lands the view so that column x comes 5 columns right of the left
-    // edge, when x lies outside the area.
+    // edge, when x lies outside the area; a view no further than the one
+    // that ends with the file's last column.
     void BringColumnIntoView(int64_t x);
     // Rows of the shown file built for this window's set (the set's index
     // counted from the file's first window); RebuildRows lays them out too.

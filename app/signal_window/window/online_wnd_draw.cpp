@@ -315,8 +315,7 @@ void COnlineWnd::RelayoutAndRedraw(CDC* dc, int recentre) {
     // shrank, would run past the file's end, where the scroll bar's next
     // step jumps back from. It ends with the file's last column, which a
     // cursor at the end stands in.
-    if (!third && StoredShown() && GetCycleMode(w, false) != kCycleExact)
-        position = std::min(position, FileLargestPosition() + 1);
+    if (const int64_t last = EndViewPosition(); !third && last >= 0) position = std::min(position, last);
     position = std::max<int64_t>(position, 0);
     m_scroll_x = position;
     s->scroll_position = position;

@@ -93,7 +93,12 @@ void COnlineWnd::OnKeyDown(int key) {
 }
 
 void COnlineWnd::HomeEndKey(bool end) {
-    if (m_key_state & 1) OnHScroll(kThumbPosition, end ? HorizontalBar()->maximum() : 0);
+    if (m_key_state & 1) {
+        OnHScroll(kThumbPosition, end ? HorizontalBar()->maximum() : 0);
+        // The bar's last position leaves the file's last column, which holds
+        // its last sample, just right of the view.
+        if (const int64_t last = EndViewPosition(); end && last > m_scroll_x) MoveViewBy(m_scroll_x - last);
+    }
     DrawCursor(end ? m_signal_area.right : m_signal_area.left, 0, nullptr);
 }
 

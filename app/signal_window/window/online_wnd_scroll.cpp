@@ -84,6 +84,11 @@ int64_t COnlineWnd::FileLargestPosition() {
     return timed_largest_position(start, end, s->time_scale, width);
 }
 
+int64_t COnlineWnd::EndViewPosition() {
+    if (!StoredShown() || GetCycleMode(m_window_index, false) == kCycleExact) return -1;
+    return std::max<int64_t>(FileLargestPosition() + 1, 0);
+}
+
 HScrollMapping COnlineWnd::HScrollMap() {
     Bind();
     const QScrollBar* bar = HorizontalBar();
@@ -264,7 +269,13 @@ void COnlineWnd::ScrollAcrossFiles(int64_t delta) {
 void COnlineWnd::BringColumnIntoView(int64_t x) {
     const int left = m_signal_area.left, right = m_signal_area.right;
     if (x <= right && x >= left) return;
-    const int64_t delta = left - x + 5;
+    int64_t delta = left - x + 5;
+    // A column near the file's end would leave the view all but empty.
+    if (const int64_t last = EndViewPosition(); last >= 0 && m_scroll_x - delta > last) delta = m_scroll_x - last;
+    MoveViewBy(delta);
+}
+
+void COnlineWnd::MoveViewBy(int64_t delta) {
     m_scroll_x -= delta;
     if (core::OnlineSet* s = Set(m_window_index)) s->scroll_position = m_scroll_x;
     HorizontalBar()->setValue(hscroll_bar_position(HScrollMap(), m_scroll_x));

@@ -64,6 +64,30 @@ TEST_F(Readout, LeftAndRightOfTheFileReadItsStartAndEndValues) {
     EXPECT_EQ(150 - 50, difference);  // 1009 px are 201800 units: clamped to the end
 }
 
+// A recording stopped at its last value's time or a little later: its
+// channel ends at the stop, which is the file's end. Right of the file,
+// and in the column that holds the last value, the read-out shows that
+// value, not an ended channel.
+class StoppedRecording : public Readout, public ::testing::WithParamInterface<int64_t> {};
+
+TEST_P(StoppedRecording, ReadOutAtTheEndShowsTheLastValue) {
+    ShowWithGroup(write_timed_file(scratch_dir(), 5000, 10000, {}, {0, 0, 0, 10, 1, 2, 2024}, GetParam()));
+    // At 0.005 px per unit the last value (at 15000) lies in the column of
+    // 15000 to 15200, 2000 columns from the start.
+    struct Column {
+        int x;
+        int64_t scroll;
+    };
+    for (const Column c : {Column{900, 100000}, Column{120 + 2000, 0}, Column{120, 2000}}) {
+        g->m_scroll_x = c.scroll;
+        double value = -1;
+        ASSERT_EQ(1, g->GetValueDifference(0, records[0], &value, c.x, -1)) << "x " << c.x << " scrolled " << c.scroll;
+        EXPECT_EQ(150, value) << "x " << c.x << " scrolled " << c.scroll;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readout, StoppedRecording, ::testing::Values(0, 1, 37));
+
 TEST_F(Readout, CycleExactReadoutShowsTheLoadedScan) {
     TestDriver::status = 0x10;
     const FixtureFile file = write_cycle_exact_file(scratch_dir(), 2, 40);  // scan s holds the value s

@@ -461,6 +461,13 @@ TEST(ReadoutTime, TruncatesAndStaysInTheFile) {
         EXPECT_EQ(c.expected, readout_time(c.x, 120, c.scroll, c.zoom, c.reciprocal, start, end)) << c.x;
     // A file whose end equals its start reads that one time everywhere.
     EXPECT_EQ(start, readout_time(900, 120, 0, 0.5f, false, start, start));
+    // The column that holds the end (4001 units at 0.5 px per unit: the
+    // column of 4000 to 4002) reads the end, the one before its own time.
+    for (const bool reciprocal : {false, true}) {
+        EXPECT_EQ(5001, readout_time(2120, 120, 0, 0.5f, reciprocal, start, 5001));
+        EXPECT_EQ(4998, readout_time(2119, 120, 0, 0.5f, reciprocal, start, 5001));
+        EXPECT_EQ(5001, readout_time(120, 120, 2000, 0.5f, reciprocal, start, 5001));
+    }
 }
 
 TEST_F(TimeAxis, HeldSemaphoreOrProjectSlotLeavesThePaneUnchanged) {

@@ -31,12 +31,17 @@ int64_t readout_time(int x, int left, int64_t scroll_x, float zoom, bool recipro
     // A zoom that cannot scale reads as the cursor's time does.
     if (!(std::isfinite(zoom) && zoom > 0)) zoom = kDefaultZoom;
     const int64_t d = int64_t(x - left) + scroll_x;
-    const double units = reciprocal ? double(d) * (1.0 / double(zoom)) : double(d) / double(zoom);
+    const auto units_of = [&](int64_t columns) {
+        return reciprocal ? double(columns) * (1.0 / double(zoom)) : double(columns) / double(zoom);
+    };
+    const double units = units_of(d);
     // Limited to the file before the conversion: far columns exceed the time type.
     const int64_t last = std::max(start, end);
     const double span = double(last - start);
     if (!(units > 0)) return start;
-    if (units >= span) return last;
+    // The column that holds the file's end is the last a cursor takes: it
+    // reads the end, where the last sample is in force.
+    if (units_of(d + 1) > span) return last;
     return std::min(int64_t(std::trunc(units)) + start, last);
 }
 
@@ -68,9 +73,7 @@ bool CGraphic::LoadColumnScan(int set, int x) {
 bool CGraphic::ReplayTo(int set, int64_t t) {
     const core::OnlineSet* s = Set(set);
     if (!s) return false;
-    core::signal_slot_seek_time_active(m_file_slot, t);
-    int64_t next = 0;
-    if (!core::signal_slot_seek_time(m_file_slot, t, &next)) return false;
+    if (!core::signal_slot_seek_values_at(m_file_slot, t)) return false;
     core::channel_group_update_values(s->window_index);
     return true;
 }
