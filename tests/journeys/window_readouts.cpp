@@ -136,7 +136,7 @@ std::vector<std::string> readout_faults(QMdiSubWindow* window, const std::map<in
         const auto text_of = [&](const StoredValue* v) {
             if (!v) return QString();
             const double value = double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, v->raw);
-            return QString::fromStdString(sw::CGraphic::FormatValue(value, rec));
+            return QString::fromStdString(sw::CGraphic::FormatValue(value, rec, korvex::core::NumberFor::person));
         };
         if (it != stored.end()) {
             want.push_back(text_of(value_in_force(it->second, t - column)));
