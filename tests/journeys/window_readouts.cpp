@@ -84,7 +84,7 @@ bool value_column_shows(const WindowPicture& picture, sw::COnlineWnd* w, int i, 
     // hides the area's edges from the picture.
     const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
     const int top = std::max(0, picture.names[size_t(i)].first - 2);
-    const QImage shown = picture.image.copy(pane_left, top, pane_width, line - 2);
+    const QImage shown = picture.image.copy(pane_left, top, pane_width, line);
     const QRgb face = shown.pixel(shown.width() - 1, 0);
     const Ink shown_ink = ink_of(shown, face);
     *inked = shown_ink.count > 0;

@@ -65,7 +65,8 @@ void CValuePane::DrawValue(CDC& dc, int window_index, AddressRecord* signal) {
     int line_height = text.isEmpty() ? 0 : text_extent(m_value_font, lines.front()).height;
     if (line_height == 0) line_height = 15;
     const int y = std::max(text_y, label_height);
-    const QRect first(m_left + 5, y, m_width - 5, line_height - 2);
+    // A whole line: a decimal comma's tail reaches below the baseline.
+    const QRect first(m_left + 5, y, m_width - 5, line_height);
     if (!first.isEmpty() && m_height >= y + line_height - 2) {
         for (int i = 0; i < lines.size(); ++i) {
             const QRect r = first.translated(0, i * line_height);
