@@ -95,6 +95,21 @@ TEST(StatisticsTexts, Durations) {
     EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, measure_text, 1000),
               "3.000 s" + std::string(20, ' ') + " (30.0 %)");
     EXPECT_EQ(format_duration_percent(0, 3000, 30.0, kUnits, nullptr, 1000), "");
+    // In the reader's decimal mark: fractions of seconds and the share, not
+    // the whole milliseconds, cycles or counts.
+    const CycleUnits comma{"Zyklus", "Zyklen", ','};
+    EXPECT_EQ(format_duration_percent(0, 1512, 38.1, comma, measure_text, 0), "1,512 s (38,1 %)");
+    EXPECT_EQ(format_duration_percent(2, 5000, 15.3, comma, measure_text, 0), "5000 Zyklen (15,3 %)");
+    EXPECT_EQ(format_duration(0, 1000, comma), "1000 ms");
+    BitStatistics bits;
+    bits.time_at_1 = 15120;
+    bits.share_1 = 381;
+    bits.longest_0 = 24610;
+    bits.changes = 1234;
+    const BitTexts texts = statistics_bit_texts(kStatTimeStamped, bits, comma, measure_text, 0);
+    EXPECT_EQ(texts.time_at_1, "1,512 s (38,1 %)");
+    EXPECT_EQ(texts.longest_0, "2,461 s");
+    EXPECT_EQ(texts.changes, "1234");
 
     for (auto [status, kind] : {std::pair{255, 0}, {240, 2}, {224, 2}, {0, 1}, {1, 1}, {-1, 1}})
         EXPECT_EQ(statistics_recording_kind(status), kind) << status;

@@ -106,7 +106,7 @@ std::vector<std::pair<int, int>> scans_of(const std::vector<StoredBlock>& blocks
 // The value text the window shows for a raw value of `rec`.
 QString shown_value(AddressRecord* rec, uint32_t raw) {
     const double value = double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, raw);
-    return QString::fromStdString(sw::CGraphic::FormatValue(value, rec));
+    return QString::fromStdString(sw::CGraphic::FormatValue(value, rec, korvex::core::NumberFor::person));
 }
 
 // The export of the blocks as the cycle-exact form writes it: a header, then

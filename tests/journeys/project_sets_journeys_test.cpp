@@ -401,7 +401,8 @@ TEST_F(DaysJourney, ComputedValueStandsInItsRowBesideAnImport) {
             while (n >= 0 && !computed->IsInWindow(n, w->m_window_index)) --n;
             ASSERT_GE(n, 0) << "no computed signal in the window";
             AddressRecord* record = computed->GetTypeFlags(n);
-            const QString text = QString::fromStdString(korvex::sigwin::CGraphic::FormatValue(computed->GetValue(n), record));
+            const QString text = QString::fromStdString(
+                korvex::sigwin::CGraphic::FormatValue(computed->GetValue(n), record, korvex::core::NumberFor::person));
             const WindowPicture p = read_window(window);
             ASSERT_FALSE(p.names.empty());
             bool inked = false;

@@ -453,7 +453,8 @@ TEST_F(Journey, BackwardBitPatternHitShowsThePatternAtTheCursor) {
         SCOPED_TRACE(std::string("pattern ") + level);
         const uint32_t wanted = level[0] == '1' ? 1 : 0;
         const QString text = QString::fromStdString(sw::CGraphic::FormatValue(
-            double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, wanted), rec));
+            double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, wanted), rec,
+            korvex::core::NumberFor::person));
         int64_t previous = w->m_cursor_time;
         for (int search = 0; search < 2; ++search) {
             modal.Then([&](QWidget* dialog) {

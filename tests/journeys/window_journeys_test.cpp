@@ -19,6 +19,8 @@
 #include <filesystem>
 
 #include "journey.h"
+#include "signal_window/panes/value_pane.h"
+#include "window_files.h"
 #include "signal_window/window/graphic.h"
 
 namespace journey {
@@ -849,16 +851,38 @@ struct NumberLanguage {
     const char* group;
 };
 
-class NumbersInTheLanguage : public Journey, public ::testing::WithParamInterface<NumberLanguage> {};
-
-TEST_P(NumbersInTheLanguage, BarReadOutAndExportEstimateUseItsMarks) {
-    const NumberLanguage& l = GetParam();
-    ASSERT_FALSE(MakeRecording(3).empty());
-    if (*l.pick) {
-        modal.Then([&](QWidget* sheet) { choose_language(sheet, "Sprache", QString::fromUtf8(l.pick)); });
+class NumbersInTheLanguage : public Journey, public ::testing::WithParamInterface<NumberLanguage> {
+protected:
+    // A recording of three seconds, the program then in the row's language.
+    void RecordingInTheLanguage() {
+        ASSERT_FALSE(MakeRecording(3).empty());
+        if (!*GetParam().pick) return;
+        modal.Then([&](QWidget* sheet) { choose_language(sheet, "Sprache", QString::fromUtf8(GetParam().pick)); });
         ClickMenu("Optionen", 32847);
         ASSERT_TRUE(modal.Done()) << "no options sheet";
     }
+    // Every number mark in `text` that is not the language's own.
+    QStringList ForeignMarks(const QString& text) const {
+        QStringList found;
+        const QRegularExpression number(QStringLiteral("\\d([.,\\x{00A0}])\\d"));
+        for (auto m = number.globalMatch(text); m.hasNext();) {
+            const QString mark = m.next().captured(1);
+            if (mark != QString::fromUtf8(GetParam().decimal) && mark != QString::fromUtf8(GetParam().group)) found << mark;
+        }
+        return found;
+    }
+    // A number in `text` with the language's decimal mark, and no other mark.
+    void ExpectDecimal(const QString& text, const char* what) const {
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("\\d") + QRegularExpression::escape(QString::fromUtf8(GetParam().decimal)) + QStringLiteral("\\d"))))
+            << what << " reads \"" << text.toStdString() << '"';
+        EXPECT_EQ(ForeignMarks(text).join(' ').toStdString(), "") << what << " reads \"" << text.toStdString() << '"';
+    }
+};
+
+TEST_P(NumbersInTheLanguage, BarReadOutAndExportEstimateUseItsMarks) {
+    const NumberLanguage& l = GetParam();
+    RecordingInTheLanguage();
     QMdiSubWindow* window = SignalWindows().front();
     make_bar(window, read_window(window));
     auto* graphic = dynamic_cast<korvex::sigwin::CGraphic*>(window);
@@ -866,20 +890,7 @@ TEST_P(NumbersInTheLanguage, BarReadOutAndExportEstimateUseItsMarks) {
     ASSERT_GT(graphic->m_measurements.GetCount(), 0) << "no bar";
     const QString bar = QString::fromStdString(graphic->m_measurements.GetAt(0)->GetText());
     SaveScreen(std::string("journey_numbers_bar_") + l.code);
-    // Every number mark that is not the language's own.
-    const auto foreign_marks = [&](const QString& text) {
-        QStringList found;
-        const QRegularExpression number(QStringLiteral("\\d([.,\\x{00A0}])\\d"));
-        for (auto m = number.globalMatch(text); m.hasNext();) {
-            const QString mark = m.next().captured(1);
-            if (mark != QString::fromUtf8(l.decimal) && mark != QString::fromUtf8(l.group)) found << mark;
-        }
-        return found;
-    };
-    EXPECT_TRUE(bar.contains(QRegularExpression(QStringLiteral("\\d") + QRegularExpression::escape(QString::fromUtf8(l.decimal)) +
-                                                QStringLiteral("\\d"))))
-        << "the bar reads " << bar.toStdString();
-    EXPECT_EQ(foreign_marks(bar).join(' ').toStdString(), "") << "the bar reads " << bar.toStdString();
+    ExpectDecimal(bar, "the bar");
 
     QString estimate;
     modal.Then([&](QWidget* dialog) {
@@ -906,9 +917,77 @@ TEST_P(NumbersInTheLanguage, BarReadOutAndExportEstimateUseItsMarks) {
                                                      QRegularExpression::escape(QString::fromUtf8(l.group)) +
                                                      QStringLiteral("\\d\\d\\d"))))
         << "the estimate reads " << estimate.toStdString();
-    EXPECT_EQ(foreign_marks(estimate).join(' ').toStdString(), "") << "the estimate reads " << estimate.toStdString();
+    EXPECT_EQ(ForeignMarks(estimate).join(' ').toStdString(), "") << "the estimate reads " << estimate.toStdString();
     // The project lists the recording; the file holds the bar.
     for (int i = 0; i < 2; ++i) modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(MenuBarTitles().front()), 0);
+    modal.Clear();
+}
+
+// The cursor's time, a bit's statistics (durations and shares), and an
+// imported REAL's value beside its row and on its row's scale.
+TEST_P(NumbersInTheLanguage, CursorTimeStatisticsAndValuesUseItsMarks) {
+    const NumberLanguage& l = GetParam();
+    RecordingInTheLanguage();
+    QMdiSubWindow* recording = SignalWindows().front();
+    const WindowPicture shown = read_window(recording);
+    ASSERT_FALSE(shown.traces.empty());
+    click_in_window(recording, QPoint((shown.area_left + shown.area_right) / 2,
+                                      (shown.traces.front().first + shown.traces.front().second) / 2));
+    auto* cursor = qobject_cast<QLineEdit*>(control(recording, 1050));
+    ASSERT_NE(cursor, nullptr);
+    const QRegularExpressionMatch clock =
+        QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d(\\D)\\d\\d\\d")).match(cursor->text());
+    EXPECT_EQ(clock.captured(1).toStdString(), l.decimal) << "the cursor's time reads " << cursor->text().toStdString();
+    SaveScreen(std::string("journey_numbers_cursor_") + l.code);
+
+    // The clicked bit's statistics over the whole file.
+    QString time_at_1, time_at_0;
+    modal.Then([&](QWidget* dialog) {
+        auto* field = qobject_cast<QLineEdit*>(control(dialog, 1050));
+        ASSERT_NE(field, nullptr);
+        wait_for([&] { return !field->text().isEmpty(); }, 30000);
+        time_at_1 = field->text();
+        time_at_0 = qobject_cast<QLineEdit*>(control(dialog, 1051))->text();
+        SaveScreen(std::string("journey_numbers_statistics_") + l.code);
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(MenuBarTitles().at(2), 32867);
+    ASSERT_TRUE(modal.Done()) << "no statistics";
+    ExpectDecimal(time_at_1, "the statistics' time at 1");
+    ExpectDecimal(time_at_0, "the statistics' time at 0");
+
+    // A table whose value swings between 1,5 and 2,75, read as the import
+    // reads a decimal comma in every language.
+    const std::string csv = (Home() / "zahlen.csv").string();
+    {
+        std::string table = "Relativzeit;V\r\n";
+        for (int i = 0; i < 200; ++i) table += std::to_string(i * 10) + (i % 2 ? ";2,75\r\n" : ";1,5\r\n");
+        ASSERT_TRUE(write_file(csv, table));
+    }
+    window_files::import_written_tables(modal, [this] { ClickMenu(MenuBarTitles().at(2), window_files::kImportTable); },
+                                        {csv});
+    QMdiSubWindow* imported = window_of(SignalWindows(), csv + ".sps");
+    ASSERT_NE(imported, nullptr) << "no window for the imported table";
+    const WindowPicture table = read_window(imported);
+    ASSERT_FALSE(table.traces.empty());
+    click_in_window(imported, QPoint((table.area_left + table.area_right) / 2,
+                                     (table.traces.front().first + table.traces.front().second) / 2));
+    SaveScreen(std::string("journey_numbers_values_") + l.code);
+    auto* graphic = dynamic_cast<korvex::sigwin::CGraphic*>(imported);
+    ASSERT_NE(graphic, nullptr);
+    ASSERT_GT(graphic->m_name_pane.LabelCount(), 0);
+    const korvex::sigwin::SignalNameLabel* label = graphic->m_name_pane.GetLabel(0);
+    ASSERT_NE(label->m_signal, nullptr);
+    ExpectDecimal(korvex::sigwin::signal_value_text(label->m_signal, korvex::core::NumberFor::person), "the value beside the row");
+    const korvex::sigwin::CRowScale& scale = label->m_row_scale;
+    QStringList ticks;
+    for (int t = 0; t < std::min(scale.m_tick_count, korvex::sigwin::CRowScale::kMaxTicks); ++t)
+        ticks << QString::fromStdString(
+            scale.FormatTick(scale.m_tick_values[size_t(t)], scale.m_tick_digit, korvex::core::NumberFor::person));
+    ExpectDecimal(ticks.join(QStringLiteral("  ")), "the row's scale");
+
+    for (int i = 0; i < 3; ++i) modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(MenuBarTitles().front()), 0);
     modal.Clear();
 }

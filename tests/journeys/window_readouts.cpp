@@ -85,7 +85,7 @@ bool value_column_shows(const WindowPicture& picture, sw::COnlineWnd* w, int i, 
     // hides the area's edges from the picture.
     const int pane_left = w->m_signal_area.right + 3, pane_width = picture.image.width() - pane_left;
     const int top = std::max(0, picture.names[size_t(i)].first - 2);
-    const QImage shown = picture.image.copy(pane_left, top, pane_width, line - 2);
+    const QImage shown = picture.image.copy(pane_left, top, pane_width, line);
     const QRgb face = shown.pixel(shown.width() - 1, 0);
     const Ink shown_ink = ink_of(shown, face);
     *inked = shown_ink.count > 0;
@@ -132,7 +132,7 @@ std::vector<std::string> column_faults(QMdiSubWindow* window, const std::map<int
         const auto text_of = [&](const StoredValue* v) {
             if (!v) return QString();
             const double value = double(rec->offset) + rec->factor * kc::acq_raw_as_double(rec->data_type, v->raw);
-            return QString::fromStdString(sw::CGraphic::FormatValue(value, rec));
+            return QString::fromStdString(sw::CGraphic::FormatValue(value, rec, korvex::core::NumberFor::person));
         };
         const auto it = stored.find(live->index_of(rec));
         const std::vector<QString> want = it == stored.end() ? std::vector<QString>{} : wanted(it->second, text_of);

@@ -232,10 +232,7 @@ std::string byte_size_text(int64_t bytes, int language) {
         std::snprintf(buf, sizeof buf, "%lld %s", static_cast<long long>(bytes < 0 ? 0 : bytes), kUnits[0]);
     else
         std::snprintf(buf, sizeof buf, v < 10.0 ? "%.1f %s" : "%.0f %s", v, kUnits[u]);
-    std::string text = buf;
-    for (char& c : text)
-        if (c == '.') c = core::number_marks(language).decimal;
-    return text;
+    return core::with_decimal_mark(buf, core::number_marks(language).decimal);
 }
 
 }  // namespace korvex::analysis

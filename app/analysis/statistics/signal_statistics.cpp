@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/config/language_library.h"
+
 namespace korvex::analysis {
 
 int statistics_recording_kind(int cycle_status) {
@@ -336,7 +338,7 @@ std::string format_duration(int kind, int64_t value, const CycleUnits& units) {
     if (kind != kStatTimeStamped) return text("%lld ", v) + (value == 1 ? units.one : units.many);
     if (value >= (int64_t(1) << 32) || value > 3600000) return text("%lld h  %lld min", v / 3600000, (v / 60000) % 60);
     if (value <= 1000) return text("%lld ms", v);
-    if (value <= 60000) return text("%.3f s", double(value) * 0.001);
+    if (value <= 60000) return core::with_decimal_mark(text("%.3f s", double(value) * 0.001), units.decimal);
     return text("%lld min  %lld s", v / 60000, (v / 1000) % 60);
 }
 
@@ -344,10 +346,11 @@ std::string format_duration_percent(int kind, int64_t value, double percent, con
                                     const std::function<int(const std::string&)>& measure, int width) {
     if (!measure) return {};
     std::string duration = format_duration(kind, value, units);
-    std::string result = duration + text(" (%.1f %%)", percent);
+    const std::string share = core::with_decimal_mark(text(" (%.1f %%)", percent), units.decimal);
+    std::string result = duration + share;
     for (int i = 0; i < 20 && measure(result) < width - 5; ++i) {
         duration += ' ';
-        result = duration + text(" (%.1f %%)", percent);
+        result = duration + share;
     }
     return result;
 }

@@ -103,9 +103,11 @@ int compute_comparison(StatisticsSource& source, const StatWalk& walk, const std
                        ComparisonResult* out);
 
 // A duration as shown: kind 0 takes ms, kinds 1 and 2 cycles with the
-// singular and plural unit texts.
+// singular and plural unit texts; fractions of seconds and shares with the
+// reader's decimal mark.
 struct CycleUnits {
     std::string one, many;
+    char decimal = '.';
 };
 std::string format_duration(int kind, int64_t value, const CycleUnits& units);
 // "<duration> (<percent> %)", widened by blanks after the duration while the

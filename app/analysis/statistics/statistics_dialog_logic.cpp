@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/statistics/signal_statistics.h"
+#include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config_record.h"
 #include "korvex/abi.h"
@@ -58,7 +59,7 @@ std::string statistics_format_value(AddressRecord* record, double value) {
     char buffer[256] = {};
     record->driver->adr_get_format_str(record, 0, buffer, &value);
     buffer[sizeof buffer - 1] = 0;
-    return buffer;
+    return core::value_text_for_person(record->value_format, buffer, core::g_language);
 }
 
 std::string statistics_format_mean(AddressRecord* record, double mean) {
@@ -70,7 +71,7 @@ std::string statistics_format_mean(AddressRecord* record, double mean) {
     char buffer[256] = {};
     record->driver->adr_get_format_str(record, 1, buffer, &shown);
     buffer[sizeof buffer - 1] = 0;
-    return buffer;
+    return core::value_text_for_person(record->value_format, buffer, core::g_language);
 }
 
 int statistics_parse_value(AddressRecord* record, const std::string& text, double* value) {

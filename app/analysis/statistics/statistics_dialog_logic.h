@@ -33,7 +33,8 @@ StatDriverFacts statistics_driver_facts(const AddressRecord* record);
 // driver reports now.
 int statistics_kind_of_view(int cycle_mode);
 
-// The driver's text of a value in the record's display format.
+// The driver's text of a value in the record's display format, in the
+// user's decimal mark; statistics_parse_value reads it back.
 std::string statistics_format_value(AddressRecord* record, double value);
 // The mean of the record's values: a float signal's as any value; an
 // integer signal's in its display form, rounded to the decimals it shows

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dynlib.h"
@@ -147,6 +148,20 @@ NumberMarks number_marks(int language) {
         case 3: return {',', "\u00A0"};
         default: return {',', "."};
     }
+}
+
+std::string with_decimal_mark(std::string text, char decimal) {
+    for (char& c : text)
+        if (c == '.') c = decimal;
+    return text;
+}
+
+std::string value_text_for_person(uint16_t value_format, std::string text, int language) {
+    // The drivers' decimal format numbers.
+    constexpr int kUnsigned = 3, kSigned = 4, kReal = 7;
+    const int format = value_format & 0xFF;
+    if (format != kUnsigned && format != kSigned && format != kReal) return text;
+    return with_decimal_mark(std::move(text), number_marks(language).decimal);
 }
 
 }  // namespace korvex::core

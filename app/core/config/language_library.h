@@ -56,6 +56,21 @@ struct NumberMarks {
 };
 NumberMarks number_marks(int language);
 
+// Who reads a number: a person, in the user's language, or a file or a
+// printed page, in the marks the program always wrote there.
+enum class NumberFor { person, file };
+
+// `text` with each point, as printf and the drivers write a fraction, made
+// `decimal`.
+std::string with_decimal_mark(std::string text, char decimal);
+
+// A driver's text of a value of display format `value_format` (the low byte
+// counts) as a person of `language` reads it: the decimal formats (unsigned,
+// signed, REAL) with the language's decimal mark, without grouping, so that
+// a value field takes it back as typed; the other formats keep their
+// notation (hex, times of day, dates, characters).
+std::string value_text_for_person(uint16_t value_format, std::string text, int language);
+
 // The built-in fallback: code and values, buttons and icon by the code.
 int builtin_display_message(unsigned code, intptr_t a, intptr_t b);
 

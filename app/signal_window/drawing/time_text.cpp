@@ -40,8 +40,8 @@ std::string format_time_text(const TimeTextView& v, int64_t time, bool date_or_h
     char text[96];
     if (!date_or_hours) {
         if (!(no_wrap && v.relative)) value %= kUnitsPerDay;
-        std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d,%.3d", int(value / kUnitsPerHour), int(value / 600000 % 60),
-                      int(value / 10000 % 60), int(value / 10 % 1000));
+        std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d%c%.3d", int(value / kUnitsPerHour), int(value / 600000 % 60),
+                      int(value / 10000 % 60), v.decimal, int(value / 10 % 1000));
     } else if (v.relative) {
         std::snprintf(text, sizeof text, "  %d h        ", int(value / kUnitsPerHour));
     } else {
@@ -55,8 +55,8 @@ std::string format_time_text(const TimeTextView& v, int64_t time, bool date_or_h
             minute = t.tm_min;
             second = t.tm_sec;
         }
-        std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d%.2d:%.2d:%.2d,%.3d", day, month, year, hour, minute, second,
-                      int(value / 10 % 1000));
+        std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d%.2d:%.2d:%.2d%c%.3d", day, month, year, hour, minute, second,
+                      v.decimal, int(value / 10 % 1000));
     }
     return text;
 }

@@ -13,6 +13,7 @@ struct TimeTextView {
     // hour, day, month, year.
     std::array<uint16_t, 7> start_date{};
     bool relative = false;  // time relative to the file start, else clock time
+    char decimal = ',';     // before the milliseconds
 };
 
 // `date_or_hours`: the hours form (relative) or date and time (clock time);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "core/consumer/packet_consumer.h"
 #include "core/consumer/running_range.h"
 #include "core/triggers/pseudo_signals.h"
@@ -88,12 +90,13 @@ bool CRowScale::DriverLoaded() const {
     return m_signal && m_signal->driver && m_signal->driver->hmodule && m_signal->driver->adr_get_format_str;
 }
 
-std::string CRowScale::FormatValue(double v, int mode) const {
+std::string CRowScale::FormatValue(double v, int mode, core::NumberFor reader) const {
     if (!DriverLoaded()) return {};
     char text[200] = {};
     m_signal->driver->adr_get_format_str(m_signal, mode, text, &v);
     text[sizeof text - 1] = 0;
-    return text;
+    if (reader == core::NumberFor::file) return text;
+    return core::value_text_for_person(m_signal->value_format, text, core::g_language);
 }
 
 int CRowScale::ValueToY(double v) const {
@@ -134,8 +137,8 @@ double CRowScale::RoundValue(double v, int b, bool up) const {
     return double(g / e * e) / multiplier;
 }
 
-std::string CRowScale::FormatTick(double v, int b) const {
-    const QString text = QString::fromUtf8(FormatValue(v, 0));
+std::string CRowScale::FormatTick(double v, int b, core::NumberFor reader) const {
+    const QString text = QString::fromUtf8(FormatValue(v, 0, reader));
     return text.left(std::abs(b) + 5).toStdString();
 }
 
@@ -228,7 +231,7 @@ double CRowScale::FirstTick(int o) const {
 bool CRowScale::TickTextsRepeat(double first, double step, int o, double limit) const {
     std::string previous;
     for (int i = 0; i < kMaxTicks && step > 0 && first + i * step <= limit; ++i) {
-        std::string text = FormatTick(RoundValue(first + i * step, o), o);
+        std::string text = FormatTick(RoundValue(first + i * step, o), o, core::NumberFor::person);
         if (i > 0 && text == previous) return true;
         previous = std::move(text);
     }
@@ -259,8 +262,8 @@ void CRowScale::DrawValueScale(CDC& dc) {
     const int height = m_rect.Height();
     int n = 0;
     bool vertical = false;
-    const QString max_text = QString::fromUtf8(FormatValue(m_display_max, 1));
-    const QString min_text = QString::fromUtf8(FormatValue(m_display_min, 1));
+    const QString max_text = QString::fromUtf8(FormatValue(m_display_max, 1, core::NumberFor::person));
+    const QString min_text = QString::fromUtf8(FormatValue(m_display_min, 1, core::NumberFor::person));
     if (!max_text.isEmpty() && !min_text.isEmpty())
         n = IntervalCount(height, m_rect.Width(), text_extent(m_tick_font, max_text),
                           text_extent(m_tick_font, min_text), &vertical);
@@ -311,7 +314,7 @@ void CRowScale::DrawValueScale(CDC& dc) {
         m_tick_y[size_t(count)] = y;
         m_tick_values[size_t(count)] = v;
         ++count;
-        DrawTickText(dc, QString::fromStdString(FormatTick(v, o)), y, vertical);
+        DrawTickText(dc, QString::fromStdString(FormatTick(v, o, core::NumberFor::person)), y, vertical);
         if (step == 0) break;
     }
     m_tick_count = count;

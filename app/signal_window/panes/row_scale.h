@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/config/language_library.h"
 #include "korvex/address_record.h"
 #include "signal_window/panes/pane_text.h"
 #include "signal_window/drawing/surface.h"
@@ -36,7 +37,7 @@ public:
 
     int ValueToY(double v) const;
     double RoundValue(double v, int b, bool up = false) const;
-    std::string FormatTick(double v, int b) const;
+    std::string FormatTick(double v, int b, core::NumberFor reader) const;
     int Overlaps(int top, int bottom) const;
     GdiRect GetRect() const { return m_rect; }
     void SetRect(const GdiRect& rect) { m_rect = rect; }
@@ -73,7 +74,7 @@ private:
     int LabelHeight() const;
     bool StoredShown() const;
     bool DriverLoaded() const;
-    std::string FormatValue(double v, int mode) const;
+    std::string FormatValue(double v, int mode, core::NumberFor reader) const;
     void ResetTicks();
     void DrawValueScale(CDC& dc);
     // First tick value of a range starting at the minimum, at digit o.

@@ -21,7 +21,7 @@ constexpr uint16_t kValueComputedSignal = 0x0008;  // option word bit 3
 
 // The value text of a signal: a computed signal's current value, or a
 // recorded signal's latched one while it has a value.
-QString signal_value_text(AddressRecord* signal) {
+QString signal_value_text(AddressRecord* signal, core::NumberFor reader) {
     double value = 0;
     if (signal->option_word & kValueComputedSignal) {
         core::CPseudoSignalTable* computed = core::g_computed_signals;
@@ -33,7 +33,7 @@ QString signal_value_text(AddressRecord* signal) {
     } else {
         return {};
     }
-    return QString::fromStdString(CGraphic::FormatValue(value, signal));
+    return QString::fromStdString(CGraphic::FormatValue(value, signal, reader));
 }
 
 CValuePane::CValuePane() {
@@ -49,7 +49,7 @@ void CValuePane::RecreateFonts() {
 
 void CValuePane::DrawValue(CDC& dc, int window_index, AddressRecord* signal) {
     if (!signal || !signal->driver || !signal->driver->hmodule) return;
-    const QString text = signal_value_text(signal);
+    const QString text = signal_value_text(signal, core::NumberFor::person);
     uint32_t colour = 0;
     int label_height = 0, text_y = -1;
     if (m_owner) {
@@ -65,7 +65,8 @@ void CValuePane::DrawValue(CDC& dc, int window_index, AddressRecord* signal) {
     int line_height = text.isEmpty() ? 0 : text_extent(m_value_font, lines.front()).height;
     if (line_height == 0) line_height = 15;
     const int y = std::max(text_y, label_height);
-    const QRect first(m_left + 5, y, m_width - 5, line_height - 2);
+    // A whole line: a decimal comma's tail reaches below the baseline.
+    const QRect first(m_left + 5, y, m_width - 5, line_height);
     if (!first.isEmpty() && m_height >= y + line_height - 2) {
         for (int i = 0; i < lines.size(); ++i) {
             const QRect r = first.translated(0, i * line_height);

@@ -3,6 +3,7 @@
 // cursor or the newest) and its unit at the height of the signal's label.
 #include <QFont>
 
+#include "core/config/language_library.h"
 #include "korvex/address_record.h"
 #include "signal_window/panes/pane_sash.h"
 #include "signal_window/drawing/surface.h"
@@ -13,7 +14,7 @@ class CGraphic;
 
 // The value text of a signal: a computed signal's current value, or a
 // recorded signal's latched one while it has a value; else empty.
-QString signal_value_text(AddressRecord* signal);
+QString signal_value_text(AddressRecord* signal, core::NumberFor reader);
 
 class CValuePane : public CPaneSash {
 public:

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/config/config_chunk.h"
+#include "core/config/language_library.h"
 #include "core/config/program_settings.h"
 #include "core/config/project_config.h"
 #include "core/signal_row.h"
@@ -540,7 +541,8 @@ void CGraphic::ShowFront(const QRect& rect) { m_client->update(rect); }
 
 // ---- texts ---------------------------------------------------------------------------
 
-std::string CGraphic::FormatTime(int set, int x, int64_t* time, bool date_or_hours, bool no_wrap, bool time_given) {
+std::string CGraphic::FormatTime(int set, int x, int64_t* time, bool date_or_hours, bool no_wrap, bool time_given,
+                                 core::NumberFor reader) {
     int64_t own = 0;
     if (!time) time = &own;
     if (!time_given) *time = XToTime(set, x);
@@ -548,6 +550,7 @@ std::string CGraphic::FormatTime(int set, int x, int64_t* time, bool date_or_hou
     v.time_origin = m_time_origin;
     v.start_date = m_start_date;
     v.relative = IsAbsoluteTime() == 0;
+    if (reader == core::NumberFor::person) v.decimal = core::number_marks(core::g_language).decimal;
     return format_time_text(v, *time, date_or_hours, no_wrap);
 }
 
@@ -574,19 +577,20 @@ void CGraphic::ShowCursorPosition(int set, int x) {
         text = std::to_string((t - m_time_origin) / 100);
     } else {
         int64_t t = 0;
-        text = FormatTime(set, x, &t, false, true, false);
+        text = FormatTime(set, x, &t, false, true, false, core::NumberFor::person);
         m_cursor_time = t;
         if (s) s->cursor_time = t;
     }
     m_bar->SetText(CTimeAxisBar::kCursorText, x == -1 ? std::string() : QString::fromStdString(text).left(14).toStdString());
 }
 
-std::string CGraphic::FormatValue(double value, AddressRecord* record) {
+std::string CGraphic::FormatValue(double value, AddressRecord* record, core::NumberFor reader) {
     if (!record || !record->driver || !record->driver->hmodule || !record->driver->adr_get_format_str) return {};
     char text[200] = {};
     record->driver->adr_get_format_str(record, 1, text, &value);
     text[sizeof text - 1] = 0;
-    return text;
+    if (reader == core::NumberFor::file) return text;
+    return core::value_text_for_person(record->value_format, text, core::g_language);
 }
 
 }  // namespace korvex::sigwin

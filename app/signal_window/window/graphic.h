@@ -194,9 +194,12 @@ public:
     QFont NoteFont() const;
 
     // ---- texts ----
-    std::string FormatTime(int set, int x, int64_t* time, bool date_or_hours, bool no_wrap, bool time_given);
+    // Pages and pictures keep the comma before the milliseconds; a person's
+    // read-outs take the user's decimal mark.
+    std::string FormatTime(int set, int x, int64_t* time, bool date_or_hours, bool no_wrap, bool time_given,
+                           core::NumberFor reader = core::NumberFor::file);
     void ShowCursorPosition(int set, int x);
-    static std::string FormatValue(double value, AddressRecord* record);
+    static std::string FormatValue(double value, AddressRecord* record, core::NumberFor reader);
 
     // The online set `set` of the live configuration; null when there is none.
     core::OnlineSet* Set(int set) const;

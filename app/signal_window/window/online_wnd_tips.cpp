@@ -63,7 +63,7 @@ void COnlineWnd::ShowSignalTip(int mx, int my) {
     in.second_cursor = m_second_cursor_on != 0;
     in.stored = (core::g_recording_state & 4) && m_file_slot != core::kProjectSlot;
     if (in.stored && record) {
-        in.time_text = FormatTime(w, m_next_column, nullptr, false, true, false);
+        in.time_text = FormatTime(w, m_next_column, nullptr, false, true, false, core::NumberFor::person);
         std::string value;
         if (FormatCursorValue(w, record, &value, m_next_column, -1)) in.value = value;
         in.difference_label = ui::ResourceSource::instance().String(kStrDifferenceLabel);
@@ -102,7 +102,7 @@ int COnlineWnd::ShowEventTip(int mx, int) {
         core::signal_slot_time_range(m_file_slot, &start, &end, nullptr);
         time_text = std::to_string((near->time - start) / 100) + ". Zyklus";
     } else if (mode != kCycleExact) {
-        time_text = FormatTime(w, TimeToX(near->time, w), nullptr, false, true, false);
+        time_text = FormatTime(w, TimeToX(near->time, w), nullptr, false, true, false, core::NumberFor::person);
     }
     const core::TriggerConfig& trigger = core::g_project_config->live()->triggers[size_t(near->trigger)];
     ShowTip(m_trigger_tip, event_tip_text(fixed_text(trigger.name, sizeof trigger.name), time_text,
@@ -120,7 +120,7 @@ std::string COnlineWnd::FormatTriggerCondition(int trigger) {
         if (config.address_records[i].reference_count > 0) signals.push_back(&config.address_records[i]);
     return format_trigger_condition(signals, trigger, core::g_show_symbols != 0,
                                     [](double value, const AddressRecord* record) {
-                                        return FormatValue(value, const_cast<AddressRecord*>(record));
+                                        return FormatValue(value, const_cast<AddressRecord*>(record), core::NumberFor::person);
                                     });
 }
 

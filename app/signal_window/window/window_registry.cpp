@@ -123,7 +123,7 @@ std::string CSignalWindowRegistry::FormatTimeText(int window, int64_t time) {
     if (!w) return {};
     // Clock times with their date in front; relative times beyond a day keep
     // their hours.
-    return w->FormatTime(window, 0, &time, w->IsAbsoluteTime() != 0, true, true);
+    return w->FormatTime(window, 0, &time, w->IsAbsoluteTime() != 0, true, true, core::NumberFor::person);
 }
 
 int64_t CSignalWindowRegistry::CursorTime(int window) {

@@ -152,8 +152,9 @@ TEST_F(StatisticsDialogRoad, QuickRangeChangesLeaveOneWorkerAndTheLastResult) {
     // The finished worker's thread ends on its own after it has said so
     // (it is joined at the next start or the close); no other is left.
     EXPECT_TRUE(pump_until([&] { return thread_count() == before; })) << thread_count() << " threads, " << before << " before";
-    EXPECT_EQ(text_of(&dialog, 1050), "3.000 s (30.0 %)");
-    EXPECT_EQ(text_of(&dialog, 1051), "7.000 s (70.0 %)");
+    // In German, the program's default language.
+    EXPECT_EQ(text_of(&dialog, 1050), "3,000 s (30,0 %)");
+    EXPECT_EQ(text_of(&dialog, 1051), "7,000 s (70,0 %)");
     EXPECT_EQ(text_of(&dialog, 1052), "2");
     EXPECT_EQ(find_control<QLineEdit>(&dialog, 1064)->text(), "   -");
     EXPECT_TRUE(find_control<QLineEdit>(&dialog, 1050)->isReadOnly());
@@ -191,14 +192,23 @@ TEST_F(StatisticsDialogRoad, RegisterValuesAndComparison) {
     find_control<QComboBox>(&dialog, 1215)->setCurrentIndex(5);  // "<>"
     find_control<QLineEdit>(&dialog, 1048)->setText(five);
     dialog.OnCompare();
-    EXPECT_EQ(text_of(&dialog, 1230), "0 ms (0.0 %)");
+    EXPECT_EQ(text_of(&dialog, 1230), "0 ms (0,0 %)");
+    // A fraction as the field shows it, with the German decimal comma, is
+    // read back as typed.
+    const QString fraction = QString::fromStdString(statistics_format_value(windows_.rows[0].record, 2.5));
+    ASSERT_TRUE(fraction.contains(',')) << fraction.toStdString();
+    find_control<QLineEdit>(&dialog, 1048)->setText(fraction);
+    dialog.OnCompare();
+    EXPECT_EQ(text_of(&dialog, 1230), "9,000 s (100,0 %)");
+    find_control<QLineEdit>(&dialog, 1048)->setText(five);
+    dialog.OnCompare();
 
     // An unreadable value: the driver's message, no result.
     const size_t shown = messages_.size();
     find_control<QLineEdit>(&dialog, 1048)->setText("zwölf");
     dialog.OnCompare();
     EXPECT_EQ(messages_.size(), shown + 1);
-    EXPECT_EQ(text_of(&dialog, 1230), "0 ms (0.0 %)");
+    EXPECT_EQ(text_of(&dialog, 1230), "0 ms (0,0 %)");
     korvex::ui::test::save_screen(&dialog, "signal_statistics_register");
 }
 

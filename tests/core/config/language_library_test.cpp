@@ -190,6 +190,29 @@ TEST_F(LanguageLibraryTest, LibraryWithoutTheExportEndsTheProcess) {
 
 void returns_anyway(const char* message) { std::fprintf(stderr, "replacement saw: %s\n", message); }
 
+// A driver's value text as a person of each language reads it: the decimal
+// formats take the language's mark; hex, time of day and characters keep
+// their points, which belong to their notation.
+TEST(ValueTextForPerson, DecimalFormatsOnlyTakeTheLanguagesMark) {
+    const struct {
+        uint16_t format;
+        const char* text;
+        const char *de, *en, *fr;
+    } cases[] = {
+        {3, "1094.50", "1094,50", "1094.50", "1094,50"},
+        {4, "-2.5", "-2,5", "-2.5", "-2,5"},
+        {0x0107, "1.2345e+008", "1,2345e+008", "1.2345e+008", "1,2345e+008"},  // the low byte counts
+        {7, "15616", "15616", "15616", "15616"},
+        {12, "TOD#08:32:41.071", "TOD#08:32:41.071", "TOD#08:32:41.071", "TOD#08:32:41.071"},
+        {6, "'.'", "'.'", "'.'", "'.'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(value_text_for_person(c.format, c.text, 0), c.de) << c.text;
+        EXPECT_EQ(value_text_for_person(c.format, c.text, 1), c.en) << c.text;
+        EXPECT_EQ(value_text_for_person(c.format, c.text, 3), c.fr) << c.text;
+    }
+}
+
 TEST_F(LanguageLibraryTest, FatalExitReplacementThatReturnsStillEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string dir = library_temp_dir();

@@ -20,6 +20,10 @@ TEST(FormatTime, EveryForm) {
     TimeTextView new_year;       // 31.12.2005 23:00:00
     new_year.start_date = {0, 0, 0, 23, 31, 12, 2005};
     TimeTextView empty;          // no file shown yet
+    TimeTextView english = relative;  // a person's read-out in English
+    english.decimal = '.';
+    TimeTextView english_clock = new_year;
+    english_clock.decimal = '.';
     struct Case {
         const TimeTextView* view;
         int64_t time;
@@ -37,6 +41,9 @@ TEST(FormatTime, EveryForm) {
         {&near_midnight, 20000, false, true, "00:00:01,000"},  // clock time always wraps
         {&new_year, 36000000, true, false, "01.01.200600:00:00,000"},
         {&empty, 5, true, false, "00.00.0000-01:-01:-01,000"},
+        {&english, 1000 + 12345, false, false, "00:00:01.234"},
+        {&english, 1000 + 54000000, true, false, "  1 h        "},
+        {&english_clock, 36000000, true, false, "01.01.200600:00:00.000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, format_time_text(*c.view, c.time, c.date_or_hours, c.no_wrap)) << c.time;

@@ -165,7 +165,7 @@ TEST_F(RowScaleTest, TickTextsWithoutDecimalsNeverRepeat) {
         CDC dc(&image);
         s.Draw(dc);
         std::vector<std::string> texts;
-        for (double v : Values(s)) texts.push_back(s.FormatTick(v, s.m_tick_digit));
+        for (double v : Values(s)) texts.push_back(s.FormatTick(v, s.m_tick_digit, core::NumberFor::person));
         EXPECT_EQ(c.texts, texts) << c.what;
     }
     // A driver that shows the fraction keeps the finer ticks.
@@ -175,7 +175,7 @@ TEST_F(RowScaleTest, TickTextsWithoutDecimalsNeverRepeat) {
     CDC dc(&image);
     s.Draw(dc);
     std::vector<std::string> texts;
-    for (double v : Values(s)) texts.push_back(s.FormatTick(v, s.m_tick_digit));
+    for (double v : Values(s)) texts.push_back(s.FormatTick(v, s.m_tick_digit, core::NumberFor::person));
     EXPECT_EQ((std::vector<std::string>{"0.00", "0.20", "0.40", "0.60", "0.80", "1.00"}), texts);
 }
 
@@ -207,14 +207,14 @@ TEST_F(RowScaleTest, DrawnTicksAndTheBracketOnly) {
     core::g_recording_state = core::kStateShowingStoredFile;
     records[0]->driver = nullptr;
     EXPECT_EQ(0, ink_left_of(s, {80, 200}, 58));
-    EXPECT_EQ("", s.FormatTick(25, 1));
+    EXPECT_EQ("", s.FormatTick(25, 1, core::NumberFor::person));
 }
 
 TEST_F(RowScaleTest, TickTextsAreCutAndTurnedInNarrowScales) {
     TestDriver::format = "%.6f";
     CRowScale s = Scale({0, 0, 60, 150}, 0, 100, 1.0);
-    EXPECT_EQ("25.000", s.FormatTick(25, 1)) << "cut to |b| + 5 characters";
-    EXPECT_EQ("0.1250", s.FormatTick(0.125, -1));
+    EXPECT_EQ("25.000", s.FormatTick(25, 1, core::NumberFor::person)) << "cut to |b| + 5 characters";
+    EXPECT_EQ("0.1250", s.FormatTick(0.125, -1, core::NumberFor::person));
     // A narrow scale turns its texts; they still draw within the rows.
     TestDriver::format = "%.2f";
     CRowScale narrow = Scale({0, 20, 20, 220}, 0, 100, 1.0);

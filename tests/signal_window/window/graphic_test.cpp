@@ -191,17 +191,30 @@ TEST_F(Graphic, CursorTextOfTimeStampedFiles) {
     EXPECT_EQ(1, g->IsAbsoluteTime());
     g->ShowCursorPosition(0, 120 + 300);  // clock time: the file started at 23:00
     EXPECT_EQ("23:00:03,100", g->Bar()->Text(CTimeAxisBar::kCursorText));
+    // Read in English with a decimal point.
+    core::g_language = 1;
+    g->ShowCursorPosition(0, 120 + 300);
+    EXPECT_EQ("23:00:03.100", g->Bar()->Text(CTimeAxisBar::kCursorText));
+    core::g_language = 0;
 }
 
 TEST_F(Graphic, FormatValueAsksTheLoadedDriver) {
     MakeRows(1);
-    EXPECT_EQ("3.14", CGraphic::FormatValue(3.14159, records[0]));
+    EXPECT_EQ("3.14", CGraphic::FormatValue(3.14159, records[0], core::NumberFor::file));
     EXPECT_EQ(1, TestDriver::format_flag);
+    // A person reads a REAL in the user's decimal mark; pages keep the point.
+    records[0]->value_format = 7;
+    for (const auto& [language, text] : {std::pair{0, "3,14"}, {1, "3.14"}, {3, "3,14"}}) {
+        core::g_language = language;
+        EXPECT_EQ(text, CGraphic::FormatValue(3.14159, records[0], core::NumberFor::person)) << language;
+        EXPECT_EQ("3.14", CGraphic::FormatValue(3.14159, records[0], core::NumberFor::file)) << language;
+    }
+    core::g_language = 0;
     SoftDriverSlot unloaded = *TestDriver::Slot();
     unloaded.hmodule = nullptr;
     records[0]->driver = &unloaded;
-    EXPECT_EQ("", CGraphic::FormatValue(3.14159, records[0]));
-    EXPECT_EQ("", CGraphic::FormatValue(1.0, nullptr));
+    EXPECT_EQ("", CGraphic::FormatValue(3.14159, records[0], core::NumberFor::file));
+    EXPECT_EQ("", CGraphic::FormatValue(1.0, nullptr, core::NumberFor::file));
 }
 
 TEST_F(Graphic, HighlightAndCursorLine) {

@@ -444,7 +444,8 @@ TEST_F(SearchWindow, RegistryAnswersFromTheWindow) {
     EXPECT_EQ(services.CursorTime(0), 1300);
     EXPECT_EQ(services.TimeToX(0, 1200), w.TimeToX(1200, 0));
     int64_t t = 1200;
-    EXPECT_EQ(services.FormatTimeText(0, 1200), w.FormatTime(0, 0, &t, w.IsAbsoluteTime() != 0, true, true));
+    EXPECT_EQ(services.FormatTimeText(0, 1200),
+              w.FormatTime(0, 0, &t, w.IsAbsoluteTime() != 0, true, true, korvex::core::NumberFor::person));
     EXPECT_FALSE(services.FormatTimeText(0, 1200).empty());
     int left = 0, right = 0;
     ASSERT_TRUE(services.SignalAreaEdges(0, &left, &right));

@@ -14,6 +14,7 @@
 #include "analysis/statistics/slot_statistics_source.h"
 #include "analysis/statistics/statistics_dialog_logic.h"
 #include "core/config/language_library.h"
+#include "core/config/program_settings.h"
 #include "korvex/address_record.h"
 #include "ui/dialogs/context_help.h"
 #include "ui/dialogs/dialog_kit.h"
@@ -45,7 +46,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 CycleUnits cycle_units() {
     const auto& r = ui::ResourceSource::instance();
-    return {r.String(ui::res::kStrCycle), r.String(ui::res::kStrCycles)};
+    return {r.String(ui::res::kStrCycle), r.String(ui::res::kStrCycles), core::number_marks(core::g_language).decimal};
 }
 
 QLineEdit* result_edit(int id) {

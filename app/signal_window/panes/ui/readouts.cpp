@@ -152,7 +152,7 @@ int CGraphic::GetValueDifference(int set, AddressRecord* record, double* out, in
 int CGraphic::FormatCursorValue(int set, AddressRecord* record, std::string* text, int x1, int x2) {
     double value = 0;
     if (!text || !GetValueDifference(set, record, &value, x1, x2)) return 0;
-    std::string t = FormatValue(value, record);
+    std::string t = FormatValue(value, record, core::NumberFor::person);
     if (!(record->type & kAddrTypeBit) && record->unit[0]) t += std::string(" ") + record->unit;
     *text = t;
     return 1;

@@ -130,7 +130,7 @@ void CGraphic::DrawTimeAxis(CDC& dc, int set) {
             in.t0 = XToTime(set, L);
             in.with_date = IsAbsoluteTime() && end - start > kTwelveHours;
             in.to_x = [&](int64_t t) { return TimeToX(t, set); };
-            in.format = [&](int64_t t) { return FormatTime(set, 0, &t, in.with_date, false, true); };
+            in.format = [&](int64_t t) { return FormatTime(set, 0, &t, in.with_date, false, true, core::NumberFor::person); };
             in.text_width = [&](const std::string& t) { return metrics.horizontalAdvance(QString::fromStdString(t)); };
             const TimeRuler ruler = build_time_ruler(in);
             m_grid_lines.fill(0);

@@ -218,7 +218,7 @@ int CGraphic::PrintValueWidth(int set) {
         SignalNameLabel* label = m_name_pane.GetLabel(i);
         AddressRecord* signal = label->m_signal;
         if (!signal || !signal->driver || !signal->driver->hmodule || (!found && !label->IsComputed())) continue;
-        widest = std::max(widest, text_width(font, signal_value_text(signal).section(QLatin1Char('\n'), 0, 0)));
+        widest = std::max(widest, text_width(font, signal_value_text(signal, core::NumberFor::file).section(QLatin1Char('\n'), 0, 0)));
     }
     return widest;
 }
@@ -236,7 +236,7 @@ void CGraphic::PrintSignalValues(int set, CDC& dc) {
         if (!signal || !signal->driver || !signal->driver->hmodule) continue;
         const bool computed = label->IsComputed();
         if (!found && !computed) continue;
-        const QString value = signal_value_text(signal);
+        const QString value = signal_value_text(signal, core::NumberFor::file);
         if (value.isEmpty()) continue;
         const QString first = value.section(QLatin1Char('\n'), 0, 0);
         const int top = PageY(label->m_rect.top), bottom = PageY(label->m_rect.bottom);
@@ -287,7 +287,7 @@ void CGraphic::PrintAxes(int set, CDC& dc) {
         const int ticks = std::min(scale.m_tick_count, CRowScale::kMaxTicks);
         std::vector<QString> texts;
         for (int t = 0; t < ticks; ++t)
-            texts.push_back(QString::fromStdString(scale.FormatTick(scale.m_tick_values[size_t(t)], scale.m_tick_digit)));
+            texts.push_back(QString::fromStdString(scale.FormatTick(scale.m_tick_values[size_t(t)], scale.m_tick_digit, core::NumberFor::file)));
         const int room = xr - 4 * u - xl;
         const bool vertical =
             ticks > 0 && (text_width(tick_font, texts.front()) > room || text_width(tick_font, texts.back()) > room);
