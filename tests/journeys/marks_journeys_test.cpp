@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -415,9 +416,12 @@ TEST_F(Journey, ExportOfARangeWithBothMarksOnOneTimeSaysItIsEmpty) {
 }
 
 // The marked range of the active signal window, in the file's 0.1 ms units.
-std::pair<int64_t, int64_t> marked_range() {
+// The range marked in the window of index `index`, else in the first window
+// that has one.
+std::pair<int64_t, int64_t> marked_range(int index = -1) {
     for (int i = 0; i < 50; ++i)
-        if (const kc::SignalWindowState* w = kc::signal_window_services().Window(i); w && w->mark_time_a && w->mark_time_b)
+        if (const kc::SignalWindowState* w = kc::signal_window_services().Window(i);
+            w && w->mark_time_a && w->mark_time_b && (index < 0 || i == index))
             return {std::min(w->mark_time_a, w->mark_time_b), std::max(w->mark_time_a, w->mark_time_b)};
     return {0, 0};
 }
@@ -576,7 +580,10 @@ TEST_F(Journey, SectionCopyKeepsTheSampleClocksAndTheChannelOfEachEvent) {
     click_in_window(shown, QPoint(copy_fitted.area_left + (copy_fitted.area_right - copy_fitted.area_left) / 4,
                                   copy_fitted.area_bottom / 2));
     shift_right(80);
-    const auto [start2, end2] = marked_range();
+    auto* copy_window = dynamic_cast<korvex::sigwin::CGraphic*>(shown);
+    ASSERT_NE(copy_window, nullptr);
+    // The copy's own window: the recording's keeps its range too.
+    const auto [start2, end2] = marked_range(copy_window->m_window_index);
     ASSERT_LT(start2, end2) << "no range marked in the copy";
     EXPECT_GE(start2, start);
     const std::string copy_of_copy = (Home() / "section2.sps").string();
@@ -585,8 +592,15 @@ TEST_F(Journey, SectionCopyKeepsTheSampleClocksAndTheChannelOfEachEvent) {
     ASSERT_TRUE(modal.Done()) << "no file dialog";
     ASSERT_TRUE(wait_for([&] { return fs::exists(copy_of_copy); })) << "no " << copy_of_copy;
     const std::set<int> kept = {kc::kRecData, kc::kRecTriggerEvent, kc::kRecSampleClock};
-    EXPECT_EQ(records_in(copy_of_copy, start2, end2, kept), records_in(recorded, start2, end2, kept))
-        << "range " << start2 << " to " << end2;
+    const std::vector<std::string> copied = records_in(copy_of_copy, start2, end2, kept),
+                                   source = records_in(recorded, start2, end2, kept);
+    std::vector<std::string> only_copied, only_source;
+    std::set_difference(copied.begin(), copied.end(), source.begin(), source.end(), std::back_inserter(only_copied));
+    std::set_difference(source.begin(), source.end(), copied.begin(), copied.end(), std::back_inserter(only_source));
+    EXPECT_TRUE(only_copied.empty() && only_source.empty())
+        << "range " << start2 << " to " << end2 << " of the copy (" << start << " to " << end
+        << " of the recording): only in the copy's copy " << ::testing::PrintToString(only_copied)
+        << ", only in the recording " << ::testing::PrintToString(only_source);
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
