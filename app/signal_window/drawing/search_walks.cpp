@@ -123,13 +123,16 @@ int walk_pattern_times(const SearchStart& s, const StepTest& test, SearchHit* hi
     const core::SlotWalkHold hold;
     int64_t p = 0, n = 0;
     if (s.direction == kSearchForward) {
-        const int64_t t = s.cursor_time + 1;
-        if (t > s.file_end) return kWalkNotFound;
+        if (s.cursor_time >= s.file_end) return kWalkNotFound;
+        // The reference is what the cursor's column shows, the values in
+        // force at its time: the sample right after it is the first step.
+        const bool before_file = s.cursor_time < s.file_start;
+        const int64_t t = before_file ? s.file_start : s.cursor_time;
         if (!position_at(s.slot, t, &p)) return kWalkImpossible;
         test();
         // The file's first sample is taken as the reference: with nothing
         // before it, a pattern it holds begins there.
-        if (t <= s.file_start && holds && holds()) {
+        if (before_file && holds && holds()) {
             hit->time = s.file_start;
             return kWalkFound;
         }
@@ -190,14 +193,17 @@ int walk_analog_cycles(const SearchStart& s, const StepTest& holds, SearchHit* h
 int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hit) {
     const core::SlotWalkHold hold;
     const bool backward = s.direction == kSearchBackward;
-    const int64_t t = backward ? s.file_start : s.cursor_time + 1;
+    // Forward, the reference is what the cursor's column shows, the values
+    // in force at its time: the sample right after it is the first step.
+    const bool before_file = !backward && s.cursor_time < s.file_start;
+    const int64_t t = backward || before_file ? s.file_start : s.cursor_time;
     int64_t p = 0, n = 0;
     if (!position_at(s.slot, t, &p)) return kWalkImpossible;
     // The reader stands on the sample at t, which the steps leave out.
     bool failed = !holds();
     // From before the file's first sample nothing held: a value that sample
     // holds starts a run there.
-    if (!backward && t <= s.file_start && !failed) {
+    if (before_file && !failed) {
         hit->time = s.file_start;
         return kWalkFound;
     }

@@ -131,6 +131,8 @@ TEST_F(SearchWalk, PatternAndEdgeWalksOverATimedFile) {
     const Case cases[] = {
         {"holding at the cursor: where it begins again", &level, kAddrTypeBit, {0x10}, kTestLevel, kSearchForward,
          1100, kWalkFound, 1500},
+        {"it begins on the sample right after the cursor", &level, kAddrTypeBit, {0x10}, kTestLevel,
+         kSearchForward, 1499, kWalkFound, 1500},
         {"it never begins again", &level, kAddrTypeBit, {0x10}, kTestLevel, kSearchForward, 1500, kWalkNotFound, 0},
         {"forward from the file's end: nothing left", &level, kAddrTypeBit, {0x20}, kTestLevel, kSearchForward, 1700,
          kWalkNotFound, 0},
@@ -142,6 +144,8 @@ TEST_F(SearchWalk, PatternAndEdgeWalksOverATimedFile) {
          kTestLevel, kSearchBackward, 1700, kWalkFound, 1500, 1400},
         {"rising and falling edge in one step", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge, kSearchForward, 1000,
          kWalkFound, 1400},
+        {"both edges on the sample right after the cursor", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge,
+         kSearchForward, 1399, kWalkFound, 1400},
         {"no later step flips both", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge, kSearchForward, 1400,
          kWalkNotFound, 0},
         {"the two edges backward", &flips, kAddrTypeBit, {0x01, 0x02}, kTestEdge, kSearchBackward, 1500, kWalkFound,
@@ -284,6 +288,26 @@ TEST_F(SearchWalk, AnalogForwardNeedsAFailureFirst) {
     EXPECT_EQ(1500, hit.time);
     EXPECT_EQ(kWalkNotFound, walk_analog_times(At(kSearchForward, 1500), Holds(5, "="), &hit));
     EXPECT_EQ(kWalkNotFound, walk_analog_times(At(kSearchForward, 1000), Holds(5, "=="), &hit));
+}
+
+// Forward from a cursor just before a sample, that sample is the first
+// step: the cursor's column shows the values before it. Also on a file's
+// last sample with its channel's end right behind it.
+TEST_F(SearchWalk, AnalogForwardTakesTheSampleRightAfterTheCursor) {
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "the channel ends after the last sample" : "no channel end");
+        Open(ended ? write_timed_bytes_ended(scratch_dir(), 1000, 100, {2, 2, 5})
+                   : write_timed_bytes(scratch_dir(), 1000, 100, {2, 2, 5}),
+             kAddrTypeByte, {0});
+        for (const int64_t cursor : {1101, 1150, 1198, 1199}) {
+            SCOPED_TRACE(cursor);
+            SearchHit hit;
+            ASSERT_EQ(kWalkFound, walk_analog_times(At(kSearchForward, cursor), Holds(5, "="), &hit));
+            EXPECT_EQ(1200, hit.time);
+        }
+        window_.reset();
+        core::signal_slot_close(&slot);
+    }
 }
 
 TEST_F(SearchWalk, AnalogBackwardSkipsTheRunAtTheCursor) {
