@@ -222,12 +222,14 @@ int walk_analog_times(const SearchStart& s, const StepTest& holds, SearchHit* hi
         }
     }
     // The last position of the latest run of holding comparisons that
-    // ended before the cursor; the run at the cursor is no candidate. The
-    // file's first sample may begin such a run, and it may lie at time 0,
-    // so whether there is a candidate is kept apart.
+    // ended before the cursor; the run at the cursor is no candidate. A
+    // sample at the cursor's own time is what its column shows: it belongs
+    // to the run at the cursor, and may end the run before. The file's
+    // first sample may begin such a run, and it may lie at time 0, so
+    // whether there is a candidate is kept apart.
     int64_t last = t, candidate = 0;
     bool held = !failed, found = false;
-    while (uint64_t(p) < uint64_t(s.cursor_time)) {
+    while (uint64_t(p) <= uint64_t(s.cursor_time)) {
         const bool was_held = held;
         held = holds();
         if (held)

@@ -320,7 +320,13 @@ TEST_F(SearchWalk, AnalogBackwardSkipsTheRunAtTheCursor) {
     // itself is never a candidate, record 1 is.
     ASSERT_EQ(kWalkFound, walk_analog_times(At(kSearchBackward, 1300), Holds(5, "="), &hit));
     EXPECT_EQ(1100, hit.time);
-    EXPECT_EQ(kWalkNotFound, walk_analog_times(At(kSearchBackward, 1200), Holds(5, "="), &hit));
+    // The cursor on the first failing sample shows that sample: the run
+    // before it ended there.
+    ASSERT_EQ(kWalkFound, walk_analog_times(At(kSearchBackward, 1200), Holds(5, "="), &hit));
+    EXPECT_EQ(1100, hit.time);
+    // From the hit, the next search goes to the run before.
+    EXPECT_EQ(kWalkNotFound, walk_analog_times(At(kSearchBackward, 1100), Holds(5, "="), &hit));
+    EXPECT_EQ(kWalkNotFound, walk_analog_times(At(kSearchBackward, 1199), Holds(5, "="), &hit));
 }
 
 // The walk through other files starts just outside a file: before its
