@@ -166,6 +166,10 @@ int CMainFrame::ShowFileInWindows(int slot, int flags) {
                 }
                 CreateSignalWindowFor(i, (flags & kShowMaximised) ? kWsMaximize : 0, r.online_sets[size_t(i)].name);
                 created = 1;
+                // A set whose window was closed before is shown again: so it
+                // is written, or the next day leaves its window out.
+                kc::OnlineSet& opened = r.online_sets[size_t(i)];
+                if ((opened.flags_word & 3) == 1) opened.flags_word = 2;
                 w = windows.Window(i);
                 if (!w) continue;
             }

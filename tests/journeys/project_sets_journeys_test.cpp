@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -709,6 +710,9 @@ struct SavedAfterAClose {
     const char* name;
     bool by_close;  // the file closed and "Ja" answered, else "Signaldatei speichern"
     bool reopened;  // the file opened again and its second window's notes listed
+    // Closed, a newer recording made, the file opened beside it, the
+    // project saved: the next day the second window is there with its note.
+    bool beside_newer_next_day = false;
 };
 
 class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterface<SavedAfterAClose> {};
@@ -720,6 +724,32 @@ class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterf
 // and opened again, the second window lists it.
 TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
     const SavedAfterAClose& how = GetParam();
+    const auto second_window = [this](const std::string& file) {
+        const QString name = QString::fromStdString(fs::path(file).filename().string());
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().startsWith(QStringLiteral("Onlinefenster 2")) &&
+                (file.empty() || w->windowTitle().contains(name)))
+                return w;
+        return static_cast<QMdiSubWindow*>(nullptr);
+    };
+    if (Day() == 2) {
+        ASSERT_TRUE(Start());
+        const std::string file = (Home() / "first_recording.txt").string();
+        std::ifstream named(file);
+        std::string recording;
+        std::getline(named, recording);
+        ASSERT_FALSE(recording.empty());
+        QMdiSubWindow* second = nullptr;
+        wait_for([&] { return (second = second_window(recording)) != nullptr; }, 10000);
+        SaveScreen("project_sets_markers_of_a_closed_window_the_next_day");
+        ASSERT_NE(second, nullptr) << "the next day: " << window_titles(SignalWindows());
+        activate(second);
+        EXPECT_EQ(ListedMarkers(), std::vector<std::string>{"Ventil auf"}) << "the next day";
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        EXPECT_EQ(Exit(), 0);
+        modal.Clear();
+        return;
+    }
     MakeDemoProject();
     ASSERT_FALSE(HasFatalFailure());
     add_second_set(modal);
@@ -728,13 +758,8 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
     const std::string file = MakeRecording(2);
     ASSERT_FALSE(file.empty());
     ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
-    const auto second_window = [this] {
-        for (QMdiSubWindow* w : SignalWindows())
-            if (w->windowTitle().startsWith(QStringLiteral("Onlinefenster 2"))) return w;
-        return static_cast<QMdiSubWindow*>(nullptr);
-    };
     ASSERT_EQ(SignalWindows().size(), 2u) << window_titles(SignalWindows());
-    QMdiSubWindow* second = second_window();
+    QMdiSubWindow* second = second_window(file);
     ASSERT_NE(second, nullptr) << window_titles(SignalWindows());
     const WindowPicture p = read_window(second);
     ASSERT_GT(p.area_right - p.area_left, 100);
@@ -766,17 +791,31 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
         modal.Clear();
         return;
     }
-    if (how.by_close)
+    if (how.beside_newer_next_day) {
+        ClickMenu(QStringLiteral("Signaldatei"), kCloseSignalFile);
+        ASSERT_FALSE(MakeRecording(2).empty());
         OpenSignalFile(file);
-    else
+    } else if (how.by_close) {
+        OpenSignalFile(file);
+    } else {
         Reopen(file);
+    }
     ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
     SaveScreen(std::string("project_sets_markers_of_a_closed_window_") + how.name);
-    second = second_window();
+    second = second_window(file);
     ASSERT_NE(second, nullptr) << "opened again: " << window_titles(SignalWindows());
     EXPECT_TRUE(shows_file(second, file)) << window_titles(SignalWindows());
     activate(second);
     EXPECT_EQ(ListedMarkers(), std::vector<std::string>{"Ventil auf"}) << "opened again";
+    if (how.beside_newer_next_day) {
+        ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+        std::ofstream(Home() / "first_recording.txt") << file << "\n";
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        ASSERT_EQ(Exit(), 0);
+        modal.Clear();
+        EXPECT_TRUE(NextDay()) << "the next day failed";
+        return;
+    }
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();
@@ -785,7 +824,8 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
 INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
                          ::testing::Values(SavedAfterAClose{"Saved", false, false},
                                            SavedAfterAClose{"ClosedWithJa", true, false},
-                                           SavedAfterAClose{"SavedAndReopened", false, true}),
+                                           SavedAfterAClose{"SavedAndReopened", false, true},
+                                           SavedAfterAClose{"ReopenedBesideANewerRecordingNextDay", false, true, true}),
                          RowName());
 
 // What is shown beside the project's recording when the cursors are set.
