@@ -85,6 +85,11 @@ bool shown(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->w
 
 bool wait_for(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }
 
+bool recording_runs() {
+    return korvex::core::g_recording_state != korvex::core::kStateIdle &&
+           korvex::core::g_recording_state != korvex::core::kStateShowingStoredFile;
+}
+
 bool shows_file(QMdiSubWindow* window, const fs::path& file) {
     return window->windowTitle().contains(QString::fromStdString(file.filename().string()));
 }

@@ -51,6 +51,9 @@ class ModalAnswers;
 // held.
 bool wait_for(const std::function<bool()>& done, int ms = 20000);
 
+// Whether a recording runs (not idle, not only showing a stored file).
+bool recording_runs();
+
 // Whether a signal window's title names `file` (by its file name).
 bool shows_file(QMdiSubWindow* window, const std::filesystem::path& file);
 // Whether `path` ends in ".<extension>", in any case.

@@ -75,10 +75,6 @@ fs::path second_project(const fs::path& b) {
     return y;
 }
 
-bool recording_runs() {
-    return kc::g_recording_state != kc::kStateIdle && kc::g_recording_state != kc::kStateShowingStoredFile;
-}
-
 // The signal files in `folder`.
 std::set<fs::path> recordings(const fs::path& folder) {
     std::set<fs::path> out;

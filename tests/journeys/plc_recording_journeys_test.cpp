@@ -60,10 +60,6 @@ ProjectPlan plc_plan() {
     return plan;
 }
 
-bool recording_runs() {
-    return kc::g_recording_state != kc::kStateIdle && kc::g_recording_state != kc::kStateShowingStoredFile;
-}
-
 // The number the status bar's trigger pane ends in; -1 when it shows none.
 int shown_trigger_count(CMainFrame* frame) {
     const QRegularExpressionMatch m =

@@ -219,6 +219,49 @@ TEST_F(Journey, CompareTwoRecordingsAndSwitchCompareOff) {
     EXPECT_EQ(Exit(), 0);
 }
 
+// Two recordings compared in one window (and compare switched off again),
+// then F5: the project's window shows the live recording, and after F6 the
+// new file.
+class RecordingAfterACompare : public Journey, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecordingAfterACompare, ShowsItsWindow) {
+    const bool switched_off = GetParam();
+    const std::string older = MakeRecording(2);
+    const std::string newer = MakeRecording(2);
+    ASSERT_FALSE(older.empty() || newer.empty());
+    OpenSignalFile(older);
+    ASSERT_TRUE(wait_for([&] { return window_of(SignalWindows(), older) != nullptr; })) << "the older is not shown";
+    ClickMenu(QStringLiteral("Signaldatei"), kCompare);
+    ASSERT_EQ(SignalWindows().size(), 1u) << "no compare";
+    if (switched_off) {
+        ClickMenu(QStringLiteral("Signaldatei"), kCompare);
+        ASSERT_TRUE(wait_for([&] { return SignalWindows().size() == 2u; })) << "compare did not end";
+    }
+
+    activate(Frame());
+    press_key(Qt::Key_F5);
+    ASSERT_TRUE(wait_for(recording_runs)) << "F5 started no recording";
+    wait_for([] { return false; }, 1500);
+    SaveScreen(std::string("journey_recording_after_a_compare") + (switched_off ? "_off" : ""));
+    EXPECT_FALSE(SignalWindows().empty()) << "no window shows the live recording";
+    press_key(Qt::Key_F6);
+    ASSERT_TRUE(wait_for([] { return !recording_runs(); })) << "F6 did not stop the recording";
+    std::string made;
+    for (const auto& e : fs::directory_iterator(fs::path(newer).parent_path()))
+        if (e.path().extension() == ".sps" && e.path() != older && e.path() != newer) made = e.path().string();
+    ASSERT_FALSE(made.empty()) << "the recording made no file";
+    EXPECT_TRUE(wait_for([&] { return window_of(SignalWindows(), made) != nullptr; }))
+        << "the new recording is in no window";
+    SaveScreen(std::string("journey_recording_after_a_compare_stopped") + (switched_off ? "_off" : ""));
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, RecordingAfterACompare, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SwitchedOff" : "On");
+                         });
+
 // The window's content as the screen shows it.
 QImage client_picture(QMdiSubWindow* window) {
     QApplication::processEvents();

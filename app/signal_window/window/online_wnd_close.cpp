@@ -217,6 +217,15 @@ int COnlineWnd::OnClose() {
         else
             s->flags_word = 1;
     }
+    // Compare ends with this window: the project's windows it closed are
+    // the project's again, bound to no file.
+    for (const auto& [index, flags] : m_compare_closed_sets) {
+        core::OnlineSet& s = live->online_sets[size_t(index)];
+        if (s.file_placed || s.window_index != -1 || (s.flags_word & 3) != 1) continue;
+        s.flags_word = flags;
+        s.owner_key = -1;
+    }
+    m_compare_closed_sets.clear();
     live->window_slot_key = slot;
     if (slot == -1) {
         for (core::OnlineSet& s : live->online_sets) {
