@@ -136,6 +136,16 @@ TEST_F(FileInfoSlot, EventAtTimeZeroIsCounted) {
     EXPECT_EQ(compute_signal_file_info(slot_).event_count, "3");
 }
 
+// A recording made inside the PLC holds its firings in its blocks of scans:
+// they count as the file's trigger events, beside any stored event.
+TEST_F(FileInfoSlot, FiringsInBlocksOfScansAreCounted) {
+    SignalFileSpec spec;
+    spec.events = 2;
+    spec.block_firings = {2, 0, 3};
+    Open(spec);
+    EXPECT_EQ(compute_signal_file_info(slot_).event_count, "7");
+}
+
 TEST_F(FileInfoSlot, StoredDateThatIsNoDateShowsNoStart) {
     SignalFileSpec spec;
     spec.date = {0, 0, 0, 0, 0, 0, 0};

@@ -357,22 +357,6 @@ TEST_F(Journey, MarkerSetInTheWindowIsListedAndFound) {
     EXPECT_TRUE(modal.Done()) << "the end did not ask about the changed file";
 }
 
-// Clicks the item of command `id` in the popup menu that shows next (a
-// context menu runs its own loop, from which this is called).
-void pick_from_popup(uint32_t id) {
-    QTimer::singleShot(0, [id] {
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
-            << "no context menu";
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (!a->menu() && a->data().toUInt() == id) item = a;
-        if (!item) menu->close();
-        ASSERT_NE(item, nullptr) << "no command " << id << " in the context menu";
-        click_at(menu, menu->actionGeometry(item).center());
-    });
-}
-
 // The file information of the shown file asks the window for its
 // statistics ("Statistik..."), which list the window's rows.
 TEST_F(Journey, FileInformationOpensTheStatisticsOfTheWindowsRows) {

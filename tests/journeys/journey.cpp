@@ -209,6 +209,22 @@ static void pick_from_submenu(uint32_t id) {
     });
 }
 
+// Clicks the item of command `id` in the popup menu that shows next (a
+// context menu runs its own loop, from which this is called).
+void pick_from_popup(uint32_t id) {
+    QTimer::singleShot(0, [id] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(wait_for([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+            << "no context menu";
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->menu() && a->data().toUInt() == id) item = a;
+        if (!item) menu->close();
+        ASSERT_NE(item, nullptr) << "no command " << id << " in the context menu";
+        click_at(menu, menu->actionGeometry(item).center());
+    });
+}
+
 // A right click at `at` of the window's content: the press and the
 // context-menu event the window system makes of it, in which the item of
 // command `id` is picked from a submenu; then the release.

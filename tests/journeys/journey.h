@@ -88,6 +88,9 @@ void click_in_window(QMdiSubWindow* window, QPoint at);
 // context-menu event the window system makes of it, in which the item of
 // command `id` is picked from a submenu; then the release.
 void right_click_in_window(QMdiSubWindow* window, QPoint at, uint32_t id);
+// Clicks the item of command `id` (no submenu) in the popup menu that shows
+// next.
+void pick_from_popup(uint32_t id);
 // Clicks into a text field, clears it with Ctrl+A and Delete and types `text`.
 void type_into(QWidget* edit, const QString& text);
 // Clicks into a text field, selects all it holds with Ctrl+A and types

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -463,6 +464,20 @@ TEST_F(PlcJourney, RecordingInsideThePlcIsDrawnReadExportedAndItsFiringsCounted)
     SaveScreen("journey_plc_recording_cursor");
     ExpectExport(shown, file, (Home() / "plc.csv").string());
     ExpectStatistics(shown, file);
+
+    // The file's information counts the firings its blocks hold.
+    QString events;
+    modal.Then([&](QWidget* information) {
+        if (auto* field = qobject_cast<QLabel*>(control(information, 1171))) events = field->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(control(information, 1171))) events = edit->text();
+        click(button_by_id(information, 2));
+    });
+    // The window's context menu from the keyboard (Ctrl+Down).
+    activate(shown);
+    pick_from_popup(32911);
+    press_key(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(modal.Done()) << "no file information";
+    EXPECT_EQ(events.toStdString(), std::to_string(firings)) << "the file information's trigger events";
 
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);

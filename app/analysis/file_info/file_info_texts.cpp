@@ -101,7 +101,7 @@ SignalFileInfoTexts compute_signal_file_info(int slot) {
     }
 
     char number[16];
-    std::snprintf(number, sizeof number, "%d", count_slot_events(slot));
+    std::snprintf(number, sizeof number, "%d", count_slot_events(slot) + core::signal_slot_block_firings(slot));
     t.event_count = number;
     const int signals = core::g_project_config && core::g_project_config->valid()
                             ? core::g_project_config->live()->signal_count

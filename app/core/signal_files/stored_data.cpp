@@ -862,6 +862,24 @@ int signal_slot_channel_value_size(int slot, int channel) {
     return blocks ? int(blocks->size()) : 0;
 }
 
+int signal_slot_block_firings(int slot) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    if (!s) return 0;
+    int count = 0;
+    for (int channel = 0; channel < kMaxChannels; ++channel) {
+        const std::vector<int64_t>* blocks = block_positions(*s, channel);
+        if (!blocks) continue;
+        for (const int64_t at : *blocks) {
+            SignalRecord rec;
+            if (s->reader.read_record(at, rec) == SfResult::kOk && rec.header.type == kRecScanBlock &&
+                rec.payload.size() >= 4)
+                count += sf_get_u16(rec.payload.data() + 2);
+        }
+    }
+    return count;
+}
+
 namespace {
 
 // Loads the channel's n-th block of recorded scans; false when there is none.

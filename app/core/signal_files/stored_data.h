@@ -77,6 +77,9 @@ inline constexpr int64_t kBeforeFirstEvent = -1;
 int signal_slot_prev_event(int slot, int64_t time);
 int signal_slot_event_time(int slot, int64_t* time);
 int signal_slot_channel_value_size(int slot, int channel);
+// The firings stored in every channel's blocks of recorded scans (a
+// recording made inside the PLC keeps its firings there, not as events).
+int signal_slot_block_firings(int slot);
 // Scans of the channel's n-th block of recorded scans (0 when there is none).
 int signal_slot_channel_record(int slot, int channel, int n);
 // Replays one scan of the n-th block: 0, or -9 when `scan` lies outside it.
