@@ -75,6 +75,7 @@ enum class FrameRoad {
     kImportTable,    // in a project, the import's file dialog, a table's name typed, then the import dialog
     kTriggerNotes,   // the project's settings, its trigger page, the notifications button
     kFullDisk,       // a recording into a full disk: the box that says so
+    kLive,           // the frame while a recording runs in the project's window
 };
 
 struct FrameDialogRow {
@@ -109,6 +110,7 @@ const FrameDialogRow kFrameDialogs[] = {
     {"full-disk", FrameRoad::kFullDisk, cmd::kStartRecording},
     // No command: the frame with the recording's window, its status bar and time base.
     {"frame", FrameRoad::kRecording},
+    {"frame-live", FrameRoad::kLive},
 };
 
 using FrameDialogCase = std::tuple<FrameDialogRow, int>;
@@ -238,6 +240,7 @@ TEST_P(FrameDialogTexts, SpeakTheLanguageWhole) {
         case FrameRoad::kImportTable:
         case FrameRoad::kTriggerNotes:
         case FrameRoad::kFullDisk:
+        case FrameRoad::kLive:
             ASSERT_TRUE(Start());
             MakeDemoProject();
             ChooseLanguage();
@@ -299,11 +302,22 @@ TEST_P(FrameDialogTexts, SpeakTheLanguageWhole) {
             modal.Clear();
             break;
         }
+        case FrameRoad::kLive:
+            activate(Frame());
+            press_key(Qt::Key_F5);
+            ASSERT_TRUE(wait_for(recording_runs)) << "F5 started no recording";
+            ASSERT_TRUE(wait_for([&] { return !SignalWindows().empty(); })) << "no window shows the recording";
+            wait_for([] { return false; }, 500);
+            Look(Frame(), row.name);
+            press_key(Qt::Key_F6);
+            ASSERT_TRUE(wait_for([] { return !recording_runs(); })) << "F6 did not stop the recording";
+            break;
     }
     EXPECT_EQ(found.join("\n").toStdString(), "");
     // The end asks whether to save the changed signal file (its markers) and
     // the project that lists the recording.
-    if (row.road == FrameRoad::kRecording || row.road == FrameRoad::kTriggerNotes || row.road == FrameRoad::kFullDisk)
+    if (row.road == FrameRoad::kRecording || row.road == FrameRoad::kTriggerNotes || row.road == FrameRoad::kFullDisk ||
+        row.road == FrameRoad::kLive)
         for (int i = 0; i < 2; ++i) modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(ExitInLanguage(), 0);
     modal.Clear();

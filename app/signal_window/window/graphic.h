@@ -37,7 +37,8 @@ class CTimeAxisBar : public QWidget {
 public:
     static constexpr int kControlIds[20] = {1035, 1050, 1054, 1055, 1057, 1058, 1059, 1061, 1062, 1063,
                                             1064, 1065, 1071, 1160, 1161, 1162, 1163, 1190, 1216, 1217};
-    static constexpr int kCursorText = 1050, kTimeDifference = 1063, kScaleValue = 1059, kScaleUnit = 1064;
+    static constexpr int kCursorText = 1050, kTimeDifference = 1063, kScaleValue = 1059, kScaleUnit = 1064,
+                         kTimeBaseCaption = 1058, kOffsetCaption = 1190;
     static constexpr int kHeight = 40;
 
     explicit CTimeAxisBar(QWidget* parent);

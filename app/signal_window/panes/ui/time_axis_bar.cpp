@@ -1,6 +1,7 @@
 // The time-axis bar of a signal window (layout and ruler) and the repaint
 // of a rectangle of the signal area with its overlays.
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -80,6 +81,14 @@ void CGraphic::LayoutHeaderBar(int set) {
         edit->setReadOnly(!out.editable_1050);
     for (const auto& [id, string] : out.caption)
         m_bar->SetText(id, ui::ResourceSource::instance().String(string));
+    // The captions at the bar's left have places sized for the German texts;
+    // a longer one in another language widens its place to the right.
+    for (const int id : {CTimeAxisBar::kTimeBaseCaption, CTimeAxisBar::kOffsetCaption})
+        if (auto* label = qobject_cast<QLabel*>(m_bar->Control(id))) {
+            const int frame = label->width() - label->contentsRect().width() + 2 * label->margin();
+            const int needed = label->fontMetrics().size(Qt::TextShowMnemonic, label->text()).width() + frame;
+            if (needed > label->width()) label->resize(needed, label->height());
+        }
     if (out.clear_scale) {
         m_bar->SetText(CTimeAxisBar::kScaleValue, {});
         m_bar->SetText(CTimeAxisBar::kScaleUnit, {});
