@@ -142,11 +142,11 @@ protected:
     // Erfassung > SPS-Ankopplung > Eigenschaften: "Zyklusgenaue Erfassung"
     // ticked or not, then OK in both dialogs.
     void SetCycleExact(bool on, const char* screen);
-    // F5, then F6 once the status bar counted two firings (inside the PLC)
-    // or ran two seconds; with the PLC held still first, the count it shows
-    // then. The recorded file, empty after a failure; the notice the stop
-    // showed.
-    std::string Record(bool inside_plc, int* counted, QString* notice);
+    // F5, then F6 once the status bar counted `firings` firings (inside the
+    // PLC) or ran two seconds; with the PLC held still first, the count it
+    // shows then. The recorded file, empty after a failure; the notice the
+    // stop showed.
+    std::string Record(bool inside_plc, int* counted, QString* notice, int firings = 2);
     // What the window shows of the PLC recording `file`: its blocks' scans
     // in order (all of them, or every s-th, when `whole` the view is fitted
     // to the file), a trace in every row, and at a click on a scan of each
@@ -223,7 +223,7 @@ void PlcJourney::SetCycleExact(bool on, const char* screen) {
     ASSERT_TRUE(set) << "Zyklusgenaue Erfassung is not " << (on ? "ticked" : "cleared");
 }
 
-std::string PlcJourney::Record(bool inside_plc, int* counted, QString* notice) {
+std::string PlcJourney::Record(bool inside_plc, int* counted, QString* notice, int firings) {
     std::set<fs::path> before;
     for (const auto& e : fs::directory_iterator(ProjectFolder())) before.insert(e.path());
     activate(Frame());
@@ -238,9 +238,9 @@ std::string PlcJourney::Record(bool inside_plc, int* counted, QString* notice) {
     };
     if (inside_plc) {
         // The PLC's trigger fires every few seconds; the status bar counts
-        // it. A block counts a trigger once, so two firings counted come
-        // from two blocks at least.
-        EXPECT_TRUE(wait_for([&] { return shown_trigger_count(Frame()) >= 2; }, 40000))
+        // it. A block counts a trigger once, so n firings counted come
+        // from n blocks at least.
+        EXPECT_TRUE(wait_for([&] { return shown_trigger_count(Frame()) >= firings; }, 40000))
             << "the status bar shows \"" << bar->PaneText(1).toStdString() << "\" after 40 s";
         // The window draws the blocks' newest scans as they come, a trace
         // in every row.
@@ -479,6 +479,121 @@ TEST_F(PlcJourney, RecordingInsideThePlcIsDrawnReadExportedAndItsFiringsCounted)
     ASSERT_TRUE(modal.Done()) << "no file information";
     EXPECT_EQ(events.toStdString(), std::to_string(firings)) << "the file information's trigger events";
 
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
+
+// Whether column x shows a scan of block b fewer than `stride` scans from
+// scan j: a column stands for `stride` scans and shows one of them.
+bool near_scan(const sw::COnlineWnd& w, int x, size_t b, int j, int stride) {
+    const int shown = w.m_scan_columns[size_t(x)] - 1;
+    return w.m_record_columns[size_t(x)] == int(b) + 1 && shown >= 0 && std::abs(shown - j) < stride;
+}
+
+// The columns the window marked as fired, and those whose picture shows a
+// dashed line: black dashes over the signal area, a column on its own.
+std::set<int> marked_columns(const sw::COnlineWnd& w) {
+    std::set<int> out;
+    for (int x = w.m_signal_area.left; x < w.m_signal_area.right; ++x)
+        if (w.m_trigger_columns[size_t(x)] == 1) out.insert(x);
+    return out;
+}
+
+std::set<int> dashed_columns(const WindowPicture& p) {
+    const auto black = [&](int x, int y) { return (p.image.pixel(x, y) & 0xFFFFFF) == 0; };
+    const auto blacks = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < p.area_bottom; ++y) n += black(x, y);
+        return n;
+    };
+    std::set<int> out;
+    for (int x = p.area_left + 1; x < p.area_right - 1; ++x) {
+        const int n = blacks(x);
+        if (n < p.area_bottom / 2) continue;
+        // Dashes break off again and again, a cursor's line never; a
+        // neighbour about as dark is a trace's.
+        int breaks = 0;
+        for (int y = 1; y < p.area_bottom; ++y) breaks += black(x, y - 1) && !black(x, y);
+        if (breaks >= 10 && blacks(x - 1) < n / 4 && blacks(x + 1) < n / 4) out.insert(x);
+    }
+    return out;
+}
+
+// A recording inside the PLC with its trigger fired in several blocks, the
+// whole file in view: at one, two and three cycles a pixel every firing the
+// blocks hold has its dashed line in the column that holds its scan, and no
+// other column has one.
+TEST_F(PlcJourney, EveryFiringHasItsLineWhereTwoCyclesShareAPixel) {
+    MakeProject(plc_plan());
+    ASSERT_FALSE(HasFatalFailure());
+    SetCycleExact(true, "journey_plc_firings_ticked");
+    ASSERT_FALSE(HasFatalFailure());
+    // Enough blocks that the firings fall on scans of either parity.
+    const std::string file = Record(true, nullptr, nullptr, 4);
+    ASSERT_FALSE(file.empty());
+    const std::unique_ptr<kc::ProjectConfigRecord> stored = window_files::stored_configuration(file);
+    ASSERT_NE(stored, nullptr);
+    const std::vector<StoredBlock> blocks = stored_blocks(file, *stored);
+    size_t firings = 0;
+    for (const StoredBlock& b : blocks) firings += b.firings.size();
+    ASSERT_GE(firings, 4u) << "the blocks hold " << firings << " firings";
+    ASSERT_EQ(SignalWindows().size(), 1u);
+    QMdiSubWindow* shown = SignalWindows().front();
+    auto* w = dynamic_cast<sw::COnlineWnd*>(shown);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::pair<int, int>> scans = scans_of(blocks, blocks.front().channel);
+    // The simulated PLC's firings fall on scans two apart: at three cycles a
+    // pixel some share a column with a scan drawn instead.
+    bool passed_over = false;
+    for (const int stride : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(stride) + " ZP");
+        activate(shown);
+        window_files::set_time_base(shown, std::to_string(stride).c_str(), "ZP");
+        ASSERT_EQ(window_files::time_base(shown), std::to_string(stride) + " ZP");
+        // From the file's start; from two cycles a pixel on the whole file is in view.
+        activate(shown);
+        press_key(Qt::Key_Home);
+        WindowPicture p;
+        wait_for([&] { return (p = read_window(shown)).traces.size() == 4u; }, 5000);
+        SaveScreen("journey_plc_firings_at_" + std::to_string(stride) + "_ZP");
+        // Each firing in view marks a column of its scans, and each mark is a firing's.
+        const std::set<int> marked = marked_columns(*w);
+        std::vector<std::string> faults;
+        size_t in_view = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            for (const auto& [trigger, j] : blocks[b].firings) {
+                bool shown_here = false, mark = false, own = false;
+                for (int x = w->m_signal_area.left; x < w->m_signal_area.right; ++x)
+                    if (near_scan(*w, x, b, j, stride)) {
+                        shown_here = true;
+                        mark = mark || marked.count(x);
+                        own = own || w->m_scan_columns[size_t(x)] == j + 1;
+                    }
+                in_view += shown_here;
+                passed_over = passed_over || (shown_here && !own);
+                if (shown_here && !mark)
+                    faults.push_back("trigger " + std::to_string(trigger) + " fired at scan " + std::to_string(j) +
+                                     " of block " + std::to_string(b) + ": no line");
+            }
+        for (const int x : marked) {
+            bool firing = false;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                for (const auto& f : blocks[b].firings) firing = firing || near_scan(*w, x, b, f.second, stride);
+            if (!firing) faults.push_back("column " + std::to_string(x) + " is marked without a firing");
+        }
+        ASSERT_GE(in_view, 1u) << "no firing's scan in view";
+        if (stride > 1) {
+            int last_record = 0;
+            for (int x = w->m_signal_area.left; x < w->m_signal_area.right; ++x)
+                last_record = std::max(last_record, w->m_record_columns[size_t(x)]);
+            EXPECT_EQ(last_record, scans.back().first + 1) << "the view does not reach the file's last block";
+            EXPECT_EQ(in_view, firings) << "firings whose scan is out of view";
+        }
+        EXPECT_TRUE(faults.empty()) << marked.size() << " columns marked for " << firings << " firings" << listed(faults);
+        EXPECT_EQ(dashed_columns(p), marked) << "the dashed columns of the picture, against the marked ones";
+    }
+    EXPECT_TRUE(passed_over) << "every firing is on a scan a column shows: none shares a column";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
     EXPECT_EQ(Exit(), 0);
     modal.Clear();

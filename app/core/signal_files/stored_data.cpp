@@ -913,6 +913,11 @@ bool load_scan_block(SignalFileSlot& s, int channel, int n) {
     return true;
 }
 
+void send_firings(const LoadedScanBlock& b, int channel, int from, int to) {
+    for (const auto& [trigger, at] : b.fired)
+        if (at >= from && at < to) send_trigger_event(b.time, trigger, channel);
+}
+
 }  // namespace
 
 int signal_slot_channel_record(int slot, int channel, int n) {
@@ -944,12 +949,20 @@ int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_cur
     }
     if (scan != b.current_scan) {
         if (!keep_current) b.current_scan = scan;
-        for (const auto& [trigger, at] : b.fired)
-            if (at == scan) send_trigger_event(b.time, trigger, channel);
+        send_firings(b, channel, scan, scan + 1);
     }
     // A scan queued behind what waits (a firing's event sent with the scan
     // before) is decoded before its reader looks: a walk reads without
     // draining the queue itself.
+    g_sinks.flush();
+    return 0;
+}
+
+int signal_slot_send_firings(int slot, int channel, int n, int from, int to) {
+    SlotLock lock;
+    SignalFileSlot* s = file_slot(slot);
+    if (!s || !load_scan_block(*s, channel, n)) return -9;
+    send_firings(s->loaded[size_t(channel)], channel, from, to);
     g_sinks.flush();
     return 0;
 }

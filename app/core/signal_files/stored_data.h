@@ -84,6 +84,10 @@ int signal_slot_block_firings(int slot);
 int signal_slot_channel_record(int slot, int channel, int n);
 // Replays one scan of the n-th block: 0, or -9 when `scan` lies outside it.
 int signal_slot_load_record(int slot, int channel, int n, int scan, int keep_current);
+// Sends the events of the firings in scans [from, to) of the n-th block, as
+// loading each of them would: a column standing for several scans shows
+// one, yet marks the firings of all. 0, or -9 without the block.
+int signal_slot_send_firings(int slot, int channel, int n, int from, int to);
 void replay_set_collect_mode(int on);
 
 // Forgets what was replayed for every channel of the slot, so that the next

@@ -220,12 +220,23 @@ void COnlineWnd::DrawCycleRange(CDC& target, int a, int b, int flags, int first_
     for (int r = first_record; r < end_record; ++r) {
         const int n = core::signal_slot_channel_record(m_file_slot, channel, r);
         ForgetLastPoints();
-        for (int scan = r == first_record ? std::max(first_scan - 1, 0) : 0; scan < n; scan += step.scans) {
+        const int start = r == first_record ? std::max(first_scan - 1, 0) : 0;
+        // Each scan's firings mark the column that stands for it: in the
+        // range's first block a column shows the last scan of its group (the
+        // one its position names), elsewhere the first; the block's first
+        // column also takes the scans before its group, its last the rest.
+        const int first_group = r == first_record ? start - step.scans + 1 : 0;
+        int unmarked = first_group > n % step.scans ? first_group : 0;
+        for (int scan = start; scan < n; scan += step.scans) {
             const bool last = m_next_column >= right;
             if (m_next_column > left + b) break;
             if (progress && scan % 10 == 0)
                 ReportDrawProgress(int(int64_t(scan + 1) * (r + 1) * 100 / (int64_t(n) * end_record)));
             core::signal_slot_load_record(m_file_slot, channel, r, scan, 0);
+            const int marked_to = scan + step.scans >= n ? n : r == first_record ? scan + 1 : scan + step.scans;
+            // The loaded scan's own firing may come twice; a trigger fires once a column.
+            core::signal_slot_send_firings(m_file_slot, channel, r, unmarked, marked_to);
+            unmarked = marked_to;
             // The consumer decodes the scan and its trigger events first.
             drain_window_queue();
             const core::ChannelGroup* group = latched_group(*s);

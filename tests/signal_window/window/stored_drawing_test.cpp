@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "core/services.h"
 #include "core/signal_row.h"
 #include "core/signal_files/signal_slots.h"
+#include "core/triggers/trigger_engine_consumer.h"
 #include "platform/message_box.h"
 #include "signal_window/panes/pane_text.h"
 #include "signal_window/drawing/hscroll.h"
@@ -292,6 +294,51 @@ TEST_F(ShownFile, CycleExactScansPerColumnColumnsPerScanAndRecordGaps) {
     w->m_printing = 0;
     EXPECT_EQ(3, w->m_record_columns[size_t(kColumnCount - 1)]);
     EXPECT_GT(w->m_next_column, kColumnCount);
+    core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
+}
+
+// The trigger engine behind the consumer, so that a replayed firing marks
+// the column it is drawn in.
+class ShownFirings : public ShownFile {
+protected:
+    void SetUp() override {
+        triggers_ = &engine_;
+        ShownFile::SetUp();
+    }
+    core::TriggerEngineConsumerLink engine_;
+};
+
+// Firings at scans a column shows and at scans it passes over, two in one
+// column at coarser scales: each marks the column its position maps the
+// scan to, and no other, drawn whole or from the middle of a block on.
+TEST_F(ShownFirings, EveryFiringMarksTheColumnOfItsScanAtEveryScale) {
+    TestDriver::status = 0x10;
+    ASSERT_EQ(1, core::g_quellix_api.softdrv_use_ch_num(TestDriver::Slot(), kFixtureChannel));
+    const std::vector<FiredScan> fired = {{0, 0, 1}, {0, 4, 2}, {0, 5, 1},  {0, 29, 3},
+                                          {1, 1, 2}, {1, 7, 4}, {1, 8, 1}, {1, 29, 2}};
+    Open(write_cycle_bytes(scratch_dir(), {std::vector<uint8_t>(30, 0), std::vector<uint8_t>(30, 0)}, fired), 0.001f);
+    ASSERT_EQ(kCycleExact, w->GetCycleMode(0, true));
+    const auto marked = [&] {
+        std::set<int64_t> out;
+        for (int x = kLeft; x < kRight; ++x)
+            if (w->m_trigger_columns[size_t(x)] == 1) out.insert(x);
+        return out;
+    };
+    for (const int scans_per_column : {1, 2, 3, 5}) {
+        SCOPED_TRACE(scans_per_column);
+        Set().time_scale = 0.001f / float(scans_per_column);
+        w->m_scroll_x = 0;
+        w->m_next_column = kLeft;
+        w->DrawRange(nullptr, 0, kDrawingWidth, kDrawNoProgress, -1, -1);
+        std::set<int64_t> wanted;
+        for (const FiredScan& f : fired) wanted.insert(w->CyclePositionToColumn(f.block, f.scan));
+        EXPECT_EQ(wanted, marked());
+        // From a column inside the first block on, as a redrawn band is.
+        const int from = int(w->CyclePositionToColumn(0, 13)) - kLeft;
+        w->m_next_column = kLeft + from;
+        w->DrawRange(nullptr, from, kDrawingWidth, kDrawNoProgress, -1, -1);
+        EXPECT_EQ(wanted, marked());
+    }
     core::g_quellix_api.softdriver_free_ch_num(kFixtureChannel);
 }
 
