@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QAbstractItemView>
 #include <QMdiSubWindow>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabBar>
@@ -827,6 +828,80 @@ INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
                                            SavedAfterAClose{"SavedAndReopened", false, true},
                                            SavedAfterAClose{"ReopenedBesideANewerRecordingNextDay", false, true, true}),
                          RowName());
+
+// The notes of every set a file stores, each "set: note".
+std::vector<std::string> stored_notes(const std::string& file) {
+    std::vector<std::string> notes;
+    if (const auto stored = window_files::stored_configuration(file))
+        for (int set = 0; set < stored->online_set_count; ++set)
+            for (const korvex::core::SignalMarker& m : stored->online_sets[size_t(set)].markers)
+                notes.push_back(std::string(stored->online_sets[size_t(set)].name) + ": " + m.text);
+    return notes;
+}
+
+// A project with two online windows and two recordings; the older opened
+// beside the newer, a note placed in its second window and the file saved;
+// that window compared with the newer recording's first window (chosen in
+// "Fenster auswählen"), then the project saved: the older file keeps its
+// note and its sets' names.
+TEST_F(Journey, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
+    MakeDemoProject();
+    ASSERT_FALSE(HasFatalFailure());
+    add_second_set(modal);
+    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+    ASSERT_TRUE(modal.Done()) << "no project settings";
+    const std::string older = MakeRecording(2);
+    const std::string newer = MakeRecording(2);
+    ASSERT_FALSE(older.empty() || newer.empty());
+    OpenSignalFile(older);
+    ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
+    const auto window_named = [this](const char* set, const std::string& file) {
+        const QString name = QString::fromStdString(fs::path(file).filename().string());
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().startsWith(QString::fromUtf8(set)) && w->windowTitle().contains(name)) return w;
+        return static_cast<QMdiSubWindow*>(nullptr);
+    };
+    QMdiSubWindow* second = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (second = window_named("Onlinefenster 2", older)) != nullptr; }))
+        << window_titles(SignalWindows());
+    const WindowPicture p = read_window(second);
+    PlaceMarker(second, QPoint((p.area_left + p.area_right) / 2, p.area_bottom / 2), QStringLiteral("Ventil auf"),
+                MarkerRoad::kContextMenu);
+    activate(second);
+    ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kSaveSignalFile);
+    const std::vector<std::string> noted = stored_notes(older);
+    ASSERT_EQ(noted, std::vector<std::string>{"Onlinefenster 2: Ventil auf"}) << "the note is not in the file";
+    std::vector<std::string> names;
+    if (const auto stored = window_files::stored_configuration(older))
+        for (int set = 0; set < stored->online_set_count; ++set) names.push_back(stored->online_sets[size_t(set)].name);
+
+    activate(second);
+    const QString partner = QStringLiteral("Default Onlinefenster [") +
+                            QString::fromStdString(fs::path(newer).filename().string());
+    modal.Then([&](QWidget* dialog) {
+        auto* list = qobject_cast<QListWidget*>(control(dialog, 1041));
+        ASSERT_NE(list, nullptr) << "no window list";
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(partner)) row = i;
+        ASSERT_GE(row, 0) << "no entry " << partner.toStdString();
+        click_at(list->viewport(), list->visualItemRect(list->item(row)).center());
+        click(button_by_id(dialog, 1));
+    });
+    ClickMenu(QStringLiteral("Signaldatei"), window_files::kCompareFiles);
+    ASSERT_TRUE(modal.Done()) << "the window chooser did not show";
+    SaveScreen("project_sets_saved_during_a_compare");
+    ClickMenu(QStringLiteral("Projekt"), kSaveProject);
+    EXPECT_EQ(stored_notes(older), noted) << "the compared file's notes";
+    std::vector<std::string> names_after;
+    if (const auto stored = window_files::stored_configuration(older))
+        for (int set = 0; set < stored->online_set_count; ++set)
+            names_after.push_back(stored->online_sets[size_t(set)].name);
+    EXPECT_EQ(names_after, names) << "the compared file's sets";
+    modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+    EXPECT_EQ(Exit(), 0);
+    modal.Clear();
+}
 
 // What is shown beside the project's recording when the cursors are set.
 struct CursorsBeside {

@@ -1040,16 +1040,22 @@ std::vector<int> chunk_online_sets_for_slot(const ProjectConfigRecord& r, int k)
     // A shown file's own sets are never the project's, whatever their stored
     // flags say (a recording carries the project's flags of its day).
     const auto of_project = [k](const OnlineSet& s) { return k != kProjectSlotKey || !s.file_placed; };
-    bool any_of_slot = false;
-    for (const OnlineSet& s : r.online_sets)
+    bool any_of_slot = false, owns_any = false;
+    for (const OnlineSet& s : r.online_sets) {
         if (s.owner_key == k || (s.second_key == k && s.second_key_enabled)) any_of_slot = true;
+        if (s.owner_key == k) owns_any = true;
+    }
     std::vector<int> out;
     const int wanted = std::clamp<int>(r.online_set_count, 0, kMaxOnlineSets);
     for (int i = 0; i < kMaxOnlineSets && int(out.size()) < wanted; ++i) {
         const OnlineSet& s = r.online_sets[size_t(i)];
         bool take = k == -1;
         if (!take && s.owner_key == -1 && !any_of_slot) take = of_project(s);
-        if (!take) take = k == kProjectSlotKey ? project_entry(s) : (s.owner_key == k || s.second_key == k);
+        // A compare window names the file under its front one as its second
+        // key; its set holds the front file's rows. It is that file's only
+        // while the file has no set of its own: else it would take the
+        // place of the file's own set, notes and all, in what is written.
+        if (!take) take = k == kProjectSlotKey ? project_entry(s) : (s.owner_key == k || (s.second_key == k && !owns_any));
         if (take) out.push_back(i);
     }
     return out;

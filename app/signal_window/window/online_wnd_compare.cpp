@@ -168,7 +168,14 @@ void COnlineWnd::CompareOn() {
 void COnlineWnd::CompareOff() {
     const int w = m_window_index;
     ActivateFileSlot();
-    if (m_start_slot == m_second_slot) SwitchFile(m_second_slot);
+    if (m_start_slot == m_second_slot) {
+        // The compared file in front has its edits in the window's set,
+        // which the file in front now gives back to the other: written now.
+        if (core::signal_slot_is_modified(m_state.displayed_slot) &&
+            core::signal_slot_write_directory(m_state.displayed_slot, false))
+            core::signal_slot_clear_modified(m_state.displayed_slot);
+        SwitchFile(m_second_slot);
+    }
     m_compare_mode = 0;
     m_two_files = 0;
     {

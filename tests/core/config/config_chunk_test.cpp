@@ -661,6 +661,25 @@ OnlineSet& projects_window(ProjectConfigRecord& r, int owner, int16_t flags_word
     return project;
 }
 
+// A compare window shows file 5 over file 3: its set is 5's, and 3's only
+// while 3 has no set of its own.
+TEST(ConfigChunk, AComparedFileKeepsItsOwnSets) {
+    Drivers d;
+    Side dst(d.list());
+    ProjectConfigRecord& r = dst.r();
+    r.online_set_count = 3;
+    r.online_sets[0].owner_key = 3;  // the file's own window
+    r.online_sets[1].owner_key = 5;  // the compare window
+    r.online_sets[1].second_key = 3;
+    r.online_sets[1].second_key_enabled = 1;
+    r.online_sets[2].owner_key = 3;  // the file's second window
+    EXPECT_EQ(chunk_online_sets_for_slot(r, 3), (std::vector<int>{0, 2}));
+    EXPECT_EQ(chunk_online_sets_for_slot(r, 5), std::vector<int>{1});
+    r.online_sets[0].owner_key = r.online_sets[2].owner_key = -1;
+    r.online_set_count = 1;
+    EXPECT_EQ(chunk_online_sets_for_slot(r, 3), std::vector<int>{1}) << "a file shown only under another";
+}
+
 // The project's set shows its recording; another file and the project come
 // and go. The project's set keeps its name and shown flag, takes each one's
 // view of the data, and is the only set the project's chunk takes; a file
