@@ -845,6 +845,27 @@ std::vector<std::string> stored_notes(const std::string& file) {
 // "Fenster auswählen"), then the project saved: the older file keeps its
 // note and its sets' names.
 TEST_F(Journey, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
+    const fs::path recorded = Home() / "newer.txt";
+    const auto window_named = [this](const char* set, const std::string& file) {
+        const QString name = QString::fromStdString(fs::path(file).filename().string());
+        for (QMdiSubWindow* w : SignalWindows())
+            if (w->windowTitle().startsWith(QString::fromUtf8(set)) && w->windowTitle().contains(name)) return w;
+        return static_cast<QMdiSubWindow*>(nullptr);
+    };
+    if (Day() == 2) {
+        // The project's windows, which compare had closed, show its recording.
+        std::string newer;
+        std::getline(std::ifstream(recorded), newer);
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(wait_for([&] {
+            return window_named("Default Onlinefenster", newer) && window_named("Onlinefenster 2", newer);
+        }, 10000)) << "the next day: " << window_titles(SignalWindows());
+        SaveScreen("project_sets_saved_during_a_compare_the_next_day");
+        modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
+        EXPECT_EQ(Exit(), 0);
+        modal.Clear();
+        return;
+    }
     MakeDemoProject();
     ASSERT_FALSE(HasFatalFailure());
     add_second_set(modal);
@@ -855,12 +876,6 @@ TEST_F(Journey, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
     ASSERT_FALSE(older.empty() || newer.empty());
     OpenSignalFile(older);
     ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
-    const auto window_named = [this](const char* set, const std::string& file) {
-        const QString name = QString::fromStdString(fs::path(file).filename().string());
-        for (QMdiSubWindow* w : SignalWindows())
-            if (w->windowTitle().startsWith(QString::fromUtf8(set)) && w->windowTitle().contains(name)) return w;
-        return static_cast<QMdiSubWindow*>(nullptr);
-    };
     QMdiSubWindow* second = nullptr;
     ASSERT_TRUE(wait_for([&] { return (second = window_named("Onlinefenster 2", older)) != nullptr; }))
         << window_titles(SignalWindows());
@@ -898,9 +913,11 @@ TEST_F(Journey, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
         for (int set = 0; set < stored->online_set_count; ++set)
             names_after.push_back(stored->online_sets[size_t(set)].name);
     EXPECT_EQ(names_after, names) << "the compared file's sets";
+    std::ofstream(recorded) << newer << "\n";
     modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
-    EXPECT_EQ(Exit(), 0);
+    ASSERT_EQ(Exit(), 0);
     modal.Clear();
+    EXPECT_TRUE(NextDay()) << "the next day failed";
 }
 
 // What is shown beside the project's recording when the cursors are set.

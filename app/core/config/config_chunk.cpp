@@ -205,7 +205,7 @@ void put_text_field(Out& o, const char* text, size_t field) {
 }
 
 void put_online_set(Out& o, const OnlineSet& s, uint8_t display) {
-    o.i16(s.flags_word);
+    o.i16(s.compare_kept_flags ? s.compare_kept_flags : s.flags_word);
     o.i16(s.member_count);
     o.bytes(s.name, 50);
     o.f32(s.time_scale);

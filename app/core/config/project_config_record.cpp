@@ -184,6 +184,7 @@ void ProjectConfigRecord::set_online_set_defaults(OnlineSet& set, uint8_t bar_di
     set.skip_count = 0;
     set.measurements.clear();
     set.file_placed = 0;
+    set.compare_kept_flags = 0;
 }
 
 void ProjectConfigRecord::release_file_set(OnlineSet& set) {

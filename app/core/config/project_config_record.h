@@ -215,6 +215,10 @@ struct OnlineSet {
     // project's sets are the entries without it; the project's chunk never
     // takes one, and the project's sets are never placed over one.
     uint8_t file_placed;
+    // Run time only: the flags word a compare put aside when it closed the
+    // set's window to take its file in (0: none). No user closed it, so a
+    // save writes this one.
+    int16_t compare_kept_flags = 0;
 };
 
 // Run-time state of one trigger, rebuilt from the triggers, never stored.

@@ -221,7 +221,9 @@ int COnlineWnd::OnClose() {
     // the project's again, bound to no file.
     for (const auto& [index, flags] : m_compare_closed_sets) {
         core::OnlineSet& s = live->online_sets[size_t(index)];
-        if (s.file_placed || s.window_index != -1 || (s.flags_word & 3) != 1) continue;
+        const bool kept = s.compare_kept_flags != 0;
+        s.compare_kept_flags = 0;
+        if (!kept || s.file_placed || s.window_index != -1 || (s.flags_word & 3) != 1) continue;
         s.flags_word = flags;
         s.owner_key = -1;
     }

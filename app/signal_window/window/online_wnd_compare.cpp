@@ -136,7 +136,10 @@ void COnlineWnd::CompareOn() {
     for (int i = 0; i < core::kWindowCount; ++i) {
         COnlineWnd* o = signal_window_registry().Get(i);
         if (!o || o == this || o->m_state.displayed_slot != other || o->m_state.closing) continue;
-        if (const core::OnlineSet* set = Set(i); set && !set->file_placed) m_compare_closed_sets.emplace_back(i, set->flags_word);
+        if (core::OnlineSet* set = Set(i); set && !set->file_placed) {
+            m_compare_closed_sets.emplace_back(i, set->flags_word);
+            set->compare_kept_flags = set->flags_word;
+        }
         o->m_state.closing = 1;
         o->close();
         closed = true;
@@ -186,6 +189,8 @@ void COnlineWnd::CompareOff() {
         ShowFront(SignalArea().ToQRect().adjusted(0, 0, 1, 1));
     }
     // The file goes back to a window of its own below.
+    for (const auto& [index, flags] : m_compare_closed_sets)
+        if (core::OnlineSet* s = Set(index)) s->compare_kept_flags = 0;
     m_compare_closed_sets.clear();
     const std::string name = core::signal_slot_file_name(m_second_slot);
     release_compared_slot(m_second_slot);
