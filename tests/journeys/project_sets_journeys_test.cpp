@@ -716,7 +716,45 @@ struct SavedAfterAClose {
     bool beside_newer_next_day = false;
 };
 
-class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterface<SavedAfterAClose> {};
+// The notes of every set a file stores, each "set: note".
+std::vector<std::string> stored_notes(const std::string& file) {
+    std::vector<std::string> notes;
+    if (const auto stored = window_files::stored_configuration(file))
+        for (int set = 0; set < stored->online_set_count; ++set)
+            for (const korvex::core::SignalMarker& m : stored->online_sets[size_t(set)].markers)
+                notes.push_back(std::string(stored->online_sets[size_t(set)].name) + ": " + m.text);
+    return notes;
+}
+
+// The window of online set `set` that shows `file` (any file when empty).
+QMdiSubWindow* window_of_set(const std::vector<QMdiSubWindow*>& windows, const char* set, const std::string& file) {
+    const QString name = QString::fromStdString(fs::path(file).filename().string());
+    for (QMdiSubWindow* w : windows)
+        if (w->windowTitle().startsWith(QString::fromUtf8(set)) && (file.empty() || w->windowTitle().contains(name)))
+            return w;
+    return nullptr;
+}
+
+// The first line of a text file a journey's first day left for the next.
+std::string first_line(const fs::path& path) {
+    std::string line;
+    std::getline(std::ifstream(path), line);
+    return line;
+}
+
+// Journeys of a demo project with "Onlinefenster 2" beside its first window.
+class SecondSetJourney : public Journey {
+protected:
+    void MakeProjectWithASecondSet() {
+        MakeDemoProject();
+        ASSERT_FALSE(HasFatalFailure());
+        add_second_set(modal);
+        ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
+        ASSERT_TRUE(modal.Done()) << "no project settings";
+    }
+};
+
+class MarkersOfAClosedWindow : public SecondSetJourney, public ::testing::WithParamInterface<SavedAfterAClose> {};
 
 // A project with a second online window, recorded and tiled; a note placed
 // in the second window through its context menu, that window closed by its
@@ -726,19 +764,11 @@ class MarkersOfAClosedWindow : public Journey, public ::testing::WithParamInterf
 TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
     const SavedAfterAClose& how = GetParam();
     const auto second_window = [this](const std::string& file) {
-        const QString name = QString::fromStdString(fs::path(file).filename().string());
-        for (QMdiSubWindow* w : SignalWindows())
-            if (w->windowTitle().startsWith(QStringLiteral("Onlinefenster 2")) &&
-                (file.empty() || w->windowTitle().contains(name)))
-                return w;
-        return static_cast<QMdiSubWindow*>(nullptr);
+        return window_of_set(SignalWindows(), "Onlinefenster 2", file);
     };
     if (Day() == 2) {
         ASSERT_TRUE(Start());
-        const std::string file = (Home() / "first_recording.txt").string();
-        std::ifstream named(file);
-        std::string recording;
-        std::getline(named, recording);
+        const std::string recording = first_line(Home() / "first_recording.txt");
         ASSERT_FALSE(recording.empty());
         QMdiSubWindow* second = nullptr;
         wait_for([&] { return (second = second_window(recording)) != nullptr; }, 10000);
@@ -751,11 +781,7 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
         modal.Clear();
         return;
     }
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    add_second_set(modal);
-    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
-    ASSERT_TRUE(modal.Done()) << "no project settings";
+    ASSERT_NO_FATAL_FAILURE(MakeProjectWithASecondSet());
     const std::string file = MakeRecording(2);
     ASSERT_FALSE(file.empty());
     ClickMenu(QStringLiteral("Fenster"), window_files::kTileWindows);
@@ -779,13 +805,7 @@ TEST_P(MarkersOfAClosedWindow, AreInTheFileItsOtherWindowSaves) {
     } else {
         ClickMenu(QStringLiteral("Signaldatei"), korvex::ui::cmd::kSaveSignalFile);
     }
-    if (const auto stored = window_files::stored_configuration(file)) {
-        std::vector<std::string> notes;
-        for (int set = 0; set < stored->online_set_count; ++set)
-            for (const korvex::core::SignalMarker& m : stored->online_sets[size_t(set)].markers)
-                notes.push_back(std::string(stored->online_sets[size_t(set)].name) + ": " + m.text);
-        EXPECT_EQ(notes, std::vector<std::string>{"Onlinefenster 2: Ventil auf"}) << "the file's notes";
-    }
+    EXPECT_EQ(stored_notes(file), std::vector<std::string>{"Onlinefenster 2: Ventil auf"}) << "the file's notes";
     if (!how.reopened) {
         modal.Then([](QWidget* question) { answer(question, QMessageBox::No); });
         EXPECT_EQ(Exit(), 0);
@@ -829,33 +849,19 @@ INSTANTIATE_TEST_SUITE_P(Journey, MarkersOfAClosedWindow,
                                            SavedAfterAClose{"ReopenedBesideANewerRecordingNextDay", false, true, true}),
                          RowName());
 
-// The notes of every set a file stores, each "set: note".
-std::vector<std::string> stored_notes(const std::string& file) {
-    std::vector<std::string> notes;
-    if (const auto stored = window_files::stored_configuration(file))
-        for (int set = 0; set < stored->online_set_count; ++set)
-            for (const korvex::core::SignalMarker& m : stored->online_sets[size_t(set)].markers)
-                notes.push_back(std::string(stored->online_sets[size_t(set)].name) + ": " + m.text);
-    return notes;
-}
-
 // A project with two online windows and two recordings; the older opened
 // beside the newer, a note placed in its second window and the file saved;
 // that window compared with the newer recording's first window (chosen in
 // "Fenster auswählen"), then the project saved: the older file keeps its
 // note and its sets' names.
-TEST_F(Journey, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
+TEST_F(SecondSetJourney, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
     const fs::path recorded = Home() / "newer.txt";
     const auto window_named = [this](const char* set, const std::string& file) {
-        const QString name = QString::fromStdString(fs::path(file).filename().string());
-        for (QMdiSubWindow* w : SignalWindows())
-            if (w->windowTitle().startsWith(QString::fromUtf8(set)) && w->windowTitle().contains(name)) return w;
-        return static_cast<QMdiSubWindow*>(nullptr);
+        return window_of_set(SignalWindows(), set, file);
     };
     if (Day() == 2) {
         // The project's windows, which compare had closed, show its recording.
-        std::string newer;
-        std::getline(std::ifstream(recorded), newer);
+        const std::string newer = first_line(recorded);
         ASSERT_TRUE(Start());
         EXPECT_TRUE(wait_for([&] {
             return window_named("Default Onlinefenster", newer) && window_named("Onlinefenster 2", newer);
@@ -866,11 +872,7 @@ TEST_F(Journey, ProjectSavedDuringACompareKeepsTheComparedFilesNotes) {
         modal.Clear();
         return;
     }
-    MakeDemoProject();
-    ASSERT_FALSE(HasFatalFailure());
-    add_second_set(modal);
-    ClickMenu(QStringLiteral("Projekt"), kProjectSettings);
-    ASSERT_TRUE(modal.Done()) << "no project settings";
+    ASSERT_NO_FATAL_FAILURE(MakeProjectWithASecondSet());
     const std::string older = MakeRecording(2);
     const std::string newer = MakeRecording(2);
     ASSERT_FALSE(older.empty() || newer.empty());

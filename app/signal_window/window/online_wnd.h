@@ -190,10 +190,10 @@ public:
     int32_t m_compare_mode = 0;
     int32_t m_start_slot = -1;
     int32_t m_partner_window = -1;
-    // The project's sets whose windows compare closed, with their flags
-    // words: no user closed them, so the compare window's close gives them
-    // back and the next recording shows them.
-    std::vector<std::pair<int, int16_t>> m_compare_closed_sets;
+    // The project's sets whose windows compare closed (each keeps its flags
+    // word in compare_kept_flags): no user closed them, so the compare
+    // window's close gives them back and the next recording shows them.
+    std::vector<int> m_compare_closed_sets;
     // Position of the file in the overlay; the compare offset is the
     // window's position minus it.
     int64_t m_compare_reference = 0;

@@ -219,12 +219,12 @@ int COnlineWnd::OnClose() {
     }
     // Compare ends with this window: the project's windows it closed are
     // the project's again, bound to no file.
-    for (const auto& [index, flags] : m_compare_closed_sets) {
+    for (const int index : m_compare_closed_sets) {
         core::OnlineSet& s = live->online_sets[size_t(index)];
-        const bool kept = s.compare_kept_flags != 0;
+        const int16_t kept = s.compare_kept_flags;
         s.compare_kept_flags = 0;
         if (!kept || s.file_placed || s.window_index != -1 || (s.flags_word & 3) != 1) continue;
-        s.flags_word = flags;
+        s.flags_word = kept;
         s.owner_key = -1;
     }
     m_compare_closed_sets.clear();

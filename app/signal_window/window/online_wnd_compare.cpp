@@ -24,11 +24,16 @@ constexpr int kBarGrowth = 40;
 
 bool file_slot(int slot) { return slot >= 0 && slot < core::kProjectSlot; }
 
-// One reference to a file's slot released; its marker and note edits are
-// written first, as nobody asks about them.
-void release_compared_slot(int slot) {
+// A compared file's marker and note edits are written as they stand, as
+// nobody asks about them.
+void write_edits(int slot) {
     if (core::signal_slot_is_modified(slot) && core::signal_slot_write_directory(slot, false))
         core::signal_slot_clear_modified(slot);
+}
+
+// One reference to a file's slot released, its edits written first.
+void release_compared_slot(int slot) {
+    write_edits(slot);
     core::signal_slot_close(&slot);
 }
 
@@ -137,7 +142,7 @@ void COnlineWnd::CompareOn() {
         COnlineWnd* o = signal_window_registry().Get(i);
         if (!o || o == this || o->m_state.displayed_slot != other || o->m_state.closing) continue;
         if (core::OnlineSet* set = Set(i); set && !set->file_placed) {
-            m_compare_closed_sets.emplace_back(i, set->flags_word);
+            m_compare_closed_sets.push_back(i);
             set->compare_kept_flags = set->flags_word;
         }
         o->m_state.closing = 1;
@@ -174,9 +179,7 @@ void COnlineWnd::CompareOff() {
     if (m_start_slot == m_second_slot) {
         // The compared file in front has its edits in the window's set,
         // which the file in front now gives back to the other: written now.
-        if (core::signal_slot_is_modified(m_state.displayed_slot) &&
-            core::signal_slot_write_directory(m_state.displayed_slot, false))
-            core::signal_slot_clear_modified(m_state.displayed_slot);
+        write_edits(m_state.displayed_slot);
         SwitchFile(m_second_slot);
     }
     m_compare_mode = 0;
@@ -189,7 +192,7 @@ void COnlineWnd::CompareOff() {
         ShowFront(SignalArea().ToQRect().adjusted(0, 0, 1, 1));
     }
     // The file goes back to a window of its own below.
-    for (const auto& [index, flags] : m_compare_closed_sets)
+    for (const int index : m_compare_closed_sets)
         if (core::OnlineSet* s = Set(index)) s->compare_kept_flags = 0;
     m_compare_closed_sets.clear();
     const std::string name = core::signal_slot_file_name(m_second_slot);
